@@ -1,0 +1,30 @@
+# kr_library(<name> SOURCES ... DEPS ...)
+# Declares the static library kr_<name> from the sources of src/<name>, with
+# include paths relative to src/. Every `*_test.cpp` in the folder (and its
+# subfolders) goes into the test binary kr_<name>_tests instead.
+function(kr_library name)
+  cmake_parse_arguments(KR "" "" "DEPS;TEST_DEPS" ${ARGN})
+  file(GLOB_RECURSE all_sources CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  set(lib_sources)
+  set(test_sources)
+  foreach(src ${all_sources})
+    if(src MATCHES "_test\\.cpp$")
+      list(APPEND test_sources ${src})
+    elseif(NOT src MATCHES "/fuzz_[^/]*\\.cpp$")
+      list(APPEND lib_sources ${src})
+    endif()
+  endforeach()
+  add_library(kr_${name} STATIC ${lib_sources})
+  target_include_directories(kr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+  target_link_libraries(kr_${name} PUBLIC ${KR_DEPS})
+  if(test_sources)
+    add_executable(kr_${name}_tests ${test_sources})
+    target_link_libraries(kr_${name}_tests PRIVATE kr_${name} ${KR_TEST_DEPS}
+                          GTest::gtest GTest::gtest_main)
+    target_compile_definitions(kr_${name}_tests PRIVATE
+                               KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    gtest_discover_tests(kr_${name}_tests DISCOVERY_TIMEOUT 60
+                         PROPERTIES LABELS ${name})
+  endif()
+endfunction()

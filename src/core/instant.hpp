@@ -1,0 +1,54 @@
+#pragma once
+// Instants in UTC with nanosecond precision, and their RFC 3339 text.
+//
+// An instant is held as whole seconds since 1970-01-01T00:00:00Z plus
+// nanoseconds, so every four-digit year (and the years an offset pushes just
+// beyond them) is represented without overflow.
+
+#include <compare>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.hpp"
+#include "core/result.hpp"
+
+namespace kr::core {
+
+struct Instant {
+  std::int64_t seconds = 0;  // since the Unix epoch, may be negative
+  std::uint32_t nanos = 0;   // 0 .. 999'999'999
+
+  static Instant now();
+  static Instant from_unix_ms(std::int64_t ms);
+  // Whole milliseconds since the epoch, rounded toward negative infinity.
+  std::int64_t unix_ms() const;
+
+  friend auto operator<=>(const Instant&, const Instant&) = default;
+};
+
+// Reads an RFC 3339 date and time: YYYY-MM-DD, then "T", "t" or a space, then
+// hh:mm:ss with an optional fraction of any number of digits (digits past the
+// ninth are dropped), then "Z"/"z", "UTC" in any letter case, or +hh:mm/-hh:mm.
+// A leap second (:60) counts as the next second. The error is a short
+// description of the fault ("input contains invalid characters", "premature
+// end of input", "input is out of range", "trailing input").
+Result<Instant, std::string> parse_rfc3339(std::string_view text);
+
+// The instant in UTC: YYYY-MM-DDThh:mm:ss, then "." with 3, 6 or 9 digits when
+// the nanoseconds are not zero (the fewest that hold them exactly), then "Z".
+// Years outside 0000-9999 are written with a sign ("+10000", "-0001").
+std::string format_rfc3339(Instant instant);
+
+// A date field of a document: a string in RFC 3339 form. Anything else fails
+// with "invalid type: <found>, expected an RFC 3339 formatted date and time
+// string"; a string that does not parse fails with the parser's description.
+Result<Instant, JsonError> instant_from_json(const Json& value);
+Json instant_to_json(Instant instant);
+
+// Calendar helpers shared by the date code: days since the epoch of a civil
+// date and back (proleptic Gregorian calendar).
+std::int64_t days_from_civil(std::int64_t year, unsigned month, unsigned day);
+void civil_from_days(std::int64_t days, std::int64_t& year, unsigned& month, unsigned& day);
+
+}  // namespace kr::core

@@ -1,0 +1,762 @@
+#include "core/json/json_reader.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+#include "core/json/read_errors.hpp"
+
+namespace kr::core {
+namespace {
+
+// Byte classes for the string scanner: 0 = plain, 1 = quote, 2 = backslash,
+// 3 = control character, 4 = start of a multi-byte UTF-8 sequence.
+constexpr std::array<std::uint8_t, 256> make_string_classes() {
+  std::array<std::uint8_t, 256> t{};
+  for (int c = 0; c < 0x20; ++c) t[c] = 3;
+  t['"'] = 1;
+  t['\\'] = 2;
+  for (int c = 0x80; c < 0x100; ++c) t[c] = 4;
+  return t;
+}
+constexpr auto kStringClass = make_string_classes();
+
+bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+int hex_value(unsigned char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out.push_back(static_cast<char>(cp));
+  } else if (cp < 0x800) {
+    out.push_back(static_cast<char>(0xC0 | (cp >> 6)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else if (cp < 0x10000) {
+    out.push_back(static_cast<char>(0xE0 | (cp >> 12)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  } else {
+    out.push_back(static_cast<char>(0xF0 | (cp >> 18)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
+    out.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
+  }
+}
+
+}  // namespace
+
+double JsonNumber::as_f64() const {
+  switch (kind) {
+    case Kind::Unsigned: return static_cast<double>(u);
+    case Kind::Signed: return static_cast<double>(i);
+    case Kind::Float: return f;
+  }
+  return f;
+}
+
+Json JsonNumber::to_json() const {
+  switch (kind) {
+    case Kind::Unsigned: return Json(u);
+    case Kind::Signed: return Json(i);
+    case Kind::Float: return Json(f);
+  }
+  return Json(f);
+}
+
+std::string JsonNumber::describe() const {
+  switch (kind) {
+    case Kind::Unsigned: return "integer `" + std::to_string(u) + "`";
+    case Kind::Signed: return "integer `" + std::to_string(i) + "`";
+    case Kind::Float: return describe_float(f);
+  }
+  return describe_float(f);
+}
+
+JsonReader::JsonReader(std::string_view text, int max_depth)
+    : text_(text), remaining_depth_(std::clamp(max_depth, 1, kJsonMaxDepth)) {}
+
+JsonError JsonReader::error_at_offset(std::string message, std::size_t offset) const {
+  offset = std::min(offset, text_.size());
+  std::size_t line = 1;
+  std::size_t line_start = 0;
+  const char* base = text_.data();
+  const char* p = base;
+  const char* end = base + offset;
+  while (true) {
+    const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
+    if (!nl) break;
+    ++line;
+    p = static_cast<const char*>(nl) + 1;
+    line_start = static_cast<std::size_t>(p - base);
+  }
+  return JsonError{std::move(message), line, offset - line_start};
+}
+
+JsonError JsonReader::error_at_last(std::string message) const {
+  return error_at_offset(std::move(message), pos_);
+}
+
+JsonError JsonReader::error_at_next(std::string message) const {
+  return error_at_offset(std::move(message), pos_ + 1);
+}
+
+void JsonReader::skip_whitespace() {
+  while (pos_ < text_.size() && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+}
+
+Result<void, JsonError> JsonReader::enter(std::size_t bracket_offset) {
+  if (--remaining_depth_ == 0) {
+    ++remaining_depth_;
+    return fail(error_at_offset("recursion limit exceeded", bracket_offset + 1));
+  }
+  return {};
+}
+
+Result<JsonReader::Token, JsonError> JsonReader::peek() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return Token::End;
+  switch (text_[pos_]) {
+    case '{': return Token::Object;
+    case '[': return Token::Array;
+    case '"': return Token::String;
+    case 't': return Token::True;
+    case 'f': return Token::False;
+    case 'n': return Token::Null;
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      return Token::Number;
+    default:
+      return fail(error_at_next("expected value"));
+  }
+}
+
+Result<void, JsonError> JsonReader::begin_object() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Object) return fail(invalid_type("a map"));
+  KR_TRY(enter(pos_));
+  ++pos_;
+  first_[++level_] = true;
+  return {};
+}
+
+Result<std::optional<std::string_view>, JsonError> JsonReader::next_key() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
+  char c = text_[pos_];
+  if (c == '}') {
+    ++pos_;
+    --level_;
+    leave();
+    return std::optional<std::string_view>{};
+  }
+  if (!first_[level_]) {
+    if (c != ',') return fail(error_at_next("expected `,` or `}`"));
+    ++pos_;
+    skip_whitespace();
+    if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
+    c = text_[pos_];
+    if (c == '}') return fail(error_at_next("trailing comma"));
+  }
+  first_[level_] = false;
+  if (c != '"') return fail(error_at_next("key must be a string"));
+  KR_TRY_ASSIGN(std::string_view key, scan_string());
+  skip_whitespace();
+  if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
+  if (text_[pos_] != ':') return fail(error_at_next("expected `:`"));
+  ++pos_;
+  return std::optional<std::string_view>{key};
+}
+
+Result<void, JsonError> JsonReader::begin_array() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Array) return fail(invalid_type("a sequence"));
+  KR_TRY(enter(pos_));
+  ++pos_;
+  first_[++level_] = true;
+  return {};
+}
+
+Result<bool, JsonError> JsonReader::next_element() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a list"));
+  char c = text_[pos_];
+  if (c == ']') {
+    ++pos_;
+    --level_;
+    leave();
+    return false;
+  }
+  if (!first_[level_]) {
+    if (c != ',') return fail(error_at_next("expected `,` or `]`"));
+    ++pos_;
+    skip_whitespace();
+    if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
+    if (text_[pos_] == ']') return fail(error_at_next("trailing comma"));
+  }
+  first_[level_] = false;
+  return true;
+}
+
+Result<void, JsonError> JsonReader::check_utf8(std::size_t& i) {
+  // `i` is at a byte >= 0x80; on success it is moved past the sequence.
+  const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+  const std::size_t n = text_.size();
+  const unsigned char b0 = s[i];
+  std::size_t len;
+  std::uint32_t min;
+  std::uint32_t cp;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    len = 2, min = 0x80, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    len = 3, min = 0x800, cp = b0 & 0x0F;
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    len = 4, min = 0x10000, cp = b0 & 0x07;
+  } else {
+    return fail(error_at_offset("invalid unicode code point", i + 1));
+  }
+  if (i + len > n) {
+    // A sequence cut by the end of the text.
+    for (std::size_t k = 1; i + k < n; ++k)
+      if ((s[i + k] & 0xC0) != 0x80) return fail(error_at_offset("invalid unicode code point", i + 1));
+    return fail(error_at_offset("EOF while parsing a string", n));
+  }
+  for (std::size_t k = 1; k < len; ++k) {
+    if ((s[i + k] & 0xC0) != 0x80) return fail(error_at_offset("invalid unicode code point", i + 1));
+    cp = (cp << 6) | (s[i + k] & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+    return fail(error_at_offset("invalid unicode code point", i + 1));
+  i += len;
+  return {};
+}
+
+Result<std::string_view, JsonError> JsonReader::scan_string() {
+  // At the opening quote.
+  const std::size_t start = ++pos_;
+  const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+  const std::size_t n = text_.size();
+  std::size_t i = start;
+  while (true) {
+    while (i < n && kStringClass[s[i]] == 0) ++i;
+    if (i >= n) {
+      pos_ = n;
+      return fail(error_at_last("EOF while parsing a string"));
+    }
+    switch (kStringClass[s[i]]) {
+      case 1:
+        pos_ = i + 1;
+        return text_.substr(start, i - start);
+      case 2:
+        return unescape_rest(start, i);
+      case 3:
+        pos_ = i;
+        return fail(error_at_next("control character (\\u0000-\\u001F) found while parsing a string"));
+      default:
+        KR_TRY(check_utf8(i));
+    }
+  }
+}
+
+Result<std::string_view, JsonError> JsonReader::unescape_rest(std::size_t start, std::size_t run_end) {
+  scratch_.assign(text_.data() + start, run_end - start);
+  const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+  const std::size_t n = text_.size();
+  std::size_t i = run_end;
+  auto read_hex4 = [&](std::uint32_t& out) -> Result<void, JsonError> {
+    out = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (i >= n) {
+        pos_ = n;
+        return fail(error_at_last("EOF while parsing a string"));
+      }
+      int h = hex_value(s[i]);
+      if (h < 0) {
+        pos_ = i;
+        return fail(error_at_next("invalid escape"));
+      }
+      out = (out << 4) | static_cast<std::uint32_t>(h);
+      ++i;
+    }
+    return {};
+  };
+  while (true) {
+    std::size_t run = i;
+    while (i < n && kStringClass[s[i]] == 0) ++i;
+    scratch_.append(text_.data() + run, i - run);
+    if (i >= n) {
+      pos_ = n;
+      return fail(error_at_last("EOF while parsing a string"));
+    }
+    switch (kStringClass[s[i]]) {
+      case 1:
+        pos_ = i + 1;
+        return std::string_view(scratch_);
+      case 3:
+        pos_ = i;
+        return fail(error_at_next("control character (\\u0000-\\u001F) found while parsing a string"));
+      case 4: {
+        std::size_t seq = i;
+        KR_TRY(check_utf8(i));
+        scratch_.append(text_.data() + seq, i - seq);
+        break;
+      }
+      default: {  // backslash
+        ++i;
+        if (i >= n) {
+          pos_ = n;
+          return fail(error_at_last("EOF while parsing a string"));
+        }
+        const unsigned char e = s[i++];
+        switch (e) {
+          case '"': scratch_.push_back('"'); break;
+          case '\\': scratch_.push_back('\\'); break;
+          case '/': scratch_.push_back('/'); break;
+          case 'b': scratch_.push_back('\b'); break;
+          case 'f': scratch_.push_back('\f'); break;
+          case 'n': scratch_.push_back('\n'); break;
+          case 'r': scratch_.push_back('\r'); break;
+          case 't': scratch_.push_back('\t'); break;
+          case 'u': {
+            std::uint32_t cp;
+            KR_TRY(read_hex4(cp));
+            if (cp >= 0xDC00 && cp <= 0xDFFF) {
+              pos_ = i;
+              return fail(error_at_last("lone trailing surrogate in hex escape"));
+            }
+            if (cp >= 0xD800 && cp <= 0xDBFF) {
+              if (i + 1 >= n || s[i] != '\\' || s[i + 1] != 'u') {
+                pos_ = std::min(i, n);
+                if (i >= n) return fail(error_at_last("EOF while parsing a string"));
+                return fail(error_at_next("unexpected end of hex escape"));
+              }
+              i += 2;
+              std::uint32_t low;
+              KR_TRY(read_hex4(low));
+              if (low < 0xDC00 || low > 0xDFFF) {
+                pos_ = i;
+                return fail(error_at_last("lone leading surrogate in hex escape"));
+              }
+              cp = 0x10000 + ((cp - 0xD800) << 10) + (low - 0xDC00);
+            }
+            append_utf8(scratch_, cp);
+            break;
+          }
+          default:
+            pos_ = i - 1;
+            return fail(error_at_next("invalid escape"));
+        }
+      }
+    }
+  }
+}
+
+Result<JsonNumber, JsonError> JsonReader::scan_number() {
+  const auto* s = reinterpret_cast<const unsigned char*>(text_.data());
+  const std::size_t n = text_.size();
+  const std::size_t start = pos_;
+  std::size_t i = pos_;
+  const bool negative = s[i] == '-';
+  if (negative) ++i;
+  if (i >= n) {
+    pos_ = n;
+    return fail(error_at_last("EOF while parsing a value"));
+  }
+  if (!is_digit(s[i])) {
+    pos_ = i;
+    return fail(error_at_next("invalid number"));
+  }
+  std::uint64_t mantissa = 0;
+  bool overflow = false;
+  const std::size_t int_start = i;
+  if (s[i] == '0') {
+    ++i;
+    if (i < n && is_digit(s[i])) {
+      pos_ = i;
+      return fail(error_at_next("invalid number"));
+    }
+  } else {
+    while (i < n && is_digit(s[i])) {
+      const std::uint64_t d = s[i] - '0';
+      if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
+      else mantissa = mantissa * 10 + d;
+      ++i;
+    }
+  }
+  const std::size_t int_end = i;
+  bool is_float = false;
+  if (i < n && s[i] == '.') {
+    is_float = true;
+    ++i;
+    if (i >= n) {
+      pos_ = n;
+      return fail(error_at_last("EOF while parsing a value"));
+    }
+    if (!is_digit(s[i])) {
+      pos_ = i;
+      return fail(error_at_next("invalid number"));
+    }
+    while (i < n && is_digit(s[i])) ++i;
+  }
+  if (i < n && (s[i] == 'e' || s[i] == 'E')) {
+    is_float = true;
+    ++i;
+    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    if (i >= n) {
+      pos_ = n;
+      return fail(error_at_last("EOF while parsing a value"));
+    }
+    if (!is_digit(s[i])) {
+      pos_ = i;
+      return fail(error_at_next("invalid number"));
+    }
+    while (i < n && is_digit(s[i])) ++i;
+  }
+  pos_ = i;
+  JsonNumber num;
+  if (!is_float && !overflow) {
+    if (!negative) {
+      num.kind = JsonNumber::Kind::Unsigned;
+      num.u = mantissa;
+      return num;
+    }
+    if (mantissa != 0 && mantissa <= (std::uint64_t{1} << 63)) {
+      num.kind = JsonNumber::Kind::Signed;
+      num.i = mantissa == (std::uint64_t{1} << 63) ? INT64_MIN : -static_cast<std::int64_t>(mantissa);
+      return num;
+    }
+    if (mantissa == 0) {
+      num.kind = JsonNumber::Kind::Float;
+      num.f = -0.0;
+      return num;
+    }
+  }
+  num.kind = JsonNumber::Kind::Float;
+  const char* first = text_.data() + (negative ? start + 1 : start);
+  const char* last = text_.data() + i;
+  double value = 0;
+  auto [ptr, ec] = std::from_chars(first, last, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Decide between overflow and underflow from the decimal point's place:
+    // digits before the point plus the exponent.
+    long long magnitude = static_cast<long long>(int_end - int_start);
+    if (mantissa == 0 && !overflow) {
+      // "0.000ddd": count the leading zeros of the fraction.
+      std::size_t k = int_end + 1;
+      while (k < i && s[k] == '0') { --magnitude; ++k; }
+      --magnitude;
+    }
+    const char* e = std::find_if(first, last, [](char c) { return c == 'e' || c == 'E'; });
+    if (e != last) {
+      long long exponent = 0;
+      const char* q = e + 1;
+      bool exp_negative = false;
+      if (*q == '+' || *q == '-') exp_negative = *q++ == '-';
+      for (; q < last && exponent < 100000; ++q) exponent = exponent * 10 + (*q - '0');
+      magnitude += exp_negative ? -exponent : exponent;
+    }
+    if (magnitude > 0) {
+      pos_ = start;
+      return fail(error_at_offset("number out of range", i));
+    }
+    value = 0.0;
+  } else if (ec != std::errc() || ptr != last) {
+    return fail(error_at_offset("invalid number", i));
+  }
+  num.f = negative ? -value : value;
+  return num;
+}
+
+Result<void, JsonError> JsonReader::scan_literal(std::string_view word) {
+  for (std::size_t k = 0; k < word.size(); ++k) {
+    if (pos_ + k >= text_.size()) {
+      pos_ = text_.size();
+      return fail(error_at_last("EOF while parsing a value"));
+    }
+    if (text_[pos_ + k] != word[k]) {
+      pos_ += k;
+      return fail(error_at_next("expected ident"));
+    }
+  }
+  pos_ += word.size();
+  return {};
+}
+
+Result<void, JsonError> JsonReader::parse_into(Json& out) {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
+  switch (text_[pos_]) {
+    case '{': {
+      KR_TRY(enter(pos_));
+      ++pos_;
+      out = Json::object();
+      auto& members = *out.get_ptr<Json::object_t*>();
+      bool first = true;
+      while (true) {
+        skip_whitespace();
+        if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
+        char c = text_[pos_];
+        if (c == '}') {
+          ++pos_;
+          break;
+        }
+        if (!first) {
+          if (c != ',') return fail(error_at_next("expected `,` or `}`"));
+          ++pos_;
+          skip_whitespace();
+          if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
+          c = text_[pos_];
+          if (c == '}') return fail(error_at_next("trailing comma"));
+        }
+        first = false;
+        if (c != '"') return fail(error_at_next("key must be a string"));
+        KR_TRY_ASSIGN(std::string_view key_view, scan_string());
+        std::string key(key_view);
+        skip_whitespace();
+        if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
+        if (text_[pos_] != ':') return fail(error_at_next("expected `:`"));
+        ++pos_;
+        auto it = std::find_if(members.begin(), members.end(),
+                               [&](const auto& m) { return m.first == key; });
+        if (it == members.end()) {
+          members.emplace_back(std::move(key), nullptr);
+          KR_TRY(parse_into(members.back().second));
+        } else {
+          // A repeated key keeps its first place and takes the later value.
+          Json later;
+          KR_TRY(parse_into(later));
+          it->second = std::move(later);
+        }
+      }
+      leave();
+      return {};
+    }
+    case '[': {
+      KR_TRY(enter(pos_));
+      ++pos_;
+      out = Json::array();
+      auto& elements = *out.get_ptr<Json::array_t*>();
+      bool first = true;
+      while (true) {
+        skip_whitespace();
+        if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a list"));
+        if (text_[pos_] == ']') {
+          ++pos_;
+          break;
+        }
+        if (!first) {
+          if (text_[pos_] != ',') return fail(error_at_next("expected `,` or `]`"));
+          ++pos_;
+          skip_whitespace();
+          if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
+          if (text_[pos_] == ']') return fail(error_at_next("trailing comma"));
+        }
+        first = false;
+        elements.emplace_back();
+        KR_TRY(parse_into(elements.back()));
+      }
+      leave();
+      return {};
+    }
+    case '"': {
+      KR_TRY_ASSIGN(std::string_view s, scan_string());
+      out = std::string(s);
+      return {};
+    }
+    case 't': KR_TRY(scan_literal("true")); out = true; return {};
+    case 'f': KR_TRY(scan_literal("false")); out = false; return {};
+    case 'n': KR_TRY(scan_literal("null")); out = nullptr; return {};
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9': {
+      KR_TRY_ASSIGN(JsonNumber num, scan_number());
+      out = num.to_json();
+      return {};
+    }
+    default:
+      return fail(error_at_next("expected value"));
+  }
+}
+
+Result<void, JsonError> JsonReader::skip_any() {
+  skip_whitespace();
+  if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
+  switch (text_[pos_]) {
+    case '{': {
+      KR_TRY(begin_object());
+      while (true) {
+        KR_TRY_ASSIGN(auto key, next_key());
+        if (!key) return {};
+        KR_TRY(skip_any());
+      }
+    }
+    case '[': {
+      KR_TRY(begin_array());
+      while (true) {
+        KR_TRY_ASSIGN(bool more, next_element());
+        if (!more) return {};
+        KR_TRY(skip_any());
+      }
+    }
+    case '"': KR_TRY(scan_string()); return {};
+    case 't': return scan_literal("true");
+    case 'f': return scan_literal("false");
+    case 'n': return scan_literal("null");
+    case '-':
+    case '0': case '1': case '2': case '3': case '4':
+    case '5': case '6': case '7': case '8': case '9':
+      KR_TRY(scan_number());
+      return {};
+    default:
+      return fail(error_at_next("expected value"));
+  }
+}
+
+Result<Json, JsonError> JsonReader::read_value() {
+  Json out;
+  KR_TRY(parse_into(out));
+  return out;
+}
+
+Result<void, JsonError> JsonReader::skip_value() { return skip_any(); }
+
+JsonError JsonReader::invalid_type(std::string_view expected) {
+  auto token = peek();
+  if (!token) return token.error();
+  std::string found;
+  switch (*token) {
+    case Token::End: return error_at_next("EOF while parsing a value");
+    case Token::Null: found = "null"; break;
+    case Token::True: found = "boolean `true`"; break;
+    case Token::False: found = "boolean `false`"; break;
+    case Token::Number: {
+      auto num = scan_number();
+      if (!num) return num.error();
+      return error_at_last(invalid_type_found(num->describe(), expected).message);
+    }
+    case Token::String: {
+      auto s = scan_string();
+      if (!s) return s.error();
+      return error_at_last(invalid_type_found(describe_string(*s), expected).message);
+    }
+    case Token::Array: found = "sequence"; break;
+    case Token::Object: found = "map"; break;
+  }
+  if (auto skipped = skip_any(); !skipped) return skipped.error();
+  return error_at_last(invalid_type_found(found, expected).message);
+}
+
+Result<std::string_view, JsonError> JsonReader::read_string() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::String) return fail(invalid_type("a string"));
+  return scan_string();
+}
+
+Result<std::string, JsonError> JsonReader::read_string_owned() {
+  KR_TRY_ASSIGN(std::string_view s, read_string());
+  return std::string(s);
+}
+
+Result<JsonNumber, JsonError> JsonReader::read_number() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Number) return fail(invalid_type("a number"));
+  return scan_number();
+}
+
+Result<bool, JsonError> JsonReader::read_bool() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t == Token::True) {
+    KR_TRY(scan_literal("true"));
+    return true;
+  }
+  if (t == Token::False) {
+    KR_TRY(scan_literal("false"));
+    return false;
+  }
+  return fail(invalid_type("a boolean"));
+}
+
+Result<void, JsonError> JsonReader::read_null() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Null) return fail(invalid_type("null"));
+  return scan_literal("null");
+}
+
+Result<bool, JsonError> JsonReader::take_null() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t != Token::Null) return false;
+  KR_TRY(scan_literal("null"));
+  return true;
+}
+
+Result<double, JsonError> JsonReader::read_f64() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Number) return fail(invalid_type("f64"));
+  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  return num.as_f64();
+}
+
+Result<std::uint64_t, JsonError> JsonReader::read_u64() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Number) return fail(invalid_type("u64"));
+  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  if (num.kind == JsonNumber::Kind::Unsigned) return num.u;
+  if (num.kind == JsonNumber::Kind::Signed)
+    return fail(error_at_last(invalid_value(num.describe(), "u64").message));
+  return fail(error_at_last(invalid_type_found(num.describe(), "u64").message));
+}
+
+Result<std::uint32_t, JsonError> JsonReader::read_u32() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Number) return fail(invalid_type("u32"));
+  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  if (num.kind == JsonNumber::Kind::Unsigned && num.u <= UINT32_MAX)
+    return static_cast<std::uint32_t>(num.u);
+  if (num.kind == JsonNumber::Kind::Float)
+    return fail(error_at_last(invalid_type_found(num.describe(), "u32").message));
+  return fail(error_at_last(invalid_value(num.describe(), "u32").message));
+}
+
+Result<std::int64_t, JsonError> JsonReader::read_i64() {
+  KR_TRY_ASSIGN(Token t, peek());
+  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
+  if (t != Token::Number) return fail(invalid_type("i64"));
+  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  if (num.kind == JsonNumber::Kind::Signed) return num.i;
+  if (num.kind == JsonNumber::Kind::Unsigned && num.u <= static_cast<std::uint64_t>(INT64_MAX))
+    return static_cast<std::int64_t>(num.u);
+  if (num.kind == JsonNumber::Kind::Float)
+    return fail(error_at_last(invalid_type_found(num.describe(), "i64").message));
+  return fail(error_at_last(invalid_value(num.describe(), "i64").message));
+}
+
+Result<void, JsonError> JsonReader::finish() {
+  skip_whitespace();
+  if (pos_ < text_.size()) return fail(error_at_next("trailing characters"));
+  return {};
+}
+
+Result<Json, JsonError> parse_json(std::string_view text) {
+  JsonReader reader(text);
+  KR_TRY_ASSIGN(Json value, reader.read_value());
+  KR_TRY(reader.finish());
+  return value;
+}
+
+}  // namespace kr::core

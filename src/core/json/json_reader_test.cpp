@@ -1,0 +1,144 @@
+#include "core/json/json_reader.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/json/json_value.hpp"
+#include "core/json/json_writer.hpp"
+
+namespace kr::core {
+namespace {
+
+std::string nested(int levels) { return std::string(levels, '[') + std::string(levels, ']'); }
+
+// Parse a text and describe the outcome: the compact value, or the error.
+std::string outcome(std::string_view text) {
+  auto v = parse_json(text);
+  if (!v) return "error: " + v.error().display();
+  return write_json_compact(*v);
+}
+
+TEST(JsonReader, ParsePolicy) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"", "error: EOF while parsing a value at line 1 column 0"},
+      {"   \n ", "error: EOF while parsing a value at line 2 column 1"},
+      {"{", "error: EOF while parsing an object at line 1 column 1"},
+      {"[1,", "error: EOF while parsing a value at line 1 column 3"},
+      {"\"abc", "error: EOF while parsing a string at line 1 column 4"},
+      {"{} x", "error: trailing characters at line 1 column 4"},
+      {"[1]\n\n  2", "error: trailing characters at line 3 column 3"},
+      {"{\"a\":1,}", "error: trailing comma at line 1 column 8"},
+      {"[1 2]", "error: expected `,` or `]` at line 1 column 4"},
+      {"{\"a\" 1}", "error: expected `:` at line 1 column 6"},
+      {"{1:2}", "error: key must be a string at line 1 column 2"},
+      {"tru", "error: EOF while parsing a value at line 1 column 3"},
+      {"trux", "error: expected ident at line 1 column 4"},
+      {"\xEF\xBB\xBF{}", "error: expected value at line 1 column 1"},
+      {"01", "error: invalid number at line 1 column 2"},
+      {"-", "error: EOF while parsing a value at line 1 column 1"},
+      {"1e400", "error: number out of range at line 1 column 5"},
+      {"\"a\x01\"", "error: control character (\\u0000-\\u001F) found while parsing a string at line 1 column 3"},
+      {"\"\\x\"", "error: invalid escape at line 1 column 3"},
+      {"\"\xC3\"", "error: invalid unicode code point at line 1 column 2"},
+      {"\"\xED\xA0\x80\"", "error: invalid unicode code point at line 1 column 2"},
+      {"\"\xF8\x88\x80\x80\x80\"", "error: invalid unicode code point at line 1 column 2"},
+      {"\"\\ud800\"", "error: unexpected end of hex escape at line 1 column 8"},
+      // Duplicate keys: first place, last value.
+      {R"({"b":1,"a":2,"b":3})", R"({"b":3,"a":2})"},
+      {R"({"x":{"y":1},"x":{"z":2}})", R"({"x":{"z":2}})"},
+      // Number kinds.
+      {"[0, 7, -7, 18446744073709551615, 18446744073709551616, -9223372036854775808, -9223372036854775809]",
+       "[0,7,-7,18446744073709551615,1.8446744073709552e19,-9223372036854775808,-9.223372036854776e18]"},
+      {"[1.0, -0, 1e2, 2.5E-7, 1e-400]", "[1.0,-0.0,100.0,2.5e-7,0.0]"},
+      {"\"\\u00e9\\ud83d\\ude00\\/\"", "\"\xC3\xA9\xF0\x9F\x98\x80/\""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << "input: " << c.text;
+}
+
+TEST(JsonReader, NumberKindsAreKept) {
+  auto v = parse_json("[1, -1, 1.0]");
+  ASSERT_TRUE(v);
+  EXPECT_TRUE((*v)[0].is_number_unsigned());
+  EXPECT_TRUE((*v)[1].is_number_integer() && !(*v)[1].is_number_unsigned());
+  EXPECT_TRUE((*v)[2].is_number_float());
+}
+
+TEST(JsonReader, DepthLimit) {
+  EXPECT_TRUE(parse_json(nested(127)));
+  auto deep = parse_json(nested(128));
+  ASSERT_FALSE(deep);
+  EXPECT_EQ(deep.error().display(), "recursion limit exceeded at line 1 column 128");
+  // Objects count the same way, mixed with arrays.
+  std::string mixed;
+  for (int i = 0; i < 64; ++i) mixed += "{\"k\":[";
+  for (int i = 0; i < 64; ++i) mixed += "]}";
+  auto m = parse_json(mixed);
+  ASSERT_FALSE(m);
+  EXPECT_EQ(m.error().message, "recursion limit exceeded");
+}
+
+TEST(JsonReader, PullInterface) {
+  JsonReader r(R"( {"a": [1, 2.5, "x"], "b": true, "a": null, "c": {"d": [[]]}} )");
+  ASSERT_TRUE(r.begin_object());
+  std::vector<std::string> keys;
+  while (true) {
+    auto key = r.next_key();
+    ASSERT_TRUE(key) << key.error().display();
+    if (!*key) break;
+    keys.emplace_back(**key);
+    if (**key == "a" && keys.size() == 1) {
+      ASSERT_TRUE(r.begin_array());
+      ASSERT_TRUE(*r.next_element());
+      EXPECT_EQ(r.read_u32().value(), 1u);
+      ASSERT_TRUE(*r.next_element());
+      EXPECT_EQ(r.read_f64().value(), 2.5);
+      ASSERT_TRUE(*r.next_element());
+      EXPECT_EQ(r.read_string().value(), "x");
+      EXPECT_FALSE(*r.next_element());
+    } else {
+      ASSERT_TRUE(r.skip_value());
+    }
+  }
+  EXPECT_EQ(keys, (std::vector<std::string>{"a", "b", "a", "c"}));
+  EXPECT_TRUE(r.finish());
+}
+
+TEST(JsonReader, TypedReadErrorsCarryPositions) {
+  struct Case {
+    const char* text;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"\"x\"", "invalid type: string \"x\", expected u32 at line 1 column 3"},
+      {"1.5", "invalid type: floating point `1.5`, expected u32 at line 1 column 3"},
+      {"-1", "invalid value: integer `-1`, expected u32 at line 1 column 2"},
+      {"4294967296", "invalid value: integer `4294967296`, expected u32 at line 1 column 10"},
+      {"[1]", "invalid type: sequence, expected u32 at line 1 column 3"},
+      {"{\"a\": 1}", "invalid type: map, expected u32 at line 1 column 8"},
+      {"null", "invalid type: null, expected u32 at line 1 column 4"},
+  };
+  for (const auto& c : cases) {
+    JsonReader r(c.text);
+    auto v = r.read_u32();
+    ASSERT_FALSE(v) << c.text;
+    EXPECT_EQ(v.error().display(), c.expected);
+  }
+  JsonReader r("[tru]");
+  ASSERT_TRUE(r.begin_array());
+  ASSERT_TRUE(*r.next_element());
+  EXPECT_EQ(r.invalid_type("f64").display(), "expected ident at line 1 column 5");
+}
+
+TEST(JsonReader, StringViewsSurviveEscapes) {
+  JsonReader r(R"(["plain", "esc\"aped", "caf\u00e9"])");
+  ASSERT_TRUE(r.begin_array());
+  std::vector<std::string> out;
+  while (*r.next_element()) out.emplace_back(r.read_string().value());
+  EXPECT_EQ(out, (std::vector<std::string>{"plain", "esc\"aped", "caf\xC3\xA9"}));
+}
+
+}  // namespace
+}  // namespace kr::core

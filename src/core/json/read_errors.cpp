@@ -1,0 +1,132 @@
+#include "core/json/read_errors.hpp"
+
+#include <string>
+
+#include "core/json/json_writer.hpp"
+
+namespace kr::core {
+
+std::string JsonError::display() const {
+  if (line == 0) return message;
+  return message + " at line " + std::to_string(line) + " column " + std::to_string(column);
+}
+
+std::string describe_float(double value) {
+  return "floating point `" + format_float_plain(value) + "`";
+}
+
+std::string describe_string(std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "string \"";
+  for (unsigned char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      case '\0': out += "\\0"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += "\\u{";
+          if (c >= 0x10) out.push_back(kHex[c >> 4]);
+          out.push_back(kHex[c & 0xF]);
+          out.push_back('}');
+        } else {
+          out.push_back(static_cast<char>(c));
+        }
+    }
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::string describe_value(const Json& value) {
+  switch (value.type()) {
+    case Json::value_t::null: return "null";
+    case Json::value_t::boolean: return *value.get_ptr<const bool*>() ? "boolean `true`" : "boolean `false`";
+    case Json::value_t::number_unsigned:
+      return "integer `" + std::to_string(*value.get_ptr<const Json::number_unsigned_t*>()) + "`";
+    case Json::value_t::number_integer:
+      return "integer `" + std::to_string(*value.get_ptr<const Json::number_integer_t*>()) + "`";
+    case Json::value_t::number_float: return describe_float(*value.get_ptr<const double*>());
+    case Json::value_t::string: return describe_string(*value.get_ptr<const std::string*>());
+    case Json::value_t::array: return "sequence";
+    case Json::value_t::object: return "map";
+    default: return "unit value";
+  }
+}
+
+JsonError invalid_type_found(std::string_view found, std::string_view expected) {
+  std::string m = "invalid type: ";
+  m += found;
+  m += ", expected ";
+  m += expected;
+  return JsonError{std::move(m)};
+}
+
+JsonError invalid_type(const Json& found, std::string_view expected) {
+  return invalid_type_found(describe_value(found), expected);
+}
+
+JsonError invalid_value(std::string_view found, std::string_view expected) {
+  std::string m = "invalid value: ";
+  m += found;
+  m += ", expected ";
+  m += expected;
+  return JsonError{std::move(m)};
+}
+
+JsonError invalid_length(std::size_t count, std::string_view expected) {
+  std::string m = "invalid length " + std::to_string(count) + ", expected ";
+  m += expected;
+  return JsonError{std::move(m)};
+}
+
+JsonError missing_field(std::string_view key) {
+  std::string m = "missing field `";
+  m += key;
+  m += '`';
+  return JsonError{std::move(m)};
+}
+
+JsonError duplicate_field(std::string_view key) {
+  std::string m = "duplicate field `";
+  m += key;
+  m += '`';
+  return JsonError{std::move(m)};
+}
+
+JsonError unknown_variant(std::string_view name, std::span<const std::string_view> names) {
+  std::string m = "unknown variant `";
+  m += name;
+  m += "`, ";
+  auto quoted = [](std::string_view n) { return "`" + std::string(n) + "`"; };
+  if (names.empty()) {
+    m += "there are no variants";
+  } else if (names.size() == 1) {
+    m += "expected " + quoted(names[0]);
+  } else if (names.size() == 2) {
+    m += "expected " + quoted(names[0]) + " or " + quoted(names[1]);
+  } else {
+    m += "expected one of ";
+    for (std::size_t i = 0; i < names.size(); ++i) {
+      if (i) m += ", ";
+      m += quoted(names[i]);
+    }
+  }
+  return JsonError{std::move(m)};
+}
+
+JsonError unknown_variant(std::string_view name, std::initializer_list<std::string_view> names) {
+  return unknown_variant(name, std::span<const std::string_view>(names.begin(), names.size()));
+}
+
+std::string struct_expected(std::string_view name) { return "struct " + std::string(name); }
+
+std::string struct_with_elements(std::string_view name, std::size_t count) {
+  return "struct " + std::string(name) + " with " + std::to_string(count) +
+         (count == 1 ? " element" : " elements");
+}
+
+}  // namespace kr::core
