@@ -18,4 +18,18 @@ std::string utf8_lossy(std::string_view text);
 // inside a character. `text` must be valid UTF-8.
 std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
 
+// True for the characters with the Unicode White_Space property.
+bool is_unicode_white_space(char32_t c);
+
+// `text` without White_Space characters at either end. `text` must be valid
+// UTF-8.
+std::string_view trim_unicode_white_space(std::string_view text);
+
+// Decodes the character starting at text[i] and moves `i` past it; an
+// ill-formed sequence gives U+FFFD and moves one byte.
+char32_t next_code_point(std::string_view text, std::size_t& i);
+
+// Appends the UTF-8 form of `c`.
+void append_utf8(std::string& out, char32_t c);
+
 }  // namespace kr::core
