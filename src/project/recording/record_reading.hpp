@@ -1,0 +1,180 @@
+#pragma once
+// Shared pieces of the readers of a recording's JSON files: the field table
+// that drives each record's reader, typed value readers over the pull reader,
+// and the whole-file rules (I/O and UTF-8 failures are Io, the rest Json).
+// Internal to the recording metadata model.
+
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/json_reader.hpp"
+#include "core/json/read_errors.hpp"
+#include "core/project_error.hpp"
+#include "core/result.hpp"
+#include "project/recording/json_map.hpp"
+
+namespace kr::project::recording_detail {
+
+using core::JsonError;
+using core::JsonReader;
+using Status = Result<void, JsonError>;
+
+struct NoContext {};
+
+// One named key of a record: its reader, and whether the record requires it.
+// A table lists the keys in the record's field order, which is also the order
+// in which missing required keys are reported.
+template <class Record, class Context = NoContext>
+struct Field {
+  std::string_view key;
+  bool required;
+  Status (*read)(JsonReader& reader, Record& record, Context& context);
+};
+
+template <class Record, class Context, std::size_t N>
+std::size_t find_field(const std::array<Field<Record, Context>, N>& fields, std::string_view key) {
+  for (std::size_t i = 0; i < N; ++i)
+    if (fields[i].key.size() == key.size() && std::memcmp(fields[i].key.data(), key.data(), key.size()) == 0)
+      return i;
+  return N;
+}
+
+// Reads the members of an object whose "{" has been consumed, through its
+// "}". Named keys go to their readers (a second occurrence fails with
+// "duplicate field"); other keys go to `extra` when given, else are skipped.
+// Then the first required key that was absent fails with "missing field".
+template <class Record, class Context, std::size_t N>
+Status read_members(JsonReader& reader, Record& record, Context& context,
+                    const std::array<Field<Record, Context>, N>& fields, JsonMap* extra) {
+  static_assert(N <= 32);
+  std::uint32_t seen = 0;
+  while (true) {
+    KR_TRY_ASSIGN(auto key, reader.next_key());
+    if (!key) break;
+    const std::size_t i = find_field(fields, *key);
+    if (i < N) {
+      if (seen & (1u << i)) return fail(reader.error_at_last(core::duplicate_field(*key).message));
+      seen |= 1u << i;
+      KR_TRY(fields[i].read(reader, record, context));
+    } else if (extra) {
+      std::string name(*key);  // the view ends with the next call on the reader
+      KR_TRY_ASSIGN(core::Json value, reader.read_value());
+      extra->set(std::move(name), std::move(value));
+    } else {
+      KR_TRY(reader.skip_value());
+    }
+  }
+  for (std::size_t i = 0; i < N; ++i)
+    if (fields[i].required && !(seen & (1u << i)))
+      return fail(reader.error_at_last(core::missing_field(fields[i].key).message));
+  return {};
+}
+
+template <class Record, std::size_t N>
+Status read_members(JsonReader& reader, Record& record, const std::array<Field<Record>, N>& fields,
+                    JsonMap* extra) {
+  NoContext none;
+  return read_members(reader, record, none, fields, extra);
+}
+
+// Consumes the "{" of a record's object; any other value fails with
+// "invalid type: <found>, expected struct <name>".
+Status begin_record(JsonReader& reader, std::string_view name);
+
+// Typed values.
+Status read_text(JsonReader& reader, std::string& out);
+Status read_optional_text(JsonReader& reader, std::optional<std::string>& out);
+Status read_f64(JsonReader& reader, double& out);
+Status read_optional_f64(JsonReader& reader, std::optional<double>& out);
+
+// Reads a JSON array whose elements are records of the struct `name`, each
+// read through `read_body` after its "{" (which must close the object).
+template <class Element, class ReadBody>
+Status read_record_list(JsonReader& reader, std::vector<Element>& out, std::string_view name,
+                        ReadBody&& read_body) {
+  KR_TRY(reader.begin_array());
+  while (true) {
+    KR_TRY_ASSIGN(bool more, reader.next_element());
+    if (!more) return {};
+    KR_TRY(begin_record(reader, name));
+    Element element;
+    KR_TRY(read_body(reader, element));
+    out.push_back(std::move(element));
+  }
+}
+
+// A record of N numbers written as an object with `keys` (other keys are
+// skipped; all N are required, reported missing in key order) or as an array
+// of exactly N numbers (fewer: "invalid length <n>, expected struct <name>
+// with N elements"; more: "trailing characters"). Any other value fails with
+// "invalid type: <found>, expected struct <name>".
+template <std::size_t N>
+Result<std::array<double, N>, JsonError> read_number_record(JsonReader& reader, std::string_view name,
+                                                            const std::array<std::string_view, N>& keys) {
+  std::array<double, N> out{};
+  KR_TRY_ASSIGN(auto token, reader.peek());
+  if (token == JsonReader::Token::Object) {
+    KR_TRY(reader.begin_object());
+    std::uint32_t seen = 0;
+    while (true) {
+      KR_TRY_ASSIGN(auto key, reader.next_key());
+      if (!key) break;
+      std::size_t i = 0;
+      while (i < N && keys[i] != *key) ++i;
+      if (i == N) {
+        KR_TRY(reader.skip_value());
+        continue;
+      }
+      if (seen & (1u << i)) return fail(reader.error_at_last(core::duplicate_field(*key).message));
+      seen |= 1u << i;
+      KR_TRY_ASSIGN(out[i], reader.read_f64());
+    }
+    for (std::size_t i = 0; i < N; ++i)
+      if (!(seen & (1u << i))) return fail(reader.error_at_last(core::missing_field(keys[i]).message));
+    return out;
+  }
+  if (token == JsonReader::Token::Array) {
+    KR_TRY(reader.begin_array());
+    for (std::size_t i = 0; i < N; ++i) {
+      KR_TRY_ASSIGN(bool more, reader.next_element());
+      if (!more)
+        return fail(reader.error_at_last(core::invalid_length(i, core::struct_with_elements(name, N)).message));
+      KR_TRY_ASSIGN(out[i], reader.read_f64());
+    }
+    KR_TRY_ASSIGN(bool more, reader.next_element());
+    if (more) return fail(reader.error_at_next("trailing characters"));
+    return out;
+  }
+  if (token == JsonReader::Token::End) return fail(reader.error_at_next("EOF while parsing a value"));
+  return fail(reader.invalid_type(core::struct_expected(name)));
+}
+
+// The whole text of a file, or Io with its path.
+Result<std::string, core::ProjectError> read_text_file(const std::filesystem::path& path);
+
+// The error for a file whose text failed to parse with `error`. A text that
+// parses completely is valid UTF-8 (the reader checks every string, and
+// everything else must be ASCII), so the UTF-8 check runs only on failure:
+// ill-formed UTF-8 anywhere gives Io ("stream did not contain valid UTF-8"),
+// otherwise the parse error gives Json.
+core::ProjectError parse_failure(const std::filesystem::path& path, std::string_view text, JsonError error);
+
+// Parses a whole file with `parse` (which reads one value); only white space
+// may follow the value.
+template <class T, class Parse>
+Result<T, core::ProjectError> read_json_file(const std::filesystem::path& path, Parse&& parse) {
+  KR_TRY_ASSIGN(std::string text, read_text_file(path));
+  JsonReader reader(text);
+  auto value = parse(reader);
+  if (!value) return fail(parse_failure(path, text, std::move(value).error()));
+  if (auto end = reader.finish(); !end) return fail(parse_failure(path, text, std::move(end).error()));
+  return std::move(*value);
+}
+
+}  // namespace kr::project::recording_detail
