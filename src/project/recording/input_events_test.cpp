@@ -1,0 +1,197 @@
+#include "project/recording/input_events.hpp"
+
+#include <gtest/gtest.h>
+
+#include "project/recording/recording_metadata.hpp"
+#include "project/recording/recording_test_support.hpp"
+
+namespace kr::project {
+namespace {
+
+using testing::fixture;
+using testing::map_of;
+using testing::TempFolder;
+
+// "ok <count>", "cut <count>" or the error with its position.
+std::string outcome(std::string_view text) {
+  auto parsed = parse_input_events(text);
+  if (!parsed) return parsed.error().display();
+  return (parsed->cut_short ? "cut " : "ok ") + std::to_string(parsed->events.size());
+}
+
+std::string event(std::string_view keys) {
+  return R"([{"type":"t","processTimeMs":1,"unixTimeMs":2)" + std::string(keys) + "}]";
+}
+
+InputEvent make(std::string_view type, double process, double unix_ms) {
+  InputEvent e;
+  e.type = SharedText(type);
+  e.processTimeMs = process;
+  e.unixTimeMs = unix_ms;
+  return e;
+}
+
+TEST(InputEventsRead, AcceptsAndRefusesAsTheFormatSays) {
+  struct Case {
+    std::string text;
+    std::string expected;
+  };
+  const std::string deep = std::string(125, '[') + std::string(125, ']');
+  const std::string too_deep = std::string(126, '[') + std::string(126, ']');
+  const Case cases[] = {
+      {"[]", "ok 0"},
+      {" \n[\n]\n ", "ok 0"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {" \n ", "EOF while parsing a value at line 2 column 1"},
+      {"null", "invalid type: null, expected a sequence at line 1 column 4"},
+      {"\xEF\xBB\xBF[]", "expected value at line 1 column 1"},
+      {"[] x", "trailing characters at line 1 column 4"},
+      {"[null]", "invalid type: null, expected struct InputEvent at line 1 column 5"},
+      {"[[]]", "invalid type: sequence, expected struct InputEvent at line 1 column 3"},
+      {R"([{"processTimeMs":1,"unixTimeMs":2}])", "missing field `type` at line 1 column 35"},
+      {"[{}]", "missing field `type` at line 1 column 3"},
+      {R"([{"type":"t","processTimeMs":1}])", "missing field `unixTimeMs` at line 1 column 31"},
+      {event(R"(,"x":null,"y":12)"), "ok 1"},
+      {event(R"(,"x":"12")"), "invalid type: string \"12\", expected f64 at line 1 column 54"},
+      {event(R"(,"keyCode":65)"), "ok 1"},
+      {event(R"(,"keyCode":4294967295)"), "ok 1"},
+      {event(R"(,"keyCode":65.0)"), "invalid type: floating point `65.0`, expected u32 at line 1 column 60"},
+      {event(R"(,"keyCode":6.5e1)"), "invalid type: floating point `65.0`, expected u32 at line 1 column 61"},
+      {event(R"(,"keyCode":-1)"), "invalid value: integer `-1`, expected u32 at line 1 column 58"},
+      {event(R"(,"keyCode":4294967296)"), "invalid value: integer `4294967296`, expected u32 at line 1 column 66"},
+      {event(R"(,"keyCode":"65")"), "invalid type: string \"65\", expected u32 at line 1 column 60"},
+      {event(R"(,"keyCode":null,"isARepeat":null,"cursorId":null)"), "ok 1"},
+      {event(R"(,"activeModifiers":[])"), "ok 1"},
+      {event(R"(,"activeModifiers":null)"), "invalid type: null, expected a sequence at line 1 column 68"},
+      {event(R"(,"activeModifiers":["shift",1])"), "invalid type: integer `1`, expected a string at line 1 column 74"},
+      {event(R"(,"isARepeat":1)"), "invalid type: integer `1`, expected a boolean at line 1 column 59"},
+      {event(R"(,"type":"u")"), "duplicate field `type` at line 1 column 53"},
+      {event(R"(,"button":null,"button":"left")"), "duplicate field `button` at line 1 column 69"},
+      {event(R"(,"caretX":true)"), "invalid type: boolean `true`, expected f64 at line 1 column 59"},
+      {event(R"(,"v":)" + deep), "ok 1"},
+      {event(R"(,"v":)" + too_deep), "recursion limit exceeded at line 1 column 176"},
+      // A file cut short keeps the complete events before the cut; one bad
+      // complete event still fails it.
+      {"[", "cut 0"},
+      {"[\n" + event("").substr(1, event("").size() - 2), "cut 1"},
+      {"[\n" + event("").substr(1, event("").size() - 2) + ",\n", "cut 1"},
+      {"[\n" + event("").substr(1, event("").size() - 2) + R"(,{"type":"mouseMo)", "cut 1"},
+      {"[\n" + event("").substr(1, event("").size() - 2) + R"(,{"type":"t","processTimeMs":1.)", "cut 1"},
+      {"[\n" + event("").substr(1, event("").size() - 2) + ",{\"type\":\"t\",\"character\":\"\xC3", "cut 1"},
+      {R"([{"type":7,"processTimeMs":1,"unixTimeMs":2},)", "invalid type: integer `7`, expected a string at line 1 column 10"},
+      {"[{\"type\":\"t\",\"processTimeMs\":1,\"unixTimeMs\":2}\n{", "expected `,` or `]` at line 2 column 1"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(outcome(c.text), c.expected) << "input: " << c.text;
+}
+
+TEST(InputEventsRead, ValuesAndExtraKeys) {
+  auto parsed = parse_input_events(
+      R"([{"b":1,"type":"keyDown","a":[2.0],"processTimeMs":10,"unixTimeMs":-20.5,"keyCode":65,"b":{"c":null},)"
+      R"("x":12,"isARepeat":true,"activeModifiers":["shift","option"],"character":"\u00e9"},)"
+      R"({"type":"keyDown","processTimeMs":1e2,"unixTimeMs":0,"x":null,"character":""}])");
+  ASSERT_TRUE(parsed) << parsed.error().display();
+  ASSERT_EQ(parsed->events.size(), 2u);
+  InputEvent first = make("keyDown", 10, -20.5);
+  first.keyCode = 65;
+  first.x = 12.0;
+  first.isARepeat = true;
+  first.activeModifiers = {"shift", "option"};
+  first.character = OptionalText("\xC3\xA9");
+  first.extra = map_of(R"({"b":{"c":null},"a":[2.0]})");
+  EXPECT_EQ(parsed->events[0], first);
+  InputEvent second = make("keyDown", 100, 0);
+  second.character = OptionalText("");
+  EXPECT_EQ(parsed->events[1], second);
+  EXPECT_FALSE(parsed->events[1].x.has_value());
+  EXPECT_TRUE(parsed->events[1].activeModifiers.empty());
+}
+
+TEST(InputEventsLoad, FixtureSessions) {
+  const auto folder = fixture("two-recorders");
+  auto metadata = load_recording_metadata(folder);
+  ASSERT_TRUE(metadata) << metadata.error().display();
+  const Recorder& input = metadata->recorders[1];
+
+  auto first = load_input_events(folder, input.sessions[0]);
+  ASSERT_TRUE(first) << first.error().display();
+  InputEvent drag = make("mouseDragged", 120, 1700000000019.75);
+  drag.x = 813.0;
+  drag.y = 431.5;
+  drag.button = OptionalText("left");
+  drag.cursorId = OptionalText("ibeam");
+  ASSERT_EQ(first->mouse_moves.size(), 2u);
+  EXPECT_EQ(first->mouse_moves[1], drag);
+  ASSERT_EQ(first->mouse_clicks.size(), 2u);
+  EXPECT_EQ(first->mouse_clicks[0].type, "mouseDown");
+  EXPECT_EQ(first->mouse_clicks[0].activeModifiers, TextList({"shift"}));
+  EXPECT_EQ(first->mouse_clicks[1].processTimeMs, 380.125);
+  InputEvent key_up = make("keyUp", 960, 1700000000859.75);
+  key_up.caretX = 640.0;
+  key_up.caretY = 360.5;
+  key_up.character = OptionalText("");
+  key_up.isARepeat = false;
+  ASSERT_EQ(first->keystrokes.size(), 2u);
+  EXPECT_EQ(first->keystrokes[1], key_up);
+  EXPECT_EQ(first->keystrokes[0].keyCode, 65u);
+  EXPECT_EQ(first->keystrokes[0].extra, map_of(R"({"layout":"us"})"));
+
+  // The second session's moves file was cut short; its clicks are named null
+  // and its keystrokes name a file outside the folder (which exists there).
+  ASSERT_TRUE(std::filesystem::exists(folder / "../keystrokes-1.json"));
+  auto second = load_input_events(folder, input.sessions[1]);
+  ASSERT_TRUE(second) << second.error().display();
+  ASSERT_EQ(second->mouse_moves.size(), 2u);
+  EXPECT_EQ(second->mouse_moves[1].x, 3.0);
+  EXPECT_TRUE(second->mouse_clicks.empty());
+  EXPECT_TRUE(second->keystrokes.empty());
+}
+
+TEST(InputEventsLoad, FilesThatAreMissingUnreadableOrOutsideTheFolder) {
+  using Kind = core::ProjectError::Kind;
+  TempFolder folder;
+  const std::string good = event("");
+  folder.write("good.json", good);
+  folder.write("bad.json", "[1]");
+  folder.write("latin1.json", "[{\"type\":\"caf\xE9\"}]");
+  std::filesystem::create_directory(folder / "folder.json");
+
+  auto count = [&](std::optional<std::string> name) -> std::string {
+    auto events = read_optional_event_file(folder.path(), name);
+    if (!events) return events.error().debug();
+    return std::to_string(events->size());
+  };
+  EXPECT_EQ(count(std::nullopt), "0");
+  EXPECT_EQ(count("good.json"), "1");
+  EXPECT_EQ(count("missing.json"), "0");
+  EXPECT_EQ(count("folder.json"), "Io { path: \"" + (folder / "folder.json").string() + "\", source: \"Is a directory\" }");
+  EXPECT_EQ(count("latin1.json"),
+            "Io { path: \"" + (folder / "latin1.json").string() + "\", source: \"stream did not contain valid UTF-8\" }");
+  // Names that leave the folder are treated as missing, even when they lead
+  // to a readable file.
+  for (std::string hostile : {(folder / "good.json").string(), std::string("../") + folder.path().filename().string() + "/good.json",
+                              std::string("sub/good.json"), std::string(".."), std::string("")})
+    EXPECT_EQ(count(hostile), "0") << hostile;
+
+  // The moves file fails first; the clicks file (a folder) is not read.
+  RecorderSession session;
+  session.mouseMovesFilename = "bad.json";
+  session.mouseClicksFilename = "folder.json";
+  auto events = load_input_events(folder.path(), session);
+  ASSERT_FALSE(events);
+  EXPECT_EQ(events.error().kind(), Kind::Json);
+  EXPECT_EQ(events.error().display(),
+            "JSON error in " + (folder / "bad.json").string() +
+                ": invalid type: integer `1`, expected struct InputEvent at line 1 column 2");
+  // A missing moves file still lets the other files be read.
+  session.mouseMovesFilename = "missing.json";
+  session.mouseClicksFilename = "good.json";
+  session.keyStrokesFilename = "good.json";
+  events = load_input_events(folder.path(), session);
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->mouse_moves.size(), 0u);
+  EXPECT_EQ(events->mouse_clicks.size(), 1u);
+  EXPECT_EQ(events->keystrokes.size(), 1u);
+}
+
+}  // namespace
+}  // namespace kr::project
