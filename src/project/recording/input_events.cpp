@@ -1,7 +1,14 @@
 #include "project/recording/input_events.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <unordered_map>
 
 #include "core/files.hpp"
@@ -165,6 +172,155 @@ std::size_t event_capacity(std::string_view text) {
 // Reading stopped because the text ended.
 bool is_cut_short(const core::JsonError& error) { return error.message.starts_with("EOF while parsing"); }
 
+// Reads one element of the event array (after its separator) onto `events`.
+Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEvent>& events) {
+  KR_TRY(begin_record(reader, "InputEvent"));
+  InputEvent& event = events.emplace_back();
+  if (auto read = read_members(reader, event, context, kEventFields, &event.extra); !read) {
+    events.pop_back();
+    return read;
+  }
+  return {};
+}
+
+// Reads a well-formed event file through a small window instead of holding
+// its whole text: the window stays in the processor's caches and the text
+// costs no memory. Only a complete, well-formed file is read this way; on
+// anything else (a fault, a file cut short, a read error) this gives none and
+// the caller reads the whole text, which decides the outcome and the error.
+//
+// Each window starts at a point between events and is read by a reader of its
+// own. A synthetic prefix puts that reader where the file's reader would be:
+// "[" before an element, "[0" (a stand-in element) after one. An event that
+// the window cuts is read again from its start in the next window.
+class StreamingEventReader {
+ public:
+  static constexpr std::size_t kWindow = 256 * 1024;
+
+  std::optional<std::vector<InputEvent>> read(const std::filesystem::path& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    file_size_ = static_cast<std::size_t>(st.st_size);
+    if (!refill({}, 0)) return std::nullopt;
+    while (true) {
+      switch (read_window()) {
+        case Outcome::Done: return std::move(events_);
+        case Outcome::Failed: return std::nullopt;
+        case Outcome::NeedMore: break;
+      }
+      const std::string_view prefix = resume_ == Resume::Start ? "" : resume_ == Resume::Element ? "[" : "[0";
+      if (at_end_ || !refill(prefix, safe_)) return std::nullopt;
+      reserve_events();
+    }
+  }
+
+  ~StreamingEventReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  enum class Resume { Start, Element, AfterElement };
+  enum class Outcome { Done, Failed, NeedMore };
+
+  // Parses the current window from its start, moving `safe_` and `resume_`
+  // past every complete event.
+  Outcome read_window() {
+    JsonReader reader(window());
+    safe_ = prefix_size_;  // nothing of the carried text is read yet
+    auto stop = [&](const core::JsonError& e) { return is_cut_short(e) ? Outcome::NeedMore : Outcome::Failed; };
+    if (auto begin = reader.begin_array(); !begin) return stop(begin.error());
+    if (resume_ == Resume::AfterElement) {
+      if (!reader.next_element() || !reader.skip_value()) return Outcome::Failed;
+    } else if (resume_ == Resume::Start) {
+      safe_ = reader.offset();
+      resume_ = Resume::Element;
+    }
+    while (true) {
+      auto more = reader.next_element();
+      if (!more) return stop(more.error());
+      if (!*more) break;
+      if (auto read = read_event(reader, context_, events_); !read) return stop(read.error());
+      safe_ = reader.offset();
+      resume_ = Resume::AfterElement;
+    }
+    // Only white space may follow the array, here and in the rest of the file.
+    if (!reader.finish()) return Outcome::Failed;
+    while (!at_end_) {
+      if (!refill({}, size_) || !window_is_blank()) return Outcome::Failed;
+    }
+    return Outcome::Done;
+  }
+
+  bool window_is_blank() const {
+    const std::string_view w = window();
+    return std::all_of(w.begin(), w.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; });
+  }
+
+  std::string_view window() const { return std::string_view(buffer_.get(), size_); }
+
+  // The next window: `prefix`, the current window's text from `carry_from`
+  // on, then the next bytes of the file (kWindow of them, or as many as the
+  // carried text holds, so that a long event is read again only a few times).
+  bool refill(std::string_view prefix, std::size_t carry_from) {
+    const std::size_t carry = size_ - carry_from;
+    const std::size_t kept = prefix.size() + carry;
+    const std::size_t want = std::max(kWindow, carry);
+    if (kept + want > capacity_) {
+      capacity_ = std::max(kept + want, 2 * capacity_);
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity_);
+      std::memcpy(bigger.get() + prefix.size(), buffer_.get() + carry_from, carry);
+      buffer_ = std::move(bigger);
+    } else {
+      std::memmove(buffer_.get() + prefix.size(), buffer_.get() + carry_from, carry);
+    }
+    std::memcpy(buffer_.get(), prefix.data(), prefix.size());
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd_, buffer_.get() + kept + got, want - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) {
+        at_end_ = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    total_read_ += got;
+    size_ = kept + got;
+    prefix_size_ = prefix.size();
+    return true;
+  }
+
+  // Sizes the list once from the events per byte seen so far.
+  void reserve_events() {
+    // The file's bytes before the carried text: those of the events read.
+    const std::size_t consumed = total_read_ - (size_ - prefix_size_);
+    if (reserved_ || events_.empty() || consumed == 0) return;
+    reserved_ = true;
+    const double per_byte = static_cast<double>(events_.size()) / static_cast<double>(consumed);
+    const auto estimate = static_cast<std::size_t>(per_byte * static_cast<double>(file_size_) * 1.02) + 16;
+    events_.reserve(std::min(estimate, file_size_ / 45 + 1));
+  }
+
+  int fd_ = -1;
+  std::size_t file_size_ = 0;
+  bool at_end_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::size_t prefix_size_ = 0;
+  std::size_t safe_ = 0;            // offset in the window after the last complete event
+  std::size_t total_read_ = 0;      // bytes of the file read so far
+  Resume resume_ = Resume::Start;
+  bool reserved_ = false;
+  EventContext context_;
+  std::vector<InputEvent> events_;
+};
+
 }  // namespace
 
 Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view text) {
@@ -177,12 +333,7 @@ Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view t
     while (true) {
       KR_TRY_ASSIGN(bool more, reader.next_element());
       if (!more) return {};
-      KR_TRY(begin_record(reader, "InputEvent"));
-      InputEvent& event = out.events.emplace_back();
-      if (auto read = read_members(reader, event, context, kEventFields, &event.extra); !read) {
-        out.events.pop_back();
-        return read;
-      }
+      KR_TRY(read_event(reader, context, out.events));
     }
   };
   if (auto read = read_all(); !read) {
@@ -195,6 +346,7 @@ Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view t
 }
 
 Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path) {
+  if (auto events = StreamingEventReader().read(path)) return std::move(*events);
   KR_TRY_ASSIGN(std::string text, read_text_file(path));
   auto parsed = parse_input_events(text);
   if (!parsed) return fail(parse_failure(path, text, std::move(parsed).error()));

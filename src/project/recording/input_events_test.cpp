@@ -193,5 +193,72 @@ TEST(InputEventsLoad, FilesThatAreMissingUnreadableOrOutsideTheFolder) {
   EXPECT_EQ(events->keystrokes.size(), 1u);
 }
 
+// An event file of about `bytes` bytes whose events vary in length and
+// content, so that the reader's windows end at every kind of place.
+std::string long_event_file(std::size_t bytes) {
+  std::string text = "  \n[";
+  for (int i = 0; text.size() < bytes; ++i) {
+    text += i == 0 ? "\n" : ",\n";
+    text += R"({"activeModifiers":)" + std::string(i % 7 == 0 ? R"(["shift"])" : "[]");
+    text += R"(,"cursorId":"c)" + std::to_string(i % 5) + R"(","processTimeMs":)" + std::to_string(i * 7.25);
+    text += R"(,"type":"mouseMoved","unixTimeMs":)" + std::to_string(1.7e12 + i) + R"(,"x":)" + std::to_string(i % 1000);
+    if (i % 13 == 0) text += R"(,"character":"\u00e9\t)" + std::string(i % 40, 'k') + "\xE2\x82\xAC\"";
+    if (i % 101 == 0) text += R"(,"note":{"deep":[[[)" + std::string(i % 3000, ' ') + "]]]}";
+    text += "}";
+  }
+  return text + "\n]\n";
+}
+
+TEST(InputEventsLoad, LongFilesReadLikeTheirWholeText) {
+  using Kind = core::ProjectError::Kind;
+  TempFolder folder;
+  const std::string text = long_event_file(1'500'000);
+  const auto whole = parse_input_events(text);
+  ASSERT_TRUE(whole) << whole.error().display();
+  ASSERT_GT(whole->events.size(), 5000u);
+
+  struct Case {
+    std::string name;
+    std::string bytes;
+    std::string expected;  // "same", the count of a file cut short, or the error
+  };
+  const std::size_t fault_at = text.find(R"("x":)", 900'000) + 4;
+  std::string fault = text;
+  fault.replace(fault_at, 1, "\"");
+  const Case cases[] = {
+      {"plain.json", text, "same"},
+      {"blank-start.json", std::string(600'000, ' ') + text, "same"},
+      {"blank-end.json", text + std::string(600'000, '\n'), "same"},
+      {"huge-event.json", "[" + event(R"(,"pad":")" + std::string(900'000, 'p') + "\"").substr(1), "1"},
+      {"cut.json", text.substr(0, text.rfind(",\n{") + 2), "cut"},
+      {"fault.json", fault, "json"},
+      {"trailing.json", text + std::string(400'000, ' ') + "x", "json"},
+      {"latin1.json", text + std::string(400'000, ' ') + "\xE9", "io"},
+  };
+  for (const auto& c : cases) {
+    const auto path = folder.write(c.name, c.bytes);
+    auto events = read_input_event_file(path);
+    auto parsed = parse_input_events(c.bytes);
+    if (c.expected == "same") {
+      ASSERT_TRUE(events) << c.name << ": " << events.error().display();
+      EXPECT_TRUE(*events == whole->events) << c.name;
+    } else if (c.expected == "cut") {
+      ASSERT_TRUE(events) << c.name << ": " << events.error().display();
+      EXPECT_EQ(events->size(), whole->events.size() - 1) << c.name;
+      EXPECT_TRUE(std::equal(events->begin(), events->end(), whole->events.begin())) << c.name;
+    } else if (c.expected == "json") {
+      ASSERT_FALSE(events) << c.name;
+      ASSERT_FALSE(parsed) << c.name;
+      EXPECT_EQ(events.error(), core::ProjectError::json(path, parsed.error())) << c.name;
+    } else if (c.expected == "io") {
+      ASSERT_FALSE(events) << c.name;
+      EXPECT_EQ(events.error().kind(), Kind::Io) << c.name;
+    } else {
+      ASSERT_TRUE(events) << c.name << ": " << events.error().display();
+      EXPECT_EQ(std::to_string(events->size()), c.expected) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kr::project

@@ -39,9 +39,11 @@ struct Field {
 
 template <class Record, class Context, std::size_t N>
 std::size_t find_field(const std::array<Field<Record, Context>, N>& fields, std::string_view key) {
-  for (std::size_t i = 0; i < N; ++i)
-    if (fields[i].key.size() == key.size() && std::memcmp(fields[i].key.data(), key.data(), key.size()) == 0)
+  for (std::size_t i = 0; i < N; ++i) {
+    const std::string_view name = fields[i].key;  // never empty
+    if (name.size() == key.size() && name[0] == key[0] && std::memcmp(name.data(), key.data(), key.size()) == 0)
       return i;
+  }
   return N;
 }
 
@@ -55,15 +57,19 @@ Status read_members(JsonReader& reader, Record& record, Context& context,
   static_assert(N <= 32);
   std::uint32_t seen = 0;
   while (true) {
-    KR_TRY_ASSIGN(auto key, reader.next_key());
-    if (!key) break;
-    const std::size_t i = find_field(fields, *key);
+    // The result is looked at in place: copying the optional out of it would
+    // read its flag wider than it was written, which stalls the processor.
+    const auto next = reader.next_key();
+    if (!next) return fail(next.error());
+    if (!next->has_value()) break;
+    const std::string_view key = **next;
+    const std::size_t i = find_field(fields, key);
     if (i < N) {
-      if (seen & (1u << i)) return fail(reader.error_at_last(core::duplicate_field(*key).message));
+      if (seen & (1u << i)) return fail(reader.error_at_last(core::duplicate_field(key).message));
       seen |= 1u << i;
       KR_TRY(fields[i].read(reader, record, context));
     } else if (extra) {
-      std::string name(*key);  // the view ends with the next call on the reader
+      std::string name(key);  // the view ends with the next call on the reader
       KR_TRY_ASSIGN(core::Json value, reader.read_value());
       extra->set(std::move(name), std::move(value));
     } else {
