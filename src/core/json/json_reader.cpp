@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/json/read_errors.hpp"
 #include "core/utf8.hpp"
@@ -56,16 +57,36 @@ constexpr std::uint64_t kHighs = 0x8080808080808080;
   return i;
 }
 
-// When the eight bytes at `p` are all digits, their value.
-[[gnu::always_inline]] inline bool eight_digits(const unsigned char* p, std::uint64_t& value) {
-  std::uint64_t w = load_word(p);
-  if ((((w & 0xF0F0F0F0F0F0F0F0) | (((w + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))) != 0x3333333333333333)
-    return false;
+// The value of the digits in the eight bytes of `w`, which must all be digits.
+[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t w) {
   w -= 0x3030303030303030;
   w = (w * 10) + (w >> 8);
-  value = (((w & 0x000000FF000000FF) * (100 + (1000000ull << 32))) +
-           (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32)))) >>
-          32;
+  return (((w & 0x000000FF000000FF) * (100 + (1000000ull << 32))) +
+          (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
+// The run of digits at the start of the eight bytes at `p` when it ends
+// inside them: its length (0 to 7) and value. False when all eight are digits.
+// Only the lowest byte that these tests flag matters, and it is a true one:
+// a carry can only reach bytes after the first non-digit.
+[[gnu::always_inline]] inline bool short_digit_run(const unsigned char* p, unsigned& count, std::uint64_t& value) {
+  const std::uint64_t w = load_word(p);
+  const std::uint64_t x = w ^ (kOnes * '0');  // digits become 0 to 9
+  const std::uint64_t non_digit = ((x + kOnes * (128 - 10)) | x) & kHighs;
+  if (!non_digit) return false;
+  count = static_cast<unsigned>(std::countr_zero(non_digit) / 8);
+  // The run moved to the end of the word, '0' bytes before it.
+  value = count == 0 ? 0 : digits_value((w << (8 * (8 - count))) | ((kOnes * '0') >> (8 * count)));
+  return true;
+}
+
+// When the eight bytes at `p` are all digits, their value.
+[[gnu::always_inline]] inline bool eight_digits(const unsigned char* p, std::uint64_t& value) {
+  const std::uint64_t w = load_word(p);
+  if ((((w & 0xF0F0F0F0F0F0F0F0) | (((w + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))) != 0x3333333333333333)
+    return false;
+  value = digits_value(w);
   return true;
 }
 
@@ -412,15 +433,22 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
     }
   } else {
     // Nineteen digits always fit; only longer runs need the overflow check.
-    const std::size_t unchecked_end = std::min(n, i + 19);
-    std::uint64_t eight;
-    while (i + 8 <= unchecked_end && eight_digits(s + i, eight)) mantissa = mantissa * 100'000'000 + eight, i += 8;
-    while (i < unchecked_end && is_digit(s[i])) mantissa = mantissa * 10 + (s[i++] - '0');
-    while (i < n && is_digit(s[i])) {
-      const std::uint64_t d = s[i] - '0';
-      if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
-      else mantissa = mantissa * 10 + d;
-      ++i;
+    unsigned count;
+    std::uint64_t run;
+    if (i + 8 <= n && short_digit_run(s + i, count, run)) {
+      mantissa = run;
+      i += count;
+    } else {
+      const std::size_t unchecked_end = std::min(n, i + 19);
+      std::uint64_t eight;
+      while (i + 8 <= unchecked_end && eight_digits(s + i, eight)) mantissa = mantissa * 100'000'000 + eight, i += 8;
+      while (i < unchecked_end && is_digit(s[i])) mantissa = mantissa * 10 + (s[i++] - '0');
+      while (i < n && is_digit(s[i])) {
+        const std::uint64_t d = s[i] - '0';
+        if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
+        else mantissa = mantissa * 10 + d;
+        ++i;
+      }
     }
   }
   const std::size_t int_end = i;
@@ -442,18 +470,27 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
     // 10^18 before each digit), for the exact conversion below; the rest are
     // only skipped.
     constexpr std::uint64_t kRoom = 1'000'000'000'000'000'000;
-    std::uint64_t eight;
-    while (i + 8 <= n && mantissa < kRoom / 100'000'000 && !overflow && eight_digits(s + i, eight)) {
-      mantissa = mantissa * 100'000'000 + eight;
-      fraction_digits += 8;
-      i += 8;
+    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000};
+    unsigned count;
+    std::uint64_t run;
+    if (i + 8 <= n && mantissa < kRoom / 100'000'000 && !overflow && short_digit_run(s + i, count, run)) {
+      mantissa = mantissa * kScale[count] + run;
+      fraction_digits += count;
+      i += count;
+    } else {
+      std::uint64_t eight;
+      while (i + 8 <= n && mantissa < kRoom / 100'000'000 && !overflow && eight_digits(s + i, eight)) {
+        mantissa = mantissa * 100'000'000 + eight;
+        fraction_digits += 8;
+        i += 8;
+      }
+      while (i < n && is_digit(s[i]) && mantissa < kRoom && !overflow) {
+        mantissa = mantissa * 10 + (s[i++] - '0');
+        ++fraction_digits;
+      }
+      if (i < n && is_digit(s[i])) overflow = true;
+      while (i < n && is_digit(s[i])) ++i;
     }
-    while (i < n && is_digit(s[i]) && mantissa < kRoom && !overflow) {
-      mantissa = mantissa * 10 + (s[i++] - '0');
-      ++fraction_digits;
-    }
-    if (i < n && is_digit(s[i])) overflow = true;
-    while (i < n && is_digit(s[i])) ++i;
   }
   long long written_exponent = 0;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
@@ -493,6 +530,32 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
       return num;
     }
   }
+#if defined(__x86_64__) || defined(__i386__)
+  if (is_float && !overflow) {
+    // Up to 19 digits fit the 64-bit significand of the x87 extended format,
+    // and so does 10^k for k <= 27. One operation rounds the exact value to
+    // 64 bits; rounding that to a double gives the correctly rounded double
+    // unless the first rounding landed exactly halfway between two doubles
+    // (the low 11 of the 64 bits are 10000000000), which from_chars decides.
+    static_assert(std::numeric_limits<long double>::digits == 64);
+    const long long e10 = written_exponent - static_cast<long long>(fraction_digits);
+    if (e10 >= -27 && e10 <= 27) {
+      static constexpr long double kPowers[] = {
+          1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+      const long double m = static_cast<long double>(mantissa);
+      const long double wide = e10 < 0 ? m / kPowers[-e10] : m * kPowers[e10];
+      std::uint64_t significand;
+      std::memcpy(&significand, &wide, sizeof significand);
+      if ((significand & 0x7FF) != 0x400) {
+        const double value = static_cast<double>(wide);
+        num.kind = JsonNumber::Kind::Float;
+        num.f = negative ? -value : value;
+        return num;
+      }
+    }
+  }
+#endif
   if (!is_float && !overflow) {
     if (!negative) {
       num.kind = JsonNumber::Kind::Unsigned;

@@ -153,7 +153,10 @@ TEST(JsonReader, FloatsReadLikeFromChars) {
   std::vector<std::string> tokens = {"9007199254740992.0", "9007199254740993.0", "9007199254740991e1",
                                      "1e22", "1e23", "1.5e-22", "1.5e-23", "0.1", "0.30000000000000004",
                                      "123456789012345678901234.5", "0.000000000000000000000000001",
-                                     "1700000000007.6377", "84220.31886836425", "-0.0", "-2.5e-3", "4e-320"};
+                                     "1700000000007.6377", "84220.31886836425", "-0.0", "-2.5e-3", "4e-320",
+                                     "9007199254740993.0000000001", "9007199254740992.9999999999",
+                                     "18014398509481985.0", "1.8014398509481985e16", "123456789012345678.9e-27",
+                                     "9999999999999999999e27", "9999999999999999999e-27", "12345678901234567890.0"};
   for (int k = 0; k < 100000; ++k) {
     std::string t = random() % 4 == 0 ? "-" : "";
     const int digits = 1 + static_cast<int>(random() % 20);
@@ -175,14 +178,17 @@ TEST(JsonReader, FloatsReadLikeFromChars) {
     tokens.push_back(t);
   }
   for (const std::string& t : tokens) {
-    JsonReader reader(t);
-    auto read = reader.read_f64();
-    ASSERT_TRUE(read) << t;
     const bool negative = t[0] == '-';
     double expected = 0;
     std::from_chars(t.data() + negative, t.data() + t.size(), expected);
     if (negative) expected = -expected;
-    EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << t;
+    // Alone, and followed by more text (the scanner reads words at a time).
+    for (const std::string& text : {t, t + ",\"next\": 12345678", t + ":/ 12345678"}) {
+      JsonReader reader(text);
+      auto read = reader.read_f64();
+      ASSERT_TRUE(read) << text;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
   }
 }
 
@@ -191,11 +197,12 @@ TEST(JsonReader, IntegersOfEveryLength) {
   std::mt19937_64 random(11);
   for (int k = 0; k < 20000; ++k) {
     const std::uint64_t v = random() >> (random() % 64);
-    const std::string text = std::to_string(v);
-    JsonReader reader(text);
-    auto read = reader.read_u64();
-    ASSERT_TRUE(read) << v << ": " << read.error().display();
-    EXPECT_EQ(*read, v);
+    for (const std::string& text : {std::to_string(v), std::to_string(v) + "]       ", std::to_string(v) + ":/ 1234567"}) {
+      JsonReader reader(text);
+      auto read = reader.read_u64();
+      ASSERT_TRUE(read) << text << ": " << read.error().display();
+      EXPECT_EQ(*read, v);
+    }
   }
 }
 

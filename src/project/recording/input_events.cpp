@@ -33,7 +33,7 @@ struct TextHash {
 class TextPool {
  public:
   const SharedText& text(std::string_view s, SharedText& last) {
-    if (last == s) return last;
+    if (same_text(last.view(), s)) return last;
     if (s.size() > kMaxPooledLength) return last = SharedText(s);
     if (auto it = texts_.find(s); it != texts_.end()) return last = it->second;
     SharedText text(s);
@@ -68,6 +68,7 @@ class TextPool {
 
 struct EventContext {
   TextPool pool;
+  KeyOrder<13> order;
   SharedText last_type, last_cursor, last_button, last_character;
   std::vector<std::string> modifiers;
 };
@@ -176,7 +177,7 @@ bool is_cut_short(const core::JsonError& error) { return error.message.starts_wi
 Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEvent>& events) {
   KR_TRY(begin_record(reader, "InputEvent"));
   InputEvent& event = events.emplace_back();
-  if (auto read = read_members(reader, event, context, kEventFields, &event.extra); !read) {
+  if (auto read = read_members(reader, event, context, kEventFields, &event.extra, context.order); !read) {
     events.pop_back();
     return read;
   }

@@ -37,25 +37,69 @@ struct Field {
   Status (*read)(JsonReader& reader, Record& record, Context& context);
 };
 
-template <class Record, class Context, std::size_t N>
-std::size_t find_field(const std::array<Field<Record, Context>, N>& fields, std::string_view key) {
-  for (std::size_t i = 0; i < N; ++i) {
-    const std::string_view name = fields[i].key;  // never empty
-    if (name.size() == key.size() && name[0] == key[0] && std::memcmp(name.data(), key.data(), key.size()) == 0)
-      return i;
+// Equality of two texts of the same length `n`, inline: the texts compared
+// while reading are short (keys, event kinds), where a call to memcmp costs
+// more than the comparison.
+inline bool same_bytes(const char* a, const char* b, std::size_t n) {
+  auto word = [](const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+  };
+  if (n >= 8) {
+    for (std::size_t i = 0; i + 8 < n; i += 8)
+      if (word(a + i) != word(b + i)) return false;
+    return word(a + n - 8) == word(b + n - 8);
   }
-  return N;
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return false;
+  return true;
+}
+
+inline bool same_text(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && same_bytes(a.data(), b.data(), a.size());
+}
+
+template <class Record, class Context, std::size_t N>
+bool is_field(const std::array<Field<Record, Context>, N>& fields, std::size_t i, std::string_view key) {
+  const std::string_view name = fields[i].key;  // never empty
+  return name.size() == key.size() && name[0] == key[0] && same_bytes(name.data(), key.data(), key.size());
+}
+
+// The order in which the keys of a record's objects came last time: files
+// written by one program repeat it, so the key after a given one is usually
+// found at the first guess.
+template <std::size_t N>
+struct KeyOrder {
+  // after[i]: the field that followed field i; after[N]: the first field.
+  std::array<std::uint8_t, N + 1> after = make_unknown();
+
+  static constexpr std::array<std::uint8_t, N + 1> make_unknown() {
+    std::array<std::uint8_t, N + 1> a{};
+    a.fill(static_cast<std::uint8_t>(N));
+    return a;
+  }
+};
+
+template <class Record, class Context, std::size_t N>
+constexpr std::uint32_t required_mask(const std::array<Field<Record, Context>, N>& fields) {
+  std::uint32_t mask = 0;
+  for (std::size_t i = 0; i < N; ++i)
+    if (fields[i].required) mask |= 1u << i;
+  return mask;
 }
 
 // Reads the members of an object whose "{" has been consumed, through its
 // "}". Named keys go to their readers (a second occurrence fails with
 // "duplicate field"); other keys go to `extra` when given, else are skipped.
 // Then the first required key that was absent fails with "missing field".
+// `order` may be kept from one object to the next.
 template <class Record, class Context, std::size_t N>
 Status read_members(JsonReader& reader, Record& record, Context& context,
-                    const std::array<Field<Record, Context>, N>& fields, JsonMap* extra) {
-  static_assert(N <= 32);
+                    const std::array<Field<Record, Context>, N>& fields, JsonMap* extra, KeyOrder<N>& order) {
+  static_assert(N <= 32 && N < 255);
   std::uint32_t seen = 0;
+  std::size_t previous = N;
   while (true) {
     // The result is looked at in place: copying the optional out of it would
     // read its flag wider than it was written, which stalls the processor.
@@ -63,7 +107,13 @@ Status read_members(JsonReader& reader, Record& record, Context& context,
     if (!next) return fail(next.error());
     if (!next->has_value()) break;
     const std::string_view key = **next;
-    const std::size_t i = find_field(fields, key);
+    std::size_t i = order.after[previous];
+    if (i >= N || !is_field(fields, i, key)) {
+      i = 0;
+      while (i < N && !is_field(fields, i, key)) ++i;
+      order.after[previous] = static_cast<std::uint8_t>(i);
+    }
+    previous = i;
     if (i < N) {
       if (seen & (1u << i)) return fail(reader.error_at_last(core::duplicate_field(key).message));
       seen |= 1u << i;
@@ -76,10 +126,19 @@ Status read_members(JsonReader& reader, Record& record, Context& context,
       KR_TRY(reader.skip_value());
     }
   }
-  for (std::size_t i = 0; i < N; ++i)
-    if (fields[i].required && !(seen & (1u << i)))
-      return fail(reader.error_at_last(core::missing_field(fields[i].key).message));
+  if (const std::uint32_t required = required_mask(fields); (seen & required) != required) {
+    for (std::size_t i = 0; i < N; ++i)
+      if (fields[i].required && !(seen & (1u << i)))
+        return fail(reader.error_at_last(core::missing_field(fields[i].key).message));
+  }
   return {};
+}
+
+template <class Record, class Context, std::size_t N>
+Status read_members(JsonReader& reader, Record& record, Context& context,
+                    const std::array<Field<Record, Context>, N>& fields, JsonMap* extra) {
+  KeyOrder<N> order;
+  return read_members(reader, record, context, fields, extra, order);
 }
 
 template <class Record, std::size_t N>
