@@ -25,6 +25,22 @@ struct RecordSchema<CursorConfig> {
   };
 };
 
+CursorConfig default_cursor_config() {
+  CursorConfig c;
+  c.hide = false;
+  c.size = 48;
+  c.stopMovementInLastPartMs = 0;
+  c.set.id = "macos-tahoe";
+  c.rotationMode = "velocity";
+  c.rotateOnXMovementRatio = 0.5;
+  c.baseRotation = 0;
+  c.useDefaultIfAppHasLowResolution = true;
+  c.alwaysUseDefault = false;
+  c.removeShakeTreshold = 500;
+  c.optimizeOriginalTypes = true;
+  return c;
+}
+
 ReadResult<CursorConfig> deserialize_cursor_config(Json value) {
   return read_record<CursorConfig>(std::move(value));
 }

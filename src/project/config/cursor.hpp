@@ -41,6 +41,10 @@ struct CursorConfig {
   JsonMap extra;
 };
 
+// The cursor section of a new configuration: set "macos-tahoe", size 48,
+// rotation "velocity", no click effect.
+CursorConfig default_cursor_config();
+
 // Reads the object under `cursor`. Every key is required except
 // `hideNotMovingAfterMs`, `loopPositionBeforeEndMs` and `clickEffect` (missing
 // or null: absent); other keys, a `type` key among them, are kept as extras.

@@ -55,6 +55,26 @@ struct RecordSchema<LayoutConfig> {
   };
 };
 
+LayoutConfig default_layout_config() {
+  LayoutConfig layout;
+  layout.type = "camera-overlay";
+  auto& overlay = layout.cameraOverlay;
+  overlay.overlayCameraPosition01 = {1, 1};
+  overlay.overlayCameraSizeRatio01 = 0.5;
+  overlay.overlayCameraPaddingRatio01 = 0.5;
+  overlay.overlayCameraAspectRatio = 1;
+  overlay.overlayZoomedCameraScale = 0.8;
+  auto& split = layout.splitScreen;
+  split.splitDirection = "auto";
+  split.splitFlip = false;
+  split.enablePadding = false;
+  auto& cutout = layout.cutoutCamera;
+  cutout.cutoutCameraPositionX01 = 1;
+  cutout.cutoutCameraSizeRatio01 = 0.5;
+  cutout.cutoutCameraZoomedScale = 0.8;
+  return layout;
+}
+
 ReadResult<LayoutConfig> deserialize_layout_config(Json value) {
   return read_record<LayoutConfig>(std::move(value));
 }

@@ -49,6 +49,10 @@ struct LayoutConfig {
   JsonMap extra;
 };
 
+// The default layout of a new configuration: "camera-overlay", with every
+// layout's settings at their defaults.
+LayoutConfig default_layout_config();
+
 // Reads the object under `defaultLayout`. Every key is required except
 // `splitScreenRatio01` and `cutoutCameraAspectRatio` (missing or null:
 // absent); each record keeps the keys it does not declare.

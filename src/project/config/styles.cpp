@@ -59,6 +59,37 @@ struct RecordSchema<StylesConfig> {
   };
 };
 
+Gradient default_gradient() {
+  return Gradient{{0, 0}, {1, 1}, {{"#4776e6", 0}, {"#8e54e9", 1}}};
+}
+
+Background default_wallpaper() {
+  Background b;
+  b.type = "system";
+  b.color = "#4776e6";
+  b.gradient = default_gradient();
+  b.systemName = "macOS/san-francisco-dark.jpg";
+  b.blur = 0;
+  return b;
+}
+
+StylesConfig default_styles_config() {
+  StylesConfig s;
+  s.screenBorderRadius = 16;
+  s.cameraBorderRadiusRatio01 = 0.15;
+  s.screenInset.size = 0;
+  s.screenInset.origin01 = {0, 0};
+  s.screenInset.alpha = 0.5;
+  s.screenInset.color = "#000000";
+  s.shadow.intensity = 0.3;
+  s.shadow.distance = 25;
+  s.shadow.angle = 45;
+  s.shadow.blur = 20;
+  s.shadow.isDirectional = true;
+  s.background = default_wallpaper();
+  return s;
+}
+
 ReadResult<StylesConfig> deserialize_styles_config(Json value) {
   return read_record<StylesConfig>(std::move(value));
 }

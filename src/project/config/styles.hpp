@@ -53,6 +53,15 @@ struct StylesConfig {
   JsonMap extra;
 };
 
+// The styles of a new configuration: radii 16 and 0.15, no inset, a
+// directional shadow and the default wallpaper.
+StylesConfig default_styles_config();
+// The system wallpaper "macOS/san-francisco-dark.jpg", colour "#4776e6", no
+// blur, with the default gradient.
+Background default_wallpaper();
+// "#4776e6" at 0 to "#8e54e9" at 1, from (0, 0) to (1, 1).
+Gradient default_gradient();
+
 // Reads the object under `styles`. Every key is required except the
 // background's `systemName`, `image` and `unsplash` (missing or null: absent);
 // each record keeps the keys it does not declare.

@@ -46,6 +46,7 @@ TEST(ValueRecords, ReadAndWrite) {
       // unknown keys are dropped.
       {&kPoint, R"({"x": 1, "y": 2, "z": 3})", R"({"x":1.0,"y":2.0})"},
       {&kPoint, R"({"x": 3, "y": -4})", R"({"x":3.0,"y":-4.0})"},
+      {&kPoint, R"({"x": 18446744073709551615, "y": 0})", R"({"x":1.8446744073709552e19,"y":0.0})"},
       {&kPoint, R"([0.25, 0.5])", R"({"x":0.25,"y":0.5})"},
       {&kRect, R"({"height": 0.25, "x": 0.25, "y": 0.5, "width": 0.5})",
        R"({"x":0.25,"y":0.5,"width":0.5,"height":0.25})"},
