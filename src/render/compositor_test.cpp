@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "render/cpu_reference.hpp"
+#include "render/gpu_device.hpp"
 #include "render/test_gpu.hpp"
 
 namespace kr::render {
@@ -283,6 +284,16 @@ TEST(Compositor, BusyFramesAreDrawnInBatches) {
   EXPECT_NEAR(pixel(frame, 16, 4, 12)[1], 128, 1);  // the top layer, half faded from black
   EXPECT_NEAR(pixel(frame, 16, 4, 0)[0], 128, 1);   // the first layers
   EXPECT_EQ(pixel(frame, 16, 4, 12)[0], 0);
+}
+
+TEST(Compositor, AFrameDuringWhichTheGpuFailedIsReported) {
+  Compositor compositor = new_compositor();
+  ASSERT_TRUE(composite_frame(compositor, filled({1, 0, 0, 1})));
+  glBindTexture(GL_TEXTURE_2D, 987654);  // not a texture name: GL_INVALID_OPERATION
+  auto drawn = composite_frame(compositor, filled({1, 0, 0, 1}));
+  ASSERT_FALSE(drawn);
+  EXPECT_EQ(drawn.error().text(), "The frame could not be drawn: the GPU reported GL_INVALID_OPERATION.");
+  EXPECT_TRUE(composite_frame(compositor, filled({1, 0, 0, 1})));  // the next frame is clean
 }
 
 TEST(Compositor, RefusesFramesLargerThanTheGpuAllows) {
