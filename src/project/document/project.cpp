@@ -1,5 +1,7 @@
 #include "project/document/project.hpp"
 
+#include "project/flat/migrate.hpp"
+
 namespace kr::project {
 
 template <>
@@ -20,6 +22,30 @@ struct RecordSchema<Project> {
   };
 };
 
+// The flat scenes are read as one list by their own reader.
+struct FlatScenesCodec {
+  static ReadResult<std::vector<FlatScene>> read(Json&& value) {
+    return deserialize_flat_scenes(std::move(value));
+  }
+};
+
+template <>
+struct RecordSchema<FlatProject> {
+  using R = FlatProject;
+  static constexpr std::string_view name = "Project";
+  static constexpr auto extra = &R::extra;
+  static inline const auto fields = std::tuple{
+      field("id", &R::id),
+      field("name", &R::name),
+      field("createdAt", &R::createdAt),
+      field("updatedAt", &R::updatedAt),
+      field("lastSavedAt", &R::lastSavedAt, Absent::Omit),
+      field("config", &R::config),
+      defaulted("meta", &R::meta, JsonMap{}),
+      field<FlatScenesCodec>("scenes", &R::scenes),
+  };
+};
+
 namespace {
 
 // The text before the first ".", or the whole text.
@@ -33,9 +59,10 @@ Result<Project, core::ProjectError> read_current_project(Json document) {
   return std::move(*project);
 }
 
-// The flat road is wired once the flat configuration reader is in.
-Result<Project, core::ProjectError> read_flat_project(Json) {
-  return fail(core::ProjectError::super_json("documents of the flat form are not read yet"));
+Result<Project, core::ProjectError> read_flat_project(Json document) {
+  auto flat = read_record<FlatProject>(std::move(document));
+  if (!flat) return fail(core::ProjectError::super_json(std::move(flat).error().message));
+  return migrate_flat_project(std::move(*flat));
 }
 
 }  // namespace

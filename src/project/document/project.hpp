@@ -17,6 +17,7 @@
 #include "core/result.hpp"
 #include "project/config/config.hpp"
 #include "project/document/scene.hpp"
+#include "project/flat/flat_config.hpp"
 #include "project/record.hpp"
 
 namespace kr::project {
@@ -37,6 +38,20 @@ struct Project {
   JsonMap extra;  // other top-level keys, never a named one when read
 };
 
+// A document of the flat form, as read; only ever handed to
+// `migrate_flat_project` (project/flat/migrate.hpp).
+struct FlatProject {
+  std::string id;
+  std::string name;
+  core::Instant createdAt;
+  core::Instant updatedAt;
+  std::optional<core::Instant> lastSavedAt;
+  FlatConfig config;
+  JsonMap meta;  // free-form data of the flat form; empty when missing
+  std::vector<FlatScene> scenes;
+  JsonMap extra;  // other top-level keys; the flat form's "version" lands here
+};
+
 // The format version text of a stored document (never fails):
 // - an object whose "version" is a string: that string, unchanged;
 // - else an object whose "config" is an object: "3.0.0" when it has the key
@@ -49,6 +64,7 @@ std::string project_version(const Json& document);
 // its version (the whole text when there is none) picks the road: "3" the
 // flat road (read, then migrated to version "4.0.0"), "4" the current road;
 // anything else fails with UnsupportedVersion carrying the version text.
+// A document that is no object counts as flat.
 // Every reading problem fails with SuperJson carrying the reader's message
 // (a document that is no object: "invalid type: ..., expected struct
 // Project"). The result is normalised (normalize_loaded_project). Nothing
@@ -59,6 +75,12 @@ std::string project_version(const Json& document);
 // "config" is read by deserialize_config, "scenes" by deserialize_scene per
 // element, "data" must be an object and reads as empty when missing. Other
 // keys are kept in order.
+//
+// Flat form: "id", "name", "createdAt", "updatedAt" are required (checked in
+// this order), "lastSavedAt" may be missing or null, "config" is read by
+// deserialize_flat_config, "meta" must be an object and reads as empty when
+// missing, "scenes" is read by deserialize_flat_scenes. Other keys, "version"
+// among them, are kept in order.
 Result<Project, core::ProjectError> deserialize_project(Json document);
 
 // Run on every freshly read document:

@@ -102,6 +102,82 @@ TEST(Project, VersionDetectionPicksTheRoad) {
   for (const char* text : flat) EXPECT_EQ(project_version(parse(text)), "3.0.0") << text;
 }
 
+// The document the preset loader builds around a flat configuration.
+Json preset_document(const char* config) {
+  Json document = parse(R"({"id": "x", "name": "x", "createdAt": "2020-01-01T00:00:00.000Z",
+    "updatedAt": "2020-01-01T00:00:00.000Z", "lastSavedAt": "2020-01-01T00:00:00.000Z"})");
+  document["config"] = parse(config);
+  document["scenes"] = Json::array();
+  return document;
+}
+
+TEST(Project, FlatRoadReadsAndMigrates) {
+  struct Case {
+    Json document;
+    const char* detected;
+  };
+  const Case cases[] = {
+      {preset_document(R"({"cursorSize": 2, "recordingCrop": [0, 0, 1, 1]})"), "3.0.0"},
+      {preset_document(R"({"recordingCrop": null, "crop": {}})"), "3.0.0"},
+      {preset_document("{}"), "3.0.0"},
+      {edited(preset_document("{}"), {{"version", R"("3.2.1")"}}), "3.2.1"},
+      {edited(preset_document(R"({"crop": {}})"), {{"version", R"("3")"}}), "3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(project_version(c.document), c.detected) << compact(c.document);
+    auto project = deserialize_project(c.document);
+    ASSERT_TRUE(project) << project.error().display();
+    EXPECT_EQ(project->version, "4.0.0");
+    EXPECT_EQ(project->id, "x");
+    EXPECT_EQ(project->name, "x");
+    EXPECT_EQ(core::format_rfc3339(project->createdAt), "2020-01-01T00:00:00Z");
+    ASSERT_TRUE(project->lastSavedAt);
+    EXPECT_FALSE(project->extra.find_value("version"));
+    // Written, it is a current document that reads back the same.
+    const Json written = serialize_project(*project);
+    auto again = deserialize_project(written);
+    ASSERT_TRUE(again) << again.error().display();
+    EXPECT_EQ(compact(serialize_project(*again)), compact(written));
+  }
+  // A structured preset configuration is detected as current and lacks a version.
+  Json structured = preset_document("{}");
+  structured["config"] = serialize_config(default_config());
+  EXPECT_EQ(read_without_config(structured), "superjson: missing field `version`");
+}
+
+TEST(Project, FlatRoadErrors) {
+  struct Case {
+    Json document;
+    const char* error;
+  };
+  const Case cases[] = {
+      {parse(R"([1, 2])"), "invalid type: sequence, expected struct Project"},
+      {parse(R"("4.0.0")"), "invalid type: string \"4.0.0\", expected struct Project"},
+      {parse("null"), "invalid type: null, expected struct Project"},
+      {parse(R"({"config": {"recordingCrop": 1}})"), "invalid type: integer `1`, expected struct Rect"},
+      {parse(R"({"config": {}})"), "missing field `id`"},
+      {edited(preset_document("{}"), {{"id", nullptr}, {"name", nullptr}}), "missing field `id`"},
+      {edited(preset_document("{}"), {{"updatedAt", nullptr}}), "missing field `updatedAt`"},
+      {edited(preset_document("{}"), {{"config", nullptr}}), "missing field `config`"},
+      {edited(preset_document("{}"), {{"scenes", nullptr}}), "missing field `scenes`"},
+      {edited(preset_document("{}"), {{"version", R"("3.0")"}, {"config", "[]"}}),
+       "invalid type: sequence, expected struct Config"},
+      {preset_document(R"({"cursorSize": "big"})"), "invalid type: string \"big\", expected f64"},
+      {edited(preset_document("{}"), {{"meta", "null"}}), "invalid type: null, expected a map"},
+      {edited(preset_document("{}"), {{"scenes", "{}"}}), "invalid type: map, expected a sequence"},
+      {edited(preset_document("{}"), {{"scenes", R"(["s"])"}}),
+       "invalid type: string \"s\", expected struct Scene"},
+      {edited(preset_document("{}"), {{"scenes", R"([{"id": "s", "name": "n"}])"}}),
+       "missing field `type`"},
+      {edited(preset_document("{}"), {{"lastSavedAt", R"("2020-13-01T00:00:00Z")"}}),
+       "input is out of range"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(read_without_config(c.document), std::string("superjson: ") + c.error)
+        << compact(c.document);
+  }
+}
+
 TEST(Project, CurrentRoadKeysAndErrors) {
   struct Case {
     Json document;
