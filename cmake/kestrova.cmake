@@ -18,7 +18,7 @@ function(kr_library name)
   add_library(kr_${name} STATIC ${lib_sources})
   target_include_directories(kr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(kr_${name} PUBLIC ${KR_DEPS})
-  if(test_sources)
+  if(test_sources AND KR_BUILD_TESTS)
     add_executable(kr_${name}_tests ${test_sources})
     target_link_libraries(kr_${name}_tests PRIVATE kr_${name} ${KR_TEST_DEPS}
                           GTest::gtest GTest::gtest_main)

@@ -631,8 +631,9 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
     case '{': {
       KR_TRY(enter(pos_));
       ++pos_;
-      out = Json::object();
-      auto& members = *out.get_ptr<Json::object_t*>();
+      // Members are collected on a stack shared by all levels and moved into
+      // an object of exactly the right size once its closing brace is read.
+      const std::size_t base = member_stack_.size();
       bool first = true;
       while (true) {
         skip_whitespace();
@@ -653,31 +654,43 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
         first = false;
         if (c != '"') return fail(error_at_next("key must be a string"));
         KR_TRY_ASSIGN(std::string_view key_view, scan_string());
+        std::size_t existing = member_stack_.size();
+        for (std::size_t k = base; k < member_stack_.size(); ++k) {
+          if (member_stack_[k].first == key_view) {
+            existing = k;
+            break;
+          }
+        }
         std::string key(key_view);
         skip_whitespace();
         if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
         if (text_[pos_] != ':') return fail(error_at_next("expected `:`"));
         ++pos_;
-        auto it = std::find_if(members.begin(), members.end(),
-                               [&](const auto& m) { return m.first == key; });
-        if (it == members.end()) {
-          members.emplace_back(std::move(key), nullptr);
-          KR_TRY(parse_into(members.back().second));
+        if (existing == member_stack_.size()) {
+          member_stack_.emplace_back(std::move(key), nullptr);
+          Json value;
+          KR_TRY(parse_into(value));
+          member_stack_[existing].second = std::move(value);
         } else {
           // A repeated key keeps its first place and takes the later value.
           Json later;
           KR_TRY(parse_into(later));
-          it->second = std::move(later);
+          member_stack_[existing].second = std::move(later);
         }
       }
+      out = Json::object();
+      auto& members = *out.get_ptr<Json::object_t*>();
+      members.reserve(member_stack_.size() - base);
+      for (std::size_t k = base; k < member_stack_.size(); ++k)
+        members.emplace_back(std::move(member_stack_[k].first), std::move(member_stack_[k].second));
+      member_stack_.resize(base);
       leave();
       return {};
     }
     case '[': {
       KR_TRY(enter(pos_));
       ++pos_;
-      out = Json::array();
-      auto& elements = *out.get_ptr<Json::array_t*>();
+      const std::size_t base = element_stack_.size();
       bool first = true;
       while (true) {
         skip_whitespace();
@@ -694,9 +707,15 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
           if (text_[pos_] == ']') return fail(error_at_next("trailing comma"));
         }
         first = false;
-        elements.emplace_back();
-        KR_TRY(parse_into(elements.back()));
+        Json element;
+        KR_TRY(parse_into(element));
+        element_stack_.push_back(std::move(element));
       }
+      out = Json::array();
+      auto& elements = *out.get_ptr<Json::array_t*>();
+      elements.reserve(element_stack_.size() - base);
+      for (std::size_t k = base; k < element_stack_.size(); ++k) elements.push_back(std::move(element_stack_[k]));
+      element_stack_.resize(base);
       leave();
       return {};
     }

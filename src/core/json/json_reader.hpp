@@ -20,6 +20,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "core/json/json.hpp"
 #include "core/result.hpp"
@@ -126,6 +128,9 @@ class JsonReader {
   std::array<bool, kJsonMaxDepth + 2> first_{};
   int level_ = 0;
   std::string scratch_;
+  // Members and elements of the containers being built, innermost last.
+  std::vector<std::pair<std::string, Json>> member_stack_;
+  std::vector<Json> element_stack_;
 };
 
 // Parses a whole text into one value; only white space may follow it.

@@ -1,0 +1,76 @@
+#include "core/instant.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kr::core {
+namespace {
+
+TEST(Instant, ParseAndWrite) {
+  struct Case {
+    const char* text;
+    const char* written;  // nullptr: refused
+  };
+  const Case cases[] = {
+      {"2024-05-01T12:00:00+02:00", "2024-05-01T10:00:00Z"},
+      {"2024-05-01 12:00:00.25Z", "2024-05-01T12:00:00.250Z"},
+      {"2024-05-01t12:00:00.123456z", "2024-05-01T12:00:00.123456Z"},
+      {"2024-05-01T12:00:00.123456789123Z", "2024-05-01T12:00:00.123456789Z"},
+      {"2024-05-01T12:00:00.1234567Z", "2024-05-01T12:00:00.123456700Z"},
+      {"2024-05-01T12:00:00.000Z", "2024-05-01T12:00:00Z"},
+      {"2024-05-01T12:00:00 UTC", nullptr},
+      {"2024-05-01T12:00:00UtC", "2024-05-01T12:00:00Z"},
+      {"2024-05-01T00:30:00-01:45", "2024-05-01T02:15:00Z"},
+      {"2024-02-29T23:59:59Z", "2024-02-29T23:59:59Z"},
+      {"2024-12-31T23:59:60Z", "2025-01-01T00:00:00Z"},
+      {"0001-01-01T00:00:00Z", "0001-01-01T00:00:00Z"},
+      {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59.999999999Z"},
+      {"1600-02-29T00:00:00Z", "1600-02-29T00:00:00Z"},
+      {"2500-07-04T06:07:08.5Z", "2500-07-04T06:07:08.500Z"},
+      {"0000-01-01T00:00:00+01:00", "-0001-12-31T23:00:00Z"},
+      {"9999-12-31T23:00:00-01:00", "+10000-01-01T00:00:00Z"},
+      {"2023-02-29T00:00:00Z", nullptr},
+      {"2024-13-01T00:00:00Z", nullptr},
+      {"2024-05-01T24:00:00Z", nullptr},
+      {"2024-05-01T12:00:00", nullptr},
+      {"2024-05-01T12:00:00.Z", nullptr},
+      {"2024-05-01T12:00:00+0200", nullptr},
+      {"2024-05-01", nullptr},
+      {"2024-05-01T12:00:00Zjunk", nullptr},
+      {"24-05-01T12:00:00Z", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_rfc3339(c.text);
+    if (!c.written) {
+      EXPECT_FALSE(parsed) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
+    EXPECT_EQ(format_rfc3339(*parsed), c.written) << c.text;
+  }
+  EXPECT_EQ(parse_rfc3339("2024-05-01T12:00:00").error(), "premature end of input");
+  EXPECT_EQ(parse_rfc3339("2024-05-01X12:00:00Z").error(), "input contains invalid characters");
+  EXPECT_EQ(parse_rfc3339("2024-05-32T12:00:00Z").error(), "input is out of range");
+  EXPECT_EQ(parse_rfc3339("2024-05-01T12:00:00Z ").error(), "trailing input");
+}
+
+TEST(Instant, EpochArithmetic) {
+  EXPECT_EQ(format_rfc3339(Instant{0, 0}), "1970-01-01T00:00:00Z");
+  EXPECT_EQ(format_rfc3339(Instant::from_unix_ms(-1)), "1969-12-31T23:59:59.999Z");
+  EXPECT_EQ(Instant::from_unix_ms(-1).unix_ms(), -1);
+  // Far beyond the range of 64-bit nanoseconds since the epoch.
+  const Instant far = parse_rfc3339("9999-12-31T23:59:59Z").value();
+  EXPECT_EQ(far.seconds, 253402300799);
+  const Instant early = parse_rfc3339("0001-01-01T00:00:00Z").value();
+  EXPECT_EQ(early.seconds, -62135596800);
+  EXPECT_LT(early, far);
+}
+
+TEST(Instant, FromJson) {
+  EXPECT_EQ(instant_from_json(Json(5)).error().message,
+            "invalid type: integer `5`, expected an RFC 3339 formatted date and time string");
+  EXPECT_EQ(instant_from_json(Json("x")).error().message, "input contains invalid characters");
+  EXPECT_EQ(format_rfc3339(instant_from_json(Json("2020-01-01T00:00:00.000Z")).value()), "2020-01-01T00:00:00Z");
+}
+
+}  // namespace
+}  // namespace kr::core

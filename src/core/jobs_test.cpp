@@ -1,0 +1,92 @@
+#include "core/jobs.hpp"
+
+#include <pthread.h>
+
+#include <gtest/gtest.h>
+
+namespace kr::core {
+namespace {
+
+TEST(Channel, EmptyValueClosed) {
+  auto [tx, rx] = make_channel<int>();
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Empty);
+  EXPECT_TRUE(tx.send(1));
+  {
+    Sender<int> copy = tx;
+    EXPECT_TRUE(copy.send(2));
+  }
+  // One sender remains: still open.
+  auto first = rx.try_recv();
+  ASSERT_EQ(first.status, RecvStatus::Value);
+  EXPECT_EQ(*first.value, 1);
+  { auto gone = std::move(tx); }
+  // Queued values come before the close.
+  EXPECT_EQ(*rx.try_recv().value, 2);
+  EXPECT_EQ(rx.try_recv().status, RecvStatus::Closed);
+  EXPECT_FALSE(rx.recv().has_value());
+}
+
+TEST(Channel, SenderSeesDroppedReceiver) {
+  auto [tx, rx] = make_channel<std::string>();
+  { auto gone = std::move(rx); }
+  EXPECT_FALSE(tx.receiver_alive());
+  EXPECT_FALSE(tx.send("lost"));
+}
+
+TEST(Channel, AcrossThreads) {
+  auto [tx, rx] = make_channel<int>();
+  std::thread worker = spawn_named("producer", [tx = std::move(tx)] {
+    for (int i = 0; i < 1000; ++i) tx.send(i);
+  });
+  int sum = 0;
+  while (auto v = rx.recv()) sum += *v;
+  worker.join();
+  EXPECT_EQ(sum, 999 * 1000 / 2);
+}
+
+TEST(Reply, ClosedWithoutValueIsNotEmpty) {
+  auto [tx, rx] = make_reply<int>();
+  EXPECT_EQ(rx.try_take().status, RecvStatus::Empty);
+  { auto dropped = std::move(tx); }
+  EXPECT_EQ(rx.try_take().status, RecvStatus::Closed);
+
+  auto [tx2, rx2] = make_reply<int>();
+  EXPECT_TRUE(std::move(tx2).send(7));
+  auto got = rx2.try_take();
+  ASSERT_EQ(got.status, RecvStatus::Value);
+  EXPECT_EQ(*got.value, 7);
+  EXPECT_EQ(rx2.try_take().status, RecvStatus::Closed);
+}
+
+TEST(NamedThread, FullNameKeptOsNameCut) {
+  std::string full;
+  char os_name[64] = {};
+  std::thread t = spawn_named("append-to-project-worker", [&] {
+    full = current_thread_name();
+    pthread_getname_np(pthread_self(), os_name, sizeof os_name);
+  });
+  t.join();
+  EXPECT_EQ(full, "append-to-project-worker");
+  EXPECT_STREQ(os_name, "append-to-proje");
+  // A multi-byte character is never cut in half.
+  std::thread u = spawn_named("abcdefghijklmn\xC3\xA9x", [&] { pthread_getname_np(pthread_self(), os_name, sizeof os_name); });
+  u.join();
+  EXPECT_STREQ(os_name, "abcdefghijklmn");
+}
+
+TEST(Progress, Fraction) {
+  Progress p;
+  EXPECT_EQ(p.fraction(), 0.0);
+  p.set_total(200);
+  p.add_done(50);
+  EXPECT_DOUBLE_EQ(p.fraction(), 0.25);
+  p.set_done(400);
+  EXPECT_DOUBLE_EQ(p.fraction(), 1.0);
+  CancelFlag flag;
+  CancelFlag shared = flag;
+  shared.cancel();
+  EXPECT_TRUE(flag.is_cancelled());
+}
+
+}  // namespace
+}  // namespace kr::core

@@ -1,0 +1,28 @@
+#include "core/utf8.hpp"
+
+#include <gtest/gtest.h>
+
+namespace kr::core {
+namespace {
+
+TEST(Utf8, Validation) {
+  EXPECT_TRUE(is_valid_utf8("plain \xC3\xA9 \xE2\x8C\x98 \xF0\x9F\x98\x80"));
+  for (const char* bad : {"\xC3", "\xC0\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\xFF", "\xE2\x8C"})
+    EXPECT_FALSE(is_valid_utf8(bad)) << bad;
+  EXPECT_EQ(utf8_lossy("a\xFF" "b\xC3"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD");
+  EXPECT_EQ(utf8_prefix("ab\xC3\xA9", 3), "ab");
+}
+
+TEST(Utf8, WhiteSpaceTrim) {
+  EXPECT_EQ(trim_unicode_white_space(" \t\xC2\xA0 16:9 \xE3\x80\x80\n"), "16:9");
+  EXPECT_EQ(trim_unicode_white_space("\xE2\x80\x8B x"), "\xE2\x80\x8B x");  // U+200B is not White_Space
+  EXPECT_EQ(trim_unicode_white_space("   "), "");
+  std::string s;
+  append_utf8(s, U'\u2318');
+  std::size_t i = 0;
+  EXPECT_EQ(next_code_point(s, i), U'\u2318');
+  EXPECT_EQ(i, 3u);
+}
+
+}  // namespace
+}  // namespace kr::core

@@ -1,0 +1,89 @@
+#pragma once
+// Helpers shared by the media tests: temporary folders, media made by the
+// real ffmpeg from its test sources, stand-in tool scripts and scoped
+// environment changes.
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <optional>
+#include <random>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "media/ffmpeg.hpp"
+#include "platform/process.hpp"
+
+namespace kr::media::testing_support {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the test temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder() {
+    std::random_device rd;
+    path_ = fs::path(::testing::TempDir()) /
+            ("kr_media_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+
+  const fs::path& path() const { return path_; }
+  fs::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+// Runs the real ffmpeg (from /usr/bin, whatever the tests point KR_FFMPEG
+// at) with the shared arguments and `args`; fails the test when it fails.
+inline void make_media(std::initializer_list<std::string_view> args) {
+  platform::Command command = ffmpeg_command_for("/usr/bin/ffmpeg");
+  command.arg("-y");
+  for (auto a : args) command.arg(std::string(a));
+  auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(120)});
+  ASSERT_TRUE(out) << out.error().message();
+  ASSERT_TRUE(out->status.success()) << command.display() << "\n" << out->stderr_bytes;
+}
+
+// Writes an executable shell script.
+inline fs::path write_script(const fs::path& path, std::string_view body) {
+  std::ofstream(path) << "#!/bin/sh\n" << body;
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// Sets (or, with nullopt, removes) an environment variable for the scope and
+// makes the media tools look for ffmpeg and ffprobe again, before and after.
+class ScopedEnv {
+ public:
+  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
+    if (const char* old = std::getenv(name_.c_str())) old_ = old;
+    apply(value);
+  }
+  ~ScopedEnv() { apply(old_); }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  void apply(const std::optional<std::string>& value) {
+    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
+    else ::unsetenv(name_.c_str());
+    reset_media_tools_for_testing();
+  }
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+}  // namespace kr::media::testing_support

@@ -1,0 +1,269 @@
+#include "media/probe.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <span>
+
+#include "core/json/json_reader.hpp"
+#include "core/json/read_errors.hpp"
+#include "core/utf8.hpp"
+#include "media/ffmpeg.hpp"
+#include "platform/process.hpp"
+
+namespace kr::media {
+namespace {
+
+using core::JsonError;
+using core::JsonReader;
+using Token = JsonReader::Token;
+
+Result<std::optional<std::string>, JsonError> read_optional_text(JsonReader& reader) {
+  KR_TRY_ASSIGN(bool is_null, reader.take_null());
+  if (is_null) return std::optional<std::string>{};
+  KR_TRY_ASSIGN(std::string text, reader.read_string_owned());
+  return std::optional<std::string>{std::move(text)};
+}
+
+Result<std::optional<std::uint32_t>, JsonError> read_optional_u32(JsonReader& reader) {
+  KR_TRY_ASSIGN(bool is_null, reader.take_null());
+  if (is_null) return std::optional<std::uint32_t>{};
+  KR_TRY_ASSIGN(std::uint32_t value, reader.read_u32());
+  return std::optional<std::uint32_t>{value};
+}
+
+// The rotation of a display matrix entry in a stream's side data. The list
+// is ffprobe's own free-form data: entries without a rotation are skipped.
+Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& reader) {
+  KR_TRY_ASSIGN(bool is_null, reader.take_null());
+  std::optional<double> rotation;
+  if (is_null) return rotation;
+  KR_TRY(reader.begin_array());
+  while (true) {
+    KR_TRY_ASSIGN(bool more, reader.next_element());
+    if (!more) break;
+    KR_TRY_ASSIGN(Token token, reader.peek());
+    if (token != Token::Object) {
+      KR_TRY(reader.skip_value());
+      continue;
+    }
+    KR_TRY(reader.begin_object());
+    while (true) {
+      KR_TRY_ASSIGN(auto key, reader.next_key());
+      if (!key) break;
+      KR_TRY_ASSIGN(Token value_token, reader.peek());
+      if (*key == "rotation" && value_token == Token::Number && !rotation) {
+        KR_TRY_ASSIGN(double degrees, reader.read_f64());
+        rotation = degrees;
+      } else {
+        KR_TRY(reader.skip_value());
+      }
+    }
+  }
+  return rotation;
+}
+
+// One record field: its JSON key and how its value is read into the record.
+template <class Record>
+struct Field {
+  std::string_view key;
+  Result<void, JsonError> (*read)(JsonReader&, Record&);
+};
+
+#define KR_TEXT_FIELD(Record, name)                                           \
+  Field<Record> {                                                             \
+    #name, [](JsonReader& r, Record& out) -> Result<void, JsonError> {        \
+      KR_TRY_ASSIGN(out.name, read_optional_text(r));                         \
+      return {};                                                              \
+    }                                                                         \
+  }
+#define KR_U32_FIELD(Record, name)                                            \
+  Field<Record> {                                                             \
+    #name, [](JsonReader& r, Record& out) -> Result<void, JsonError> {        \
+      KR_TRY_ASSIGN(out.name, read_optional_u32(r));                          \
+      return {};                                                              \
+    }                                                                         \
+  }
+
+const Field<StreamInfo> kStreamFields[] = {
+    {"index",
+     [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
+       KR_TRY_ASSIGN(out.index, r.read_u32());
+       return {};
+     }},
+    {"codec_type",
+     [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
+       KR_TRY_ASSIGN(out.codec_type, r.read_string_owned());
+       return {};
+     }},
+    KR_TEXT_FIELD(StreamInfo, codec_name),
+    KR_U32_FIELD(StreamInfo, width),
+    KR_U32_FIELD(StreamInfo, height),
+    KR_TEXT_FIELD(StreamInfo, r_frame_rate),
+    KR_TEXT_FIELD(StreamInfo, avg_frame_rate),
+    KR_TEXT_FIELD(StreamInfo, sample_rate),
+    KR_U32_FIELD(StreamInfo, channels),
+    KR_TEXT_FIELD(StreamInfo, duration),
+    KR_TEXT_FIELD(StreamInfo, nb_frames),
+    {"side_data_list",
+     [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
+       KR_TRY_ASSIGN(out.rotation, read_side_data_rotation(r));
+       return {};
+     }},
+};
+constexpr std::string_view kStreamRequired[] = {"index", "codec_type"};
+
+const Field<FormatInfo> kFormatFields[] = {
+    KR_TEXT_FIELD(FormatInfo, format_name),
+    KR_TEXT_FIELD(FormatInfo, duration),
+};
+
+#undef KR_TEXT_FIELD
+#undef KR_U32_FIELD
+
+// Reads one record object by its field table: unknown keys are skipped, an
+// own key given twice and a missing required key are errors.
+template <class Record>
+Result<Record, JsonError> read_record(JsonReader& reader, std::string_view name,
+                                      std::span<const Field<Record>> fields,
+                                      std::span<const std::string_view> required) {
+  KR_TRY_ASSIGN(Token token, reader.peek());
+  if (token == Token::End) return fail(reader.error_at_next("EOF while parsing a value"));
+  if (token != Token::Object) return fail(reader.invalid_type(core::struct_expected(name)));
+  KR_TRY(reader.begin_object());
+  Record record;
+  std::vector<bool> seen(fields.size(), false);
+  while (true) {
+    KR_TRY_ASSIGN(auto key, reader.next_key());
+    if (!key) break;
+    std::size_t i = 0;
+    while (i < fields.size() && fields[i].key != *key) ++i;
+    if (i == fields.size()) {
+      KR_TRY(reader.skip_value());
+      continue;
+    }
+    if (seen[i]) return fail(reader.error_at_last(core::duplicate_field(fields[i].key).message));
+    seen[i] = true;
+    KR_TRY(fields[i].read(reader, record));
+  }
+  for (std::string_view key : required) {
+    std::size_t i = 0;
+    while (fields[i].key != key) ++i;
+    if (!seen[i]) return fail(reader.error_at_last(core::missing_field(key).message));
+  }
+  return record;
+}
+
+Result<std::vector<StreamInfo>, JsonError> read_streams(JsonReader& reader) {
+  std::vector<StreamInfo> streams;
+  KR_TRY(reader.begin_array());
+  while (true) {
+    KR_TRY_ASSIGN(bool more, reader.next_element());
+    if (!more) break;
+    KR_TRY_ASSIGN(StreamInfo stream, read_record<StreamInfo>(reader, "StreamInfo", kStreamFields, kStreamRequired));
+    streams.push_back(std::move(stream));
+  }
+  return streams;
+}
+
+std::optional<double> parse_ratio(const std::optional<std::string>& text) {
+  if (!text) return std::nullopt;
+  const std::size_t slash = text->find('/');
+  if (slash == std::string::npos) return std::nullopt;
+  auto num = parse_decimal(std::string_view(*text).substr(0, slash));
+  auto den = parse_decimal(std::string_view(*text).substr(slash + 1));
+  if (!num || !den || !(*num > 0) || !(*den > 0)) return std::nullopt;
+  return *num / *den;
+}
+
+}  // namespace
+
+Result<MediaInfo, JsonError> read_media_info(std::string_view json) {
+  JsonReader reader(json);
+  KR_TRY_ASSIGN(Token token, reader.peek());
+  if (token == Token::End) return fail(reader.error_at_next("EOF while parsing a value"));
+  if (token != Token::Object) return fail(reader.invalid_type(core::struct_expected("MediaInfo")));
+  KR_TRY(reader.begin_object());
+  MediaInfo info;
+  bool have_streams = false;
+  bool have_format = false;
+  while (true) {
+    KR_TRY_ASSIGN(auto key, reader.next_key());
+    if (!key) break;
+    if (*key == "streams") {
+      if (have_streams) return fail(reader.error_at_last(core::duplicate_field("streams").message));
+      have_streams = true;
+      KR_TRY_ASSIGN(info.streams, read_streams(reader));
+    } else if (*key == "format") {
+      if (have_format) return fail(reader.error_at_last(core::duplicate_field("format").message));
+      have_format = true;
+      KR_TRY_ASSIGN(bool is_null, reader.take_null());
+      if (!is_null) {
+        KR_TRY_ASSIGN(FormatInfo format, read_record<FormatInfo>(reader, "FormatInfo", kFormatFields, {}));
+        info.format = std::move(format);
+      }
+    } else {
+      KR_TRY(reader.skip_value());
+    }
+  }
+  KR_TRY(reader.finish());
+  return info;
+}
+
+Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, InputOrigin origin) {
+  const auto& ffprobe = ffprobe_location();
+  if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
+  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
+  platform::Command command(*ffprobe);
+  command.no_console_window = true;
+  command.args_from({"-v", "error", "-print_format", "json", "-show_streams", "-show_format"});
+  for (auto& option : input_file_options(input, origin)) command.arg(std::move(option));
+  command.arg(input.string());
+  auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
+  if (!out) return fail(MediaError::io_error(out.error()));
+  if (out->timed_out || !out->status.success())
+    return fail(MediaError::ffmpeg_failed(failed_status_text(out->status, out->timed_out),
+                                          core::utf8_lossy(out->stderr_bytes)));
+  auto info = read_media_info(out->stdout_bytes);
+  if (!info) return fail(MediaError::probe(info.error().display()));
+  return std::move(*info);
+}
+
+std::optional<double> parse_frame_rate(const StreamInfo& stream) {
+  if (auto rate = parse_ratio(stream.avg_frame_rate)) return rate;
+  return parse_ratio(stream.r_frame_rate);
+}
+
+std::optional<double> media_duration_ms(const MediaInfo& info) {
+  const std::string* text = nullptr;
+  if (info.format && info.format->duration) {
+    text = &*info.format->duration;
+  } else {
+    for (const auto& stream : info.streams) {
+      if (stream.duration) {
+        text = &*stream.duration;
+        break;
+      }
+    }
+  }
+  if (!text) return std::nullopt;
+  auto seconds = parse_decimal(*text);
+  if (!seconds) return std::nullopt;
+  return *seconds * 1000.0;
+}
+
+int display_rotation_degrees(const StreamInfo& stream) {
+  if (!stream.rotation || !std::isfinite(*stream.rotation)) return 0;
+  const long quarters = std::lround(*stream.rotation / 90.0);
+  return static_cast<int>(((quarters % 4) + 4) % 4) * 90;
+}
+
+std::optional<double> parse_decimal(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.front() == '+') return std::nullopt;
+  double value = 0;
+  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+}  // namespace kr::media

@@ -1,0 +1,88 @@
+#pragma once
+// Probing a media file with ffprobe: its streams and container as ffprobe
+// describes them, and the frame rate and duration derived from them.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/json/json.hpp"
+#include "core/result.hpp"
+#include "media/ffmpeg.hpp"
+#include "media/media_error.hpp"
+
+namespace kr::media {
+
+// One stream of a probed file. Texts are kept as ffprobe writes them.
+struct StreamInfo {
+  std::uint32_t index = 0;
+  std::string codec_type;  // "video", "audio", ...
+  std::optional<std::string> codec_name;
+  std::optional<std::uint32_t> width;
+  std::optional<std::uint32_t> height;
+  std::optional<std::string> r_frame_rate;    // a ratio such as "30/1"
+  std::optional<std::string> avg_frame_rate;  // a ratio such as "30000/1001"
+  std::optional<std::string> sample_rate;     // ffprobe writes the rate as a string
+  std::optional<std::uint32_t> channels;
+  std::optional<std::string> duration;  // seconds as a decimal number
+  std::optional<std::string> nb_frames;
+  // The display rotation in degrees, from the stream's display matrix side
+  // data ("side_data_list"), as ffprobe gives it (counter-clockwise, -90 for
+  // a phone video held upright).
+  std::optional<double> rotation;
+
+  friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
+};
+
+// The container of a probed file.
+struct FormatInfo {
+  std::optional<std::string> format_name;
+  std::optional<std::string> duration;  // seconds as a decimal number
+
+  friend bool operator==(const FormatInfo&, const FormatInfo&) = default;
+};
+
+struct MediaInfo {
+  std::vector<StreamInfo> streams;  // in ffprobe's order
+  std::optional<FormatInfo> format;
+
+  friend bool operator==(const MediaInfo&, const MediaInfo&) = default;
+};
+
+// Reads ffprobe's JSON reply strictly: each record is an object whose own
+// keys may each appear once (other keys are skipped, whatever they hold);
+// texts must be JSON strings and numbers integers from 0 to 2^32 - 1; null
+// stands for an absent optional field but is refused for `index`,
+// `codec_type` and `streams`; only white space may follow the reply.
+Result<MediaInfo, core::JsonError> read_media_info(std::string_view json);
+
+// Runs ffprobe on `path` (refused first when it exists but is not a regular
+// file) and reads its reply. Errors: FfmpegNotFound naming ffprobe; Io when
+// ffprobe cannot start; FfmpegFailed with the exit status and ffprobe's error
+// text when it fails or does not finish within the short-run limit; Probe
+// with the reading error and its position when the reply does not fit.
+// Only local files are read (see `input_file_options`).
+Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path,
+                                          InputOrigin origin = InputOrigin::Foreign);
+
+// The stream's frame rate: `avg_frame_rate`, else `r_frame_rate`, when it is
+// a ratio "a/b" of two positive decimal numbers.
+std::optional<double> parse_frame_rate(const StreamInfo& stream);
+
+// The duration in milliseconds: the container's duration, else the first
+// stream's that has one. A duration that is not a number (such as "N/A")
+// gives none, without trying further candidates.
+std::optional<double> media_duration_ms(const MediaInfo& info);
+
+// The display rotation of a stream as a quarter turn: 0, 90, 180 or 270
+// (rotations in between are taken to the nearest quarter).
+int display_rotation_degrees(const StreamInfo& stream);
+
+// Reads a whole text as a decimal floating-point number, locale-independently
+// ("+" and "-" signs, fraction and exponent allowed; nothing else around it).
+std::optional<double> parse_decimal(std::string_view text);
+
+}  // namespace kr::media

@@ -1,0 +1,236 @@
+#include "platform/process.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace kr::platform {
+namespace {
+
+using namespace std::chrono_literals;
+namespace fs = std::filesystem;
+
+Command sh(std::string script) {
+  Command c("/bin/sh");
+  c.args_from({"-c"});
+  c.arg(std::move(script));
+  return c;
+}
+
+TEST(Process, CompletesAChildWritingMuchToBothStreams) {
+  // 1 MiB to each stream, interleaved: a runner that read one stream only
+  // after the other had ended would block forever.
+  auto out = run_to_completion(
+      sh("i=0; while [ $i -lt 16 ]; do head -c 65536 /dev/zero; head -c 65536 /dev/zero >&2; "
+         "i=$((i+1)); done; echo end >&2"));
+  ASSERT_TRUE(out) << out.error().message();
+  EXPECT_TRUE(out->status.success());
+  EXPECT_EQ(out->stdout_bytes.size(), 1u << 20);
+  // The error stream keeps only its tail, ending with the last line.
+  EXPECT_EQ(out->stderr_bytes.size(), kDefaultStderrTail);
+  EXPECT_TRUE(out->stderr_truncated);
+  EXPECT_TRUE(out->stderr_bytes.ends_with("end\n"));
+}
+
+TEST(Process, ArgumentsReachTheProgramUninterpreted) {
+  Command c("/usr/bin/printf");
+  c.args_from({"[%s]", "$(echo no); ls *", "a b", ""});
+  auto out = run_to_completion(c);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->stdout_bytes, "[$(echo no); ls *][a b][]");
+}
+
+TEST(Process, StdinIsTheNullDeviceUnlessFed) {
+  auto empty = run_to_completion(Command("/bin/cat"), {.time_limit = 5s});
+  ASSERT_TRUE(empty);
+  EXPECT_FALSE(empty->timed_out);
+  EXPECT_EQ(empty->stdout_bytes, "");
+
+  // Fed input larger than any pipe buffer, echoed back while it is written.
+  std::string input(3 << 20, 'x');
+  auto echoed = run_to_completion(Command("/bin/cat"), {.input = input, .time_limit = 20s});
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(echoed->stdout_bytes.size(), input.size());
+}
+
+TEST(Process, EnvironmentAndWorkingFolder) {
+  auto c = sh("pwd; echo \"${KR_A-unset} ${HOME-unset}\"");
+  c.working_dir = "/tmp";
+  c.env = {{"KR_A", "set"}, {"HOME", std::nullopt}};
+  auto out = run_to_completion(c);
+  ASSERT_TRUE(out);
+  EXPECT_EQ(out->stdout_bytes, "/tmp\nset unset\n");
+}
+
+TEST(Process, ExitStatusTexts) {
+  struct Case {
+    const char* script;
+    std::string text;
+  };
+  for (const Case& c : {Case{"exit 0", "exit code: 0"}, Case{"exit 3", "exit code: 3"},
+                        Case{"kill -9 $$", "signal: 9 (SIGKILL)"},
+                        Case{"kill -15 $$", "signal: 15 (SIGTERM)"}}) {
+    auto out = run_to_completion(sh(c.script));
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->status.text(), c.text) << c.script;
+  }
+  EXPECT_EQ(exit_code_text(1), "exit code: 1");
+  EXPECT_EQ(exit_code_text(3221225477u), "exit code: 0xc0000005");
+  EXPECT_EQ(exit_code_text(0x80000000u), "exit code: 0x80000000");
+}
+
+TEST(Process, KillWaitAndTimeLimits) {
+  Command sleeper("/bin/sleep");
+  sleeper.arg("30");
+  auto child = Process::spawn(sleeper);
+  ASSERT_TRUE(child);
+  auto early = child->wait_for(50ms);
+  ASSERT_TRUE(early);
+  EXPECT_FALSE(*early);
+  ASSERT_TRUE(child->try_wait());
+  EXPECT_FALSE(*child->try_wait());
+  ASSERT_TRUE(child->kill());
+  auto status = child->wait();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->text(), "signal: 9 (SIGKILL)");
+  EXPECT_EQ(child->wait().value(), *status);  // waiting again gives the same status
+  EXPECT_TRUE(child->kill());                 // and signals nothing
+
+  const auto start = std::chrono::steady_clock::now();
+  auto limited = run_to_completion(sleeper, {.time_limit = 200ms});
+  ASSERT_TRUE(limited);
+  EXPECT_TRUE(limited->timed_out);
+  EXPECT_EQ(limited->status.signal, SIGKILL);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+}
+
+TEST(Process, DroppingAProcessEndsItsChild) {
+  Command sleeper("/bin/sleep");
+  sleeper.arg("30");
+  int pid = -1;
+  {
+    auto child = Process::spawn(sleeper);
+    ASSERT_TRUE(child);
+    pid = child->pid();
+    ASSERT_EQ(::kill(pid, 0), 0);
+  }
+  // Killed and reaped: the pid no longer names a process (not even a zombie).
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST(Process, PipesAreNotInheritedByOtherChildren) {
+  // An encoder-like child reading its input to the end...
+  Command reader("/bin/cat");
+  reader.stdin_mode = Stdio::Pipe;
+  auto first = Process::spawn(reader);
+  ASSERT_TRUE(first);
+  // ...and a second child started while the first one's input is open.
+  Command sleeper("/bin/sleep");
+  sleeper.arg("30");
+  auto second = Process::spawn(sleeper);
+  ASSERT_TRUE(second);
+  // Closing the input ends the first child at once: the second one holds no
+  // copy of the pipe's write end.
+  first->close_stdin();
+  auto status = first->wait_for(5s);
+  ASSERT_TRUE(status);
+  ASSERT_TRUE(*status);
+  EXPECT_TRUE((*status)->success());
+}
+
+TEST(Process, StreamingReadsAndWrites) {
+  Command c("/bin/cat");
+  c.stdin_mode = Stdio::Pipe;
+  c.stdout_mode = Stdio::Pipe;
+  auto child = Process::spawn(c);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->write_stdin(std::string(1000, 'a')));
+  child->close_stdin();
+  std::string buffer(600, '\0');
+  auto bytes = std::as_writable_bytes(std::span(buffer.data(), buffer.size()));
+  EXPECT_EQ(child->read_stdout_full(bytes).value(), 600u);
+  EXPECT_EQ(child->read_stdout_full(bytes).value(), 400u);
+  EXPECT_EQ(child->read_stdout_full(bytes).value(), 0u);
+  EXPECT_TRUE(child->wait()->success());
+
+  // A read with a time limit gives up on a silent child.
+  Command silent("/bin/sleep");
+  silent.arg("30");
+  silent.stdout_mode = Stdio::Pipe;
+  auto quiet = Process::spawn(silent);
+  ASSERT_TRUE(quiet);
+  auto nothing = quiet->read_stdout_for(bytes, 50ms);
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(*nothing);
+}
+
+TEST(Process, WritingToAChildThatEndedIsAnErrorNotASignal) {
+  Command c("/bin/true");
+  c.stdin_mode = Stdio::Pipe;
+  auto child = Process::spawn(c);
+  ASSERT_TRUE(child);
+  ASSERT_TRUE(child->wait());
+  auto written = child->write_stdin(std::string(1 << 20, 'x'));
+  ASSERT_FALSE(written);
+  EXPECT_EQ(written.error(), std::errc::broken_pipe);
+}
+
+TEST(Process, StartFailures) {
+  auto missing = Process::spawn(Command("/nonexistent/tool"));
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
+
+  const fs::path dir = fs::path(testing::TempDir()) / "kr_process_start";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  std::ofstream(dir / "plain") << "not a program\n";
+  auto not_executable = Process::spawn(Command(dir / "plain"));
+  ASSERT_FALSE(not_executable);
+  EXPECT_EQ(not_executable.error(), std::errc::permission_denied);
+  fs::remove_all(dir);
+}
+
+TEST(Process, ExecutableSearch) {
+  const fs::path dir = fs::path(testing::TempDir()) / "kr_process_search";
+  fs::remove_all(dir);
+  for (auto* sub : {"a", "b", "c", "d"}) fs::create_directories(dir / sub);
+  auto make = [&](const fs::path& p, bool executable) {
+    std::ofstream(p) << "#!/bin/sh\n";
+    fs::permissions(p, executable ? fs::perms::owner_all : fs::perms::owner_read | fs::perms::owner_write);
+  };
+  make(dir / "a" / "tool", false);         // not executable: skipped
+  fs::create_directories(dir / "b" / "tool");  // a folder: skipped
+  make(dir / "c" / "tool", true);
+  make(dir / "d" / "tool", true);
+  const std::string a = (dir / "a").string(), b = (dir / "b").string(), c = (dir / "c").string(),
+                    d = (dir / "d").string();
+
+  EXPECT_EQ(find_executable_on_path("tool", a + ":" + b + ":" + c + ":" + d), dir / "c" / "tool");
+  EXPECT_EQ(find_executable_on_path("tool", "::" + d + ":" + c), dir / "d" / "tool");
+  EXPECT_EQ(find_executable_on_path("tool", a + ":" + b), std::nullopt);
+  EXPECT_EQ(find_executable_on_path("tool", ""), std::nullopt);
+  EXPECT_EQ(find_executable_on_path("c/tool", dir.string()), std::nullopt);
+  // Relative folders (the working folder among them) are never searched.
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir / "c");
+  EXPECT_EQ(find_executable_on_path("tool", ".:"), std::nullopt);
+  fs::current_path(cwd);
+  fs::remove_all(dir);
+}
+
+TEST(Process, CurrentExecutableAndDisplay) {
+  auto self = current_executable();
+  ASSERT_TRUE(self);
+  EXPECT_EQ(self->filename(), "kr_platform_tests");
+
+  Command c("/usr/bin/ffmpeg");
+  c.args_from({"-i", "my file.mp4", "it's", "-"});
+  EXPECT_EQ(c.display(), "/usr/bin/ffmpeg -i 'my file.mp4' 'it'\\''s' -");
+}
+
+}  // namespace
+}  // namespace kr::platform

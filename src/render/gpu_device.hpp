@@ -1,0 +1,45 @@
+#pragma once
+// The inside of a `Gpu`, for the files of this library only: the EGL objects
+// of one context and the limits read from it.
+
+#include <cstdint>
+#include <string>
+
+#include <epoxy/egl.h>
+#include <epoxy/gl.h>
+
+#include "core/result.hpp"
+
+namespace kr::render::detail {
+
+struct GpuDevice {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  bool hardware = false;
+  std::uint32_t max_texture_size = 0;
+  std::uint32_t max_3d_texture_size = 0;
+  std::uint32_t uniform_offset_alignment = 1;
+  std::string renderer;
+
+  GpuDevice() = default;
+  GpuDevice(const GpuDevice&) = delete;
+  GpuDevice& operator=(const GpuDevice&) = delete;
+  ~GpuDevice();
+
+  // Makes the context current on the calling thread unless it already is.
+  Result<void> bind() const;
+};
+
+// The symbolic name of a GL error code ("GL_OUT_OF_MEMORY").
+const char* gl_error_name(GLenum error);
+// The symbolic name of an EGL error code ("EGL_BAD_ACCESS").
+const char* egl_error_name(EGLint error);
+
+// Drains glGetError; fails with "<what>: the GPU reported GL_X, GL_Y." when
+// anything was recorded. `what` starts the sentence.
+Result<void> take_gl_errors(const char* what);
+
+// Gives a GL object a label for debuggers, when the label is not empty.
+void label_object(GLenum kind, GLuint name, const std::string& label);
+
+}  // namespace kr::render::detail

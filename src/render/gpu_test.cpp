@@ -1,0 +1,117 @@
+#include "render/gpu.hpp"
+
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "render/gpu_device.hpp"
+#include "render/test_gpu.hpp"
+#include "render/texture.hpp"
+
+namespace kr::render {
+namespace {
+
+using testing::test_gpu;
+
+TEST(Gpu, OpensWithoutADisplayServerAndReportsItsLimits) {
+  const Gpu& gpu = test_gpu();
+  EXPECT_GE(gpu.max_texture_size(), 4096u);
+  EXPECT_GE(gpu.max_3d_texture_size(), 256u);
+  EXPECT_GE(gpu.uniform_offset_alignment(), 1u);
+  EXPECT_FALSE(gpu.renderer().empty());
+  EXPECT_TRUE(gpu.check_errors());
+}
+
+// Draws `source` into a fresh render target with a framebuffer blit and
+// reads the target back.
+std::vector<std::uint8_t> through_render_target(const GpuImage& source) {
+  auto target = create_frame_texture(source.gpu(), source.width(), source.height(), "target");
+  EXPECT_TRUE(target) << target.error().text();
+  GLuint framebuffers[2];
+  glCreateFramebuffers(2, framebuffers);
+  glNamedFramebufferTexture(framebuffers[0], GL_COLOR_ATTACHMENT0, source.gl_name(), 0);
+  glNamedFramebufferTexture(framebuffers[1], GL_COLOR_ATTACHMENT0, target->gl_name(), 0);
+  EXPECT_EQ(glCheckNamedFramebufferStatus(framebuffers[1], GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE));
+  const auto w = static_cast<GLint>(source.width()), h = static_cast<GLint>(source.height());
+  glBlitNamedFramebuffer(framebuffers[0], framebuffers[1], 0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+  glDeleteFramebuffers(2, framebuffers);
+  auto pixels = read_rgba_pixels(*target);
+  EXPECT_TRUE(pixels) << pixels.error().text();
+  return pixels.value_or(std::vector<std::uint8_t>{});
+}
+
+TEST(Gpu, WhitePixelRoundTripsThroughARenderTarget) {
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  auto image = create_rgba_texture(test_gpu(), 1, 1, white, "white");
+  ASSERT_TRUE(image) << image.error().text();
+  EXPECT_EQ(through_render_target(*image), (std::vector<std::uint8_t>{255, 255, 255, 255}));
+  EXPECT_TRUE(test_gpu().check_errors());
+}
+
+TEST(Gpu, RowZeroIsTheTopInUploadsAndTargets) {
+  // 1 × 2: red on top, blue below.
+  const std::uint8_t pixels[8] = {255, 0, 0, 255, 0, 0, 255, 255};
+  auto image = create_rgba_texture(test_gpu(), 1, 2, pixels, "two rows");
+  ASSERT_TRUE(image);
+  EXPECT_EQ(through_render_target(*image), std::vector<std::uint8_t>(pixels, pixels + 8));
+}
+
+TEST(Gpu, CheckErrorsNamesWhatTheGpuRecorded) {
+  const Gpu& gpu = test_gpu();
+  ASSERT_TRUE(gpu.make_current());
+  glEnable(GL_TEXTURE_2D);  // not a capability of a core context
+  auto checked = gpu.check_errors();
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().text(), "The GPU reported GL_INVALID_ENUM.");
+  EXPECT_TRUE(gpu.check_errors());
+}
+
+TEST(Gpu, DevicesAreIndependentAndMoveBetweenThreads) {
+  auto second = gpu_init();
+  ASSERT_TRUE(second) << second.error().text();
+  const std::uint8_t grey[4] = {9, 9, 9, 255};
+  auto on_second = create_rgba_texture(*second, 1, 1, grey, "grey");
+  ASSERT_TRUE(on_second);
+  // The first device still works on this thread after the second came up.
+  auto on_first = create_rgba_texture(test_gpu(), 1, 1, grey, "grey");
+  ASSERT_TRUE(on_first);
+
+  // While this thread has the second context current, another cannot use it.
+  ASSERT_TRUE(second->make_current());
+  std::thread([&] { EXPECT_FALSE(second->make_current()); }).join();
+  second->release_current();
+  std::thread([&] {
+    auto pixels = read_rgba_pixels(*on_second);
+    ASSERT_TRUE(pixels) << pixels.error().text();
+    EXPECT_EQ((*pixels)[0], 9);
+    second->release_current();
+  }).join();
+}
+
+TEST(Texture, SizesAndPixelLengthsAreChecked) {
+  const Gpu& gpu = test_gpu();
+  auto empty = create_rgba_texture(gpu, 0, 5, {}, "empty");
+  ASSERT_TRUE(empty) << empty.error().text();
+  EXPECT_EQ(empty->width(), 1u);
+  EXPECT_EQ(empty->height(), 5u);
+  EXPECT_EQ(read_rgba_pixels(*empty).value(), std::vector<std::uint8_t>(4 * 5, 0));
+
+  const std::vector<std::uint8_t> short_pixels(4 * 2 * 2 - 1);
+  auto refused = create_rgba_texture(gpu, 2, 2, short_pixels, "short");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "The pixels of a 2 × 2 picture must be 16 bytes, not 15.");
+
+  auto frame = create_frame_texture(gpu, 3, 2, "frame");
+  ASSERT_TRUE(frame);
+  EXPECT_FALSE(write_rgba_pixels(*frame, std::vector<std::uint8_t>(4 * 2 * 3 + 4)));
+  EXPECT_TRUE(write_rgba_pixels(*frame, std::vector<std::uint8_t>(4 * 3 * 2, 7)));
+
+  auto huge = create_frame_texture(gpu, gpu.max_texture_size() + 1, 1, "huge");
+  ASSERT_FALSE(huge);
+  EXPECT_NE(huge.error().text().find("larger than the GPU allows"), std::string::npos);
+  EXPECT_TRUE(gpu.check_errors());
+}
+
+}  // namespace
+}  // namespace kr::render

@@ -1,0 +1,275 @@
+#include "render/image.hpp"
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <optional>
+
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/decode.h>
+
+#include "core/files.hpp"
+#include "core/project_error.hpp"
+#include "render/color.hpp"
+
+namespace kr::render {
+namespace {
+
+ImageError decode_error(std::string message) { return {ImageError::Kind::Decode, std::move(message), {}}; }
+
+// Refuses a declared size before anything is allocated for it.
+Result<void, ImageError> check_size(std::uint32_t width, std::uint32_t height, const ImageLimits& limits) {
+  if (width == 0 || height == 0) return fail(decode_error("The picture has no pixels."));
+  if (width <= limits.max_side && height <= limits.max_side &&
+      std::uint64_t{width} * height <= limits.max_pixels)
+    return {};
+  return fail(ImageError{ImageError::Kind::TooLarge,
+                         "The picture is " + std::to_string(width) + " × " + std::to_string(height) +
+                             " pixels, larger than the limit of " + std::to_string(limits.max_side) +
+                             " pixels a side and " + std::to_string(limits.max_pixels) + " pixels in all.",
+                         {}});
+}
+
+// --- PNG -------------------------------------------------------------------
+// libpng reports errors by longjmp. The function that calls setjmp keeps all
+// of its state in a `PngJob` owned by its caller, so nothing in its own frame
+// is left indeterminate by the jump.
+
+struct PngJob {
+  std::span<const std::uint8_t> bytes;
+  std::size_t position = 0;
+  ImageLimits limits;
+  RgbaImage* out = nullptr;
+  std::vector<png_bytep> rows;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::string error;
+  std::optional<ImageError> refused;
+};
+
+void png_read_bytes(png_structp png, png_bytep out, png_size_t count) {
+  auto* job = static_cast<PngJob*>(png_get_io_ptr(png));
+  if (count > job->bytes.size() - job->position) png_error(png, "the data ends early");
+  std::memcpy(out, job->bytes.data() + job->position, count);
+  job->position += count;
+}
+
+void png_on_error(png_structp png, png_const_charp message) {
+  static_cast<PngJob*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+void png_on_warning(png_structp, png_const_charp) {}
+
+bool run_png_job(PngJob* job) {
+  job->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, job, png_on_error, png_on_warning);
+  if (job->png) job->info = png_create_info_struct(job->png);
+  if (!job->info) {
+    job->error = "out of memory";
+    png_destroy_read_struct(&job->png, nullptr, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(job->png))) {
+    png_destroy_read_struct(&job->png, &job->info, nullptr);
+    return false;
+  }
+  png_set_read_fn(job->png, job, png_read_bytes);
+  png_read_info(job->png, job->info);
+  const auto width = png_get_image_width(job->png, job->info);
+  const auto height = png_get_image_height(job->png, job->info);
+  if (auto size = check_size(width, height, job->limits); !size) {
+    job->refused = size.error();
+    png_destroy_read_struct(&job->png, &job->info, nullptr);
+    return false;
+  }
+  png_set_expand(job->png);  // palette and low-depth grey to 8 bits, tRNS to alpha
+  png_set_scale_16(job->png);
+  png_set_gray_to_rgb(job->png);
+  png_set_add_alpha(job->png, 0xff, PNG_FILLER_AFTER);
+  png_set_interlace_handling(job->png);
+  png_read_update_info(job->png, job->info);
+  if (png_get_rowbytes(job->png, job->info) != 4ull * width) png_error(job->png, "unexpected row layout");
+  job->out->width = width;
+  job->out->height = height;
+  job->out->pixels.resize(4ull * width * height);
+  job->rows.resize(height);
+  for (std::uint32_t y = 0; y < height; ++y) job->rows[y] = job->out->pixels.data() + 4ull * width * y;
+  png_read_image(job->png, job->rows.data());
+  png_destroy_read_struct(&job->png, &job->info, nullptr);
+  return true;
+}
+
+std::uint32_t read_be32(const std::uint8_t* at) {
+  return std::uint32_t{at[0]} << 24 | std::uint32_t{at[1]} << 16 | std::uint32_t{at[2]} << 8 | at[3];
+}
+
+Result<RgbaImage, ImageError> decode_png(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+  // The size stands in the first chunk, IHDR; libpng reads on to the pixel
+  // data before it reports it, so it is checked here first.
+  if (bytes.size() >= 24 && std::memcmp(bytes.data() + 12, "IHDR", 4) == 0)
+    KR_TRY(check_size(read_be32(bytes.data() + 16), read_be32(bytes.data() + 20), limits));
+  RgbaImage image;
+  PngJob job;
+  job.bytes = bytes;
+  job.limits = limits;
+  job.out = &image;
+  if (run_png_job(&job)) return image;
+  if (job.refused) return fail(std::move(*job.refused));
+  return fail(decode_error("The PNG picture could not be decoded: " + job.error + "."));
+}
+
+// --- JPEG ------------------------------------------------------------------
+// The same arrangement for libjpeg's longjmp.
+
+struct JpegErrorManager {
+  jpeg_error_mgr manager;
+  std::jmp_buf jump;
+  char message[JMSG_LENGTH_MAX];
+};
+
+struct JpegJob {
+  std::span<const std::uint8_t> bytes;
+  ImageLimits limits;
+  RgbaImage* out = nullptr;
+  jpeg_decompress_struct info;
+  JpegErrorManager errors;
+  std::optional<ImageError> refused;
+};
+
+void jpeg_on_error(j_common_ptr info) {
+  auto* errors = reinterpret_cast<JpegErrorManager*>(info->err);
+  (*info->err->format_message)(info, errors->message);
+  std::longjmp(errors->jump, 1);
+}
+
+void jpeg_on_message(j_common_ptr) {}
+
+// Adobe's CMYK JPEGs store inverted ink values; others store them as they are.
+void cmyk_to_rgba(std::span<std::uint8_t> row, bool inverted) {
+  for (std::size_t i = 0; i + 3 < row.size(); i += 4) {
+    unsigned c = row[i], m = row[i + 1], y = row[i + 2], k = row[i + 3];
+    if (!inverted) c = 255 - c, m = 255 - m, y = 255 - y, k = 255 - k;
+    row[i] = static_cast<std::uint8_t>((c * k + 127) / 255);
+    row[i + 1] = static_cast<std::uint8_t>((m * k + 127) / 255);
+    row[i + 2] = static_cast<std::uint8_t>((y * k + 127) / 255);
+    row[i + 3] = 255;
+  }
+}
+
+bool run_jpeg_job(JpegJob* job) {
+  job->info.err = jpeg_std_error(&job->errors.manager);
+  job->errors.manager.error_exit = jpeg_on_error;
+  job->errors.manager.output_message = jpeg_on_message;
+  job->errors.message[0] = '\0';
+  if (setjmp(job->errors.jump)) {
+    jpeg_destroy_decompress(&job->info);
+    return false;
+  }
+  jpeg_create_decompress(&job->info);
+  jpeg_mem_src(&job->info, job->bytes.data(), static_cast<unsigned long>(job->bytes.size()));
+  jpeg_read_header(&job->info, TRUE);
+  if (auto size = check_size(job->info.image_width, job->info.image_height, job->limits); !size) {
+    job->refused = size.error();
+    jpeg_destroy_decompress(&job->info);
+    return false;
+  }
+  const bool cmyk = job->info.jpeg_color_space == JCS_CMYK || job->info.jpeg_color_space == JCS_YCCK;
+  job->info.out_color_space = cmyk ? JCS_CMYK : JCS_EXT_RGBA;
+  jpeg_start_decompress(&job->info);
+  const std::uint32_t width = job->info.output_width, height = job->info.output_height;
+  if (job->info.output_components != 4) {
+    std::strcpy(job->errors.message, "unexpected pixel layout");
+    jpeg_destroy_decompress(&job->info);
+    return false;
+  }
+  job->out->width = width;
+  job->out->height = height;
+  job->out->pixels.resize(4ull * width * height);
+  while (job->info.output_scanline < height) {
+    JSAMPROW row = job->out->pixels.data() + 4ull * width * job->info.output_scanline;
+    jpeg_read_scanlines(&job->info, &row, 1);
+  }
+  if (cmyk) cmyk_to_rgba(job->out->pixels, job->info.saw_Adobe_marker);
+  jpeg_finish_decompress(&job->info);
+  jpeg_destroy_decompress(&job->info);
+  return true;
+}
+
+Result<RgbaImage, ImageError> decode_jpeg(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+  RgbaImage image;
+  auto job = std::make_unique<JpegJob>();
+  job->bytes = bytes;
+  job->limits = limits;
+  job->out = &image;
+  if (run_jpeg_job(job.get())) return image;
+  if (job->refused) return fail(std::move(*job->refused));
+  return fail(decode_error(std::string("The JPEG picture could not be decoded: ") + job->errors.message + "."));
+}
+
+// --- WebP ------------------------------------------------------------------
+
+const char* webp_status_text(VP8StatusCode status) {
+  switch (status) {
+    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
+    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR: return "damaged data";
+    case VP8_STATUS_UNSUPPORTED_FEATURE: return "unsupported feature";
+    case VP8_STATUS_NOT_ENOUGH_DATA: return "the data ends early";
+    default: return "unknown error";
+  }
+}
+
+Result<RgbaImage, ImageError> decode_webp(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+  WebPBitstreamFeatures features;
+  if (const VP8StatusCode status = WebPGetFeatures(bytes.data(), bytes.size(), &features); status != VP8_STATUS_OK)
+    return fail(decode_error(std::string("The WebP picture could not be decoded: ") + webp_status_text(status) + "."));
+  if (features.has_animation)
+    return fail(decode_error("The WebP picture is animated, which is not supported."));
+  const auto width = static_cast<std::uint32_t>(features.width);
+  const auto height = static_cast<std::uint32_t>(features.height);
+  if (auto size = check_size(width, height, limits); !size) return fail(std::move(size).error());
+  RgbaImage image{width, height, std::vector<std::uint8_t>(4ull * width * height)};
+  if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(),
+                          static_cast<int>(4 * width)))
+    return fail(decode_error("The WebP picture could not be decoded: damaged data."));
+  return image;
+}
+
+bool starts_with(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view magic) {
+  return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
+}
+
+}  // namespace
+
+Result<RgbaImage, ImageError> decode_image_rgba(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
+  if (starts_with(bytes, 0, "\x89PNG\r\n\x1a\n")) return decode_png(bytes, limits);
+  if (starts_with(bytes, 0, "\xff\xd8\xff")) return decode_jpeg(bytes, limits);
+  if (starts_with(bytes, 0, "RIFF") && starts_with(bytes, 8, "WEBP")) return decode_webp(bytes, limits);
+  return fail(decode_error("The data is not a PNG, JPEG or WebP picture."));
+}
+
+Result<GpuImage, ImageError> image_texture_from_bytes(const Gpu& gpu, std::span<const std::uint8_t> bytes,
+                                                      std::string_view label) {
+  ImageLimits limits;
+  limits.max_side = gpu.max_texture_size();
+  KR_TRY_ASSIGN(RgbaImage image, decode_image_rgba(bytes, limits));
+  premultiply_rgba8(image.pixels);
+  auto texture = create_rgba_texture(gpu, image.width, image.height, image.pixels, label);
+  if (!texture) return fail(ImageError{ImageError::Kind::Gpu, texture.error().text(), {}});
+  return std::move(*texture);
+}
+
+Result<GpuImage, ImageError> load_image_rgba(const Gpu& gpu, const std::filesystem::path& path) {
+  auto bytes = core::read_file(path);
+  if (!bytes)
+    return fail(ImageError{ImageError::Kind::Io,
+                           "The file " + core::path_display(path) + " could not be read: " + bytes.error().message() + ".",
+                           bytes.error()});
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
+  return image_texture_from_bytes(gpu, {data, bytes->size()}, core::path_display(path));
+}
+
+}  // namespace kr::render

@@ -1,0 +1,253 @@
+#include "render/image.hpp"
+
+#include <array>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+#include <png.h>
+#include <webp/encode.h>
+
+#include "render/test_gpu.hpp"
+
+namespace kr::render {
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+using testing::test_gpu;
+
+// --- fixtures made with the encoders ------------------------------------------
+
+Bytes encode_png(std::uint32_t width, std::uint32_t height, png_uint_32 format, const void* pixels) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  image.width = width;
+  image.height = height;
+  image.format = format;
+  png_alloc_size_t size = 0;
+  EXPECT_TRUE(png_image_write_to_memory(&image, nullptr, &size, 0, pixels, 0, nullptr));
+  Bytes out(size);
+  EXPECT_TRUE(png_image_write_to_memory(&image, out.data(), &size, 0, pixels, 0, nullptr));
+  out.resize(size);
+  return out;
+}
+
+Bytes encode_jpeg(std::uint32_t width, std::uint32_t height, const Bytes& rgb) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errors;
+  info.err = jpeg_std_error(&errors);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&info, &buffer, &size);
+  info.image_width = width;
+  info.image_height = height;
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  while (info.next_scanline < height) {
+    auto* row = const_cast<JSAMPROW>(rgb.data() + 3ull * width * info.next_scanline);
+    jpeg_write_scanlines(&info, &row, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  Bytes out(buffer, buffer + size);
+  std::free(buffer);
+  return out;
+}
+
+Bytes encode_webp_lossless(std::uint32_t width, std::uint32_t height, const Bytes& rgba) {
+  std::uint8_t* buffer = nullptr;
+  const std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), static_cast<int>(width), static_cast<int>(height),
+                                                  static_cast<int>(4 * width), &buffer);
+  Bytes out(buffer, buffer + size);
+  WebPFree(buffer);
+  return out;
+}
+
+std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
+  std::uint32_t crc = 0xFFFFFFFFu;
+  for (std::size_t i = 0; i < size; ++i) {
+    crc ^= data[i];
+    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+  }
+  return ~crc;
+}
+
+void put_be32(std::uint8_t* at, std::uint32_t value) {
+  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+}
+
+// A PNG signature and IHDR chunk declaring `width` × `height`, and nothing else.
+Bytes png_header_only(std::uint32_t width, std::uint32_t height) {
+  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
+  out.resize(out.size() + 13 + 4);
+  put_be32(&out[16], width);
+  put_be32(&out[20], height);
+  out[24] = 8;  // bit depth
+  out[25] = 6;  // RGBA
+  put_be32(&out[29], crc32(&out[12], 17));
+  return out;
+}
+
+const std::vector<std::uint8_t> kAlphaPixels = {200, 100, 50, 128, 10, 20, 30, 255, 99, 98, 97, 0};
+const std::vector<std::uint8_t> kAlphaPremultiplied = {100, 50, 25, 128, 10, 20, 30, 255, 0, 0, 0, 0};
+
+Bytes decoded(const Bytes& file) {
+  auto image = decode_image_rgba(file);
+  EXPECT_TRUE(image) << image.error().text();
+  return image ? image->pixels : Bytes{};
+}
+
+// --- decoding ----------------------------------------------------------------
+
+TEST(DecodeImage, PngOfEveryColourTypeBecomesRgba8) {
+  const std::uint8_t grey[2] = {0, 77};
+  EXPECT_EQ(decoded(encode_png(2, 1, PNG_FORMAT_GRAY, grey)), (Bytes{0, 0, 0, 255, 77, 77, 77, 255}));
+  const std::uint16_t deep[3] = {0x8080, 0xFFFF, 0x0101};
+  EXPECT_EQ(decoded(encode_png(1, 1, PNG_FORMAT_LINEAR_RGB, deep)), (Bytes{0x80, 0xFF, 0x01, 255}));
+  auto rgba = decode_image_rgba(encode_png(3, 1, PNG_FORMAT_RGBA, kAlphaPixels.data()));
+  ASSERT_TRUE(rgba);
+  EXPECT_EQ(rgba->width, 3u);
+  EXPECT_EQ(rgba->height, 1u);
+  EXPECT_EQ(rgba->pixels, kAlphaPixels);  // straight alpha until uploaded
+}
+
+TEST(DecodeImage, JpegAndWebpDecodeWithTheirSizes) {
+  Bytes rgb;
+  for (int i = 0; i < 16 * 8; ++i) rgb.insert(rgb.end(), {200, 100, 50});
+  auto jpeg = decode_image_rgba(encode_jpeg(16, 8, rgb));
+  ASSERT_TRUE(jpeg) << jpeg.error().text();
+  EXPECT_EQ(jpeg->width, 16u);
+  EXPECT_EQ(jpeg->height, 8u);
+  for (std::size_t i = 0; i < jpeg->pixels.size(); i += 4) {
+    EXPECT_NEAR(jpeg->pixels[i], 200, 3);
+    EXPECT_NEAR(jpeg->pixels[i + 1], 100, 3);
+    EXPECT_NEAR(jpeg->pixels[i + 2], 50, 3);
+    EXPECT_EQ(jpeg->pixels[i + 3], 255);
+  }
+  // The lossless encoder drops the colour of fully transparent pixels.
+  EXPECT_EQ(decoded(encode_webp_lossless(3, 1, kAlphaPixels)),
+            (Bytes{200, 100, 50, 128, 10, 20, 30, 255, 0, 0, 0, 0}));
+}
+
+TEST(DecodeImage, DamagedAndUnknownDataFailWithTheDecodersWords) {
+  const Bytes png = encode_png(3, 1, PNG_FORMAT_RGBA, kAlphaPixels.data());
+  const struct {
+    Bytes bytes;
+    std::string message;
+  } cases[] = {
+      {Bytes{'h', 'e', 'l', 'l', 'o'}, "The data is not a PNG, JPEG or WebP picture."},
+      {Bytes{}, "The data is not a PNG, JPEG or WebP picture."},
+      {Bytes(png.begin(), png.begin() + 40), "The PNG picture could not be decoded: the data ends early."},
+      {Bytes{0xff, 0xd8, 0xff, 0xe0, 0, 2}, "The JPEG picture could not be decoded: "},
+      {Bytes{'R', 'I', 'F', 'F', 4, 0, 0, 0, 'W', 'E', 'B', 'P'}, "The WebP picture could not be decoded: "},
+  };
+  for (const auto& test : cases) {
+    auto result = decode_image_rgba(test.bytes);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ImageError::Kind::Decode);
+    EXPECT_EQ(result.error().text().rfind(test.message, 0), 0u) << result.error().text();
+  }
+}
+
+TEST(DecodeImage, OversizeHeadersAreRefusedBeforeAllocating) {
+  // Decoding any of these would need gigabytes; only the header is read.
+  Bytes rgb(3 * 8 * 8, 90);
+  Bytes jpeg = encode_jpeg(8, 8, rgb);
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {  // SOF0: length, precision, height, width
+      jpeg[i + 5] = jpeg[i + 7] = 0xea;
+      jpeg[i + 6] = jpeg[i + 8] = 0x60;  // 60000 × 60000
+      break;
+    }
+  }
+  Bytes webp = encode_webp_lossless(1, 1, Bytes{1, 2, 3, 4});
+  const std::size_t vp8l = 20;  // "RIFF" size "WEBP" "VP8L" size
+  ASSERT_EQ(webp[vp8l], 0x2f);
+  webp[vp8l + 1] = 0xff;  // width - 1 and height - 1 = 16383
+  webp[vp8l + 2] = 0xff;
+  webp[vp8l + 3] = 0xff;
+  webp[vp8l + 4] = static_cast<std::uint8_t>((webp[vp8l + 4] & 0xf0) | 0x0f);
+
+  const Bytes cases[] = {png_header_only(100000, 100000), png_header_only(20000, 10), jpeg, webp};
+  for (const Bytes& bytes : cases) {
+    auto result = decode_image_rgba(bytes);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().kind, ImageError::Kind::TooLarge) << result.error().text();
+  }
+  EXPECT_EQ(decode_image_rgba(png_header_only(20000, 10)).error().text(),
+            "The picture is 20000 × 10 pixels, larger than the limit of 16384 pixels a side and 100000000 "
+            "pixels in all.");
+}
+
+// --- textures ----------------------------------------------------------------
+
+class ImageFiles : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("kr-render-image-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(folder_);
+  }
+  void TearDown() override { std::filesystem::remove_all(folder_); }
+
+  std::filesystem::path write(const std::string& name, const Bytes& bytes) {
+    const auto path = folder_ / name;
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  }
+
+  std::filesystem::path folder_;
+};
+
+Bytes texture_pixels(const GpuImage& image) {
+  auto pixels = read_rgba_pixels(image);
+  EXPECT_TRUE(pixels) << pixels.error().text();
+  return pixels.value_or(Bytes{});
+}
+
+TEST_F(ImageFiles, TexturesHoldPremultipliedPixels) {
+  const Gpu& gpu = test_gpu();
+  const Bytes opaque = {1, 2, 3, 255, 250, 251, 252, 255};
+  auto png_opaque = load_image_rgba(gpu, write("opaque.png", encode_png(2, 1, PNG_FORMAT_RGBA, opaque.data())));
+  ASSERT_TRUE(png_opaque) << png_opaque.error().text();
+  EXPECT_EQ(texture_pixels(*png_opaque), opaque);
+
+  const auto alpha_png = write("alpha.png", encode_png(3, 1, PNG_FORMAT_RGBA, kAlphaPixels.data()));
+  auto png_alpha = load_image_rgba(gpu, alpha_png);
+  ASSERT_TRUE(png_alpha);
+  EXPECT_EQ(texture_pixels(*png_alpha), kAlphaPremultiplied);
+  EXPECT_EQ(png_alpha->label(), alpha_png.string());
+
+  auto webp = image_texture_from_bytes(gpu, encode_webp_lossless(3, 1, kAlphaPixels), "webp");
+  ASSERT_TRUE(webp);
+  EXPECT_EQ(texture_pixels(*webp), kAlphaPremultiplied);
+  EXPECT_EQ(webp->label(), "webp");
+}
+
+TEST_F(ImageFiles, UnreadableFilesGiveTheFileSystemsError) {
+  const Gpu& gpu = test_gpu();
+  auto missing = load_image_rgba(gpu, folder_ / "missing.png");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, ImageError::Kind::Io);
+  EXPECT_EQ(missing.error().io, std::errc::no_such_file_or_directory);
+
+  std::filesystem::create_directory(folder_ / "folder.png");
+  auto folder = load_image_rgba(gpu, folder_ / "folder.png");
+  ASSERT_FALSE(folder);
+  EXPECT_EQ(folder.error().kind, ImageError::Kind::Io);
+
+  auto text = load_image_rgba(gpu, write("notes.png", Bytes{'n', 'o', 't', 'e', 's', '\n'}));
+  ASSERT_FALSE(text);
+  EXPECT_EQ(text.error().kind, ImageError::Kind::Decode);
+}
+
+}  // namespace
+}  // namespace kr::render

@@ -1,0 +1,27 @@
+#pragma once
+// For the tests of this library: one headless GPU per test process.
+
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "render/gpu.hpp"
+
+namespace kr::render::testing {
+
+// The process's GPU, opened on first use with no display server in reach.
+inline const Gpu& test_gpu() {
+  static const Gpu gpu = [] {
+    ::unsetenv("DISPLAY");
+    ::unsetenv("WAYLAND_DISPLAY");
+    auto opened = gpu_init();
+    if (!opened) {
+      ADD_FAILURE() << opened.error().text();
+      std::abort();
+    }
+    return *opened;
+  }();
+  return gpu;
+}
+
+}  // namespace kr::render::testing

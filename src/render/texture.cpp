@@ -1,0 +1,112 @@
+#include "render/texture.hpp"
+
+#include <algorithm>
+
+#include "core/log.hpp"
+#include "render/gpu_device.hpp"
+
+namespace kr::render {
+namespace detail {
+
+struct ImageState {
+  Gpu gpu;
+  GLuint name = 0;
+  std::uint32_t width = 1;
+  std::uint32_t height = 1;
+  std::string label;
+
+  ImageState() = default;
+  ImageState(const ImageState&) = delete;
+  ImageState& operator=(const ImageState&) = delete;
+  ~ImageState() {
+    if (name == 0) return;
+    if (auto bound = gpu.device()->bind(); !bound) {
+      core::logger("kr_render::texture")
+          ->warn("texture \"{}\" not released: {}", label, bound.error().text());
+      return;
+    }
+    glDeleteTextures(1, &name);
+  }
+};
+
+}  // namespace detail
+
+namespace {
+
+std::string size_text(std::uint32_t width, std::uint32_t height) {
+  return std::to_string(width) + " × " + std::to_string(height);
+}
+
+Result<void> check_pixel_length(std::uint32_t width, std::uint32_t height, std::size_t length) {
+  const std::uint64_t expected = 4ull * width * height;
+  if (length == expected) return {};
+  return fail_with("The pixels of a " + size_text(width, height) + " picture must be " +
+                   std::to_string(expected) + " bytes, not " + std::to_string(length) + ".");
+}
+
+}  // namespace
+
+std::uint32_t GpuImage::width() const { return state_->width; }
+std::uint32_t GpuImage::height() const { return state_->height; }
+const std::string& GpuImage::label() const { return state_->label; }
+std::uint32_t GpuImage::gl_name() const { return state_->name; }
+const Gpu& GpuImage::gpu() const { return state_->gpu; }
+
+Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                      std::string_view label) {
+  width = std::max(width, 1u);
+  height = std::max(height, 1u);
+  if (width > gpu.max_texture_size() || height > gpu.max_texture_size())
+    return fail_with("A " + size_text(width, height) + " texture is larger than the GPU allows (" +
+                     std::to_string(gpu.max_texture_size()) + " pixels a side).");
+  KR_TRY(gpu.make_current());
+  auto state = std::make_shared<detail::ImageState>();
+  state->gpu = gpu;
+  state->width = width;
+  state->height = height;
+  state->label = std::string(label);
+  glCreateTextures(GL_TEXTURE_2D, 1, &state->name);
+  // One level, so the texture is complete with every filter.
+  glTextureStorage2D(state->name, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glTextureParameteri(state->name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTextureParameteri(state->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glTextureParameteri(state->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+  glTextureParameteri(state->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+  detail::label_object(GL_TEXTURE, state->name, state->label);
+  KR_TRY(detail::take_gl_errors(("The texture \"" + state->label + "\" could not be created").c_str()));
+  return GpuImage(std::move(state));
+}
+
+Result<GpuImage> create_rgba_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                     std::span<const std::uint8_t> pixels, std::string_view label) {
+  KR_TRY(check_pixel_length(width, height, pixels.size()));
+  KR_TRY_ASSIGN(GpuImage image, create_frame_texture(gpu, width, height, label));
+  if (width == 0 || height == 0) {
+    const std::vector<std::uint8_t> transparent(4ull * image.width() * image.height(), 0);
+    KR_TRY(write_rgba_pixels(image, transparent));
+  } else {
+    KR_TRY(write_rgba_pixels(image, pixels));
+  }
+  return image;
+}
+
+Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels) {
+  KR_TRY(check_pixel_length(image.width(), image.height(), pixels.size()));
+  KR_TRY(image.gpu().make_current());
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glTextureSubImage2D(image.gl_name(), 0, 0, 0, static_cast<GLsizei>(image.width()),
+                      static_cast<GLsizei>(image.height()), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+  return detail::take_gl_errors(("The pixels of \"" + image.label() + "\" could not be written").c_str());
+}
+
+Result<std::vector<std::uint8_t>> read_rgba_pixels(const GpuImage& image) {
+  KR_TRY(image.gpu().make_current());
+  std::vector<std::uint8_t> pixels(4ull * image.width() * image.height());
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glGetTextureImage(image.gl_name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()),
+                    pixels.data());
+  KR_TRY(detail::take_gl_errors(("The pixels of \"" + image.label() + "\" could not be read").c_str()));
+  return pixels;
+}
+
+}  // namespace kr::render

@@ -1,0 +1,72 @@
+#pragma once
+// Textures the compositor samples: pictures, rendered text, sprites, video
+// frames and the compositor's own targets.
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "render/gpu.hpp"
+
+namespace kr::render {
+
+namespace detail {
+struct ImageState;
+}
+
+// A shared handle of one 2D texture: RGBA with 8 bits per channel (not sRGB),
+// one mip level, rows stored top to bottom (memory row 0 is the top of the
+// picture). Copies share the texture, which is released with the last copy,
+// on the thread that owns its GPU. Pictures drawn as sprites, overlays or text
+// hold premultiplied colour; opaque pictures may hold any alpha.
+class GpuImage {
+ public:
+  GpuImage() = default;
+
+  // False for a default-constructed handle, which names no texture.
+  explicit operator bool() const { return state_ != nullptr; }
+
+  // The size in pixels, at least 1 each.
+  std::uint32_t width() const;
+  std::uint32_t height() const;
+  const std::string& label() const;
+  // The GL texture name (for the compositor and the tests).
+  std::uint32_t gl_name() const;
+  const Gpu& gpu() const;
+
+  // Same texture.
+  friend bool operator==(const GpuImage& a, const GpuImage& b) { return a.state_ == b.state_; }
+
+ private:
+  friend Result<GpuImage> create_frame_texture(const Gpu&, std::uint32_t, std::uint32_t, std::string_view);
+  explicit GpuImage(std::shared_ptr<const detail::ImageState> state) : state_(std::move(state)) {}
+
+  std::shared_ptr<const detail::ImageState> state_;
+};
+
+// Creates a texture of width × height (each raised to at least 1) with
+// undefined content. Fails when a side exceeds the GPU's largest texture or
+// the GPU refuses it.
+Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                      std::string_view label);
+
+// Creates a texture from RGBA8 pixels, rows top to bottom. `pixels` must hold
+// exactly 4 × width × height bytes; a width or height of 0 is raised to 1
+// and gives a transparent texture. Fails on a wrong length, an oversize side or a GPU
+// error.
+Result<GpuImage> create_rgba_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                     std::span<const std::uint8_t> pixels, std::string_view label);
+
+// Replaces the whole content of `image` with RGBA8 pixels; `pixels` must hold
+// exactly 4 × width × height bytes of the image's size.
+Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels);
+
+// Reads the whole texture back as RGBA8, rows top to bottom (4 × width ×
+// height bytes). Waits for the GPU.
+Result<std::vector<std::uint8_t>> read_rgba_pixels(const GpuImage& image);
+
+}  // namespace kr::render
