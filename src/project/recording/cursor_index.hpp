@@ -10,8 +10,8 @@
 #include "core/json/json_reader.hpp"
 #include "core/project_error.hpp"
 #include "core/result.hpp"
-#include "project/recording/geometry_stand_in.hpp"
-#include "project/recording/json_map.hpp"
+#include "project/config/values.hpp"
+#include "project/record.hpp"
 
 namespace kr::project {
 

@@ -77,6 +77,7 @@ TEST(CursorIndexLoad, FixtureAndFileFailures) {
       {"ibeam", {16, 16.5}, {32, 48}, false, map_of(R"({"scale":2,"name":"I-beam"})")},
   };
   EXPECT_EQ(*cursors, expected);
+  EXPECT_TRUE(testing::identical((*cursors)[1].extra, expected[1].extra));
 
   using Kind = core::ProjectError::Kind;
   TempFolder folder;

@@ -13,7 +13,7 @@
 #include "core/project_error.hpp"
 #include "core/result.hpp"
 #include "project/recording/compact_values.hpp"
-#include "project/recording/json_map.hpp"
+#include "project/record.hpp"
 #include "project/recording/recorder.hpp"
 
 namespace kr::project {

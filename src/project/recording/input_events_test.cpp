@@ -99,6 +99,7 @@ TEST(InputEventsRead, ValuesAndExtraKeys) {
   first.character = OptionalText("\xC3\xA9");
   first.extra = map_of(R"({"b":{"c":null},"a":[2.0]})");
   EXPECT_EQ(parsed->events[0], first);
+  EXPECT_TRUE(testing::identical(parsed->events[0].extra, first.extra));
   InputEvent second = make("keyDown", 100, 0);
   second.character = OptionalText("");
   EXPECT_EQ(parsed->events[1], second);
@@ -133,7 +134,7 @@ TEST(InputEventsLoad, FixtureSessions) {
   ASSERT_EQ(first->keystrokes.size(), 2u);
   EXPECT_EQ(first->keystrokes[1], key_up);
   EXPECT_EQ(first->keystrokes[0].keyCode, 65u);
-  EXPECT_EQ(first->keystrokes[0].extra, map_of(R"({"layout":"us"})"));
+  EXPECT_TRUE(testing::identical(first->keystrokes[0].extra, map_of(R"({"layout":"us"})")));
 
   // The second session's moves file was cut short; its clicks are named null
   // and its keystrokes name a file outside the folder (which exists there).

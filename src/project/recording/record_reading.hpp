@@ -17,7 +17,7 @@
 #include "core/json/read_errors.hpp"
 #include "core/project_error.hpp"
 #include "core/result.hpp"
-#include "project/recording/json_map.hpp"
+#include "project/record.hpp"
 
 namespace kr::project::recording_detail {
 
@@ -121,7 +121,7 @@ Status read_members(JsonReader& reader, Record& record, Context& context,
     } else if (extra) {
       std::string name(key);  // the view ends with the next call on the reader
       KR_TRY_ASSIGN(core::Json value, reader.read_value());
-      extra->set(std::move(name), std::move(value));
+      (*extra)[std::move(name)] = std::move(value);  // a repeated key keeps its first place
     } else {
       KR_TRY(reader.skip_value());
     }

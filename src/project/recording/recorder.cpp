@@ -53,7 +53,7 @@ Status read_sessions(JsonReader& reader, std::vector<RecorderSession>& out) {
 
 Status read_configuration(JsonReader& reader, JsonMap& out) {
   KR_TRY_ASSIGN(core::Json object, core::read_json_object(reader));
-  out = JsonMap::from_json(std::move(object));
+  out = JsonMap(std::move(*object.get_ptr<core::Json::object_t*>()));  // an object
   return {};
 }
 

@@ -46,7 +46,7 @@ std::optional<Part> part_from(const Json& value) {
 // value that is no array) gives the empty list.
 template <class T, class Convert>
 std::vector<T> read_list(const Recorder& recorder, std::string_view key, Convert convert) {
-  const Json* value = recorder.configuration.find(key);
+  const Json* value = recorder.configuration.find_value(key);
   if (!value || !value->is_array()) return {};
   std::vector<T> out;
   out.reserve(value->size());
@@ -92,7 +92,7 @@ std::vector<AppendedRange> recording_appended_ranges(const Recorder& recorder) {
 }
 
 std::optional<Rect> recording_crop_rect(const Recorder& recorder) {
-  const Json* value = recorder.configuration.find("cropRect");
+  const Json* value = recorder.configuration.find_value("cropRect");
   if (!value) return std::nullopt;
   auto rect = deserialize_rect(*value);
   if (!rect) return std::nullopt;

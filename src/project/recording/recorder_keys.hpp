@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "project/recording/geometry_stand_in.hpp"
+#include "project/config/values.hpp"
 #include "project/recording/recorder.hpp"
 
 namespace kr::project {

@@ -10,7 +10,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/project_error.hpp"
 #include "core/result.hpp"
-#include "project/recording/json_map.hpp"
+#include "project/record.hpp"
 #include "project/recording/recorder.hpp"
 
 namespace kr::project {

@@ -8,6 +8,7 @@ namespace kr::project {
 namespace {
 
 using testing::fixture;
+using testing::identical;
 using testing::map_of;
 using testing::TempFolder;
 
@@ -78,11 +79,23 @@ TEST(RecordingMetadataRead, FixtureKeepsEveryKeyInFileOrder) {
   // "machine" occurs twice: its first place, its later value.
   expected.extra = map_of(R"({"machine": "host-2", "markers": []})");
 
-  EXPECT_EQ(metadata->recorders[0].configuration, display.configuration);
-  EXPECT_EQ(metadata->recorders[0].sessions, display.sessions);
-  EXPECT_EQ(metadata->recorders[1], input);
-  EXPECT_EQ(metadata->extra, expected.extra);
   EXPECT_TRUE(*metadata == expected);
+  // Every kept map, with its number kinds.
+  auto maps = [](const RecordingMetadata& m) {
+    std::vector<const JsonMap*> out = {&m.extra};
+    for (const auto& s : m.sessions) out.push_back(&s.extra);
+    for (const auto& r : m.recorders) {
+      out.push_back(&r.configuration);
+      out.push_back(&r.extra);
+      for (const auto& s : r.sessions) out.push_back(&s.extra);
+    }
+    return out;
+  };
+  const auto got = maps(*metadata);
+  const auto want = maps(expected);
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i)
+    EXPECT_TRUE(identical(*got[i], *want[i])) << i << ": " << got[i]->to_json().size();
 }
 
 TEST(RecordingMetadataRead, MinimalRecordsAndNullOptionals) {
