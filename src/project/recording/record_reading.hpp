@@ -71,11 +71,13 @@ bool is_field(const std::array<Field<Record, Context>, N>& fields, std::size_t i
 // found at the first guess.
 template <std::size_t N>
 struct KeyOrder {
-  // after[i]: the field that followed field i; after[N]: the first field.
-  std::array<std::uint8_t, N + 1> after = make_unknown();
+  static constexpr std::size_t kStart = N;        // before the first key
+  static constexpr std::size_t kUnnamed = N + 1;  // after a key no field names
+  // after[i]: the field that followed field i (N when unknown).
+  std::array<std::uint8_t, N + 2> after = make_unknown();
 
-  static constexpr std::array<std::uint8_t, N + 1> make_unknown() {
-    std::array<std::uint8_t, N + 1> a{};
+  static constexpr std::array<std::uint8_t, N + 2> make_unknown() {
+    std::array<std::uint8_t, N + 2> a{};
     a.fill(static_cast<std::uint8_t>(N));
     return a;
   }
@@ -99,7 +101,7 @@ Status read_members(JsonReader& reader, Record& record, Context& context,
                     const std::array<Field<Record, Context>, N>& fields, JsonMap* extra, KeyOrder<N>& order) {
   static_assert(N <= 32 && N < 255);
   std::uint32_t seen = 0;
-  std::size_t previous = N;
+  std::size_t previous = KeyOrder<N>::kStart;
   while (true) {
     // The result is looked at in place: copying the optional out of it would
     // read its flag wider than it was written, which stalls the processor.
@@ -113,7 +115,7 @@ Status read_members(JsonReader& reader, Record& record, Context& context,
       while (i < N && !is_field(fields, i, key)) ++i;
       order.after[previous] = static_cast<std::uint8_t>(i);
     }
-    previous = i;
+    previous = i < N ? i : KeyOrder<N>::kUnnamed;
     if (i < N) {
       if (seen & (1u << i)) return fail(reader.error_at_last(core::duplicate_field(key).message));
       seen |= 1u << i;
