@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -518,6 +519,7 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
     // Every digit is in a mantissa that a double holds exactly, and a power
     // of ten up to 1e22 is exact as well: one multiplication or division
     // gives the correctly rounded value, the one from_chars would give.
+    static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round to double");
     const long long e10 = written_exponent - static_cast<long long>(fraction_digits);
     if (e10 >= -22 && e10 <= 22) {
       static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
@@ -530,7 +532,7 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
       return num;
     }
   }
-#if defined(__x86_64__) || defined(__i386__)
+#if defined(__x86_64__)
   if (is_float && !overflow) {
     // Up to 19 digits fit the 64-bit significand of the x87 extended format,
     // and so does 10^k for k <= 27. One operation rounds the exact value to

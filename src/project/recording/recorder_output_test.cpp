@@ -125,5 +125,19 @@ TEST(RecorderOutput, ExtendCheckCutsOnlyAnUnusedAppendedTail) {
   EXPECT_EQ(check(nullptr, {}), "no");
 }
 
+TEST(RecorderOutput, FixtureRecording) {
+  const auto folder = testing::fixture("two-recorders");
+  auto metadata = load_recording_metadata(folder);
+  ASSERT_TRUE(metadata) << metadata.error().display();
+  const auto& display = metadata->recorders[0].sessions;
+  EXPECT_EQ(resolve_recorder_output(display[0], folder), folder / "display-0.m3u8");
+  EXPECT_EQ(resolve_recorder_output(display[1], folder), folder / "display-1.mp4");
+  EXPECT_EQ(resolve_recorder_output(metadata->recorders[1].sessions[0], folder), std::nullopt);
+  const std::vector<SourceRange> before_tail = {{0, 4000}, {4500, 5000.5}};
+  EXPECT_EQ(recording_extend_check(&*metadata, before_tail), 5000.0);
+  const std::vector<SourceRange> into_tail = {{0, 5500}};
+  EXPECT_EQ(recording_extend_check(&*metadata, into_tail), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kr::project
