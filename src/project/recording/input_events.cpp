@@ -13,6 +13,7 @@
 
 #include "core/files.hpp"
 #include "core/log.hpp"
+#include "project/recording/event_window.hpp"
 #include "project/recording/record_reading.hpp"
 
 namespace kr::project {
@@ -196,7 +197,7 @@ Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEv
 // the window cuts is read again from its start in the next window.
 class StreamingEventReader {
  public:
-  static constexpr std::size_t kWindow = 256 * 1024;
+  explicit StreamingEventReader(std::size_t window) : window_bytes_(std::max<std::size_t>(window, 1)) {}
 
   std::optional<std::vector<InputEvent>> read(const std::filesystem::path& path) {
     fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -262,21 +263,21 @@ class StreamingEventReader {
   std::string_view window() const { return std::string_view(buffer_.get(), size_); }
 
   // The next window: `prefix`, the current window's text from `carry_from`
-  // on, then the next bytes of the file (kWindow of them, or as many as the
+  // on, then the next bytes of the file (a window's worth, or as many as the
   // carried text holds, so that a long event is read again only a few times).
   bool refill(std::string_view prefix, std::size_t carry_from) {
     const std::size_t carry = size_ - carry_from;
     const std::size_t kept = prefix.size() + carry;
-    const std::size_t want = std::max(kWindow, carry);
+    const std::size_t want = std::max(window_bytes_, carry);
     if (kept + want > capacity_) {
       capacity_ = std::max(kept + want, 2 * capacity_);
       auto bigger = std::make_unique_for_overwrite<char[]>(capacity_);
-      std::memcpy(bigger.get() + prefix.size(), buffer_.get() + carry_from, carry);
+      if (carry > 0) std::memcpy(bigger.get() + prefix.size(), buffer_.get() + carry_from, carry);
       buffer_ = std::move(bigger);
-    } else {
+    } else if (carry > 0) {
       std::memmove(buffer_.get() + prefix.size(), buffer_.get() + carry_from, carry);
     }
-    std::memcpy(buffer_.get(), prefix.data(), prefix.size());
+    if (!prefix.empty()) std::memcpy(buffer_.get(), prefix.data(), prefix.size());
     std::size_t got = 0;
     while (got < want) {
       const ssize_t n = ::read(fd_, buffer_.get() + kept + got, want - got);
@@ -307,6 +308,7 @@ class StreamingEventReader {
     events_.reserve(std::min(estimate, file_size_ / 45 + 1));
   }
 
+  const std::size_t window_bytes_;
   int fd_ = -1;
   std::size_t file_size_ = 0;
   bool at_end_ = false;
@@ -323,6 +325,14 @@ class StreamingEventReader {
 };
 
 }  // namespace
+
+namespace recording_detail {
+
+std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesystem::path& path, std::size_t window) {
+  return StreamingEventReader(window).read(path);
+}
+
+}  // namespace recording_detail
 
 Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view text) {
   JsonReader reader(text);
@@ -347,7 +357,7 @@ Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view t
 }
 
 Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path) {
-  if (auto events = StreamingEventReader().read(path)) return std::move(*events);
+  if (auto events = recording_detail::read_events_windowed(path, kEventWindow)) return std::move(*events);
   KR_TRY_ASSIGN(std::string text, read_text_file(path));
   auto parsed = parse_input_events(text);
   if (!parsed) return fail(parse_failure(path, text, std::move(parsed).error()));

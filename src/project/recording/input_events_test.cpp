@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "project/recording/event_window.hpp"
 #include "project/recording/recording_metadata.hpp"
 #include "project/recording/recording_test_support.hpp"
 
@@ -257,6 +258,45 @@ TEST(InputEventsLoad, LongFilesReadLikeTheirWholeText) {
     } else {
       ASSERT_TRUE(events) << c.name << ": " << events.error().display();
       EXPECT_EQ(std::to_string(events->size()), c.expected) << c.name;
+    }
+  }
+}
+
+// However small the window, the windowed reading gives the events of the
+// whole text for every complete file, and nothing for any other.
+TEST(InputEventsLoad, WindowedReadingAgreesWithTheWholeText) {
+  TempFolder folder;
+  const std::string one = event(R"(,"character":"\u00e9\"\\","x":1.25e2,"v":{"a":[1,{"b":"}]"}]})");
+  const std::string body = one.substr(1, one.size() - 2);
+  struct Case {
+    std::string text;
+    bool complete;
+  };
+  const Case cases[] = {
+      {"[]", true},
+      {" \n [ \t ] \r\n", true},
+      {one, true},
+      {"[" + body + ",\n" + body + " , " + body + "]  ", true},
+      {long_event_file(20'000), true},
+      {"[" + body + "," + body, false},
+      {"[" + body + "," + body.substr(0, 30), false},
+      {"[" + body + "] x", false},
+      {"[" + body + ",]", false},
+      {"[" + body + "]]", false},
+      {"[1]", false},
+      {"x", false},
+      {"", false},
+  };
+  for (std::size_t window : {1, 2, 3, 5, 8, 13, 64, 1000}) {
+    for (const auto& c : cases) {
+      const auto path = folder.write("events.json", c.text);
+      const auto windowed = recording_detail::read_events_windowed(path, window);
+      const auto whole = parse_input_events(c.text);
+      const std::string label = std::to_string(window) + ": " + c.text.substr(0, 60);
+      ASSERT_EQ(windowed.has_value(), c.complete) << label;
+      if (!windowed) continue;
+      ASSERT_TRUE(whole && !whole->cut_short) << label;
+      EXPECT_TRUE(*windowed == whole->events) << label;
     }
   }
 }
