@@ -91,7 +91,8 @@
 // Provided here: bool ("a boolean"), double ("f64"; any number; a non-finite
 // value is written as null), std::string ("a string"), std::uint32_t ("u32";
 // whole numbers 0..4294967295, a negative or larger one is an invalid value),
-// JsonMap ("a map"), Json (anything), std::vector<T> ("a sequence"),
+// JsonMap ("a map"), Json (anything), core::Instant (an RFC 3339 string,
+// "an RFC 3339 formatted date and time string"), std::vector<T> ("a sequence"),
 // std::array<double, N> ("an array of length N", with the length messages
 // above), every record with a RecordSchema, and every enumeration with an
 // EnumSchema. A record whose schema lives in a .cpp file exposes its codec in
@@ -120,7 +121,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,6 +132,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/instant.hpp"
 #include "core/json/json.hpp"
 #include "core/json/read_errors.hpp"
 #include "core/result.hpp"
@@ -169,6 +173,25 @@ class JsonMap : public Json::object_t {
       if (k == key) return &v;
     }
     return nullptr;
+  }
+
+  // Removes `key` and says whether it was there. The last entry moves into
+  // the removed entry's place; the others keep their order. (The scene's
+  // extension lists are removed this way, and stored files rely on the
+  // resulting key order.)
+  bool swap_remove(std::string_view key) {
+    for (auto it = begin(); it != end(); ++it) {
+      if (it->first != key) continue;
+      auto last = std::prev(end());
+      if (it != last) {
+        // Keys are const inside the map: rebuild the entry in place.
+        std::destroy_at(&*it);
+        std::construct_at(&*it, std::move(*last));
+      }
+      pop_back();
+      return true;
+    }
+    return false;
   }
 
   // The map as a JSON object (a copy).
@@ -260,6 +283,13 @@ template <>
 struct JsonCodec<Json> {
   static ReadResult<Json> read(Json&& value) { return std::move(value); }
   static Json write(const Json& value) { return value; }
+};
+
+// A date: an RFC 3339 string, written back in UTC (core/instant.hpp).
+template <>
+struct JsonCodec<core::Instant> {
+  static ReadResult<core::Instant> read(Json&& value) { return core::instant_from_json(value); }
+  static Json write(core::Instant value) { return core::instant_to_json(value); }
 };
 
 template <class T>

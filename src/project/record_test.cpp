@@ -137,5 +137,27 @@ TEST(Record, RecordsWithMapsAreAssignableDeepCopies) {
   EXPECT_EQ(compact(copy.extra.to_json()), R"({"x":{"y":[1,2]}})");
 }
 
+TEST(Record, SwapRemoveMovesTheLastEntryIntoTheGap) {
+  struct Case {
+    const char* key;
+    const char* after;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"a", R"({"d":4,"b":2,"c":3})", true},
+      {"b", R"({"a":1,"d":4,"c":3})", true},
+      {"d", R"({"a":1,"b":2,"c":3})", true},
+      {"x", R"({"a":1,"b":2,"c":3,"d":4})", false},
+  };
+  for (const Case& c : cases) {
+    JsonMap map{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
+    EXPECT_EQ(map.swap_remove(c.key), c.removed) << c.key;
+    EXPECT_EQ(compact(map.to_json()), c.after) << c.key;
+  }
+  JsonMap single{{"only", Json::array({1})}};
+  EXPECT_TRUE(single.swap_remove("only"));
+  EXPECT_TRUE(single.empty());
+}
+
 }  // namespace
 }  // namespace kr::project
