@@ -1,10 +1,11 @@
-// Reading a flat (version-3) configuration and migrating it, as opening an
-// older project does once.
+// Reading a flat (version-3) configuration and project and migrating them,
+// as opening an older project does once.
 
 #include <benchmark/benchmark.h>
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
+#include "project/document/project.hpp"
 #include "project/flat/flat_config.hpp"
 #include "project/flat/migrate_config.hpp"
 
@@ -12,13 +13,14 @@ namespace {
 
 using kr::project::Json;
 
-// The `config` object of the flat fixture project: all seventy settings and
-// a few unknown keys.
-Json flat_config_value() {
+// The flat fixture project: all seventy settings and a few unknown keys, two
+// scenes with every kind of flat entry.
+Json flat_document() {
   auto text = kr::core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.json");
-  auto envelope = kr::core::read_envelope(*text);
-  return envelope->json["config"];
+  return kr::core::read_envelope(*text)->json;
 }
+
+Json flat_config_value() { return flat_document()["config"]; }
 
 void BM_ReadFlatConfig(benchmark::State& state) {
   const Json value = flat_config_value();
@@ -37,5 +39,16 @@ void BM_ReadAndMigrateFlatConfig(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReadAndMigrateFlatConfig);
+
+// The whole flat road of the project reader: reading, migration of the
+// configuration and the scenes' entries, normalisation.
+void BM_ReadFlatProject(benchmark::State& state) {
+  const Json document = flat_document();
+  for (auto _ : state) {
+    auto project = kr::project::deserialize_project(document);
+    benchmark::DoNotOptimize(project);
+  }
+}
+BENCHMARK(BM_ReadFlatProject);
 
 }  // namespace
