@@ -120,7 +120,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iterator>
 #include <limits>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -137,6 +139,26 @@ namespace kr::project {
 
 using core::Json;
 using core::JsonError;
+
+// Removes `key` from `map` by swapping: the map's last entry moves into the
+// removed entry's place and every other entry keeps its position (an
+// order-keeping erase would shift them). Returns the removed value, or nothing
+// when the key is absent (the map is then unchanged). Used wherever a stored
+// map drops a key: the scene extension lists, a voice-over's source object.
+inline std::optional<Json> swap_remove(Json::object_t& map, std::string_view key) {
+  auto it = std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.first == key; });
+  if (it == map.end()) return std::nullopt;
+  std::optional<Json> removed(std::move(it->second));
+  if (auto last = std::prev(map.end()); it != last) {
+    // Entries hold a const key, so the last one is moved in by rebuilding the
+    // slot in place, as the ordered map's own erase does.
+    using Entry = Json::object_t::value_type;
+    it->~Entry();
+    new (&*it) Entry{std::move(*last)};
+  }
+  map.pop_back();
+  return removed;
+}
 
 // The extra-keys map of a record, and any map from key to JSON value: keys
 // unique, in insertion order; `map[key] = value` on a present key replaces its
@@ -170,6 +192,9 @@ class JsonMap : public Json::object_t {
     }
     return nullptr;
   }
+
+  // Removes `key`, moving the last entry into its place (see swap_remove).
+  std::optional<Json> swap_remove(std::string_view key) { return project::swap_remove(*this, key); }
 
   // The map as a JSON object (a copy).
   Json to_json() const { return Json(static_cast<const Json::object_t&>(*this)); }
