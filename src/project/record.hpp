@@ -91,7 +91,8 @@
 // Provided here: bool ("a boolean"), double ("f64"; any number; a non-finite
 // value is written as null), std::string ("a string"), std::uint32_t ("u32";
 // whole numbers 0..4294967295, a negative or larger one is an invalid value),
-// JsonMap ("a map"), Json (anything), std::vector<T> ("a sequence"),
+// JsonMap ("a map"), Json (anything), core::Instant (an RFC 3339 string,
+// "an RFC 3339 formatted date and time string"), std::vector<T> ("a sequence"),
 // std::array<double, N> ("an array of length N", with the length messages
 // above), every record with a RecordSchema, and every enumeration with an
 // EnumSchema. A record whose schema lives in a .cpp file exposes its codec in
@@ -122,7 +123,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <limits>
-#include <new>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -131,6 +132,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/instant.hpp"
 #include "core/json/json.hpp"
 #include "core/json/read_errors.hpp"
 #include "core/result.hpp"
@@ -140,24 +142,23 @@ namespace kr::project {
 using core::Json;
 using core::JsonError;
 
-// Removes `key` from `map` by swapping: the map's last entry moves into the
-// removed entry's place and every other entry keeps its position (an
-// order-keeping erase would shift them). Returns the removed value, or nothing
-// when the key is absent (the map is then unchanged). Used wherever a stored
-// map drops a key: the scene extension lists, a voice-over's source object.
-inline std::optional<Json> swap_remove(Json::object_t& map, std::string_view key) {
-  auto it = std::find_if(map.begin(), map.end(), [&](const auto& entry) { return entry.first == key; });
-  if (it == map.end()) return std::nullopt;
-  std::optional<Json> removed(std::move(it->second));
-  if (auto last = std::prev(map.end()); it != last) {
-    // Entries hold a const key, so the last one is moved in by rebuilding the
-    // slot in place, as the ordered map's own erase does.
-    using Entry = Json::object_t::value_type;
-    it->~Entry();
-    new (&*it) Entry{std::move(*last)};
+// Removes `key` from `map` and says whether it was there. The last entry
+// moves into the removed entry's place; the others keep their order. (The
+// scene's extension lists and a voice-over's source object drop keys this
+// way, and stored files rely on the resulting key order.)
+inline bool swap_remove(Json::object_t& map, std::string_view key) {
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (it->first != key) continue;
+    auto last = std::prev(map.end());
+    if (it != last) {
+      // Keys are const inside the map: rebuild the entry in place.
+      std::destroy_at(&*it);
+      std::construct_at(&*it, std::move(*last));
+    }
+    map.pop_back();
+    return true;
   }
-  map.pop_back();
-  return removed;
+  return false;
 }
 
 // The extra-keys map of a record, and any map from key to JSON value: keys
@@ -193,8 +194,8 @@ class JsonMap : public Json::object_t {
     return nullptr;
   }
 
-  // Removes `key`, moving the last entry into its place (see swap_remove).
-  std::optional<Json> swap_remove(std::string_view key) { return project::swap_remove(*this, key); }
+  // Removes `key` and says whether it was there (see the free swap_remove).
+  bool swap_remove(std::string_view key) { return project::swap_remove(*this, key); }
 
   // The map as a JSON object (a copy).
   Json to_json() const { return Json(static_cast<const Json::object_t&>(*this)); }
@@ -285,6 +286,13 @@ template <>
 struct JsonCodec<Json> {
   static ReadResult<Json> read(Json&& value) { return std::move(value); }
   static Json write(const Json& value) { return value; }
+};
+
+// A date: an RFC 3339 string, written back in UTC (core/instant.hpp).
+template <>
+struct JsonCodec<core::Instant> {
+  static ReadResult<core::Instant> read(Json&& value) { return core::instant_from_json(value); }
+  static Json write(core::Instant value) { return core::instant_to_json(value); }
 };
 
 template <class T>

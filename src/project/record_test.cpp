@@ -140,23 +140,21 @@ TEST(Record, RecordsWithMapsAreAssignableDeepCopies) {
 TEST(Record, SwapRemoveMovesTheLastEntryIntoTheGap) {
   struct Case {
     const char* key;
-    const char* removed;  // compact text of the removed value, or "none"
     const char* after;
+    bool removed;
   };
   const Case cases[] = {
-      {"b", "[2]", R"({"a":1,"d":{"x":4},"c":3.0})"},
-      {"a", "1", R"({"d":{"x":4},"b":[2],"c":3.0})"},
-      {"d", R"({"x":4})", R"({"a":1,"b":[2],"c":3.0})"},
-      {"B", "none", R"({"a":1,"b":[2],"c":3.0,"d":{"x":4}})"},
+      {"a", R"({"d":4,"b":2,"c":3})", true},
+      {"b", R"({"a":1,"d":4,"c":3})", true},
+      {"d", R"({"a":1,"b":2,"c":3})", true},
+      {"x", R"({"a":1,"b":2,"c":3,"d":4})", false},
   };
   for (const Case& c : cases) {
-    Json value = testing::parse(R"({"a": 1, "b": [2], "c": 3.0, "d": {"x": 4}})");
-    JsonMap map(std::move(*value.get_ptr<Json::object_t*>()));
-    auto removed = map.swap_remove(c.key);
-    EXPECT_EQ(removed ? compact(*removed) : "none", c.removed) << c.key;
+    JsonMap map{{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}};
+    EXPECT_EQ(map.swap_remove(c.key), c.removed) << c.key;
     EXPECT_EQ(compact(map.to_json()), c.after) << c.key;
   }
-  JsonMap single{{"only", 1}};
+  JsonMap single{{"only", Json::array({1})}};
   EXPECT_TRUE(single.swap_remove("only"));
   EXPECT_TRUE(single.empty());
 }

@@ -279,10 +279,6 @@ void draw_glyph(const PositionedGlyph& g, float scale, float origin_x, float bas
   });
 }
 
-std::uint8_t to_byte(float v) {
-  return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0f, 255.0f));
-}
-
 }  // namespace
 
 TextImage TextImage::transparent(std::uint32_t width, std::uint32_t height) {
@@ -306,16 +302,30 @@ void box_blur(std::span<float> buffer, std::uint32_t width, std::uint32_t height
   const float scale = 1.0f / static_cast<float>(2 * r + 1);
   std::vector<float> pass(w * h);
   // Running sums over the window [x − r, x + r] clipped to the row, in double
-  // precision so that pixels far from any ink stay exactly 0.
-  for (std::size_t y = 0; y < h; ++y) {
-    const float* row = buffer.data() + y * w;
-    double sum = 0;
-    for (std::size_t x = 0; x < std::min(r, w); ++x) sum += row[x];
-    for (std::size_t x = 0; x < w; ++x) {
-      if (x + r < w) sum += row[x + r];
-      if (x > r) sum -= row[x - r - 1];
-      pass[y * w + x] = static_cast<float>(sum) * scale;
-    }
+  // precision so that pixels far from any ink stay exactly 0. Eight rows are
+  // summed side by side, which keeps the adds independent of each other.
+  constexpr std::size_t kRows = 8;
+  for (std::size_t y0 = 0; y0 < h; y0 += kRows) {
+    const std::size_t rows = std::min(kRows, h - y0);
+    double sum[kRows] = {};
+    for (std::size_t k = 0; k < rows; ++k)
+      for (std::size_t x = 0; x < std::min(r, w); ++x) sum[k] += buffer[(y0 + k) * w + x];
+    const float* base = buffer.data() + y0 * w;
+    float* out = pass.data() + y0 * w;
+    auto step = [&](std::size_t x, bool enters, bool leaves) {
+      for (std::size_t k = 0; k < rows; ++k) {
+        const float* row = base + k * w;
+        if (enters) sum[k] += row[x + r];
+        if (leaves) sum[k] -= row[x - r - 1];
+        out[k * w + x] = static_cast<float>(sum[k]) * scale;
+      }
+    };
+    // Where the window's ends lie inside the row decides which values enter
+    // and leave; the middle stretch, the long one, needs no tests.
+    std::size_t x = 0;
+    for (; x < w && x <= r; ++x) step(x, x + r < w, false);
+    for (; x + r < w; ++x) step(x, true, true);
+    for (; x < w; ++x) step(x, false, true);
   }
   // The vertical pass keeps one running sum per column and walks the rows in
   // order.
@@ -343,7 +353,7 @@ float rounded_box_coverage(float px, float py, float cx, float cy, float hw, flo
 void blend_over(std::uint8_t* p, float a, float r, float g, float b) {
   const float colour[4] = {r, g, b, 1.0f};
   for (int k = 0; k < 4; ++k)
-    p[k] = to_byte((1.0f - a) * static_cast<float>(p[k]) + a * colour[k] * 255.0f);
+    p[k] = round_to_byte((1.0f - a) * static_cast<float>(p[k]) + a * colour[k] * 255.0f);
 }
 
 void draw_text_layer(TextImage& target, std::span<float> shadow_mask, const TextFont& font,

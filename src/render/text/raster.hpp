@@ -47,6 +47,14 @@ void box_blur(std::span<float> buffer, std::uint32_t width, std::uint32_t height
 // half sizes (hw, hh) and corner radius r.
 float rounded_box_coverage(float px, float py, float cx, float cy, float hw, float hh, float r);
 
+// `v` clamped to 0..255 and rounded half away from zero.
+inline std::uint8_t round_to_byte(float v) {
+  if (!(v > 0)) return 0;
+  if (v >= 255) return 255;
+  const auto whole = static_cast<std::uint32_t>(v);
+  return static_cast<std::uint8_t>(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
+
 // Lays colour (r, g, b) at coverage `a` over the premultiplied pixel `p`
 // (four bytes): each channel becomes (1 − a)·p + a·c·255 (c = 1 for alpha),
 // rounded half away from zero and clamped.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <hb.h>
+#include <unicode/uchar.h>
 
 #include "core/utf8.hpp"
 
@@ -64,6 +65,18 @@ float space_advance(const TextFont& font) {
   const hb_codepoint_t glyph = p.glyph_for(U' ');
   const auto advance = static_cast<float>(hb_font_get_glyph_h_advance(p.hb_font(), glyph));
   return advance * font.size / units_height(p);
+}
+
+std::optional<bool> first_letter_is_right_to_left(std::string_view text) {
+  std::size_t i = 0;
+  while (i < text.size()) {
+    const char32_t c = core::next_code_point(text, i);
+    const bool ascii_letter = (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z');
+    if (!ascii_letter && !(c >= 0xAA && u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)))
+      continue;
+    return (c >= 0x0590 && c <= 0x08FF) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF);
+  }
+  return std::nullopt;
 }
 
 bool is_cjk(char32_t c) {

@@ -94,6 +94,12 @@ struct WordWidths {
 
 WordWidths measure_words(std::span<const std::string> words, const TextFont& font);
 
+// Whether `text` reads right to left, judged by its first letter (an ASCII
+// letter, or an alphabetic character from U+00AA on): true when that letter
+// lies in U+0590-08FF, U+FB1D-FDFF or U+FE70-FEFF (Hebrew, Arabic and their
+// neighbours), false for any other letter, none when `text` has no letter.
+std::optional<bool> first_letter_is_right_to_left(std::string_view text);
+
 // True for the characters that stand without a gap next to each other:
 // U+3000-30FF, U+3400-4DBF, U+4E00-9FFF, U+F900-FAFF and U+FF00-FF60.
 bool is_cjk(char32_t c);
