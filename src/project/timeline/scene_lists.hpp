@@ -29,12 +29,15 @@
 // end. Removing a key moves the map's last entry into its place (see
 // JsonMap::swap_remove); every other key of the map keeps its value and place.
 //
-// The readers take the scene's id for their warnings.
+// Each operation comes in two forms: over a Scene, and over a scene's extra
+// keys (the readers then take the scene's id for their warnings).
 
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "project/document/scene.hpp"
 #include "project/record.hpp"
 #include "project/timeline/audio_clip.hpp"
 #include "project/timeline/chapter.hpp"
@@ -68,5 +71,40 @@ void write_scene_music_clips(JsonMap& extra, std::optional<std::vector<MusicClip
 
 std::vector<Chapter> read_scene_chapters(const JsonMap& extra, std::string_view scene_id);
 void write_scene_chapters(JsonMap& extra, std::vector<Chapter> chapters);
+
+inline std::vector<Track> read_scene_tracks(const Scene& scene) {
+  return read_scene_tracks(scene.extra, scene.id);
+}
+inline void write_scene_tracks(Scene& scene, std::vector<Track> tracks) {
+  write_scene_tracks(scene.extra, std::move(tracks));
+}
+
+inline std::vector<MediaItem> read_scene_media(const Scene& scene) {
+  return read_scene_media(scene.extra, scene.id);
+}
+inline void write_scene_media(Scene& scene, std::vector<MediaItem> media) {
+  write_scene_media(scene.extra, std::move(media));
+}
+
+inline std::optional<std::vector<AudioClip>> read_scene_audio_clips(const Scene& scene) {
+  return read_scene_audio_clips(scene.extra, scene.id);
+}
+inline void write_scene_audio_clips(Scene& scene, std::optional<std::vector<AudioClip>> clips) {
+  write_scene_audio_clips(scene.extra, std::move(clips));
+}
+
+inline std::optional<std::vector<MusicClip>> read_scene_music_clips(const Scene& scene) {
+  return read_scene_music_clips(scene.extra, scene.id);
+}
+inline void write_scene_music_clips(Scene& scene, std::optional<std::vector<MusicClip>> clips) {
+  write_scene_music_clips(scene.extra, std::move(clips));
+}
+
+inline std::vector<Chapter> read_scene_chapters(const Scene& scene) {
+  return read_scene_chapters(scene.extra, scene.id);
+}
+inline void write_scene_chapters(Scene& scene, std::vector<Chapter> chapters) {
+  write_scene_chapters(scene.extra, std::move(chapters));
+}
 
 }  // namespace kr::project

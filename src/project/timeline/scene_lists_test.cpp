@@ -184,5 +184,43 @@ TEST(SceneLists, AudioAndMusicTellNoListFromAnEmptyOne) {
   EXPECT_EQ(read_back(extra, kAudioClipsKey), "none");
 }
 
+TEST(SceneLists, ThroughAScene) {
+  auto scene = deserialize_scene(parse(R"({
+      "type": "recording", "id": "scene-7", "name": "Default",
+      "krTracks": [{"id": "t", "kind": "text", "clips": [{"id": "c", "text": ["Hi"]}]}, 3],
+      "note": "kept", "krMedia": [], "krChapters": [{"id": "c1", "title": "Intro"}]})"));
+  ASSERT_TRUE(scene) << scene.error().message;
+  CapturedLog log;
+  std::vector<Track> tracks = read_scene_tracks(*scene);
+  ASSERT_EQ(tracks.size(), 1u);
+  EXPECT_EQ(log.text(),
+            "warning: Scene \"scene-7\": entry 1 of krTracks does not read and is left out: "
+            "invalid type: integer `3`, expected struct Track\n");
+  EXPECT_EQ(read_scene_media(*scene).size(), 0u);
+  EXPECT_FALSE(read_scene_audio_clips(*scene));
+  EXPECT_FALSE(read_scene_music_clips(*scene));
+
+  tracks[0].hidden = true;
+  write_scene_tracks(*scene, std::move(tracks));
+  write_scene_media(*scene, {});
+  write_scene_audio_clips(*scene, std::vector<AudioClip>{});
+  write_scene_music_clips(*scene, std::nullopt);
+  std::vector<Chapter> chapters = read_scene_chapters(*scene);
+  chapters.push_back({.id = "c2", .title = "End", .sourceMs = 9000, .card = "s3"});
+  write_scene_chapters(*scene, std::move(chapters));
+  EXPECT_EQ(compact(scene_to_json(*scene)),
+            canonical(R"({"type": "recording", "id": "scene-7", "name": "Default", "index": 0,
+              "zooms": [], "slices": [], "layouts": [], "masks": [], "voiceOvers": [],
+              "krTracks": [{"id": "t", "kind": "text", "hidden": true, "clips": [{"id": "c",
+                "outputStartMs": 0.0, "sourceStartMs": 0.0, "sourceEndMs": 0.0, "speed": 1.0,
+                "text": {"content": "Hi", "font": "sans-serif", "sizeRatio": 0.06,
+                  "color": "#ffffff", "accentColor": "#8ea2ff", "subtitleColor": "#a1a1aa",
+                  "align": "left", "position01": {"x": 0.06, "y": 0.8}, "shadow": false}}]}],
+              "note": "kept",
+              "krChapters": [{"id": "c1", "title": "Intro", "sourceMs": 0.0},
+                             {"id": "c2", "title": "End", "sourceMs": 9000.0, "card": "s3"}],
+              "krAudioClips": []})"));
+}
+
 }  // namespace
 }  // namespace kr::project

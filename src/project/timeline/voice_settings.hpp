@@ -15,13 +15,15 @@
 // the file that plays. Every other key of the object keeps its value and
 // place, apart from the swap that a removal makes (JsonMap::swap_remove).
 //
-// The functions take the take's `fileName` and `source` members; results
-// that are strings borrow from them.
+// Each operation comes in two forms: over a VoiceOver, and over its
+// `fileName` and `source` members. Results that are strings borrow from them.
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "project/document/items.hpp"
 #include "project/record.hpp"
 
 namespace kr::project {
@@ -47,5 +49,23 @@ void voice_over_revert_enhancement(std::string& fileName, Json& source);
 // {"type": "microphone"}.
 void voice_over_apply_enhanced(std::string& fileName, Json& source, std::string new_file_name,
                                std::string enhancement);
+
+inline std::optional<std::string_view> voice_over_tts_voice_id(const VoiceOver& take) {
+  return voice_over_tts_voice_id(take.source);
+}
+inline std::optional<std::string_view> voice_over_enhanced_file(const VoiceOver& take) {
+  return voice_over_enhanced_file(take.source);
+}
+inline std::string_view voice_over_original_file(const VoiceOver& take) {
+  return voice_over_original_file(take.fileName, take.source);
+}
+inline void voice_over_revert_enhancement(VoiceOver& take) {
+  voice_over_revert_enhancement(take.fileName, take.source);
+}
+inline void voice_over_apply_enhanced(VoiceOver& take, std::string new_file_name,
+                                      std::string enhancement) {
+  voice_over_apply_enhanced(take.fileName, take.source, std::move(new_file_name),
+                            std::move(enhancement));
+}
 
 }  // namespace kr::project

@@ -80,5 +80,20 @@ TEST(VoiceSettings, OtherKeysAndOtherSources) {
   EXPECT_EQ(compact(source), R"(["a.wav"])");
 }
 
+TEST(VoiceSettings, ThroughAVoiceOver) {
+  auto take = deserialize_voice_over(parse(R"({"id": "v", "sourceStartMs": 0,
+      "voiceoverDurationMs": 1000, "fileName": "a.wav",
+      "source": {"type": "kokoro", "voiceId": "af_heart"}})"));
+  ASSERT_TRUE(take) << take.error().message;
+  EXPECT_EQ(voice_over_tts_voice_id(*take).value_or("none"), "af_heart");
+  voice_over_apply_enhanced(*take, "b.wav", "voice-2");
+  EXPECT_EQ(voice_over_enhanced_file(*take).value_or("none"), "voice-2");
+  EXPECT_EQ(voice_over_original_file(*take), "a.wav");
+  EXPECT_EQ(take->fileName, "b.wav");
+  voice_over_revert_enhancement(*take);
+  EXPECT_EQ(take->fileName, "a.wav");
+  EXPECT_EQ(compact(voice_over_to_json(*take)["source"]), R"({"type":"kokoro","voiceId":"af_heart"})");
+}
+
 }  // namespace
 }  // namespace kr::project
