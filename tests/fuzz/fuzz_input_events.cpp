@@ -25,10 +25,16 @@ const std::filesystem::path& scratch_file() {
 
 }  // namespace
 
+// A file cut short is logged as a warning; here that is only noise.
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  ::setenv("KR_LOG", "off", 1);
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte picks the window, the rest is the file.
-  const std::size_t window = 1 + data[0] % 16;
+  const std::size_t window = 1 + data[0] % 64;
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
   std::ofstream(scratch_file(), std::ios::binary | std::ios::trunc).write(text.data(), static_cast<std::streamsize>(text.size()));
 
