@@ -142,6 +142,25 @@ namespace kr::project {
 using core::Json;
 using core::JsonError;
 
+// Removes `key` from `map` and says whether it was there. The last entry
+// moves into the removed entry's place; the others keep their order. (The
+// scene's extension lists and a voice-over's source object drop keys this
+// way, and stored files rely on the resulting key order.)
+inline bool swap_remove(Json::object_t& map, std::string_view key) {
+  for (auto it = map.begin(); it != map.end(); ++it) {
+    if (it->first != key) continue;
+    auto last = std::prev(map.end());
+    if (it != last) {
+      // Keys are const inside the map: rebuild the entry in place.
+      std::destroy_at(&*it);
+      std::construct_at(&*it, std::move(*last));
+    }
+    map.pop_back();
+    return true;
+  }
+  return false;
+}
+
 // The extra-keys map of a record, and any map from key to JSON value: keys
 // unique, in insertion order; `map[key] = value` on a present key replaces its
 // value in its place, on a new key appends it. It is nlohmann's ordered map
@@ -175,24 +194,8 @@ class JsonMap : public Json::object_t {
     return nullptr;
   }
 
-  // Removes `key` and says whether it was there. The last entry moves into
-  // the removed entry's place; the others keep their order. (The scene's
-  // extension lists are removed this way, and stored files rely on the
-  // resulting key order.)
-  bool swap_remove(std::string_view key) {
-    for (auto it = begin(); it != end(); ++it) {
-      if (it->first != key) continue;
-      auto last = std::prev(end());
-      if (it != last) {
-        // Keys are const inside the map: rebuild the entry in place.
-        std::destroy_at(&*it);
-        std::construct_at(&*it, std::move(*last));
-      }
-      pop_back();
-      return true;
-    }
-    return false;
-  }
+  // Removes `key` and says whether it was there (see the free swap_remove).
+  bool swap_remove(std::string_view key) { return project::swap_remove(*this, key); }
 
   // The map as a JSON object (a copy).
   Json to_json() const { return Json(static_cast<const Json::object_t&>(*this)); }

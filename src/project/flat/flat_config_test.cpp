@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/files.hpp"
+#include "core/json/envelope.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
@@ -165,6 +167,28 @@ TEST(FlatConfig, UnknownKeysKeepTheirOrderAndValues) {
             canonical(R"({"zoomRanges": 5, "": {"b": 1, "a": 2.0}, "BackgroundBlur": 3,
               "foo": [], "bar": null, "cameraModes": [{"type": "only-camera"}],
               "useDefaultIfAppHasLowResolution": false, "removeCursorShakeTreshold": 10})"));
+}
+
+TEST(FlatConfig, ReadsARealConfiguration) {
+  auto text = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.json");
+  ASSERT_TRUE(text);
+  auto envelope = core::read_envelope(*text);
+  ASSERT_TRUE(envelope) << envelope.error().display();
+  auto config = deserialize_flat_config(std::move(envelope->json["config"]));
+  ASSERT_TRUE(config) << config.error().message;
+  // Every one of the seventy keys stands in the file; four of them are null.
+  Json written = flat_config_to_json(*config);
+  EXPECT_EQ(written.size(), 66u + 4u);
+  EXPECT_FALSE(config->backgroundImage);
+  EXPECT_FALSE(config->cameraPositionPoint);
+  EXPECT_EQ(config->cursorSize, 2.5);
+  EXPECT_EQ(config->cameraAspectRatio, Json("horizontal"));
+  EXPECT_EQ(compact(written["recordingRange"]), "[0.0,64200.0]");
+  EXPECT_EQ(compact(written["screenMovementSpring"]),
+            R"({"stiffness":100.0,"damping":18.0,"mass":1.2,"clamp":false})");
+  EXPECT_EQ(compact(config->otherKeys.to_json()),
+            canonical(R"({"cameraModes": [], "zoomRanges": [], "exportQuality": "high",
+                          "lastUsedPreset": {"name": "Sunset", "id": 4}})"));
 }
 
 TEST(FlatConfig, WholeObjectRules) {
