@@ -158,6 +158,16 @@ std::optional<double> timeline_output_time(const SegmentList& segments, double s
   return segment.output_start_ms + (source_ms - segment.source_start_ms) * segment.time_scale;
 }
 
+std::optional<double> clip_output_start(const project::Clip& clip, const SegmentList& segments) {
+  if (clip.link) return timeline_output_time(segments, clip.link->sourceMs);
+  return clip.outputStartMs;
+}
+
+double clip_output_length(const project::Clip& clip) {
+  const double speed = clip.speed > 0.01 ? clip.speed : 0.01;
+  return non_negative(clip.sourceEndMs - clip.sourceStartMs) / speed;
+}
+
 TimeAnchor card_at_time(const project::Scene& scene, const SegmentList& segments,
                         double output_ms) {
   const auto index = segment_index_at(segments, output_ms);

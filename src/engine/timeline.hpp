@@ -21,6 +21,7 @@
 
 #include "project/document/scene.hpp"
 #include "project/document/slice.hpp"
+#include "project/timeline/clip.hpp"
 
 namespace kr::engine {
 
@@ -119,6 +120,16 @@ std::optional<double> timeline_source_time(const SegmentList& segments, double o
 // when no segment shows it: the time was cut, or lies exactly at the end of a
 // kept range with no segment starting there. Held segments never match.
 std::optional<double> timeline_output_time(const SegmentList& segments, double source_ms);
+
+// Where a track clip starts on the output timeline: for a clip with a `link`
+// (pinned to the recording) the output time of the link's `sourceMs`, absent
+// when that time is not shown; for any other clip its `outputStartMs`.
+std::optional<double> clip_output_start(const project::Clip& clip, const SegmentList& segments);
+
+// How long a track clip lasts on the output timeline:
+// max(sourceEndMs - sourceStartMs, 0) / max(speed, 0.01), where a value that
+// is not a number gives way to the bound.
+double clip_output_length(const project::Clip& clip);
 
 // The recording time at `output_ms` and, when a card is shown there, the
 // card slice's id. `segments` must be built from `scene.slices`. For an empty

@@ -221,6 +221,34 @@ TEST(TimelineMapping, CardAtTime) {
   EXPECT_FALSE(empty.card);
 }
 
+TEST(TimelineClips, StartAndLength) {
+  const SegmentList list = timeline_segments(with_cut());
+  project::Clip clip;
+  clip.outputStartMs = 1234;
+  EXPECT_EQ(clip_output_start(clip, list), 1234);
+  EXPECT_EQ(clip_output_start(clip, timeline_segments({})), 1234);
+  const std::pair<double, std::optional<double>> links[] = {
+      {5500, 2500}, {1000, 1000}, {3000, std::nullopt}, {7000, std::nullopt}};
+  for (const auto& [source_ms, output_ms] : links) {
+    clip.link = project::Link{source_ms};
+    EXPECT_EQ(clip_output_start(clip, list), output_ms) << source_ms;
+  }
+  EXPECT_FALSE(clip_output_start(clip, timeline_segments({})));
+
+  struct Case {
+    double source_start, source_end, speed, length;
+  };
+  const Case cases[] = {{0, 1000, 1, 1000}, {500, 1500, 2, 500},  {0, 1000, 0, 100000},
+                        {0, 1000, kNaN, 100000}, {1000, 0, 1, 0}, {0, kNaN, 1, 0}};
+  for (const Case& c : cases) {
+    project::Clip timed;
+    timed.sourceStartMs = c.source_start;
+    timed.sourceEndMs = c.source_end;
+    timed.speed = c.speed;
+    EXPECT_EQ(clip_output_length(timed), c.length) << c.source_end << " at " << c.speed;
+  }
+}
+
 TEST(TimelineTransitions, RunOverTheStartOfTheSliceAfterTheCut) {
   struct Case {
     double duration;     // of the transition into the second slice
@@ -281,7 +309,9 @@ TEST(AspectRatio, ParsesWidthOverHeight) {
   for (const Case& c : cases) {
     const auto ratio = parse_aspect_ratio(c.text);
     ASSERT_EQ(ratio.has_value(), c.ratio.has_value()) << c.text;
-    if (ratio) EXPECT_DOUBLE_EQ(*ratio, *c.ratio) << c.text;
+    if (ratio) {
+      EXPECT_DOUBLE_EQ(*ratio, *c.ratio) << c.text;
+    }
   }
 }
 
