@@ -128,7 +128,9 @@ std::optional<double> clip_output_start(const project::Clip& clip, const Segment
 
 // How long a track clip lasts on the output timeline:
 // max(sourceEndMs - sourceStartMs, 0) / max(speed, 0.01), where a value that
-// is not a number gives way to the bound.
+// is not a number gives way to the bound; the length that
+// project::clip_output_end adds to the start, kept whole so that a time into
+// the clip can be compared with it exactly.
 double clip_output_length(const project::Clip& clip);
 
 // The recording time at `output_ms` and, when a card is shown there, the

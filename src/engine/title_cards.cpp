@@ -5,6 +5,7 @@
 
 #include "core/id.hpp"
 #include "engine/timeline.hpp"
+#include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::engine {
@@ -76,6 +77,29 @@ double insert_blank_card(project::Scene& scene, std::size_t index, double durati
   return at;
 }
 
+std::string insert_title_card(project::Scene& scene, std::size_t index, std::string title,
+                              double duration_ms) {
+  const double at = insert_blank_card(scene, index, duration_ms);
+  const std::size_t k = std::min(index, scene.slices.size() - 1);
+  project::Card& card = *scene.slices[k].krCard;
+  card.background = "#0f1220";
+  const double length = card.durationMs;  // already at least 500 ms
+  if (k + 1 < scene.slices.size()) {
+    project::Slice& next = scene.slices[k + 1];
+    if (!next.krCard && !next.krTransition) next.krTransition = project::Transition{"crossfade", 600};
+  }
+
+  project::Clip clip = project::new_text_clip(at, length, std::move(title));
+  clip.text->align = "center";
+  clip.text->sizeRatio = 0.08;
+  clip.text->position01 = project::Point{0.5, 0.5};
+  std::string id = clip.id;
+  std::vector<project::Track> tracks = project::read_scene_tracks(scene);
+  project::tracks_insert_clip(tracks, std::move(clip));
+  project::write_scene_tracks(scene, std::move(tracks));
+  return id;
+}
+
 bool remove_title_card(project::Scene& scene, std::size_t index) {
   if (index >= scene.slices.size() || !scene.slices[index].krCard) return false;
   const Segment card = timeline_segments(scene.slices)[index];
@@ -99,8 +123,7 @@ void set_title_card_duration(project::Scene& scene, std::size_t index, double du
   for (project::Track& track : tracks) {
     for (project::Clip& clip : track.clips) {
       if (clip.link || !clip.text) continue;
-      if (!near(clip.outputStartMs, start) || !near(clip.outputStartMs + clip_output_length(clip), end))
-        continue;
+      if (!near(clip.outputStartMs, start) || !near(project::clip_output_end(clip), end)) continue;
       clip.sourceEndMs = clip.sourceStartMs + larger(clip.speed, 0.01) * length;
       stretched = true;
     }

@@ -13,6 +13,7 @@
 // background (the project's own background shows).
 
 #include <cstddef>
+#include <string>
 
 #include "project/document/scene.hpp"
 
@@ -27,6 +28,14 @@ inline constexpr double kMinCardMs = 500;
 // precedes, or the last frame of the video when appended. Returns the output
 // time where the card starts.
 double insert_blank_card(project::Scene& scene, std::size_t index, double duration_ms);
+
+// Inserts a title card: a blank card as above with the background "#0f1220",
+// and a title clip spanning it, centred on the frame at 0.08 of its height,
+// put on the scene's tracks. A video slice right after the card without a
+// transition of its own gets a 600 ms "crossfade" into it. Returns the title
+// clip's id.
+std::string insert_title_card(project::Scene& scene, std::size_t index, std::string title,
+                              double duration_ms);
 
 // Removes the card slice at `index` and moves the items after it earlier by
 // its length; items that lay on the card end up at its start (callers delete

@@ -10,6 +10,7 @@
 #include "core/json/json_writer.hpp"
 #include "engine/engine_test_support.hpp"
 #include "engine/timeline.hpp"
+#include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::engine {
@@ -21,6 +22,7 @@ using project::Scene;
 using project::Track;
 using testing::card_slice;
 using testing::video_slice;
+using testing::with_transition;
 
 Clip clip_at(std::string id, double output_start, double length) {
   Clip clip;
@@ -135,6 +137,61 @@ TEST(TitleCards, InsertBlankCard) {
             R"("systemAudioVolume":1.0,"externalDeviceAudioVolume":1.0,"hideCursor":false,)"
             R"("disableSmoothMouseMovement":false,"krCard":{"durationMs":500.0}}],)"
             R"("layouts":[],"masks":[],"voiceOvers":[]})");
+}
+
+TEST(TitleCards, InsertTitleCard) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  Scene scene = card_project();
+  const std::string id = insert_title_card(scene, 2, "Chapter *two*", 2000);
+  EXPECT_EQ(id, "GHIJKLMNOP");
+  EXPECT_EQ(slices_of(scene),
+            "intro:0 0-4000 card@4000 4000-7000 0123456789@4000 7000-9000 main:4000 9000-15000 ");
+  EXPECT_EQ(scene.slices[2].krCard->background, "#0f1220");
+  ASSERT_TRUE(scene.slices[3].krTransition);
+  EXPECT_EQ(scene.slices[3].krTransition->kind, "crossfade");
+  EXPECT_EQ(scene.slices[3].krTransition->durationMs, 600);
+  EXPECT_EQ(starts(scene), "early=1000 on-card=4000 later=11000 linked=8000 overlay=5500 "
+                           "GHIJKLMNOP=7000 mic=2000 sys=9000 music=8000");
+  const std::vector<Track> tracks = project::read_scene_tracks(scene);
+  const Clip* title = project::find_track_clip(tracks, id);
+  ASSERT_TRUE(title);
+  EXPECT_EQ(core::write_json_compact(project::clip_to_json(*title)),
+            R"({"id":"GHIJKLMNOP","outputStartMs":7000.0,"sourceStartMs":0.0,"sourceEndMs":2000.0,)"
+            R"("speed":1.0,"text":{"content":"Chapter *two*","font":"sans-serif","sizeRatio":0.08,)"
+            R"("color":"#ffffff","accentColor":"#8ea2ff","subtitleColor":"#a1a1aa",)"
+            R"("align":"center","position01":{"x":0.5,"y":0.5},"shadow":false},)"
+            R"("animIn":{"kind":"words","durationMs":450.0},)"
+            R"("animOut":{"kind":"blur","durationMs":450.0}})");
+
+  struct Case {
+    std::size_t index;
+    double duration;
+    const char* next_transition;  // of the slice after the new card, "none" for none
+    double title_length;
+  };
+  const Case cases[] = {
+      {2, 2000, "fade-black", 2000},  // a transition already there stays
+      {1, 100, "none", 500},          // before a card: none added
+      {99, 800, "none", 800},         // the last slice: nothing follows
+  };
+  for (const Case& c : cases) {
+    Scene edited = card_project();
+    edited.slices[2] = with_transition(edited.slices[2], "fade-black", 300);
+    const std::string added = insert_title_card(edited, c.index, "Hi", c.duration);
+    const std::size_t k = std::min(c.index, edited.slices.size() - 1);
+    ASSERT_TRUE(edited.slices[k].krCard) << c.index;
+    EXPECT_EQ(edited.slices[k].krCard->durationMs, c.title_length) << c.index;
+    std::string next = "none";
+    if (k + 1 < edited.slices.size() && edited.slices[k + 1].krTransition) {
+      next = edited.slices[k + 1].krTransition->kind;
+    }
+    EXPECT_EQ(next, c.next_transition) << c.index;
+    const std::vector<Track> edited_tracks = project::read_scene_tracks(edited);
+    const Clip* clip = project::find_track_clip(edited_tracks, added);
+    ASSERT_TRUE(clip) << c.index;
+    EXPECT_EQ(clip->outputStartMs, timeline_segments(edited.slices)[k].output_start_ms) << c.index;
+    EXPECT_EQ(clip_output_length(*clip), c.title_length) << c.index;
+  }
 }
 
 TEST(TitleCards, RemoveTitleCard) {
