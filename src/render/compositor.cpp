@@ -1,6 +1,7 @@
 #include "render/compositor.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "core/log.hpp"
@@ -27,19 +28,16 @@ Result<GLuint> compile_stage(GLenum stage, const char* source) {
   return fail_with("The composite shader did not compile: " + std::string(log.c_str()));
 }
 
-Result<GLuint> build_program() {
-  KR_TRY_ASSIGN(const GLuint vertex, compile_stage(GL_VERTEX_SHADER, kCompositeVertexShader));
-  auto fragment = compile_stage(GL_FRAGMENT_SHADER, kCompositeFragmentShader);
-  if (!fragment) {
-    glDeleteShader(vertex);
-    return fail(fragment.error());
-  }
+// Links the compiled vertex stage with the fragment stage of `variant`.
+Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
+  const std::string fragment_source = composite_fragment_shader(variant);
+  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source.c_str()));
   const GLuint program = glCreateProgram();
   glAttachShader(program, vertex);
-  glAttachShader(program, *fragment);
+  glAttachShader(program, fragment);
   glLinkProgram(program);
-  glDeleteShader(vertex);
-  glDeleteShader(*fragment);
+  glDetachShader(program, vertex);
+  glDeleteShader(fragment);
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok == GL_TRUE) {
@@ -59,7 +57,7 @@ Result<GLuint> build_program() {
 struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
-  GLuint program = 0;
+  std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
   GLuint vertex_array = 0;
   GLuint uniforms = 0;
   GLuint sampler = 0;
@@ -77,7 +75,7 @@ struct Compositor::State {
   State& operator=(const State&) = delete;
   ~State() {
     if (!gpu || !gpu.make_current()) return;
-    glDeleteProgram(program);
+    for (GLuint program : programs) glDeleteProgram(program);
     glDeleteVertexArrays(1, &vertex_array);
     glDeleteBuffers(1, &uniforms);
     glDeleteSamplers(1, &sampler);
@@ -104,7 +102,16 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
   auto s = std::make_unique<Compositor::State>();
   s->gpu = gpu;
   s->stride = block_stride(gpu.uniform_offset_alignment());
-  KR_TRY_ASSIGN(s->program, build_program());
+  KR_TRY_ASSIGN(const GLuint vertex, compile_stage(GL_VERTEX_SHADER, kCompositeVertexShader));
+  for (std::size_t v = 0; v < kShaderVariantCount; ++v) {
+    auto program = build_program(vertex, static_cast<ShaderVariant>(v));
+    if (!program) {
+      glDeleteShader(vertex);
+      return fail(program.error());
+    }
+    s->programs[v] = *program;
+  }
+  glDeleteShader(vertex);
   glCreateVertexArrays(1, &s->vertex_array);
   glCreateBuffers(1, &s->uniforms);
   glNamedBufferData(s->uniforms, static_cast<GLsizeiptr>(kBatchQuads * s->stride), nullptr, GL_STREAM_DRAW);
@@ -156,10 +163,10 @@ void Compositor::State::draw(const std::vector<Quad>& quads) {
   glEnable(GL_BLEND);
   glBlendEquation(GL_FUNC_ADD);
   glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glUseProgram(program);
   glBindVertexArray(vertex_array);
   glBindSampler(1, sampler);
   glBindSampler(3, sampler);
+  GLuint current = 0;
   // More quads than one uniform buffer holds are drawn in further batches.
   for (std::size_t start = 0; start < quads.size(); start += kBatchQuads) {
     const std::size_t count = std::min(kBatchQuads, quads.size() - start);
@@ -172,6 +179,8 @@ void Compositor::State::draw(const std::vector<Quad>& quads) {
     glNamedBufferSubData(uniforms, 0, static_cast<GLsizeiptr>(upload.size()), upload.data());
     for (std::size_t i = 0; i < count; ++i) {
       const Quad& quad = quads[start + i];
+      const GLuint program = programs[static_cast<std::size_t>(shader_variant(quad.params))];
+      if (program != current) glUseProgram(current = program);
       glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
       glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
       glBindTextureUnit(3, quad.lut ? quad.lut->gl_name() : identity_lut->gl_name());

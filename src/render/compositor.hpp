@@ -45,8 +45,9 @@ class Compositor {
   std::unique_ptr<State> state_;
 };
 
-// Builds the shader, pipeline state, uniform buffer, sampler, white pixel and
-// identity table. Fails when the shader does not build or the GPU refuses.
+// Builds the shader (one program per shader variant, composite_shader.hpp),
+// pipeline state, uniform buffer, sampler, white pixel and identity table.
+// Fails when the shader does not build or the GPU refuses.
 Result<Compositor> compositor_new(const Gpu& gpu);
 
 // Draws `scene` into the target (re-created when the size changes; a size

@@ -1,86 +1,14 @@
 #include "render/compositor.hpp"
 
-#include <cmath>
-#include <sstream>
-
 #include <gtest/gtest.h>
 
-#include "render/cpu_reference.hpp"
 #include "render/gpu_device.hpp"
-#include "render/test_gpu.hpp"
+#include "render/test_frames.hpp"
 
 namespace kr::render {
 namespace {
 
-using Bytes = std::vector<std::uint8_t>;
-
-// An opaque picture with smooth ramps and a few hard edges, so that both the
-// filtering and the placement of texels show in a comparison.
-GpuImage pattern(std::uint32_t width, std::uint32_t height, bool translucent = false) {
-  Bytes pixels;
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) {
-      const bool block = ((x / 8) + (y / 8)) % 2 == 0;
-      const auto a = static_cast<std::uint8_t>(translucent ? 64 + (x * 191) / std::max(width - 1, 1u) : 255);
-      const auto premultiplied = [a](unsigned c) { return static_cast<std::uint8_t>((c * a + 127) / 255); };
-      pixels.push_back(premultiplied((x * 255) / std::max(width - 1, 1u)));
-      pixels.push_back(premultiplied((y * 255) / std::max(height - 1, 1u)));
-      pixels.push_back(premultiplied(block ? 230 : 40));
-      pixels.push_back(a);
-    }
-  return create_rgba_texture(testing::test_gpu(), width, height, pixels, "pattern").value();
-}
-
-Compositor new_compositor() {
-  auto compositor = compositor_new(testing::test_gpu());
-  EXPECT_TRUE(compositor) << compositor.error().text();
-  return std::move(compositor).value();
-}
-
-Bytes draw(Compositor& compositor, const FrameScene& scene) {
-  auto drawn = composite_frame(compositor, scene);
-  EXPECT_TRUE(drawn) << drawn.error().text();
-  auto pixels = read_back_frame(compositor);
-  EXPECT_TRUE(pixels) << pixels.error().text();
-  return pixels.value_or(Bytes{});
-}
-
-// Draws `scene` on the GPU and on the CPU and compares them channel by
-// channel, leaving out pixels whose centre lies on a quad's edge.
-::testing::AssertionResult matches_reference(const FrameScene& scene, int tolerance = 2) {
-  Compositor compositor = new_compositor();
-  const Bytes gpu = draw(compositor, scene);
-  auto cpu = reference::render_reference(frame_quads(scene, GpuImage{}), scene.width, scene.height);
-  if (!cpu) return ::testing::AssertionFailure() << cpu.error().text();
-  if (gpu.size() != cpu->pixels.size()) return ::testing::AssertionFailure() << "sizes differ";
-  int worst = 0;
-  std::size_t differing = 0, compared = 0;
-  std::ostringstream first;
-  for (std::size_t i = 0; i < gpu.size(); ++i) {
-    if (cpu->on_edge[i / 4]) continue;
-    ++compared;
-    const int diff = std::abs(int(gpu[i]) - int(cpu->pixels[i]));
-    worst = std::max(worst, diff);
-    if (diff > tolerance && differing++ == 0)
-      first << " first at x " << (i / 4) % scene.width << " y " << (i / 4) / scene.width << " channel " << i % 4
-            << ": gpu " << int(gpu[i]) << " cpu " << int(cpu->pixels[i]);
-  }
-  if (differing == 0) return ::testing::AssertionSuccess() << "largest difference " << worst;
-  return ::testing::AssertionFailure() << differing << " of " << compared << " channels differ by more than "
-                                       << tolerance << " (largest " << worst << ")" << first.str();
-}
-
-std::array<int, 4> pixel(const Bytes& frame, std::uint32_t width, std::uint32_t x, std::uint32_t y) {
-  const std::size_t i = 4 * (std::size_t{y} * width + x);
-  return {frame[i], frame[i + 1], frame[i + 2], frame[i + 3]};
-}
-
-FrameScene scene_of(std::uint32_t width, std::uint32_t height) {
-  FrameScene scene;
-  scene.width = width;
-  scene.height = height;
-  return scene;
-}
+using namespace testing;
 
 TEST(Compositor, ThreeLayerSceneMatchesTheReference) {
   FrameScene scene = scene_of(640, 360);

@@ -50,6 +50,8 @@ Vec4d sample_linear_3d(const TexelImage& image, double x, double y, double z);
 // The shader's helpers.
 double smoothstep(double lo, double hi, double x);
 double sd_round_box(Vec2d p, Vec2d half_size, double radius);
+// Interleaved gradient noise at p, in 0..1 (computed in single precision).
+double ign(Vec2d p);
 
 // What every mode's fragment stage starts from at one pixel.
 struct Fragment {

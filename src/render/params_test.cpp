@@ -20,7 +20,8 @@ GLuint link_composite_program() {
   };
   const GLuint program = glCreateProgram();
   const GLuint vs = stage(GL_VERTEX_SHADER, kCompositeVertexShader);
-  const GLuint fs = stage(GL_FRAGMENT_SHADER, kCompositeFragmentShader);
+  const std::string graded = composite_fragment_shader(ShaderVariant::GradedTextured);
+  const GLuint fs = stage(GL_FRAGMENT_SHADER, graded.c_str());
   glAttachShader(program, vs);
   glAttachShader(program, fs);
   glLinkProgram(program);
