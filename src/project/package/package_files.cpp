@@ -99,6 +99,14 @@ void read_markers(const fs::path& folder, PackageFiles& package) {
   package.markers_unreadable = unreadable || document.has_value();
 }
 
+Result<std::optional<RecordingMetadata>, core::ProjectError> read_recording(const fs::path& folder) {
+  const fs::path recording = folder / "recording";
+  std::error_code error;
+  if (!fs::exists(fs::status(recording / "metadata.json", error))) return std::nullopt;
+  KR_TRY_ASSIGN(RecordingMetadata metadata, load_recording_metadata(recording));
+  return std::optional<RecordingMetadata>(std::move(metadata));
+}
+
 }  // namespace
 
 bool is_project_package(const fs::path& path) {
@@ -128,6 +136,7 @@ Result<PackageFiles, core::ProjectError> read_package_files(const fs::path& path
   KR_TRY_ASSIGN(package.project, read_project(path, package.legacy));
   read_data_folder(path, package.project.data);
   read_markers(path, package);
+  KR_TRY_ASSIGN(package.recording, read_recording(path));
   return package;
 }
 

@@ -25,6 +25,7 @@
 #include "core/result.hpp"
 #include "project/document/package_meta.hpp"
 #include "project/document/project.hpp"
+#include "project/recording/recording_metadata.hpp"
 
 namespace kr::project {
 
@@ -40,6 +41,8 @@ struct PackageFiles {
   // The elements of the list in recording-markers.json, in file order; empty
   // when the file is missing or unusable.
   std::vector<core::Json> markers;
+  // recording/metadata.json; absent when that file does not exist.
+  std::optional<RecordingMetadata> recording;
   // True unless the format version of project.json is at least two
   // characters long and begins with "4." (the edit session calls this its
   // older format): "3.0.0" and "4" are legacy, "4.0.0" and "4.1" are not.
@@ -72,7 +75,8 @@ std::filesystem::path package_recording_dir(const PackageFiles& package);
 // Strict: the folder must be a package (else NotAPackage with the path);
 // project.json must be readable UTF-8 (else Io with its path), an envelope
 // (else Json with its path) and a document `deserialize_project` accepts
-// (else its UnsupportedVersion or SuperJson).
+// (else its UnsupportedVersion or SuperJson); recording/metadata.json, when it
+// exists, must load (else the Io or Json error of `load_recording_metadata`).
 //
 // Lenient, in silence: a missing or unusable meta.json gives the default
 // header; a `data` folder that cannot be listed adds nothing; each file of it

@@ -36,6 +36,7 @@ TEST(ReadPackageFiles, ReadsTheFixtureAndRoundTripsThroughTheSaver) {
   ASSERT_TRUE(package) << package.error().display();
   EXPECT_EQ(package->path, folder);
   EXPECT_FALSE(package->legacy);
+  EXPECT_FALSE(package->recording);
   EXPECT_EQ(package->project.name, "Golden project");
   EXPECT_EQ(compact(package_meta_to_json(package->meta)),
             R"({"version":"4.0.4-4926","requiredVersion":"4.0.0","createdAt":"2024-05-01T10:00:00.250Z","app":{"build":4926}})");
@@ -195,6 +196,26 @@ TEST(ReadPackageFiles, DataFolderFilesFillTheDataMap) {
   ASSERT_TRUE(package);
   ASSERT_EQ(package->project.data.size(), 3u);
   EXPECT_EQ(compact(package->project.data.begin()->second), R"([{"atMs":1500}])");
+}
+
+TEST(ReadPackageFiles, RecordingMetadataIsReadWhenPresent) {
+  TempFolder temp;
+  const fs::path folder = testing::copy_fixture_package(temp.path());
+  const fs::path metadata = folder / "recording/metadata.json";
+  const fs::path fixture = fs::path(KR_SOURCE_DIR) / "tests/fixtures/recording/two-recorders/metadata.json";
+  write_text(metadata, read_text(fixture));
+  auto package = read_package_files(folder);
+  ASSERT_TRUE(package) << package.error().display();
+  ASSERT_TRUE(package->recording);
+  EXPECT_EQ(package->recording, *load_recording_metadata(fixture.parent_path()));
+  EXPECT_EQ(package->recording->recorders.size(), 2u);
+  EXPECT_EQ(package_recording_dir(*package), folder / "recording");
+
+  write_text(metadata, "[]");
+  package = read_package_files(folder);
+  ASSERT_FALSE(package);
+  EXPECT_EQ(package.error().kind(), core::ProjectError::Kind::Json);
+  EXPECT_EQ(package.error().path(), metadata);
 }
 
 }  // namespace
