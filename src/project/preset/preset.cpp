@@ -112,14 +112,12 @@ Json rebuilt_older_form(Json document) {
 
 }  // namespace
 
-Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bundle) {
-  const std::filesystem::path file = bundle / "meta.json";
-  auto text = core::read_file(file);
-  if (!text) return fail(core::ProjectError::io(file, text.error()));
-  if (!core::is_valid_utf8(*text)) {
+Result<PresetMeta, core::ProjectError> read_preset_meta_file(std::string_view text,
+                                                              const std::filesystem::path& file) {
+  if (!core::is_valid_utf8(text)) {
     return fail(core::ProjectError::io(file, "stream did not contain valid UTF-8"));
   }
-  auto envelope = core::read_envelope(*text);
+  auto envelope = core::read_envelope(text);
   if (!envelope) return fail(core::ProjectError::json(file, std::move(envelope).error()));
 
   Json document = std::move(envelope->json);
@@ -127,7 +125,15 @@ Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bund
   auto meta = deserialize_preset_meta(std::move(document));
   if (!meta) return fail(core::ProjectError::json(file, std::move(meta).error()));
   clear_preset_crops(meta->projectConfig);
-  return Preset{std::move(*meta), bundle};
+  return std::move(*meta);
+}
+
+Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bundle) {
+  const std::filesystem::path file = bundle / "meta.json";
+  auto text = core::read_file(file);
+  if (!text) return fail(core::ProjectError::io(file, text.error()));
+  KR_TRY_ASSIGN(PresetMeta meta, read_preset_meta_file(*text, file));
+  return Preset{std::move(meta), bundle};
 }
 
 Result<Preset, core::ProjectError> load_preset_bundle(const std::filesystem::path& bundle) {

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/project_error.hpp"
 #include "core/result.hpp"
@@ -87,6 +88,10 @@ Result<std::string, core::ProjectError> preset_meta_file_text(const PresetMeta& 
 // for the envelope) when the text is no envelope or the preset object is not
 // as deserialize_preset_meta wants. Nothing is written.
 Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bundle);
+
+// What load_preset does with the text of a meta.json; errors name `file`.
+Result<PresetMeta, core::ProjectError> read_preset_meta_file(std::string_view text,
+                                                              const std::filesystem::path& file);
 
 // The same loader under the name the preset dialog and the agent host use.
 Result<Preset, core::ProjectError> load_preset_bundle(const std::filesystem::path& bundle);
