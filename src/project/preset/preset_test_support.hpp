@@ -1,6 +1,7 @@
 #pragma once
 // Helpers for the preset tests: a temporary HOME with its presets folder,
-// bundles written from JSON text, and file contents.
+// bundles written from JSON text, and configurations to save. (File contents
+// and the fixture package come from the package tests' helpers.)
 
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
 #include "project/document/project.hpp"
+#include "project/package/package_test_support.hpp"
 #include "project/preset/preset.hpp"
 #include "project/test_support.hpp"
 
@@ -53,21 +55,6 @@ class TempHome : public ::testing::Test {
   fs::path home_;
   std::optional<std::string> old_home_;
 };
-
-inline void write_text(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  auto written = core::atomic_write(path, text);
-  ASSERT_TRUE(written) << written.error().display();
-}
-
-inline std::string read_text(const fs::path& path) {
-  auto text = core::read_file(path);
-  if (!text) {
-    ADD_FAILURE() << "cannot read " << path;
-    return {};
-  }
-  return std::move(*text);
-}
 
 // A bundle folder `folder`/`name` whose meta.json is the envelope of the
 // preset object `document` (JSON text).
