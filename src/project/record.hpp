@@ -462,6 +462,15 @@ concept HasRecordSchema = requires {
 template <class R>
 concept KeepsExtras = requires { RecordSchema<R>::extra; };
 
+// True when `key` is one of the keys R's field table declares. Code that fills
+// a record's extras from elsewhere (a migration, a merge) uses it to leave the
+// declared keys out: an extra key spelled like a declared key would replace
+// that key's value when the record is written.
+template <class R>
+bool record_declares_key(std::string_view key) {
+  return std::apply([&](const auto&... f) { return ((f.key == key) || ...); }, RecordSchema<R>::fields);
+}
+
 namespace detail {
 
 template <class R>
