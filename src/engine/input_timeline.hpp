@@ -8,8 +8,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+#include "project/config/values.hpp"
+#include "project/recording/input_events.hpp"
+#include "project/recording/recorder_keys.hpp"
 
 namespace kr::engine {
 
@@ -60,6 +65,32 @@ struct InputTimeline {
   std::vector<CaretPoint> caret_points; // inside the recorded area, sorted by time
   std::vector<KeystrokeItem> keystrokes;  // the key-downs, in file order
 };
+
+// The recorded area's origin at event time `time_ms` (the events' clock):
+// the position of the last move at or before that time, found by bisection
+// (so `moves` must be ascending by time), else the origin of `bounds`.
+project::Point bounds_origin_at(const project::Rect& bounds,
+                                std::span<const project::BoundsMove> moves, double time_ms);
+
+// Builds the timeline of one session from its three event lists (in file
+// order). `bounds` is the recorded area (its size never changes), `moves`
+// where its origin moved to (ascending by time), `session_start_ms` the
+// session's start on the events' clock. Times become event time minus the
+// session start; positions become event position minus the area's origin at
+// the event's time.
+//
+// Mouse points come from the moves and clicks with both x and y; cursor names
+// default to "arrow". With `shake_threshold` above 0 a shake filter drops
+// every point whose next two points both lie farther than the threshold away
+// (in |dx| + |dy|), except the last two; when it drops a press, the next
+// release goes too. Caret points are kept only inside the area (edges
+// included).
+InputTimeline build_input_timeline(std::span<const project::InputEvent> mouse_moves,
+                                   std::span<const project::InputEvent> mouse_clicks,
+                                   std::span<const project::InputEvent> keystrokes,
+                                   const project::Rect& bounds,
+                                   std::span<const project::BoundsMove> moves,
+                                   double session_start_ms, double shake_threshold);
 
 // How many of the timeline's mouse points (caret points) lie at or before
 // `time_ms`, by bisection; consistent with the order the lists are sorted in,
