@@ -65,18 +65,17 @@ double axis_origin(double a, double l, double d, double p) {
 
 // The pointer at time `t`: the last cursor point at or before it (the first
 // one when all are later), unless a caret point at or before it is more
-// recent (or there are no cursor points).
+// recent than that point (or there are no cursor points at all).
 std::optional<project::Point> pointer_at(const InputTimeline& timeline, double t) {
-  const std::size_t cursors = mouse_points_until(timeline, t);
   const std::size_t carets = caret_points_until(timeline, t);
-  if (carets > 0) {
-    const CaretPoint& caret = timeline.caret_points[carets - 1];
-    if (cursors == 0 || caret.time_ms > timeline.mouse_points[cursors - 1].time_ms) {
-      return project::Point{caret.x, caret.y};
-    }
+  const CaretPoint* caret = carets > 0 ? &timeline.caret_points[carets - 1] : nullptr;
+  if (timeline.mouse_points.empty()) {
+    if (caret == nullptr) return std::nullopt;
+    return project::Point{caret->x, caret->y};
   }
-  if (timeline.mouse_points.empty()) return std::nullopt;
+  const std::size_t cursors = mouse_points_until(timeline, t);
   const MousePoint& cursor = timeline.mouse_points[cursors > 0 ? cursors - 1 : 0];
+  if (caret != nullptr && caret->time_ms > cursor.time_ms) return project::Point{caret->x, caret->y};
   return project::Point{cursor.x, cursor.y};
 }
 

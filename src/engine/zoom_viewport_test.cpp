@@ -197,6 +197,14 @@ TEST(ZoomFollowPath, FollowsARecentCaretAndStartsWhereThePointerWas) {
   EXPECT_NEAR(path.samples.back().x, 0.3 + 0.01, 1e-12);
   EXPECT_NEAR(path.samples.back().y, 0.3 + 0.01, 1e-12);
 
+  // A cursor point later than the time still counts as the pointer there, so
+  // an earlier caret is not more recent than it.
+  InputTimeline late_cursor;
+  late_cursor.mouse_points = {{200, 200, 0, 5000}};
+  late_cursor.caret_points = {{500, 900, 900}};
+  const FollowPath before = zoom_follow_path(late_cursor, 1000, 2000, kReference, Point{1, 1});
+  EXPECT_NEAR(before.samples.front().x, 0.2, 1e-12);
+
   // Caret points alone are enough; before the first one the follow point
   // starts at the centre.
   InputTimeline carets;
