@@ -87,13 +87,21 @@ kr::Result<double, std::string> encode_with_writer(const fs::path& out) {
 }
 
 // One encode by a plain ffmpeg with the writer's own arguments, reading the
-// frames from a file instead of its standard input.
-kr::Result<double, std::string> encode_from_file(const fs::path& out) {
+// frames from a file instead of its standard input; with `queued` false
+// also without the writer's input queue (ffmpeg then reads its one input
+// on its main thread).
+kr::Result<double, std::string> encode_from_file(const fs::path& out, bool queued) {
   auto base = ffmpeg_base_command();
   if (!base) return kr::fail(base.error().display());
   kr::platform::Command command = *base;
-  for (std::string& a : writer_arguments(settings(), choose_encoders(VideoCodec::H264), std::nullopt, out))
-    command.arg(a == "pipe:0" ? raw_file().string() : std::move(a));
+  std::vector<std::string> args = writer_arguments(settings(), choose_encoders(VideoCodec::H264), std::nullopt, out);
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    if (!queued && args[i] == "-thread_queue_size") {
+      ++i;
+      continue;
+    }
+    command.arg(args[i] == "pipe:0" ? raw_file().string() : args[i]);
+  }
   const auto start = Clock::now();
   auto run = kr::platform::run_to_completion(command);
   if (!run) return kr::fail(run.error().message());
@@ -105,21 +113,27 @@ kr::Result<double, std::string> encode_from_file(const fs::path& out) {
 // machine weighs on both alike. The iteration time is the writer's.
 void BM_WriterBesidePlainFfmpeg(benchmark::State& state) {
   raw_file();  // written before the first timing
-  double writer_seconds = 0, plain_seconds = 0;
+  double writer_seconds = 0, plain_seconds = 0, unqueued_seconds = 0;
   for (auto _ : state) {
     auto writer = encode_with_writer(work_folder() / "writer.mp4");
-    auto plain = encode_from_file(work_folder() / "plain.mp4");
-    if (!writer || !plain) {
-      state.SkipWithError((writer ? plain.error() : writer.error()).c_str());
-      return;
+    auto plain = encode_from_file(work_folder() / "plain.mp4", true);
+    auto unqueued = encode_from_file(work_folder() / "unqueued.mp4", false);
+    for (const auto* run : {&writer, &plain, &unqueued}) {
+      if (!*run) {
+        state.SkipWithError(run->error().c_str());
+        return;
+      }
     }
     state.SetIterationTime(*writer);
     writer_seconds += *writer;
     plain_seconds += *plain;
+    unqueued_seconds += *unqueued;
   }
   const double frames = static_cast<double>(state.iterations()) * kFrames;
   state.counters["writer_fps"] = frames / writer_seconds;
   state.counters["plain_fps"] = frames / plain_seconds;
+  state.counters["plain_unqueued_fps"] = frames / unqueued_seconds;
+  // The writer's throughput as a share of the plain encoder's.
   state.counters["writer_share"] = plain_seconds / writer_seconds;
 }
 

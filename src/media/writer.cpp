@@ -8,6 +8,7 @@
 #include <array>
 #include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
-std::shared_ptr<spdlog::logger> log() { return core::logger("kr_media::writer"); }
+std::shared_ptr<spdlog::logger> writer_log() { return core::logger("kr_media::writer"); }
 
 // The colour tags of every BT.709 output.
 void append_bt709_tags(std::vector<std::string>& args) {
@@ -43,7 +44,7 @@ mode_t current_umask() {
   std::ifstream status("/proc/self/status");
   std::string line;
   while (std::getline(status, line)) {
-    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::stoul(line.substr(6), nullptr, 8));
+    if (line.starts_with("Umask:")) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8) & 0777);
   }
   return 022;
 }
@@ -73,7 +74,7 @@ void sync_path(const fs::path& path) {
   ::close(fd);
 }
 
-// Straight colour values for each alpha: kUnpremultiply[a][c].
+// Straight colour values by alpha and premultiplied colour: table[a][c].
 using UnpremultiplyTable = std::array<std::array<std::uint8_t, 256>, 256>;
 const UnpremultiplyTable& unpremultiply_table() {
   static const UnpremultiplyTable table = [] {
@@ -381,7 +382,7 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   command.stdin_mode = platform::Stdio::Pipe;
   command.stdout_mode = platform::Stdio::Null;
   command.stderr_mode = platform::Stdio::Pipe;
-  log()->debug("starting the encoder: {}", command.display());
+  writer_log()->debug("starting the encoder: {}", command.display());
 
   auto process = platform::Process::spawn(command);
   if (!process) {
@@ -404,7 +405,7 @@ Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<
   VideoWriter::State* s = writer.state_.get();
   if (s && s->ended_early) return {};
   if (!s || !s->input_open) {
-    log()->error("a frame was pushed into a writer whose input is closed");
+    writer_log()->error("a frame was pushed into a writer whose input is closed");
     return fail(misuse(WriterMisuse::AlreadyFinished));
   }
   if (frame.size() != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));

@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -84,9 +85,9 @@ inline constexpr int kVideoInputQueue = 4;
 std::vector<std::string> video_codec_args(const WriterSettings& settings, const EncoderChoice& encoders);
 
 // Every encoder argument after the shared ones of `ffmpeg_base_command`:
-// "-y", the raw video on "pipe:0" (read on its own thread), the sounds, the chapter file (when given),
-// the mix, the codec, the chapter map without audio, "-t", and `output` last.
-// Paths are used as given.
+// "-y", the raw video on "pipe:0" (read on its own thread), the sounds, the
+// chapter file (when given), the mix, the codec, the chapter map without
+// audio, "-t", and `output` last. Paths are used as given.
 std::vector<std::string> writer_arguments(const WriterSettings& settings, const EncoderChoice& encoders,
                                           const std::optional<std::filesystem::path>& chapter_file,
                                           const std::filesystem::path& output);
@@ -125,9 +126,8 @@ class VideoWriter {
   // The chapter metadata file, while the writer holds one.
   std::optional<std::filesystem::path> chapters_file() const;
 
-  struct State;
-
  private:
+  struct State;
   explicit VideoWriter(std::unique_ptr<State> state);
   std::unique_ptr<State> state_;
 
@@ -146,8 +146,8 @@ class VideoWriter {
 Result<VideoWriter, MediaError> video_writer_spawn(const std::filesystem::path& output_path,
                                                    const WriterSettings& settings);
 
-// Hands one frame to the encoder: exactly `frame_size` bytes in the order
-// `bgra` names, rows top to bottom without gaps. Blocks while the encoder
+// Hands one premultiplied frame to the encoder: exactly `frame_size` bytes
+// in the order `bgra` names, rows top to bottom without gaps. Blocks while the encoder
 // has not taken the previous bytes, so encoding speed throttles rendering.
 // For ProRes 4444 the premultiplied frame is un-premultiplied first.
 // Errors: FfmpegFailed once, when the encoder has ended with a failure (the

@@ -3,6 +3,8 @@
 
 #include "media/writer.hpp"
 
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <map>
 
@@ -145,6 +147,11 @@ TEST_F(RealWriter, ExportWithTwoSoundsAndChapters) {
   EXPECT_FALSE(fs::exists(*chapters));
   EXPECT_FALSE(fs::exists(chapters->parent_path()));
   expect_folder_holds({"voice.wav", "music.wav", "export.mp4"});
+  // The export gets the permissions of any new file, not those of a private
+  // temporary one.
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  EXPECT_EQ(static_cast<mode_t>(fs::status(out).permissions() & fs::perms::all), 0666 & ~mask);
 
   auto p = probe_flat(out);
   EXPECT_EQ(p["format.duration"], "10.000000");
@@ -391,6 +398,17 @@ TEST_F(RealWriter, NothingStartsWhenFilesCannotBeMade) {
   }
   EXPECT_FALSE(fs::exists(runs));
   expect_folder_holds({"fake-ffmpeg", "file", "folder.mp4"});
+
+  // An ffmpeg that cannot be started leaves neither the temporary output
+  // nor the chapter file behind.
+  TempFolder temp;
+  ScopedEnv tmpdir("TMPDIR", temp.path().string());
+  ScopedEnv not_executable("KR_FFMPEG", a_file.string());
+  auto writer = video_writer_spawn(dir_ / "v.mp4", {.chapters = {{0, "One"}}, .width = 8, .height = 8});
+  ASSERT_FALSE(writer);
+  EXPECT_EQ(writer.error().kind, MediaError::Kind::Io) << writer.error().display();
+  expect_folder_holds({"fake-ffmpeg", "file", "folder.mp4"});
+  EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 }  // namespace
