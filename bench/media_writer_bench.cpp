@@ -137,7 +137,7 @@ void BM_WriterBesidePlainFfmpeg(benchmark::State& state) {
   state.counters["writer_share"] = plain_seconds / writer_seconds;
 }
 
-BENCHMARK(BM_WriterBesidePlainFfmpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(6);
+BENCHMARK(BM_WriterBesidePlainFfmpeg)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(10);
 
 // Removes the frames file and the outputs at exit.
 struct CleanUp {

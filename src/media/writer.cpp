@@ -238,14 +238,19 @@ void unpremultiply_frame(std::span<const std::byte> in, std::span<std::byte> out
   }
 }
 
-// Frames lent to the encoder's input pipe (see `Process::lend_stdin`) are
-// kept here until the encoder has read them. A slot is filled again only
-// after more than a pipe's worth of later frames has been handed over: the
-// pipe holds at most that much, so by then the slot has been read. Lending
-// saves a copy inside the pipe, where the encoder would otherwise wait for
-// it; the copy into the ring happens while the encoder works on the frame
-// before.
-class FrameRing {
+// Hands frames to the encoder's input pipe by reference (see
+// `Process::lend_stdin`), so that the encoder copies them out of our memory
+// and nobody copies them into the pipe: that copy would happen while the
+// encoder waits for the frame, at most a pipe's worth at a time.
+//
+// The pipe holds at most `capacity` bytes. Once a frame's last `capacity`
+// bytes have been handed over, everything before them has been read; so the
+// head of a frame goes straight from the caller's memory, and only its tail
+// (one pipe's worth) is copied into a slot of our own, while the encoder
+// reads the head. The caller may then change its frame as soon as `lend`
+// returns. A tail slot is filled again only once more than a pipe's worth
+// has been handed over after it.
+class FrameLender {
  public:
   // Frames smaller than this go through plain writes.
   static constexpr std::uint64_t kMinFrame = 64 * 1024;
@@ -253,24 +258,33 @@ class FrameRing {
 
   void configure(std::uint64_t frame_size, std::size_t pipe_capacity) {
     if (frame_size < kMinFrame || pipe_capacity == 0) return;
-    frame_size_ = frame_size;
-    slots_ = 1 + (pipe_capacity + frame_size - 1) / frame_size;
-    stride_ = (frame_size + kPage - 1) / kPage * kPage;
+    tail_ = std::min<std::uint64_t>(frame_size, pipe_capacity);
+    slots_ = (2 * pipe_capacity + frame_size - 1) / frame_size;
+    stride_ = (tail_ + kPage - 1) / kPage * kPage;
   }
   bool enabled() const { return slots_ > 0; }
 
-  // The next slot, made on first use; page-aligned so that each piece of
-  // the pipe holds a whole page.
-  std::span<std::byte> next() {
+  // Hands over one frame; `frame` is free again when this returns.
+  Result<void, std::error_code> lend(platform::Process& process, std::span<const std::byte> frame) {
+    const std::size_t head = frame.size() - tail_;
+    if (head > 0) KR_TRY(process.lend_stdin(frame.first(head)));
+    const std::span<std::byte> slot = next_slot();
+    std::memcpy(slot.data(), frame.data() + head, tail_);
+    return process.lend_stdin(slot);
+  }
+
+ private:
+  // The next tail slot, made on first use; page-aligned so that each piece
+  // of the pipe holds a whole page.
+  std::span<std::byte> next_slot() {
     if (memory_.empty()) memory_.resize(slots_ * stride_ + kPage);
     const auto base = reinterpret_cast<std::uintptr_t>(memory_.data());
     const std::size_t offset = (kPage - base % kPage) % kPage + next_ * stride_;
     next_ = (next_ + 1) % slots_;
-    return {memory_.data() + offset, frame_size_};
+    return {memory_.data() + offset, tail_};
   }
 
- private:
-  std::uint64_t frame_size_ = 0;
+  std::size_t tail_ = 0;
   std::size_t slots_ = 0;
   std::size_t stride_ = 0;
   std::size_t next_ = 0;
@@ -281,8 +295,8 @@ struct VideoWriter::State {
   explicit State(platform::Process p) : process(std::move(p)) {}
 
   // Declared before the process, so that it goes after it: the child may
-  // read lent frames until it has ended.
-  FrameRing ring;
+  // read lent bytes until it has ended.
+  FrameLender lender;
   platform::Process process;
   bool input_open = true;
   // The encoder ended successfully while frames were still coming: the
@@ -296,7 +310,7 @@ struct VideoWriter::State {
   std::uint64_t frame_size = 0;
   std::uint64_t frames_written = 0;
   bool unpremultiply = false;
-  std::vector<std::byte> scratch;  // the un-premultiplied frame, when copied
+  std::vector<std::byte> scratch;  // the un-premultiplied frame
 
   // Waits for the encoder and turns its end into a result.
   Result<platform::ExitStatus, MediaError> wait() {
@@ -397,7 +411,7 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   state->chapters = std::move(chapters);
   state->frame_size = std::uint64_t{settings.width} * settings.height * 4;
   state->unpremultiply = settings.codec == VideoCodec::ProRes;
-  state->ring.configure(state->frame_size, state->process.stdin_pipe_capacity());
+  state->lender.configure(state->frame_size, state->process.stdin_pipe_capacity());
   return VideoWriter(std::move(state));
 }
 
@@ -410,19 +424,13 @@ Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<
   }
   if (frame.size() != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));
 
-  Result<void, std::error_code> written;
-  if (s->ring.enabled()) {
-    const std::span<std::byte> slot = s->ring.next();
-    if (s->unpremultiply) unpremultiply_frame(frame, slot);
-    else std::memcpy(slot.data(), frame.data(), frame.size());
-    written = s->process.lend_stdin(slot);
-  } else if (s->unpremultiply) {
+  std::span<const std::byte> bytes = frame;
+  if (s->unpremultiply) {
     s->scratch.resize(frame.size());
     unpremultiply_frame(frame, s->scratch);
-    written = s->process.write_stdin(s->scratch);
-  } else {
-    written = s->process.write_stdin(frame);
+    bytes = s->scratch;
   }
+  auto written = s->lender.enabled() ? s->lender.lend(s->process, bytes) : s->process.write_stdin(bytes);
   if (written) {
     ++s->frames_written;
     return {};

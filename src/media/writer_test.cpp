@@ -223,10 +223,11 @@ TEST_F(RealWriter, EveryCodec) {
   }
 }
 
-// Every byte arrives, in order and unchanged, whether frames are lent to the
-// encoder (large frames) or copied (small ones), even when the encoder
-// reads slowly: a stand-in that copies its input to the output file in
-// small pieces with pauses.
+// Every byte arrives, in order and unchanged, when the caller refills one
+// buffer after each push and the encoder reads slowly (a stand-in that
+// copies its input to the output file in pieces, with pauses): for frames
+// far larger than the pipe, a little larger, un-premultiplied on the way,
+// and small ones that are copied.
 TEST_F(RealWriter, FramesArriveUnchangedAtASlowEncoder) {
   const fs::path fake = write_script(dir_ / "slow-ffmpeg", R"sh(for last; do :; done
 case " $* " in *" pipe:0 "*) ;; *) exit 0 ;; esac
@@ -234,23 +235,30 @@ case " $* " in *" pipe:0 "*) ;; *) exit 0 ;; esac
 size=-1
 while [ "$(stat -c %s "$last")" != "$size" ]; do
   size=$(stat -c %s "$last")
-  dd bs=65536 count=1 iflag=fullblock status=none >> "$last"
+  dd bs=262144 count=1 iflag=fullblock status=none >> "$last"
   sleep 0.002
 done
 )sh");
   ScopedEnv override_ffmpeg("KR_FFMPEG", fake.string());
-  for (std::uint32_t width : {640u, 64u}) {
-    SCOPED_TRACE(width);
-    const std::uint32_t height = width * 3 / 4;
+  struct Case {
+    std::uint32_t width;
+    VideoCodec codec;
+  };
+  for (const Case& c : {Case{1280, VideoCodec::H264}, Case{640, VideoCodec::ProRes}, Case{64, VideoCodec::H264}}) {
+    SCOPED_TRACE(c.width);
+    const std::uint32_t height = c.width * 3 / 4;
     const fs::path out = dir_ / "frames.raw";
-    auto writer = video_writer_spawn(out, {.fps = 10, .width = width, .height = height});
+    auto writer = video_writer_spawn(out, {.fps = 10, .width = c.width, .height = height, .codec = c.codec});
     ASSERT_TRUE(writer) << writer.error().display();
+    Frame frame;
     std::string expected;
-    for (int i = 0; i < 6; ++i) {
-      const Frame frame = solid_frame(width, height, {std::uint8_t(i * 40), 128, std::uint8_t(240 - i * 40), 255});
+    for (int i = 0; i < 5; ++i) {
+      const Frame next = solid_frame(c.width, height, {std::uint8_t(i * 40), 128, std::uint8_t(240 - i * 40), 255});
+      frame.assign(next.begin(), next.end());  // the same buffer each time
       ASSERT_TRUE(video_writer_push_frame(*writer, frame));
       expected.append(reinterpret_cast<const char*>(frame.data()), frame.size());
     }
+    std::fill(frame.begin(), frame.end(), std::byte{0});
     ASSERT_TRUE(video_writer_finish(std::move(*writer)));
     const std::string received = core::read_file(out).value();
     ASSERT_EQ(received.size(), expected.size());
