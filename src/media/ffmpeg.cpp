@@ -217,6 +217,15 @@ Result<fs::path, MediaError> media_input_path(const fs::path& path) {
   return absolute;
 }
 
+std::vector<std::string> input_file_options(const fs::path& input, InputOrigin origin) {
+  std::vector<std::string> options{"-protocol_whitelist", "file"};
+  if (origin == InputOrigin::OwnRecording && input.extension() == ".m3u8") {
+    options.push_back("-allowed_extensions");
+    options.push_back("ALL");
+  }
+  return options;
+}
+
 std::string failed_status_text(const platform::ExitStatus& status, bool timed_out) {
   if (timed_out) return "no result within " + std::to_string(kShortRunLimit.count()) + " s";
   return status.text();

@@ -143,6 +143,19 @@ void reset_media_tools_for_testing();
 // passes: the tool itself reports it.
 Result<std::filesystem::path, MediaError> media_input_path(const std::filesystem::path& path);
 
+// Where an input file comes from.
+enum class InputOrigin {
+  Foreign,       // a document's or an imported file: held to ffmpeg's media extensions
+  OwnRecording,  // a playlist the program recorded itself: segments of any extension
+};
+
+// The input options that go before "-i" (or before ffprobe's input): only
+// local files may be opened, whatever the file holds (ffmpeg recognises a
+// playlist by its content, also under another name, and would follow its
+// links to any protocol); a playlist of the program's own recording (the
+// extension exactly "m3u8") may also name segment files of any extension.
+std::vector<std::string> input_file_options(const std::filesystem::path& input, InputOrigin origin);
+
 // The text of a tool that ended without success, for FfmpegFailed: the exit
 // status text, or the time limit when the tool had to be killed.
 std::string failed_status_text(const platform::ExitStatus& status, bool timed_out);

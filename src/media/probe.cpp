@@ -209,13 +209,14 @@ Result<MediaInfo, JsonError> read_media_info(std::string_view json) {
   return info;
 }
 
-Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path) {
+Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, InputOrigin origin) {
   const auto& ffprobe = ffprobe_location();
   if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
   KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
   platform::Command command(*ffprobe);
   command.no_console_window = true;
   command.args_from({"-v", "error", "-print_format", "json", "-show_streams", "-show_format"});
+  for (auto& option : input_file_options(input, origin)) command.arg(std::move(option));
   command.arg(input.string());
   auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
   if (!out) return fail(MediaError::io_error(out.error()));

@@ -11,6 +11,7 @@
 
 #include "core/json/json.hpp"
 #include "core/result.hpp"
+#include "media/ffmpeg.hpp"
 #include "media/media_error.hpp"
 
 namespace kr::media {
@@ -63,7 +64,9 @@ Result<MediaInfo, core::JsonError> read_media_info(std::string_view json);
 // ffprobe cannot start; FfmpegFailed with the exit status and ffprobe's error
 // text when it fails or does not finish within the short-run limit; Probe
 // with the reading error and its position when the reply does not fit.
-Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path);
+// Only local files are read (see `input_file_options`).
+Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path,
+                                          InputOrigin origin = InputOrigin::Foreign);
 
 // The stream's frame rate: `avg_frame_rate`, else `r_frame_rate`, when it is
 // a ratio "a/b" of two positive decimal numbers.

@@ -22,15 +22,15 @@ bool CameraGrade::is_neutral() const {
   return seedless == CameraGrade{};
 }
 
-CameraGrade color_grade_uniforms(const ColorGradeInput& grade, double lut_intensity, double grain, double sharpen,
-                                 float grain_seed) {
+CameraGrade color_grade_uniforms(const project::ColorGrade& grade, double lut_intensity, double grain,
+                                 double sharpen, float grain_seed) {
   CameraGrade out;
-  const auto channels = [](const GradeWheel& w) { return std::array<double, 3>{w.r, w.g, w.b}; };
-  for (int c = 0; c < 3; ++c) {
-    out.lift[c] = clamped(channels(grade.lift)[c] + grade.lift.master, -1, 1);
-    out.gamma[c] = gamma_exponent(channels(grade.gamma)[c] + grade.gamma.master);
-    out.gain[c] = clamped(channels(grade.gain)[c] + grade.gain.master, 0, 4);
-    out.offset[c] = clamped(channels(grade.offset)[c] + (grade.offset.master - 25) / 50, -1, 1);
+  // A wheel is [r, g, b, master].
+  for (std::size_t c = 0; c < 3; ++c) {
+    out.lift[c] = clamped(grade.lift[c] + grade.lift[3], -1, 1);
+    out.gamma[c] = gamma_exponent(grade.gamma[c] + grade.gamma[3]);
+    out.gain[c] = clamped(grade.gain[c] + grade.gain[3], 0, 4);
+    out.offset[c] = clamped(grade.offset[c] + (grade.offset[3] - 25) / 50, -1, 1);
   }
   out.temperature = clamped(grade.temperature / 100, -1, 1);
   out.tint = clamped(grade.tint / 100, -1, 1);
@@ -38,7 +38,7 @@ CameraGrade color_grade_uniforms(const ColorGradeInput& grade, double lut_intens
   out.pivot = clamped(grade.pivot, 0, 1);
   out.shadows = clamped(grade.shadows / 100, -1, 1);
   out.highlights = clamped(grade.highlights / 100, -1, 1);
-  out.color_boost = clamped(grade.color_boost / 100, -1, 1);
+  out.color_boost = clamped(grade.colorBoost / 100, -1, 1);
   out.saturation = clamped(grade.saturation / 50, 0, 4);
   out.hue_turns = clamped((grade.hue - 50) / 100, -0.5, 0.5);
   out.lut_mix = clamped(lut_intensity, 0, 1);

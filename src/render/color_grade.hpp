@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "project/config/color_grade.hpp"
+
 namespace kr::render {
 
 // The camera grade in shader units (25 values). The neutral grade changes
@@ -34,36 +36,12 @@ struct CameraGrade {
   friend bool operator==(const CameraGrade&, const CameraGrade&) = default;
 };
 
-// One colour wheel of the grade controls: red, green, blue and master.
-struct GradeWheel {
-  double r = 0;
-  double g = 0;
-  double b = 0;
-  double master = 0;
-};
-
-// The grade controls as the project stores them; the defaults are the
-// neutral values.
-struct ColorGradeInput {
-  GradeWheel lift;
-  GradeWheel gamma;
-  GradeWheel gain = {0, 0, 0, 1};
-  GradeWheel offset = {0, 0, 0, 25};
-  double temperature = 0;
-  double tint = 0;
-  double contrast = 1;
-  double pivot = 0.435;
-  double color_boost = 0;
-  double shadows = 0;
-  double highlights = 0;
-  double saturation = 50;
-  double hue = 50;
-};
-
-// The shader values of `grade` with the LUT intensity, grain and sharpen
-// amounts (each clamped to 0..1) and the grain seed. Out-of-range controls
-// are clamped; the neutral controls give the neutral grade exactly.
-CameraGrade color_grade_uniforms(const ColorGradeInput& grade, double lut_intensity, double grain, double sharpen,
+// The shader values of the project's camera grade with the LUT intensity,
+// grain and sharpen amounts (each clamped to 0..1) and the grain seed.
+// Out-of-range controls are clamped; the neutral grade (lift and gamma 0, gain
+// master 1, offset master 25, contrast 1, pivot 0.435, saturation and hue 50)
+// gives the neutral `CameraGrade` exactly.
+CameraGrade color_grade_uniforms(const project::ColorGrade& grade, double lut_intensity, double grain, double sharpen,
                                  float grain_seed);
 
 }  // namespace kr::render

@@ -5,8 +5,19 @@
 namespace kr::render {
 namespace {
 
+project::ColorGrade neutral() {
+  project::ColorGrade grade;
+  grade.gain = {0, 0, 0, 1};
+  grade.offset = {0, 0, 0, 25};
+  grade.contrast = 1;
+  grade.pivot = 0.435;
+  grade.saturation = 50;
+  grade.hue = 50;
+  return grade;
+}
+
 TEST(ColorGradeUniforms, NeutralControlsGiveTheNeutralGrade) {
-  const CameraGrade grade = color_grade_uniforms(ColorGradeInput{}, 0, 0, 0, 7.5f);
+  const CameraGrade grade = color_grade_uniforms(neutral(), 0, 0, 0, 7.5f);
   CameraGrade expected;
   expected.grain_seed = 7.5f;
   EXPECT_EQ(grade, expected);
@@ -17,7 +28,7 @@ TEST(ColorGradeUniforms, NeutralControlsGiveTheNeutralGrade) {
 }
 
 TEST(ColorGradeUniforms, ControlsAreScaledAndClamped) {
-  ColorGradeInput input;
+  project::ColorGrade input = neutral();
   input.lift = {0.5, -3, 0, 0.25};
   input.gamma = {6, 0, -6, 4};  // sums 10, 4, -2 (master 4)
   input.gain = {5, -2, 0, 1};
@@ -28,7 +39,7 @@ TEST(ColorGradeUniforms, ControlsAreScaledAndClamped) {
   input.pivot = -1;
   input.shadows = 40;
   input.highlights = -140;
-  input.color_boost = 100;
+  input.colorBoost = 100;
   input.saturation = 200;
   input.hue = 0;
   const CameraGrade grade = color_grade_uniforms(input, 1.5, -1, 0.25, 3);
@@ -57,8 +68,8 @@ TEST(ColorGradeUniforms, GammaWheelsAndHueAtTheirLimits) {
     float exponent;
   } gammas[] = {{10, 0.2f}, {4, 0.2f}, {1, 0.5f}, {0, 1}, {-1, 2}, {-10, 5}};
   for (const auto& test : gammas) {
-    ColorGradeInput input;
-    input.gamma.master = test.gamma_sum;
+    project::ColorGrade input = neutral();
+    input.gamma[3] = test.gamma_sum;
     EXPECT_EQ(color_grade_uniforms(input, 0, 0, 0, 0).gamma[1], test.exponent) << test.gamma_sum;
   }
   const struct {
@@ -66,7 +77,7 @@ TEST(ColorGradeUniforms, GammaWheelsAndHueAtTheirLimits) {
     float turns, scale;
   } sliders[] = {{0, -10, -0.5f, 0}, {100, 200, 0.5f, 4}, {75, 25, 0.25f, 0.5f}, {50, 50, 0, 1}};
   for (const auto& test : sliders) {
-    ColorGradeInput input;
+    project::ColorGrade input = neutral();
     input.hue = test.hue;
     input.saturation = test.saturation;
     const CameraGrade grade = color_grade_uniforms(input, 0, 0, 0, 0);

@@ -16,19 +16,29 @@ namespace {
 // EGL hands out one display per platform and device, shared by every
 // context on it, and eglTerminate ends them all; so a display is
 // terminated only when its last device goes.
-std::mutex display_mutex;
-std::map<EGLDisplay, int> display_users;
+// Never destroyed, so that a device held by a static object can still be
+// released at exit.
+struct DisplayUsers {
+  std::mutex mutex;
+  std::map<EGLDisplay, int> count;
+};
+DisplayUsers& display_users() {
+  static auto* users = new DisplayUsers;
+  return *users;
+}
 
 void retain_display(EGLDisplay display) {
-  std::lock_guard lock(display_mutex);
-  ++display_users[display];
+  DisplayUsers& users = display_users();
+  std::lock_guard lock(users.mutex);
+  ++users.count[display];
 }
 
 void release_display(EGLDisplay display) {
-  std::lock_guard lock(display_mutex);
-  auto it = display_users.find(display);
-  if (it == display_users.end() || --it->second > 0) return;
-  display_users.erase(it);
+  DisplayUsers& users = display_users();
+  std::lock_guard lock(users.mutex);
+  auto it = users.count.find(display);
+  if (it == users.count.end() || --it->second > 0) return;
+  users.count.erase(it);
   eglTerminate(display);
 }
 
@@ -203,7 +213,12 @@ void Gpu::release_current() const {
 
 Result<void> Gpu::check_errors() const {
   KR_TRY(device_->bind());
-  return detail::take_gl_errors("The GPU failed");
+  auto taken = detail::take_gl_errors("");
+  if (taken) return {};
+  // "<what>: the GPU reported ..." with nothing before the colon.
+  std::string text = taken.error().text().substr(2);
+  text[0] = 'T';
+  return fail_with(std::move(text));
 }
 
 Result<Gpu> gpu_init() {

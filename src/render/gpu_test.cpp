@@ -57,6 +57,16 @@ TEST(Gpu, RowZeroIsTheTopInUploadsAndTargets) {
   EXPECT_EQ(through_render_target(*image), std::vector<std::uint8_t>(pixels, pixels + 8));
 }
 
+TEST(Gpu, CheckErrorsNamesWhatTheGpuRecorded) {
+  const Gpu& gpu = test_gpu();
+  ASSERT_TRUE(gpu.make_current());
+  glEnable(GL_TEXTURE_2D);  // not a capability of a core context
+  auto checked = gpu.check_errors();
+  ASSERT_FALSE(checked);
+  EXPECT_EQ(checked.error().text(), "The GPU reported GL_INVALID_ENUM.");
+  EXPECT_TRUE(gpu.check_errors());
+}
+
 TEST(Gpu, DevicesAreIndependentAndMoveBetweenThreads) {
   auto second = gpu_init();
   ASSERT_TRUE(second) << second.error().text();

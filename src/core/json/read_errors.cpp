@@ -1,5 +1,6 @@
 #include "core/json/read_errors.hpp"
 
+#include <cmath>
 #include <string>
 
 #include "core/json/json_writer.hpp"
@@ -12,7 +13,11 @@ std::string JsonError::display() const {
 }
 
 std::string describe_float(double value) {
-  return "floating point `" + format_float_plain(value) + "`";
+  std::string out = "floating point `";
+  if (std::isfinite(value)) append_json_float(out, value);
+  else out += format_float_plain(value);
+  out += '`';
+  return out;
 }
 
 std::string describe_string(std::string_view text) {

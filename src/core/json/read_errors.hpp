@@ -22,8 +22,9 @@ inline constexpr std::string_view kFewerElements = "fewer elements in array";
 
 // The <found> text for a value.
 std::string describe_value(const Json& value);
-// "floating point `1.5`": the number as plain decimal digits (never with an
-// exponent), with ".0" added to a whole number.
+// "floating point `1.5`": the number in the writer's form (shortest digits,
+// ".0" added to a whole number, an exponent from 1e16 up and below 1e-5:
+// "48.0", "1e16", "1.5e-7"); NaN and infinities as "NaN", "inf", "-inf".
 std::string describe_float(double value);
 // "string \"...\"" with the text escaped as a debug form (quotes, backslashes
 // and control characters escaped).

@@ -1,0 +1,22 @@
+#pragma once
+// Numbers written into tool arguments. Always locale-independent: the C
+// library's printf would write "1,500" under a German locale.
+
+#include <string>
+
+namespace kr::media {
+
+// `value` with exactly `decimals` digits after the point (1.5, 3 gives
+// "1.500"), correctly rounded.
+std::string decimal_text(double value, int decimals);
+
+// The shortest decimal that reads back as `value`, never with an exponent and
+// without a fraction when it is whole (60 gives "60", 30000/1001 gives
+// "29.97002997002997").
+std::string shortest_decimal_text(double value);
+
+// Seconds with exactly three decimals for a time in milliseconds, as every
+// time handed to ffmpeg is written (1500 gives "1.500").
+inline std::string seconds_text(double ms) { return decimal_text(ms / 1000.0, 3); }
+
+}  // namespace kr::media

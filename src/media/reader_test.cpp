@@ -1,0 +1,280 @@
+#include "media/reader.hpp"
+
+#include <sys/stat.h>
+
+#include <cmath>
+
+#include <gtest/gtest.h>
+
+#include "media/media_test_support.hpp"
+
+namespace kr::media {
+namespace {
+
+namespace fs = std::filesystem;
+using testing_support::make_media;
+using testing_support::ScopedEnv;
+using testing_support::TempFolder;
+using testing_support::write_script;
+using Args = std::vector<std::string>;
+
+Args reader_args(const char* input, ReaderOptions options, double fps = 60, std::uint32_t w = 1920,
+                 std::uint32_t h = 1080) {
+  return reader_command(platform::Command("ffmpeg"), input, options, fps, w, h).args;
+}
+
+TEST(ReaderCommand, GoldenCommandLines) {
+  EXPECT_EQ(reader_args("/rec/screen.mp4", {}),
+            (Args{"-protocol_whitelist", "file", "-i", "/rec/screen.mp4", "-an", "-sn", "-dn", "-vf",
+                  "fps=60,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba", "-"}));
+  EXPECT_EQ(reader_args("/rec/screen.m3u8", {.start_ms = 1234.5678, .origin = InputOrigin::OwnRecording},
+                        30000.0 / 1001.0, 1278, 718),
+            (Args{"-ss", "1.235", "-protocol_whitelist", "file", "-allowed_extensions", "ALL", "-i",
+                  "/rec/screen.m3u8", "-an", "-sn", "-dn", "-vf",
+                  "fps=29.97002997002997,scale=1278:718:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
+                  "-"}));
+
+  struct Case {
+    const char* input;
+    ReaderOptions options;
+    double fps;
+    Args prefix;  // the arguments before "-i"
+  };
+  const Case cases[] = {
+      {"/a.mp4", {.start_ms = 0}, 60, {"-protocol_whitelist", "file"}},
+      {"/a.mp4", {.start_ms = -5}, 60, {"-protocol_whitelist", "file"}},
+      {"/a.mp4", {.start_ms = 1500}, 60, {"-ss", "1.500", "-protocol_whitelist", "file"}},
+      {"/a.mp4", {.start_ms = 0.4}, 60, {"-ss", "0.000", "-protocol_whitelist", "file"}},
+      {"/a.m3u8", {.origin = InputOrigin::Foreign}, 60, {"-protocol_whitelist", "file"}},
+      {"/a.M3U8", {.origin = InputOrigin::OwnRecording}, 60, {"-protocol_whitelist", "file"}},
+      {"/a.mp4", {.origin = InputOrigin::OwnRecording}, 60, {"-protocol_whitelist", "file"}},
+      {"/a.m3u8",
+       {.origin = InputOrigin::OwnRecording},
+       60,
+       {"-protocol_whitelist", "file", "-allowed_extensions", "ALL"}},
+  };
+  for (const Case& c : cases) {
+    Args args = reader_args(c.input, c.options, c.fps);
+    Args prefix(args.begin(), std::find(args.begin(), args.end(), "-i"));
+    EXPECT_EQ(prefix, c.prefix) << c.input << " " << c.options.start_ms;
+  }
+  EXPECT_EQ(reader_args("/a.mp4", {}, 24)[8], "fps=24,scale=1920:1080:flags=bicubic");
+  EXPECT_EQ(reader_args("/a.mp4", {}, 12.5)[8], "fps=12.5,scale=1920:1080:flags=bicubic");
+}
+
+TEST(ReaderCommand, OutputSize) {
+  using Size = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(reader_output_size(1920, 1080, 1279u), Size(1278, 718));
+  EXPECT_EQ(reader_output_size(1920, 1080, 1280u), Size(1280, 720));
+  EXPECT_EQ(reader_output_size(1920, 1080, 1920u), Size(1920, 1080));
+  EXPECT_EQ(reader_output_size(1920, 1080, 4000u), Size(1920, 1080));
+  EXPECT_EQ(reader_output_size(1920, 1080, std::nullopt), Size(1920, 1080));
+  EXPECT_EQ(reader_output_size(1919, 1079, std::nullopt), Size(1919, 1079));
+  EXPECT_EQ(reader_output_size(1080, 1920, 541u), Size(540, 962));
+}
+
+class RealReader : public ::testing::Test {
+ protected:
+  ScopedEnv no_ffmpeg_override_{"KR_FFMPEG", std::nullopt};
+  ScopedEnv no_ffprobe_override_{"KR_FFPROBE", std::nullopt};
+  TempFolder dir_;
+};
+
+// Reads every frame; fails the test on an error.
+std::vector<Frame> read_all(VideoReader& reader) {
+  std::vector<Frame> frames;
+  while (true) {
+    auto frame = reader.next_frame();
+    EXPECT_TRUE(frame) << frame.error().display();
+    if (!frame || !*frame) break;
+    frames.push_back(std::move(**frame));
+  }
+  return frames;
+}
+
+TEST_F(RealReader, DecodesColoursAndTimesFromAStartTime) {
+  // Red over blue, losslessly stored, 30 fps for 3 s.
+  const fs::path clip = dir_ / "halves.mkv";
+  make_media({"-f", "lavfi", "-i", "color=c=0xFF0000:s=64x24:r=30:d=3[a];color=c=0x0000FF:s=64x24:r=30:d=3[b];"
+              "[a][b]vstack,format=bgr0", "-c:v", "ffv1", "-pix_fmt", "bgr0", clip.c_str()});
+  auto reader = VideoReader::open(clip, {.fps = 30, .start_ms = 1000});
+  ASSERT_TRUE(reader) << reader.error().display();
+  EXPECT_EQ(reader->width(), 64u);
+  EXPECT_EQ(reader->height(), 48u);
+  EXPECT_NEAR(reader->duration_ms(), 3000, 1);
+
+  std::vector<Frame> frames = read_all(*reader);
+  ASSERT_EQ(frames.size(), 60u);
+  EXPECT_EQ(frames[0].time_ms, 1000.0);
+  EXPECT_DOUBLE_EQ(frames[1].time_ms, 1000.0 + 1000.0 / 30);
+  EXPECT_DOUBLE_EQ(frames[2].time_ms, 1066.6666666666667);
+  const Frame& f = frames[2];
+  ASSERT_EQ(f.pixels().size(), 64u * 48 * 4);
+  auto pixel = [&](std::uint32_t x, std::uint32_t y) {
+    const std::uint8_t* p = f.pixels().data() + (std::size_t{y} * f.width + x) * 4;
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};
+  };
+  EXPECT_EQ(pixel(0, 0), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(63, 23), (std::array<int, 4>{255, 0, 0, 255}));
+  EXPECT_EQ(pixel(0, 24), (std::array<int, 4>{0, 0, 255, 255}));
+  EXPECT_EQ(pixel(63, 47), (std::array<int, 4>{0, 0, 255, 255}));
+
+  // The end stays the end.
+  EXPECT_FALSE(reader->next_frame().value());
+  EXPECT_FALSE(reader->next_frame().value());
+}
+
+TEST_F(RealReader, ScalesDownToEvenSizesAndFollowsRotation) {
+  const fs::path wide = dir_ / "wide.mp4";
+  make_media({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=0.3", "-c:v", "libx264", "-preset",
+              "ultrafast", "-pix_fmt", "yuv420p", wide.c_str()});
+  auto scaled = VideoReader::open(wide, {.fps = 10, .max_width = 1279});
+  ASSERT_TRUE(scaled) << scaled.error().display();
+  EXPECT_EQ(scaled->source_width(), 1920u);
+  auto frame = scaled->next_frame();
+  ASSERT_TRUE(frame && *frame);
+  EXPECT_EQ((*frame)->width, 1278u);
+  EXPECT_EQ((*frame)->height, 718u);
+
+  // A phone video held upright: stored 64 x 48, shown 48 x 64.
+  const fs::path stored = dir_ / "stored.mp4";
+  const fs::path rotated = dir_ / "rotated.mp4";
+  make_media({"-f", "lavfi", "-i", "testsrc=size=64x48:rate=10:duration=0.3", "-c:v", "libx264", "-pix_fmt",
+              "yuv420p", stored.c_str()});
+  make_media({"-i", stored.c_str(), "-c", "copy", "-metadata:s:v", "rotate=90", rotated.c_str()});
+  auto upright = VideoReader::open(rotated, {.fps = 10});
+  ASSERT_TRUE(upright) << upright.error().display();
+  EXPECT_EQ(upright->width(), 48u);
+  EXPECT_EQ(upright->height(), 64u);
+  EXPECT_EQ(read_all(*upright).size(), 3u);  // whole frames of that size
+}
+
+TEST_F(RealReader, DecodesHlsRecordings) {
+  auto record = [&](const char* name, const char* segment_type) {
+    fs::create_directories(dir_ / name);
+    const fs::path playlist = dir_ / name / "screen.m3u8";
+    make_media({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
+                "yuv420p", "-g", "15", "-f", "hls", "-hls_segment_type", segment_type, "-hls_time", "0.5",
+                "-hls_playlist_type", "vod", playlist.c_str()});
+    return playlist;
+  };
+  const fs::path fmp4 = record("fmp4", "fmp4");
+  for (InputOrigin origin : {InputOrigin::OwnRecording, InputOrigin::Foreign}) {
+    auto reader = VideoReader::open(fmp4, {.fps = 30, .origin = origin});
+    ASSERT_TRUE(reader) << reader.error().display();
+    EXPECT_EQ(read_all(*reader).size(), 60u);
+  }
+  // From 1 s on: the second half of the frames. (The ffmpeg of Debian 12
+  // cannot seek in fMP4 playlists: there it gives no frame at all.)
+  const fs::path ts = record("ts", "mpegts");
+  auto later = VideoReader::open(ts, {.fps = 30, .start_ms = 1000, .origin = InputOrigin::OwnRecording});
+  ASSERT_TRUE(later) << later.error().display();
+  EXPECT_EQ(read_all(*later).size(), 30u);
+}
+
+TEST_F(RealReader, RefusesInputsWithoutPictures) {
+  const fs::path sound = dir_ / "sound.wav";
+  make_media({"-f", "lavfi", "-i", "sine=duration=0.2", sound.c_str()});
+  auto no_video = VideoReader::open(sound, {});
+  ASSERT_FALSE(no_video);
+  EXPECT_EQ(no_video.error().display(), "probe: " + sound.string() + ": no video stream");
+
+  ASSERT_EQ(::mkfifo((dir_ / "fifo.mp4").c_str(), 0600), 0);
+  EXPECT_EQ(VideoReader::open(dir_ / "fifo.mp4", {}).error().kind, MediaError::Kind::Probe);
+
+  auto missing = VideoReader::open(dir_ / "missing.mp4", {});
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind, MediaError::Kind::FfmpegFailed);
+}
+
+// The decoder's failures, acted by stand-in scripts for ffmpeg (and for
+// ffprobe, for replies the real one never gives).
+class FakeDecoder : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    clip_ = dir_ / "clip.mp4";
+    // 4 x 2 pixels: 32 bytes a frame.
+    make_media({"-f", "lavfi", "-i", "testsrc=size=4x2:rate=10:duration=0.5", "-c:v", "libx264", "-pix_fmt",
+                "yuv444p", clip_.c_str()});
+  }
+  // Opens the clip with `body` acting as ffmpeg.
+  Result<VideoReader, MediaError> open_with(const std::string& body) {
+    fake_.reset();
+    fake_ = std::make_unique<ScopedEnv>("KR_FFMPEG", write_script(dir_ / "ffmpeg", body).string());
+    return VideoReader::open(clip_, {.fps = 10});
+  }
+  ScopedEnv no_ffprobe_override_{"KR_FFPROBE", std::nullopt};
+  TempFolder dir_;
+  fs::path clip_;
+  std::unique_ptr<ScopedEnv> fake_;
+};
+
+TEST_F(FakeDecoder, EndsOfTheStream) {
+  struct Case {
+    const char* name;
+    const char* script;
+    std::size_t frames;            // whole frames read before the end
+    std::optional<std::string> error;  // the end's error, none for a clean end
+  };
+  const Case cases[] = {
+      {"two frames and success", "head -c 64 /dev/zero\nexit 0\n", 2, std::nullopt},
+      {"nothing and success", "exit 0\n", 0, std::nullopt},
+      {"half a frame", "head -c 48 /dev/zero\nexit 0\n", 1, "probe: truncated frame from ffmpeg"},
+      {"failure with a message", "head -c 32 /dev/zero\necho 'Invalid data found' >&2\nexit 1\n", 1,
+       "ffmpeg failed (exit code: 1): Invalid data found\n"},
+      {"failure without a word", "exit 187\n", 0, "ffmpeg failed (exit code: 187): "},
+      {"failure with white space only", "echo '  ' >&2\nexit 1\n", 0, "ffmpeg failed (exit code: 1):   \n"},
+      {"failure in broken UTF-8", "printf 'bad \\377 byte' >&2\nexit 1\n", 0,
+       "ffmpeg failed (exit code: 1): bad \xEF\xBF\xBD byte"},
+      {"a crash", "head -c 32 /dev/zero\nkill -SEGV $$\n", 1, "ffmpeg failed (signal: 11 (SIGSEGV)): "},
+  };
+  for (const Case& c : cases) {
+    auto reader = open_with(c.script);
+    ASSERT_TRUE(reader) << c.name << ": " << reader.error().display();
+    std::size_t frames = 0;
+    Result<std::optional<Frame>, MediaError> next;
+    while ((next = reader->next_frame()) && *next) {
+      EXPECT_EQ((*next)->pixels().size(), 32u);
+      ++frames;
+    }
+    EXPECT_EQ(frames, c.frames) << c.name;
+    if (c.error) {
+      ASSERT_FALSE(next) << c.name;
+      EXPECT_EQ(next.error().display(), *c.error) << c.name;
+    } else {
+      ASSERT_TRUE(next) << c.name << ": " << next.error().display();
+      // Asked again, the end is the same.
+      EXPECT_FALSE(reader->next_frame().value()) << c.name;
+    }
+  }
+}
+
+TEST_F(FakeDecoder, DroppingAReaderEndsItsDecoder) {
+  const fs::path pid_file = dir_ / "pid";
+  {
+    auto reader = open_with("echo $$ > '" + pid_file.string() + "'\nhead -c 32 /dev/zero\nexec sleep 30\n");
+    ASSERT_TRUE(reader);
+    ASSERT_TRUE(reader->next_frame().value());
+  }
+  std::ifstream in(pid_file);
+  int pid = 0;
+  in >> pid;
+  ASSERT_GT(pid, 0);
+  EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST_F(FakeDecoder, ProbeWithoutFrameSizeIsRefused) {
+  {
+    ScopedEnv fake_probe("KR_FFPROBE",
+                         write_script(dir_ / "ffprobe", "echo '{\"streams\": [{\"index\": 0, \"codec_type\": \"video\"}]}'\n")
+                             .string());
+    auto reader = VideoReader::open(clip_, {});
+    ASSERT_FALSE(reader);
+    EXPECT_EQ(reader.error().display(), "probe: " + clip_.string() + ": video stream has no frame size");
+  }
+  // A size that scales down to nothing is refused alike.
+  EXPECT_EQ(VideoReader::open(clip_, {.max_width = 1}).error().kind, MediaError::Kind::Probe);
+}
+
+}  // namespace
+}  // namespace kr::media

@@ -1,0 +1,82 @@
+#include "project/document/items.hpp"
+
+namespace kr::project {
+
+template <>
+struct RecordSchema<Layout> {
+  using R = Layout;
+  static constexpr std::string_view name = "Layout";
+  static constexpr auto extra = &R::extra;
+  static inline const auto fields = std::tuple{
+      field("id", &R::id),
+      field("sourceStartMs", &R::sourceStartMs),
+      field("sourceEndMs", &R::sourceEndMs),
+      defaulted("version", &R::version, std::uint32_t{2}),
+      field("type", &R::type),
+      defaulted("isDisabled", &R::isDisabled, false),
+      defaulted("cameraOverlay", &R::cameraOverlay, JsonMap{}),
+      defaulted("splitScreen", &R::splitScreen, JsonMap{}),
+      defaulted("fullscreenCamera", &R::fullscreenCamera, JsonMap{}),
+      defaulted("screenOnly", &R::screenOnly, JsonMap{}),
+      defaulted("cutoutCamera", &R::cutoutCamera, JsonMap{}),
+  };
+};
+
+template <>
+struct RecordSchema<Mask> {
+  using R = Mask;
+  static constexpr std::string_view name = "Mask";
+  static constexpr auto extra = &R::extra;
+  static inline const auto fields = std::tuple{
+      field("id", &R::id),
+      field("sourceStartMs", &R::sourceStartMs),
+      field("sourceEndMs", &R::sourceEndMs),
+      defaulted("isDisabled", &R::isDisabled, false),
+      field("type", &R::type),
+      defaulted("bounds", &R::bounds, std::vector<Rect>{}),
+      defaulted("blur", &R::blur, 32.0),
+      defaulted("highlightMaskOpacity", &R::highlightMaskOpacity, 0.5),
+  };
+};
+
+template <>
+struct RecordSchema<VoiceOver> {
+  using R = VoiceOver;
+  static constexpr std::string_view name = "VoiceOver";
+  static constexpr auto extra = &R::extra;
+  static inline const auto fields = std::tuple{
+      field("id", &R::id),
+      field("sourceStartMs", &R::sourceStartMs),
+      field("voiceoverDurationMs", &R::voiceoverDurationMs),
+      defaulted("isDisabled", &R::isDisabled, false),
+      field("fileName", &R::fileName),
+      defaulted("timeScale", &R::timeScale, 1.0),
+      defaulted("volume", &R::volume, 1.0),
+      defaulted("source", &R::source, Json(nullptr)),
+      defaulted("attachMode", &R::attachMode, std::string("first-frame")),
+      defaulted("hideRecording", &R::hideRecording, true),
+      defaulted("krFileOffsetMs", &R::krFileOffsetMs, 0.0, kSkipDefault),
+      defaulted("krLayer", &R::krLayer, std::uint32_t{0}, kSkipDefault),
+      defaulted("krBoostDb", &R::krBoostDb, 0.0, kSkipDefault),
+  };
+};
+
+ReadResult<Layout> deserialize_layout(Json value) { return read_record<Layout>(std::move(value)); }
+ReadResult<Mask> deserialize_mask(Json value) { return read_record<Mask>(std::move(value)); }
+ReadResult<VoiceOver> deserialize_voice_over(Json value) {
+  return read_record<VoiceOver>(std::move(value));
+}
+
+Json layout_to_json(const Layout& layout) { return write_record(layout); }
+Json mask_to_json(const Mask& mask) { return write_record(mask); }
+Json voice_over_to_json(const VoiceOver& voice_over) { return write_record(voice_over); }
+
+void serialize_masks(const std::vector<Mask>& masks, Json::object_t& scene) {
+  scene["masks"] = JsonCodec<std::vector<Mask>>::write(masks);
+}
+
+void serialize_voice_overs(const std::vector<VoiceOver>& voice_overs, Json::object_t& scene) {
+  scene["voiceOvers"] = JsonCodec<std::vector<VoiceOver>>::write(voice_overs);
+}
+
+}  // namespace kr::project

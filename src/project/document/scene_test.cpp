@@ -1,0 +1,144 @@
+#include "project/document/scene.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/id.hpp"
+#include "project/test_support.hpp"
+
+namespace kr::project {
+namespace {
+
+using testing::canonical;
+using testing::compact;
+using testing::edited;
+using testing::error_of;
+
+std::string scene(const Json& value) {
+  return testing::round_trip(compact(value), deserialize_scene, scene_to_json);
+}
+
+constexpr const char* kScene = R"({"type": "recording", "id": "s1", "name": "Default"})";
+constexpr const char* kEmptyLists =
+    R"("zooms": [], "slices": [], "layouts": [], "masks": [], "voiceOvers": [])";
+
+TEST(Scene, MinimalObjectWritesEveryNamedKey) {
+  EXPECT_EQ(scene(testing::parse(kScene)),
+            canonical(std::string(R"({"type": "recording", "id": "s1", "name": "Default",
+              "index": 0, )") + kEmptyLists + "}"));
+}
+
+TEST(Scene, ExtensionKeysAndOtherExtrasFollowTheNamedKeysInOrder) {
+  const char* text = R"({"krTracks": [{"id": "t", "clips": []}], "type": "recording",
+    "id": "s1", "foo": 1.0, "name": "n", "index": 4294967295, "krChapters": [{"at": 5}],
+    "masks": [{"id": "m", "sourceStartMs": 0, "sourceEndMs": 1, "type": "highlight"}]})";
+  EXPECT_EQ(scene(testing::parse(text)),
+            canonical(R"({"type": "recording", "id": "s1", "name": "n", "index": 4294967295,
+              "zooms": [], "slices": [], "layouts": [],
+              "masks": [{"id": "m", "sourceStartMs": 0.0, "sourceEndMs": 1.0,
+                "isDisabled": false, "type": "highlight", "bounds": [], "blur": 32.0,
+                "highlightMaskOpacity": 0.5}],
+              "voiceOvers": [],
+              "krTracks": [{"id": "t", "clips": []}], "foo": 1.0, "krChapters": [{"at": 5}]})"));
+}
+
+TEST(Scene, ReadingErrors) {
+  struct Case {
+    Json input;
+    const char* error;
+  };
+  const Case cases[] = {
+      {edited(kScene, {{"name", nullptr}}), "missing field `name`"},
+      {testing::parse("{}"), "missing field `type`"},
+      {edited(kScene, {{"index", "2.5"}}), "invalid type: floating point `2.5`, expected u32"},
+      {edited(kScene, {{"index", "-1"}}), "invalid value: integer `-1`, expected u32"},
+      {edited(kScene, {{"index", "4294967296"}}),
+       "invalid value: integer `4294967296`, expected u32"},
+      {edited(kScene, {{"index", R"("0")"}}), "invalid type: string \"0\", expected u32"},
+      {edited(kScene, {{"masks", "null"}}), "invalid type: null, expected a sequence"},
+      {edited(kScene, {{"slices", "[1]"}}), "invalid type: integer `1`, expected struct Slice"},
+      {edited(kScene, {{"zooms", "[[]]"}}), "invalid type: sequence, expected struct Zoom"},
+      {edited(kScene, {{"layouts", "[null]"}}), "invalid type: null, expected struct Layout"},
+      {edited(kScene, {{"voiceOvers", "[true]"}}),
+       "invalid type: boolean `true`, expected struct VoiceOver"},
+      {edited(kScene, {{"type", "null"}}), "invalid type: null, expected a string"},
+      {testing::parse("[]"), "invalid type: sequence, expected struct Scene"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(error_of(deserialize_scene(c.input)), c.error);
+}
+
+TEST(Scene, NewRecordingScene) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  EXPECT_EQ(compact(scene_to_json(new_recording_scene("Default", 0))),
+            canonical(std::string(R"({"type": "recording", "id": "0123456789",
+              "name": "Default", "index": 0, )") + kEmptyLists + "}"));
+  EXPECT_EQ(new_recording_scene("Second", 3).id, "GHIJKLMNOP");
+}
+
+TEST(Scene, SerializeScenesInsertsTheList) {
+  Json::object_t project;
+  project["id"] = "p";
+  serialize_scenes({*deserialize_scene(testing::parse(kScene))}, project);
+  EXPECT_EQ(compact(Json(project)),
+            canonical(std::string(R"({"id": "p", "scenes": [{"type": "recording", "id": "s1",
+              "name": "Default", "index": 0, )") + kEmptyLists + "}]}"));
+}
+
+TEST(FlatScenes, ReadLooseListsAsStored) {
+  auto scenes = deserialize_flat_scenes(testing::parse(R"([
+    {"id": "a", "name": "A", "type": "recording", "layouts": null,
+     "zoomRanges": [1, "x", {"a": 2}, 1.0], "other": [true],
+     "slices": [{"id": "s", "timeScale": 1, "sourceStartMs": 0, "sourceEndMs": 5, "volume": 1,
+       "systemAudioVolume": 1, "externalDeviceAudioVolume": 1, "hideCursor": false,
+       "disableSmoothMouseMovement": false}]},
+    {"sessionIndex": 2, "id": "b", "name": "B", "type": "recording", "layouts": [],
+     "cameraModes": [{"mode": 1}], "masks": [null], "voiceOvers": [{}],
+     "resolvedTypingSpeedIncreaseSuggestions": ["q"]}])"));
+  ASSERT_TRUE(scenes) << scenes.error().message;
+  ASSERT_EQ(scenes->size(), 2u);
+  const FlatScene& a = (*scenes)[0];
+  EXPECT_EQ(a.sessionIndex, 0u);
+  EXPECT_FALSE(a.layouts);
+  EXPECT_FALSE(a.cameraModes);
+  EXPECT_EQ(compact(Json(a.zoomRanges)), R"([1,"x",{"a":2},1.0])");
+  ASSERT_EQ(a.slices.size(), 1u);
+  EXPECT_EQ(a.slices[0].sourceEndMs, 5);
+  EXPECT_EQ(compact(a.extra.to_json()), R"({"other":[true]})");
+  EXPECT_TRUE(a.masks.empty() && a.voiceOvers.empty());
+  const FlatScene& b = (*scenes)[1];
+  EXPECT_EQ(b.sessionIndex, 2u);
+  ASSERT_TRUE(b.layouts);
+  EXPECT_TRUE(b.layouts->empty());
+  ASSERT_TRUE(b.cameraModes);
+  EXPECT_EQ(compact(Json(*b.cameraModes)), R"([{"mode":1}])");
+  EXPECT_EQ(compact(Json(b.masks)), "[null]");
+  EXPECT_EQ(compact(Json(b.voiceOvers)), "[{}]");
+  EXPECT_EQ(compact(Json(b.resolvedTypingSpeedIncreaseSuggestions)), R"(["q"])");
+}
+
+TEST(FlatScenes, ReadingErrors) {
+  struct Case {
+    const char* input;
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"({"id": "a"})", "invalid type: map, expected a sequence"},
+      {R"(["a"])", "invalid type: string \"a\", expected struct Scene"},
+      {R"([{"type": "t"}])", "missing field `id`"},
+      {R"([{"id": "a", "name": "n"}])", "missing field `type`"},
+      {R"([{"id": "a", "name": "n", "type": "t", "masks": null}])",
+       "invalid type: null, expected a sequence"},
+      {R"([{"id": "a", "name": "n", "type": "t", "zoomRanges": {}}])",
+       "invalid type: map, expected a sequence"},
+      {R"([{"id": "a", "name": "n", "type": "t", "cameraModes": 1}])",
+       "invalid type: integer `1`, expected a sequence"},
+      {R"([{"id": "a", "name": "n", "type": "t", "sessionIndex": 1.5}])",
+       "invalid type: floating point `1.5`, expected u32"},
+      {R"([{"id": "a", "name": "n", "type": "t", "slices": [{}]}])", "missing field `id`"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(error_of(deserialize_flat_scenes(testing::parse(c.input))), c.error) << c.input;
+  }
+}
+
+}  // namespace
+}  // namespace kr::project

@@ -1,0 +1,21 @@
+#include "project/timeline/chapter.hpp"
+
+namespace kr::project {
+
+template <>
+struct RecordSchema<Chapter> {
+  using R = Chapter;
+  static constexpr std::string_view name = "Chapter";
+  static constexpr auto extra = &R::extra;
+  static inline const auto fields = std::tuple{
+      field("id", &R::id),
+      field("title", &R::title),
+      defaulted("sourceMs", &R::sourceMs, 0.0),
+      field("card", &R::card, Absent::Omit),
+  };
+};
+
+ReadResult<Chapter> parse_chapter(Json value) { return read_record<Chapter>(std::move(value)); }
+Json chapter_to_json(const Chapter& chapter) { return write_record(chapter); }
+
+}  // namespace kr::project

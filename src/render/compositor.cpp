@@ -1,0 +1,245 @@
+#include "render/compositor.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+#include "core/log.hpp"
+#include "render/composite_shader.hpp"
+#include "render/gpu_device.hpp"
+
+namespace kr::render {
+namespace {
+
+constexpr std::size_t kBatchQuads = 256;
+
+Result<GLuint> compile_stage(GLenum stage, const char* source) {
+  const GLuint shader = glCreateShader(stage);
+  glShaderSource(shader, 1, &source, nullptr);
+  glCompileShader(shader);
+  GLint ok = GL_FALSE;
+  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+  if (ok == GL_TRUE) return shader;
+  GLint length = 0;
+  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+  glGetShaderInfoLog(shader, length, nullptr, log.data());
+  glDeleteShader(shader);
+  return fail_with("The composite shader did not compile: " + std::string(log.c_str()));
+}
+
+// Links the compiled vertex stage with the fragment stage of `variant`.
+Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
+  const std::string fragment_source = composite_fragment_shader(variant);
+  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source.c_str()));
+  const GLuint program = glCreateProgram();
+  glAttachShader(program, vertex);
+  glAttachShader(program, fragment);
+  glLinkProgram(program);
+  glDetachShader(program, vertex);
+  glDeleteShader(fragment);
+  GLint ok = GL_FALSE;
+  glGetProgramiv(program, GL_LINK_STATUS, &ok);
+  if (ok == GL_TRUE) {
+    detail::label_object(GL_PROGRAM, program, "composite");
+    return program;
+  }
+  GLint length = 0;
+  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
+  glGetProgramInfoLog(program, length, nullptr, log.data());
+  glDeleteProgram(program);
+  return fail_with("The composite shader did not link: " + std::string(log.c_str()));
+}
+
+}  // namespace
+
+struct Compositor::State {
+  Gpu gpu;
+  std::uint32_t stride = 0;
+  std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
+  GLuint vertex_array = 0;
+  GLuint uniforms = 0;
+  GLuint sampler = 0;
+  GLuint framebuffer = 0;
+  GpuImage white;
+  LutTextureRef identity_lut;
+  GpuImage target;
+  GpuImage held;
+  std::uint64_t held_id = 0;
+  bool overflow_logged = false;
+  std::vector<std::uint8_t> upload;  // reused from frame to frame
+
+  State() = default;
+  State(const State&) = delete;
+  State& operator=(const State&) = delete;
+  ~State() {
+    if (!gpu || !gpu.make_current()) return;
+    for (GLuint program : programs) glDeleteProgram(program);
+    glDeleteVertexArrays(1, &vertex_array);
+    glDeleteBuffers(1, &uniforms);
+    glDeleteSamplers(1, &sampler);
+    glDeleteFramebuffers(1, &framebuffer);
+  }
+
+  Result<void> ensure_target(std::uint32_t width, std::uint32_t height);
+  void draw(const std::vector<Quad>& quads);
+  Result<void> hold(std::uint64_t id);
+};
+
+Compositor::Compositor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+Compositor::Compositor(Compositor&&) noexcept = default;
+Compositor& Compositor::operator=(Compositor&&) noexcept = default;
+Compositor::~Compositor() = default;
+
+const Gpu& Compositor::gpu() const { return state_->gpu; }
+std::uint32_t Compositor::block_stride() const { return state_->stride; }
+const GpuImage& Compositor::target() const { return state_->target; }
+const GpuImage& Compositor::held_image() const { return state_->held; }
+
+Result<Compositor> compositor_new(const Gpu& gpu) {
+  KR_TRY(gpu.make_current());
+  auto s = std::make_unique<Compositor::State>();
+  s->gpu = gpu;
+  s->stride = block_stride(gpu.uniform_offset_alignment());
+  KR_TRY_ASSIGN(const GLuint vertex, compile_stage(GL_VERTEX_SHADER, kCompositeVertexShader));
+  for (std::size_t v = 0; v < kShaderVariantCount; ++v) {
+    auto program = build_program(vertex, static_cast<ShaderVariant>(v));
+    if (!program) {
+      glDeleteShader(vertex);
+      return fail(program.error());
+    }
+    s->programs[v] = *program;
+  }
+  glDeleteShader(vertex);
+  glCreateVertexArrays(1, &s->vertex_array);
+  glCreateBuffers(1, &s->uniforms);
+  glNamedBufferData(s->uniforms, static_cast<GLsizeiptr>(kBatchQuads * s->stride), nullptr, GL_STREAM_DRAW);
+  detail::label_object(GL_BUFFER, s->uniforms, "composite-uniforms");
+  glCreateSamplers(1, &s->sampler);
+  glSamplerParameteri(s->sampler, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glSamplerParameteri(s->sampler, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  for (GLenum axis : {GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T, GL_TEXTURE_WRAP_R})
+    glSamplerParameteri(s->sampler, axis, GL_CLAMP_TO_EDGE);
+  glSamplerParameterf(s->sampler, GL_TEXTURE_MIN_LOD, 0);
+  glSamplerParameterf(s->sampler, GL_TEXTURE_MAX_LOD, 32);
+  detail::label_object(GL_SAMPLER, s->sampler, "linear-clamp");
+  glCreateFramebuffers(1, &s->framebuffer);
+  KR_TRY(detail::take_gl_errors("The compositor could not be created"));
+
+  const std::uint8_t white[4] = {255, 255, 255, 255};
+  KR_TRY_ASSIGN(s->white, create_rgba_texture(gpu, 1, 1, white, "white"));
+  KR_TRY_ASSIGN(s->identity_lut, upload_lut_texture(gpu, new_identity_lut(2), "lut-identity"));
+  return Compositor(std::move(s));
+}
+
+Result<void> Compositor::State::ensure_target(std::uint32_t width, std::uint32_t height) {
+  width = std::max(width, 1u);
+  height = std::max(height, 1u);
+  if (target && target.width() == width && target.height() == height) return {};
+  KR_TRY_ASSIGN(GpuImage created, create_frame_texture(gpu, width, height, "composite-target"));
+  target = std::move(created);
+  glNamedFramebufferTexture(framebuffer, GL_COLOR_ATTACHMENT0, target.gl_name(), 0);
+  if (glCheckNamedFramebufferStatus(framebuffer, GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+    target = {};
+    return fail_with("The GPU cannot draw into a " + std::to_string(width) + " × " + std::to_string(height) +
+                     " frame.");
+  }
+  return {};
+}
+
+void Compositor::State::draw(const std::vector<Quad>& quads) {
+  const auto width = static_cast<GLsizei>(target.width()), height = static_cast<GLsizei>(target.height());
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glViewport(0, 0, width, height);
+  for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE, GL_FRAMEBUFFER_SRGB})
+    glDisable(cap);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  const GLfloat transparent[4] = {0, 0, 0, 0};
+  glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, transparent);
+  if (quads.empty()) return;
+
+  // Premultiplied colour: source × 1 + destination × (1 - source alpha).
+  glEnable(GL_BLEND);
+  glBlendEquation(GL_FUNC_ADD);
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(vertex_array);
+  glBindSampler(1, sampler);
+  glBindSampler(3, sampler);
+  GLuint current = 0;
+  // More quads than one uniform buffer holds are drawn in further batches.
+  for (std::size_t start = 0; start < quads.size(); start += kBatchQuads) {
+    const std::size_t count = std::min(kBatchQuads, quads.size() - start);
+    upload.assign(count * stride, 0);
+    for (std::size_t i = 0; i < count; ++i)
+      std::memcpy(upload.data() + i * stride, &quads[start + i].params, kParamsSize);
+    // Fresh storage for each batch, so that the driver need not wait for
+    // the draws of the previous one.
+    glNamedBufferData(uniforms, static_cast<GLsizeiptr>(kBatchQuads * stride), nullptr, GL_STREAM_DRAW);
+    glNamedBufferSubData(uniforms, 0, static_cast<GLsizeiptr>(upload.size()), upload.data());
+    for (std::size_t i = 0; i < count; ++i) {
+      const Quad& quad = quads[start + i];
+      const GLuint program = programs[static_cast<std::size_t>(shader_variant(quad.params))];
+      if (program != current) glUseProgram(current = program);
+      glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
+      glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
+      glBindTextureUnit(3, quad.lut ? quad.lut->gl_name() : identity_lut->gl_name());
+      glDrawArrays(GL_TRIANGLES, 0, 6);
+    }
+  }
+  glBindVertexArray(0);
+  glUseProgram(0);
+  if (quads.size() > kBatchQuads && !overflow_logged) {
+    overflow_logged = true;
+    core::logger("kr_render::compositor")
+        ->info("a frame of {} quads is drawn in batches of {}", quads.size(), kBatchQuads);
+  }
+}
+
+Result<void> Compositor::State::hold(std::uint64_t id) {
+  if (!held || held.width() != target.width() || held.height() != target.height()) {
+    KR_TRY_ASSIGN(held, create_frame_texture(gpu, target.width(), target.height(), "held-frame"));
+  }
+  glCopyImageSubData(target.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, held.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                     static_cast<GLsizei>(target.width()), static_cast<GLsizei>(target.height()), 1);
+  held_id = id;
+  return {};
+}
+
+Result<void> composite_frame(Compositor& compositor, const FrameScene& scene) {
+  Compositor::State& s = *compositor.state_;
+  KR_TRY(s.gpu.make_current());
+  KR_TRY(s.ensure_target(scene.width, scene.height));
+  const bool usable =
+      scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
+  s.draw(frame_quads(scene, usable ? s.held : GpuImage{}));
+  if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
+  glFlush();  // start the GPU on the frame; nothing waits for it
+  return detail::take_gl_errors("The frame could not be drawn");
+}
+
+bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id) {
+  const Compositor::State& s = *compositor.state_;
+  return s.held && s.held_id == held_id && s.target && s.held.width() == s.target.width() &&
+         s.held.height() == s.target.height();
+}
+
+Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor) {
+  Compositor::State& s = *compositor.state_;
+  if (!s.target) return fail_with("nothing rendered");
+  KR_TRY(s.gpu.make_current());
+  std::vector<std::uint8_t> pixels(4ull * s.target.width() * s.target.height());
+  glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
+  glReadBuffer(GL_COLOR_ATTACHMENT0);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  // Framebuffer row 0 is the top of the frame (see the vertex stage), so
+  // the rows come out top to bottom.
+  glReadnPixels(0, 0, static_cast<GLsizei>(s.target.width()), static_cast<GLsizei>(s.target.height()), GL_RGBA,
+                GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()), pixels.data());
+  KR_TRY(detail::take_gl_errors("The frame could not be read back"));
+  return pixels;
+}
+
+}  // namespace kr::render

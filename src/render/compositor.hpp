@@ -1,0 +1,70 @@
+#pragma once
+// The compositor: draws a `FrameScene` into its render target with the one
+// composite shader, keeps a held frame for transitions, and reads frames back.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/result.hpp"
+#include "render/gpu.hpp"
+#include "render/layer.hpp"
+#include "render/quads.hpp"
+#include "render/texture.hpp"
+
+namespace kr::render {
+
+// Owns the pipeline and the GPU objects that live from frame to frame: the
+// uniform buffer, the sampler, a white pixel, the identity look-up table, the
+// render target and the held frame. Used by one thread at a time, the one
+// that owns its GPU; several compositors may share one GPU. Move-only.
+class Compositor {
+ public:
+  Compositor(Compositor&&) noexcept;
+  Compositor& operator=(Compositor&&) noexcept;
+  ~Compositor();
+
+  const Gpu& gpu() const;
+  // Bytes between uniform blocks: 384 rounded up to the GPU's alignment.
+  std::uint32_t block_stride() const;
+  // The render target (RGBA8, premultiplied, memory row 0 = top), empty
+  // before the first frame. Replaced when the frame size changes.
+  const GpuImage& target() const;
+  // The held frame, empty until a frame was held.
+  const GpuImage& held_image() const;
+
+  struct State;
+
+ private:
+  friend Result<Compositor> compositor_new(const Gpu& gpu);
+  friend Result<void> composite_frame(Compositor& compositor, const FrameScene& scene);
+  friend Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor);
+  friend bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
+  explicit Compositor(std::unique_ptr<State> state);
+
+  std::unique_ptr<State> state_;
+};
+
+// Builds the shader (one program per shader variant, composite_shader.hpp),
+// pipeline state, uniform buffer, sampler, white pixel and identity table.
+// Fails when the shader does not build or the GPU refuses.
+Result<Compositor> compositor_new(const Gpu& gpu);
+
+// Draws `scene` into the target (re-created when the size changes; a size
+// of 0 counts as 1): cleared to transparent black, then the background,
+// layers and transition quads in order, in batches of 256 quads; then, when
+// the scene asks for it, copies the result into the held frame. Does not
+// wait for the GPU. Fails when the frame is larger than the GPU allows or
+// the GPU reported an error while the frame was drawn.
+Result<void> composite_frame(Compositor& compositor, const FrameScene& scene);
+
+// True when a transition naming `held_id` would find its held frame: one is
+// held under that id and has the size of the current target.
+bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
+
+// Copies the target into memory: width × height × 4 bytes, rows top to
+// bottom, RGBA premultiplied, no spare bytes between rows. Waits for the GPU.
+// Fails with "nothing rendered" before the first frame, or on a GPU error.
+Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor);
+
+}  // namespace kr::render

@@ -1,0 +1,231 @@
+#include "render/quads.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace kr::render {
+namespace {
+
+constexpr std::size_t kMaxStops = 8;
+
+std::uint32_t mode(ShaderMode m) { return static_cast<std::uint32_t>(m); }
+
+Vec4 dst_of(const Rect& r) {
+  return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.w), static_cast<float>(r.h)};
+}
+
+Vec4 uv_of(const Rect& r) {
+  return {static_cast<float>(r.x), static_cast<float>(r.y), static_cast<float>(r.x + r.w),
+          static_cast<float>(r.y + r.h)};
+}
+
+Vec4 color_of(const Rgba& c) { return {c.r, c.g, c.b, c.a}; }
+
+// Builds quads of one frame size.
+class QuadWriter {
+ public:
+  QuadWriter(std::vector<Quad>& quads, std::uint32_t width, std::uint32_t height)
+      : quads_(quads), width_(width), height_(height) {}
+
+  Quad& add(ShaderMode m, const Rect& rect, GpuImage texture = {}) {
+    Quad& q = quads_.emplace_back(Quad{neutral_params(width_, height_), std::move(texture), nullptr});
+    q.params.mode = mode(m);
+    q.params.dst = dst_of(rect);
+    return q;
+  }
+
+  void shadow(const std::optional<LayerShadow>& shadow, const Rect& rect, float radius, float alpha_scale = 1) {
+    if (!shadow) return;
+    Quad& q = add(ShaderMode::Shadow, rect);
+    q.params.radius = radius;
+    q.params.blur = std::max(shadow->blur, 0.5f);
+    q.params.alpha = shadow->opacity * alpha_scale;
+    q.params.color = color_of(shadow->color);
+    q.params.grad_start = shadow->offset;
+    q.params.extra.x = std::max(shadow->falloff, 0.0f);
+  }
+
+  void operator()(const Layer::Textured& l) {
+    shadow(l.shadow, l.rect, l.radius);
+    body(l.texture, l.uv, l.rect, l.radius);
+    const float b = l.border_width.value_or(0);
+    if (!(b > 0)) return;
+    Quad& border = add(ShaderMode::Solid, l.rect);
+    border.params.radius = l.radius;
+    border.params.color = color_of(l.border_color);
+    const Rect inset = {l.rect.x + b, l.rect.y + b, l.rect.w - 2.0 * b, l.rect.h - 2.0 * b};
+    body(l.texture, l.uv, inset, std::max(l.radius - b, 0.0f));
+  }
+
+  void operator()(const Layer::Camera& l) {
+    shadow(l.shadow, l.rect, l.radius);
+    Quad& q = body(l.texture, l.uv, l.rect, l.radius);
+    q.params.mirror = l.mirror ? 1 : 0;
+    if (!l.grade || l.grade->is_neutral()) return;
+    q.params.grade = 1;
+    q.lut = l.lut;
+    const float tw = l.texture ? static_cast<float>(l.texture.width()) : 1.0f;
+    const float th = l.texture ? static_cast<float>(l.texture.height()) : 1.0f;
+    write_grade(q.params, *l.grade, l.lut ? l.lut->size() : 2, 1 / std::max(tw, 1.0f), 1 / std::max(th, 1.0f));
+    // The table maps its own domain; the shader normalises its input by it.
+    const auto lo = l.lut ? l.lut->domain_min() : std::array<float, 3>{0, 0, 0};
+    const auto hi = l.lut ? l.lut->domain_max() : std::array<float, 3>{1, 1, 1};
+    q.params.stops[0] = {lo[0], lo[1], lo[2], 0};
+    q.params.stops[1] = {hi[0], hi[1], hi[2], 0};
+  }
+
+  void operator()(const Layer::Cursor& l) {
+    Quad& q = add(ShaderMode::Sprite, l.rect, l.texture);
+    q.params.pivot = l.pivot;
+    q.params.rotation = l.rotation;
+    q.params.alpha = l.alpha;
+  }
+
+  void operator()(const Layer::Solid& l) {
+    shadow(l.shadow, l.rect, l.radius);
+    Quad& q = add(ShaderMode::Solid, l.rect);
+    q.params.color = color_of(l.color);
+    q.params.radius = l.radius;
+  }
+
+  void operator()(const MaskEffect& mask) { std::visit(*this, mask.form); }
+
+  void operator()(const MaskEffect::Blur& m) {
+    Quad& q = add(ShaderMode::MaskBlur, m.rect, m.texture);
+    q.params.uv = uv_of(m.uv);
+    q.params.radius = m.radius;
+    q.params.color = color_of(m.color);
+    q.params.grad_start = {static_cast<float>(m.clip.x), static_cast<float>(m.clip.y)};
+    q.params.grad_end = {static_cast<float>(m.clip.x + m.clip.w), static_cast<float>(m.clip.y + m.clip.h)};
+    const float tw = m.texture ? static_cast<float>(m.texture.width()) : 1.0f;
+    const float th = m.texture ? static_cast<float>(m.texture.height()) : 1.0f;
+    q.params.extra = {m.blur / std::max(tw, 1.0f), m.blur / std::max(th, 1.0f), std::clamp(m.tint, 0.0f, 1.0f), 0};
+  }
+
+  void operator()(const MaskEffect::Highlight& m) {
+    Quad& q = add(ShaderMode::Highlight, m.rect);
+    q.params.radius = m.radius;
+    q.params.color = {0, 0, 0, m.dim};
+    const std::size_t holes = std::min(m.holes.size(), kMaxStops);
+    q.params.stop_count = static_cast<std::uint32_t>(holes);
+    for (std::size_t i = 0; i < holes; ++i) q.params.stops[i] = dst_of(m.holes[i]);
+  }
+
+  void operator()(const Layer::Click& l) {
+    const double s = static_cast<double>(l.radius) + l.ring_width + 2;
+    Quad& q = add(ShaderMode::Click, {l.center.x - s, l.center.y - s, 2 * s, 2 * s});
+    q.params.color = color_of(l.fill_color);
+    q.params.stops[0] = color_of(l.edge_color);
+    q.params.extra = {l.radius, l.ring_width, 0, 0};
+  }
+
+  void operator()(const Layer::Overlay& l) {
+    shadow(l.shadow, l.rect, l.radius, l.alpha);
+    Quad& q = add(ShaderMode::Premultiplied, l.rect, l.texture);
+    q.params.uv = uv_of(l.uv);
+    q.params.radius = l.radius;
+    q.params.alpha = l.alpha;
+    // Below a quarter pixel the blur is invisible; one sample a pixel then.
+    if (l.blur > 0.25f)
+      q.params.extra = {l.blur / std::max(static_cast<float>(l.rect.w), 1.0f),
+                        l.blur / std::max(static_cast<float>(l.rect.h), 1.0f), 0, 0};
+  }
+
+  void operator()(const FrameBackground::None&) {}
+
+  void operator()(const FrameBackground::Color& b) { add(ShaderMode::Solid, frame()).params.color = color_of(b.color); }
+
+  void operator()(const FrameBackground::LinearGradient& b) {
+    Quad& q = add(ShaderMode::Gradient, frame());
+    q.params.grad_start = b.start;
+    q.params.grad_end = b.end;
+    const std::size_t stops = std::min(b.stops.size(), kMaxStops);
+    q.params.stop_count = static_cast<std::uint32_t>(stops);
+    for (std::size_t i = 0; i < stops; ++i) {
+      const ColorStop& s = b.stops[i];
+      q.params.stops[i] = {s.color.r, s.color.g, s.color.b, s.position};
+    }
+  }
+
+  void operator()(const FrameBackground::Image& b) {
+    Quad& q = add(ShaderMode::Textured, frame(), b.image);
+    if (!b.image) return;
+    // Cover the frame, cropping the picture equally on both sides.
+    const double w = width_, h = height_, iw = b.image.width(), ih = b.image.height();
+    const double s = std::max(w / iw, h / ih);
+    const double fx = w / (iw * s), fy = h / (ih * s);
+    q.params.uv = uv_of({(1 - fx) / 2, (1 - fy) / 2, fx, fy});
+  }
+
+ private:
+  Quad& body(const GpuImage& texture, const Rect& uv, const Rect& rect, float radius) {
+    Quad& q = add(ShaderMode::Textured, rect, texture);
+    q.params.uv = uv_of(uv);
+    q.params.radius = radius;
+    return q;
+  }
+
+  Rect frame() const { return {0, 0, static_cast<double>(width_), static_cast<double>(height_)}; }
+
+  std::vector<Quad>& quads_;
+  std::uint32_t width_;
+  std::uint32_t height_;
+};
+
+}  // namespace
+
+void append_layer_quads(std::vector<Quad>& quads, const Layer& layer, std::uint32_t width, std::uint32_t height) {
+  std::visit(QuadWriter(quads, width, height), layer.kind);
+}
+
+void append_background_quads(std::vector<Quad>& quads, const FrameBackground& background, std::uint32_t width,
+                             std::uint32_t height) {
+  std::visit(QuadWriter(quads, width, height), background.kind);
+}
+
+void append_transition_quads(std::vector<Quad>& quads, const FrameTransition& transition, const GpuImage& held,
+                             std::uint32_t width, std::uint32_t height) {
+  QuadWriter writer(quads, width, height);
+  const Rect frame = {0, 0, static_cast<double>(width), static_cast<double>(height)};
+  const float p = std::clamp(transition.progress, 0.0f, 1.0f);
+  const auto black = [&](float alpha) { writer.add(ShaderMode::Solid, frame).params.alpha = alpha; };
+  const auto held_quad = [&](float alpha) -> Quad& {
+    Quad& q = writer.add(ShaderMode::Premultiplied, frame, held);
+    q.params.alpha = alpha;
+    return q;
+  };
+  if (transition.kind == 1) {
+    if (held && p < 0.5f) {
+      held_quad(1);
+      black(2 * p);
+    } else if (transition.held_id) {
+      black(p < 0.5f ? 1 : 2 * (1 - p));
+    } else {
+      black(1 - p);
+    }
+  } else if (transition.kind >= 2) {
+    if (!held) return black(1 - p);
+    const float r = 0.04f * p * static_cast<float>(height);
+    held_quad(1 - p).params.extra = {r / std::max(static_cast<float>(width), 1.0f),
+                                     r / std::max(static_cast<float>(height), 1.0f), 0, 0};
+  } else {
+    if (held) held_quad(1 - p);
+    else black(1 - p);
+  }
+}
+
+std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_held) {
+  std::vector<Quad> quads;
+  quads.reserve(scene.layers.size() * 2 + 2);
+  append_background_quads(quads, scene.background, scene.width, scene.height);
+  for (const Layer& layer : scene.layers) append_layer_quads(quads, layer, scene.width, scene.height);
+  if (scene.transition) {
+    // Only a held frame asked for by id may be used.
+    const GpuImage none;
+    append_transition_quads(quads, *scene.transition, scene.transition->held_id ? usable_held : none, scene.width,
+                            scene.height);
+  }
+  return quads;
+}
+
+}  // namespace kr::render

@@ -1,0 +1,39 @@
+#pragma once
+// The quads a frame is drawn with: each background, layer and transition
+// becomes uniform blocks with the textures they sample.
+
+#include <cstdint>
+#include <vector>
+
+#include "render/layer.hpp"
+#include "render/params.hpp"
+
+namespace kr::render {
+
+// One quad to draw: its uniform block, the texture at binding 1 (none: the
+// compositor's white pixel) and the look-up table at binding 3 (none: the
+// compositor's identity table).
+struct Quad {
+  Params params;
+  GpuImage texture;
+  LutTextureRef lut;
+};
+
+// Appends the quads of `layer` in drawing order (shadow first) for a frame
+// of `width` × `height`.
+void append_layer_quads(std::vector<Quad>& quads, const Layer& layer, std::uint32_t width, std::uint32_t height);
+
+// Appends the quad covering the frame for `background` (none for None).
+void append_background_quads(std::vector<Quad>& quads, const FrameBackground& background, std::uint32_t width,
+                             std::uint32_t height);
+
+// Appends the quads of `transition` laid over the new frame. `held` is the
+// held frame when it is usable for this transition, else empty; without it
+// every kind fades from black.
+void append_transition_quads(std::vector<Quad>& quads, const FrameTransition& transition, const GpuImage& held,
+                             std::uint32_t width, std::uint32_t height);
+
+// Every quad of `scene` in drawing order: background, layers, transition.
+std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_held);
+
+}  // namespace kr::render

@@ -1,0 +1,264 @@
+#include "render/quads.hpp"
+
+#include <gtest/gtest.h>
+
+#include "render/test_gpu.hpp"
+
+namespace kr::render {
+namespace {
+
+constexpr std::uint32_t kW = 640, kH = 360;
+
+GpuImage texture(std::uint32_t width, std::uint32_t height) {
+  const std::vector<std::uint8_t> pixels(4ull * width * height, 200);
+  return create_rgba_texture(testing::test_gpu(), width, height, pixels, "t").value();
+}
+
+std::vector<Quad> quads_of(const Layer& layer) {
+  std::vector<Quad> quads;
+  append_layer_quads(quads, layer, kW, kH);
+  return quads;
+}
+
+std::vector<std::uint32_t> modes(const std::vector<Quad>& quads) {
+  std::vector<std::uint32_t> out;
+  for (const Quad& q : quads) out.push_back(q.params.mode);
+  return out;
+}
+
+LayerShadow shadow() {
+  LayerShadow s;
+  s.color = {0.1f, 0.2f, 0.3f, 0.9f};
+  s.offset = {4, -6};
+  s.blur = 0;
+  s.opacity = 0.5f;
+  s.falloff = -3;
+  return s;
+}
+
+TEST(LayerQuads, BorderedTexturedLayerIsShadowBodyBorderAndInsetBody) {
+  Layer::Textured layer;
+  layer.shadow = shadow();
+  layer.border_width = 6;
+  layer.border_color = {1, 0, 0, 1};
+  layer.texture = texture(4, 4);
+  layer.uv = {0.25, 0, 0.5, 1};
+  layer.rect = {10, 20, 200, 100};
+  layer.radius = 4;
+  const auto quads = quads_of(layer);
+  ASSERT_EQ(modes(quads), (std::vector<std::uint32_t>{3, 1, 0, 1}));
+
+  const Params& s = quads[0].params;
+  EXPECT_EQ(s.dst, (Vec4{10, 20, 200, 100}));
+  EXPECT_EQ(s.blur, 0.5f);  // raised to half a pixel
+  EXPECT_EQ(s.alpha, 0.5f);
+  EXPECT_EQ(s.color, (Vec4{0.1f, 0.2f, 0.3f, 0.9f}));
+  EXPECT_EQ(s.grad_start, (Vec2{4, -6}));
+  EXPECT_EQ(s.extra.x, 0);  // falloff at or below 0: uniform
+  EXPECT_FALSE(quads[0].texture);
+
+  EXPECT_EQ(quads[1].params.uv, (Vec4{0.25f, 0, 0.75f, 1}));
+  EXPECT_EQ(quads[1].texture, layer.texture);
+  EXPECT_EQ(quads[2].params.color, (Vec4{1, 0, 0, 1}));
+  EXPECT_EQ(quads[2].params.radius, 4);
+  EXPECT_FALSE(quads[2].texture);
+  EXPECT_EQ(quads[3].params.dst, (Vec4{16, 26, 188, 88}));
+  EXPECT_EQ(quads[3].params.radius, 0);  // max(4 - 6, 0)
+  EXPECT_EQ(quads[3].params.uv, quads[1].params.uv);
+
+  layer.border_width = 0;
+  layer.shadow.reset();
+  EXPECT_EQ(modes(quads_of(layer)), (std::vector<std::uint32_t>{1}));
+}
+
+TEST(LayerQuads, CameraGradesOnlyWhenTheGradeIsNotNeutral) {
+  auto lut = upload_lut_texture(testing::test_gpu(), new_identity_lut(5), "five").value();
+  Layer::Camera camera;
+  camera.texture = texture(8, 4);
+  camera.rect = {0, 0, 100, 50};
+  camera.lut = lut;
+  camera.mirror = true;
+  camera.grade = CameraGrade{};
+  camera.grade->grain_seed = 9;  // the seed alone does not count
+  auto neutral = quads_of(camera);
+  ASSERT_EQ(neutral.size(), 1u);
+  EXPECT_EQ(neutral[0].params.grade, 0u);
+  EXPECT_EQ(neutral[0].params.mirror, 1u);
+  EXPECT_EQ(neutral[0].lut, nullptr);  // the identity table is bound
+  EXPECT_EQ(neutral[0].params.grade_d, (Vec4{2, 0, 0, 0}));
+
+  camera.grade->saturation = 1.5f;
+  auto graded = quads_of(camera);
+  EXPECT_EQ(graded[0].params.grade, 1u);
+  EXPECT_EQ(graded[0].lut, lut);
+  EXPECT_EQ(graded[0].params.grade_b.w, 1.5f);
+  EXPECT_EQ(graded[0].params.grade_d, (Vec4{5, 1.0f / 8, 1.0f / 4, 9}));
+  EXPECT_EQ(graded[0].params.stops[0], (Vec4{0, 0, 0, 0}));
+  EXPECT_EQ(graded[0].params.stops[1], (Vec4{1, 1, 1, 0}));
+
+  camera.lut = nullptr;
+  EXPECT_EQ(quads_of(camera)[0].params.grade_d.x, 2);
+}
+
+TEST(LayerQuads, OtherKinds) {
+  Layer::Cursor cursor{texture(2, 2), {5, 6, 7, 8}, {9, 10}, 0.5f, 0.25f};
+  const Params c = quads_of(cursor)[0].params;
+  EXPECT_EQ(c.mode, 4u);
+  EXPECT_EQ(c.dst, (Vec4{5, 6, 7, 8}));
+  EXPECT_EQ(c.pivot, (Vec2{9, 10}));
+  EXPECT_EQ(c.rotation, 0.5f);
+  EXPECT_EQ(c.alpha, 0.25f);
+
+  Layer::Click click{{1, 1, 1, 0.5f}, {0, 0, 1, 1}, {100, 50}, 10, 3};
+  const Params k = quads_of(click)[0].params;
+  EXPECT_EQ(k.mode, 7u);
+  EXPECT_EQ(k.dst, (Vec4{85, 35, 30, 30}));  // half-size 10 + 3 + 2
+  EXPECT_EQ(k.stops[0], (Vec4{0, 0, 1, 1}));
+  EXPECT_EQ(k.extra, (Vec4{10, 3, 0, 0}));
+
+  MaskEffect::Highlight highlight{2, 0.6f, {0, 0, 50, 50}, std::vector<Rect>(9, Rect{1, 2, 3, 4})};
+  const Params h = quads_of(Layer(MaskEffect(highlight)))[0].params;
+  EXPECT_EQ(h.mode, 6u);
+  EXPECT_EQ(h.stop_count, 8u);
+  EXPECT_EQ(h.color, (Vec4{0, 0, 0, 0.6f}));
+  EXPECT_EQ(h.stops[7], (Vec4{1, 2, 3, 4}));
+
+  MaskEffect::Blur blur{3, 20, 1.5f, {0.1, 0.1, 0.5, 0.5}, {0, 0, 0.75, 1}, {0, 0, 10, 10}, {}, texture(40, 10)};
+  const Params b = quads_of(Layer(MaskEffect(blur)))[0].params;
+  EXPECT_EQ(b.mode, 5u);
+  EXPECT_EQ(b.grad_start, (Vec2{0, 0}));
+  EXPECT_EQ(b.grad_end, (Vec2{0.75f, 1}));
+  EXPECT_EQ(b.extra, (Vec4{0.5f, 2, 1, 0}));  // 20 / 40, 20 / 10, tint clamped
+
+  Layer::Solid solid{shadow(), {1, 2, 3, 4}, {0, 1, 0, 0.5f}, 7};
+  const auto solids = quads_of(solid);
+  EXPECT_EQ(modes(solids), (std::vector<std::uint32_t>{3, 0}));
+  EXPECT_EQ(solids[1].params.color, (Vec4{0, 1, 0, 0.5f}));
+  EXPECT_EQ(solids[1].params.radius, 7);
+}
+
+TEST(LayerQuads, OverlayBlurThresholdAndShadowOpacity) {
+  Layer::Overlay overlay;
+  overlay.shadow = shadow();
+  overlay.texture = texture(2, 2);
+  overlay.rect = {0, 0, 200, 50};
+  overlay.alpha = 0.5f;
+  overlay.blur = 0.25f;
+  auto quads = quads_of(overlay);
+  ASSERT_EQ(modes(quads), (std::vector<std::uint32_t>{3, 8}));
+  EXPECT_EQ(quads[0].params.alpha, 0.25f);  // shadow opacity × layer alpha
+  EXPECT_EQ(quads[1].params.alpha, 0.5f);
+  EXPECT_EQ(quads[1].params.extra, Vec4{});
+  overlay.blur = 0.3f;
+  EXPECT_EQ(quads_of(overlay)[1].params.extra, (Vec4{0.3f / 200, 0.3f / 50, 0, 0}));
+}
+
+TEST(BackgroundQuads, EveryKind) {
+  std::vector<Quad> quads;
+  append_background_quads(quads, FrameBackground::None{}, kW, kH);
+  EXPECT_TRUE(quads.empty());
+
+  append_background_quads(quads, FrameBackground::Color{{1, 0.5f, 0, 1}}, kW, kH);
+  ASSERT_EQ(quads.size(), 1u);
+  EXPECT_EQ(quads[0].params.mode, 0u);
+  EXPECT_EQ(quads[0].params.dst, (Vec4{0, 0, kW, kH}));
+  EXPECT_EQ(quads[0].params.color, (Vec4{1, 0.5f, 0, 1}));
+
+  FrameBackground::LinearGradient gradient;
+  for (int i = 0; i < 10; ++i) gradient.stops.push_back({{0.1f * i, 0, 0, 0.5f}, i / 10.0f});
+  gradient.start = {0, 0.5f};
+  gradient.end = {1, 0.5f};
+  quads.clear();
+  append_background_quads(quads, gradient, kW, kH);
+  EXPECT_EQ(quads[0].params.mode, 2u);
+  EXPECT_EQ(quads[0].params.stop_count, 8u);
+  EXPECT_EQ(quads[0].params.stops[7], (Vec4{0.7f, 0, 0, 0.7f}));
+  EXPECT_EQ(quads[0].params.grad_start, (Vec2{0, 0.5f}));
+
+  // A wider picture is cropped left and right, a taller one top and bottom.
+  const struct {
+    std::uint32_t iw, ih;
+    Vec4 uv;
+  } images[] = {{1280, 360, {0.25f, 0, 0.75f, 1}}, {640, 720, {0, 0.25f, 1, 0.75f}}, {320, 180, {0, 0, 1, 1}}};
+  for (const auto& test : images) {
+    quads.clear();
+    append_background_quads(quads, FrameBackground::Image{texture(test.iw, test.ih)}, kW, kH);
+    EXPECT_EQ(quads[0].params.mode, 1u);
+    EXPECT_EQ(quads[0].params.uv, test.uv) << test.iw << "x" << test.ih;
+  }
+}
+
+// What a transition quad draws: its mode, its alpha and whether it shows
+// the held frame.
+struct Drawn {
+  std::uint32_t mode;
+  float alpha;
+  bool held;
+  friend bool operator==(const Drawn&, const Drawn&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Drawn& d) {
+    return out << "{mode " << d.mode << ", alpha " << d.alpha << (d.held ? ", held}" : "}");
+  }
+};
+
+TEST(TransitionQuads, Table) {
+  const GpuImage held = texture(kW, kH);
+  const Drawn B1{0, 1, false};
+  const auto black = [](float a) { return Drawn{0, a, false}; };
+  const auto from_held = [](float a) { return Drawn{8, a, true}; };
+  const struct {
+    std::uint8_t kind;
+    bool held_id;
+    bool usable;
+    float progress;
+    std::vector<Drawn> drawn;
+  } cases[] = {
+      {1, true, true, 0.25f, {from_held(1), black(0.5f)}},
+      {1, true, true, 0.5f, {B1}},  // the held picture is no longer drawn
+      {1, true, true, 0.75f, {black(0.5f)}},
+      {1, true, false, 0.25f, {B1}},
+      {1, true, false, 0.75f, {black(0.5f)}},
+      {1, false, false, 0.25f, {black(0.75f)}},
+      {0, true, true, 0.25f, {from_held(0.75f)}},
+      {0, true, false, 0.25f, {black(0.75f)}},
+      {2, true, true, 0.5f, {from_held(0.5f)}},
+      {9, true, false, 0.5f, {black(0.5f)}},
+      {0, true, true, 7.0f, {from_held(0)}},  // progress clamped
+      {0, true, true, -1.0f, {from_held(1)}},
+  };
+  for (const auto& test : cases) {
+    FrameScene scene;
+    scene.width = kW;
+    scene.height = kH;
+    scene.transition = FrameTransition{test.held_id ? std::optional<std::uint64_t>(3) : std::nullopt, test.progress,
+                                       test.kind};
+    std::vector<Drawn> drawn;
+    for (const Quad& q : frame_quads(scene, test.usable ? held : GpuImage{})) {
+      EXPECT_EQ(q.params.dst, (Vec4{0, 0, kW, kH}));
+      drawn.push_back({q.params.mode, q.params.alpha, q.texture == held});
+    }
+    EXPECT_EQ(drawn, test.drawn) << "kind " << int(test.kind) << " progress " << test.progress;
+  }
+
+  // The blur kind blurs the held picture by 4% of the height at full progress.
+  FrameScene scene;
+  scene.width = kW;
+  scene.height = kH;
+  scene.transition = FrameTransition{3, 0.5f, 2};
+  const auto quads = frame_quads(scene, held);
+  const float r = 0.04f * 0.5f * kH;
+  EXPECT_EQ(quads[0].params.extra, (Vec4{r / kW, r / kH, 0, 0}));
+}
+
+TEST(FrameQuads, BackgroundThenLayersThenTransition) {
+  FrameScene scene;
+  scene.width = kW;
+  scene.height = kH;
+  scene.background = FrameBackground::Color{{1, 1, 1, 1}};
+  scene.layers.push_back(Layer::Solid{std::nullopt, {0, 0, 1, 1}, {}, 0});
+  scene.layers.push_back(Layer::Cursor{texture(1, 1), {0, 0, 1, 1}, {}, 0, 1});
+  scene.transition = FrameTransition{std::nullopt, 0.5f, 0};
+  EXPECT_EQ(modes(frame_quads(scene, GpuImage{})), (std::vector<std::uint32_t>{0, 0, 4, 0}));
+}
+
+}  // namespace
+}  // namespace kr::render
