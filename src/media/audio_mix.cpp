@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "media/number_text.hpp"
+#include "media/numbers.hpp"
 
 namespace kr::media {
 
@@ -22,7 +22,7 @@ std::string tempo_filter_text(double speed) {
     add("atempo=100");
     s /= 100;
   }
-  if (std::fabs(s - 1) > 0.000001) add("atempo=" + fixed_decimals(s, 4));
+  if (std::fabs(s - 1) > 0.000001) add("atempo=" + decimal_text(s, 4));
   return out;
 }
 
@@ -32,6 +32,7 @@ std::vector<std::string> audio_input_args(std::span<const AudioInput> inputs) {
     if (input.looping) args.insert(args.end(), {"-stream_loop", "-1"});
     if (input.start_ms) args.insert(args.end(), {"-ss", seconds_text(*input.start_ms)});
     if (input.end_ms) args.insert(args.end(), {"-to", seconds_text(*input.end_ms)});
+    for (std::string& option : input_file_options(input.path, input.origin)) args.push_back(std::move(option));
     args.insert(args.end(), {"-i", input.path.string()});
   }
   return args;
@@ -46,7 +47,7 @@ std::string audio_filter_graph(std::span<const AudioInput> inputs, std::uint32_t
     graph += "aresample=" + std::to_string(sample_rate);
     graph += ",aformat=channel_layouts=stereo,";
     if (const std::string tempo = tempo_filter_text(input.speed); !tempo.empty()) graph += tempo + ",";
-    graph += "volume=" + fixed_decimals(input.volume, 4);
+    graph += "volume=" + decimal_text(input.volume, 4);
     // NaN and negative delays start the sound at once.
     const double delay = input.delay_ms > 0 ? input.delay_ms : 0.0;
     const std::string d = std::to_string(round_to_int64(delay));

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "media/ffmpeg.hpp"
+
 namespace kr::media {
 
 // One sound of the export.
@@ -24,6 +26,9 @@ struct AudioInput {
   double volume = 1;    // gain factor
   double delay_ms = 0;  // output time where the sound starts
   double speed = 1;     // tempo factor; below 0.01 counts as 0.01
+  // Where the file comes from: a playlist of the program's own recording
+  // may name segments of any extension (see `input_file_options`).
+  InputOrigin origin = InputOrigin::Foreign;
 
   friend bool operator==(const AudioInput&, const AudioInput&) = default;
 };
@@ -43,8 +48,9 @@ inline constexpr double kMaxAudioSpeed = 10000.0;
 std::string tempo_filter_text(double speed);
 
 // The input arguments of every sound, in order: "-stream_loop -1" when
-// looping, "-ss" and "-to" for the trim, then "-i" and the path. The k-th
-// sound becomes ffmpeg input k + 1 (input 0 is the video).
+// looping, "-ss" and "-to" for the trim, the options that hold ffmpeg to
+// local files, then "-i" and the path. The k-th sound becomes ffmpeg input
+// k + 1 (input 0 is the video).
 std::vector<std::string> audio_input_args(std::span<const AudioInput> inputs);
 
 // The filter graph that mixes the inputs into the label "[aout]": a chain per

@@ -40,7 +40,7 @@ TEST(AudioMix, FilterGraphOfOneAndTwoInputs) {
   EXPECT_EQ(audio_filter_graph(one, 48000),
             "[1:a]aresample=48000,aformat=channel_layouts=stereo,volume=1.0000,adelay=0|0[a0];"
             "[a0]amix=inputs=1:normalize=0:dropout_transition=0[aout]");
-  EXPECT_EQ(audio_input_args(one), (Args{"-i", "/media/a.wav"}));
+  EXPECT_EQ(audio_input_args(one), (Args{"-protocol_whitelist", "file", "-i", "/media/a.wav"}));
 
   const AudioInput two[] = {plain, {.path = "/media/b.m4a",
                                     .filter = "afade=t=in:d=1",
@@ -64,10 +64,12 @@ TEST(AudioMix, DelaysThatAreNotPositiveStartAtOnce) {
 TEST(AudioMix, InputArgumentsTrimAndLoopBeforeTheirInput) {
   const AudioInput inputs[] = {
       {.path = "/music.mp3", .start_ms = 1500, .end_ms = 61500, .looping = true},
-      {.path = "/voice.wav", .end_ms = 2000.25},
+      {.path = "/rec/mic.m3u8", .end_ms = 2000.25, .origin = InputOrigin::OwnRecording},
   };
-  EXPECT_EQ(audio_input_args(inputs), (Args{"-stream_loop", "-1", "-ss", "1.500", "-to", "61.500", "-i",
-                                            "/music.mp3", "-to", "2.000", "-i", "/voice.wav"}));
+  EXPECT_EQ(audio_input_args(inputs),
+            (Args{"-stream_loop", "-1", "-ss", "1.500", "-to", "61.500", "-protocol_whitelist", "file", "-i",
+                  "/music.mp3", "-to", "2.000", "-protocol_whitelist", "file", "-allowed_extensions", "ALL", "-i",
+                  "/rec/mic.m3u8"}));
 }
 
 TEST(AudioMix, MixAndCodecArguments) {

@@ -8,7 +8,7 @@
 #include <cerrno>
 #include <cmath>
 
-#include "media/number_text.hpp"
+#include "media/numbers.hpp"
 
 namespace kr::media {
 namespace {

@@ -15,7 +15,7 @@
 #include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "media/ffmpeg.hpp"
-#include "media/number_text.hpp"
+#include "media/numbers.hpp"
 #include "platform/process.hpp"
 
 namespace kr::media {
@@ -199,7 +199,7 @@ std::vector<std::string> writer_arguments(const WriterSettings& s, const Encoder
                                           const std::optional<fs::path>& chapter_file, const fs::path& output) {
   std::vector<std::string> args = {"-y", "-f", "rawvideo", "-pix_fmt", s.bgra ? "bgra" : "rgba",
                                    "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
-                                   "-framerate", shortest_decimal(s.fps), "-thread_queue_size",
+                                   "-framerate", shortest_decimal_text(s.fps), "-thread_queue_size",
                                    std::to_string(kVideoInputQueue), "-i", "pipe:0"};
   auto append = [&args](std::vector<std::string> more) {
     args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));

@@ -127,7 +127,7 @@ TEST(WriterArguments, ChapterInputAndItsMap) {
   // With one sound they are input 2, mapped with the mix.
   s.audio_inputs = {{.path = "/a.wav"}};
   EXPECT_EQ(writer_arguments(s, {}, "/tmp/c/ch.txt", "/out/v.mp4"),
-            join({head, {"-i", "/a.wav", "-f", "ffmetadata", "-i", "/tmp/c/ch.txt"},
+            join({head, {"-protocol_whitelist", "file", "-i", "/a.wav", "-f", "ffmetadata", "-i", "/tmp/c/ch.txt"},
                   audio_mix_args(s.audio_inputs, 48000, AudioCodec::Aac, 2), codec,
                   {"-t", "10.000", "/out/v.mp4"}}));
   EXPECT_EQ(value_after(writer_arguments(s, {}, "/tmp/c/ch.txt", "/out/v.mp4"), "-map_chapters"), "2");
