@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/utf8.hpp"
+#include "engine/caption_chars.hpp"
 
 namespace kr::engine {
 
@@ -15,18 +16,6 @@ constexpr double kLinePauseMs = 1200;
 constexpr double kLineHoldMs = 700;
 // The ease-out of a Fade or Slide entrance.
 constexpr double kEntranceMs = 160;
-
-char32_t first_code_point(std::string_view text) {
-  std::size_t i = 0;
-  return text.empty() ? 0 : core::next_code_point(text, i);
-}
-
-char32_t last_code_point(std::string_view text) {
-  if (text.empty()) return 0;
-  std::size_t start = text.size() - 1;
-  while (start > 0 && (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) --start;
-  return core::next_code_point(text, start);
-}
 
 std::size_t scalar_count(std::string_view text) {
   std::size_t count = 0;
