@@ -1,11 +1,14 @@
 #include "engine/subtitles.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 #include "core/utf8.hpp"
+#include "project/editing/float_order.hpp"
 #include "engine/caption_chars.hpp"
 
 namespace kr::engine {
@@ -32,7 +35,54 @@ void append_timing(std::string& out, const SubtitleCue& cue, char separator) {
   out += '\n';
 }
 
+// The cues of one line: one per run of words whose starts lie in one segment.
+void append_line_cues(const CaptionLine& line, const SegmentList& segments, std::vector<SubtitleCue>& cues) {
+  std::optional<SubtitleCue> open;
+  std::size_t open_segment = 0;
+  for (const CaptionWord& word : line.words) {
+    const std::optional<double> start = timeline_output_time(segments, word.start_ms);
+    if (!start) continue;  // the word's start was cut
+    // fmin and fmax take the number where one side is not one.
+    const double end = timeline_output_time(segments, std::fmin(word.end_ms, line.end_ms)).value_or(*start);
+    const std::size_t segment = *segment_index_at(segments, *start);
+    if (open && open_segment == segment) {
+      open->end_ms = std::fmax(open->end_ms, end);
+      open->words.push_back(word.text);
+      continue;
+    }
+    if (open) cues.push_back(std::move(*open));
+    open = SubtitleCue{*start, std::fmax(*start, end), {word.text}};
+    open_segment = segment;
+  }
+  if (!open) return;
+  // The line's hold, as far as it is shown after the cue.
+  const std::optional<double> held = timeline_output_time(segments, line.end_ms - 1);
+  if (held && *held > open->end_ms) open->end_ms = *held;
+  cues.push_back(std::move(*open));
+}
+
 }  // namespace
+
+std::vector<SubtitleCue> subtitle_cues(std::span<const CaptionLine> lines, const SegmentList& segments) {
+  std::vector<SubtitleCue> cues;
+  if (segments.empty()) return cues;
+  for (const CaptionLine& line : lines) append_line_cues(line, segments, cues);
+  for (SubtitleCue& cue : cues) {
+    if (cue.start_ms >= cue.end_ms) cue.end_ms = cue.start_ms + 1;
+  }
+  std::stable_sort(cues.begin(), cues.end(), [](const SubtitleCue& a, const SubtitleCue& b) {
+    return project::float_total_less(a.start_ms, b.start_ms);
+  });
+  return cues;
+}
+
+std::string subtitles_srt(std::span<const CaptionLine> lines, const SegmentList& segments) {
+  return srt_text(subtitle_cues(lines, segments));
+}
+
+std::string subtitles_vtt(std::span<const CaptionLine> lines, const SegmentList& segments) {
+  return vtt_text(subtitle_cues(lines, segments));
+}
 
 std::string cue_text(const SubtitleCue& cue) {
   std::string text;

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "engine/captions.hpp"
+#include "engine/timeline.hpp"
+
 namespace kr::engine {
 
 // One cue, in output time.
@@ -15,6 +18,22 @@ struct SubtitleCue {
   double end_ms = 0;
   std::vector<std::string> words;  // the texts of the words it shows, in order
 };
+
+// The caption lines (in source time) as cues on the output timeline of
+// `segments`, sorted by start with a stable sort (slices may show parts of the
+// recording out of order or twice, and WebVTT wants cues in order).
+//
+// A cue never spans two lines: each run of a line's words whose starts are
+// shown in one segment becomes a cue, so a line that straddles a cut gives one
+// cue per kept run, and words whose start was cut are dropped. A cue lasts from
+// its first word's start to the latest end of its words (each clipped to the
+// line's end); the last cue of a line lasts until the line's held end where
+// that is shown later. A cue of no length is made 1 ms long.
+std::vector<SubtitleCue> subtitle_cues(std::span<const CaptionLine> lines, const SegmentList& segments);
+
+// The SubRip and WebVTT texts of the cues of `lines`.
+std::string subtitles_srt(std::span<const CaptionLine> lines, const SegmentList& segments);
+std::string subtitles_vtt(std::span<const CaptionLine> lines, const SegmentList& segments);
 
 // The cue's words joined with one space, except that two words meet without
 // one when the last character of the first and the first character of the
