@@ -5,6 +5,7 @@
 
 #include "core/utf8.hpp"
 #include "engine/caption_chars.hpp"
+#include "project/editing/float_order.hpp"
 
 namespace kr::engine {
 
@@ -69,6 +70,29 @@ CaptionAnimation caption_animation_kind(std::string_view words_reveal, std::stri
     animation.growth = LineGrowth::Centered;
   }
   return animation;
+}
+
+std::optional<CaptionWord> caption_word_of(const project::TranscriptItem& item, double offset,
+                                           bool show_sound_labels) {
+  if (!show_sound_labels && item.type == project::kSoundLabelType) return std::nullopt;
+  const std::string_view text = core::trim_unicode_white_space(item.text);
+  if (text.empty()) return std::nullopt;
+  const double start = std::isnan(item.startMs) ? item.endMs : item.startMs;
+  // fmax takes the start when the end is not a number.
+  return CaptionWord{std::string(text), start + offset, std::fmax(start, item.endMs) + offset};
+}
+
+std::vector<CaptionWord> transcript_caption_words(std::span<const project::TranscriptItem> items,
+                                                  double offset, bool show_sound_labels) {
+  std::vector<CaptionWord> words;
+  words.reserve(items.size());
+  for (const project::TranscriptItem& item : items) {
+    if (auto word = caption_word_of(item, offset, show_sound_labels)) words.push_back(std::move(*word));
+  }
+  std::stable_sort(words.begin(), words.end(), [](const CaptionWord& a, const CaptionWord& b) {
+    return project::float_total_less(a.start_ms, b.start_ms);
+  });
+  return words;
 }
 
 std::vector<CaptionLine> caption_lines(std::span<const CaptionWord> words, std::size_t max_chars,

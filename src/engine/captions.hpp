@@ -19,6 +19,8 @@
 #include <string_view>
 #include <vector>
 
+#include "project/editing/transcript.hpp"
+
 namespace kr::engine {
 
 // How a word comes onto the screen.
@@ -77,6 +79,19 @@ inline constexpr std::size_t kHighlightLineWords = 4;
 // EntireLine for "entire-line", Centered for "centered", else LeftAnchored.
 CaptionAnimation caption_animation_kind(std::string_view words_reveal, std::string_view word_entrance,
                                         std::string_view line_growth);
+
+// The caption word of one transcript item, `offset` ms later: none for an
+// item whose text is only white space, nor for a "sound-label" item unless
+// `show_sound_labels` (the captions setting `showSoundLabels`). The word ends
+// at max(startMs, endMs), and a start that is not a number takes the end.
+std::optional<CaptionWord> caption_word_of(const project::TranscriptItem& item, double offset,
+                                           bool show_sound_labels);
+
+// The caption words of a transcript's items, `offset` ms later (bringing
+// them into the time base of the captions), sorted by start with a stable
+// sort.
+std::vector<CaptionWord> transcript_caption_words(std::span<const project::TranscriptItem> items,
+                                                  double offset, bool show_sound_labels);
 
 // Breaks `words` (sorted by start) into lines of at most `max_chars`
 // characters (Unicode scalar values, one between words) and `max_words`

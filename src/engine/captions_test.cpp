@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,45 @@ TEST(CaptionAnimationKind, ReadsTheSettingTextsExactly) {
   EXPECT_FALSE(odd.word_by_word);
   EXPECT_EQ(odd.entrance, WordEntrance::Appear);
   EXPECT_EQ(odd.growth, LineGrowth::LeftAnchored);
+}
+
+project::TranscriptItem item(std::string text, double start, double end,
+                             std::optional<std::string> type = std::nullopt) {
+  project::TranscriptItem out;
+  out.text = std::move(text);
+  out.startMs = start;
+  out.endMs = end;
+  out.type = std::move(type);
+  return out;
+}
+
+TEST(TranscriptCaptionWords, TrimSkipOffsetAndSort) {
+  const std::vector<project::TranscriptItem> items{
+      item("  late\u3000", 3000, 3400),
+      item(" \t ", 100, 200),
+      item("[music]", 50, 900, "sound-label"),
+      item("back", 1000, 900),
+      item("first", 10, 40, "speech"),
+      item("no start", NAN, 2500),
+      item("tie", 1000, 1100),
+  };
+  const auto words = transcript_caption_words(items, 500, false);
+  ASSERT_EQ(words.size(), 5u);
+  const std::pair<const char*, std::pair<double, double>> expected[] = {
+      {"first", {510, 540}}, {"back", {1500, 1500}}, {"tie", {1500, 1600}},
+      {"no start", {3000, 3000}}, {"late", {3500, 3900}},
+  };
+  for (std::size_t i = 0; i < words.size(); ++i) {
+    EXPECT_EQ(words[i].text, expected[i].first);
+    EXPECT_EQ(words[i].start_ms, expected[i].second.first) << words[i].text;
+    EXPECT_EQ(words[i].end_ms, expected[i].second.second) << words[i].text;
+  }
+
+  const auto with_labels = transcript_caption_words(items, 0, true);
+  ASSERT_EQ(with_labels.size(), 6u);
+  EXPECT_EQ(with_labels[1].text, "[music]");
+  // Only the exact type text marks a sound label.
+  EXPECT_TRUE(caption_word_of(item("x", 0, 1, "Sound-label"), 0, false));
 }
 
 TEST(CaptionLines, BreakAtTheLimitsPausesAndSentenceEnds) {
