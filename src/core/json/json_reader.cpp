@@ -1,9 +1,12 @@
 #include "core/json/json_reader.hpp"
 
 #include <algorithm>
+#include <bit>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "core/json/read_errors.hpp"
 #include "core/utf8.hpp"
@@ -25,6 +28,68 @@ constexpr auto kStringClass = make_string_classes();
 
 bool is_ws(unsigned char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
 bool is_digit(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// Eight bytes as one word, the first byte lowest.
+std::uint64_t load_word(const unsigned char* p) {
+  std::uint64_t w;
+  std::memcpy(&w, p, sizeof w);
+  if constexpr (std::endian::native == std::endian::big) w = __builtin_bswap64(w);
+  return w;
+}
+
+constexpr std::uint64_t kOnes = 0x0101010101010101;
+constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// The first byte at or after `i` that is not plain inside a string (a quote,
+// a backslash, a control character or a byte of a multi-byte sequence), or
+// `n`. Eight bytes at a time: the lowest byte flagged by these tests is
+// always a true one (a borrow can only flag bytes above a true one).
+[[gnu::always_inline]] inline std::size_t skip_plain_string_bytes(const unsigned char* s, std::size_t i,
+                                                                   std::size_t n) {
+  for (; i + 8 <= n; i += 8) {
+    const std::uint64_t w = load_word(s + i);
+    const std::uint64_t quote = w ^ (kOnes * '"');
+    const std::uint64_t slash = w ^ (kOnes * '\\');
+    const std::uint64_t special = ((quote - kOnes) & ~quote) | ((slash - kOnes) & ~slash) |
+                                  ((w - kOnes * 0x20) & ~w) | w;
+    if (const std::uint64_t flags = special & kHighs) return i + static_cast<std::size_t>(std::countr_zero(flags) / 8);
+  }
+  while (i < n && kStringClass[s[i]] == 0) ++i;
+  return i;
+}
+
+// The value of the digits in the eight bytes of `w`, which must all be digits.
+[[gnu::always_inline]] inline std::uint64_t digits_value(std::uint64_t w) {
+  w -= 0x3030303030303030;
+  w = (w * 10) + (w >> 8);
+  return (((w & 0x000000FF000000FF) * (100 + (1000000ull << 32))) +
+          (((w >> 16) & 0x000000FF000000FF) * (1 + (10000ull << 32)))) >>
+         32;
+}
+
+// The run of digits at the start of the eight bytes at `p` when it ends
+// inside them: its length (0 to 7) and value. False when all eight are digits.
+// Only the lowest byte that these tests flag matters, and it is a true one:
+// a carry can only reach bytes after the first non-digit.
+[[gnu::always_inline]] inline bool short_digit_run(const unsigned char* p, unsigned& count, std::uint64_t& value) {
+  const std::uint64_t w = load_word(p);
+  const std::uint64_t x = w ^ (kOnes * '0');  // digits become 0 to 9
+  const std::uint64_t non_digit = ((x + kOnes * (128 - 10)) | x) & kHighs;
+  if (!non_digit) return false;
+  count = static_cast<unsigned>(std::countr_zero(non_digit) / 8);
+  // The run moved to the end of the word, '0' bytes before it.
+  value = count == 0 ? 0 : digits_value((w << (8 * (8 - count))) | ((kOnes * '0') >> (8 * count)));
+  return true;
+}
+
+// When the eight bytes at `p` are all digits, their value.
+[[gnu::always_inline]] inline bool eight_digits(const unsigned char* p, std::uint64_t& value) {
+  const std::uint64_t w = load_word(p);
+  if ((((w & 0xF0F0F0F0F0F0F0F0) | (((w + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))) != 0x3333333333333333)
+    return false;
+  value = digits_value(w);
+  return true;
+}
 
 int hex_value(unsigned char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -90,7 +155,7 @@ JsonError JsonReader::error_at_next(std::string message) const {
   return error_at_offset(std::move(message), pos_ + 1);
 }
 
-void JsonReader::skip_whitespace() {
+[[gnu::always_inline]] inline void JsonReader::skip_whitespace() {
   while (pos_ < text_.size() && is_ws(static_cast<unsigned char>(text_[pos_]))) ++pos_;
 }
 
@@ -230,7 +295,7 @@ Result<std::string_view, JsonError> JsonReader::scan_string() {
   const std::size_t n = text_.size();
   std::size_t i = start;
   while (true) {
-    while (i < n && kStringClass[s[i]] == 0) ++i;
+    i = skip_plain_string_bytes(s, i, n);
     if (i >= n) {
       pos_ = n;
       return fail(error_at_last("EOF while parsing a string"));
@@ -274,7 +339,7 @@ Result<std::string_view, JsonError> JsonReader::unescape_rest(std::size_t start,
   };
   while (true) {
     std::size_t run = i;
-    while (i < n && kStringClass[s[i]] == 0) ++i;
+    i = skip_plain_string_bytes(s, i, n);
     scratch_.append(text_.data() + run, i - run);
     if (i >= n) {
       pos_ = n;
@@ -368,14 +433,28 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
       return fail(error_at_next("invalid number"));
     }
   } else {
-    while (i < n && is_digit(s[i])) {
-      const std::uint64_t d = s[i] - '0';
-      if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
-      else mantissa = mantissa * 10 + d;
-      ++i;
+    // Nineteen digits always fit; only longer runs need the overflow check.
+    unsigned count;
+    std::uint64_t run;
+    if (i + 8 <= n && short_digit_run(s + i, count, run)) {
+      mantissa = run;
+      i += count;
+    } else {
+      const std::size_t unchecked_end = std::min(n, i + 19);
+      std::uint64_t eight;
+      while (i + 8 <= unchecked_end && eight_digits(s + i, eight)) mantissa = mantissa * 100'000'000 + eight, i += 8;
+      while (i < unchecked_end && is_digit(s[i])) mantissa = mantissa * 10 + (s[i++] - '0');
+      while (i < n && is_digit(s[i])) {
+        const std::uint64_t d = s[i] - '0';
+        if (mantissa > (UINT64_MAX - d) / 10) overflow = true;
+        else mantissa = mantissa * 10 + d;
+        ++i;
+      }
     }
   }
   const std::size_t int_end = i;
+  const bool integer_part_zero = mantissa == 0 && !overflow;
+  std::size_t fraction_digits = 0;
   bool is_float = false;
   if (i < n && s[i] == '.') {
     is_float = true;
@@ -388,12 +467,38 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
       pos_ = i;
       return fail(error_at_next("invalid number"));
     }
-    while (i < n && is_digit(s[i])) ++i;
+    // The fraction's digits continue the mantissa while it surely fits (below
+    // 10^18 before each digit), for the exact conversion below; the rest are
+    // only skipped.
+    constexpr std::uint64_t kRoom = 1'000'000'000'000'000'000;
+    static constexpr std::uint64_t kScale[] = {1, 10, 100, 1000, 10'000, 100'000, 1'000'000, 10'000'000};
+    unsigned count;
+    std::uint64_t run;
+    if (i + 8 <= n && mantissa < kRoom / 100'000'000 && !overflow && short_digit_run(s + i, count, run)) {
+      mantissa = mantissa * kScale[count] + run;
+      fraction_digits += count;
+      i += count;
+    } else {
+      std::uint64_t eight;
+      while (i + 8 <= n && mantissa < kRoom / 100'000'000 && !overflow && eight_digits(s + i, eight)) {
+        mantissa = mantissa * 100'000'000 + eight;
+        fraction_digits += 8;
+        i += 8;
+      }
+      while (i < n && is_digit(s[i]) && mantissa < kRoom && !overflow) {
+        mantissa = mantissa * 10 + (s[i++] - '0');
+        ++fraction_digits;
+      }
+      if (i < n && is_digit(s[i])) overflow = true;
+      while (i < n && is_digit(s[i])) ++i;
+    }
   }
+  long long written_exponent = 0;
   if (i < n && (s[i] == 'e' || s[i] == 'E')) {
     is_float = true;
     ++i;
-    if (i < n && (s[i] == '+' || s[i] == '-')) ++i;
+    bool exponent_negative = false;
+    if (i < n && (s[i] == '+' || s[i] == '-')) exponent_negative = s[i++] == '-';
     if (i >= n) {
       pos_ = n;
       return fail(error_at_last("EOF while parsing a value"));
@@ -402,10 +507,57 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
       pos_ = i;
       return fail(error_at_next("invalid number"));
     }
-    while (i < n && is_digit(s[i])) ++i;
+    while (i < n && is_digit(s[i])) {
+      if (written_exponent < 100000) written_exponent = written_exponent * 10 + (s[i] - '0');
+      ++i;
+    }
+    if (exponent_negative) written_exponent = -written_exponent;
   }
   pos_ = i;
   JsonNumber num;
+  if (is_float && !overflow && mantissa <= (std::uint64_t{1} << 53)) {
+    // Every digit is in a mantissa that a double holds exactly, and a power
+    // of ten up to 1e22 is exact as well: one multiplication or division
+    // gives the correctly rounded value, the one from_chars would give.
+    static_assert(FLT_EVAL_METHOD == 0, "double arithmetic must round to double");
+    const long long e10 = written_exponent - static_cast<long long>(fraction_digits);
+    if (e10 >= -22 && e10 <= 22) {
+      static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                           1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                           1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+      const double m = static_cast<double>(mantissa);
+      const double value = e10 < 0 ? m / kPowers[-e10] : m * kPowers[e10];
+      num.kind = JsonNumber::Kind::Float;
+      num.f = negative ? -value : value;
+      return num;
+    }
+  }
+#if defined(__x86_64__)
+  if (is_float && !overflow) {
+    // Up to 19 digits fit the 64-bit significand of the x87 extended format,
+    // and so does 10^k for k <= 27. One operation rounds the exact value to
+    // 64 bits; rounding that to a double gives the correctly rounded double
+    // unless the first rounding landed exactly halfway between two doubles
+    // (the low 11 of the 64 bits are 10000000000), which from_chars decides.
+    static_assert(std::numeric_limits<long double>::digits == 64);
+    const long long e10 = written_exponent - static_cast<long long>(fraction_digits);
+    if (e10 >= -27 && e10 <= 27) {
+      static constexpr long double kPowers[] = {
+          1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L, 1e13L,
+          1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+      const long double m = static_cast<long double>(mantissa);
+      const long double wide = e10 < 0 ? m / kPowers[-e10] : m * kPowers[e10];
+      std::uint64_t significand;
+      std::memcpy(&significand, &wide, sizeof significand);
+      if ((significand & 0x7FF) != 0x400) {
+        const double value = static_cast<double>(wide);
+        num.kind = JsonNumber::Kind::Float;
+        num.f = negative ? -value : value;
+        return num;
+      }
+    }
+  }
+#endif
   if (!is_float && !overflow) {
     if (!negative) {
       num.kind = JsonNumber::Kind::Unsigned;
@@ -432,7 +584,7 @@ Result<JsonNumber, JsonError> JsonReader::scan_number() {
     // Decide between overflow and underflow from the decimal point's place:
     // digits before the point plus the exponent.
     long long magnitude = static_cast<long long>(int_end - int_start);
-    if (mantissa == 0 && !overflow) {
+    if (integer_part_zero) {
       // "0.000ddd": count the leading zeros of the fraction.
       std::size_t k = int_end + 1;
       while (k < i && s[k] == '0') { --magnitude; ++k; }

@@ -1,5 +1,10 @@
 #include "core/json/json_reader.hpp"
 
+#include <bit>
+#include <charconv>
+#include <cmath>
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "core/json/json_value.hpp"
@@ -138,6 +143,90 @@ TEST(JsonReader, StringViewsSurviveEscapes) {
   std::vector<std::string> out;
   while (*r.next_element()) out.emplace_back(r.read_string().value());
   EXPECT_EQ(out, (std::vector<std::string>{"plain", "esc\"aped", "caf\xC3\xA9"}));
+}
+
+// Every float token reads to the value from_chars gives, bit for bit: the
+// digits of short and long mantissas, fractions, exponents, the limits of
+// the exact conversion (2^53, 1e22) and values just past them.
+TEST(JsonReader, FloatsReadLikeFromChars) {
+  std::mt19937_64 random(7);
+  std::vector<std::string> tokens = {"9007199254740992.0", "9007199254740993.0", "9007199254740991e1",
+                                     "1e22", "1e23", "1.5e-22", "1.5e-23", "0.1", "0.30000000000000004",
+                                     "123456789012345678901234.5", "0.000000000000000000000000001",
+                                     "1700000000007.6377", "84220.31886836425", "-0.0", "-2.5e-3", "4e-320",
+                                     "9007199254740993.0000000001", "9007199254740992.9999999999",
+                                     "18014398509481985.0", "1.8014398509481985e16", "123456789012345678.9e-27",
+                                     "9999999999999999999e27", "9999999999999999999e-27", "12345678901234567890.0"};
+  for (int k = 0; k < 100000; ++k) {
+    std::string t = random() % 4 == 0 ? "-" : "";
+    const int digits = 1 + static_cast<int>(random() % 20);
+    const int point = static_cast<int>(random() % (digits + 1));
+    t += std::to_string(1 + random() % 9);
+    for (int d = 1; d < digits; ++d) {
+      if (d == point) t += ".";
+      t += std::to_string(random() % 10);
+    }
+    if (point == 0 || point >= digits) t += ".5";
+    if (random() % 3 == 0) t += (random() % 2 ? "e-" : "e") + std::to_string(random() % 30);
+    tokens.push_back(t);
+  }
+  for (int k = 0; k < 20000; ++k) {
+    const double v = std::bit_cast<double>(random());
+    if (!std::isfinite(v)) continue;
+    std::string t;
+    append_json_float(t, v);
+    tokens.push_back(t);
+  }
+  for (const std::string& t : tokens) {
+    const bool negative = t[0] == '-';
+    double expected = 0;
+    std::from_chars(t.data() + negative, t.data() + t.size(), expected);
+    if (negative) expected = -expected;
+    // Alone, and followed by more text (the scanner reads words at a time).
+    for (const std::string& text : {t, t + ",\"next\": 12345678", t + ":/ 12345678"}) {
+      JsonReader reader(text);
+      auto read = reader.read_f64();
+      ASSERT_TRUE(read) << text;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(*read), std::bit_cast<std::uint64_t>(expected)) << text;
+    }
+  }
+}
+
+// Integers of every length keep their exact value, up to the largest u64.
+TEST(JsonReader, IntegersOfEveryLength) {
+  std::mt19937_64 random(11);
+  for (int k = 0; k < 20000; ++k) {
+    const std::uint64_t v = random() >> (random() % 64);
+    for (const std::string& text : {std::to_string(v), std::to_string(v) + "]       ", std::to_string(v) + ":/ 1234567"}) {
+      JsonReader reader(text);
+      auto read = reader.read_u64();
+      ASSERT_TRUE(read) << text << ": " << read.error().display();
+      EXPECT_EQ(*read, v);
+    }
+  }
+}
+
+// The string scanner finds a quote, an escape, a control character or a
+// multi-byte sequence wherever it stands, also past several plain words.
+TEST(JsonReader, StringSpecialsAtEveryOffset) {
+  for (std::size_t k = 0; k < 20; ++k) {
+    const std::string a(k, 'a');
+    const std::string col = std::to_string(k + 2);
+    auto read = [](const std::string& text) -> std::string {
+      JsonReader reader(text);
+      auto s = reader.read_string();
+      return s ? "ok " + std::string(*s) : s.error().display();
+    };
+    EXPECT_EQ(read("\"" + a + "\"bbbbbbbbbb\""), "ok " + a) << k;
+    EXPECT_EQ(read("\"" + a + "\\nbbbbbbbbbb\""), "ok " + a + "\nbbbbbbbbbb") << k;
+    EXPECT_EQ(read("\"" + a + "\xC3\xA9" "bbbbbbbbbb\""), "ok " + a + "\xC3\xA9" "bbbbbbbbbb") << k;
+    EXPECT_EQ(read("\"" + a + "\x01" "bbbbbbbbbb\""),
+              "control character (\\u0000-\\u001F) found while parsing a string at line 1 column " + col)
+        << k;
+    EXPECT_EQ(read("\"" + a + "\xFF" "bbbbbbbbbb\""), "invalid unicode code point at line 1 column " + col) << k;
+    EXPECT_EQ(read("\"" + a + "\x7F\""), "ok " + a + "\x7F") << k;
+    EXPECT_EQ(read("\"" + a), "EOF while parsing a string at line 1 column " + std::to_string(k + 1)) << k;
+  }
 }
 
 }  // namespace

@@ -1,0 +1,24 @@
+#pragma once
+// The windowed reading of event files behind read_input_event_file, open to
+// its tests: the file is read through a window of a few bytes' worth at a
+// time instead of as one text.
+
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "project/recording/input_events.hpp"
+
+namespace kr::project::recording_detail {
+
+// The window read_input_event_file uses.
+inline constexpr std::size_t kEventWindow = 256 * 1024;
+
+// The events of a complete, well-formed event file at `path`, read through a
+// window of `window` bytes (an event longer than the window widens it). None
+// for anything else: a file that does not read, does not parse or is cut
+// short; the whole text then decides the outcome.
+std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesystem::path& path, std::size_t window);
+
+}  // namespace kr::project::recording_detail

@@ -1,0 +1,394 @@
+#include "project/recording/input_events.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <unordered_map>
+
+#include "core/files.hpp"
+#include "core/log.hpp"
+#include "project/recording/event_window.hpp"
+#include "project/recording/record_reading.hpp"
+
+namespace kr::project {
+namespace {
+
+using namespace recording_detail;
+
+struct TextHash {
+  using is_transparent = void;
+  std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+};
+
+// Shares one block between the equal texts of a file: event files repeat a
+// handful of texts ("mouseMoved", "arrow", "left") hundreds of thousands of
+// times. Each field also remembers its last text, which long runs of equal
+// events hit without hashing. The pool stops growing at a fixed size, after
+// which new texts get blocks of their own.
+class TextPool {
+ public:
+  const SharedText& text(std::string_view s, SharedText& last) {
+    if (same_text(last.view(), s)) return last;
+    if (s.size() > kMaxPooledLength) return last = SharedText(s);
+    if (auto it = texts_.find(s); it != texts_.end()) return last = it->second;
+    SharedText text(s);
+    if (texts_.size() < kMaxPooled) texts_.emplace(std::string(s), text);
+    return last = std::move(text);
+  }
+
+  const TextList& list(const std::vector<std::string>& items) {
+    if (last_list_.size() == items.size() && std::equal(items.begin(), items.end(), last_list_.begin()))
+      return last_list_;
+    key_.clear();
+    for (const std::string& item : items) {
+      const auto n = static_cast<std::uint32_t>(item.size());
+      key_.append(reinterpret_cast<const char*>(&n), sizeof n).append(item);
+    }
+    if (auto it = lists_.find(key_); it != lists_.end()) return last_list_ = it->second;
+    views_.assign(items.begin(), items.end());
+    TextList list(views_);
+    if (key_.size() <= kMaxPooledLength && lists_.size() < kMaxPooled) lists_.emplace(key_, list);
+    return last_list_ = std::move(list);
+  }
+
+ private:
+  static constexpr std::size_t kMaxPooled = 4096;
+  static constexpr std::size_t kMaxPooledLength = 64;
+  std::unordered_map<std::string, SharedText, TextHash, std::equal_to<>> texts_;
+  std::unordered_map<std::string, TextList, TextHash, std::equal_to<>> lists_;
+  TextList last_list_;
+  std::string key_;
+  std::vector<std::string_view> views_;
+};
+
+struct EventContext {
+  TextPool pool;
+  KeyOrder<13> order;
+  SharedText last_type, last_cursor, last_button, last_character;
+  std::vector<std::string> modifiers;
+};
+
+Status read_pooled(JsonReader& reader, EventContext& c, SharedText& last, SharedText& out) {
+  KR_TRY_ASSIGN(std::string_view s, reader.read_string());
+  out = c.pool.text(s, last);
+  return {};
+}
+
+Status read_pooled_optional(JsonReader& reader, EventContext& c, SharedText& last, OptionalText& out) {
+  KR_TRY_ASSIGN(bool null, reader.take_null());
+  if (null) {
+    out = std::nullopt;
+    return {};
+  }
+  KR_TRY_ASSIGN(std::string_view s, reader.read_string());
+  out = c.pool.text(s, last);
+  return {};
+}
+
+Status read_optional_number(JsonReader& reader, OptionalF64& out) {
+  KR_TRY_ASSIGN(bool null, reader.take_null());
+  if (null) {
+    out = std::nullopt;
+    return {};
+  }
+  KR_TRY_ASSIGN(double value, reader.read_f64());
+  out = value;
+  return {};
+}
+
+Status read_modifiers(JsonReader& reader, EventContext& c, TextList& out) {
+  KR_TRY(reader.begin_array());
+  c.modifiers.clear();
+  while (true) {
+    KR_TRY_ASSIGN(bool more, reader.next_element());
+    if (!more) break;
+    KR_TRY_ASSIGN(std::string_view s, reader.read_string());
+    c.modifiers.emplace_back(s);
+  }
+  out = c.modifiers.empty() ? TextList() : c.pool.list(c.modifiers);
+  return {};
+}
+
+Status read_key_code(JsonReader& reader, std::optional<std::uint32_t>& out) {
+  KR_TRY_ASSIGN(bool null, reader.take_null());
+  if (null) {
+    out.reset();
+    return {};
+  }
+  KR_TRY_ASSIGN(std::uint32_t code, reader.read_u32());
+  out = code;
+  return {};
+}
+
+Status read_repeat(JsonReader& reader, std::optional<bool>& out) {
+  KR_TRY_ASSIGN(bool null, reader.take_null());
+  if (null) {
+    out.reset();
+    return {};
+  }
+  KR_TRY_ASSIGN(bool repeat, reader.read_bool());
+  out = repeat;
+  return {};
+}
+
+using E = InputEvent;
+using C = EventContext;
+constexpr std::array<Field<E, C>, 13> kEventFields{{
+    {"type", true, [](JsonReader& r, E& e, C& c) { return read_pooled(r, c, c.last_type, e.type); }},
+    {"processTimeMs", true, [](JsonReader& r, E& e, C&) { return read_f64(r, e.processTimeMs); }},
+    {"unixTimeMs", true, [](JsonReader& r, E& e, C&) { return read_f64(r, e.unixTimeMs); }},
+    {"x", false, [](JsonReader& r, E& e, C&) { return read_optional_number(r, e.x); }},
+    {"y", false, [](JsonReader& r, E& e, C&) { return read_optional_number(r, e.y); }},
+    {"activeModifiers", false, [](JsonReader& r, E& e, C& c) { return read_modifiers(r, c, e.activeModifiers); }},
+    {"cursorId", false,
+     [](JsonReader& r, E& e, C& c) { return read_pooled_optional(r, c, c.last_cursor, e.cursorId); }},
+    {"button", false, [](JsonReader& r, E& e, C& c) { return read_pooled_optional(r, c, c.last_button, e.button); }},
+    {"character", false,
+     [](JsonReader& r, E& e, C& c) { return read_pooled_optional(r, c, c.last_character, e.character); }},
+    {"keyCode", false, [](JsonReader& r, E& e, C&) { return read_key_code(r, e.keyCode); }},
+    {"isARepeat", false, [](JsonReader& r, E& e, C&) { return read_repeat(r, e.isARepeat); }},
+    {"caretX", false, [](JsonReader& r, E& e, C&) { return read_optional_number(r, e.caretX); }},
+    {"caretY", false, [](JsonReader& r, E& e, C&) { return read_optional_number(r, e.caretY); }},
+}};
+
+// An upper bound for the number of events in `text`, so that the list is
+// allocated once: every event opens a "{", and none is shorter than
+// {"type":"","processTimeMs":0,"unixTimeMs":0} and its comma.
+std::size_t event_capacity(std::string_view text) {
+  std::size_t braces = 0;
+  const char* p = text.data();
+  const char* end = p + text.size();
+  while ((p = static_cast<const char*>(std::memchr(p, '{', static_cast<std::size_t>(end - p))))) {
+    ++braces;
+    ++p;
+  }
+  return std::min(braces, text.size() / 45 + 1);
+}
+
+// Reading stopped because the text ended.
+bool is_cut_short(const core::JsonError& error) { return error.message.starts_with("EOF while parsing"); }
+
+// Reads one element of the event array (after its separator) onto `events`.
+Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEvent>& events) {
+  KR_TRY(begin_record(reader, "InputEvent"));
+  InputEvent& event = events.emplace_back();
+  if (auto read = read_members(reader, event, context, kEventFields, &event.extra, context.order); !read) {
+    events.pop_back();
+    return read;
+  }
+  return {};
+}
+
+// Reads a well-formed event file through a small window instead of holding
+// its whole text: the window stays in the processor's caches and the text
+// costs no memory. Only a complete, well-formed file is read this way; on
+// anything else (a fault, a file cut short, a read error) this gives none and
+// the caller reads the whole text, which decides the outcome and the error.
+//
+// Each window starts at a point between events and is read by a reader of its
+// own. A synthetic prefix puts that reader where the file's reader would be:
+// "[" before an element, "[0" (a stand-in element) after one. An event that
+// the window cuts is read again from its start in the next window.
+class StreamingEventReader {
+ public:
+  explicit StreamingEventReader(std::size_t window) : window_bytes_(std::max<std::size_t>(window, 1)) {}
+
+  std::optional<std::vector<InputEvent>> read(const std::filesystem::path& path) {
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return std::nullopt;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    file_size_ = static_cast<std::size_t>(st.st_size);
+    if (!refill({}, 0)) return std::nullopt;
+    while (true) {
+      switch (read_window()) {
+        case Outcome::Done: return std::move(events_);
+        case Outcome::Failed: return std::nullopt;
+        case Outcome::NeedMore: break;
+      }
+      const std::string_view prefix = resume_ == Resume::Start ? "" : resume_ == Resume::Element ? "[" : "[0";
+      if (at_end_ || !refill(prefix, safe_)) return std::nullopt;
+      reserve_events();
+    }
+  }
+
+  ~StreamingEventReader() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  enum class Resume { Start, Element, AfterElement };
+  enum class Outcome { Done, Failed, NeedMore };
+
+  // Parses the current window from its start, moving `safe_` and `resume_`
+  // past every complete event.
+  Outcome read_window() {
+    JsonReader reader(window());
+    safe_ = prefix_size_;  // nothing of the carried text is read yet
+    auto stop = [&](const core::JsonError& e) { return is_cut_short(e) ? Outcome::NeedMore : Outcome::Failed; };
+    if (auto begin = reader.begin_array(); !begin) return stop(begin.error());
+    if (resume_ == Resume::AfterElement) {
+      if (!reader.next_element() || !reader.skip_value()) return Outcome::Failed;
+    } else if (resume_ == Resume::Start) {
+      safe_ = reader.offset();
+      resume_ = Resume::Element;
+    }
+    while (true) {
+      auto more = reader.next_element();
+      if (!more) return stop(more.error());
+      if (!*more) break;
+      if (auto read = read_event(reader, context_, events_); !read) return stop(read.error());
+      safe_ = reader.offset();
+      resume_ = Resume::AfterElement;
+    }
+    // Only white space may follow the array, here and in the rest of the file.
+    if (!reader.finish()) return Outcome::Failed;
+    while (!at_end_) {
+      if (!refill({}, size_) || !window_is_blank()) return Outcome::Failed;
+    }
+    return Outcome::Done;
+  }
+
+  bool window_is_blank() const {
+    const std::string_view w = window();
+    return std::all_of(w.begin(), w.end(), [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; });
+  }
+
+  std::string_view window() const { return std::string_view(buffer_.get(), size_); }
+
+  // The next window: `prefix`, the current window's text from `carry_from`
+  // on, then the next bytes of the file (a window's worth, or as many as the
+  // carried text holds, so that a long event is read again only a few times).
+  bool refill(std::string_view prefix, std::size_t carry_from) {
+    const std::size_t carry = size_ - carry_from;
+    const std::size_t kept = prefix.size() + carry;
+    const std::size_t want = std::max(window_bytes_, carry);
+    if (kept + want > capacity_) {
+      capacity_ = std::max(kept + want, 2 * capacity_);
+      auto bigger = std::make_unique_for_overwrite<char[]>(capacity_);
+      if (carry > 0) std::memcpy(bigger.get() + prefix.size(), buffer_.get() + carry_from, carry);
+      buffer_ = std::move(bigger);
+    } else if (carry > 0) {
+      std::memmove(buffer_.get() + prefix.size(), buffer_.get() + carry_from, carry);
+    }
+    if (!prefix.empty()) std::memcpy(buffer_.get(), prefix.data(), prefix.size());
+    std::size_t got = 0;
+    while (got < want) {
+      const ssize_t n = ::read(fd_, buffer_.get() + kept + got, want - got);
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return false;
+      }
+      if (n == 0) {
+        at_end_ = true;
+        break;
+      }
+      got += static_cast<std::size_t>(n);
+    }
+    total_read_ += got;
+    size_ = kept + got;
+    prefix_size_ = prefix.size();
+    return true;
+  }
+
+  // Sizes the list once from the events per byte seen so far.
+  void reserve_events() {
+    // The file's bytes before the carried text: those of the events read.
+    const std::size_t consumed = total_read_ - (size_ - prefix_size_);
+    if (reserved_ || events_.empty() || consumed == 0) return;
+    reserved_ = true;
+    const double per_byte = static_cast<double>(events_.size()) / static_cast<double>(consumed);
+    const auto estimate = static_cast<std::size_t>(per_byte * static_cast<double>(file_size_) * 1.02) + 16;
+    events_.reserve(std::min(estimate, file_size_ / 45 + 1));
+  }
+
+  const std::size_t window_bytes_;
+  int fd_ = -1;
+  std::size_t file_size_ = 0;
+  bool at_end_ = false;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;
+  std::size_t size_ = 0;
+  std::size_t prefix_size_ = 0;
+  std::size_t safe_ = 0;            // offset in the window after the last complete event
+  std::size_t total_read_ = 0;      // bytes of the file read so far
+  Resume resume_ = Resume::Start;
+  bool reserved_ = false;
+  EventContext context_;
+  std::vector<InputEvent> events_;
+};
+
+}  // namespace
+
+namespace recording_detail {
+
+std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesystem::path& path, std::size_t window) {
+  return StreamingEventReader(window).read(path);
+}
+
+}  // namespace recording_detail
+
+Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view text) {
+  JsonReader reader(text);
+  ParsedInputEvents out;
+  KR_TRY(reader.begin_array());
+  out.events.reserve(event_capacity(text));
+  EventContext context;
+  auto read_all = [&]() -> Status {
+    while (true) {
+      KR_TRY_ASSIGN(bool more, reader.next_element());
+      if (!more) return {};
+      KR_TRY(read_event(reader, context, out.events));
+    }
+  };
+  if (auto read = read_all(); !read) {
+    if (!is_cut_short(read.error())) return fail(std::move(read).error());
+    out.cut_short = true;
+    return out;
+  }
+  KR_TRY(reader.finish());
+  return out;
+}
+
+Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path) {
+  if (auto events = recording_detail::read_events_windowed(path, kEventWindow)) return std::move(*events);
+  KR_TRY_ASSIGN(std::string text, read_text_file(path));
+  auto parsed = parse_input_events(text);
+  if (!parsed) return fail(parse_failure(path, text, std::move(parsed).error()));
+  if (parsed->cut_short)
+    core::logger("kr_project::recording")
+        ->warn("The event file {} ends before its closing bracket; keeping its {} complete events.",
+               core::path_display(path), parsed->events.size());
+  return std::move(parsed->events);
+}
+
+Result<std::vector<InputEvent>, core::ProjectError> read_optional_event_file(
+    const std::filesystem::path& recording_folder, const std::optional<std::string>& name) {
+  if (!name) return std::vector<InputEvent>{};
+  auto path = core::join_confined(recording_folder, *name);
+  if (!path) {
+    core::logger("kr_project::recording")->warn("Ignoring the event file name \"{}\": {}", *name, path.error().text());
+    return std::vector<InputEvent>{};
+  }
+  std::error_code ec;
+  (void)std::filesystem::status(*path, ec);
+  if (ec) return std::vector<InputEvent>{};
+  return read_input_event_file(*path);
+}
+
+Result<SessionInputEvents, core::ProjectError> load_input_events(const std::filesystem::path& recording_folder,
+                                                                 const RecorderSession& session) {
+  SessionInputEvents events;
+  KR_TRY_ASSIGN(events.mouse_moves, read_optional_event_file(recording_folder, session.mouseMovesFilename));
+  KR_TRY_ASSIGN(events.mouse_clicks, read_optional_event_file(recording_folder, session.mouseClicksFilename));
+  KR_TRY_ASSIGN(events.keystrokes, read_optional_event_file(recording_folder, session.keyStrokesFilename));
+  return events;
+}
+
+}  // namespace kr::project
