@@ -221,9 +221,26 @@ struct CodecOf {
   }
 };
 
-// A float as a JSON value: the number, or null when it is not finite.
+namespace detail {
+inline thread_local int keep_non_finite_numbers = 0;
+}  // namespace detail
+
+// JSON text has no NaN or infinities, so written values hold null in their
+// place. A writer of files that must refuse such numbers instead (the package
+// saver) writes its records while one of these is alive on its thread: the
+// numbers are then kept in the value as they are, to be found and reported.
+class KeepNonFiniteNumbers {
+ public:
+  KeepNonFiniteNumbers() { ++detail::keep_non_finite_numbers; }
+  ~KeepNonFiniteNumbers() { --detail::keep_non_finite_numbers; }
+  KeepNonFiniteNumbers(const KeepNonFiniteNumbers&) = delete;
+  KeepNonFiniteNumbers& operator=(const KeepNonFiniteNumbers&) = delete;
+};
+
+// A float as a JSON value: the number, or null when it is not finite (unless
+// a KeepNonFiniteNumbers is alive on this thread).
 inline Json f64_to_json(double value) {
-  return std::isfinite(value) ? Json(value) : Json(nullptr);
+  return std::isfinite(value) || detail::keep_non_finite_numbers > 0 ? Json(value) : Json(nullptr);
 }
 
 template <>
@@ -462,6 +479,15 @@ concept HasRecordSchema = requires {
 template <class R>
 concept KeepsExtras = requires { RecordSchema<R>::extra; };
 
+// True when `key` is one of the keys R's field table declares. Code that fills
+// a record's extras from elsewhere (a migration, a merge) uses it to leave the
+// declared keys out: an extra key spelled like a declared key would replace
+// that key's value when the record is written.
+template <class R>
+bool record_declares_key(std::string_view key) {
+  return std::apply([&](const auto&... f) { return ((f.key == key) || ...); }, RecordSchema<R>::fields);
+}
+
 namespace detail {
 
 template <class R>
@@ -573,6 +599,9 @@ template <HasRecordSchema R>
 Json write_record(const R& record) {
   Json out = Json::object();
   auto& object = *out.get_ptr<Json::object_t*>();
+  std::size_t size = std::tuple_size_v<std::decay_t<decltype(RecordSchema<R>::fields)>>;
+  if constexpr (KeepsExtras<R>) size += (record.*RecordSchema<R>::extra).size();
+  object.reserve(size);
   std::apply([&](const auto&... f) { (f.write(record, object), ...); }, RecordSchema<R>::fields);
   if constexpr (KeepsExtras<R>) {
     for (const auto& [key, value] : record.*RecordSchema<R>::extra) object[key] = value;

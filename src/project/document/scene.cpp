@@ -65,4 +65,6 @@ Scene new_recording_scene(std::string name, std::uint32_t index) {
   return scene;
 }
 
+bool scene_declares_key(std::string_view key) { return record_declares_key<Scene>(key); }
+
 }  // namespace kr::project

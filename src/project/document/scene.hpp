@@ -68,6 +68,10 @@ ReadResult<Scene> deserialize_scene(Json value);
 // type, id, name, index (an integer), zooms, slices, layouts, masks,
 // voiceOvers (always, [] when empty), then the extras.
 Json scene_to_json(const Scene& scene);
+
+// True for the keys the scene record names ("type", "id", "zooms", ...), which
+// never belong in its extra keys.
+bool scene_declares_key(std::string_view key);
 // Inserts the key `scenes` into `project` with one object per scene, in list
 // order.
 void serialize_scenes(const std::vector<Scene>& scenes, Json::object_t& project);

@@ -16,6 +16,7 @@
 #include "core/id.hpp"
 #include "core/project_error.hpp"
 #include "core/utf8.hpp"
+#include "project/package/file_names.hpp"
 
 namespace kr::project {
 namespace {
@@ -23,28 +24,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
-
-// The kind of a media file by its extension, lower-cased; none for others.
-// TODO(package): use the package library's `media_kind_of_path` once it lands.
-std::optional<MediaKind> kind_by_extension(const fs::path& path) {
-  const std::string name = path.filename().string();
-  const auto dot = name.rfind('.');
-  if (name == ".." || dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return std::nullopt;
-  std::string ext = name.substr(dot + 1);
-  for (char& c : ext) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  for (const char* e : {"png", "jpg", "jpeg", "gif", "bmp", "webp", "tif", "tiff"}) {
-    if (ext == e) return MediaKind::Image;
-  }
-  for (const char* e : {"mp4", "mov", "m4v", "mkv", "webm"}) {
-    if (ext == e) return MediaKind::Video;
-  }
-  for (const char* e : {"mp3", "wav", "m4a", "aac", "flac", "ogg"}) {
-    if (ext == e) return MediaKind::Audio;
-  }
-  return std::nullopt;
-}
 
 std::string failure(std::string_view what, const fs::path& path, int error) {
   return std::string(what) + " " + core::path_display(path) + ": " + std::generic_category().message(error);
@@ -157,7 +136,7 @@ void sync_folder(const fs::path& folder) {
 
 Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path& source,
                                     std::optional<double> durationMs, bool hasAudio) {
-  const auto kind = kind_by_extension(source);
+  const auto kind = media_kind_of_path(source);
   if (!kind) return fail_with("not an image, video or audio file: " + core::path_display(source));
 
   FileDescriptor in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));

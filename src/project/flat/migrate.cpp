@@ -149,7 +149,12 @@ Scene migrate_scene(FlatScene flat) {
   }
   scene.masks = migrate_flat_masks(flat.masks);
   scene.voiceOvers = migrate_flat_voice_overs(flat.voiceOvers);
-  scene.extra = std::move(flat.extra);
+  // The flat scene's own keys are carried over, but never one the current
+  // scene names (a flat "zooms" or "index" would replace the migrated value
+  // when the scene is written, and come back typed on the next read).
+  for (auto& [key, value] : flat.extra) {
+    if (!scene_declares_key(key)) scene.extra[key] = std::move(value);
+  }
   auto& suggestions = flat.resolvedTypingSpeedIncreaseSuggestions;
   if (!suggestions.empty()) {
     scene.extra["resolvedTypingSpeedIncreaseSuggestions"] = Json(Json::array_t(

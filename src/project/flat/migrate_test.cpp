@@ -238,6 +238,25 @@ TEST(MigrateFlatProject, ScenesTakeTheirLayoutsFromOneList) {
   EXPECT_TRUE(project.scenes[3].extra.empty());
 }
 
+// A flat scene may hold keys the current scene names ("zooms", "index"); they
+// are left out, or they would replace the migrated values when the scene is
+// written and the document would change on its next read.
+TEST(MigrateFlatProject, SceneExtrasNeverShadowSceneKeys) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  Project project = read(flat_document(R"([
+    {"id": "a", "name": "A", "type": "screen", "sessionIndex": 2,
+     "zoomRanges": [{"id": "z", "startTime": 1200, "endTime": 4800, "zoom": 2}],
+     "zooms": [{"id": "stale", "zoom": 3}], "index": 9, "note": 1}])"));
+  ASSERT_EQ(project.scenes.size(), 1u);
+  const Scene& scene = project.scenes[0];
+  EXPECT_EQ(scene.index, 2u);
+  ASSERT_EQ(scene.zooms.size(), 1u);
+  EXPECT_EQ(scene.zooms[0].id, "z");
+  EXPECT_EQ(compact(scene.extra.to_json()), R"({"note":1})");
+  const std::string written = compact(serialize_project(project));
+  EXPECT_EQ(compact(serialize_project(deserialize_project(parse(written)).value())), written);
+}
+
 TEST(MigrateFlatProject, ProjectLevel) {
   core::ScopedIdSource ids(core::sequential_id_source());
   // No scenes: one new default scene. The meta gives only the recording

@@ -1,0 +1,189 @@
+#include "project/package/import.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/id.hpp"
+#include "project/package/package_files.hpp"
+#include "project/package/package_test_support.hpp"
+
+namespace kr::project {
+namespace {
+
+using testing::read_text;
+using testing::snapshot;
+using testing::TempFolder;
+namespace fs = std::filesystem;
+using testing::write_text;
+
+TEST(UniquePackagePath, FirstFreeName) {
+  TempFolder temp;
+  const fs::path& dir = temp.path();
+  EXPECT_EQ(unique_package_path(dir, "Demo"), dir / "Demo.kestrova");
+  fs::create_directories(dir / "Demo.kestrova");
+  fs::create_directories(dir / "Demo 2.kestrova");
+  EXPECT_EQ(unique_package_path(dir, "Demo"), dir / "Demo 3.kestrova");
+  write_text(dir / "Plain.kestrova", "a file takes the name too");
+  EXPECT_EQ(unique_package_path(dir, "Plain"), dir / "Plain 2.kestrova");
+  EXPECT_FALSE(fs::exists(dir / "Plain 2.kestrova"));
+}
+
+TEST(ImportPackage, NamesComeFromTheSourceFolder) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/a/Trip.ruzadevoridi", "Trip"}, {"/a/My.Trip.kestrova", "My.Trip"},
+      {"/a/Trip.ruzadevoridi/", "Trip"}, {"/a/Trip.ruzadevoridi/.", "Trip"},
+      {"/a/.hidden", ".hidden"},       {"/a/plain", "plain"},
+      {"/a/..", "Imported"},           {"/", "Imported"},
+      {"/a/B\xffxx.k", "B\xef\xbf\xbdxx"},
+  };
+  for (const auto& [source, name] : cases) EXPECT_EQ(imported_package_name(source), name) << source;
+}
+
+TEST(ImportPackage, CopiesAForeignPackageUnderAFreeName) {
+  TempFolder temp;
+  const fs::path source = testing::copy_fixture_package(temp.path(), "Trip.ruzadevoridi");
+  write_text(source / ".hidden", "h");
+  write_text(source / "recording/deep/take.wav", std::string(5000, 'w'));
+  ::chmod((source / "recording/deep/take.wav").c_str(), 0444);
+  const fs::path projects = temp.path() / "Projects";
+  fs::create_directories(projects / "Trip.kestrova");  // taken
+
+  ImportProgress progress;
+  auto imported = import_package(source, projects, progress);
+  ASSERT_TRUE(imported) << imported.error().display();
+  EXPECT_EQ(*imported, projects / "Trip 2.kestrova");
+  EXPECT_EQ(snapshot(*imported), snapshot(source));
+  EXPECT_EQ(progress.bytes.total(), directory_size(source));
+  EXPECT_EQ(progress.bytes.done(), progress.bytes.total());
+  // Imported files can be written, so the package can be saved.
+  const auto mode = fs::status(*imported / "recording/deep/take.wav").permissions();
+  EXPECT_NE(mode & fs::perms::owner_write, fs::perms::none);
+  EXPECT_NE(mode & fs::perms::others_read, fs::perms::none);
+  EXPECT_TRUE(is_project_package(*imported));
+  // Nothing but the two packages is left in the projects folder.
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(projects)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"Trip 2.kestrova", "Trip.kestrova"}));
+}
+
+TEST(ImportPackage, RefusesWhatIsNoPackageAndCreatesNothing) {
+  TempFolder temp;
+  fs::create_directories(temp.path() / "NoProject.ruzadevoridi/data");
+  const fs::path projects = temp.path() / "Projects";
+  ImportProgress progress;
+  auto imported = import_package(temp.path() / "NoProject.ruzadevoridi", projects, progress);
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error().display(),
+            "not a project package: " + (temp.path() / "NoProject.ruzadevoridi").string());
+  EXPECT_FALSE(fs::exists(projects));
+}
+
+TEST(ImportPackage, CancelledDuringALargeFileLeavesNothingBehind) {
+  TempFolder temp;
+  const fs::path source = testing::copy_fixture_package(temp.path(), "Big.kestrova");
+  constexpr std::size_t kSize = 24u << 20;  // six chunks
+  write_text(source / "recording/screen.mp4", std::string(kSize, 'v'));
+  const fs::path projects = temp.path() / "Projects";
+  // The import's hidden folder gets the first identifier of a known source;
+  // the copy of the large file is made to land in a pipe that this test
+  // drains, so the cancel comes while that file is being copied.
+  const fs::path pipe = projects / ".import-0123456789/recording/screen.mp4";
+  fs::create_directories(pipe.parent_path());
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+
+  ImportProgress progress;
+  Result<fs::path, core::ProjectError> imported = fail(core::ProjectError::cancelled());
+  std::thread worker([&] {
+    core::ScopedIdSource ids(core::sequential_id_source());
+    imported = import_package(source, projects, progress);
+    // Should the copy never have opened the pipe, this ends the wait below.
+    const int unblock = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK);
+    if (unblock >= 0) ::close(unblock);
+  });
+  std::ifstream copy(pipe, std::ios::binary);
+  std::vector<char> buffer(1 << 20);
+  std::size_t drained = 0;
+  while (copy.read(buffer.data(), static_cast<std::streamsize>(buffer.size())) || copy.gcount() > 0) {
+    drained += static_cast<std::size_t>(copy.gcount());
+    if (drained >= (4u << 20)) progress.cancel.cancel();  // the first chunk is through
+  }
+  worker.join();
+  ASSERT_FALSE(imported);
+  EXPECT_EQ(imported.error().display(), "cancelled");
+  EXPECT_LT(drained, kSize);
+  EXPECT_GT(progress.bytes.done(), 0u);
+  EXPECT_LT(progress.bytes.done(), progress.bytes.total());
+  EXPECT_TRUE(fs::is_empty(projects));
+}
+
+TEST(CopyDirRecursive, LinksAndSpecialFilesAreNotFollowed) {
+  TempFolder temp;
+  const fs::path source = temp.path() / "source";
+  write_text(source / "real.txt", "real");
+  write_text(temp.path() / "outside.txt", "secret");
+  fs::create_directory_symlink(source, source / "loop");
+  fs::create_symlink(temp.path() / "outside.txt", source / "outside-link.txt");
+  ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0644), 0);
+  EXPECT_EQ(directory_size(source), 4u);
+
+  ImportProgress progress;
+  ASSERT_TRUE(copy_dir_recursive(source, temp.path() / "copy", progress));
+  EXPECT_EQ(snapshot(temp.path() / "copy"), (std::map<std::string, std::string>{{"real.txt", "real"}}));
+
+  // A destination inside the source would copy itself without end.
+  auto inside = copy_dir_recursive(source, source / "sub" / "copy", progress);
+  ASSERT_FALSE(inside);
+  EXPECT_EQ(inside.error().path(), source / "sub" / "copy");
+  EXPECT_FALSE(fs::exists(source / "sub"));
+}
+
+TEST(CopyDirRecursive, FailuresNameThePath) {
+  TempFolder temp;
+  const fs::path source = temp.path() / "source";
+  write_text(source / "a/file", "x");
+  ImportProgress progress;
+  // A file stands where the copy's folder must go.
+  write_text(temp.path() / "blocked", "");
+  auto blocked = copy_dir_recursive(source, temp.path() / "blocked", progress);
+  ASSERT_FALSE(blocked);
+  EXPECT_EQ(blocked.error().path(), temp.path() / "blocked");
+  // A folder stands where a file must go.
+  fs::create_directories(temp.path() / "copy/a/file/x");
+  auto clash = copy_dir_recursive(source, temp.path() / "copy", progress);
+  ASSERT_FALSE(clash);
+  EXPECT_EQ(clash.error().path(), temp.path() / "copy/a/file");
+  // The source cannot be listed.
+  auto missing = copy_dir_recursive(temp.path() / "missing", temp.path() / "copy2", progress);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().path(), temp.path() / "missing");
+  EXPECT_EQ(directory_size(temp.path() / "missing"), 0u);
+}
+
+TEST(CopyFileCreatingParent, CreatesFoldersAndReplaces) {
+  TempFolder temp;
+  write_text(temp.path() / "take.wav", "new");
+  const fs::path target = temp.path() / "pkg/voiceovers/take.wav";
+  ASSERT_TRUE(copy_file_creating_parent(temp.path() / "take.wav", target));
+  write_text(temp.path() / "take.wav", "newer");
+  ASSERT_TRUE(copy_file_creating_parent(temp.path() / "take.wav", target));
+  EXPECT_EQ(read_text(target), "newer");
+
+  write_text(temp.path() / "file", "");
+  auto parent = copy_file_creating_parent(temp.path() / "take.wav", temp.path() / "file/x/take.wav");
+  ASSERT_FALSE(parent);
+  EXPECT_EQ(parent.error().path(), temp.path() / "file/x");
+  auto missing = copy_file_creating_parent(temp.path() / "nope.wav", target);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().path(), target);
+}
+
+}  // namespace
+}  // namespace kr::project

@@ -1,0 +1,143 @@
+#include "project/package/package_files.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "core/files.hpp"
+#include "core/json/envelope.hpp"
+#include "core/utf8.hpp"
+
+namespace kr::project {
+namespace {
+
+namespace fs = std::filesystem;
+
+// The text of an optional file: its bytes when they are readable UTF-8.
+// `present` tells a file that is not there from one that is there but
+// unusable.
+struct OptionalText {
+  std::optional<std::string> text;
+  bool present = false;
+};
+
+OptionalText read_optional_text(const fs::path& path) {
+  auto bytes = core::read_file(path);
+  if (!bytes) return {std::nullopt, bytes.error() != std::errc::no_such_file_or_directory};
+  if (!core::is_valid_utf8(*bytes)) return {std::nullopt, true};
+  return {std::move(*bytes), true};
+}
+
+// The `json` part of an optional envelope file; `unreadable` is set when the
+// file is there but is not a readable envelope.
+std::optional<Json> read_optional_envelope(const fs::path& path, bool& unreadable) {
+  OptionalText file = read_optional_text(path);
+  unreadable = false;
+  if (!file.text) {
+    unreadable = file.present;
+    return std::nullopt;
+  }
+  auto envelope = core::read_envelope(*file.text);
+  if (!envelope) {
+    unreadable = true;
+    return std::nullopt;
+  }
+  return std::move(envelope->json);
+}
+
+void read_meta(const fs::path& folder, PackageFiles& package) {
+  bool unreadable = false;
+  std::optional<Json> document = read_optional_envelope(folder / "meta.json", unreadable);
+  if (document) {
+    if (auto meta = deserialize_package_meta(std::move(*document))) {
+      package.meta = std::move(*meta);
+      return;
+    }
+    unreadable = true;
+  }
+  package.meta = new_package_meta();
+  package.meta_unreadable = unreadable;
+}
+
+Result<Project, core::ProjectError> read_project(const fs::path& folder, bool& legacy) {
+  const fs::path path = folder / "project.json";
+  auto bytes = core::read_file(path);
+  if (!bytes) return fail(core::ProjectError::io(path, bytes.error()));
+  if (!core::is_valid_utf8(*bytes))
+    return fail(core::ProjectError::io(path, std::string("stream did not contain valid UTF-8")));
+  auto envelope = core::read_envelope(*bytes);
+  if (!envelope) return fail(core::ProjectError::json(path, std::move(envelope).error()));
+  const std::string version = project_version(envelope->json);
+  legacy = !(version.size() >= 2 && version.starts_with("4."));
+  return deserialize_project(std::move(envelope->json));
+}
+
+void read_data_folder(const fs::path& folder, JsonMap& data) {
+  std::error_code error;
+  fs::directory_iterator entries(folder / "data", error);
+  if (error) return;
+  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return;
+    const std::string name = core::utf8_lossy(it->path().filename().string());
+    if (is_temporary_data_name(name)) continue;
+    OptionalText file = read_optional_text(it->path());
+    if (!file.text) continue;
+    auto envelope = core::read_envelope(*file.text);
+    if (!envelope) continue;
+    // Replaces the value of an entry already named so in place, or appends.
+    data[name] = std::move(envelope->json);
+  }
+}
+
+void read_markers(const fs::path& folder, PackageFiles& package) {
+  bool unreadable = false;
+  std::optional<Json> document = read_optional_envelope(folder / "recording-markers.json", unreadable);
+  if (document && document->is_array()) {
+    package.markers.reserve(document->size());
+    for (Json& marker : *document) package.markers.push_back(std::move(marker));
+    return;
+  }
+  package.markers_unreadable = unreadable || document.has_value();
+}
+
+Result<std::optional<RecordingMetadata>, core::ProjectError> read_recording(const fs::path& folder) {
+  const fs::path recording = folder / "recording";
+  std::error_code error;
+  if (!fs::exists(fs::status(recording / "metadata.json", error))) return std::nullopt;
+  KR_TRY_ASSIGN(RecordingMetadata metadata, load_recording_metadata(recording));
+  return std::optional<RecordingMetadata>(std::move(metadata));
+}
+
+}  // namespace
+
+bool is_project_package(const fs::path& path) {
+  std::error_code error;
+  if (!fs::is_directory(fs::status(path, error))) return false;
+  return fs::is_regular_file(fs::status(path / "project.json", error));
+}
+
+fs::path package_recording_dir(const PackageFiles& package) { return package.path / "recording"; }
+
+bool is_temporary_data_name(std::string_view name) {
+  constexpr std::string_view suffix = ".tmp";
+  if (name.size() < suffix.size()) return false;
+  const std::string_view end = name.substr(name.size() - suffix.size());
+  for (std::size_t i = 0; i < suffix.size(); ++i) {
+    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
+    if (c != suffix[i]) return false;
+  }
+  return true;
+}
+
+Result<PackageFiles, core::ProjectError> read_package_files(const fs::path& path) {
+  if (!is_project_package(path)) return fail(core::ProjectError::not_a_package(path));
+  PackageFiles package;
+  package.path = path;
+  read_meta(path, package);
+  KR_TRY_ASSIGN(package.project, read_project(path, package.legacy));
+  read_data_folder(path, package.project.data);
+  read_markers(path, package);
+  KR_TRY_ASSIGN(package.recording, read_recording(path));
+  return package;
+}
+
+}  // namespace kr::project

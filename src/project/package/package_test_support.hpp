@@ -1,0 +1,80 @@
+#pragma once
+// Helpers for the package tests: a temporary folder per test, the fixture
+// package, and snapshots of a folder's files.
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/files.hpp"
+
+namespace kr::project::testing {
+
+namespace fs = std::filesystem;
+
+// A fresh folder named after the running test, removed afterwards.
+class TempFolder {
+ public:
+  TempFolder() {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
+    for (char& c : name) {
+      if (c == '/') c = '_';
+    }
+    path_ = fs::temp_directory_path() / ("kr-package-" + std::to_string(::getpid()) + "-" + name);
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline const fs::path kFixturePackage = fs::path(KR_SOURCE_DIR) / "tests/fixtures/project/Demo.kestrova";
+
+// A copy of the fixture package at `folder / name`.
+inline fs::path copy_fixture_package(const fs::path& folder, std::string_view name = "Demo.kestrova") {
+  const fs::path target = folder / name;
+  fs::copy(kFixturePackage, target, fs::copy_options::recursive);
+  return target;
+}
+
+inline std::string read_text(const fs::path& path) {
+  auto text = core::read_file(path);
+  if (!text) {
+    ADD_FAILURE() << "cannot read " << path << ": " << text.error().message();
+    return {};
+  }
+  return std::move(*text);
+}
+
+inline void write_text(const fs::path& path, std::string_view text) {
+  fs::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Every regular file below `folder` (relative path -> content) and every
+// folder (relative path -> "<dir>").
+inline std::map<std::string, std::string> snapshot(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    const std::string relative = fs::relative(entry.path(), folder).string();
+    files[relative] = entry.is_directory() ? "<dir>" : read_text(entry.path());
+  }
+  return files;
+}
+
+}  // namespace kr::project::testing
