@@ -4,10 +4,12 @@
 #include <unicode/ustring.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
 #include <array>
 #include <utility>
 
 #include "core/utf8.hpp"
+#include "project/editing/float_order.hpp"
 
 namespace kr::engine {
 
@@ -177,6 +179,28 @@ std::optional<std::vector<std::string>> shortcut_keys(ModifierKeys modifiers,
   }
   keys.push_back(std::move(name->text));
   return keys;
+}
+
+std::optional<ShortcutLabel> keystroke_label(const KeystrokeItem& item, bool single_letters) {
+  if (item.is_repeat) return std::nullopt;
+  ModifierKeys modifiers;
+  for (const std::string& name : item.modifiers) modifiers.set_by_name(name);
+  std::optional<std::string_view> character;
+  if (item.character) character = *item.character;
+  auto keys = shortcut_keys(modifiers, character, item.key_code, single_letters);
+  if (!keys) return std::nullopt;
+  return ShortcutLabel{std::move(*keys), item.time_ms};
+}
+
+std::vector<ShortcutLabel> shortcut_labels(std::span<const KeystrokeItem> items, bool single_letters) {
+  std::vector<ShortcutLabel> labels;
+  for (const KeystrokeItem& item : items) {
+    if (auto label = keystroke_label(item, single_letters)) labels.push_back(std::move(*label));
+  }
+  std::stable_sort(labels.begin(), labels.end(), [](const ShortcutLabel& a, const ShortcutLabel& b) {
+    return project::float_total_less(a.time_ms, b.time_ms);
+  });
+  return labels;
 }
 
 }  // namespace kr::engine

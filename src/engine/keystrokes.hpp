@@ -10,9 +10,12 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/input_timeline.hpp"
 
 namespace kr::engine {
 
@@ -49,5 +52,14 @@ std::optional<std::vector<std::string>> shortcut_keys(ModifierKeys modifiers,
                                                       std::optional<std::string_view> character,
                                                       std::optional<std::uint32_t> key_code,
                                                       bool single_letters);
+
+// The label of one keystroke of an input timeline, at its time: none for an
+// auto-repeated key-down, otherwise as `shortcut_keys` gives it for the
+// keystroke's modifiers, character and key code.
+std::optional<ShortcutLabel> keystroke_label(const KeystrokeItem& item, bool single_letters);
+
+// The labels of `items` (the input timeline's keystrokes), sorted by time
+// with a stable sort: keystrokes of equal times keep their order.
+std::vector<ShortcutLabel> shortcut_labels(std::span<const KeystrokeItem> items, bool single_letters);
 
 }  // namespace kr::engine

@@ -4,6 +4,8 @@
 
 #include <initializer_list>
 
+#include "project/recording/input_events.hpp"
+
 namespace kr::engine {
 namespace {
 
@@ -74,6 +76,56 @@ TEST(ShortcutKeys, LettersTableCoversItsRows) {
   }
   EXPECT_EQ(shortcut_keys(held({"control"}), std::nullopt, 10, false), std::nullopt);
   EXPECT_EQ(shortcut_keys(held({"control"}), std::nullopt, 51, false), (Keys{"⌃", "⌫"}));
+}
+
+// Keystrokes as the recorder writes them, read and prepared as a package
+// opening does.
+std::vector<KeystrokeItem> recorded_keystrokes(std::string_view file_text) {
+  auto parsed = project::parse_input_events(file_text);
+  EXPECT_TRUE(parsed);
+  if (!parsed) return {};
+  const auto timeline = build_input_timeline({}, {}, parsed->events, project::Rect{0, 0, 1, 1}, {}, 1000, 500);
+  return timeline.keystrokes;
+}
+
+TEST(ShortcutLabels, LabelKeyDownsInTimeOrderWithoutRepeats) {
+  const auto items = recorded_keystrokes(R"([
+    {"type": "keyDown", "processTimeMs": 3000, "unixTimeMs": 0, "activeModifiers": ["command"],
+     "character": "z", "keyCode": 6},
+    {"type": "keyUp", "processTimeMs": 3050, "unixTimeMs": 0, "activeModifiers": ["command"],
+     "character": "z", "keyCode": 6},
+    {"type": "keyDown", "processTimeMs": 3100, "unixTimeMs": 0, "activeModifiers": ["command"],
+     "character": "z", "keyCode": 6, "isARepeat": true},
+    {"type": "keyDown", "processTimeMs": 2000, "unixTimeMs": 0, "activeModifiers": ["shift"],
+     "keyCode": 48},
+    {"type": "keyDown", "processTimeMs": 2000, "unixTimeMs": 0, "activeModifiers": [],
+     "character": "a", "keyCode": 0},
+    {"type": "keyDown", "processTimeMs": 2000, "unixTimeMs": 0, "activeModifiers": ["option"],
+     "character": "\u00e5", "keyCode": 0}
+  ])");
+  ASSERT_EQ(items.size(), 5u);
+
+  const auto labels = shortcut_labels(items, false);
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0].keys, (Keys{"⇧", "⇥"}));
+  EXPECT_EQ(labels[0].time_ms, 1000);
+  EXPECT_EQ(labels[1].keys, (Keys{"⌥", "A"}));
+  EXPECT_EQ(labels[1].time_ms, 1000);
+  EXPECT_EQ(labels[2].keys, (Keys{"⌘", "Z"}));
+  EXPECT_EQ(labels[2].time_ms, 2000);
+
+  // With single letters the plain "a" shows too, keeping its place among the
+  // keystrokes of equal time.
+  const auto with_letters = shortcut_labels(items, true);
+  ASSERT_EQ(with_letters.size(), 4u);
+  EXPECT_EQ(with_letters[1].keys, (Keys{"A"}));
+  EXPECT_EQ(with_letters[2].keys, (Keys{"⌥", "A"}));
+
+  KeystrokeItem repeat = items[1];
+  ASSERT_TRUE(repeat.is_repeat);
+  EXPECT_FALSE(keystroke_label(repeat, true));
+  repeat.is_repeat = false;
+  EXPECT_TRUE(keystroke_label(repeat, true));
 }
 
 }  // namespace
