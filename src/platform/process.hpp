@@ -137,6 +137,18 @@ class Process {
   // ended; `bad_file_descriptor` when the input is not a pipe or was closed.
   Result<void, std::error_code> write_stdin(std::span<const std::byte> bytes);
   Result<void, std::error_code> write_stdin(std::string_view bytes);
+  // Hands `bytes` to the child's standard input by reference instead of by
+  // copy (vmsplice): the pipe keeps references to the memory and the child
+  // copies the bytes out as it reads them, which saves this process a copy
+  // of every byte inside the pipe. The memory must therefore stay unchanged
+  // until the child has read it: when this returns, at most
+  // `stdin_pipe_capacity()` bytes of what was handed over so far are still
+  // unread. Where the system refuses, the bytes are copied as by
+  // `write_stdin`. Errors as for `write_stdin`.
+  Result<void, std::error_code> lend_stdin(std::span<const std::byte> bytes);
+  // The most bytes the input pipe holds; 0 when the input is not a pipe or
+  // was closed.
+  std::size_t stdin_pipe_capacity() const;
   // Closes the input pipe, so the child sees its end. Safe to repeat.
   void close_stdin();
 

@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +167,39 @@ TEST(Process, StreamingReadsAndWrites) {
   auto nothing = quiet->read_stdout_for(bytes, 50ms);
   ASSERT_TRUE(nothing);
   EXPECT_FALSE(*nothing);
+}
+
+TEST(Process, LentBytesArriveUnchanged) {
+  Command c("/bin/cat");
+  c.stdin_mode = Stdio::Pipe;
+  c.stdout_mode = Stdio::Pipe;
+  auto child = Process::spawn(c);
+  ASSERT_TRUE(child);
+  EXPECT_EQ(child->stdin_pipe_capacity(), std::size_t{1} << 20);
+  // More than the pipe holds, from memory that is not page-aligned, read
+  // back while it is handed over.
+  std::string sent(3 * (1 << 20) + 123, '\0');
+  for (std::size_t i = 0; i < sent.size(); ++i) sent[i] = static_cast<char>(i * 131 % 251);
+  std::string received;
+  std::thread reader([&] { received = child->read_stdout_to_end().value(); });
+  const auto bytes = std::as_bytes(std::span(sent.data(), sent.size()));
+  ASSERT_TRUE(child->lend_stdin(bytes.subspan(1)));
+  child->close_stdin();
+  reader.join();
+  EXPECT_EQ(child->stdin_pipe_capacity(), 0u);
+  EXPECT_TRUE(received == sent.substr(1));
+  EXPECT_TRUE(child->wait()->success());
+
+  auto ended = Process::spawn([] {
+    Command t("/bin/true");
+    t.stdin_mode = Stdio::Pipe;
+    return t;
+  }());
+  ASSERT_TRUE(ended);
+  ASSERT_TRUE(ended->wait());
+  auto lent = ended->lend_stdin(bytes);
+  ASSERT_FALSE(lent);
+  EXPECT_EQ(lent.error(), std::errc::broken_pipe);
 }
 
 TEST(Process, WritingToAChildThatEndedIsAnErrorNotASignal) {

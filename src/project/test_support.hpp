@@ -1,4 +1,6 @@
 #pragma once
+
+#include <functional>
 // Helpers for the tests of this library: JSON from text, text from JSON, and
 // the message of a failed read. Tests compare written text, never nlohmann's
 // ==, which holds 1 and 1.0 equal.
@@ -62,6 +64,15 @@ std::string round_trip(std::string_view text, Read read, Write write) {
   auto value = read(parse(text));
   if (!value) return "error: " + value.error().message;
   return compact(write(*value));
+}
+
+// A reader and writer pair as one function from text to outcome, for tables of
+// cases that run through several records.
+using ReadWrite = std::function<std::string(std::string_view)>;
+
+template <class R>
+ReadWrite via(ReadResult<R> (*read)(Json), Json (*write)(const R&)) {
+  return [=](std::string_view text) { return round_trip(text, read, write); };
 }
 
 }  // namespace kr::project::testing

@@ -15,13 +15,8 @@ using testing::canonical;
 using testing::compact;
 using testing::parse;
 
-// Reads with one of the value readers and writes the record back.
-using ReadWrite = std::function<std::string(std::string_view)>;
-
-template <class R>
-ReadWrite via(ReadResult<R> (*read)(Json), Json (*write)(const R&)) {
-  return [=](std::string_view text) { return testing::round_trip(text, read, write); };
-}
+using testing::ReadWrite;
+using testing::via;
 
 const ReadWrite kPoint = via(deserialize_point, point_to_json);
 const ReadWrite kRect = via(deserialize_rect, rect_to_json);

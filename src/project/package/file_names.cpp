@@ -51,7 +51,9 @@ std::string sanitize_file_name(std::string_view text) {
   for (std::size_t count = 0; count < kMaxNameCharacters && end < trimmed.size(); ++count) {
     core::next_code_point(trimmed, end);
   }
-  return std::string(trimmed.substr(0, end));
+  // The cut can end on white space: trim once more, so the name is final
+  // (sanitizing it again changes nothing).
+  return std::string(core::trim_unicode_white_space(trimmed.substr(0, end)));
 }
 
 }  // namespace kr::project

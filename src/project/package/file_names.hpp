@@ -24,8 +24,9 @@ std::optional<MediaKind> media_kind_of_path(const std::filesystem::path& path);
 
 // A name typed by the user made fit for a file or folder name: every
 // ? / \ * " ' ` < > | : removed, then Unicode White_Space trimmed from both
-// ends, then cut to its first 100 characters (code points). In this order, so
-// the cut may leave white space at the end; the result may be empty.
+// ends, then cut to its first 100 characters (code points), then trimmed
+// again at the end, so sanitizing a result again changes nothing. The result
+// may be empty.
 // Ill-formed UTF-8 in `text` is first replaced by U+FFFD.
 std::string sanitize_file_name(std::string_view text);
 

@@ -39,7 +39,10 @@ TEST(SanitizeFileName, RemovesTrimsAndCuts) {
       {"a?b/c\\d*e\"f'g`h<i>j|k:l", "abcdefghijkl"},
       {std::string(150, 'x'), std::string(100, 'x')},
       {e120, e120.substr(0, 200)},
-      {letters99 + " " + std::string(20, 'b'), letters99 + " "},
+      // White space that the cut leaves at the end goes too, so a second
+      // pass changes nothing.
+      {letters99 + " " + std::string(20, 'b'), letters99},
+      {letters99 + "\xe3\x80\x80" + "b", letters99},
       {"in\tside", "in\tside"},
       {"\tlead", "lead"},
       {"Take 1.5", "Take 1.5"},

@@ -23,12 +23,8 @@ using testing::canonical;
 using testing::compact;
 using testing::parse;
 
-using ReadWrite = std::function<std::string(std::string_view)>;
-
-template <class R>
-ReadWrite via(ReadResult<R> (*read)(Json), Json (*write)(const R&)) {
-  return [=](std::string_view text) { return testing::round_trip(text, read, write); };
-}
+using testing::ReadWrite;
+using testing::via;
 
 const ReadWrite kTextStyle = via(parse_text_style, text_style_to_json);
 const ReadWrite kClip = via(parse_clip, clip_to_json);

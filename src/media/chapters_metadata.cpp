@@ -1,0 +1,110 @@
+#include "media/chapters_metadata.hpp"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+
+#include "media/numbers.hpp"
+
+namespace kr::media {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::error_code last_error() { return {errno, std::system_category()}; }
+
+Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return fail(last_error());
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+}  // namespace
+
+double chapters_end_ms(std::span<const EncoderChapter> chapters, std::optional<double> duration_ms) {
+  if (duration_ms) return *duration_ms;
+  return chapters.back().start_ms + 1000.0;
+}
+
+std::string escape_metadata_value(std::string_view value) {
+  std::string out;
+  out.reserve(value.size());
+  for (char c : value) {
+    if (c == '=' || c == ';' || c == '#' || c == '\\' || c == '\n') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+std::string chapter_metadata_text(std::span<const EncoderChapter> chapters, double end_ms) {
+  std::string out = ";FFMETADATA1\n";
+  for (std::size_t i = 0; i < chapters.size(); ++i) {
+    const double start = chapters[i].start_ms;
+    const double next = i + 1 < chapters.size() ? chapters[i + 1].start_ms : end_ms;
+    // fmax lets a number win over not-a-number.
+    const double end = std::fmax(next, start + 1.0);
+    out += "[CHAPTER]\nTIMEBASE=1/1000\n";
+    out += "START=" + std::to_string(round_to_int64(start)) + "\n";
+    out += "END=" + std::to_string(round_to_int64(end)) + "\n";
+    out += "title=" + escape_metadata_value(chapters[i].title) + "\n";
+  }
+  return out;
+}
+
+Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return fail(MediaError::io_error(ec));
+
+  std::string folder_template = (temp / "kr-chapters-XXXXXX").string();
+  if (!::mkdtemp(folder_template.data())) return fail(MediaError::io_error(last_error()));
+  const fs::path folder = folder_template;
+
+  std::string file_template = (folder / "chapters-XXXXXX.txt").string();
+  const int fd = ::mkstemps(file_template.data(), 4);
+  if (fd < 0) {
+    const std::error_code error = last_error();
+    fs::remove(folder, ec);
+    return fail(MediaError::io_error(error));
+  }
+  ChapterFile file(folder, file_template);
+  auto written = write_all(fd, text);
+  const int closed = ::close(fd);
+  if (!written) return fail(MediaError::io_error(written.error()));
+  if (closed != 0) return fail(MediaError::io_error(last_error()));
+  return file;
+}
+
+ChapterFile::ChapterFile(ChapterFile&& other) noexcept
+    : folder_(std::exchange(other.folder_, {})), path_(std::exchange(other.path_, {})) {}
+
+ChapterFile& ChapterFile::operator=(ChapterFile&& other) noexcept {
+  if (this != &other) {
+    remove();
+    folder_ = std::exchange(other.folder_, {});
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+ChapterFile::~ChapterFile() { remove(); }
+
+void ChapterFile::remove() {
+  std::error_code ec;
+  if (!path_.empty()) fs::remove(path_, ec);
+  if (!folder_.empty()) fs::remove(folder_, ec);
+  path_.clear();
+  folder_.clear();
+}
+
+}  // namespace kr::media
