@@ -13,6 +13,7 @@
 #include "project/document/constructors.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
+#include "bench_projects.hpp"
 
 namespace {
 
@@ -25,36 +26,8 @@ fs::path bench_folder() {
   return fs::temp_directory_path();
 }
 
-// A project with one scene of `items` slices and zooms, a tenth as many
-// layouts, masks and voice-overs, and an extension list of `items` clips.
 kr::project::Project large_project(int items) {
-  kr::project::Project project;
-  project.version = "4.0.0";
-  project.id = "bench";
-  project.name = "Bench";
-  project.createdAt = kr::core::Instant{1714557600, 250'000'000};
-  project.updatedAt = project.createdAt;
-  project.config = kr::project::default_config();
-  kr::project::Scene scene = kr::project::new_recording_scene("Default", 0);
-  Json clips = Json::array();
-  for (int i = 0; i < items; ++i) {
-    const double start = i * 1000.5;
-    kr::project::Slice slice;
-    slice.id = "slice" + std::to_string(i);
-    slice.timeScale = i % 3 == 0 ? 0.5 : 1;
-    slice.sourceStartMs = start;
-    slice.sourceEndMs = start + 1000;
-    scene.slices.push_back(std::move(slice));
-    scene.zooms.push_back(kr::project::new_manual_zoom(start, start + 800, 2, 0.25, 0.75));
-    if (i % 10 == 0) {
-      scene.layouts.push_back(kr::project::new_layout(start, start + 500, "screen-only"));
-      scene.masks.push_back(kr::project::new_mask(start, start + 500, "highlight", {{10, 20, 300, 200}}));
-    }
-    clips.push_back({{"id", "clip" + std::to_string(i)}, {"outputStartMs", start},
-                     {"sourceStartMs", 0}, {"sourceEndMs", 500.25}, {"speed", 1}});
-  }
-  scene.extra["krTracks"] = Json::array({{{"id", "t"}, {"kind", "text"}, {"clips", clips}}});
-  project.scenes.push_back(std::move(scene));
+  kr::project::Project project = kr::bench::large_project(items);
   project.data["last-playback-position-source-time-ms"] = 1500.0;
   return project;
 }
