@@ -132,6 +132,10 @@ std::unordered_map<std::string_view, const LaneItem*> items_by_id(std::span<cons
 
 const LaneItem* find_item(const std::unordered_map<std::string_view, const LaneItem*>& index,
                           std::string_view prefix, std::string_view id) {
+  if (prefix.empty()) {
+    const auto found = index.find(id);
+    return found == index.end() ? nullptr : found->second;
+  }
   std::string key;
   key.reserve(prefix.size() + id.size());
   key.append(prefix).append(id);
@@ -277,11 +281,26 @@ std::vector<MusicClip> project_music_clips(const project::Project& project,
   return music_of(project, segments).clips;
 }
 
-std::vector<LaneItem> lane_items(const project::Project& project, const SegmentList& segments) {
-  std::vector<LaneItem> items;
-  if (project.scenes.empty()) return items;
+namespace {
+
+using StoredAudio = std::optional<std::vector<AudioClip>>;
+
+// Sets the lane and start of `target` from `item`; true when either changed.
+template <class Target>
+bool take_lane_and_start(Target& target, const LaneItem& item) {
+  const bool changed = target.layer != item.layer || target.outputStartMs != item.outputStartMs;
+  target.layer = item.layer;
+  target.outputStartMs = item.outputStartMs;
+  return changed;
+}
+
+// `lane_items` of a project that has a scene, whose `krAudioClips` were read
+// into `stored`.
+std::vector<LaneItem> collect_lane_items(const project::Project& project, const SegmentList& segments,
+                                         const StoredAudio& stored) {
   const project::Scene& scene = project.scenes.front();
-  if (auto stored = project::read_scene_audio_clips(scene)) items = std::move(*stored);
+  std::vector<LaneItem> items;
+  if (stored) items = *stored;
   for (VoiceOverPlacement& p : voice_over_placements(scene, segments)) {
     items.push_back(placed_item(std::string(kVoiceOverItemPrefix) + p.id, p.output_start_ms,
                                 p.output_end_ms - p.output_start_ms, p.lane));
@@ -296,9 +315,56 @@ std::vector<LaneItem> lane_items(const project::Project& project, const SegmentL
   return items;
 }
 
+// `write_lanes` of a project that has a scene, whose `krAudioClips` were read
+// into `stored`. A stored list none of whose entries changes is left as it
+// is, so that a list that is already right is not rewritten on every edit.
+void write_lanes_over(project::Project& project, const SegmentList& segments,
+                      std::span<const LaneItem> items, StoredAudio stored) {
+  project::Scene& scene = project.scenes.front();
+  const auto index = items_by_id(items);
+
+  if (stored) {
+    bool changed = false;
+    for (AudioClip& clip : *stored) {
+      if (const LaneItem* item = find_item(index, "", clip.id)) changed |= take_lane_and_start(clip, *item);
+    }
+    if (changed) project::write_scene_audio_clips(scene, std::move(stored));
+  }
+
+  const std::vector<VoiceOverPlacement> placements = voice_over_placements(scene, segments);
+  std::unordered_map<std::string_view, const VoiceOverPlacement*> placed_takes;
+  for (const VoiceOverPlacement& p : placements) placed_takes.emplace(p.id, &p);
+  for (project::VoiceOver& take : scene.voiceOvers) {
+    const LaneItem* item = find_item(index, kVoiceOverItemPrefix, take.id);
+    if (!item) continue;
+    take.krLayer = item->layer;
+    const auto placement = placed_takes.find(take.id);
+    if (placement == placed_takes.end() ||
+        std::abs(placement->second->output_start_ms - item->outputStartMs) > 0.5) {
+      if (auto source = timeline_source_time(segments, item->outputStartMs)) take.sourceStartMs = *source;
+    }
+  }
+
+  ProjectMusic music = music_of(project, segments);
+  if (music.clips.empty()) return;
+  bool changed = !music.stored;  // a derived clip is stored
+  for (MusicClip& clip : music.clips) {
+    if (const LaneItem* item = find_item(index, kMusicItemPrefix, clip.id)) changed |= take_lane_and_start(clip, *item);
+  }
+  if (changed) project::write_scene_music_clips(scene, std::move(music.clips));
+}
+
+}  // namespace
+
+std::vector<LaneItem> lane_items(const project::Project& project, const SegmentList& segments) {
+  if (project.scenes.empty()) return {};
+  return collect_lane_items(project, segments, project::read_scene_audio_clips(project.scenes.front()));
+}
+
 void normalize_lanes(project::Project& project, const SegmentList& segments) {
   if (project.scenes.empty()) return;
-  const std::vector<LaneItem> collected = lane_items(project, segments);
+  StoredAudio stored = project::read_scene_audio_clips(project.scenes.front());
+  const std::vector<LaneItem> collected = collect_lane_items(project, segments, stored);
 
   std::vector<LaneItem> placed = collected;
   std::stable_sort(placed.begin(), placed.end(), [](const LaneItem& a, const LaneItem& b) {
@@ -322,48 +388,13 @@ void normalize_lanes(project::Project& project, const SegmentList& segments) {
     return found != before.end() && found->second->layer != item.layer;
   });
   const bool music_stored = project::read_scene_music_clips(project.scenes.front()).has_value();
-  if (moved || !music_stored) write_lanes(project, segments, placed);
+  if (moved || !music_stored) write_lanes_over(project, segments, placed, std::move(stored));
 }
 
 void write_lanes(project::Project& project, const SegmentList& segments,
                  std::span<const LaneItem> items) {
   if (project.scenes.empty()) return;
-  project::Scene& scene = project.scenes.front();
-  const auto index = items_by_id(items);
-
-  if (auto stored = project::read_scene_audio_clips(scene)) {
-    for (AudioClip& clip : *stored) {
-      if (const LaneItem* item = find_item(index, "", clip.id)) {
-        clip.layer = item->layer;
-        clip.outputStartMs = item->outputStartMs;
-      }
-    }
-    project::write_scene_audio_clips(scene, std::move(stored));
-  }
-
-  const std::vector<VoiceOverPlacement> placements = voice_over_placements(scene, segments);
-  std::unordered_map<std::string_view, const VoiceOverPlacement*> placed_takes;
-  for (const VoiceOverPlacement& p : placements) placed_takes.emplace(p.id, &p);
-  for (project::VoiceOver& take : scene.voiceOvers) {
-    const LaneItem* item = find_item(index, kVoiceOverItemPrefix, take.id);
-    if (!item) continue;
-    take.krLayer = item->layer;
-    const auto placement = placed_takes.find(take.id);
-    if (placement == placed_takes.end() ||
-        std::abs(placement->second->output_start_ms - item->outputStartMs) > 0.5) {
-      if (auto source = timeline_source_time(segments, item->outputStartMs)) take.sourceStartMs = *source;
-    }
-  }
-
-  std::vector<MusicClip> music = project_music_clips(project, segments);
-  if (music.empty()) return;
-  for (MusicClip& clip : music) {
-    if (const LaneItem* item = find_item(index, kMusicItemPrefix, clip.id)) {
-      clip.layer = item->layer;
-      clip.outputStartMs = item->outputStartMs;
-    }
-  }
-  project::write_scene_music_clips(scene, std::move(music));
+  write_lanes_over(project, segments, items, project::read_scene_audio_clips(project.scenes.front()));
 }
 
 std::optional<std::uint32_t> move_lane_item(project::Project& project, const SegmentList& segments,
