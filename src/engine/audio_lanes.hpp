@@ -148,7 +148,8 @@ void normalize_lanes(project::Project& project, const SegmentList& segments);
 // re-anchored at the source time of the item's start when it has no
 // placement or its placement starts more than 0.5 ms away; the clips of
 // `project_music_clips` take lane and start, and the whole music list is
-// stored under `krMusicClips` when it is not empty.
+// stored under `krMusicClips` when it is not empty. A stored list in which
+// nothing changes is left as it is (a derived music clip is always stored).
 void write_lanes(project::Project& project, const SegmentList& segments,
                  std::span<const LaneItem> items);
 

@@ -328,7 +328,9 @@ TEST(NormalizeLanes, PacksOverlapsAndNumbersLanesDensely) {
   // Without background audio there is no music to store.
   EXPECT_FALSE(project::read_scene_music_clips(scene));
 
-  // Packed lanes stay as they are.
+  // Packed lanes stay as they are, and so does the stored list, down to an
+  // entry that does not read.
+  scene.extra["krAudioClips"].push_back("unreadable");
   const std::string packed = scene_text(p);
   normalize_lanes(p, segments);
   EXPECT_EQ(scene_text(p), packed);
