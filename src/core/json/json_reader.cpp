@@ -631,54 +631,24 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
   if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
   switch (text_[pos_]) {
     case '{': {
-      KR_TRY(enter(pos_));
-      ++pos_;
+      KR_TRY(begin_object());
       // Members are collected on a stack shared by all levels and moved into
       // an object of exactly the right size once its closing brace is read.
       const std::size_t base = member_stack_.size();
-      bool first = true;
       while (true) {
-        skip_whitespace();
-        if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
-        char c = text_[pos_];
-        if (c == '}') {
-          ++pos_;
-          break;
-        }
-        if (!first) {
-          if (c != ',') return fail(error_at_next("expected `,` or `}`"));
-          ++pos_;
-          skip_whitespace();
-          if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
-          c = text_[pos_];
-          if (c == '}') return fail(error_at_next("trailing comma"));
-        }
-        first = false;
-        if (c != '"') return fail(error_at_next("key must be a string"));
-        KR_TRY_ASSIGN(std::string_view key_view, scan_string());
-        std::size_t existing = member_stack_.size();
+        KR_TRY_ASSIGN(auto key, next_key());
+        if (!key) break;
+        std::size_t slot = member_stack_.size();
         for (std::size_t k = base; k < member_stack_.size(); ++k) {
-          if (member_stack_[k].first == key_view) {
-            existing = k;
+          if (member_stack_[k].first == *key) {
+            slot = k;  // a repeated key keeps its first place, takes the later value
             break;
           }
         }
-        std::string key(key_view);
-        skip_whitespace();
-        if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing an object"));
-        if (text_[pos_] != ':') return fail(error_at_next("expected `:`"));
-        ++pos_;
-        if (existing == member_stack_.size()) {
-          member_stack_.emplace_back(std::move(key), nullptr);
-          Json value;
-          KR_TRY(parse_into(value));
-          member_stack_[existing].second = std::move(value);
-        } else {
-          // A repeated key keeps its first place and takes the later value.
-          Json later;
-          KR_TRY(parse_into(later));
-          member_stack_[existing].second = std::move(later);
-        }
+        if (slot == member_stack_.size()) member_stack_.emplace_back(std::string(*key), nullptr);
+        Json value;
+        KR_TRY(parse_into(value));
+        member_stack_[slot].second = std::move(value);
       }
       out = Json::object();
       auto& members = *out.get_ptr<Json::object_t*>();
@@ -686,29 +656,14 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
       for (std::size_t k = base; k < member_stack_.size(); ++k)
         members.emplace_back(std::move(member_stack_[k].first), std::move(member_stack_[k].second));
       member_stack_.resize(base);
-      leave();
       return {};
     }
     case '[': {
-      KR_TRY(enter(pos_));
-      ++pos_;
+      KR_TRY(begin_array());
       const std::size_t base = element_stack_.size();
-      bool first = true;
       while (true) {
-        skip_whitespace();
-        if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a list"));
-        if (text_[pos_] == ']') {
-          ++pos_;
-          break;
-        }
-        if (!first) {
-          if (text_[pos_] != ',') return fail(error_at_next("expected `,` or `]`"));
-          ++pos_;
-          skip_whitespace();
-          if (pos_ >= text_.size()) return fail(error_at_next("EOF while parsing a value"));
-          if (text_[pos_] == ']') return fail(error_at_next("trailing comma"));
-        }
-        first = false;
+        KR_TRY_ASSIGN(bool more, next_element());
+        if (!more) break;
         Json element;
         KR_TRY(parse_into(element));
         element_stack_.push_back(std::move(element));
@@ -718,7 +673,6 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
       elements.reserve(element_stack_.size() - base);
       for (std::size_t k = base; k < element_stack_.size(); ++k) elements.push_back(std::move(element_stack_[k]));
       element_stack_.resize(base);
-      leave();
       return {};
     }
     case '"': {
