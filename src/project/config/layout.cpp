@@ -81,4 +81,28 @@ ReadResult<LayoutConfig> deserialize_layout_config(Json value) {
 
 Json serialize_layout_config(const LayoutConfig& layout) { return write_record(layout); }
 
+ReadResult<CameraOverlayLayout> deserialize_camera_overlay_layout(Json value) {
+  return read_record<CameraOverlayLayout>(std::move(value));
+}
+
+ReadResult<SplitScreenLayout> deserialize_split_screen_layout(Json value) {
+  return read_record<SplitScreenLayout>(std::move(value));
+}
+
+ReadResult<CutoutCameraLayout> deserialize_cutout_camera_layout(Json value) {
+  return read_record<CutoutCameraLayout>(std::move(value));
+}
+
+Json serialize_camera_overlay_layout(const CameraOverlayLayout& section) {
+  return write_record(section);
+}
+
+Json serialize_split_screen_layout(const SplitScreenLayout& section) {
+  return write_record(section);
+}
+
+Json serialize_cutout_camera_layout(const CutoutCameraLayout& section) {
+  return write_record(section);
+}
+
 }  // namespace kr::project

@@ -61,6 +61,24 @@ ReadResult<LayoutConfig> deserialize_layout_config(Json value);
 // then each record's extras.
 Json serialize_layout_config(const LayoutConfig& layout);
 
+// Each section by itself, with the same rules (a layout range overrides one
+// section at a time and reads it back on its own).
+ReadResult<CameraOverlayLayout> deserialize_camera_overlay_layout(Json value);
+ReadResult<SplitScreenLayout> deserialize_split_screen_layout(Json value);
+ReadResult<CutoutCameraLayout> deserialize_cutout_camera_layout(Json value);
+Json serialize_camera_overlay_layout(const CameraOverlayLayout& section);
+Json serialize_split_screen_layout(const SplitScreenLayout& section);
+Json serialize_cutout_camera_layout(const CutoutCameraLayout& section);
+
+template <>
+struct JsonCodec<CameraOverlayLayout>
+    : CodecOf<deserialize_camera_overlay_layout, serialize_camera_overlay_layout> {};
+template <>
+struct JsonCodec<SplitScreenLayout>
+    : CodecOf<deserialize_split_screen_layout, serialize_split_screen_layout> {};
+template <>
+struct JsonCodec<CutoutCameraLayout>
+    : CodecOf<deserialize_cutout_camera_layout, serialize_cutout_camera_layout> {};
 template <>
 struct JsonCodec<LayoutConfig> : CodecOf<deserialize_layout_config, serialize_layout_config> {};
 

@@ -100,5 +100,28 @@ TEST(LayoutConfig, Errors) {
   }
 }
 
+// Each section reads and writes by itself as it does inside the layout.
+TEST(LayoutConfig, SectionsOnTheirOwn) {
+  auto overlay = deserialize_camera_overlay_layout(parse(kOverlay));
+  ASSERT_TRUE(overlay) << overlay.error().message;
+  EXPECT_EQ(compact(serialize_camera_overlay_layout(*overlay)),
+            canonical(R"({"overlayCameraPosition01": {"x": 1.0, "y": 1.0},
+              "overlayCameraSizeRatio01": 0.5, "overlayCameraPaddingRatio01": 0.5,
+              "overlayCameraAspectRatio": 1.0, "overlayZoomedCameraScale": 0.8})"));
+  auto split = deserialize_split_screen_layout(
+      testing::edited(kSplit, {{"krGap", "3"}, {"splitScreenRatio01", "0.25"}}));
+  ASSERT_TRUE(split) << split.error().message;
+  EXPECT_EQ(compact(serialize_split_screen_layout(*split)),
+            canonical(R"({"splitDirection": "auto", "splitFlip": false,
+              "splitScreenRatio01": 0.25, "enablePadding": false, "krGap": 3})"));
+  auto cutout = deserialize_cutout_camera_layout(parse(kCutout));
+  ASSERT_TRUE(cutout) << cutout.error().message;
+  EXPECT_EQ(compact(serialize_cutout_camera_layout(*cutout)),
+            canonical(R"({"cutoutCameraPositionX01": 1.0, "cutoutCameraSizeRatio01": 0.5,
+              "cutoutCameraZoomedScale": 0.8, "cutoutCameraAspectRatio": null})"));
+  EXPECT_EQ(error_of(deserialize_cutout_camera_layout(parse("[1, 0.5, 0.8]"))),
+            "invalid type: sequence, expected struct CutoutCameraLayout");
+}
+
 }  // namespace
 }  // namespace kr::project
