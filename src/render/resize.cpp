@@ -61,8 +61,22 @@ Axis make_axis(std::uint32_t source, std::uint32_t target) {
   return axis;
 }
 
-std::uint8_t to_byte(float v) {
-  return static_cast<std::uint8_t>(std::clamp(std::lround(v), 0L, 255L));
+// Nearest byte, halves up; the sums are never negative by more than rounding.
+std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
+
+// One row, already resampled down into floats, resampled across into bytes,
+// with the channel count fixed at compile time so the inner loop unrolls.
+template <unsigned C>
+void resample_across(const float* row, std::uint8_t* out, const Axis& across) {
+  for (std::size_t x = 0; x < across.taps.size(); ++x) {
+    const Taps& t = across.taps[x];
+    const float* w = across.weights.data() + t.weights;
+    const float* s = row + static_cast<std::size_t>(t.first) * C;
+    float acc[C] = {};
+    for (std::uint32_t k = 0; k < t.count; ++k, s += C)
+      for (unsigned c = 0; c < C; ++c) acc[c] += w[k] * s[c];
+    for (unsigned c = 0; c < C; ++c) out[x * C + c] = to_byte(acc[c]);
+  }
 }
 
 }  // namespace
@@ -72,43 +86,31 @@ std::vector<std::uint8_t> resize_triangle(std::span<const std::uint8_t> pixels, 
                                           std::uint32_t new_height) {
   const Axis across = make_axis(width, new_width);
   const Axis down = make_axis(height, new_height);
-  const std::size_t row_samples = static_cast<std::size_t>(new_width) * channels;
+  const std::size_t source_row = static_cast<std::size_t>(width) * channels;
+  const std::size_t target_row = static_cast<std::size_t>(new_width) * channels;
 
-  // Source rows are resampled across once each, when the first output row
-  // needs them, into a ring that holds the rows of one vertical window. The
-  // windows only move down, so a row that left the ring is never needed again.
-  const std::uint32_t ring_rows = down.max_count;
-  std::vector<float> ring(static_cast<std::size_t>(ring_rows) * row_samples);
-  std::int64_t next_source_row = 0;
-  auto resample_row = [&](std::uint32_t y) {
-    const std::uint8_t* src = pixels.data() + static_cast<std::size_t>(y) * width * channels;
-    float* out = ring.data() + static_cast<std::size_t>(y % ring_rows) * row_samples;
-    for (std::uint32_t x = 0; x < new_width; ++x) {
-      const Taps& t = across.taps[x];
-      const float* w = across.weights.data() + t.weights;
-      float acc[4] = {0, 0, 0, 0};
-      const std::uint8_t* s = src + static_cast<std::size_t>(t.first) * channels;
-      for (std::uint32_t k = 0; k < t.count; ++k, s += channels)
-        for (unsigned c = 0; c < channels; ++c) acc[c] += w[k] * s[c];
-      for (unsigned c = 0; c < channels; ++c) out[static_cast<std::size_t>(x) * channels + c] = acc[c];
-    }
-  };
-
-  std::vector<std::uint8_t> result(static_cast<std::size_t>(new_height) * row_samples);
-  std::vector<float> acc(row_samples);
+  // Down first, one output row at a time, over whole source rows (contiguous
+  // and vectorisable), then across that one row of floats: the per-pixel
+  // gather runs over the smaller number of rows.
+  std::vector<std::uint8_t> result(static_cast<std::size_t>(new_height) * target_row);
+  std::vector<float> row(source_row);
   for (std::uint32_t y = 0; y < new_height; ++y) {
     const Taps& t = down.taps[y];
-    for (; next_source_row < static_cast<std::int64_t>(t.first) + t.count; ++next_source_row)
-      resample_row(static_cast<std::uint32_t>(next_source_row));
-    std::fill(acc.begin(), acc.end(), 0.0f);
     const float* w = down.weights.data() + t.weights;
+    std::fill(row.begin(), row.end(), 0.0f);
     for (std::uint32_t k = 0; k < t.count; ++k) {
-      const float* row = ring.data() + static_cast<std::size_t>((t.first + k) % ring_rows) * row_samples;
+      const std::uint8_t* __restrict src = pixels.data() + static_cast<std::size_t>(t.first + k) * source_row;
+      float* __restrict acc = row.data();
       const float wk = w[k];
-      for (std::size_t i = 0; i < row_samples; ++i) acc[i] += wk * row[i];
+      for (std::size_t i = 0; i < source_row; ++i) acc[i] += wk * static_cast<float>(src[i]);
     }
-    std::uint8_t* out = result.data() + static_cast<std::size_t>(y) * row_samples;
-    for (std::size_t i = 0; i < row_samples; ++i) out[i] = to_byte(acc[i]);
+    std::uint8_t* out = result.data() + static_cast<std::size_t>(y) * target_row;
+    switch (channels) {
+      case 1: resample_across<1>(row.data(), out, across); break;
+      case 2: resample_across<2>(row.data(), out, across); break;
+      case 3: resample_across<3>(row.data(), out, across); break;
+      default: resample_across<4>(row.data(), out, across); break;
+    }
   }
   return result;
 }
