@@ -4,24 +4,21 @@
 // inside the folder files are copied to.
 #include <cstdint>
 #include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "session/asset_archive.hpp"
 
 namespace {
 
+// No component is empty, "." or "..", none starts at the root, and no
+// backslash or NUL could make another separator or end the name early.
 bool is_safe(std::string_view name) {
-  if (name.empty() || name.front() == '/' || name.find('\\') != std::string_view::npos ||
-      name.find('\0') != std::string_view::npos)
-    return false;
-  std::size_t start = 0;
-  while (true) {
-    const std::size_t end = std::min(name.find('/', start), name.size());
-    const std::string_view part = name.substr(start, end - start);
-    if (part.empty() || part == "." || part == "..") return false;
-    if (end == name.size()) return true;
-    start = end + 1;
-  }
+  if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
+  const std::string wrapped = "/" + std::string(name) + "/";
+  for (const char* bad : {"//", "/./", "/../"})
+    if (wrapped.find(bad) != std::string::npos) return false;
+  return true;
 }
 
 }  // namespace
