@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/scoped_env.hpp"
 #include "media/ffmpeg.hpp"
 #include "platform/process.hpp"
 
@@ -68,22 +69,17 @@ inline fs::path write_script(const fs::path& path, std::string_view body) {
 // makes the media tools look for ffmpeg and ffprobe again, before and after.
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    apply(value);
-  }
-  ~ScopedEnv() { apply(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-    else ::unsetenv(name_.c_str());
+  ScopedEnv(std::string name, std::optional<std::string> value) : env_(std::move(name), std::move(value)) {
     reset_media_tools_for_testing();
   }
-  std::string name_;
-  std::optional<std::string> old_;
+
+ private:
+  // Destroyed after `env_`: the tools are looked for again once the old
+  // value is back.
+  struct ResetOnExit {
+    ~ResetOnExit() { reset_media_tools_for_testing(); }
+  } reset_;
+  kr::test::ScopedEnv env_;
 };
 
 }  // namespace kr::media::testing_support

@@ -1,0 +1,55 @@
+#pragma once
+// The per-user folders of the program: the one table every feature asks
+// where its files live.
+//
+// On Linux the table follows the XDG base-directory rules:
+//
+//   config          $XDG_CONFIG_HOME/kestrova         prefs.json, agent.json
+//   data            $XDG_DATA_HOME/kestrova
+//   cache           $XDG_CACHE_HOME/kestrova
+//   recordings      data/Recordings
+//   models          data/models                       speech model files
+//   music library   data/music-library.json, data/music-favorites
+//   own voices      data/my-voice-local
+//   projects        $HOME/Documents/Kestrova Projects
+//   presets         $HOME/Documents/Kestrova Presets
+//
+// An XDG variable that is unset, empty or not an absolute path is ignored and
+// its default under HOME is used instead ($HOME/.config, $HOME/.local/share,
+// $HOME/.cache). Without a HOME (unset or empty) a folder that needs it is
+// absent, and each feature decides what it does then.
+//
+// The table is computed from the environment at every call and creates
+// nothing: callers create the folders they write into.
+
+#include <filesystem>
+#include <optional>
+
+namespace kr::platform {
+
+struct UserFolders {
+  // The user's own base folders, shared with other programs.
+  std::optional<std::filesystem::path> home;
+  std::optional<std::filesystem::path> config_home;  // $XDG_CONFIG_HOME
+  std::optional<std::filesystem::path> data_home;    // $XDG_DATA_HOME
+  std::optional<std::filesystem::path> cache_home;   // $XDG_CACHE_HOME
+  std::optional<std::filesystem::path> documents;    // $HOME/Documents
+
+  // The program's folders inside them.
+  std::optional<std::filesystem::path> config;
+  std::optional<std::filesystem::path> data;
+  std::optional<std::filesystem::path> cache;
+  std::optional<std::filesystem::path> recordings;
+  std::optional<std::filesystem::path> models;
+  std::optional<std::filesystem::path> music_library_file;
+  std::optional<std::filesystem::path> music_favorites;
+  std::optional<std::filesystem::path> own_voices;
+  std::optional<std::filesystem::path> projects;
+  std::optional<std::filesystem::path> presets;
+};
+
+// The table for the current environment (HOME and the XDG variables as they
+// are now).
+UserFolders user_folders();
+
+}  // namespace kr::platform
