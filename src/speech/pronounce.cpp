@@ -24,6 +24,24 @@ char32_t last_char(std::string_view text) {
   return core::next_code_point(text, start);
 }
 
+// The ending an inflection takes after the last sound of its stem.
+struct EndingChoice {
+  std::u32string_view first_sounds;
+  std::string_view after_first;
+  std::u32string_view second_sounds;
+  std::string_view after_second;
+  std::string_view otherwise;
+};
+
+std::string with_ending(std::string_view phonemes, const EndingChoice& choice) {
+  const char32_t last = last_char(phonemes);
+  std::string out(phonemes);
+  if (contains(choice.first_sounds, last)) out += choice.after_first;
+  else if (contains(choice.second_sounds, last)) out += choice.after_second;
+  else out += choice.otherwise;
+  return out;
+}
+
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
 }
@@ -130,21 +148,11 @@ std::optional<std::string> spell_letters(const Lexicon& lexicon, std::string_vie
 }
 
 std::string add_s_ending(std::string_view phonemes) {
-  const char32_t last = last_char(phonemes);
-  std::string out(phonemes);
-  if (contains(kSibilantEndings, last)) out += "ᵻz";
-  else if (contains(kVoicelessForS, last)) out += "s";
-  else out += "z";
-  return out;
+  return with_ending(phonemes, {kSibilantEndings, "ᵻz", kVoicelessForS, "s", "z"});
 }
 
 std::string add_ed_ending(std::string_view phonemes) {
-  const char32_t last = last_char(phonemes);
-  std::string out(phonemes);
-  if (contains(kTOrD, last)) out += "ᵻd";
-  else if (contains(kVoicelessForEd, last)) out += "t";
-  else out += "d";
-  return out;
+  return with_ending(phonemes, {kTOrD, "ᵻd", kVoicelessForEd, "t", "d"});
 }
 
 std::optional<std::string> suffix_phonemes(const Lexicon& lexicon, std::string_view word) {
