@@ -1,37 +1,31 @@
 #pragma once
 // Helpers shared by the recording tests.
 
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
 
+#include "media/media_test_support.hpp"
 #include "recording/ffmpeg_tools.hpp"
 
 namespace kr::recording::test {
 
-// Sets (or, with nullopt, removes) an environment variable for the scope and
-// makes the recording tools look for ffmpeg, ffprobe and the encoder again,
-// before and after.
+// Sets (or, with nullopt, removes) an environment variable for the scope, as
+// media's ScopedEnv does, and also makes the recording tools (listings, the
+// encoder choice) work themselves out again, before and after.
 class ScopedEnv {
  public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    apply(value);
-  }
-  ~ScopedEnv() { apply(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-    else ::unsetenv(name_.c_str());
+  ScopedEnv(std::string name, std::optional<std::string> value) : env_(std::move(name), std::move(value)) {
     reset_recording_tools_for_testing();
   }
-  std::string name_;
-  std::optional<std::string> old_;
+
+ private:
+  struct ResetAfter {
+    ~ResetAfter() { reset_recording_tools_for_testing(); }
+  };
+  ResetAfter reset_after_;  // destroyed after `env_` has restored the variable
+  media::testing_support::ScopedEnv env_;
 };
 
 inline std::string read_whole_file(const std::filesystem::path& path) {
