@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <limits>
 #include <mutex>
 
 #include "core/log.hpp"
@@ -51,21 +52,52 @@ Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::pa
   return RecorderLog(std::move(state));
 }
 
+namespace {
+
+// The local date, time of day and UTC offset of one second, worked out once
+// per second and thread: the C library's local-time conversion takes a
+// process-wide lock and is the costliest part of a line.
+struct LocalSecond {
+  std::int64_t second = std::numeric_limits<std::int64_t>::min();
+  std::string date_time;  // "2025-03-02T14:05:09"
+  std::string offset;     // "+0100"
+};
+
+const LocalSecond& local_second(std::int64_t second) {
+  thread_local LocalSecond cached;
+  if (cached.second == second) return cached;
+  const std::time_t t = static_cast<std::time_t>(second);
+  std::tm local{};
+  ::localtime_r(&t, &local);
+  char buffer[96];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
+                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  cached.date_time = buffer;
+  const long minutes = local.tm_gmtoff / 60;
+  const long magnitude = minutes < 0 ? -minutes : minutes;
+  std::snprintf(buffer, sizeof buffer, "%c%02ld%02ld", minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
+  cached.offset = buffer;
+  cached.second = second;
+  return cached;
+}
+
+}  // namespace
+
 std::string log_timestamp(std::chrono::system_clock::time_point time) {
   using namespace std::chrono;
   const auto since_epoch = time.time_since_epoch();
-  auto seconds = floor<std::chrono::seconds>(since_epoch);
-  const auto millis = duration_cast<milliseconds>(since_epoch - seconds).count();
-  const std::time_t t = static_cast<std::time_t>(seconds.count());
-  std::tm local{};
-  ::localtime_r(&t, &local);
-  const long offset_minutes = local.tm_gmtoff / 60;
-  const long magnitude = offset_minutes < 0 ? -offset_minutes : offset_minutes;
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02d.%03d%c%02ld%02ld", local.tm_year + 1900,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(millis),
-                offset_minutes < 0 ? '-' : '+', magnitude / 60, magnitude % 60);
-  return buffer;
+  const auto second = floor<seconds>(since_epoch);
+  const auto millis = static_cast<int>(duration_cast<milliseconds>(since_epoch - second).count());
+  const LocalSecond& local = local_second(second.count());
+  std::string out;
+  out.reserve(28);
+  out += local.date_time;
+  out += '.';
+  out += static_cast<char>('0' + millis / 100);
+  out += static_cast<char>('0' + millis / 10 % 10);
+  out += static_cast<char>('0' + millis % 10);
+  out += local.offset;
+  return out;
 }
 
 std::string format_log_line(std::string_view timestamp, std::string_view level_word, std::string_view source,

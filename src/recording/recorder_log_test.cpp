@@ -62,13 +62,18 @@ TEST(RecorderLog, LineLayoutAndPadding) {
     ScopedZone zone("XXX-01:00");
     EXPECT_EQ(log_timestamp(instant), "2025-03-02T14:05:09.042+0100");
   }
+  // Each zone at another second: the local time of a second is worked out
+  // once (a zone changed within that second is not seen).
   {
     ScopedZone zone("YYY+05:30");
-    EXPECT_EQ(log_timestamp(instant), "2025-03-02T07:35:09.042-0530");
+    EXPECT_EQ(log_timestamp(instant + std::chrono::seconds(1)), "2025-03-02T07:35:10.042-0530");
   }
   {
     ScopedZone zone("UTC0");
-    EXPECT_EQ(log_timestamp(instant + std::chrono::microseconds(999)), "2025-03-02T13:05:09.042+0000");
+    EXPECT_EQ(log_timestamp(instant + std::chrono::seconds(2) + std::chrono::microseconds(999)),
+              "2025-03-02T13:05:11.042+0000");
+    EXPECT_EQ(log_timestamp(instant + std::chrono::seconds(2) + std::chrono::milliseconds(958)),
+              "2025-03-02T13:05:12.000+0000");
   }
 }
 
