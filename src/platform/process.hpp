@@ -13,7 +13,8 @@
 // - The standard input is the null device unless the command asks for a pipe
 //   (or to inherit the program's own).
 // - A piped error stream is drained on its own thread into a bounded buffer
-//   that keeps the tail, so a chatty child can never block on it.
+//   that keeps the tail, so a chatty child can never block on it. A command
+//   may also ask for every line of it as it comes (`stderr_line_sink`).
 // - The child starts with default signal handling and an empty signal mask,
 //   in a process group of its own (a Ctrl+C in the program's terminal does not
 //   reach it; the program ends its children itself).
@@ -33,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -55,6 +57,14 @@ enum class Stdio {
 // Default size of the kept tail of a piped error stream.
 inline constexpr std::size_t kDefaultStderrTail = 64 * 1024;
 
+// The longest line a `stderr_line_sink` is given; a longer line arrives in
+// pieces of this size, so a child that never ends its line cannot make the
+// program hold an unbounded amount of it.
+inline constexpr std::size_t kStderrLineLimit = 64 * 1024;
+
+// Receives the lines of a child's error stream (see Command::stderr_line_sink).
+using StderrLineSink = std::function<void(std::string_view line)>;
+
 // What to start. Nothing happens until `Process::spawn` or `run_to_completion`.
 struct Command {
   // The executable's path. It is not looked up on the search path.
@@ -67,6 +77,16 @@ struct Command {
   Stdio stderr_mode = Stdio::Null;
   // How many of the last bytes of a piped error stream are kept.
   std::size_t stderr_tail_bytes = kDefaultStderrTail;
+  // When set (and the error stream is piped), called with every line of the
+  // error stream, in order, as soon as the line is complete: the line without
+  // its line feed and without a carriage return right before it, as raw bytes
+  // (not necessarily valid UTF-8). A last line without a line feed is passed
+  // when the stream ends. The kept tail is filled as without a sink.
+  // The sink runs on the thread that drains the stream; while it runs the
+  // stream is not read, so it must return quickly, must not throw, and must
+  // not call into the Process. It is called for the last time before
+  // `finish_stderr` returns or the Process is destroyed.
+  StderrLineSink stderr_line_sink;
 
   // The child's working folder; this process's when absent.
   std::optional<std::filesystem::path> working_dir;

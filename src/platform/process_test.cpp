@@ -5,7 +5,9 @@
 
 #include <chrono>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -254,6 +256,94 @@ TEST(Process, ExecutableSearch) {
   EXPECT_EQ(find_executable_on_path("tool", ".:"), std::nullopt);
   fs::current_path(cwd);
   fs::remove_all(dir);
+}
+
+// Collects the lines a sink is given, from the draining thread.
+struct LineLog {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  StderrLineSink sink() {
+    return [this](std::string_view line) {
+      std::lock_guard lock(mutex);
+      lines.emplace_back(line);
+    };
+  }
+  std::vector<std::string> copy() {
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+};
+
+TEST(Process, ErrorStreamLinesReachTheSink) {
+  struct Case {
+    const char* script;  // printf format written to the error stream
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {R"(one\r\ntwo\n\nthree)", {"one", "two", "", "three"}},
+      {R"(a\n)", {"a"}},
+      {"", {}},
+      {R"(\n\n)", {"", ""}},
+      // Only the carriage return right before a line feed goes.
+      {R"(x\ry\r\r\nz\r)", {"x\ry\r", "z\r"}},
+      // Bytes that are not UTF-8 pass as they are.
+      {R"(\377\376 bad\n)", {"\xff\xfe bad"}},
+  };
+  for (const Case& c : cases) {
+    LineLog log;
+    Command command = sh(std::string("printf '") + c.script + "' >&2");
+    command.stderr_line_sink = log.sink();
+    auto out = run_to_completion(command);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(log.copy(), c.lines) << c.script;
+  }
+}
+
+TEST(Process, SinkSeesLinesAsTheyComeAndTheTailIsStillKept) {
+  // 4000 numbered lines (well over the pipe's size) and one long line cut
+  // into pieces, then a line the sink must see while the child still runs.
+  LineLog log;
+  Command command = sh(
+      "i=0; while [ $i -lt 4000 ]; do echo \"line $i of the error stream\" >&2; i=$((i+1)); done; "
+      "head -c 150000 /dev/zero | tr '\\0' x >&2; echo >&2; echo ready >&2; read x");
+  command.stdin_mode = Stdio::Pipe;
+  command.stderr_mode = Stdio::Pipe;
+  command.stderr_line_sink = log.sink();
+  auto child = Process::spawn(command);
+  ASSERT_TRUE(child);
+  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  while ((log.copy().empty() || log.copy().back() != "ready") && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(5ms);
+  auto running = child->try_wait();
+  ASSERT_TRUE(running);
+  EXPECT_FALSE(*running);  // the child waits on its input
+  child->close_stdin();
+  ASSERT_TRUE(child->wait());
+  const std::string tail = child->finish_stderr();
+
+  const auto lines = log.copy();
+  ASSERT_EQ(lines.size(), 4000u + 3u + 1u);
+  for (int i = 0; i < 4000; ++i) ASSERT_EQ(lines[i], "line " + std::to_string(i) + " of the error stream");
+  EXPECT_EQ(lines[4000], std::string(kStderrLineLimit, 'x'));
+  EXPECT_EQ(lines[4001], std::string(kStderrLineLimit, 'x'));
+  EXPECT_EQ(lines[4002], std::string(150000 - 2 * kStderrLineLimit, 'x'));
+  EXPECT_EQ(lines[4003], "ready");
+  EXPECT_EQ(tail.size(), kDefaultStderrTail);
+  EXPECT_TRUE(tail.ends_with("x\nready\n"));
+}
+
+TEST(Process, DroppingAnEndedChildStillDeliversItsLastLines) {
+  // The owner waits for the child but never finishes the error stream.
+  LineLog log;
+  {
+    Command command = sh("echo first >&2; echo last >&2");
+    command.stderr_mode = Stdio::Pipe;
+    command.stderr_line_sink = log.sink();
+    auto child = Process::spawn(command);
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(child->wait());
+  }
+  EXPECT_EQ(log.copy(), (std::vector<std::string>{"first", "last"}));
 }
 
 TEST(Process, CurrentExecutableAndDisplay) {
