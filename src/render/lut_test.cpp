@@ -163,6 +163,7 @@ TEST(FloatToHalf, RoundsToNearestEvenAtTheBoundaries) {
 std::vector<std::uint16_t> texels_of(const LutTexture& lut) {
   const std::size_t n = lut.size();
   std::vector<std::uint16_t> texels(4 * n * n * n);
+  testing::HoldCurrent current(lut.gpu());
   glGetTextureImage(lut.gl_name(), 0, GL_RGBA, GL_HALF_FLOAT, static_cast<GLsizei>(texels.size() * 2),
                     texels.data());
   return texels;
@@ -201,8 +202,11 @@ TEST(UploadLutTexture, ThirtyThreeCubedIsAHalfFloatTexture) {
   EXPECT_EQ((*texture)->title(), "Big");
   EXPECT_EQ((*texture)->domain_max(), (std::array<float, 3>{2, 2, 2}));
   GLint format = 0, depth = 0;
-  glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-  glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_DEPTH, &depth);
+  {
+    testing::HoldCurrent current(gpu);
+    glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_DEPTH, &depth);
+  }
   EXPECT_EQ(format, GL_RGBA16F);
   EXPECT_EQ(depth, 33);
   const auto texels = texels_of(**texture);
