@@ -129,6 +129,8 @@ std::string_view trim_quotes(std::string_view text) {
 }
 
 Result<Lut3d, LutError> parse_valid_cube_lut(std::string_view text) {
+  // Editors on Windows often start a UTF-8 file with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Lut3d lut;
   std::optional<std::uint32_t> size_3d, size_1d;
   std::vector<float> values;
