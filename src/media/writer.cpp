@@ -176,8 +176,20 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
       append_bt709_tags(args);
       break;
     case VideoCodec::ProRes:
-      if (encoders.prores_videotoolbox) args = {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"};
-      else args = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"};
+      // ProRes is converted and tagged as BT.709 like the other exports:
+      // players decode HD ProRes as BT.709, while ffmpeg's own conversion
+      // would use the BT.601 matrix and leave the file untagged, which
+      // shifts saturated colours by up to 40 levels. VideoToolbox converts
+      // the BGRA frames itself, following the tags; ffmpeg's ProRes encoder
+      // takes its tags from the frames, which `setparams` marks.
+      if (encoders.prores_videotoolbox) {
+        args = {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"};
+      } else {
+        args = {"-c:v", "prores_ks", "-profile:v", "4444", "-vf",
+                std::string(kBt709Conversion) + ",setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709",
+                "-pix_fmt", "yuva444p10le"};
+      }
+      append_bt709_tags(args);
       break;
     case VideoCodec::Gif:
       args = {"-vf",

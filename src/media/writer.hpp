@@ -74,6 +74,7 @@ std::uint64_t videotoolbox_kbps(int level, std::uint32_t width, std::uint32_t he
 
 // The filter that turns RGB frames into limited-range BT.709 YUV, for every
 // output tagged BT.709 (ffmpeg's own conversion would use the BT.601 matrix).
+// Every codec but GIF is converted and tagged so.
 inline constexpr std::string_view kBt709Conversion = "scale=out_color_matrix=bt709:out_range=tv";
 
 // Frames ffmpeg may hold read ahead of its work. Any queue makes ffmpeg

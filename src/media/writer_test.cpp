@@ -69,10 +69,13 @@ std::string audio_codec_name(std::map<std::string, std::string>& flat) {
   return "";
 }
 
-// The first frame of a video as RGBA bytes, decoded by a plain ffmpeg.
-Frame decode_first_frame(const fs::path& file) {
+// The first frame of a video as RGBA bytes, decoded by a plain ffmpeg; with
+// `filter`, through that filter first.
+Frame decode_first_frame(const fs::path& file, const char* filter = nullptr) {
   platform::Command command = ffmpeg_command_for("/usr/bin/ffmpeg");
-  command.args_from({"-i", file.c_str(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+  command.args_from({"-i", file.c_str(), "-frames:v", "1"});
+  if (filter) command.args_from({"-vf", filter});
+  command.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
   auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(60)});
   if (!out || !out->status.success()) {
     ADD_FAILURE() << "decoding " << file << " failed: " << (out ? out->stderr_bytes : out.error().message());
@@ -191,7 +194,7 @@ TEST_F(RealWriter, EveryCodec) {
   const Case cases[] = {
       {VideoCodec::H264, "h264.mp4", "h264", nullptr, {255, 0, 0, 255}, {255, 0, 0, 255}, "bt709"},
       {VideoCodec::Hevc, "hevc.mp4", "hevc", "aac", {0, 255, 0, 255}, {0, 255, 0, 255}, "bt709"},
-      {VideoCodec::ProRes, "prores.mov", "prores", nullptr, {128, 0, 0, 128}, {255, 0, 0, 128}, nullptr},
+      {VideoCodec::ProRes, "prores.mov", "prores", nullptr, {128, 0, 0, 128}, {255, 0, 0, 128}, "bt709"},
       {VideoCodec::Gif, "anim.gif", "gif", nullptr, {255, 0, 0, 255}, {255, 0, 0, 255}, nullptr},
       {VideoCodec::WebM, "video.webm", "vp9", "opus", {255, 0, 0, 255}, {255, 0, 0, 255}, "bt709"},
   };
@@ -220,6 +223,48 @@ TEST_F(RealWriter, EveryCodec) {
     EXPECT_EQ(audio_codec_name(p), c.audio_codec ? c.audio_codec : "");
     EXPECT_EQ(p.count("chapters.chapter.0.id"), c.codec == VideoCodec::Gif ? 0u : 1u);
     expect_pixel_near(decode_first_frame(out), 64 * 24 + 32, c.decoded, 3, c.file);
+  }
+}
+
+// Players decode HD video as limited-range BT.709, whatever the file says:
+// saturated colour bars must come back from every codec decoded that way.
+TEST_F(RealWriter, ColourBarsComeBackWhenDecodedAsBt709) {
+  constexpr std::uint32_t kWidth = 128, kHeight = 64, kBar = kWidth / 8;
+  const std::array<std::array<std::uint8_t, 3>, 8> bars = {{{255, 255, 255},
+                                                             {255, 255, 0},
+                                                             {0, 255, 255},
+                                                             {0, 255, 0},
+                                                             {255, 0, 255},
+                                                             {255, 0, 0},
+                                                             {0, 0, 255},
+                                                             {0, 0, 0}}};
+  Frame frame(std::size_t{kWidth} * kHeight * 4);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      for (std::size_t c = 0; c < 4; ++c)
+        frame[(y * kWidth + x) * 4 + c] = std::byte{c < 3 ? bars[x / kBar][c] : std::uint8_t{255}};
+
+  const std::pair<VideoCodec, const char*> cases[] = {{VideoCodec::H264, "bars.mp4"},
+                                                      {VideoCodec::Hevc, "bars-hevc.mp4"},
+                                                      {VideoCodec::WebM, "bars.webm"},
+                                                      {VideoCodec::ProRes, "bars.mov"}};
+  for (const auto& [codec, name] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / name;
+    auto writer = video_writer_spawn(out, {.fps = 10, .quality = 0.95, .width = kWidth, .height = kHeight, .codec = codec});
+    ASSERT_TRUE(writer) << writer.error().display();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+    ASSERT_TRUE(video_writer_finish(std::move(*writer)));
+    auto p = probe_flat(out);
+    EXPECT_EQ(p["streams.stream.0.color_space"], "bt709");
+    EXPECT_EQ(p["streams.stream.0.color_primaries"], "bt709");
+    EXPECT_EQ(p["streams.stream.0.color_transfer"], "bt709");
+    const Frame decoded = decode_first_frame(out, "scale=in_color_matrix=bt709:in_range=tv");
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      const auto& bar = bars[i];
+      expect_pixel_near(decoded, kWidth * (kHeight / 2) + kBar * i + kBar / 2, {bar[0], bar[1], bar[2], 255}, 3,
+                        "bar " + std::to_string(i));
+    }
   }
 }
 
