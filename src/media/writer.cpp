@@ -322,6 +322,7 @@ struct VideoWriter::State {
   std::uint64_t frame_size = 0;
   std::uint64_t frames_written = 0;
   bool unpremultiply = false;
+  bool closed_push_logged = false;  // a push into the closed input was logged
   std::vector<std::byte> scratch;  // the un-premultiplied frame
 
   // Waits for the encoder and turns its end into a result.
@@ -417,7 +418,9 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
     return fail(MediaError::io_error(process.error()));
   }
   auto state = std::make_unique<VideoWriter::State>(std::move(*process));
-  state->output_path = output_path;
+  // Absolute, so that the finished file lands where the export began even
+  // when the working folder changes meanwhile.
+  state->output_path = output;
   state->output_folder = output.parent_path();
   state->partial_path = std::move(partial);
   state->chapters = std::move(chapters);
@@ -431,7 +434,11 @@ Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<
   VideoWriter::State* s = writer.state_.get();
   if (s && s->ended_early) return {};
   if (!s || !s->input_open) {
-    writer_log()->error("a frame was pushed into a writer whose input is closed");
+    // Once per writer: a render loop that goes on pushing would repeat it
+    // for every frame.
+    if (!s || !s->closed_push_logged)
+      writer_log()->error("a frame was pushed into a writer whose input is closed");
+    if (s) s->closed_push_logged = true;
     return fail(misuse(WriterMisuse::AlreadyFinished));
   }
   if (frame.size() != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));

@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "core/files.hpp"
+#include "core/log.hpp"
 #include "media/media_test_support.hpp"
 #include "media/probe.hpp"
 
@@ -367,12 +370,22 @@ TEST_F(RealWriter, PushAfterTheEncoderDied) {
   EXPECT_EQ(*failure, MediaError::ffmpeg_failed("exit code: 3", "bad input\n"));
   EXPECT_EQ(writer->frames_written(), accepted);
 
-  // The failure is reported once; later pushes are a misuse.
-  auto again = video_writer_push_frame(*writer, frame);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().kind, MediaError::Kind::Io);
-  EXPECT_EQ(again.error().io, WriterMisuse::AlreadyFinished);
-  EXPECT_EQ(again.error().display(), "I/O: writer already finished");
+  // The failure is reported once; later pushes are a misuse of the caller,
+  // no failure of the system, and logged once however often they come.
+  std::ostringstream log;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+  sink->set_pattern("%l: %v");
+  const auto logger = core::logger("kr_media::writer");
+  logger->sinks().push_back(sink);
+  for (int i = 0; i < 5; ++i) {
+    auto again = video_writer_push_frame(*writer, frame);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, MediaError::Kind::Io);
+    EXPECT_EQ(again.error().io, WriterMisuse::AlreadyFinished);
+    EXPECT_EQ(again.error().display(), "writer already finished");
+  }
+  logger->sinks().pop_back();
+  EXPECT_EQ(log.str(), "error: a frame was pushed into a writer whose input is closed\n");
   EXPECT_EQ(writer->frames_written(), accepted);
 
   auto finished = video_writer_finish(std::move(*writer));
@@ -392,6 +405,7 @@ TEST_F(RealWriter, WrongSizeFramesAreRefused) {
     auto pushed = video_writer_push_frame(*writer, wrong);
     ASSERT_FALSE(pushed) << size;
     EXPECT_EQ(pushed.error().io, WriterMisuse::WrongFrameSize);
+    EXPECT_EQ(pushed.error().display(), "the buffer is not exactly one frame long");
   }
   EXPECT_EQ(writer->frames_written(), 0u);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
@@ -414,6 +428,27 @@ TEST_F(RealWriter, FramesBeyondTheLengthAreDropped) {
   auto finished = video_writer_finish(std::move(*writer));
   ASSERT_TRUE(finished) << finished.error().display();
   EXPECT_EQ(probe_flat(out)["streams.stream.0.nb_frames"], "10");
+}
+
+// A relative output path names a file in the working folder of the start:
+// the export lands there even when the working folder changes meanwhile.
+TEST_F(RealWriter, RelativeOutputPathsAreTakenAtTheStart) {
+  fs::create_directories(dir_ / "start");
+  fs::create_directories(dir_ / "later");
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_ / "start");
+  auto writer = video_writer_spawn("relative.mp4", {.fps = 10, .width = 64, .height = 48});
+  fs::current_path(dir_ / "later");
+  ASSERT_TRUE(writer) << writer.error().display();
+  EXPECT_EQ(writer->output_path(), dir_ / "start" / "relative.mp4");
+  const Frame frame = solid_frame(64, 48, {0, 0, 255, 255});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+  auto finished = video_writer_finish(std::move(*writer));
+  fs::current_path(previous);
+  ASSERT_TRUE(finished) << finished.error().display();
+  EXPECT_EQ(*finished, dir_ / "start" / "relative.mp4");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "start" / "relative.mp4"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "later"));
 }
 
 TEST_F(RealWriter, NothingStartsWhenFilesCannotBeMade) {
