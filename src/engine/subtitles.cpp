@@ -28,6 +28,28 @@ void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
   out += digits;
 }
 
+// `text` with every run of line breaks (LF, CR LF or CR, with only white
+// space between them) made one line feed, and none at either end. In both
+// file forms an empty line ends a cue, so what came after it would be read
+// as a block of its own.
+std::string without_blank_lines(std::string text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  std::string out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    if (!core::trim_unicode_white_space(line).empty()) {
+      if (!out.empty()) out += '\n';
+      out += line;
+    }
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    at = end + 1;
+  }
+  return out;
+}
+
 void append_timing(std::string& out, const SubtitleCue& cue, char separator) {
   out += subtitle_time_text(cue.start_ms, separator);
   out += " --> ";
@@ -93,7 +115,7 @@ std::string cue_text(const SubtitleCue& cue) {
     }
     text += cue.words[i];
   }
-  return text;
+  return without_blank_lines(std::move(text));
 }
 
 std::string subtitle_time_text(double ms, char separator) {

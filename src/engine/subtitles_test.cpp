@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/engine_test_support.hpp"
+#include "platform/process.hpp"
 
 namespace kr::engine {
 namespace {
@@ -47,6 +50,39 @@ TEST(SubtitleText, WritesSrtAndVttBlocks) {
             "01:02:03.004 --> 01:02:04.000\n日本語\n\n");
   EXPECT_EQ(srt_text({}), "");
   EXPECT_EQ(vtt_text({}), "WEBVTT\n\n");
+}
+
+// What ffmpeg reads from a subtitle file (`format` "srt" or "webvtt"),
+// written again as SubRip with line-feed line ends.
+std::string read_back_with_ffmpeg(const std::string& file, const char* format) {
+  platform::Command command("/usr/bin/ffmpeg");
+  command.args_from({"-v", "error", "-f", format, "-i", "pipe:0", "-f", "srt", "pipe:1"});
+  auto out = platform::run_to_completion(command, {.input = file, .time_limit = std::chrono::seconds(60)});
+  if (!out || !out->status.success()) {
+    ADD_FAILURE() << "ffmpeg refused the " << format << " file: " << (out ? out->stderr_bytes : out.error().message());
+    return "";
+  }
+  std::string text;
+  for (char c : out->stdout_bytes)
+    if (c != '\r') text += c;
+  return text;
+}
+
+// A caption holding empty lines must not end its cue early: players would
+// lose the rest of it, or take it for the next cue.
+TEST(SubtitleText, CaptionsWithBlankLinesKeepEveryCue) {
+  const std::vector<SubtitleCue> cues{{0, 1000, {"para1\n\npara2"}},
+                                      {1000, 2000, {"one\r\n \r\n\rtwo", "three"}},
+                                      {2000, 3000, {"next"}}};
+  EXPECT_EQ(cue_text(cues[0]), "para1\npara2");
+  EXPECT_EQ(cue_text(cues[1]), "one\ntwo three");
+  const std::string expected =
+      "1\n00:00:00,000 --> 00:00:01,000\npara1\npara2\n\n"
+      "2\n00:00:01,000 --> 00:00:02,000\none\ntwo three\n\n"
+      "3\n00:00:02,000 --> 00:00:03,000\nnext\n\n";
+  EXPECT_EQ(srt_text(cues), expected);
+  EXPECT_EQ(read_back_with_ffmpeg(srt_text(cues), "srt"), expected);
+  EXPECT_EQ(read_back_with_ffmpeg(vtt_text(cues), "webvtt"), expected);
 }
 
 using testing::card_slice;
