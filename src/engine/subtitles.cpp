@@ -62,11 +62,14 @@ void append_line_cues(const CaptionLine& line, const SegmentList& segments, std:
   std::optional<SubtitleCue> open;
   std::size_t open_segment = 0;
   for (const CaptionWord& word : line.words) {
-    const std::optional<double> start = timeline_output_time(segments, word.start_ms);
-    if (!start) continue;  // the word's start was cut
+    const std::optional<OutputPlacement> placed = timeline_output_placement(segments, word.start_ms);
+    if (!placed) continue;  // the word's start was cut
+    const std::optional<double> start = placed->output_ms;
     // fmin and fmax take the number where one side is not one.
     const double end = timeline_output_time(segments, std::fmin(word.end_ms, line.end_ms)).value_or(*start);
-    const std::size_t segment = *segment_index_at(segments, *start);
+    // The segment that showed the start, not the one its output time falls
+    // in: the two differ where the start rounds onto a cut.
+    const std::size_t segment = placed->segment_index;
     if (open && open_segment == segment) {
       open->end_ms = std::fmax(open->end_ms, end);
       open->words.push_back(word.text);

@@ -179,5 +179,26 @@ TEST(SubtitleCues, PlaceWordsThroughVideoSegments) {
   EXPECT_EQ(subtitles_vtt(std::vector{line_of({{"a", 0, 100}}, 800)}, SegmentList{}), "WEBVTT\n\n");
 }
 
+// A word that starts one float step before a slice's source end belongs to
+// that slice, also where its output time rounds onto the cut: it must not
+// join a word of the next slice in one cue.
+TEST(SubtitleCues, AWordJustBeforeACutStaysInItsSegment) {
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> time(1, 100000);
+  std::uniform_real_distribution<double> scale(0.05, 4);
+  int merged = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const double start = time(random);
+    const double end = start + time(random);
+    const double next = end + time(random);
+    const auto segments = segments_of({video_slice("a", start, end, scale(random)), video_slice("b", next, next + 500)});
+    const double last = std::nextafter(end, 0.0);
+    const auto cues = subtitle_cues(std::vector{line_of({{"before", last, last}, {"after", next, next + 10}}, next + 10)},
+                                    segments);
+    if (cues.size() != 2) ++merged;
+  }
+  EXPECT_EQ(merged, 0) << "of 2000 lines across a cut";
+}
+
 }  // namespace
 }  // namespace kr::engine
