@@ -85,16 +85,26 @@ Result<void> GpuDevice::bind() const {
                    egl_error_name(eglGetError()) + ".");
 }
 
+CurrentBinding CurrentBinding::of_this_thread() {
+  CurrentBinding binding;
+  binding.context = eglGetCurrentContext();
+  if (binding.context != EGL_NO_CONTEXT) {
+    binding.display = eglGetCurrentDisplay();
+    binding.draw = eglGetCurrentSurface(EGL_DRAW);
+    binding.read = eglGetCurrentSurface(EGL_READ);
+  }
+  return binding;
+}
+
+void CurrentBinding::restore(EGLDisplay display_in_use) const {
+  if (context != EGL_NO_CONTEXT && eglMakeCurrent(display, draw, read, context)) return;
+  eglMakeCurrent(display_in_use, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
 Result<ContextScope> ContextScope::enter(const GpuDevice& device) {
   ContextScope scope;
-  const EGLContext current = eglGetCurrentContext();
-  if (current == device.context && eglGetCurrentDisplay() == device.display) return scope;
-  scope.previous_context_ = current;
-  if (current != EGL_NO_CONTEXT) {
-    scope.previous_display_ = eglGetCurrentDisplay();
-    scope.previous_draw_ = eglGetCurrentSurface(EGL_DRAW);
-    scope.previous_read_ = eglGetCurrentSurface(EGL_READ);
-  }
+  if (eglGetCurrentContext() == device.context && eglGetCurrentDisplay() == device.display) return scope;
+  scope.previous_ = CurrentBinding::of_this_thread();
   KR_TRY(device.bind());
   scope.restore_ = true;
   scope.device_display_ = device.display;
@@ -104,16 +114,10 @@ Result<ContextScope> ContextScope::enter(const GpuDevice& device) {
 ContextScope::ContextScope(ContextScope&& other) noexcept
     : restore_(std::exchange(other.restore_, false)),
       device_display_(other.device_display_),
-      previous_display_(other.previous_display_),
-      previous_context_(other.previous_context_),
-      previous_draw_(other.previous_draw_),
-      previous_read_(other.previous_read_) {}
+      previous_(other.previous_) {}
 
 ContextScope::~ContextScope() {
-  if (!restore_) return;
-  if (previous_context_ == EGL_NO_CONTEXT ||
-      !eglMakeCurrent(previous_display_, previous_draw_, previous_read_, previous_context_))
-    eglMakeCurrent(device_display_, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  if (restore_) previous_.restore(device_display_);
 }
 
 const char* gl_error_name(GLenum error) {
@@ -277,27 +281,32 @@ Result<void> Gpu::check_errors() const {
 
 namespace {
 
-// The new context was made current to read its limits; it is let go so that
-// the handle can be used from any thread, also after this one has ended.
-Gpu released(Gpu gpu) {
-  gpu.release_current();
-  return gpu;
-}
-
-}  // namespace
-
-Result<Gpu> gpu_init() {
+// A context on the first hardware EGL device that works, else on the
+// surfaceless platform; current on this thread.
+Result<std::shared_ptr<detail::GpuDevice>> open_device() {
   for (EGLDeviceEXT device : detail::hardware_devices()) {
     EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
     auto opened = detail::open_display(display, true);
-    if (opened) return released(Gpu(std::move(*opened)));
+    if (opened) return opened;
     core::logger("kr_render::gpu")->debug("hardware EGL device skipped: {}", opened.error().text());
   }
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
     return fail_with("The GPU could not be opened: EGL offers no surfaceless platform.");
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  KR_TRY_ASSIGN(auto opened, detail::open_display(display, false));
-  return released(Gpu(std::move(opened)));
+  return detail::open_display(display, false);
+}
+
+}  // namespace
+
+Result<Gpu> gpu_init() {
+  // The new context is made current to read its limits, then let go (the
+  // thread gets back what it had), so that the handle can be used from any
+  // thread, also after this one has ended.
+  const auto before = detail::CurrentBinding::of_this_thread();
+  auto device = open_device();
+  before.restore(device ? (*device)->display : EGL_NO_DISPLAY);
+  if (!device) return fail(device.error());
+  return Gpu(std::move(*device));
 }
 
 }  // namespace kr::render

@@ -30,6 +30,19 @@ struct GpuDevice {
   Result<void> bind() const;
 };
 
+// What the calling thread has current, kept to be given back later.
+struct CurrentBinding {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  EGLSurface draw = EGL_NO_SURFACE;
+  EGLSurface read = EGL_NO_SURFACE;
+
+  static CurrentBinding of_this_thread();
+  // Makes the kept context current again; without one (or when that
+  // fails), leaves the thread with none, releasing from `display`.
+  void restore(EGLDisplay display_in_use) const;
+};
+
 // Holds a device's context current on the calling thread for one call of
 // this library. When the context was not current here already, the scope
 // makes it current and, when it ends, gives the thread back the context it
@@ -51,11 +64,7 @@ class ContextScope {
 
   bool restore_ = false;  // this scope made the context current
   EGLDisplay device_display_ = EGL_NO_DISPLAY;
-  // What the thread had current before, given back at the end.
-  EGLDisplay previous_display_ = EGL_NO_DISPLAY;
-  EGLContext previous_context_ = EGL_NO_CONTEXT;
-  EGLSurface previous_draw_ = EGL_NO_SURFACE;
-  EGLSurface previous_read_ = EGL_NO_SURFACE;
+  CurrentBinding previous_;  // given back at the end
 };
 
 // The symbolic name of a GL error code ("GL_OUT_OF_MEMORY").

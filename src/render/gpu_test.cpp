@@ -83,6 +83,14 @@ TEST(Gpu, DevicesAreIndependentAndMoveBetweenThreads) {
   // The first device still works on this thread after the second came up.
   auto on_first = create_rgba_texture(test_gpu(), 1, 1, grey, "grey");
   ASSERT_TRUE(on_first);
+  {
+    // A thread holding one device keeps it through making and using another.
+    testing::HoldCurrent held(test_gpu());
+    auto third = gpu_init();
+    ASSERT_TRUE(third) << third.error().text();
+    EXPECT_TRUE(create_rgba_texture(*third, 1, 1, grey, "grey"));
+    EXPECT_EQ(eglGetCurrentContext(), test_gpu().device()->context);
+  }
 
   // While this thread has the second context current, another cannot use it.
   ASSERT_TRUE(second->make_current());
