@@ -185,8 +185,9 @@ void BM_CompositeOverlappedReadBack(benchmark::State& state) { overlapped(state,
 void composite_and_finish(benchmark::State& state, const FrameScene& scene) {
   Fixture& f = fixture();
   for (auto _ : state) {
-    if (!composite_frame(f.compositor, scene)) std::abort();
+    if (!composite_frame(f.compositor, scene) || !f.gpu.make_current()) std::abort();
     glFinish();
+    f.gpu.release_current();
   }
   report(state);
 }

@@ -28,6 +28,28 @@ void append_padded(std::string& out, std::uint64_t value, std::size_t width) {
   out += digits;
 }
 
+// `text` with every run of line breaks (LF, CR LF or CR, with only white
+// space between them) made one line feed, and none at either end. In both
+// file forms an empty line ends a cue, so what came after it would be read
+// as a block of its own.
+std::string without_blank_lines(std::string text) {
+  if (text.find_first_of("\r\n") == std::string::npos) return text;
+  std::string out;
+  std::size_t at = 0;
+  while (at <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", at);
+    if (end == std::string::npos) end = text.size();
+    const std::string_view line(text.data() + at, end - at);
+    if (!core::trim_unicode_white_space(line).empty()) {
+      if (!out.empty()) out += '\n';
+      out += line;
+    }
+    if (end + 1 < text.size() && text[end] == '\r' && text[end + 1] == '\n') ++end;
+    at = end + 1;
+  }
+  return out;
+}
+
 void append_timing(std::string& out, const SubtitleCue& cue, char separator) {
   out += subtitle_time_text(cue.start_ms, separator);
   out += " --> ";
@@ -40,11 +62,14 @@ void append_line_cues(const CaptionLine& line, const SegmentList& segments, std:
   std::optional<SubtitleCue> open;
   std::size_t open_segment = 0;
   for (const CaptionWord& word : line.words) {
-    const std::optional<double> start = timeline_output_time(segments, word.start_ms);
-    if (!start) continue;  // the word's start was cut
+    const std::optional<OutputPlacement> placed = timeline_output_placement(segments, word.start_ms);
+    if (!placed) continue;  // the word's start was cut
+    const std::optional<double> start = placed->output_ms;
     // fmin and fmax take the number where one side is not one.
     const double end = timeline_output_time(segments, std::fmin(word.end_ms, line.end_ms)).value_or(*start);
-    const std::size_t segment = *segment_index_at(segments, *start);
+    // The segment that showed the start, not the one its output time falls
+    // in: the two differ where the start rounds onto a cut.
+    const std::size_t segment = placed->segment_index;
     if (open && open_segment == segment) {
       open->end_ms = std::fmax(open->end_ms, end);
       open->words.push_back(word.text);
@@ -93,7 +118,7 @@ std::string cue_text(const SubtitleCue& cue) {
     }
     text += cue.words[i];
   }
-  return text;
+  return without_blank_lines(std::move(text));
 }
 
 std::string subtitle_time_text(double ms, char separator) {

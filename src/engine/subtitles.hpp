@@ -38,7 +38,9 @@ std::string subtitles_vtt(std::span<const CaptionLine> lines, const SegmentList&
 // The cue's words joined with one space, except that two words meet without
 // one when the last character of the first and the first character of the
 // second are both CJK (punctuation, kana, ideographs, compatibility
-// ideographs, full-width forms).
+// ideographs, full-width forms). The text never holds an empty line, which
+// would end the cue in a subtitle file: each run of line breaks (with only
+// white space between them) becomes one line feed.
 std::string cue_text(const SubtitleCue& cue);
 
 // `ms` as a subtitle time "HH:MM:SS<separator>mmm", rounded to whole

@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "engine/engine_test_support.hpp"
+#include "platform/process.hpp"
 
 namespace kr::engine {
 namespace {
@@ -47,6 +50,39 @@ TEST(SubtitleText, WritesSrtAndVttBlocks) {
             "01:02:03.004 --> 01:02:04.000\n日本語\n\n");
   EXPECT_EQ(srt_text({}), "");
   EXPECT_EQ(vtt_text({}), "WEBVTT\n\n");
+}
+
+// What ffmpeg reads from a subtitle file (`format` "srt" or "webvtt"),
+// written again as SubRip with line-feed line ends.
+std::string read_back_with_ffmpeg(const std::string& file, const char* format) {
+  platform::Command command("/usr/bin/ffmpeg");
+  command.args_from({"-v", "error", "-f", format, "-i", "pipe:0", "-f", "srt", "pipe:1"});
+  auto out = platform::run_to_completion(command, {.input = file, .time_limit = std::chrono::seconds(60)});
+  if (!out || !out->status.success()) {
+    ADD_FAILURE() << "ffmpeg refused the " << format << " file: " << (out ? out->stderr_bytes : out.error().message());
+    return "";
+  }
+  std::string text;
+  for (char c : out->stdout_bytes)
+    if (c != '\r') text += c;
+  return text;
+}
+
+// A caption holding empty lines must not end its cue early: players would
+// lose the rest of it, or take it for the next cue.
+TEST(SubtitleText, CaptionsWithBlankLinesKeepEveryCue) {
+  const std::vector<SubtitleCue> cues{{0, 1000, {"para1\n\npara2"}},
+                                      {1000, 2000, {"one\r\n \r\n\rtwo", "three"}},
+                                      {2000, 3000, {"next"}}};
+  EXPECT_EQ(cue_text(cues[0]), "para1\npara2");
+  EXPECT_EQ(cue_text(cues[1]), "one\ntwo three");
+  const std::string expected =
+      "1\n00:00:00,000 --> 00:00:01,000\npara1\npara2\n\n"
+      "2\n00:00:01,000 --> 00:00:02,000\none\ntwo three\n\n"
+      "3\n00:00:02,000 --> 00:00:03,000\nnext\n\n";
+  EXPECT_EQ(srt_text(cues), expected);
+  EXPECT_EQ(read_back_with_ffmpeg(srt_text(cues), "srt"), expected);
+  EXPECT_EQ(read_back_with_ffmpeg(vtt_text(cues), "webvtt"), expected);
 }
 
 using testing::card_slice;
@@ -141,6 +177,27 @@ TEST(SubtitleCues, PlaceWordsThroughVideoSegments) {
   }
   EXPECT_EQ(subtitles_srt({}, segments_of({video_slice("a", 0, 1000)})), "");
   EXPECT_EQ(subtitles_vtt(std::vector{line_of({{"a", 0, 100}}, 800)}, SegmentList{}), "WEBVTT\n\n");
+}
+
+// A word that starts one float step before a slice's source end belongs to
+// that slice, also where its output time rounds onto the cut: it must not
+// join a word of the next slice in one cue.
+TEST(SubtitleCues, AWordJustBeforeACutStaysInItsSegment) {
+  std::mt19937_64 random(29);
+  std::uniform_real_distribution<double> time(1, 100000);
+  std::uniform_real_distribution<double> scale(0.05, 4);
+  int merged = 0;
+  for (int i = 0; i < 2000; ++i) {
+    const double start = time(random);
+    const double end = start + time(random);
+    const double next = end + time(random);
+    const auto segments = segments_of({video_slice("a", start, end, scale(random)), video_slice("b", next, next + 500)});
+    const double last = std::nextafter(end, 0.0);
+    const auto cues = subtitle_cues(std::vector{line_of({{"before", last, last}, {"after", next, next + 10}}, next + 10)},
+                                    segments);
+    if (cues.size() != 2) ++merged;
+  }
+  EXPECT_EQ(merged, 0) << "of 2000 lines across a cut";
 }
 
 }  // namespace

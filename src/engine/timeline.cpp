@@ -147,6 +147,12 @@ std::optional<double> timeline_source_time(const SegmentList& segments, double o
 }
 
 std::optional<double> timeline_output_time(const SegmentList& segments, double source_ms) {
+  const auto placement = timeline_output_placement(segments, source_ms);
+  if (!placement) return std::nullopt;
+  return placement->output_ms;
+}
+
+std::optional<OutputPlacement> timeline_output_placement(const SegmentList& segments, double source_ms) {
   const auto& points = segments.source_points_;
   const auto after = std::upper_bound(points.begin(), points.end(), source_ms);
   if (after == points.begin()) return std::nullopt;
@@ -155,7 +161,7 @@ std::optional<double> timeline_output_time(const SegmentList& segments, double s
   const std::size_t owner = segments.source_owner_[piece];
   if (owner == kNoSegment) return std::nullopt;
   const Segment& segment = segments[owner];
-  return segment.output_start_ms + (source_ms - segment.source_start_ms) * segment.time_scale;
+  return OutputPlacement{segment.output_start_ms + (source_ms - segment.source_start_ms) * segment.time_scale, owner};
 }
 
 std::optional<double> clip_output_start(const project::Clip& clip, const SegmentList& segments) {

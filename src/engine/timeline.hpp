@@ -41,6 +41,13 @@ struct Segment {
   double length_ms() const { return output_end_ms - output_start_ms; }
 };
 
+// Where a source time is shown: the output time and the segment that shows
+// it.
+struct OutputPlacement {
+  double output_ms = 0;
+  std::size_t segment_index = 0;
+};
+
 // The segments of one slice list: exactly one per slice, in slice order,
 // zero-length ones included. The first starts at output time 0 and each
 // further one where the one before it ended, so starts and ends never
@@ -65,8 +72,8 @@ class SegmentList {
 
  private:
   friend SegmentList timeline_segments(std::span<const project::Slice> slices);
-  friend std::optional<double> timeline_output_time(const SegmentList& segments,
-                                                    double source_ms);
+  friend std::optional<OutputPlacement> timeline_output_placement(const SegmentList& segments,
+                                                                  double source_ms);
 
   void build_source_index();
 
@@ -120,6 +127,13 @@ std::optional<double> timeline_source_time(const SegmentList& segments, double o
 // when no segment shows it: the time was cut, or lies exactly at the end of a
 // kept range with no segment starting there. Held segments never match.
 std::optional<double> timeline_output_time(const SegmentList& segments, double source_ms);
+
+// `timeline_output_time` with the index of the segment that decided it. Code
+// that groups by segment takes this index: looking the output time up again
+// with `segment_index_at` can give the next segment, since a source time
+// just below a segment's source end may round onto that segment's output
+// end.
+std::optional<OutputPlacement> timeline_output_placement(const SegmentList& segments, double source_ms);
 
 // Where a track clip starts on the output timeline: for a clip with a `link`
 // (pinned to the recording) the output time of the link's `sourceMs`, absent

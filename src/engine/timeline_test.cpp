@@ -186,13 +186,21 @@ TEST(TimelineMapping, SourceIndexAgreesWithFirstMatch) {
     const SegmentList list = timeline_segments(slices);
     for (double source = -50; source <= 3100; source += 12.5) {
       std::optional<double> expected;
-      for (const Segment& segment : list) {
+      std::size_t expected_segment = 0;
+      for (std::size_t i = 0; i < list.size(); ++i) {
+        const Segment& segment = list[i];
         if (!segment.held && segment.source_start_ms <= source && source < segment.source_end_ms) {
           expected = segment.output_start_ms + (source - segment.source_start_ms) * segment.time_scale;
+          expected_segment = i;
           break;
         }
       }
       ASSERT_EQ(timeline_output_time(list, source), expected) << "round " << round << " at " << source;
+      const auto placement = timeline_output_placement(list, source);
+      ASSERT_EQ(placement.has_value(), expected.has_value());
+      if (placement) {
+        ASSERT_EQ(placement->segment_index, expected_segment) << "round " << round << " at " << source;
+      }
     }
   }
 }

@@ -48,10 +48,12 @@ Result<DecodedAudio, MediaError> decode_audio(const std::filesystem::path& path,
 // not-a-number samples skipped), in one pass.
 std::vector<float> audio_peaks(const DecodedAudio& audio, std::size_t buckets);
 
-// The ffmpeg filter chains of the voice presets.
+// The ffmpeg filter chains of the voice presets. Both limiters keep ffmpeg's
+// `alimiter` from levelling its output back up to full scale, which would
+// undo the limit of 0.89.
 inline constexpr std::string_view kPodcastChain =
     "highpass=f=80,afftdn=nr=18:nf=-30:tn=1,equalizer=f=3500:t=q:w=1.2:g=3,"
-    "acompressor=threshold=-20dB:ratio=3.5:attack=5:release=150:makeup=6,alimiter=limit=0.89";
+    "acompressor=threshold=-20dB:ratio=3.5:attack=5:release=150:makeup=6,alimiter=limit=0.89:level=disabled";
 inline constexpr std::string_view kNoiseReductionChain = "highpass=f=80,afftdn=nr=18:nf=-30:tn=1";
 
 // The filter text of a preset ("podcast", "noise-reduction"; other names have

@@ -113,6 +113,19 @@ TEST_F(RealAudio, DecodesASineAndEveryVoiceFilterRuns) {
   }
 }
 
+// Loud noise through each voice chain peaks at the chain's limiter.
+TEST_F(RealAudio, VoiceChainsPeakAtTheirLimit) {
+  const fs::path noise = dir_ / "noise.wav";
+  make_media({"-f", "lavfi", "-i", "anoisesrc=a=0.9:c=white:d=2:r=48000", noise.c_str()});
+  for (auto [preset, boost] : {std::pair{"podcast", 0.0}, {"", 6.0}, {"podcast", 2.5}}) {
+    auto filter = voice_enhance_filter(preset, boost);
+    ASSERT_TRUE(filter);
+    auto limited = decode_audio(noise, 48000, 1, filter);
+    ASSERT_TRUE(limited) << *filter << ": " << limited.error().display();
+    EXPECT_LE(audio_peaks(*limited, 1).at(0), 0.895f) << *filter;
+  }
+}
+
 TEST_F(RealAudio, Failures) {
   struct Case {
     const char* name;

@@ -1,5 +1,7 @@
 #include "media/media_error.hpp"
 
+#include "media/writer.hpp"
+
 namespace kr::media {
 
 MediaError MediaError::ffmpeg_not_found(MediaTool tool) {
@@ -38,7 +40,11 @@ std::string MediaError::display() const {
         return "ffprobe not found. Install it (apt install ffmpeg) or set KR_FFPROBE=/path/to/ffprobe";
       return "ffmpeg not found. Install it (apt install ffmpeg) or set KR_FFMPEG=/path/to/ffmpeg";
     case Kind::FfmpegFailed: return "ffmpeg failed (" + status + "): " + stderr_text;
-    case Kind::Io: return "I/O: " + io.message();
+    case Kind::Io:
+      // A caller's misuse of a writer is no failure of the system: its
+      // sentence stands alone.
+      if (io.category() == writer_misuse_category()) return io.message();
+      return "I/O: " + io.message();
     case Kind::Probe: return "probe: " + message;
   }
   return message;

@@ -33,7 +33,8 @@ struct MediaError {
   //   "ffmpeg not found. Install it (apt install ffmpeg) or set KR_FFMPEG=/path/to/ffmpeg"
   //   (the same naming ffprobe and KR_FFPROBE when ffprobe is missing);
   //   "ffmpeg failed (<status>): <stderr>" (also when ffprobe failed);
-  //   "I/O: <system message>";  "probe: <message>".
+  //   "I/O: <system message>";  "probe: <message>"; a misuse of a writer
+  //   (an `Io` error of `WriterMisuse`) shows its sentence alone.
   std::string display() const;
 
   friend bool operator==(const MediaError&, const MediaError&) = default;

@@ -32,11 +32,15 @@ Result<std::optional<std::uint32_t>, JsonError> read_optional_u32(JsonReader& re
 }
 
 // The rotation of a display matrix entry in a stream's side data. The list
-// is ffprobe's own free-form data: entries without a rotation are skipped.
+// is ffprobe's own free-form data and no key of the record: a value that is
+// no array, and entries without a rotation, are skipped.
 Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& reader) {
-  KR_TRY_ASSIGN(bool is_null, reader.take_null());
   std::optional<double> rotation;
-  if (is_null) return rotation;
+  KR_TRY_ASSIGN(Token list_token, reader.peek());
+  if (list_token != Token::Array) {
+    KR_TRY(reader.skip_value());
+    return rotation;
+  }
   KR_TRY(reader.begin_array());
   while (true) {
     KR_TRY_ASSIGN(bool more, reader.next_element());
@@ -63,10 +67,13 @@ Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& rea
 }
 
 // One record field: its JSON key and how its value is read into the record.
+// A key that is not `own` is one of ffprobe's that the record merely looks
+// into: it may come more than once, and only its first useful value counts.
 template <class Record>
 struct Field {
   std::string_view key;
   Result<void, JsonError> (*read)(JsonReader&, Record&);
+  bool own = true;
 };
 
 #define KR_TEXT_FIELD(Record, name)                                           \
@@ -106,9 +113,11 @@ const Field<StreamInfo> kStreamFields[] = {
     KR_TEXT_FIELD(StreamInfo, nb_frames),
     {"side_data_list",
      [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
-       KR_TRY_ASSIGN(out.rotation, read_side_data_rotation(r));
+       KR_TRY_ASSIGN(auto rotation, read_side_data_rotation(r));
+       if (!out.rotation) out.rotation = rotation;
        return {};
-     }},
+     },
+     false},
 };
 constexpr std::string_view kStreamRequired[] = {"index", "codec_type"};
 
@@ -141,7 +150,7 @@ Result<Record, JsonError> read_record(JsonReader& reader, std::string_view name,
       KR_TRY(reader.skip_value());
       continue;
     }
-    if (seen[i]) return fail(reader.error_at_last(core::duplicate_field(fields[i].key).message));
+    if (seen[i] && fields[i].own) return fail(reader.error_at_last(core::duplicate_field(fields[i].key).message));
     seen[i] = true;
     KR_TRY(fields[i].read(reader, record));
   }

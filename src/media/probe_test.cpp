@@ -58,6 +58,31 @@ TEST(ReadMediaInfo, AcceptsAReplyWithUnknownKeysAndNulls) {
   EXPECT_FALSE(bare->format);
 }
 
+// The side data is ffprobe's, not a key of the record: whatever it holds,
+// and however often it comes, it only gives the rotation when an array of it
+// holds one.
+TEST(ReadMediaInfo, SideDataOfAnyShapeIsSkippedForTheRotation) {
+  struct Case {
+    const char* side_data;
+    std::optional<double> rotation;
+  };
+  const Case cases[] = {
+      {R"("side_data_list": {"side_data_type": "Display Matrix", "rotation": 90})", std::nullopt},
+      {R"("side_data_list": "Display Matrix")", std::nullopt},
+      {R"("side_data_list": [{"rotation": "90"}, {"rotation": 180}])", 180.0},
+      {R"("side_data_list": [{"rotation": 90}], "side_data_list": [{"rotation": 180}])", 90.0},
+      {R"("side_data_list": {"rotation": 90}, "side_data_list": [{"rotation": -90}])", -90.0},
+      {R"("side_data_list": [], "side_data_list": [{"rotation": -90}])", -90.0},
+  };
+  for (const Case& c : cases) {
+    const std::string reply =
+        std::string(R"({"streams": [{"index": 0, "codec_type": "video", )") + c.side_data + "}]}";
+    auto info = read_media_info(reply);
+    ASSERT_TRUE(info) << c.side_data << ": " << info.error().display();
+    EXPECT_EQ(info->streams.at(0).rotation, c.rotation) << c.side_data;
+  }
+}
+
 TEST(ReadMediaInfo, RefusesWhatDoesNotFit) {
   struct Case {
     const char* reply;

@@ -176,8 +176,20 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
       append_bt709_tags(args);
       break;
     case VideoCodec::ProRes:
-      if (encoders.prores_videotoolbox) args = {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"};
-      else args = {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"};
+      // ProRes is converted and tagged as BT.709 like the other exports:
+      // players decode HD ProRes as BT.709, while ffmpeg's own conversion
+      // would use the BT.601 matrix and leave the file untagged, which
+      // shifts saturated colours by up to 40 levels. VideoToolbox converts
+      // the BGRA frames itself, following the tags; ffmpeg's ProRes encoder
+      // takes its tags from the frames, which `setparams` marks.
+      if (encoders.prores_videotoolbox) {
+        args = {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"};
+      } else {
+        args = {"-c:v", "prores_ks", "-profile:v", "4444", "-vf",
+                std::string(kBt709Conversion) + ",setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709",
+                "-pix_fmt", "yuva444p10le"};
+      }
+      append_bt709_tags(args);
       break;
     case VideoCodec::Gif:
       args = {"-vf",
@@ -310,6 +322,7 @@ struct VideoWriter::State {
   std::uint64_t frame_size = 0;
   std::uint64_t frames_written = 0;
   bool unpremultiply = false;
+  bool closed_push_logged = false;  // a push into the closed input was logged
   std::vector<std::byte> scratch;  // the un-premultiplied frame
 
   // Waits for the encoder and turns its end into a result.
@@ -405,7 +418,9 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
     return fail(MediaError::io_error(process.error()));
   }
   auto state = std::make_unique<VideoWriter::State>(std::move(*process));
-  state->output_path = output_path;
+  // Absolute, so that the finished file lands where the export began even
+  // when the working folder changes meanwhile.
+  state->output_path = output;
   state->output_folder = output.parent_path();
   state->partial_path = std::move(partial);
   state->chapters = std::move(chapters);
@@ -419,7 +434,11 @@ Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<
   VideoWriter::State* s = writer.state_.get();
   if (s && s->ended_early) return {};
   if (!s || !s->input_open) {
-    writer_log()->error("a frame was pushed into a writer whose input is closed");
+    // Once per writer: a render loop that goes on pushing would repeat it
+    // for every frame.
+    if (!s || !s->closed_push_logged)
+      writer_log()->error("a frame was pushed into a writer whose input is closed");
+    if (s) s->closed_push_logged = true;
     return fail(misuse(WriterMisuse::AlreadyFinished));
   }
   if (frame.size() != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));

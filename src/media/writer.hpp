@@ -74,6 +74,7 @@ std::uint64_t videotoolbox_kbps(int level, std::uint32_t width, std::uint32_t he
 
 // The filter that turns RGB frames into limited-range BT.709 YUV, for every
 // output tagged BT.709 (ffmpeg's own conversion would use the BT.601 matrix).
+// Every codec but GIF is converted and tagged so.
 inline constexpr std::string_view kBt709Conversion = "scale=out_color_matrix=bt709:out_range=tv";
 
 // Frames ffmpeg may hold read ahead of its work. Any queue makes ffmpeg
@@ -119,7 +120,7 @@ class VideoWriter {
   std::uint64_t frame_size() const;
   // Frames written completely so far.
   std::uint64_t frames_written() const;
-  // The path the finished video is renamed to.
+  // The path the finished video is renamed to, made absolute at the start.
   const std::filesystem::path& output_path() const;
   // The temporary file the encoder writes until it has finished.
   const std::filesystem::path& partial_path() const;
@@ -153,13 +154,14 @@ Result<VideoWriter, MediaError> video_writer_spawn(const std::filesystem::path& 
 // Errors: FfmpegFailed once, when the encoder has ended with a failure (the
 // writer then takes only finish or abort); Io for another write failure
 // (the writer stays usable); Io with `WriterMisuse` for a wrong-size buffer
-// (nothing is written) or a writer whose input is closed. When the encoder
+// (nothing is written) or a writer whose input is closed, shown as its bare
+// sentence ("writer already finished") and logged once per writer. When the encoder
 // has ended successfully because the output reached `duration_ms`, further
 // frames are accepted and dropped.
 Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<const std::byte> frame);
 
 // Ends the video input, waits for the encoder and renames the temporary
-// output over the output path. Returns the output path. Errors: FfmpegFailed
+// output over the output path. Returns the output path (absolute). Errors: FfmpegFailed
 // with the exit status and ffmpeg's error text; Io when waiting or the
 // rename fails. On every error the temporary output is deleted and an
 // existing file at the output path stays as it was.

@@ -54,8 +54,13 @@ TEST(WriterArguments, VideoCodecOptions) {
       {VideoCodec::Hevc, mac,
        join({{"-c:v", "hevc_videotoolbox", "-tag:v", "hvc1", "-allow_sw", "1", "-b:v", "3110k"}, kBt709Tail,
              {"-movflags", "+faststart"}, kTags})},
-      {VideoCodec::ProRes, none, {"-c:v", "prores_ks", "-profile:v", "4444", "-pix_fmt", "yuva444p10le"}},
-      {VideoCodec::ProRes, mac, {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"}},
+      {VideoCodec::ProRes, none,
+       join({{"-c:v", "prores_ks", "-profile:v", "4444", "-vf",
+              "scale=out_color_matrix=bt709:out_range=tv,setparams=color_primaries=bt709:color_trc=bt709:"
+              "colorspace=bt709",
+              "-pix_fmt", "yuva444p10le"},
+             kTags})},
+      {VideoCodec::ProRes, mac, join({{"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"}, kTags})},
       {VideoCodec::Gif, mac,
        {"-vf",
         "split[s0][s1];[s0]palettegen=stats_mode=diff[p];[s1][p]paletteuse=dither=bayer:bayer_scale=5:"

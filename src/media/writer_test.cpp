@@ -7,10 +7,13 @@
 
 #include <cstdlib>
 #include <map>
+#include <sstream>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
 #include "core/files.hpp"
+#include "core/log.hpp"
 #include "media/media_test_support.hpp"
 #include "media/probe.hpp"
 
@@ -69,10 +72,13 @@ std::string audio_codec_name(std::map<std::string, std::string>& flat) {
   return "";
 }
 
-// The first frame of a video as RGBA bytes, decoded by a plain ffmpeg.
-Frame decode_first_frame(const fs::path& file) {
+// The first frame of a video as RGBA bytes, decoded by a plain ffmpeg; with
+// `filter`, through that filter first.
+Frame decode_first_frame(const fs::path& file, const char* filter = nullptr) {
   platform::Command command = ffmpeg_command_for("/usr/bin/ffmpeg");
-  command.args_from({"-i", file.c_str(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
+  command.args_from({"-i", file.c_str(), "-frames:v", "1"});
+  if (filter) command.args_from({"-vf", filter});
+  command.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "pipe:1"});
   auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(60)});
   if (!out || !out->status.success()) {
     ADD_FAILURE() << "decoding " << file << " failed: " << (out ? out->stderr_bytes : out.error().message());
@@ -191,7 +197,7 @@ TEST_F(RealWriter, EveryCodec) {
   const Case cases[] = {
       {VideoCodec::H264, "h264.mp4", "h264", nullptr, {255, 0, 0, 255}, {255, 0, 0, 255}, "bt709"},
       {VideoCodec::Hevc, "hevc.mp4", "hevc", "aac", {0, 255, 0, 255}, {0, 255, 0, 255}, "bt709"},
-      {VideoCodec::ProRes, "prores.mov", "prores", nullptr, {128, 0, 0, 128}, {255, 0, 0, 128}, nullptr},
+      {VideoCodec::ProRes, "prores.mov", "prores", nullptr, {128, 0, 0, 128}, {255, 0, 0, 128}, "bt709"},
       {VideoCodec::Gif, "anim.gif", "gif", nullptr, {255, 0, 0, 255}, {255, 0, 0, 255}, nullptr},
       {VideoCodec::WebM, "video.webm", "vp9", "opus", {255, 0, 0, 255}, {255, 0, 0, 255}, "bt709"},
   };
@@ -220,6 +226,48 @@ TEST_F(RealWriter, EveryCodec) {
     EXPECT_EQ(audio_codec_name(p), c.audio_codec ? c.audio_codec : "");
     EXPECT_EQ(p.count("chapters.chapter.0.id"), c.codec == VideoCodec::Gif ? 0u : 1u);
     expect_pixel_near(decode_first_frame(out), 64 * 24 + 32, c.decoded, 3, c.file);
+  }
+}
+
+// Players decode HD video as limited-range BT.709, whatever the file says:
+// saturated colour bars must come back from every codec decoded that way.
+TEST_F(RealWriter, ColourBarsComeBackWhenDecodedAsBt709) {
+  constexpr std::uint32_t kWidth = 128, kHeight = 64, kBar = kWidth / 8;
+  const std::array<std::array<std::uint8_t, 3>, 8> bars = {{{255, 255, 255},
+                                                             {255, 255, 0},
+                                                             {0, 255, 255},
+                                                             {0, 255, 0},
+                                                             {255, 0, 255},
+                                                             {255, 0, 0},
+                                                             {0, 0, 255},
+                                                             {0, 0, 0}}};
+  Frame frame(std::size_t{kWidth} * kHeight * 4);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t x = 0; x < kWidth; ++x)
+      for (std::size_t c = 0; c < 4; ++c)
+        frame[(y * kWidth + x) * 4 + c] = std::byte{c < 3 ? bars[x / kBar][c] : std::uint8_t{255}};
+
+  const std::pair<VideoCodec, const char*> cases[] = {{VideoCodec::H264, "bars.mp4"},
+                                                      {VideoCodec::Hevc, "bars-hevc.mp4"},
+                                                      {VideoCodec::WebM, "bars.webm"},
+                                                      {VideoCodec::ProRes, "bars.mov"}};
+  for (const auto& [codec, name] : cases) {
+    SCOPED_TRACE(name);
+    const fs::path out = dir_ / name;
+    auto writer = video_writer_spawn(out, {.fps = 10, .quality = 0.95, .width = kWidth, .height = kHeight, .codec = codec});
+    ASSERT_TRUE(writer) << writer.error().display();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+    ASSERT_TRUE(video_writer_finish(std::move(*writer)));
+    auto p = probe_flat(out);
+    EXPECT_EQ(p["streams.stream.0.color_space"], "bt709");
+    EXPECT_EQ(p["streams.stream.0.color_primaries"], "bt709");
+    EXPECT_EQ(p["streams.stream.0.color_transfer"], "bt709");
+    const Frame decoded = decode_first_frame(out, "scale=in_color_matrix=bt709:in_range=tv");
+    for (std::size_t i = 0; i < bars.size(); ++i) {
+      const auto& bar = bars[i];
+      expect_pixel_near(decoded, kWidth * (kHeight / 2) + kBar * i + kBar / 2, {bar[0], bar[1], bar[2], 255}, 3,
+                        "bar " + std::to_string(i));
+    }
   }
 }
 
@@ -322,12 +370,22 @@ TEST_F(RealWriter, PushAfterTheEncoderDied) {
   EXPECT_EQ(*failure, MediaError::ffmpeg_failed("exit code: 3", "bad input\n"));
   EXPECT_EQ(writer->frames_written(), accepted);
 
-  // The failure is reported once; later pushes are a misuse.
-  auto again = video_writer_push_frame(*writer, frame);
-  ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().kind, MediaError::Kind::Io);
-  EXPECT_EQ(again.error().io, WriterMisuse::AlreadyFinished);
-  EXPECT_EQ(again.error().display(), "I/O: writer already finished");
+  // The failure is reported once; later pushes are a misuse of the caller,
+  // no failure of the system, and logged once however often they come.
+  std::ostringstream log;
+  auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log);
+  sink->set_pattern("%l: %v");
+  const auto logger = core::logger("kr_media::writer");
+  logger->sinks().push_back(sink);
+  for (int i = 0; i < 5; ++i) {
+    auto again = video_writer_push_frame(*writer, frame);
+    ASSERT_FALSE(again);
+    EXPECT_EQ(again.error().kind, MediaError::Kind::Io);
+    EXPECT_EQ(again.error().io, WriterMisuse::AlreadyFinished);
+    EXPECT_EQ(again.error().display(), "writer already finished");
+  }
+  logger->sinks().pop_back();
+  EXPECT_EQ(log.str(), "error: a frame was pushed into a writer whose input is closed\n");
   EXPECT_EQ(writer->frames_written(), accepted);
 
   auto finished = video_writer_finish(std::move(*writer));
@@ -347,6 +405,7 @@ TEST_F(RealWriter, WrongSizeFramesAreRefused) {
     auto pushed = video_writer_push_frame(*writer, wrong);
     ASSERT_FALSE(pushed) << size;
     EXPECT_EQ(pushed.error().io, WriterMisuse::WrongFrameSize);
+    EXPECT_EQ(pushed.error().display(), "the buffer is not exactly one frame long");
   }
   EXPECT_EQ(writer->frames_written(), 0u);
   for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
@@ -369,6 +428,27 @@ TEST_F(RealWriter, FramesBeyondTheLengthAreDropped) {
   auto finished = video_writer_finish(std::move(*writer));
   ASSERT_TRUE(finished) << finished.error().display();
   EXPECT_EQ(probe_flat(out)["streams.stream.0.nb_frames"], "10");
+}
+
+// A relative output path names a file in the working folder of the start:
+// the export lands there even when the working folder changes meanwhile.
+TEST_F(RealWriter, RelativeOutputPathsAreTakenAtTheStart) {
+  fs::create_directories(dir_ / "start");
+  fs::create_directories(dir_ / "later");
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir_ / "start");
+  auto writer = video_writer_spawn("relative.mp4", {.fps = 10, .width = 64, .height = 48});
+  fs::current_path(dir_ / "later");
+  ASSERT_TRUE(writer) << writer.error().display();
+  EXPECT_EQ(writer->output_path(), dir_ / "start" / "relative.mp4");
+  const Frame frame = solid_frame(64, 48, {0, 0, 255, 255});
+  for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+  auto finished = video_writer_finish(std::move(*writer));
+  fs::current_path(previous);
+  ASSERT_TRUE(finished) << finished.error().display();
+  EXPECT_EQ(*finished, dir_ / "start" / "relative.mp4");
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "start" / "relative.mp4"));
+  EXPECT_TRUE(fs::is_empty(dir_ / "later"));
 }
 
 TEST_F(RealWriter, NothingStartsWhenFilesCannotBeMade) {

@@ -74,7 +74,9 @@ struct Compositor::State {
   State(const State&) = delete;
   State& operator=(const State&) = delete;
   ~State() {
-    if (!gpu || !gpu.make_current()) return;
+    if (!gpu) return;
+    auto bound = detail::ContextScope::enter(*gpu.device());
+    if (!bound) return;
     for (GLuint program : programs) glDeleteProgram(program);
     glDeleteVertexArrays(1, &vertex_array);
     glDeleteBuffers(1, &uniforms);
@@ -98,7 +100,7 @@ const GpuImage& Compositor::target() const { return state_->target; }
 const GpuImage& Compositor::held_image() const { return state_->held; }
 
 Result<Compositor> compositor_new(const Gpu& gpu) {
-  KR_TRY(gpu.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
   auto s = std::make_unique<Compositor::State>();
   s->gpu = gpu;
   s->stride = block_stride(gpu.uniform_offset_alignment());
@@ -208,7 +210,7 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
 
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene) {
   Compositor::State& s = *compositor.state_;
-  KR_TRY(s.gpu.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
   KR_TRY(s.ensure_target(scene.width, scene.height));
   const bool usable =
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
@@ -227,7 +229,7 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id) {
 Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor) {
   Compositor::State& s = *compositor.state_;
   if (!s.target) return fail_with("nothing rendered");
-  KR_TRY(s.gpu.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
   std::vector<std::uint8_t> pixels(4ull * s.target.width() * s.target.height());
   glBindFramebuffer(GL_READ_FRAMEBUFFER, s.framebuffer);
   glReadBuffer(GL_COLOR_ATTACHMENT0);

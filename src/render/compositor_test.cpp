@@ -217,7 +217,10 @@ TEST(Compositor, BusyFramesAreDrawnInBatches) {
 TEST(Compositor, AFrameDuringWhichTheGpuFailedIsReported) {
   Compositor compositor = new_compositor();
   ASSERT_TRUE(composite_frame(compositor, filled({1, 0, 0, 1})));
-  glBindTexture(GL_TEXTURE_2D, 987654);  // not a texture name: GL_INVALID_OPERATION
+  {
+    testing::HoldCurrent current(compositor.gpu());
+    glBindTexture(GL_TEXTURE_2D, 987654);  // not a texture name: GL_INVALID_OPERATION
+  }
   auto drawn = composite_frame(compositor, filled({1, 0, 0, 1}));
   ASSERT_FALSE(drawn);
   EXPECT_EQ(drawn.error().text(), "The frame could not be drawn: the GPU reported GL_INVALID_OPERATION.");

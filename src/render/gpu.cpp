@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/log.hpp"
@@ -42,6 +43,21 @@ void release_display(EGLDisplay display) {
   eglTerminate(display);
 }
 
+// Releases whatever context is current on a thread when the thread ends:
+// EGL keeps a context bound to a thread that has gone, so that no other
+// thread could use it again and it could never be freed.
+struct ReleaseAtThreadExit {
+  ~ReleaseAtThreadExit() {
+    if (eglGetCurrentContext() != EGL_NO_CONTEXT)
+      eglMakeCurrent(eglGetCurrentDisplay(), EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+  }
+};
+
+void release_at_thread_exit() {
+  thread_local ReleaseAtThreadExit release;
+  (void)release;
+}
+
 std::string egl_failure(std::string_view step) {
   return "The GPU could not be opened: " + std::string(step) + " failed with " +
          egl_error_name(eglGetError()) + ".";
@@ -52,6 +68,9 @@ std::string egl_failure(std::string_view step) {
 GpuDevice::~GpuDevice() {
   if (display == EGL_NO_DISPLAY) return;
   if (context != EGL_NO_CONTEXT) {
+    // A context still current on some thread would only be marked for
+    // deletion and live on with its driver threads; no call of this library
+    // leaves it current, so here it is current at most on this thread.
     if (eglGetCurrentContext() == context)
       eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
     eglDestroyContext(display, context);
@@ -64,6 +83,41 @@ Result<void> GpuDevice::bind() const {
   if (eglMakeCurrent(display, EGL_NO_SURFACE, EGL_NO_SURFACE, context)) return {};
   return fail_with(std::string("The GPU context could not be made current on this thread: ") +
                    egl_error_name(eglGetError()) + ".");
+}
+
+CurrentBinding CurrentBinding::of_this_thread() {
+  CurrentBinding binding;
+  binding.context = eglGetCurrentContext();
+  if (binding.context != EGL_NO_CONTEXT) {
+    binding.display = eglGetCurrentDisplay();
+    binding.draw = eglGetCurrentSurface(EGL_DRAW);
+    binding.read = eglGetCurrentSurface(EGL_READ);
+  }
+  return binding;
+}
+
+void CurrentBinding::restore(EGLDisplay display_in_use) const {
+  if (context != EGL_NO_CONTEXT && eglMakeCurrent(display, draw, read, context)) return;
+  eglMakeCurrent(display_in_use, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
+
+Result<ContextScope> ContextScope::enter(const GpuDevice& device) {
+  ContextScope scope;
+  if (eglGetCurrentContext() == device.context && eglGetCurrentDisplay() == device.display) return scope;
+  scope.previous_ = CurrentBinding::of_this_thread();
+  KR_TRY(device.bind());
+  scope.restore_ = true;
+  scope.device_display_ = device.display;
+  return scope;
+}
+
+ContextScope::ContextScope(ContextScope&& other) noexcept
+    : restore_(std::exchange(other.restore_, false)),
+      device_display_(other.device_display_),
+      previous_(other.previous_) {}
+
+ContextScope::~ContextScope() {
+  if (restore_) previous_.restore(device_display_);
 }
 
 const char* gl_error_name(GLenum error) {
@@ -204,7 +258,11 @@ std::uint32_t Gpu::uniform_offset_alignment() const { return device_->uniform_of
 const std::string& Gpu::renderer() const { return device_->renderer; }
 bool Gpu::is_hardware() const { return device_->hardware; }
 
-Result<void> Gpu::make_current() const { return device_->bind(); }
+Result<void> Gpu::make_current() const {
+  KR_TRY(device_->bind());
+  detail::release_at_thread_exit();
+  return {};
+}
 
 void Gpu::release_current() const {
   if (eglGetCurrentContext() == device_->context)
@@ -212,7 +270,7 @@ void Gpu::release_current() const {
 }
 
 Result<void> Gpu::check_errors() const {
-  KR_TRY(device_->bind());
+  KR_TRY_ASSIGN(auto scope, detail::ContextScope::enter(*device_));
   auto taken = detail::take_gl_errors("");
   if (taken) return {};
   // "<what>: the GPU reported ..." with nothing before the colon.
@@ -221,18 +279,34 @@ Result<void> Gpu::check_errors() const {
   return fail_with(std::move(text));
 }
 
-Result<Gpu> gpu_init() {
+namespace {
+
+// A context on the first hardware EGL device that works, else on the
+// surfaceless platform; current on this thread.
+Result<std::shared_ptr<detail::GpuDevice>> open_device() {
   for (EGLDeviceEXT device : detail::hardware_devices()) {
     EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_DEVICE_EXT, device, nullptr);
     auto opened = detail::open_display(display, true);
-    if (opened) return Gpu(std::move(*opened));
+    if (opened) return opened;
     core::logger("kr_render::gpu")->debug("hardware EGL device skipped: {}", opened.error().text());
   }
   if (!epoxy_has_egl_extension(EGL_NO_DISPLAY, "EGL_MESA_platform_surfaceless"))
     return fail_with("The GPU could not be opened: EGL offers no surfaceless platform.");
   EGLDisplay display = eglGetPlatformDisplayEXT(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr);
-  KR_TRY_ASSIGN(auto opened, detail::open_display(display, false));
-  return Gpu(std::move(opened));
+  return detail::open_display(display, false);
+}
+
+}  // namespace
+
+Result<Gpu> gpu_init() {
+  // The new context is made current to read its limits, then let go (the
+  // thread gets back what it had), so that the handle can be used from any
+  // thread, also after this one has ended.
+  const auto before = detail::CurrentBinding::of_this_thread();
+  auto device = open_device();
+  before.restore(device ? (*device)->display : EGL_NO_DISPLAY);
+  if (!device) return fail(device.error());
+  return Gpu(std::move(*device));
 }
 
 }  // namespace kr::render

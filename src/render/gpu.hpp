@@ -16,10 +16,11 @@ struct GpuDevice;
 
 // A shared handle of one GPU context. Copies share the context; it lives as
 // long as its last user (textures, look-up tables and compositors all hold a
-// copy). Every GPU object of a device is created and used on the thread that
-// owns its context: each call here makes the context current on the calling
-// thread first, which fails while another thread still has it current (see
-// `release_current`).
+// copy), and the last one frees it on whatever thread drops it. A device may
+// be moved to and used from any thread, one thread at a time: every call of
+// this library makes the context current on the calling thread for the call
+// and lets it go again afterwards, unless the thread holds it current itself
+// (`make_current`).
 class Gpu {
  public:
   Gpu() = default;
@@ -37,8 +38,10 @@ class Gpu {
   // True when the context runs on a hardware EGL device.
   bool is_hardware() const;
 
-  // Makes the context current on the calling thread (every call of this
-  // library does it itself). Fails when another thread has it current.
+  // Makes the context current on the calling thread and keeps it there, for
+  // code that calls GL itself (the calls of this library need no such step).
+  // Until `release_current` or the end of the thread no other thread can
+  // use the device. Fails when another thread has it current.
   Result<void> make_current() const;
   // Releases the context from the calling thread, when it is current here,
   // so that another thread can take it over.
@@ -60,8 +63,8 @@ class Gpu {
 // Creates an independent GPU context: on a hardware EGL device when one is
 // listed and works, else on the surfaceless platform (Mesa's software
 // renderer where there is no GPU). Needs no X server. Blocks until the
-// context exists; the context is current on the calling thread afterwards.
-// May be called from any thread. Fails with the EGL step and error that
+// context exists; it is current on no thread afterwards. May be called from
+// any thread, and the device used on any other. Fails with the EGL step and error that
 // stopped it.
 Result<Gpu> gpu_init();
 

@@ -30,6 +30,43 @@ struct GpuDevice {
   Result<void> bind() const;
 };
 
+// What the calling thread has current, kept to be given back later.
+struct CurrentBinding {
+  EGLDisplay display = EGL_NO_DISPLAY;
+  EGLContext context = EGL_NO_CONTEXT;
+  EGLSurface draw = EGL_NO_SURFACE;
+  EGLSurface read = EGL_NO_SURFACE;
+
+  static CurrentBinding of_this_thread();
+  // Makes the kept context current again; without one (or when that
+  // fails), leaves the thread with none, releasing from `display`.
+  void restore(EGLDisplay display_in_use) const;
+};
+
+// Holds a device's context current on the calling thread for one call of
+// this library. When the context was not current here already, the scope
+// makes it current and, when it ends, gives the thread back the context it
+// had before (usually none). So a device is never left current on a thread
+// that did not ask for it with `Gpu::make_current`, and any thread can use it
+// next. Move-only.
+class ContextScope {
+ public:
+  // Fails when another thread holds the context current.
+  static Result<ContextScope> enter(const GpuDevice& device);
+
+  ContextScope(ContextScope&& other) noexcept;
+  ContextScope& operator=(ContextScope&&) = delete;
+  ContextScope(const ContextScope&) = delete;
+  ~ContextScope();
+
+ private:
+  ContextScope() = default;
+
+  bool restore_ = false;  // this scope made the context current
+  EGLDisplay device_display_ = EGL_NO_DISPLAY;
+  CurrentBinding previous_;  // given back at the end
+};
+
 // The symbolic name of a GL error code ("GL_OUT_OF_MEMORY").
 const char* gl_error_name(GLenum error);
 // The symbolic name of an EGL error code ("EGL_BAD_ACCESS").

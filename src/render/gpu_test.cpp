@@ -1,9 +1,13 @@
 #include "render/gpu.hpp"
 
+#include <fstream>
+#include <optional>
+#include <string>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "render/compositor.hpp"
 #include "render/gpu_device.hpp"
 #include "render/test_gpu.hpp"
 #include "render/texture.hpp"
@@ -27,6 +31,7 @@ TEST(Gpu, OpensWithoutADisplayServerAndReportsItsLimits) {
 std::vector<std::uint8_t> through_render_target(const GpuImage& source) {
   auto target = create_frame_texture(source.gpu(), source.width(), source.height(), "target");
   EXPECT_TRUE(target) << target.error().text();
+  testing::HoldCurrent current(source.gpu());
   GLuint framebuffers[2];
   glCreateFramebuffers(2, framebuffers);
   glNamedFramebufferTexture(framebuffers[0], GL_COLOR_ATTACHMENT0, source.gl_name(), 0);
@@ -59,8 +64,10 @@ TEST(Gpu, RowZeroIsTheTopInUploadsAndTargets) {
 
 TEST(Gpu, CheckErrorsNamesWhatTheGpuRecorded) {
   const Gpu& gpu = test_gpu();
-  ASSERT_TRUE(gpu.make_current());
-  glEnable(GL_TEXTURE_2D);  // not a capability of a core context
+  {
+    testing::HoldCurrent current(gpu);
+    glEnable(GL_TEXTURE_2D);  // not a capability of a core context
+  }
   auto checked = gpu.check_errors();
   ASSERT_FALSE(checked);
   EXPECT_EQ(checked.error().text(), "The GPU reported GL_INVALID_ENUM.");
@@ -76,6 +83,14 @@ TEST(Gpu, DevicesAreIndependentAndMoveBetweenThreads) {
   // The first device still works on this thread after the second came up.
   auto on_first = create_rgba_texture(test_gpu(), 1, 1, grey, "grey");
   ASSERT_TRUE(on_first);
+  {
+    // A thread holding one device keeps it through making and using another.
+    testing::HoldCurrent held(test_gpu());
+    auto third = gpu_init();
+    ASSERT_TRUE(third) << third.error().text();
+    EXPECT_TRUE(create_rgba_texture(*third, 1, 1, grey, "grey"));
+    EXPECT_EQ(eglGetCurrentContext(), test_gpu().device()->context);
+  }
 
   // While this thread has the second context current, another cannot use it.
   ASSERT_TRUE(second->make_current());
@@ -87,6 +102,48 @@ TEST(Gpu, DevicesAreIndependentAndMoveBetweenThreads) {
     EXPECT_EQ((*pixels)[0], 9);
     second->release_current();
   }).join();
+}
+
+// A number of this process's status file ("Threads:", "VmRSS:" in kB).
+long process_status(const std::string& key) {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.starts_with(key)) return std::stol(line.substr(key.size()));
+  ADD_FAILURE() << key << " not found";
+  return 0;
+}
+
+// The export and preview jobs make their device on a worker thread that may
+// end before the device is used or dropped elsewhere.
+TEST(Gpu, DevicesOutliveTheThreadsThatMadeThemAndAreFreedOnAnyThread) {
+  const auto cycle = [] {
+    std::optional<Result<Gpu>> made;
+    std::thread([&] { made = gpu_init(); }).join();
+    ASSERT_TRUE(*made) << (*made).error().text();
+    const Gpu gpu = std::move(**made);
+    made.reset();
+    auto compositor = compositor_new(gpu);
+    ASSERT_TRUE(compositor) << compositor.error().text();
+    FrameScene scene;
+    scene.width = 4;
+    scene.height = 2;
+    scene.background = FrameBackground::Color{{1, 0, 0, 1}};
+    ASSERT_TRUE(composite_frame(*compositor, scene));
+    // Used here, then read back on yet another thread.
+    std::thread([&] {
+      auto pixels = read_back_frame(*compositor);
+      ASSERT_TRUE(pixels) << pixels.error().text();
+      EXPECT_EQ(std::vector<std::uint8_t>(pixels->begin(), pixels->begin() + 4),
+                (std::vector<std::uint8_t>{255, 0, 0, 255}));
+    }).join();
+  };  // the compositor and the device go here, on this thread
+  for (int i = 0; i < 3; ++i) cycle();
+  const long threads = process_status("Threads:");
+  const long resident_kb = process_status("VmRSS:");
+  for (int i = 0; i < 12; ++i) cycle();
+  EXPECT_EQ(process_status("Threads:"), threads);
+  EXPECT_LT(process_status("VmRSS:") - resident_kb, 6 * 1024);
 }
 
 TEST(Texture, SizesAndPixelLengthsAreChecked) {

@@ -8,6 +8,8 @@
 #include <optional>
 
 #include <jpeglib.h>
+// After jpeglib.h, which it needs.
+#include <jerror.h>
 #include <png.h>
 #include <webp/decode.h>
 
@@ -145,7 +147,28 @@ void jpeg_on_error(j_common_ptr info) {
   std::longjmp(errors->jump, 1);
 }
 
-void jpeg_on_message(j_common_ptr) {}
+// libjpeg reports damaged entropy data as a warning and carries on with
+// grey blocks; those warnings end the decode like an error. The others (an
+// unknown JFIF revision or Adobe transform, a bad ICC profile, stray bytes
+// between two segments, which many cameras write) leave the pixels whole.
+bool is_damage_warning(int code) {
+  switch (code) {
+    case JWRN_ARITH_BAD_CODE:
+    case JWRN_BOGUS_PROGRESSION:
+    case JWRN_HIT_MARKER:
+    case JWRN_HUFF_BAD_CODE:
+    case JWRN_JPEG_EOF:
+    case JWRN_MUST_RESYNC:
+    case JWRN_NOT_SEQUENTIAL:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void jpeg_on_message(j_common_ptr info, int level) {
+  if (level < 0 && is_damage_warning(info->err->msg_code)) jpeg_on_error(info);
+}
 
 // Adobe's CMYK JPEGs store inverted ink values; others store them as they are.
 void cmyk_to_rgba(std::span<std::uint8_t> row, bool inverted) {
@@ -162,7 +185,7 @@ void cmyk_to_rgba(std::span<std::uint8_t> row, bool inverted) {
 bool run_jpeg_job(JpegJob* job) {
   job->info.err = jpeg_std_error(&job->errors.manager);
   job->errors.manager.error_exit = jpeg_on_error;
-  job->errors.manager.output_message = jpeg_on_message;
+  job->errors.manager.emit_message = jpeg_on_message;
   job->errors.message[0] = '\0';
   if (setjmp(job->errors.jump)) {
     jpeg_destroy_decompress(&job->info);
@@ -190,7 +213,11 @@ bool run_jpeg_job(JpegJob* job) {
   job->out->pixels.resize(4ull * width * height);
   while (job->info.output_scanline < height) {
     JSAMPROW row = job->out->pixels.data() + 4ull * width * job->info.output_scanline;
-    jpeg_read_scanlines(&job->info, &row, 1);
+    if (jpeg_read_scanlines(&job->info, &row, 1) != 1) {
+      std::strcpy(job->errors.message, "the data ends early");
+      jpeg_destroy_decompress(&job->info);
+      return false;
+    }
   }
   if (cmyk) cmyk_to_rgba(job->out->pixels, job->info.saw_Adobe_marker);
   jpeg_finish_decompress(&job->info);
@@ -231,7 +258,7 @@ Result<RgbaImage, ImageError> decode_webp(std::span<const std::uint8_t> bytes, c
   const auto width = static_cast<std::uint32_t>(features.width);
   const auto height = static_cast<std::uint32_t>(features.height);
   if (auto size = check_size(width, height, limits); !size) return fail(std::move(size).error());
-  RgbaImage image{width, height, std::vector<std::uint8_t>(4ull * width * height)};
+  RgbaImage image{width, height, PixelBytes(4ull * width * height)};
   if (!WebPDecodeRGBAInto(bytes.data(), bytes.size(), image.pixels.data(), image.pixels.size(),
                           static_cast<int>(4 * width)))
     return fail(decode_error("The WebP picture could not be decoded: damaged data."));

@@ -3,6 +3,10 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,11 +34,40 @@ struct ImageError {
   const std::string& text() const { return message; }
 };
 
+// An allocator that leaves new elements uninitialised: a picture's memory is
+// then committed page by page as the decoder writes it, so a file that
+// declares a huge size and fails early costs only what was decoded.
+template <class T>
+struct UninitializedAllocator {
+  using value_type = T;
+
+  UninitializedAllocator() = default;
+  template <class U>
+  UninitializedAllocator(const UninitializedAllocator<U>&) noexcept {}
+
+  T* allocate(std::size_t n) { return std::allocator<T>().allocate(n); }
+  void deallocate(T* p, std::size_t n) noexcept { std::allocator<T>().deallocate(p, n); }
+  // Default-initialises (for bytes: leaves as they are) instead of zeroing.
+  template <class U>
+  void construct(U* p) noexcept(std::is_nothrow_default_constructible_v<U>) {
+    ::new (static_cast<void*>(p)) U;
+  }
+  template <class U, class... Args>
+  void construct(U* p, Args&&... args) {
+    ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+  }
+
+  friend bool operator==(const UninitializedAllocator&, const UninitializedAllocator&) { return true; }
+};
+
+// Pixel bytes whose `resize` does not write them.
+using PixelBytes = std::vector<std::uint8_t, UninitializedAllocator<std::uint8_t>>;
+
 // A decoded picture: 8-bit RGBA, rows top to bottom, 4 × width bytes a row.
 struct RgbaImage {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
-  std::vector<std::uint8_t> pixels;
+  PixelBytes pixels;
 };
 
 // Refused before any pixel memory is allocated.
@@ -46,6 +79,8 @@ struct ImageLimits {
 // Decodes PNG, JPEG or WebP bytes (the format recognised from the content),
 // whatever their colour type and depth, into straight-alpha RGBA8. The size
 // in the header is checked against `limits` before the pixels are allocated.
+// Damaged data fails with `Decode`, also where the decoder could carry on
+// with made-up pixels (a JPEG that ends early or holds bad codes).
 Result<RgbaImage, ImageError> decode_image_rgba(std::span<const std::uint8_t> bytes,
                                                 const ImageLimits& limits = {});
 

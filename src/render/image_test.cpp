@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <string>
 
 #include <gtest/gtest.h>
 #include <jpeglib.h>
@@ -100,7 +102,7 @@ const std::vector<std::uint8_t> kAlphaPremultiplied = {100, 50, 25, 128, 10, 20,
 Bytes decoded(const Bytes& file) {
   auto image = decode_image_rgba(file);
   EXPECT_TRUE(image) << image.error().text();
-  return image ? image->pixels : Bytes{};
+  return image ? Bytes(image->pixels.begin(), image->pixels.end()) : Bytes{};
 }
 
 // --- decoding ----------------------------------------------------------------
@@ -114,7 +116,7 @@ TEST(DecodeImage, PngOfEveryColourTypeBecomesRgba8) {
   ASSERT_TRUE(rgba);
   EXPECT_EQ(rgba->width, 3u);
   EXPECT_EQ(rgba->height, 1u);
-  EXPECT_EQ(rgba->pixels, kAlphaPixels);  // straight alpha until uploaded
+  EXPECT_EQ(Bytes(rgba->pixels.begin(), rgba->pixels.end()), kAlphaPixels);  // straight alpha until uploaded
 }
 
 TEST(DecodeImage, JpegAndWebpDecodeWithTheirSizes) {
@@ -183,6 +185,114 @@ TEST(DecodeImage, OversizeHeadersAreRefusedBeforeAllocating) {
   EXPECT_EQ(decode_image_rgba(png_header_only(20000, 10)).error().text(),
             "The picture is 20000 × 10 pixels, larger than the limit of 16384 pixels a side and 100000000 "
             "pixels in all.");
+}
+
+// Pictures of noise, so that their coded data cannot be skipped over.
+Bytes noise(std::size_t bytes) {
+  Bytes out(bytes);
+  std::uint32_t state = 12345;
+  for (auto& b : out) {
+    state = state * 1664525u + 1013904223u;
+    b = static_cast<std::uint8_t>(state >> 24);
+  }
+  return out;
+}
+
+// A smooth 1080p picture as JPEG.
+Bytes full_hd_jpeg() {
+  Bytes rgb(3ull * 1920 * 1080);
+  for (std::size_t i = 0; i < rgb.size(); ++i) rgb[i] = static_cast<std::uint8_t>((i / 3 % 1920) / 8 + i % 3 * 40);
+  return encode_jpeg(1920, 1080, rgb);
+}
+
+// `jpeg` with the size in its SOF0 header replaced.
+Bytes with_jpeg_size(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
+  for (std::size_t i = 0; i + 8 < jpeg.size(); ++i) {
+    if (jpeg[i] == 0xff && jpeg[i + 1] == 0xc0) {  // SOF0: length, precision, height, width
+      jpeg[i + 5] = static_cast<std::uint8_t>(height >> 8);
+      jpeg[i + 6] = static_cast<std::uint8_t>(height);
+      jpeg[i + 7] = static_cast<std::uint8_t>(width >> 8);
+      jpeg[i + 8] = static_cast<std::uint8_t>(width);
+      break;
+    }
+  }
+  return jpeg;
+}
+
+TEST(DecodeImage, DamagedJpegDataFailsInsteadOfDecodingToGrey) {
+  const Bytes whole = full_hd_jpeg();
+  ASSERT_TRUE(decode_image_rgba(whole));
+  Bytes marker_inside = whole;
+  marker_inside[whole.size() / 2] = 0xff;
+  marker_inside[whole.size() / 2 + 1] = 0xd9;  // an end of picture amid the coded data
+  const struct {
+    const char* what;
+    Bytes bytes;
+  } cases[] = {
+      {"cut in half", Bytes(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(whole.size() / 2))},
+      {"a marker amid the data", marker_inside},
+      {"a tiny file declaring 10000 × 10000", with_jpeg_size(encode_jpeg(8, 8, noise(3 * 8 * 8)), 10000, 10000)},
+  };
+  for (const auto& c : cases) {
+    auto result = decode_image_rgba(c.bytes);
+    ASSERT_FALSE(result) << c.what;
+    EXPECT_EQ(result.error().kind, ImageError::Kind::Decode) << c.what;
+    EXPECT_EQ(result.error().text().rfind("The JPEG picture could not be decoded: ", 0), 0u) << result.error().text();
+    auto texture = image_texture_from_bytes(test_gpu(), c.bytes, c.what);
+    ASSERT_FALSE(texture) << c.what;
+    EXPECT_EQ(texture.error().kind, ImageError::Kind::Decode) << c.what;
+  }
+  EXPECT_EQ(decode_image_rgba(cases[0].bytes).error().text(),
+            "The JPEG picture could not be decoded: Premature end of JPEG file.");
+
+  // Stray bytes between two segments, which some cameras write, leave the
+  // picture whole.
+  Bytes stray = whole;
+  stray.insert(stray.end() - 2, {0x00, 0x00});
+  auto kept = decode_image_rgba(stray);
+  ASSERT_TRUE(kept) << kept.error().text();
+  EXPECT_EQ(kept->pixels, decode_image_rgba(whole)->pixels);
+}
+
+// The peak resident memory of this process while `run` runs, above what was
+// resident before, in MiB.
+double peak_growth_mib(const std::function<void()>& run) {
+  const auto status = [](const std::string& key) {
+    std::ifstream file("/proc/self/status");
+    std::string line;
+    while (std::getline(file, line))
+      if (line.starts_with(key)) return std::stod(line.substr(key.size())) / 1024;
+    return 0.0;
+  };
+  std::ofstream("/proc/self/clear_refs") << "5";  // the peak starts again from here
+  const double before = status("VmRSS:");
+  run();
+  return status("VmHWM:") - before;
+}
+
+TEST(DecodeImage, FilesThatFailEarlyCostOnlyWhatWasDecoded) {
+  // Small pictures of noise whose headers then claim 10000 × 10000 pixels
+  // (400 MB of RGBA, within the limits).
+  Bytes png = encode_png(16, 16, PNG_FORMAT_RGBA, noise(4 * 16 * 16).data());
+  put_be32(&png[16], 10000);
+  put_be32(&png[20], 10000);
+  put_be32(&png[29], crc32(&png[12], 17));
+  Bytes webp = encode_webp_lossless(16, 16, noise(4 * 16 * 16));
+  const std::size_t vp8l = 20;  // "RIFF" size "WEBP" "VP8L" size
+  ASSERT_EQ(webp[vp8l], 0x2f);
+  const std::uint32_t bits = (webp[vp8l + 4] & 0xf0u) << 24 | 9999u << 14 | 9999u;
+  for (int i = 0; i < 4; ++i) webp[vp8l + 1 + i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  const Bytes jpeg = with_jpeg_size(encode_jpeg(8, 8, noise(3 * 8 * 8)), 10000, 10000);
+
+  for (const Bytes* file : std::initializer_list<const Bytes*>{&png, &webp, &jpeg}) {
+    SCOPED_TRACE(file == &png ? "PNG" : file == &webp ? "WebP" : "JPEG");
+    const double growth = peak_growth_mib([&] {
+      auto result = decode_image_rgba(*file);
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().kind, ImageError::Kind::Decode) << result.error().text();
+    });
+    EXPECT_LT(growth, 20) << file->size() << " bytes";
+  }
 }
 
 // --- textures ----------------------------------------------------------------

@@ -129,6 +129,8 @@ std::string_view trim_quotes(std::string_view text) {
 }
 
 Result<Lut3d, LutError> parse_valid_cube_lut(std::string_view text) {
+  // Editors on Windows often start a UTF-8 file with a byte-order mark.
+  if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
   Lut3d lut;
   std::optional<std::uint32_t> size_3d, size_1d;
   std::vector<float> values;
@@ -243,7 +245,8 @@ std::uint16_t float_to_half(float value) {
 
 LutTexture::~LutTexture() {
   if (name_ == 0) return;
-  if (auto bound = gpu_.device()->bind(); !bound) {
+  auto bound = detail::ContextScope::enter(*gpu_.device());
+  if (!bound) {
     core::logger("kr_render::lut")->warn("look-up table \"{}\" not released: {}", title_, bound.error().text());
     return;
   }
@@ -269,7 +272,7 @@ Result<LutTextureRef> upload_lut_texture(const Gpu& gpu, const Lut3d& lut, std::
     texels.push_back(one);
   }
 
-  KR_TRY(gpu.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
   auto texture = std::shared_ptr<LutTexture>(new LutTexture());
   texture->gpu_ = gpu;
   texture->size_ = lut.size;

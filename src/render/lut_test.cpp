@@ -121,6 +121,15 @@ TEST(LoadLutFile, ErrorsNameTheStepAndThePath) {
     return folder / name;
   };
   EXPECT_TRUE(load_lut_file(write("ok.cube", kIdentity2)));
+  // A file saved with a byte-order mark reads like one without.
+  auto marked = load_lut_file(write("bom.cube", std::string("\xEF\xBB\xBFTITLE \"Warm\"\n") + kIdentity2));
+  ASSERT_TRUE(marked) << marked.error().display();
+  EXPECT_EQ(marked->title, "Warm");
+  EXPECT_EQ(marked->data, new_identity_lut(2).data);
+  EXPECT_TRUE(parse_cube_lut(std::string("\xEF\xBB\xBF") + kIdentity2));
+  // Only at the very start.
+  EXPECT_EQ(parse_error(std::string(kIdentity2) + "\xEF\xBB\xBF" "1 1 1\n"),
+            "bad LUT line: \xEF\xBB\xBF" "1 1 1: invalid float literal");
   EXPECT_EQ(load_lut_file(write("short.cube", "LUT_3D_SIZE 2\n")).error().display(),
             "parsing " + (folder / "short.cube").string() + ": expected 8 entries for LUT_3D_SIZE 2, found 0");
   EXPECT_EQ(load_lut_file(write("bad.cube", "x\n1 y 1")).error().display(),
@@ -163,6 +172,7 @@ TEST(FloatToHalf, RoundsToNearestEvenAtTheBoundaries) {
 std::vector<std::uint16_t> texels_of(const LutTexture& lut) {
   const std::size_t n = lut.size();
   std::vector<std::uint16_t> texels(4 * n * n * n);
+  testing::HoldCurrent current(lut.gpu());
   glGetTextureImage(lut.gl_name(), 0, GL_RGBA, GL_HALF_FLOAT, static_cast<GLsizei>(texels.size() * 2),
                     texels.data());
   return texels;
@@ -201,8 +211,11 @@ TEST(UploadLutTexture, ThirtyThreeCubedIsAHalfFloatTexture) {
   EXPECT_EQ((*texture)->title(), "Big");
   EXPECT_EQ((*texture)->domain_max(), (std::array<float, 3>{2, 2, 2}));
   GLint format = 0, depth = 0;
-  glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
-  glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_DEPTH, &depth);
+  {
+    testing::HoldCurrent current(gpu);
+    glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_INTERNAL_FORMAT, &format);
+    glGetTextureLevelParameteriv((*texture)->gl_name(), 0, GL_TEXTURE_DEPTH, &depth);
+  }
   EXPECT_EQ(format, GL_RGBA16F);
   EXPECT_EQ(depth, 33);
   const auto texels = texels_of(**texture);

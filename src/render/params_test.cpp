@@ -34,7 +34,7 @@ GLuint link_composite_program() {
 }
 
 TEST(Params, LayoutMatchesTheShadersUniformBlock) {
-  ASSERT_TRUE(testing::test_gpu().make_current());
+  testing::HoldCurrent current(testing::test_gpu());
   const GLuint program = link_composite_program();
   const GLuint block = glGetProgramResourceIndex(program, GL_UNIFORM_BLOCK, "Params");
   ASSERT_NE(block, GL_INVALID_INDEX);

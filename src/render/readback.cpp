@@ -18,7 +18,8 @@ struct ReadBackRing::Slot {
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
   ~Slot() {
-    if (!gpu.make_current()) return;
+    auto bound = detail::ContextScope::enter(*gpu.device());
+    if (!bound) return;
     if (fence) glDeleteSync(fence);
     if (buffer) glDeleteBuffers(1, &buffer);
   }
@@ -39,7 +40,7 @@ Result<void> ReadBackRing::start(const Compositor& compositor) {
   if (!target) return fail_with("nothing rendered");
   if (queued_.size() == slots_.size())
     return fail_with("Every read-back buffer is in use; finish a frame before starting another.");
-  KR_TRY(gpu_.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu_.device()));
   Slot& slot = *slots_[next_];
   const std::size_t bytes = 4ull * target.width() * target.height();
   if (slot.buffer == 0) glCreateBuffers(1, &slot.buffer);
@@ -64,7 +65,7 @@ Result<void> ReadBackRing::start(const Compositor& compositor) {
 
 Result<ReadBackFrame> ReadBackRing::finish() {
   if (queued_.empty()) return fail_with("No frame is being read back.");
-  KR_TRY(gpu_.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu_.device()));
   Slot& slot = *slots_[queued_.front()];
   queued_.pop_front();
   GLenum status = GL_TIMEOUT_EXPIRED;

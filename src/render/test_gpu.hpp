@@ -24,4 +24,16 @@ inline const Gpu& test_gpu() {
   return gpu;
 }
 
+// Holds `gpu` current on this thread for tests that call GL themselves.
+class HoldCurrent {
+ public:
+  explicit HoldCurrent(const Gpu& gpu) : gpu_(gpu) { EXPECT_TRUE(gpu_.make_current()); }
+  ~HoldCurrent() { gpu_.release_current(); }
+  HoldCurrent(const HoldCurrent&) = delete;
+  HoldCurrent& operator=(const HoldCurrent&) = delete;
+
+ private:
+  const Gpu& gpu_;
+};
+
 }  // namespace kr::render::testing

@@ -20,7 +20,8 @@ struct ImageState {
   ImageState& operator=(const ImageState&) = delete;
   ~ImageState() {
     if (name == 0) return;
-    if (auto bound = gpu.device()->bind(); !bound) {
+    auto bound = ContextScope::enter(*gpu.device());
+    if (!bound) {
       core::logger("kr_render::texture")
           ->warn("texture \"{}\" not released: {}", label, bound.error().text());
       return;
@@ -59,7 +60,7 @@ Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::
   if (width > gpu.max_texture_size() || height > gpu.max_texture_size())
     return fail_with("A " + size_text(width, height) + " texture is larger than the GPU allows (" +
                      std::to_string(gpu.max_texture_size()) + " pixels a side).");
-  KR_TRY(gpu.make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
   auto state = std::make_shared<detail::ImageState>();
   state->gpu = gpu;
   state->width = width;
@@ -92,7 +93,7 @@ Result<GpuImage> create_rgba_texture(const Gpu& gpu, std::uint32_t width, std::u
 
 Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels) {
   KR_TRY(check_pixel_length(image.width(), image.height(), pixels.size()));
-  KR_TRY(image.gpu().make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*image.gpu().device()));
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glTextureSubImage2D(image.gl_name(), 0, 0, 0, static_cast<GLsizei>(image.width()),
                       static_cast<GLsizei>(image.height()), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
@@ -100,7 +101,7 @@ Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8
 }
 
 Result<std::vector<std::uint8_t>> read_rgba_pixels(const GpuImage& image) {
-  KR_TRY(image.gpu().make_current());
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*image.gpu().device()));
   std::vector<std::uint8_t> pixels(4ull * image.width() * image.height());
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glGetTextureImage(image.gl_name(), 0, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(pixels.size()),
