@@ -595,6 +595,12 @@ Result<Response, TransportError> Client::send(Request request) const {
   const auto routing = detail::current_test_routing();
   std::optional<Clock::time_point> deadline;
   if (settings_.total_timeout) deadline = Clock::now() + *settings_.total_timeout;
+  for (const auto& header : request.headers) {
+    const auto unsafe = [](std::string_view text) { return text.find_first_of(std::string_view("\r\n\0", 3)) != text.npos; };
+    if (unsafe(header.name) || unsafe(header.value)) {
+      return fail(error(TransportKind::BadHeader, "a request header holds a line break or a zero byte"));
+    }
+  }
   std::string url = std::move(request.url);
   for (int redirects = 0;; ++redirects) {
     KR_TRY_ASSIGN(const UrlParts target, check_target(url, settings_, routing));

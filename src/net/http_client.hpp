@@ -89,7 +89,8 @@ struct Request {
   std::string method = "GET";
   std::string url;
   // Sent in this order after the client's own; a header named here replaces
-  // the client's default of that name ("User-Agent", "Accept").
+  // the client's default of that name ("User-Agent", "Accept"). A name or
+  // value holding CR, LF or NUL fails the request (BadHeader) unsent.
   std::vector<Header> headers;
   // The request body, sent with a Content-Length (a POST always sends one,
   // "Content-Length: 0" for an empty body). No "Content-Type" is added: name

@@ -231,6 +231,9 @@ TEST(HttpClient, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
 TEST(HttpClient, TransportFailuresHaveTheirKinds) {
   HttpsServer server({"kestrova.test", "bounce.test"});
   server.route("GET", "/to-http", Reply::redirect("http://kestrova.test/plain"));
+  Reply drop;
+  drop.drop_connection = true;
+  server.route("GET", "/drop", drop);
   ScopedTestRouting closed({"closed.test"}, closed_port(), server.ca_pem());
 
   struct Case {
@@ -245,12 +248,19 @@ TEST(HttpClient, TransportFailuresHaveTheirKinds) {
       {server.url("/to-http"), {.https_only = true}, TransportKind::InsecureRequest},
       {"https://elsewhere.example/", {}, TransportKind::DnsFailed},
       {"https://closed.test/", {}, TransportKind::ConnectionFailed},
+      {server.url("/drop"), {}, TransportKind::Io},
   };
   for (const auto& c : cases) {
     auto response = Client(c.settings).send(Request::get(c.url));
     ASSERT_FALSE(response) << c.url;
     EXPECT_EQ(response.error().kind, c.kind) << c.url << ": " << response.error().display();
   }
+  for (const std::string& value : {std::string("a\r\nX-Injected: 1"), std::string("a\0b", 3)}) {
+    auto response = Client().send(Request::get(server.url("/")).header("Cookie", value));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, TransportKind::BadHeader);
+  }
+  EXPECT_TRUE(server.requests_to("/").empty());
   EXPECT_EQ(server.requests_to("/plain").size(), 0u);
 
   // A certificate that does not name the host is refused.

@@ -8,7 +8,13 @@
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+
 #include <algorithm>
+#include <charconv>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <thread>
 
@@ -96,6 +102,33 @@ std::string host_without_port(std::string_view host) {
     return ascii_lower(host.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1));
   }
   return ascii_lower(host.substr(0, host.find(':')));
+}
+
+int socket_port(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  if (address.ss_family == AF_INET6) return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  return -1;
+}
+
+// Shuts down this process's server end of the connection from `remote_port`
+// to `local_port`, so the client gets no answer at all.
+void shut_connection(int remote_port, int local_port) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+    const std::string name = entry.path().filename().string();
+    int fd = -1;
+    if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+    sockaddr_storage peer{};
+    sockaddr_storage local{};
+    socklen_t peer_length = sizeof peer;
+    socklen_t local_length = sizeof local;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) continue;
+    if (::getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0) continue;
+    if (socket_port(peer) == remote_port && socket_port(local) == local_port) {
+      ::shutdown(fd, SHUT_RDWR);
+      return;
+    }
+  }
 }
 
 }  // namespace
@@ -199,6 +232,10 @@ void HttpsServer::State::serve(const httplib::Request& request, httplib::Respons
   Reply reply = handler ? handler(recorded) : Reply::text("no route");
   if (!handler) reply.status = 404;
   if (reply.delay.count() > 0 && !wait(reply.delay)) return;
+  if (reply.drop_connection) {
+    shut_connection(request.remote_port, port);
+    return;
+  }
 
   response.status = reply.status;
   for (const auto& header : reply.headers) response.set_header(header.name, header.value);
@@ -307,6 +344,17 @@ void HttpsServer::route(std::string method, std::string path, Handler handler) {
 
 void HttpsServer::route(std::string method, std::string path, Reply reply) {
   route(std::move(method), std::move(path), [reply = std::move(reply)](const RecordedRequest&) { return reply; });
+}
+
+void HttpsServer::serve_folder(std::string_view url_prefix, const std::filesystem::path& folder) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder, error)) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path(), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string relative = std::filesystem::relative(entry.path(), folder).generic_string();
+    route("GET", std::string(url_prefix) + "/" + relative, Reply::bytes(std::move(bytes)));
+  }
 }
 
 std::vector<RecordedRequest> HttpsServer::requests() const {

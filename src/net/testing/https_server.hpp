@@ -26,6 +26,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -80,6 +81,9 @@ struct Reply {
   std::optional<std::size_t> cut_after;
   // Send the body chunked, without a Content-Length.
   bool chunked = false;
+  // Close the connection without any answer (after `delay`): the client
+  // sees a transport failure, not a status.
+  bool drop_connection = false;
 
   static Reply bytes(std::string body, std::string content_type = "application/octet-stream");
   static Reply json(std::string body, int status = 200);
@@ -111,6 +115,9 @@ class HttpsServer {
 
   void route(std::string method, std::string path, Handler handler);
   void route(std::string method, std::string path, Reply reply);
+  // Routes GET `url_prefix` + "/" + each file's path below `folder` (with
+  // "/" separators) to that file's bytes, as they are now.
+  void serve_folder(std::string_view url_prefix, const std::filesystem::path& folder);
 
   // Every request so far, in the order they arrived; or those to one path.
   std::vector<RecordedRequest> requests() const;
