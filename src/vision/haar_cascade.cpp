@@ -21,6 +21,8 @@ namespace {
 // The detector's settings, in pixels of the grey picture.
 constexpr int kMinFaceSize = 32;
 constexpr double kPyramidScale = 0.8;  // each level is 0.8 times the one before
+// The window step is the cascade's own: every second position on levels
+// reduced to more than half size, every position on smaller ones.
 // A box stands when its score, the number of raw windows merged into it, is
 // above this.
 constexpr int kScoreThreshold = 2;
