@@ -1,7 +1,7 @@
 // Face detection on a 1280 × 720 camera frame: the whole `detect_face` (grey
 // downscale to 320 × 180 plus the cascade) against OpenCV's cascade alone on
-// the same grey picture made beforehand, with the same settings; and the grey
-// downscale by itself for the common camera sizes.
+// the same grey picture made beforehand, with the same settings; building the
+// detector; and the grey downscale by itself for common camera sizes.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -70,6 +70,13 @@ void BM_CascadeAlone(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_CascadeAlone)->Unit(benchmark::kMillisecond)->MinTime(2)->UseRealTime();
+
+// Building the detector from the model built into the program: once per
+// opened edit session.
+void BM_CreateDetector(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(FaceDetector::create());
+}
+BENCHMARK(BM_CreateDetector)->Unit(benchmark::kMillisecond);
 
 void BM_DownscaleToGrey(benchmark::State& state) {
   const auto width = static_cast<std::uint32_t>(state.range(0));
