@@ -30,7 +30,7 @@ TEST(HaarCascade, FindsTheFaceOfARealPortrait) {
   for (Frame& frame : portrait_frames()) {
     const std::uint32_t w = frame.image.width, h = frame.image.height;
     for (bool bgra : {false, true}) {
-      const std::vector<std::uint8_t> pixels =
+      const render::PixelBytes pixels =
           bgra ? testing::swapped_red_blue(frame.image.pixels) : frame.image.pixels;
       const std::optional<Face> face = detect_face(*detector, pixels, w, h, bgra);
       ASSERT_TRUE(face) << frame.name;

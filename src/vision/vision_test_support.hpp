@@ -44,7 +44,7 @@ inline render::RgbaImage load_astronaut() {
 // The rectangle (x, y, width, height) of `image`, copied out.
 inline render::RgbaImage crop(const render::RgbaImage& image, std::uint32_t x, std::uint32_t y, std::uint32_t width,
                               std::uint32_t height) {
-  render::RgbaImage out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4)};
+  render::RgbaImage out{width, height, render::PixelBytes(std::size_t{width} * height * 4, 0)};
   for (std::uint32_t row = 0; row < height; ++row)
     std::copy_n(image.pixels.data() + ((std::size_t{y} + row) * image.width + x) * 4, std::size_t{width} * 4,
                 out.pixels.data() + std::size_t{row} * width * 4);
@@ -55,7 +55,7 @@ inline render::RgbaImage crop(const render::RgbaImage& image, std::uint32_t x, s
 // `scale` (nearest pixel) and placed with its top-left corner at (left, top).
 inline render::RgbaImage place(const render::RgbaImage& image, std::uint32_t width, std::uint32_t height, double scale,
                                double left, double top, std::uint8_t grey = 96) {
-  render::RgbaImage out{width, height, std::vector<std::uint8_t>(std::size_t{width} * height * 4, grey)};
+  render::RgbaImage out{width, height, render::PixelBytes(std::size_t{width} * height * 4, grey)};
   for (std::uint32_t y = 0; y < height; ++y)
     for (std::uint32_t x = 0; x < width; ++x) {
       const double sx = (x - left) / scale;
@@ -69,7 +69,7 @@ inline render::RgbaImage place(const render::RgbaImage& image, std::uint32_t wid
 }
 
 // The same pixels with red and blue swapped.
-inline std::vector<std::uint8_t> swapped_red_blue(std::vector<std::uint8_t> pixels) {
+inline render::PixelBytes swapped_red_blue(render::PixelBytes pixels) {
   for (std::size_t i = 0; i + 3 < pixels.size(); i += 4) std::swap(pixels[i], pixels[i + 2]);
   return pixels;
 }
@@ -106,7 +106,7 @@ inline void draw_box(render::RgbaImage& image, const PixelBox& box, std::uint8_t
 inline std::filesystem::path write_picture(const std::string& name, const render::RgbaImage& image) {
   const std::filesystem::path folder = std::filesystem::temp_directory_path() / "kr_vision";
   std::filesystem::create_directories(folder);
-  render::TextImage png{image.width, image.height, image.pixels};
+  render::TextImage png{image.width, image.height, {image.pixels.begin(), image.pixels.end()}};
   for (std::size_t i = 3; i < png.pixels.size(); i += 4) png.pixels[i] = 255;
   const std::filesystem::path path = folder / name;
   EXPECT_TRUE(render::testing::write_png(path, png)) << path;
