@@ -39,11 +39,14 @@ Result<void, JsonError> read_list_once(JsonReader& reader, std::string_view key,
   return {};
 }
 
-// The copy of an own favourite and its side file, removed from `folder`.
+// The copy of an own favourite and its side file, removed from `folder`. A
+// `download` that is no plain file name in `folder` deletes nothing at all.
 void delete_own_files(const fs::path& folder, std::string_view download) {
+  auto copy = core::join_confined(folder, download);
+  if (!copy) return;
   std::error_code ignored;
-  if (auto copy = core::join_confined(folder, download)) fs::remove(*copy, ignored);
-  if (auto side = core::join_confined(folder, credit_side_file_name(download))) fs::remove(*side, ignored);
+  fs::remove(*copy, ignored);
+  fs::remove(folder / credit_side_file_name(download), ignored);
 }
 
 Result<std::string> fail_io(std::string_view what, const std::error_code& error) {
@@ -164,9 +167,11 @@ void set_music_favorite(Library& library, const Track& track, bool on) {
 }
 
 void remove_music_favorite(Library& library, std::string_view id) {
+  // `id` may be a favourite's own id, which the split below moves away.
+  const std::string wanted(id);
   std::vector<Track> kept;
   std::vector<Track> taken;
-  for (Track& track : library.favorites) (track.id == id ? taken : kept).push_back(std::move(track));
+  for (Track& track : library.favorites) (track.id == wanted ? taken : kept).push_back(std::move(track));
   library.favorites = std::move(kept);
   if (const auto folder = platform::user_folders().music_favorites) {
     for (const Track& track : taken) {
@@ -201,7 +206,7 @@ Result<std::string> add_music_favorite(Library& library, const fs::path& source_
                                        std::span<const Track> known, bool on) {
   if (const Track* favorite = favorite_for_track(library.favorites, name)) {
     std::string shown = favorite->name;
-    if (!on) remove_music_favorite(library, std::string(favorite->id));
+    if (!on) remove_music_favorite(library, favorite->id);
     return shown;
   }
   if (!on) return session::asset_display_title(name);

@@ -175,7 +175,8 @@ TEST_F(MusicLibrary, SettingFavorites) {
   set_music_favorite(library, jamendo_track("", "Blank"), false);
   EXPECT_EQ(library.favorites.size(), 4u) << "a track with an empty id is never found";
 
-  set_music_favorite(library, jamendo_track("1", "One"), false);
+  library.favorites.push_back(jamendo_track("1", "One again"));
+  set_music_favorite(library, library.favorites[3], false);  // a favourite itself, taken out with its twin
   set_music_favorite(library, jamendo_track("9", "Nine"), false);
   ASSERT_EQ(library.favorites.size(), 3u);
   EXPECT_EQ(library.favorites.back().id, "2");
@@ -188,6 +189,7 @@ TEST_F(MusicLibrary, RemovingAnOwnFavoriteDeletesItsCopyAndSideFile) {
   write_text(favorites() / "name.mp3", "other");
   write_text(favorites() / "name.credit.json", "{}");
   write_text(root_ / "outside.mp3", "keep");
+  write_text(favorites() / "outside.credit.json", "{}");
   Library library;
   library.favorites.push_back({.id = "file:name.mp3", .name = "n", .artist = "a", .download = "name 2.mp3",
                                .kind = TrackKind::Own});
@@ -204,6 +206,7 @@ TEST_F(MusicLibrary, RemovingAnOwnFavoriteDeletesItsCopyAndSideFile) {
 
   remove_music_favorite(library, "file:x");
   EXPECT_TRUE(fs::exists(root_ / "outside.mp3")) << "a path outside the favourites folder deletes nothing";
+  EXPECT_TRUE(fs::exists(favorites() / "outside.credit.json"));
   remove_music_favorite(library, "lib");
   EXPECT_TRUE(fs::exists(favorites() / "name.mp3")) << "only own favourites have files";
   EXPECT_TRUE(library.favorites.empty());
