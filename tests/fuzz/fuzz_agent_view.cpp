@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string_view text(reinterpret_cast<const char*>(data), size);
   const std::size_t line_end = text.find('\n');
   const std::string_view pointer = text.substr(0, line_end);
-  text = line_end == std::string_view::npos ? std::string_view() : text.substr(line_end + 1);
+  text = text.substr(line_end == std::string_view::npos ? text.size() : line_end + 1);
   auto view = kr::core::parse_json(text);
   if (!view) return 0;
   if (const kr::core::Json* found = kr::core::json_pointer_find(*view, pointer)) {
