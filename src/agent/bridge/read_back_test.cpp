@@ -205,48 +205,31 @@ TEST(ReadBack, Configuration) {
   });
 }
 
+// The aspect-ratio rule itself is the file reader's (project/config); these
+// are the texts of the rule's edge cases that its own tests leave out.
 TEST(ReadBack, AspectRatio) {
-  const char* const kFault = R"(aspect ratio must be "auto" or width / height as a number, not )";
-  auto fault = [&](const char* quoted) { return std::string(kFault) + quoted; };
-  constexpr const char* kRatio = "/config/output/aspectRatio";
+  const std::string kFault = R"(aspect ratio must be "auto" or width / height as a number, not )";
   struct Row {
     const char* value;
     std::string outcome;
   };
   const Row rows[] = {
-      {R"("auto")", R"("auto")"},
-      {R"("AUTO")", R"("auto")"},
-      {R"("  Auto\t")", R"("auto")"},
-      {R"("16:9")", "1.7777777777777777"},
       {R"("16 x 9")", "1.7777777777777777"},
-      {R"("16/9")", "1.7777777777777777"},
       {R"("1920X1080")", "1.7777777777777777"},
-      {R"("1.5")", "1.5"},
       {R"(" 4 : 3 ")", "1.3333333333333333"},
       {R"("16")", "16.0"},
-      {R"("16:0")", fault(R"("16:0")")},
-      {R"("0")", fault(R"("0")")},
-      {R"("-1")", fault(R"("-1")")},
-      {R"("abc")", fault(R"("abc")")},
-      {R"("16:9:1")", fault(R"("16:9:1")")},
-      {R"("16-9")", fault(R"("16-9")")},
-      {R"(" 16-9 ")", fault(R"(" 16-9 ")")},
-      {R"("x9")", fault(R"("x9")")},
-      {R"("inf")", fault(R"("inf")")},
-      {R"("")", fault(R"("")")},
-      {R"("a\"b\\c\td")", fault(R"("a\"b\\c\td")")},
-      {R"("16\u200b:9\u0301")", fault(R"("16\u{200b}:9\u{301}")")},
-      {"0", "0.0"},
       {"-2", "-2.0"},
       {"1", "1.0"},
-      {"1.25", "1.25"},
-      {"null", "data did not match any variant of untagged enum Raw"},
-      {"true", "data did not match any variant of untagged enum Raw"},
+      {R"("abc")", kFault + R"("abc")"},
+      {R"("16-9")", kFault + R"("16-9")"},
+      {R"(" 16-9 ")", kFault + R"(" 16-9 ")"},
+      {R"("x9")", kFault + R"("x9")"},
+      {R"("16\u200b:9\u0301")", kFault + R"("16\u{200b}:9\u{301}")"},
       {"[16, 9]", "data did not match any variant of untagged enum Raw"},
-      {"{}", "data did not match any variant of untagged enum Raw"},
   };
   for (const Row& row : rows) {
-    EXPECT_EQ(outcome_of({row.value, {{kRatio, row.value}}, ""}), row.outcome) << row.value;
+    EXPECT_EQ(outcome_of({row.value, {{"/config/output/aspectRatio", row.value}}, ""}), row.outcome)
+        << row.value;
   }
 }
 

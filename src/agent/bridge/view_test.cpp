@@ -169,8 +169,11 @@ TEST(View, Scenes) {
       {"mask bounds",
        [](Project& p) { scene(p).masks[0].bounds = {{10, 20, 300, 200}}; },
        "/scenes/0/masks/0/bounds", R"([{"x":10.0,"y":20.0,"width":300.0,"height":200.0}])"},
-      {"a voice-over on lane 0 with no offset and no boost",
-       [](Project& p) { scene(p).voiceOvers[0].krFileOffsetMs = -0.0; },
+      {"a voice-over on lane 0 with a -0 offset and boost",
+       [](Project& p) {
+         scene(p).voiceOvers[0].krFileOffsetMs = -0.0;
+         scene(p).voiceOvers[0].krBoostDb = -0.0;
+       },
        "keys:/scenes/0/voiceOvers/0",
        "id,sourceStartMs,voiceoverDurationMs,isDisabled,fileName,timeScale,volume,source,"
        "attachMode,hideRecording"},
