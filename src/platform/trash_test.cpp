@@ -3,11 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <fstream>
 #include <regex>
 
 #include <gtest/gtest.h>
 
+#include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
 
@@ -16,15 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_text(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const fs::path& file, const std::string& text) {
-  fs::create_directories(file.parent_path());
-  std::ofstream(file, std::ios::binary) << text;
-}
+using test::read_text;
+using test::write_text;
 
 // The Path value of a .trashinfo record, decoded; fails the test when the
 // record is not in the standard form.
