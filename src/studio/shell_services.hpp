@@ -57,7 +57,8 @@ Result<void> trash_package(Prefs& prefs, const std::filesystem::path& path,
                            platform::Trash& trash = platform::system_trash());
 
 // Shows a desktop notification; when there is no desktop to show it in, or it
-// cannot be reached, nothing is shown (logged). Never waits for the desktop.
+// cannot be reached, nothing is shown (logged). It does not wait for the
+// notification to appear.
 void show_system_notification(std::string_view title, std::string_view body,
                               platform::Notifier& notifier = platform::system_notifier());
 
