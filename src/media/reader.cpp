@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <fstream>
+#include <mutex>
 #include <vector>
 
 #include "core/files.hpp"
@@ -226,6 +227,41 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::pa
 
 namespace detail {
 
+// The pixel buffers of one reader's frames. A buffer whose last frame has
+// gone is handed out again: a fresh one would be fresh memory, which costs
+// its page faults (2048 of them for a 1080p frame) on every frame.
+class FrameBuffers : public std::enable_shared_from_this<FrameBuffers> {
+ public:
+  explicit FrameBuffers(std::size_t size) : size_(size) {}
+
+  std::shared_ptr<std::uint8_t[]> take() {
+    std::unique_ptr<std::uint8_t[]> buffer;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!buffer) buffer.reset(new std::uint8_t[size_]);
+    return std::shared_ptr<std::uint8_t[]>(buffer.release(),
+                                           [owner = shared_from_this()](std::uint8_t* p) { owner->give_back(p); });
+  }
+
+ private:
+  // Frames may go on any thread.
+  void give_back(std::uint8_t* pixels) {
+    std::unique_ptr<std::uint8_t[]> buffer(pixels);
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(buffer));
+  }
+
+  static constexpr std::size_t kSpareBuffers = 3;
+  const std::size_t size_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+};
+
 ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
   if (this != &other) {
     ScratchFolder old(std::move(*this));
@@ -310,7 +346,8 @@ Result<std::optional<Frame>, MediaError> VideoReader::next_frame() {
   if (end_error_) return fail(*end_error_);
   const std::size_t size = std::size_t{width_} * height_ * 4;
   // The frame is read straight into the array it is handed out in.
-  std::shared_ptr<std::uint8_t[]> pixels(new std::uint8_t[size]);
+  if (!buffers_) buffers_ = std::make_shared<detail::FrameBuffers>(size);
+  std::shared_ptr<std::uint8_t[]> pixels = buffers_->take();
   auto filled = process_.read_stdout_full(std::as_writable_bytes(std::span(pixels.get(), size)));
   if (!filled) return fail(MediaError::io_error(filled.error()));
   if (*filled == 0) return finish();

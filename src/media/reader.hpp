@@ -93,6 +93,8 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const std::f
                                              double start_ms);
 
 namespace detail {
+class FrameBuffers;
+
 // A private folder in the system's temporary folder (mode 0700), removed
 // with everything in it when the value goes.
 class ScratchFolder {
@@ -182,6 +184,7 @@ class VideoReader {
   std::uint32_t source_width_ = 0;
   std::uint32_t source_height_ = 0;
   std::optional<MediaError> end_error_;  // kept once the decoder failed
+  std::shared_ptr<detail::FrameBuffers> buffers_;
 };
 
 // The same as `VideoReader::open` and `VideoReader::next_frame`.

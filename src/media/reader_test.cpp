@@ -362,6 +362,24 @@ TEST_F(FakeDecoder, DroppingAReaderEndsItsDecoder) {
   EXPECT_NE(::kill(pid, 0), 0);
 }
 
+TEST_F(FakeDecoder, FramesReuseTheBuffersOfFramesGone) {
+  auto reader = open_with("head -c 128 /dev/urandom\nexit 0\n");
+  ASSERT_TRUE(reader);
+  Frame kept = reader->next_frame().value().value();
+  const std::vector<std::uint8_t> kept_pixels(kept.pixels().begin(), kept.pixels().end());
+  const std::uint8_t* second = nullptr;
+  {
+    Frame gone = reader->next_frame().value().value();
+    second = gone.data.get();
+    EXPECT_NE(second, kept.data.get());
+  }
+  Frame third = reader->next_frame().value().value();
+  EXPECT_EQ(third.data.get(), second);
+  // Frames outlive their reader.
+  *reader = open_with("exit 0\n").value();
+  EXPECT_EQ(std::vector<std::uint8_t>(kept.pixels().begin(), kept.pixels().end()), kept_pixels);
+}
+
 TEST_F(FakeDecoder, ProbeWithoutFrameSizeIsRefused) {
   {
     ScopedEnv fake_probe("KR_FFPROBE",
