@@ -3,7 +3,6 @@
 // recording folders, synthetic decoders and environment changes.
 
 #include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -14,6 +13,7 @@
 
 #include "fixtures/recording_folder.hpp"
 #include "media/ffmpeg.hpp"
+#include "media/media_test_support.hpp"
 #include "project/package/package_files.hpp"
 #include "project/recording/recording_metadata.hpp"
 #include "session/media_source.hpp"
@@ -44,27 +44,7 @@ inline std::optional<project::PackageFiles> generated_package(const kr::test::Re
   return package_at(folder->parent_path());
 }
 
-// Sets (or, with nullopt, removes) an environment variable for the scope and
-// makes the media tools look for ffmpeg and ffprobe again.
-class ScopedEnv {
- public:
-  ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)) {
-    if (const char* old = std::getenv(name_.c_str())) old_ = old;
-    apply(value);
-  }
-  ~ScopedEnv() { apply(old_); }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  void apply(const std::optional<std::string>& value) {
-    if (value) ::setenv(name_.c_str(), value->c_str(), 1);
-    else ::unsetenv(name_.c_str());
-    media::reset_media_tools_for_testing();
-  }
-  std::string name_;
-  std::optional<std::string> old_;
-};
+using media::testing_support::ScopedEnv;
 
 // Decoders without ffmpeg: frames of `width` x `height` on the grid of the
 // asked rate from the start on (as the real reader dates them), until
