@@ -83,14 +83,18 @@ std::uint64_t first_frame_at(double start_ms, double fps) {
   return index > 0 ? static_cast<std::uint64_t>(index) : 0;
 }
 
-// How the decoder of `input` (absolute) reaches `start_ms`; see VideoReader.
-// A cut playlist is written into `scratch`, which must then live as long as
-// the decoder.
-SeekPlan plan_seek(const fs::path& input, double start_ms, detail::ScratchFolder& scratch) {
+// How the decoder of `input` (absolute) starts at frame `first_frame` of the
+// grid of `fps`; see VideoReader. A cut playlist is written into `scratch`,
+// which must then live as long as the decoder.
+SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps, detail::ScratchFolder& scratch) {
   SeekPlan plan{.input = input};
-  if (!(start_ms > 0)) return plan;
+  if (first_frame == 0) return plan;
+  // The demuxer seeks to a millisecond before the frame's time: ffmpeg takes
+  // the time to the millisecond and keeps the frames from it on.
+  const double frame_ms = double(first_frame) * 1000.0 / fps;
+  const double input_seek_ms = std::max(0.0, frame_ms - 1.0);
   if (!has_playlist_extension(input)) {
-    plan.input_seek_ms = start_ms;
+    plan.input_seek_ms = input_seek_ms;
     return plan;
   }
   // A playlist is a few lines per segment; a huge file is no recording's.
@@ -99,11 +103,11 @@ SeekPlan plan_seek(const fs::path& input, double start_ms, detail::ScratchFolder
   Result<std::string, std::error_code> text = fail(ec);
   if (!ec && size <= kLargestCutPlaylist) text = core::read_file(input);
   if (!text || !is_fmp4_playlist(*text)) {
-    plan.input_seek_ms = start_ms;  // MPEG-TS segments seek well; a missing file fails in ffmpeg
+    plan.input_seek_ms = input_seek_ms;  // MPEG-TS segments seek well; a missing file fails in ffmpeg
     return plan;
   }
-  plan.output_seek_ms = start_ms;
-  auto cut = cut_fmp4_playlist(*text, input.parent_path(), start_ms);
+  plan.skip_frames = first_frame;
+  auto cut = cut_fmp4_playlist(*text, input.parent_path(), frame_ms);
   if (!cut) return plan;
   auto folder = make_scratch_folder();
   if (!folder) {
@@ -124,7 +128,8 @@ SeekPlan plan_seek(const fs::path& input, double start_ms, detail::ScratchFolder
   }
   scratch = std::move(*folder);
   plan.input = file;
-  plan.output_seek_ms = start_ms - cut->segment_start_ms;
+  // The cut playlist's frames are counted from its first segment's start.
+  plan.skip_frames = first_frame_at(frame_ms - cut->segment_start_ms, fps);
   return plan;
 }
 
@@ -148,12 +153,9 @@ platform::Command reader_command(platform::Command base, const SeekPlan& seek, I
   for (auto& option : input_file_options(seek.input, origin)) base.arg(std::move(option));
   base.arg("-i");
   base.arg(seek.input.string());
-  if (seek.output_seek_ms > 0) {
-    base.arg("-ss");
-    base.arg(seconds_text(seek.output_seek_ms));
-  }
   base.args_from({"-an", "-sn", "-dn", "-vf"});
-  base.arg("fps=" + shortest_decimal_text(fps) + ",scale=" + std::to_string(width) + ":" +
+  const std::string skip = seek.skip_frames > 0 ? ",trim=start_frame=" + std::to_string(seek.skip_frames) : "";
+  base.arg("fps=" + shortest_decimal_text(fps) + skip + ",scale=" + std::to_string(width) + ":" +
            std::to_string(height) + ":flags=bicubic");
   base.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   return base;
@@ -312,14 +314,9 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
 
   const double fps = options.fps.value_or(60.0);
   KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
-  // The decoder starts a millisecond before the first frame's grid time:
-  // ffmpeg takes the time to the millisecond, and the frame rate filter and
-  // the output seek round it to the grid, so the frame on the grid is kept
-  // whichever way the rounding goes.
   const std::uint64_t first_frame = first_frame_at(options.start_ms, fps);
-  const double seek_ms = std::max(0.0, double(first_frame) * 1000.0 / fps - 1.0);
   detail::ScratchFolder scratch;
-  const SeekPlan seek = plan_seek(input, seek_ms, scratch);
+  const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
   platform::Command command = reader_command(std::move(base), seek, options.origin, fps, width, height);
   command.stdout_mode = platform::Stdio::Pipe;
   command.stderr_mode = platform::Stdio::Pipe;

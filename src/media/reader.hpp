@@ -60,14 +60,17 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
 struct SeekPlan {
   std::filesystem::path input;  // what ffmpeg opens: the file itself, or a cut playlist
   double input_seek_ms = 0;     // "-ss" before the input: the demuxer seeks
-  double output_seek_ms = 0;    // "-ss" after the input: frames are decoded and dropped
+  // Frames of the frame rate filter dropped before they are scaled: the way
+  // to the start time in a playlist the demuxer cannot seek in.
+  std::uint64_t skip_frames = 0;
 };
 
 // The decoder's command: `base` (the shared ffmpeg command) with the input
 // seek ("-ss" with three decimals, only when above 0), the input options,
-// the input, the output seek (the same way), no audio, subtitle or data
-// streams, the filter "fps=<fps>,scale=<width>:<height>:flags=bicubic" and
-// raw RGBA frames on the standard output.
+// the input, no audio, subtitle or data streams, the filter
+// "fps=<fps>,scale=<width>:<height>:flags=bicubic" (with
+// ",trim=start_frame=<n>" after the rate when frames are skipped) and raw
+// RGBA frames on the standard output.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
                                  std::uint32_t width, std::uint32_t height);
 
@@ -122,10 +125,10 @@ class ScratchFolder {
 // ffmpeg 5.1 gives no frame at all after a demuxer seek in those, so such a
 // playlist (extension "m3u8") is cut at the segment holding the start time
 // (`cut_fmp4_playlist`, written to a private temporary folder that lives as
-// long as the reader) and the rest of the way is decoded and dropped. When it
-// cannot be cut or written, the whole playlist is decoded up to the start
-// time: slower, but the same frames. Plain files and MPEG-TS playlists are
-// seeked by the demuxer.
+// long as the reader) and the frames before the start are dropped before
+// they are scaled. When it cannot be cut or written, the whole playlist is
+// decoded up to the start time: slower, but the same frames. Plain files and
+// MPEG-TS playlists are seeked by the demuxer.
 class VideoReader {
  public:
   // Probes `path`, works out the frame size and starts the decoder.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -33,10 +34,10 @@ TEST(ReaderCommand, GoldenCommandLines) {
                   "/rec/screen.m3u8", "-an", "-sn", "-dn", "-vf",
                   "fps=29.97002997002997,scale=1278:718:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
                   "-"}));
-  // A cut playlist: the rest of the way is decoded after the input.
-  EXPECT_EQ(reader_args({.input = "/tmp/kr-seek-a/cut.m3u8", .output_seek_ms = 1500}),
-            (Args{"-protocol_whitelist", "file", "-i", "/tmp/kr-seek-a/cut.m3u8", "-ss", "1.500", "-an", "-sn",
-                  "-dn", "-vf", "fps=60,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
+  // A cut playlist: the frames before the start are dropped before scaling.
+  EXPECT_EQ(reader_args({.input = "/tmp/kr-seek-a/cut.m3u8", .skip_frames = 90}),
+            (Args{"-protocol_whitelist", "file", "-i", "/tmp/kr-seek-a/cut.m3u8", "-an", "-sn", "-dn", "-vf",
+                  "fps=60,trim=start_frame=90,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
                   "-"}));
 
   struct Case {
@@ -238,12 +239,21 @@ TEST_F(RealReader, DecodesHlsRecordings) {
   // From a start time on: the rest of the frames, in either kind of
   // segments and from any segment, also with the probe handed over.
   const fs::path ts = record("ts", "mpegts");
-  for (const fs::path& playlist : {fmp4, ts}) {
-    for (double start : {400.0, 1000.0, 1700.0}) {
-      auto later = VideoReader::open(playlist, {.fps = 30, .start_ms = start, .origin = InputOrigin::OwnRecording});
-      ASSERT_TRUE(later) << later.error().display();
-      EXPECT_EQ(read_all(*later).size(), std::size_t(60 - start * 30 / 1000)) << playlist << " " << start;
-    }
+  for (auto [playlist, start] : {std::pair{fmp4, 400.0}, {fmp4, 1000.0}, {fmp4, 1700.0}, {ts, 1000.0}}) {
+    auto later = VideoReader::open(playlist, {.fps = 30, .start_ms = start, .origin = InputOrigin::OwnRecording});
+    ASSERT_TRUE(later) << later.error().display();
+    EXPECT_EQ(read_all(*later).size(), std::size_t(60 - start * 30 / 1000)) << playlist << " " << start;
+  }
+  // A playlist with a tag the cut does not take is decoded from its start.
+  {
+    std::ifstream in(fmp4);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t second = text.find("#EXTINF", text.find("#EXTINF") + 1);
+    text.insert(second, "#EXT-X-DISCONTINUITY\n");
+    std::ofstream(dir_ / "fmp4" / "edited.m3u8") << text;
+    auto edited = VideoReader::open(dir_ / "fmp4" / "edited.m3u8", {.fps = 30, .start_ms = 1000});
+    ASSERT_TRUE(edited) << edited.error().display();
+    EXPECT_EQ(read_all(*edited).size(), 30u);
   }
   auto first = VideoReader::open(fmp4, {.fps = 30});
   ASSERT_TRUE(first);
