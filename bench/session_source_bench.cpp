@@ -83,11 +83,13 @@ void BM_TextureUpload(benchmark::State& state) {
   const auto limit = width_limit(state);
   const std::uint32_t width = limit ? *limit : 1920;
   const std::uint32_t height = width * 9 / 16;
-  std::vector<std::uint8_t> pixels(std::size_t{width} * height * 4, 128);
+  // Frames come from memory, not from the cache: more of them than it holds.
+  std::vector<std::vector<std::uint8_t>> frames(6, std::vector<std::uint8_t>(std::size_t{width} * height * 4, 128));
   auto texture = render::create_frame_texture(gpu(), width, height, "bench");
   if (!texture) return state.SkipWithError(texture.error().text().c_str());
+  std::size_t next = 0;
   for (auto _ : state) {
-    if (!render::write_rgba_pixels(*texture, pixels)) return state.SkipWithError("upload failed");
+    if (!render::write_rgba_pixels(*texture, frames[next++ % frames.size()])) return state.SkipWithError("upload failed");
   }
 }
 
