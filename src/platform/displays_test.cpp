@@ -89,8 +89,7 @@ TEST(DisplaysLive, OneMonitorPerScreenSize) {
 }
 
 // Screen 1 of the plain X server is where tests change the monitor layout
-// and resources; what they set lasts as long as their own connection (the
-// monitors) or until they put it back (the resources).
+// and resources; they put back what they change.
 TEST(DisplaysLive, MonitorsAUserDefinedSortedWithTheScaleOfXftDpi) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::X11TestDisplay x(services.display_screen_1);
@@ -120,7 +119,11 @@ TEST(DisplaysLive, MonitorsAUserDefinedSortedWithTheScaleOfXftDpi) {
   auto service = x11_display_service(services.display_screen_1);
   const auto monitors = service->enumerate_monitors();
   const double point_scale = service->scale_at_point(400, 100);
+  // Put back explicitly: the server may take a moment to notice that this
+  // connection closed, and the next live test could see the monitors then.
   XDeleteProperty(x.get(), x.root(), x.atom("RESOURCE_MANAGER"));
+  XRRDeleteMonitor(x.get(), x.root(), x.atom("KR-LEFT"));
+  XRRDeleteMonitor(x.get(), x.root(), x.atom("KR-RIGHT"));
   XSync(x.get(), False);
 
   ASSERT_GE(monitors.size(), 2u);
