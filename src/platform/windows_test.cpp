@@ -13,6 +13,7 @@
 #include "platform/screenshots.hpp"
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
+#include "platform/testing/sleeper.hpp"
 #include "platform/testing/x11_test_display.hpp"
 
 namespace kr::platform {
@@ -20,15 +21,20 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A child that only waits: its process id owns the test windows, as another
-// program's would. Killed when the test ends.
-Process start_sleeper(const fs::path& program = "/bin/sleep") {
-  Command command(program);
-  command.arg("60");
-  auto child = Process::spawn(command);
-  EXPECT_TRUE(child.has_value());
-  return std::move(*child);
-}
+using test::start_sleeper;
+
+// The windows a test makes, remembered so that listings can be cut down to
+// them.
+struct OurWindows {
+  test::X11TestDisplay& x;
+  std::set<WindowHandle> handles;
+
+  ::Window make(const test::X11TestDisplay::WindowOptions& options) {
+    const ::Window w = x.create_window(options);
+    handles.insert(w);
+    return w;
+  }
+};
 
 // The windows of `service` that are among `ours`, in listing order.
 std::vector<TopLevelWindow> listed(const WindowService& service, const std::set<WindowHandle>& ours) {
@@ -87,12 +93,8 @@ TEST(WindowsLive, ListsPickableWindowsFrontToBackWithoutAWindowManager) {
   const auto pid = static_cast<std::uint32_t>(sleeper.pid());
   const auto self = static_cast<std::uint32_t>(::getpid());
 
-  std::set<WindowHandle> ours;
-  auto make = [&](test::X11TestDisplay::WindowOptions options) {
-    const ::Window w = x.create_window(options);
-    ours.insert(w);
-    return w;
-  };
+  OurWindows ours{x, {}};
+  auto make = [&](const test::X11TestDisplay::WindowOptions& options) { return ours.make(options); };
   make({.title = "Back", .x = 40, .y = 30, .width = 300, .height = 200, .border = 2, .pid = pid});
   const ::Window front = make({.title = "Front", .x = 400, .y = 60, .pid = pid});
   make({.latin1_name = "Caf\xe9", .x = 700, .y = 60, .width = 200, .height = 100, .pid = pid});
@@ -112,7 +114,7 @@ TEST(WindowsLive, ListsPickableWindowsFrontToBackWithoutAWindowManager) {
   const ::Window own_hidden = make({.title = "Own hidden", .pid = self, .map = false});
 
   auto service = x11_window_service(services.display);
-  const auto windows = listed(*service, ours);
+  const auto windows = listed(*service, ours.handles);
   EXPECT_EQ(titles(windows), (std::vector<std::string>{"Own", "No process", "Dialog", "Café", "Front", "Back"}));
   ASSERT_EQ(windows.size(), 6u);
   const TopLevelWindow& back = windows[5];
@@ -143,12 +145,8 @@ TEST(WindowsLive, ListsManagedWindowsWithTheirDecorations) {
   Process sleeper = start_sleeper();
   const auto pid = static_cast<std::uint32_t>(sleeper.pid());
 
-  std::set<WindowHandle> ours;
-  auto make = [&](test::X11TestDisplay::WindowOptions options) {
-    const ::Window w = x.create_window(options);
-    ours.insert(w);
-    return w;
-  };
+  OurWindows ours{x, {}};
+  auto make = [&](const test::X11TestDisplay::WindowOptions& options) { return ours.make(options); };
   const ::Window editor = make({.title = "Editor", .x = 100, .y = 80, .width = 400, .height = 300, .pid = pid});
   make({.title = "Dock", .x = 0, .y = 0, .width = 1280, .height = 30, .pid = pid, .type = "DOCK"});
   make({.title = "Transient", .pid = pid, .transient_for = editor});
@@ -181,7 +179,7 @@ TEST(WindowsLive, ListsManagedWindowsWithTheirDecorations) {
   }
 
   auto service = x11_window_service(services.wm_display);
-  const auto windows = listed(*service, ours);
+  const auto windows = listed(*service, ours.handles);
   std::vector<std::string> expected{"Top", "Minimised", "Editor"};
   if (!several_desktops) expected.insert(expected.begin() + 1, "Elsewhere");
   EXPECT_EQ(titles(windows), expected);
@@ -211,7 +209,7 @@ TEST(WindowsLive, ListsManagedWindowsWithTheirDecorations) {
   ASSERT_TRUE(service->activate_window(minimised));
   EXPECT_TRUE(x.wait_until([&] {
     auto active = x.longs(x.root(), "_NET_ACTIVE_WINDOW", XA_WINDOW);
-    auto now = listed(*service, ours);
+    auto now = listed(*service, ours.handles);
     return !active.empty() && active[0] == minimised && !now.empty() && now[0].title == "Minimised" &&
            !now[0].minimized;
   }));

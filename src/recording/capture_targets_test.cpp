@@ -8,8 +8,8 @@
 #include "platform/fake/cameras.hpp"
 #include "platform/fake/displays.hpp"
 #include "platform/fake/windows.hpp"
-#include "platform/process.hpp"
 #include "platform/testing/services.hpp"
+#include "platform/testing/sleeper.hpp"
 #include "platform/testing/x11_test_display.hpp"
 
 namespace kr::recording {
@@ -24,6 +24,17 @@ WindowInfo window(std::uint32_t id, Rect bounds) {
   w.title = "Window " + std::to_string(id);
   w.bounds = bounds;
   w.id = id;
+  return w;
+}
+
+platform::TopLevelWindow top_level(std::string title, platform::WindowHandle handle, platform::Rect bounds,
+                                   std::uint32_t pid, bool minimized = false) {
+  platform::TopLevelWindow w;
+  w.title = std::move(title);
+  w.handle = handle;
+  w.bounds = bounds;
+  w.pid = pid;
+  w.minimized = minimized;
   return w;
 }
 
@@ -131,13 +142,7 @@ TEST(PlanDisplay, RefusesWhatCannotBePlanned) {
 
 TEST(PlanDisplay, AMinimisedWindowIsUnknownToTheRecorder) {
   platform::fake::FakeWindowService windows;
-  platform::TopLevelWindow minimised;
-  minimised.title = "Notes";
-  minimised.handle = 0x1400007;
-  minimised.bounds = {10, 10, 300, 200};
-  minimised.pid = 77;
-  minimised.minimized = true;
-  windows.windows = {minimised};
+  windows.windows = {top_level("Notes", 0x1400007, {10, 10, 300, 200}, 77, true)};
   const CaptureSources sources{{display(1, {0, 0, 1280, 720}, 1.0, true)}, list_windows(true, windows), {}, {}};
   auto plan = plan_display(CaptureSource::Window{0x1400007}, sources);
   ASSERT_FALSE(plan.has_value());
@@ -183,14 +188,10 @@ TEST(CaptureTargets, WindowsWithoutTheProgramsOwn) {
   service.own_pid = 10;
   auto top = [](std::string title, std::string app, std::uint32_t pid, platform::Rect bounds, double scale,
                 bool minimized) {
-    platform::TopLevelWindow w;
-    w.title = std::move(title);
+    // The low 32 bits of the handle are the id.
+    platform::TopLevelWindow w = top_level(std::move(title), 0x100000000ull + pid, bounds, pid, minimized);
     w.app_name = std::move(app);
-    w.handle = 0x100000000ull + pid;  // the low 32 bits are the id
-    w.bounds = bounds;
     w.scale = scale;
-    w.pid = pid;
-    w.minimized = minimized;
     return w;
   };
   service.windows = {top("Recorder", "kestrova", 10, {0, 0, 100, 100}, 1, false),
@@ -233,12 +234,7 @@ TEST(CaptureTargets, DiscoveryWithoutCamerasOrSoundStillListsTheRest) {
   platform::fake::FakeDisplayService displays;
   displays.monitors = {monitor(1, {0, 0, 1280, 720}, 1.0, true)};
   platform::fake::FakeWindowService windows;
-  platform::TopLevelWindow w;
-  w.title = "Editor";
-  w.handle = 0x400001;
-  w.bounds = {10, 10, 200, 100};
-  w.pid = 99;
-  windows.windows = {w};
+  windows.windows = {top_level("Editor", 0x400001, {10, 10, 200, 100}, 99)};
   platform::fake::FakeAudioDeviceService audio;
   audio.failure = Error{"Could not reach the sound server: Connection refused."};
   platform::fake::FakeCameraService cameras;
@@ -262,11 +258,8 @@ TEST(CaptureTargetsLive, DiscoversTheTestDisplayWindowsAndMicrophone) {
   test::X11TestDisplay x(services.display);
   ASSERT_TRUE(x.ok());
   // Another process's window (the test's own are left out).
-  platform::Command sleep("/bin/sleep");
-  sleep.arg("60");
-  auto sleeper = platform::Process::spawn(sleep);
-  ASSERT_TRUE(sleeper.has_value());
-  const auto pid = static_cast<std::uint32_t>(sleeper->pid());
+  platform::Process sleeper = test::start_sleeper();
+  const auto pid = static_cast<std::uint32_t>(sleeper.pid());
   const ::Window editor =
       x.create_window({.title = "Test editor", .x = 64, .y = 48, .width = 320, .height = 200, .pid = pid});
   const ::Window own = x.create_window({.title = "Own window", .pid = static_cast<std::uint32_t>(::getpid())});

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/windows.hpp"
-#include "platform/process.hpp"
 #include "platform/testing/services.hpp"
+#include "platform/testing/sleeper.hpp"
 #include "platform/testing/x11_test_display.hpp"
 
 namespace kr::recording {
@@ -82,11 +82,8 @@ TEST(WindowServicesLive, FitsAndMovesAnotherProgramsWindow) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::X11TestDisplay x(services.wm_display);
   ASSERT_TRUE(x.ok());
-  platform::Command sleep("/bin/sleep");
-  sleep.arg("60");
-  auto sleeper = platform::Process::spawn(sleep);
-  ASSERT_TRUE(sleeper.has_value());
-  const auto pid = static_cast<std::uint32_t>(sleeper->pid());
+  platform::Process sleeper = test::start_sleeper();
+  const auto pid = static_cast<std::uint32_t>(sleeper.pid());
   const ::Window w = x.create_window({.title = "To fit", .x = 200, .y = 100, .width = 800, .height = 500, .pid = pid});
   auto windows = platform::x11_window_service(services.wm_display);
   auto frame = [&]() -> std::optional<platform::Rect> {
