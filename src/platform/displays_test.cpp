@@ -56,6 +56,21 @@ TEST(Displays, XftDpiFromResourceText) {
   }
 }
 
+TEST(Displays, RefreshRateOfAMode) {
+  auto mode = [](unsigned long clock, unsigned h, unsigned v, unsigned long flags) {
+    XRRModeInfo m{};
+    m.dotClock = clock;
+    m.hTotal = h;
+    m.vTotal = v;
+    m.modeFlags = flags;
+    return m;
+  };
+  EXPECT_DOUBLE_EQ(x11::mode_refresh_rate(mode(148500000, 2200, 1125, 0)), 60.0);           // 1080p60
+  EXPECT_DOUBLE_EQ(x11::mode_refresh_rate(mode(74250000, 2200, 1125, RR_Interlace)), 60.0);  // 1080i, 60 fields
+  EXPECT_DOUBLE_EQ(x11::mode_refresh_rate(mode(25175000, 800, 525, RR_DoubleScan)), 25175000.0 / (800 * 1050));
+  EXPECT_EQ(x11::mode_refresh_rate(mode(0, 0, 0, 0)), 0.0);  // Xvfb's modes
+}
+
 TEST(Displays, NoXServerMeansNoMonitorsAndScaleOne) {
   // A display number no server has, and no DISPLAY at all.
   test::ScopedEnv no_display("DISPLAY", std::nullopt);

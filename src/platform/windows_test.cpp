@@ -3,8 +3,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <set>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -255,6 +258,43 @@ TEST(WindowsLive, SetsTheVisibleFrameWithAndWithoutAWindowManager) {
     XSync(x.get(), False);
     EXPECT_FALSE(service->set_window_frame(w, target));
     EXPECT_FALSE(service->activate_window(w));
+  }
+}
+
+// Windows that come and go while several threads list them: a window that
+// vanishes mid-read is left out, and the X errors that its reads raise stay
+// on their own connections (Xlib's default handler would end the program).
+TEST(WindowsLive, ListingWhileWindowsComeAndGoFromManyThreads) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  for (const std::string& display : {services.display, services.wm_display}) {
+    SCOPED_TRACE(display);
+    test::X11TestDisplay x(display);
+    ASSERT_TRUE(x.ok());
+    auto service = x11_window_service(display);
+    std::atomic<bool> done{false};
+    std::atomic<int> listings{0};
+    std::vector<std::thread> listers;
+    for (int t = 0; t < 3; ++t) {
+      listers.emplace_back([&] {
+        while (!done) {
+          for (const auto& w : service->enumerate_windows()) EXPECT_FALSE(w.title.empty());
+          service->list_own_windows();
+          ++listings;
+        }
+      });
+    }
+    for (int i = 0; i < 40 || listings < 20; ++i) {
+      const ::Window w = x.create_window({.title = "Fleeting " + std::to_string(i), .x = 10 * (i % 50), .y = 20,
+                                          .width = 100, .height = 80, .map = false});
+      XMapWindow(x.get(), w);
+      XFlush(x.get());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      XDestroyWindow(x.get(), w);
+      XFlush(x.get());
+    }
+    done = true;
+    for (auto& t : listers) t.join();
+    EXPECT_GE(listings.load(), 20);
   }
 }
 

@@ -1,22 +1,9 @@
 #include "platform/displays.hpp"
 
-#include <X11/extensions/Xrandr.h>
-
 #include "platform/linux/x11.hpp"
 
 namespace kr::platform {
 namespace {
-
-// Hertz of a mode: pixels per second over pixels per frame, with
-// double-scanned modes showing each line twice and interlaced ones half the
-// lines per field. 0 when the mode does not say (Xvfb's do not).
-double mode_rate(const XRRModeInfo& mode) {
-  double lines = mode.vTotal;
-  if ((mode.modeFlags & RR_DoubleScan) != 0) lines *= 2;
-  if ((mode.modeFlags & RR_Interlace) != 0) lines /= 2;
-  if (mode.hTotal == 0 || lines <= 0) return 0;
-  return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * lines);
-}
 
 // The refresh rate of the mode that drives `output`; 0 when there is none.
 double output_rate(::Display* display, XRRScreenResources* resources, RROutput output) {
@@ -26,7 +13,7 @@ double output_rate(::Display* display, XRRScreenResources* resources, RROutput o
   if (info->crtc != 0) {
     if (XRRCrtcInfo* crtc = XRRGetCrtcInfo(display, resources, info->crtc)) {
       for (int i = 0; i < resources->nmode; ++i)
-        if (resources->modes[i].id == crtc->mode) rate = mode_rate(resources->modes[i]);
+        if (resources->modes[i].id == crtc->mode) rate = x11::mode_refresh_rate(resources->modes[i]);
       XRRFreeCrtcInfo(crtc);
     }
   }

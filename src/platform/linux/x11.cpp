@@ -179,6 +179,14 @@ std::optional<::Window> window_manager_check(Connection& connection) {
   return static_cast<::Window>(*check);
 }
 
+double mode_refresh_rate(const XRRModeInfo& mode) {
+  double lines = mode.vTotal;
+  if ((mode.modeFlags & RR_DoubleScan) != 0) lines *= 2;
+  if ((mode.modeFlags & RR_Interlace) != 0) lines /= 2;
+  if (mode.hTotal == 0 || lines <= 0) return 0;
+  return static_cast<double>(mode.dotClock) / (static_cast<double>(mode.hTotal) * lines);
+}
+
 std::optional<double> xft_dpi_from_resources(const std::string& resources) {
   static std::once_flag initialized;
   std::call_once(initialized, [] { XrmInitialize(); });

@@ -6,6 +6,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xrandr.h>
 
 #include <cstdint>
 #include <optional>
@@ -78,6 +79,11 @@ std::optional<::Window> window_manager_check(Connection& connection);
 // (its root's RESOURCE_MANAGER property, else screen 0's) by
 // `scale_from_dpi`; 1 without it.
 double screen_scale(Connection& connection);
+
+// Hertz of a display mode: pixels per second over pixels per frame, where a
+// double-scanned mode shows each line twice and an interlaced one half the
+// lines per field. 0 when the mode does not say (Xvfb's do not).
+double mode_refresh_rate(const XRRModeInfo& mode);
 
 // The value of `Xft.dpi` in a resource database text (as `xrdb` stores it);
 // nothing when the text does not set it to a number.
