@@ -24,7 +24,29 @@ function(kr_library name)
                           GTest::gtest GTest::gtest_main)
     target_compile_definitions(kr_${name}_tests PRIVATE
                                KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    gtest_discover_tests(kr_${name}_tests DISCOVERY_TIMEOUT 60
-                         PROPERTIES LABELS ${name})
+    kr_discover_tests(kr_${name}_tests LABEL ${name})
   endif()
+endfunction()
+
+# Where the test services fixture (tests/services) keeps its state; its
+# environment file is ${KR_TEST_SERVICES_STATE}/env.
+set(KR_TEST_SERVICES_STATE ${CMAKE_BINARY_DIR}/test-services)
+
+# kr_discover_tests(<target> LABEL <label>)
+# Registers the GoogleTest cases of the test binary <target> with CTest. Cases
+# of suites whose names end in "Live" (`TEST(WindowsLive, ...)`) run against
+# the real test services: they require the fixture kr_test_services, get its
+# DISPLAY, KR_TEST_WM_DISPLAY, PULSE_SERVER and KR_TEST_PULSE_PIPE, and run
+# one at a time (they share the servers' screens, pointer and sinks).
+# `ctest -R Live` runs every live test.
+function(kr_discover_tests target)
+  cmake_parse_arguments(KR "" "LABEL" "" ${ARGN})
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/services/service_env.cpp)
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Live.*"
+                       PROPERTIES LABELS ${KR_LABEL})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Live.*"
+                       PROPERTIES LABELS ${KR_LABEL}
+                                  FIXTURES_REQUIRED kr_test_services
+                                  RESOURCE_LOCK kr_test_services
+                                  ENVIRONMENT "KR_TEST_SERVICES_ENV=${KR_TEST_SERVICES_STATE}/env")
 endfunction()
