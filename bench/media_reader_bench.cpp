@@ -81,7 +81,7 @@ void BM_PlainFfmpegToDevNull(benchmark::State& state) {
     state.SkipWithError("ffmpeg not found");
     return;
   }
-  kr::platform::Command command = reader_command(*base, input, kOptions, kFps, 1920, 1080);
+  kr::platform::Command command = reader_command(*base, {.input = input}, kOptions.origin, kFps, 1920, 1080);
   command.args.back() = "/dev/null";
   command.args.insert(command.args.begin(), "-y");
   for (auto _ : state) {
@@ -104,7 +104,7 @@ void BM_PipeDrainedIntoOneBuffer(benchmark::State& state) {
     state.SkipWithError("ffmpeg not found");
     return;
   }
-  kr::platform::Command command = reader_command(*base, input, kOptions, kFps, 1920, 1080);
+  kr::platform::Command command = reader_command(*base, {.input = input}, kOptions.origin, kFps, 1920, 1080);
   command.stdout_mode = kr::platform::Stdio::Pipe;
   std::vector<std::byte> buffer(std::size_t{1920} * 1080 * 4);
   std::int64_t frames = 0;

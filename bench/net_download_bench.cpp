@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "net/http_client.hpp"
-#include "net/testing/https_server.hpp"
+#include "fixtures/https_server.hpp"
 
 namespace {
 

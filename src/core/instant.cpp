@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/json/read_errors.hpp"
+#include "core/utf8.hpp"
 
 namespace kr::core {
 namespace {
@@ -23,33 +24,117 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
   return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
-// A cursor over the text that reads fixed-width digit groups.
+// The fault texts of the date parser.
+constexpr const char* kOutOfRange = "input is out of range";
+constexpr const char* kImpossible = "no possible date and time matching input";
+constexpr const char* kInvalid = "input contains invalid characters";
+constexpr const char* kTooShort = "premature end of input";
+constexpr const char* kTrailing = "trailing input";
+
+// A cursor over the text that reads fixed-width digit groups. The first fault
+// met is kept in `error`.
 struct Scanner {
   std::string_view text;
   std::size_t pos = 0;
-  std::string error;
+  const char* error = nullptr;
 
-  bool digits(int count, int& out) {
-    out = 0;
-    for (int k = 0; k < count; ++k) {
-      if (pos >= text.size()) return fail_with("premature end of input");
-      const char c = text[pos];
-      if (c < '0' || c > '9') return fail_with("input contains invalid characters");
-      out = out * 10 + (c - '0');
-      ++pos;
-    }
-    return true;
-  }
-  bool expect(char c) {
-    if (pos >= text.size()) return fail_with("premature end of input");
-    if (text[pos] != c) return fail_with("input contains invalid characters");
-    ++pos;
-    return true;
-  }
+  bool at_end() const { return pos >= text.size(); }
   bool fail_with(const char* message) {
     error = message;
     return false;
   }
+  // `count` digits whose value must lie in min..max.
+  bool number(int count, int min, int max, int& out) {
+    out = 0;
+    for (int k = 0; k < count; ++k) {
+      if (at_end()) return fail_with(kTooShort);
+      const char c = text[pos];
+      if (c < '0' || c > '9') return fail_with(kInvalid);
+      out = out * 10 + (c - '0');
+      ++pos;
+    }
+    return out >= min && out <= max ? true : fail_with(kOutOfRange);
+  }
+  bool expect(char c) {
+    if (at_end()) return fail_with(kTooShort);
+    if (text[pos] != c) return fail_with(kInvalid);
+    ++pos;
+    return true;
+  }
+  // Moves past any run of White_Space characters (and colons, when asked).
+  void skip_white_space(bool colons_too = false) {
+    while (!at_end()) {
+      if (colons_too && text[pos] == ':') {
+        ++pos;
+        continue;
+      }
+      std::size_t next = pos;
+      if (!is_unicode_white_space(next_code_point(text, next))) return;
+      pos = next;
+    }
+  }
+  // The separator of date and time: "T", "t" or a space.
+  bool separator() {
+    if (at_end()) return fail_with(kTooShort);
+    const char c = text[pos];
+    if (c != 'T' && c != 't' && c != ' ') return fail_with(kInvalid);
+    ++pos;
+    return true;
+  }
+  // Moves past the text `word` (ASCII, compared without regard to case).
+  bool word(std::string_view lower) {
+    for (char w : lower) {
+      if (at_end()) return fail_with(kTooShort);
+      char c = text[pos];
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      if (c != w) return fail_with(kInvalid);
+      ++pos;
+    }
+    return true;
+  }
+  // An optional "." and digits; gives the nanoseconds they hold.
+  bool fraction(std::uint32_t& nanos) {
+    nanos = 0;
+    if (at_end() || text[pos] != '.') return true;
+    ++pos;
+    int count = 0;
+    for (; !at_end() && text[pos] >= '0' && text[pos] <= '9'; ++pos, ++count) {
+      if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(text[pos] - '0');
+    }
+    if (count == 0) return fail_with(at_end() ? kTooShort : kInvalid);
+    for (; count < 9; ++count) nanos *= 10;
+    return true;
+  }
+  // Optional white space, then the zone: "Z", "UTC" or a signed offset;
+  // gives the offset in seconds.
+  bool offset(std::int64_t& seconds) {
+    seconds = 0;
+    skip_white_space();
+    if (at_end()) return fail_with(kTooShort);
+    const char c = text[pos];
+    if (c == 'Z' || c == 'z') {
+      ++pos;
+      return true;
+    }
+    if (c == 'U' || c == 'u') return word("utc");
+    int sign = 0;
+    if (c == '+' || c == '-') {
+      sign = c == '-' ? -1 : 1;
+      ++pos;
+    } else if (text.substr(pos).starts_with(kMinusSign)) {
+      sign = -1;
+      pos += kMinusSign.size();
+    } else {
+      return fail_with(kInvalid);
+    }
+    int hours, minutes;
+    if (!number(2, 0, 23, hours)) return false;
+    skip_white_space(/*colons_too=*/true);
+    if (!number(2, 0, 59, minutes)) return false;
+    seconds = sign * (hours * 3600 + minutes * 60);
+    return true;
+  }
+  static constexpr std::string_view kMinusSign = "\xE2\x88\x92";  // U+2212
 };
 
 }  // namespace
@@ -93,58 +178,20 @@ std::int64_t Instant::unix_ms() const { return seconds * 1000 + nanos / 1'000'00
 Result<Instant, std::string> parse_rfc3339(std::string_view text) {
   Scanner s{text};
   int year, month, day, hour, minute, second;
-  if (!s.digits(4, year) || !s.expect('-') || !s.digits(2, month) || !s.expect('-') ||
-      !s.digits(2, day))
-    return fail(s.error);
-  if (s.pos >= text.size()) return fail(std::string("premature end of input"));
-  const char sep = text[s.pos];
-  if (sep != 'T' && sep != 't' && sep != ' ') return fail(std::string("input contains invalid characters"));
-  ++s.pos;
-  if (!s.digits(2, hour) || !s.expect(':') || !s.digits(2, minute) || !s.expect(':') ||
-      !s.digits(2, second))
-    return fail(s.error);
   std::uint32_t nanos = 0;
-  if (s.pos < text.size() && text[s.pos] == '.') {
-    ++s.pos;
-    int count = 0;
-    while (s.pos < text.size() && text[s.pos] >= '0' && text[s.pos] <= '9') {
-      if (count < 9) nanos = nanos * 10 + static_cast<std::uint32_t>(text[s.pos] - '0');
-      ++count;
-      ++s.pos;
-    }
-    if (count == 0) {
-      if (s.pos >= text.size()) return fail(std::string("premature end of input"));
-      return fail(std::string("input contains invalid characters"));
-    }
-    for (int k = count; k < 9; ++k) nanos *= 10;
-  }
-  if (s.pos >= text.size()) return fail(std::string("premature end of input"));
   std::int64_t offset_seconds = 0;
-  const char z = text[s.pos];
-  if (z == 'Z' || z == 'z') {
-    ++s.pos;
-  } else if (z == 'U' || z == 'u') {
-    const std::string_view rest = text.substr(s.pos, 3);
-    if (rest.size() < 3) return fail(std::string("premature end of input"));
-    auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c + 32 : c); };
-    if (lower(rest[0]) != 'u' || lower(rest[1]) != 't' || lower(rest[2]) != 'c')
-      return fail(std::string("input contains invalid characters"));
-    s.pos += 3;
-  } else if (z == '+' || z == '-') {
-    ++s.pos;
-    int oh, om;
-    if (!s.digits(2, oh) || !s.expect(':') || !s.digits(2, om)) return fail(s.error);
-    if (oh > 23 || om > 59) return fail(std::string("input is out of range"));
-    offset_seconds = (oh * 3600 + om * 60) * (z == '-' ? -1 : 1);
-  } else {
-    return fail(std::string("input contains invalid characters"));
-  }
-  if (s.pos != text.size()) return fail(std::string("trailing input"));
-  if (month < 1 || month > 12 || day < 1 ||
-      static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)) || hour > 23 ||
-      minute > 59 || second > 60)
-    return fail(std::string("input is out of range"));
-  const std::int64_t days = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
+  const bool read = s.number(4, 0, 9999, year) && s.expect('-') && s.number(2, 1, 12, month) &&
+                    s.expect('-') && s.number(2, 1, 31, day) && s.separator() &&
+                    s.number(2, 0, 23, hour) && s.expect(':') && s.number(2, 0, 59, minute) &&
+                    s.expect(':') && s.number(2, 0, 60, second) && s.fraction(nanos) &&
+                    s.offset(offset_seconds);
+  if (!read) return fail(std::string(s.error));
+  s.skip_white_space();
+  if (!s.at_end()) return fail(std::string(kTrailing));
+  if (static_cast<unsigned>(day) > days_in_month(year, static_cast<unsigned>(month)))
+    return fail(std::string(kImpossible));
+  const std::int64_t days =
+      days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const std::int64_t local = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
   return Instant{local - offset_seconds, nanos};
 }

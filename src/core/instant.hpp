@@ -27,12 +27,24 @@ struct Instant {
   friend auto operator<=>(const Instant&, const Instant&) = default;
 };
 
-// Reads an RFC 3339 date and time: YYYY-MM-DD, then "T", "t" or a space, then
-// hh:mm:ss with an optional fraction of any number of digits (digits past the
-// ninth are dropped), then "Z"/"z", "UTC" in any letter case, or +hh:mm/-hh:mm.
-// A leap second (:60) counts as the next second. The error is a short
-// description of the fault ("input contains invalid characters", "premature
-// end of input", "input is out of range", "trailing input").
+// Reads an RFC 3339 date and time, leniently:
+//   YYYY-MM-DD, then "T", "t" or a space, then hh:mm:ss with an optional
+//   fraction of any number of digits (digits past the ninth are dropped),
+//   optional white space, then the zone: "Z"/"z", "UTC" in any letter case,
+//   or a sign ("+", "-" or the minus sign U+2212), two digits of hours, any
+//   run of colons and white space, and two digits of minutes (never left
+//   out); then only white space. White space is any White_Space character.
+// The result is in UTC (the offset is subtracted and not kept). A leap second
+// (:60) counts as the next second. The error is one of these texts:
+//   "input is out of range"      a field outside its range (month 13, hour 24,
+//                                offset minutes 60, an offset of 24 hours)
+//   "no possible date and time matching input"   a day the month lacks (02-30)
+//   "input contains invalid characters"          another character where a
+//                                digit, separator or zone must stand
+//   "premature end of input"     the text ends early (no zone, say)
+//   "trailing input"             more than white space after the zone
+// Faults are reported in the order of the text; a day the month lacks only
+// once the whole text has read.
 Result<Instant, std::string> parse_rfc3339(std::string_view text);
 
 // The instant in UTC: YYYY-MM-DDThh:mm:ss, then "." with 3, 6 or 9 digits when

@@ -17,7 +17,7 @@ TEST(Instant, ParseAndWrite) {
       {"2024-05-01T12:00:00.123456789123Z", "2024-05-01T12:00:00.123456789Z"},
       {"2024-05-01T12:00:00.1234567Z", "2024-05-01T12:00:00.123456700Z"},
       {"2024-05-01T12:00:00.000Z", "2024-05-01T12:00:00Z"},
-      {"2024-05-01T12:00:00 UTC", nullptr},
+      {"2024-05-01T12:00:00 UTC", "2024-05-01T12:00:00Z"},
       {"2024-05-01T12:00:00UtC", "2024-05-01T12:00:00Z"},
       {"2024-05-01T00:30:00-01:45", "2024-05-01T02:15:00Z"},
       {"2024-02-29T23:59:59Z", "2024-02-29T23:59:59Z"},
@@ -33,7 +33,7 @@ TEST(Instant, ParseAndWrite) {
       {"2024-05-01T24:00:00Z", nullptr},
       {"2024-05-01T12:00:00", nullptr},
       {"2024-05-01T12:00:00.Z", nullptr},
-      {"2024-05-01T12:00:00+0200", nullptr},
+      {"2024-05-01T12:00:00+0200", "2024-05-01T10:00:00Z"},
       {"2024-05-01", nullptr},
       {"2024-05-01T12:00:00Zjunk", nullptr},
       {"24-05-01T12:00:00Z", nullptr},
@@ -47,10 +47,50 @@ TEST(Instant, ParseAndWrite) {
     ASSERT_TRUE(parsed) << c.text << ": " << parsed.error();
     EXPECT_EQ(format_rfc3339(*parsed), c.written) << c.text;
   }
-  EXPECT_EQ(parse_rfc3339("2024-05-01T12:00:00").error(), "premature end of input");
-  EXPECT_EQ(parse_rfc3339("2024-05-01X12:00:00Z").error(), "input contains invalid characters");
-  EXPECT_EQ(parse_rfc3339("2024-05-32T12:00:00Z").error(), "input is out of range");
-  EXPECT_EQ(parse_rfc3339("2024-05-01T12:00:00Z ").error(), "trailing input");
+}
+
+// The lenient forms: white space around the zone, offsets without a colon
+// or with the minus sign U+2212, and the fault text of each kind of fault.
+TEST(Instant, LenientFormsAndFaultTexts) {
+  struct Case {
+    const char* text;
+    const char* outcome;  // the written instant, or the fault text
+  };
+  const Case cases[] = {
+      {"2025-03-01T10:00:00+01:00", "2025-03-01T09:00:00Z"},
+      {"2025-03-01 10:00:00Z", "2025-03-01T10:00:00Z"},
+      {"2025-03-01t10:00:00.5utc", "2025-03-01T10:00:00.500Z"},
+      {"2025-03-01T10:00:00 +01:00", "2025-03-01T09:00:00Z"},
+      {"2025-03-01T10:00:00\t Z \n", "2025-03-01T10:00:00Z"},
+      {"2025-03-01T10:00:00+0130", "2025-03-01T08:30:00Z"},
+      {"2025-03-01T10:00:00+01 30", "2025-03-01T08:30:00Z"},
+      {"2025-03-01T10:00:00\xE2\x88\x92" "01:00", "2025-03-01T11:00:00Z"},
+      {"2025-03-01T10:00:00\xC2\xA0Z", "2025-03-01T10:00:00Z"},  // no-break space
+      {"2025-03-01T10:00:00", "premature end of input"},
+      {"2025-03-01T10:00:00 ", "premature end of input"},
+      {"2025-03-01T10:00:00+01", "premature end of input"},
+      {"2025-03-01T10:00:00+01:", "premature end of input"},
+      {"2025-03-01", "premature end of input"},
+      {"2025-03-01T10:00:00Zx", "trailing input"},
+      {"2025-03-01T10:00:00Z x", "trailing input"},
+      {"2025-03-01X10:00:00Z", "input contains invalid characters"},
+      {"2025-03-01T10:00:00+1:00", "input contains invalid characters"},
+      {"2025-03-01T10:00:00.Z", "input contains invalid characters"},
+      {"2025-03-01T10:00:00UTX", "input contains invalid characters"},
+      {"2025-13-01T10:00:00Z", "input is out of range"},
+      {"2025-13-01T10:00:00Zx", "input is out of range"},  // the first fault counts
+      {"2025-03-32T10:00:00Z", "input is out of range"},
+      {"2025-03-00T10:00:00Z", "input is out of range"},
+      {"2025-03-01T24:00:00Z", "input is out of range"},
+      {"2025-03-01T10:00:00+01:60", "input is out of range"},
+      {"2025-03-01T10:00:00+24:00", "input is out of range"},
+      {"2025-02-29T10:00:00Z", "no possible date and time matching input"},
+      {"2025-04-31T10:00:00Z", "no possible date and time matching input"},
+  };
+  for (const auto& c : cases) {
+    auto parsed = parse_rfc3339(c.text);
+    EXPECT_EQ(parsed ? format_rfc3339(*parsed) : parsed.error(), c.outcome) << c.text;
+  }
 }
 
 TEST(Instant, EpochArithmetic) {

@@ -1,7 +1,14 @@
 #include "media/reader.hpp"
 
-#include <cmath>
+#include <stdlib.h>
 
+#include <cctype>
+#include <cmath>
+#include <fstream>
+#include <mutex>
+#include <vector>
+
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "media/numbers.hpp"
@@ -14,6 +21,118 @@ namespace fs = std::filesystem;
 
 std::uint32_t even(std::uint32_t value) { return value & ~std::uint32_t{1}; }
 
+constexpr std::uintmax_t kLargestCutPlaylist = 16 << 20;
+
+// The lines of a playlist, without their line ends ("\n" or "\r\n").
+std::vector<std::string_view> playlist_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  while (!text.empty()) {
+    const std::size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(line);
+    if (end == std::string_view::npos) break;
+    text.remove_prefix(end + 1);
+  }
+  return lines;
+}
+
+// The absolute path of a file a playlist names, when the name is a plain
+// relative path inside `folder` that can stand in a playlist line and in a
+// quoted attribute: no scheme (no ":"), no "..", no backslash, quote or
+// control character.
+std::optional<fs::path> segment_path(const fs::path& folder, std::string_view name) {
+  if (name.empty() || name.front() == '/') return std::nullopt;
+  for (char c : name)
+    if (c == ':' || c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20 || c == 0x7f) return std::nullopt;
+  fs::path relative(name);
+  for (const auto& part : relative)
+    if (part == "..") return std::nullopt;
+  return folder / relative;
+}
+
+// The header tags a cut playlist keeps as they stand.
+bool is_kept_header_tag(std::string_view line) {
+  static constexpr std::string_view kTags[] = {"#EXTM3U", "#EXT-X-VERSION:", "#EXT-X-TARGETDURATION:",
+                                               "#EXT-X-PLAYLIST-TYPE:", "#EXT-X-INDEPENDENT-SEGMENTS"};
+  for (std::string_view tag : kTags)
+    if (line == tag || (tag.ends_with(':') && line.starts_with(tag))) return true;
+  return false;
+}
+
+// A folder of the reader's own in the system's temporary folder.
+std::optional<detail::ScratchFolder> make_scratch_folder() {
+  std::error_code ec;
+  const fs::path temp = fs::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  std::string pattern = (temp / "kr-seek-XXXXXX").string();
+  if (!::mkdtemp(pattern.data())) return std::nullopt;
+  return detail::ScratchFolder(fs::path(pattern));
+}
+
+// True for a playlist by its name ("m3u8" in any letter case).
+bool has_playlist_extension(const fs::path& path) {
+  std::string extension = path.extension().string();
+  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return extension == ".m3u8";
+}
+
+// The index on the grid of `fps` of the first frame at or after `start_ms`.
+std::uint64_t first_frame_at(double start_ms, double fps) {
+  const double index = std::ceil(start_ms * fps / 1000.0 - 1e-9);
+  return index > 0 ? static_cast<std::uint64_t>(index) : 0;
+}
+
+// How the decoder of `input` (absolute) starts at frame `first_frame` of the
+// grid of `fps`; see VideoReader. A cut playlist is written into `scratch`,
+// which must then live as long as the decoder.
+SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps, detail::ScratchFolder& scratch) {
+  SeekPlan plan{.input = input};
+  if (first_frame == 0) return plan;
+  // The demuxer seeks to a millisecond before the frame's time: ffmpeg takes
+  // the time to the millisecond and keeps the frames from it on.
+  const double frame_ms = double(first_frame) * 1000.0 / fps;
+  const double input_seek_ms = std::max(0.0, frame_ms - 1.0);
+  if (!has_playlist_extension(input)) {
+    plan.input_seek_ms = input_seek_ms;
+    return plan;
+  }
+  // A playlist is a few lines per segment; a huge file is no recording's.
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(input, ec);
+  Result<std::string, std::error_code> text = fail(ec);
+  if (!ec && size <= kLargestCutPlaylist) text = core::read_file(input);
+  if (!text || !is_fmp4_playlist(*text)) {
+    plan.input_seek_ms = input_seek_ms;  // MPEG-TS segments seek well; a missing file fails in ffmpeg
+    return plan;
+  }
+  plan.skip_frames = first_frame;
+  auto cut = cut_fmp4_playlist(*text, input.parent_path(), frame_ms);
+  if (!cut) return plan;
+  auto folder = make_scratch_folder();
+  if (!folder) {
+    core::logger("kr_media::reader")->warn("no temporary folder for seeking in {}; decoding from its start",
+                                           input.string());
+    return plan;
+  }
+  const fs::path file = folder->path() / "cut.m3u8";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << cut->text;
+    out.close();
+    if (!out) {
+      core::logger("kr_media::reader")->warn("could not write {}; decoding {} from its start", file.string(),
+                                             input.string());
+      return plan;
+    }
+  }
+  scratch = std::move(*folder);
+  plan.input = file;
+  // The cut playlist's frames are counted from its first segment's start.
+  plan.skip_frames = first_frame_at(frame_ms - cut->segment_start_ms, fps);
+  return plan;
+}
+
 }  // namespace
 
 std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_width,
@@ -25,25 +144,155 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
   return {even(*max_width), even(static_cast<std::uint32_t>(clamped))};
 }
 
-platform::Command reader_command(platform::Command base, const fs::path& input, const ReaderOptions& options,
-                                 double fps, std::uint32_t width, std::uint32_t height) {
-  if (options.start_ms > 0) {
+platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
+                                 std::uint32_t width, std::uint32_t height) {
+  if (seek.input_seek_ms > 0) {
     base.arg("-ss");
-    base.arg(seconds_text(options.start_ms));
+    base.arg(seconds_text(seek.input_seek_ms));
   }
-  for (auto& option : input_file_options(input, options.origin)) base.arg(std::move(option));
+  for (auto& option : input_file_options(seek.input, origin)) base.arg(std::move(option));
   base.arg("-i");
-  base.arg(input.string());
+  base.arg(seek.input.string());
   base.args_from({"-an", "-sn", "-dn", "-vf"});
-  base.arg("fps=" + shortest_decimal_text(fps) + ",scale=" + std::to_string(width) + ":" +
+  const std::string skip = seek.skip_frames > 0 ? ",trim=start_frame=" + std::to_string(seek.skip_frames) : "";
+  base.arg("fps=" + shortest_decimal_text(fps) + skip + ",scale=" + std::to_string(width) + ":" +
            std::to_string(height) + ":flags=bicubic");
   base.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   return base;
 }
 
+bool is_fmp4_playlist(std::string_view text) {
+  if (!text.starts_with("#EXTM3U")) return false;
+  for (std::string_view line : playlist_lines(text))
+    if (line.starts_with("#EXT-X-MAP:")) return true;
+  return false;
+}
+
+std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::path& folder, double start_ms) {
+  if (!text.starts_with("#EXTM3U")) return std::nullopt;
+  std::string header;
+  std::optional<fs::path> init;
+  struct Segment {
+    double start_ms;
+    std::string extinf;
+    fs::path file;
+  };
+  std::vector<Segment> segments;
+  // The duration text of a segment whose file name comes on the next line.
+  bool in_segment = false;
+  std::string_view extinf;
+  double position_ms = 0;
+  bool ended = false;
+  for (std::string_view line : playlist_lines(text)) {
+    if (line.empty() || (line.starts_with('#') && !line.starts_with("#EXT"))) continue;  // blank or a comment
+    if (ended) return std::nullopt;
+    if (in_segment) {
+      if (line.starts_with('#')) return std::nullopt;  // a tag inside a segment
+      auto file = segment_path(folder, line);
+      auto seconds = parse_decimal(extinf.substr(0, extinf.find(',')));
+      if (!file || !seconds || !std::isfinite(*seconds) || *seconds < 0) return std::nullopt;
+      segments.push_back({position_ms, "#EXTINF:" + std::string(extinf), std::move(*file)});
+      position_ms += *seconds * 1000.0;
+      in_segment = false;
+    } else if (line.starts_with("#EXTINF:")) {
+      if (!init) return std::nullopt;
+      in_segment = true;
+      extinf = line.substr(8);
+    } else if (line.starts_with("#EXT-X-MAP:")) {
+      if (init || !segments.empty()) return std::nullopt;
+      std::string_view uri = line.substr(11);
+      if (!uri.starts_with("URI=\"") || uri.size() < 6 || !uri.ends_with('"')) return std::nullopt;
+      init = segment_path(folder, uri.substr(5, uri.size() - 6));
+      if (!init) return std::nullopt;
+    } else if (line == "#EXT-X-ENDLIST") {
+      ended = true;
+    } else if (!segments.empty() || !line.starts_with('#')) {
+      return std::nullopt;  // a tag between segments, or a file without its duration
+    } else if (is_kept_header_tag(line)) {
+      header += line;
+      header += '\n';
+    } else if (!line.starts_with("#EXT-X-MEDIA-SEQUENCE:")) {
+      return std::nullopt;  // keys, byte ranges, variants: not the recorder's form
+    }
+  }
+  if (!init || segments.empty() || in_segment) return std::nullopt;
+
+  std::size_t first = 0;
+  while (first + 1 < segments.size() && segments[first + 1].start_ms <= start_ms) ++first;
+  PlaylistCut cut;
+  cut.segment_start_ms = segments[first].start_ms;
+  cut.text = header + "#EXT-X-MAP:URI=\"" + init->string() + "\"\n";
+  for (std::size_t i = first; i < segments.size(); ++i) cut.text += segments[i].extinf + "\n" + segments[i].file.string() + "\n";
+  cut.text += "#EXT-X-ENDLIST\n";
+  return cut;
+}
+
+namespace detail {
+
+// The pixel buffers of one reader's frames. A buffer whose last frame has
+// gone is handed out again: a fresh one would be fresh memory, which costs
+// its page faults (2048 of them for a 1080p frame) on every frame.
+class FrameBuffers : public std::enable_shared_from_this<FrameBuffers> {
+ public:
+  explicit FrameBuffers(std::size_t size) : size_(size) {}
+
+  std::shared_ptr<std::uint8_t[]> take() {
+    std::unique_ptr<std::uint8_t[]> buffer;
+    {
+      std::lock_guard lock(mutex_);
+      if (!spare_.empty()) {
+        buffer = std::move(spare_.back());
+        spare_.pop_back();
+      }
+    }
+    if (!buffer) buffer.reset(new std::uint8_t[size_]);
+    return std::shared_ptr<std::uint8_t[]>(buffer.release(),
+                                           [owner = shared_from_this()](std::uint8_t* p) { owner->give_back(p); });
+  }
+
+ private:
+  // Frames may go on any thread.
+  void give_back(std::uint8_t* pixels) {
+    std::unique_ptr<std::uint8_t[]> buffer(pixels);
+    std::lock_guard lock(mutex_);
+    if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(buffer));
+  }
+
+  static constexpr std::size_t kSpareBuffers = 3;
+  const std::size_t size_;
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+};
+
+ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
+  if (this != &other) {
+    ScratchFolder old(std::move(*this));
+    path_ = std::exchange(other.path_, {});
+  }
+  return *this;
+}
+
+ScratchFolder::~ScratchFolder() {
+  if (path_.empty()) return;
+  std::error_code ec;
+  fs::remove_all(path_, ec);
+}
+
+}  // namespace detail
+
 Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOptions options) {
   KR_TRY_ASSIGN(fs::path input, media_input_path(path));
   KR_TRY_ASSIGN(MediaInfo info, probe_media(input, options.origin));
+  return start(path, input, std::move(options), std::move(info));
+}
+
+Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOptions options, MediaInfo probe) {
+  KR_TRY_ASSIGN(fs::path input, media_input_path(path));
+  return start(path, input, std::move(options), std::move(probe));
+}
+
+Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const fs::path& input,
+                                                   ReaderOptions options, MediaInfo info) {
   const StreamInfo* video = nullptr;
   for (const auto& stream : info.streams) {
     if (stream.codec_type == "video") {
@@ -65,7 +314,10 @@ Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOp
 
   const double fps = options.fps.value_or(60.0);
   KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
-  platform::Command command = reader_command(std::move(base), input, options, fps, width, height);
+  const std::uint64_t first_frame = first_frame_at(options.start_ms, fps);
+  detail::ScratchFolder scratch;
+  const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
+  platform::Command command = reader_command(std::move(base), seek, options.origin, fps, width, height);
   command.stdout_mode = platform::Stdio::Pipe;
   command.stderr_mode = platform::Stdio::Pipe;
   core::logger("kr_media::reader")->debug("starting {}", command.display());
@@ -73,10 +325,13 @@ Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOp
   if (!process) return fail(MediaError::io_error(process.error()));
 
   VideoReader reader(std::move(*process));
+  reader.scratch_ = std::move(scratch);
   reader.options_ = options;
   reader.path_ = path;
+  reader.info_ = std::move(info);
   reader.fps_ = fps;
-  reader.duration_ms_ = media_duration_ms(info).value_or(0.0);
+  reader.first_frame_ = first_frame;
+  reader.duration_ms_ = media_duration_ms(reader.info_).value_or(0.0);
   reader.width_ = width;
   reader.height_ = height;
   reader.source_width_ = source_width;
@@ -88,14 +343,14 @@ Result<std::optional<Frame>, MediaError> VideoReader::next_frame() {
   if (end_error_) return fail(*end_error_);
   const std::size_t size = std::size_t{width_} * height_ * 4;
   // The frame is read straight into the array it is handed out in.
-  std::shared_ptr<std::uint8_t[]> pixels(new std::uint8_t[size]);
+  if (!buffers_) buffers_ = std::make_shared<detail::FrameBuffers>(size);
+  std::shared_ptr<std::uint8_t[]> pixels = buffers_->take();
   auto filled = process_.read_stdout_full(std::as_writable_bytes(std::span(pixels.get(), size)));
   if (!filled) return fail(MediaError::io_error(filled.error()));
   if (*filled == 0) return finish();
   if (*filled < size) return fail(MediaError::probe("truncated frame from ffmpeg"));
-  const double start = options_.start_ms > 0 ? options_.start_ms : 0.0;
   Frame frame;
-  frame.time_ms = start + double(frames_read_) * 1000.0 / fps_;
+  frame.time_ms = double(first_frame_ + frames_read_) * 1000.0 / fps_;
   frame.width = width_;
   frame.height = height_;
   frame.data = std::move(pixels);

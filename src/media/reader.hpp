@@ -8,11 +8,14 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "core/result.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/media_error.hpp"
+#include "media/probe.hpp"
 #include "platform/process.hpp"
 
 namespace kr::media {
@@ -27,6 +30,15 @@ struct ReaderOptions {
 // One decoded frame: `width` x `height` pixels of 4 bytes in the order red,
 // green, blue, alpha, rows from top to bottom without gaps. Copies share the
 // pixels.
+//
+// Frame times lie on the grid of the reader's frame rate from time 0: the
+// first frame is the one at the first grid time at or after the start time,
+// each further frame one step later. (Dating the first frame with the start
+// time itself would date it up to a frame too early, and a caller reading on
+// "until the frame's time reaches the wanted time" would then skip the frame
+// it wanted.) The picture is the video's frame at that time when the video's
+// frames lie on that grid, as a recording's do at its own rate or at half of
+// it; otherwise the frame rate filter's choice.
 struct Frame {
   std::shared_ptr<const std::uint8_t[]> data;
   double time_ms = 0;  // source time of the frame
@@ -44,18 +56,79 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
                                                            std::uint32_t source_height,
                                                            std::optional<std::uint32_t> max_width);
 
-// The decoder's command: `base` (the shared ffmpeg command) with the start
-// time ("-ss" with three decimals, only when above 0), the input options,
+// How the decoder reaches the start time.
+struct SeekPlan {
+  std::filesystem::path input;  // what ffmpeg opens: the file itself, or a cut playlist
+  double input_seek_ms = 0;     // "-ss" before the input: the demuxer seeks
+  // Frames of the frame rate filter dropped before they are scaled: the way
+  // to the start time in a playlist the demuxer cannot seek in.
+  std::uint64_t skip_frames = 0;
+};
+
+// The decoder's command: `base` (the shared ffmpeg command) with the input
+// seek ("-ss" with three decimals, only when above 0), the input options,
 // the input, no audio, subtitle or data streams, the filter
-// "fps=<fps>,scale=<width>:<height>:flags=bicubic" and raw RGBA frames on the
-// standard output.
-platform::Command reader_command(platform::Command base, const std::filesystem::path& input,
-                                 const ReaderOptions& options, double fps, std::uint32_t width,
-                                 std::uint32_t height);
+// "fps=<fps>,scale=<width>:<height>:flags=bicubic" (with
+// ",trim=start_frame=<n>" after the rate when frames are skipped) and raw
+// RGBA frames on the standard output.
+platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
+                                 std::uint32_t width, std::uint32_t height);
+
+// True for a playlist text of fragmented-MP4 segments: it starts with
+// "#EXTM3U" and names an initialisation segment ("#EXT-X-MAP:").
+bool is_fmp4_playlist(std::string_view text);
+
+// An HLS playlist cut to begin with the segment that holds a time.
+struct PlaylistCut {
+  std::string text;             // the cut playlist, every file named by its absolute path
+  double segment_start_ms = 0;  // where its first segment starts in the whole playlist
+};
+
+// Cuts the fMP4 playlist `text`, whose files lie in the absolute folder
+// `folder`, at the last segment starting at or before `start_ms` (so a time
+// past the end cuts at the last segment): the header tags (without the media
+// sequence), the initialisation segment, and the segments from that one on.
+// Only the plain form a recorder writes is cut: one "#EXT-X-MAP" with just a URI, segments
+// of "#EXTINF:<seconds>," and a file name, no other tag between segments,
+// and file names that are relative paths inside `folder` (no scheme, no
+// "..", no quote or control character). Anything else gives none.
+std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const std::filesystem::path& folder,
+                                             double start_ms);
+
+namespace detail {
+class FrameBuffers;
+
+// A private folder in the system's temporary folder (mode 0700), removed
+// with everything in it when the value goes.
+class ScratchFolder {
+ public:
+  ScratchFolder() = default;
+  explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
+  ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  ScratchFolder& operator=(ScratchFolder&& other) noexcept;
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+  ~ScratchFolder();
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+}  // namespace detail
 
 // Owns its decoder: dropping a reader kills the decoder and waits for it.
 // Each call needs exclusive use of the reader; it never seeks (a new start
 // time needs a new reader).
+//
+// Any start time works, also in the fMP4 playlists of recordings: Debian's
+// ffmpeg 5.1 gives no frame at all after a demuxer seek in those, so such a
+// playlist (extension "m3u8") is cut at the segment holding the start time
+// (`cut_fmp4_playlist`, written to a private temporary folder that lives as
+// long as the reader) and the frames before the start are dropped before
+// they are scaled. When it cannot be cut or written, the whole playlist is
+// decoded up to the start time: slower, but the same frames. Plain files and
+// MPEG-TS playlists are seeked by the demuxer.
 class VideoReader {
  public:
   // Probes `path`, works out the frame size and starts the decoder.
@@ -63,6 +136,11 @@ class VideoReader {
   // stream", or "<path>: video stream has no frame size" (no size from the
   // probe, or one that scales to nothing); Io when the decoder cannot start.
   static Result<VideoReader, MediaError> open(const std::filesystem::path& path, ReaderOptions options);
+  // The same with the probe of `path` already at hand (`media_info` of an
+  // earlier reader of the same file), which saves an ffprobe run (about a
+  // tenth of a second) on every restart.
+  static Result<VideoReader, MediaError> open(const std::filesystem::path& path, ReaderOptions options,
+                                              MediaInfo probe);
 
   VideoReader(VideoReader&&) noexcept = default;
   VideoReader& operator=(VideoReader&&) noexcept = default;
@@ -76,6 +154,8 @@ class VideoReader {
 
   const ReaderOptions& options() const { return options_; }
   const std::filesystem::path& path() const { return path_; }
+  // What the probe of the file said.
+  const MediaInfo& media_info() const { return info_; }
   double fps() const { return fps_; }
   double duration_ms() const { return duration_ms_; }  // 0 when the probe gives none
   std::uint64_t frames_read() const { return frames_read_; }
@@ -87,19 +167,27 @@ class VideoReader {
 
  private:
   VideoReader(platform::Process process) : process_(std::move(process)) {}
+  static Result<VideoReader, MediaError> start(const std::filesystem::path& path, const std::filesystem::path& input,
+                                               ReaderOptions options, MediaInfo info);
   Result<std::optional<Frame>, MediaError> finish();
 
+  // Holds the cut playlist the decoder reads; removed after the decoder has
+  // gone (members are destroyed in reverse order).
+  detail::ScratchFolder scratch_;
   ReaderOptions options_;
   platform::Process process_;
   std::filesystem::path path_;
+  MediaInfo info_;
   double fps_ = 60;
   double duration_ms_ = 0;
   std::uint64_t frames_read_ = 0;
+  std::uint64_t first_frame_ = 0;  // the first frame's index on the grid of `fps_`
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::uint32_t source_width_ = 0;
   std::uint32_t source_height_ = 0;
   std::optional<MediaError> end_error_;  // kept once the decoder failed
+  std::shared_ptr<detail::FrameBuffers> buffers_;
 };
 
 // The same as `VideoReader::open` and `VideoReader::next_frame`.

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <fstream>
 
 #include <gtest/gtest.h>
 
@@ -18,48 +19,50 @@ using testing_support::TempFolder;
 using testing_support::write_script;
 using Args = std::vector<std::string>;
 
-Args reader_args(const char* input, ReaderOptions options, double fps = 60, std::uint32_t w = 1920,
+Args reader_args(SeekPlan seek, InputOrigin origin = InputOrigin::Foreign, double fps = 60, std::uint32_t w = 1920,
                  std::uint32_t h = 1080) {
-  return reader_command(platform::Command("ffmpeg"), input, options, fps, w, h).args;
+  return reader_command(platform::Command("ffmpeg"), seek, origin, fps, w, h).args;
 }
 
 TEST(ReaderCommand, GoldenCommandLines) {
-  EXPECT_EQ(reader_args("/rec/screen.mp4", {}),
+  EXPECT_EQ(reader_args({.input = "/rec/screen.mp4"}),
             (Args{"-protocol_whitelist", "file", "-i", "/rec/screen.mp4", "-an", "-sn", "-dn", "-vf",
                   "fps=60,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba", "-"}));
-  EXPECT_EQ(reader_args("/rec/screen.m3u8", {.start_ms = 1234.5678, .origin = InputOrigin::OwnRecording},
+  EXPECT_EQ(reader_args({.input = "/rec/screen.m3u8", .input_seek_ms = 1234.5678}, InputOrigin::OwnRecording,
                         30000.0 / 1001.0, 1278, 718),
             (Args{"-ss", "1.235", "-protocol_whitelist", "file", "-allowed_extensions", "ALL", "-i",
                   "/rec/screen.m3u8", "-an", "-sn", "-dn", "-vf",
                   "fps=29.97002997002997,scale=1278:718:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
                   "-"}));
+  // A cut playlist: the frames before the start are dropped before scaling.
+  EXPECT_EQ(reader_args({.input = "/tmp/kr-seek-a/cut.m3u8", .skip_frames = 90}),
+            (Args{"-protocol_whitelist", "file", "-i", "/tmp/kr-seek-a/cut.m3u8", "-an", "-sn", "-dn", "-vf",
+                  "fps=60,trim=start_frame=90,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
+                  "-"}));
 
   struct Case {
     const char* input;
-    ReaderOptions options;
-    double fps;
+    double seek_ms;
+    InputOrigin origin;
     Args prefix;  // the arguments before "-i"
   };
   const Case cases[] = {
-      {"/a.mp4", {.start_ms = 0}, 60, {"-protocol_whitelist", "file"}},
-      {"/a.mp4", {.start_ms = -5}, 60, {"-protocol_whitelist", "file"}},
-      {"/a.mp4", {.start_ms = 1500}, 60, {"-ss", "1.500", "-protocol_whitelist", "file"}},
-      {"/a.mp4", {.start_ms = 0.4}, 60, {"-ss", "0.000", "-protocol_whitelist", "file"}},
-      {"/a.m3u8", {.origin = InputOrigin::Foreign}, 60, {"-protocol_whitelist", "file"}},
-      {"/a.M3U8", {.origin = InputOrigin::OwnRecording}, 60, {"-protocol_whitelist", "file"}},
-      {"/a.mp4", {.origin = InputOrigin::OwnRecording}, 60, {"-protocol_whitelist", "file"}},
-      {"/a.m3u8",
-       {.origin = InputOrigin::OwnRecording},
-       60,
-       {"-protocol_whitelist", "file", "-allowed_extensions", "ALL"}},
+      {"/a.mp4", 0, InputOrigin::Foreign, {"-protocol_whitelist", "file"}},
+      {"/a.mp4", -5, InputOrigin::Foreign, {"-protocol_whitelist", "file"}},
+      {"/a.mp4", 1500, InputOrigin::Foreign, {"-ss", "1.500", "-protocol_whitelist", "file"}},
+      {"/a.mp4", 0.4, InputOrigin::Foreign, {"-ss", "0.000", "-protocol_whitelist", "file"}},
+      {"/a.m3u8", 0, InputOrigin::Foreign, {"-protocol_whitelist", "file"}},
+      {"/a.M3U8", 0, InputOrigin::OwnRecording, {"-protocol_whitelist", "file"}},
+      {"/a.mp4", 0, InputOrigin::OwnRecording, {"-protocol_whitelist", "file"}},
+      {"/a.m3u8", 0, InputOrigin::OwnRecording, {"-protocol_whitelist", "file", "-allowed_extensions", "ALL"}},
   };
   for (const Case& c : cases) {
-    Args args = reader_args(c.input, c.options, c.fps);
+    Args args = reader_args({.input = c.input, .input_seek_ms = c.seek_ms}, c.origin);
     Args prefix(args.begin(), std::find(args.begin(), args.end(), "-i"));
-    EXPECT_EQ(prefix, c.prefix) << c.input << " " << c.options.start_ms;
+    EXPECT_EQ(prefix, c.prefix) << c.input << " " << c.seek_ms;
   }
-  EXPECT_EQ(reader_args("/a.mp4", {}, 24)[8], "fps=24,scale=1920:1080:flags=bicubic");
-  EXPECT_EQ(reader_args("/a.mp4", {}, 12.5)[8], "fps=12.5,scale=1920:1080:flags=bicubic");
+  EXPECT_EQ(reader_args({.input = "/a.mp4"}, InputOrigin::Foreign, 24)[8], "fps=24,scale=1920:1080:flags=bicubic");
+  EXPECT_EQ(reader_args({.input = "/a.mp4"}, InputOrigin::Foreign, 12.5)[8], "fps=12.5,scale=1920:1080:flags=bicubic");
 }
 
 TEST(ReaderCommand, OutputSize) {
@@ -71,6 +74,75 @@ TEST(ReaderCommand, OutputSize) {
   EXPECT_EQ(reader_output_size(1920, 1080, std::nullopt), Size(1920, 1080));
   EXPECT_EQ(reader_output_size(1919, 1079, std::nullopt), Size(1919, 1079));
   EXPECT_EQ(reader_output_size(1080, 1920, 541u), Size(540, 962));
+}
+
+constexpr std::string_view kRecordedPlaylist =
+    "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:1\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+    "#EXT-X-INDEPENDENT-SEGMENTS\n#EXT-X-MAP:URI=\"d-0000.mp4\"\n#EXTINF:2.000000,\nd-0001.m4s\n"
+    "#EXTINF:2.000000,\nd-0002.m4s\n#EXTINF:1.500000,\nd-0003.m4s\n#EXT-X-ENDLIST\n";
+
+TEST(PlaylistCut, StartsAtTheSegmentHoldingTheTime) {
+  EXPECT_TRUE(is_fmp4_playlist(kRecordedPlaylist));
+  EXPECT_FALSE(is_fmp4_playlist("#EXTM3U\n#EXTINF:2.0,\na.ts\n#EXT-X-ENDLIST\n"));
+  EXPECT_FALSE(is_fmp4_playlist("#EXT-X-MAP:URI=\"a.mp4\"\n"));
+
+  const std::string header =
+      "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:2\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+      "#EXT-X-INDEPENDENT-SEGMENTS\n#EXT-X-MAP:URI=\"/rec/d-0000.mp4\"\n";
+  const std::string from_second = "#EXTINF:2.000000,\n/rec/d-0002.m4s\n#EXTINF:1.500000,\n/rec/d-0003.m4s\n";
+  const std::string from_last = "#EXTINF:1.500000,\n/rec/d-0003.m4s\n";
+  struct Case {
+    double start_ms;
+    double segment_start_ms;
+    std::string segments;
+  };
+  const Case cases[] = {
+      {0, 0, "#EXTINF:2.000000,\n/rec/d-0001.m4s\n" + from_second},
+      {1999.9, 0, "#EXTINF:2.000000,\n/rec/d-0001.m4s\n" + from_second},
+      {2000, 2000, from_second},
+      {3500, 2000, from_second},
+      {4000, 4000, from_last},
+      {90000, 4000, from_last},  // past the end: the last segment
+  };
+  for (const Case& c : cases) {
+    auto cut = cut_fmp4_playlist(kRecordedPlaylist, "/rec", c.start_ms);
+    ASSERT_TRUE(cut) << c.start_ms;
+    EXPECT_EQ(cut->segment_start_ms, c.segment_start_ms) << c.start_ms;
+    EXPECT_EQ(cut->text, header + c.segments + "#EXT-X-ENDLIST\n") << c.start_ms;
+  }
+  // Line ends of either kind, blank lines and comments.
+  std::string crlf;
+  for (char ch : std::string(kRecordedPlaylist)) crlf += ch == '\n' ? std::string("\r\n\n# note\n") : std::string(1, ch);
+  auto cut = cut_fmp4_playlist(crlf, "/rec", 2500);
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->text, header + from_second + "#EXT-X-ENDLIST\n");
+}
+
+TEST(PlaylistCut, RefusesWhatARecorderNeverWrites) {
+  auto with = [](std::string_view from, std::string_view to) {
+    std::string text(kRecordedPlaylist);
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::string cases[] = {
+      with("d-0002.m4s", "../d-0002.m4s"),
+      with("d-0002.m4s", "/etc/d-0002.m4s"),
+      with("d-0002.m4s", "file:d-0002.m4s"),
+      with("d-0002.m4s", "http://example.com/d-0002.m4s"),
+      with("d-0002.m4s", "a\\b.m4s"),
+      with("d-0000.mp4", "d\"0000.mp4"),
+      with("URI=\"d-0000.mp4\"", "URI=\"d-0000.mp4\",BYTERANGE=\"100@0\""),
+      with("#EXTINF:2.000000,\nd-0002", "#EXT-X-DISCONTINUITY\n#EXTINF:2.000000,\nd-0002"),
+      with("#EXT-X-INDEPENDENT-SEGMENTS", "#EXT-X-KEY:METHOD=AES-128,URI=\"k\""),
+      with("#EXTINF:1.500000", "#EXTINF:soon"),
+      with("#EXTINF:1.500000", "#EXTINF:-1"),
+      with("#EXT-X-ENDLIST\n", "#EXT-X-ENDLIST\nd-0004.m4s\n"),
+      with("#EXTINF:2.000000,\nd-0001.m4s\n", "d-0001.m4s\n"),
+      with("#EXT-X-MAP:URI=\"d-0000.mp4\"\n", ""),
+      with("#EXTM3U", "#EXTM3X"),
+      with("d-0003.m4s\n", ""),
+  };
+  for (const std::string& text : cases) EXPECT_FALSE(cut_fmp4_playlist(text, "/rec", 3000)) << text;
 }
 
 class RealReader : public ::testing::Test {
@@ -164,12 +236,49 @@ TEST_F(RealReader, DecodesHlsRecordings) {
     ASSERT_TRUE(reader) << reader.error().display();
     EXPECT_EQ(read_all(*reader).size(), 60u);
   }
-  // From 1 s on: the second half of the frames. (The ffmpeg of Debian 12
-  // cannot seek in fMP4 playlists: there it gives no frame at all.)
+  // From a start time on: the rest of the frames, in either kind of
+  // segments and from any segment, also with the probe handed over.
   const fs::path ts = record("ts", "mpegts");
-  auto later = VideoReader::open(ts, {.fps = 30, .start_ms = 1000, .origin = InputOrigin::OwnRecording});
-  ASSERT_TRUE(later) << later.error().display();
-  EXPECT_EQ(read_all(*later).size(), 30u);
+  for (auto [playlist, start] : {std::pair{fmp4, 400.0}, {fmp4, 1000.0}, {fmp4, 1700.0}, {ts, 1000.0}}) {
+    auto later = VideoReader::open(playlist, {.fps = 30, .start_ms = start, .origin = InputOrigin::OwnRecording});
+    ASSERT_TRUE(later) << later.error().display();
+    EXPECT_EQ(read_all(*later).size(), std::size_t(60 - start * 30 / 1000)) << playlist << " " << start;
+  }
+  // A playlist with a tag the cut does not take is decoded from its start.
+  {
+    std::ifstream in(fmp4);
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    const std::size_t second = text.find("#EXTINF", text.find("#EXTINF") + 1);
+    text.insert(second, "#EXT-X-DISCONTINUITY\n");
+    std::ofstream(dir_ / "fmp4" / "edited.m3u8") << text;
+    auto edited = VideoReader::open(dir_ / "fmp4" / "edited.m3u8", {.fps = 30, .start_ms = 1000});
+    ASSERT_TRUE(edited) << edited.error().display();
+    EXPECT_EQ(read_all(*edited).size(), 30u);
+  }
+  auto first = VideoReader::open(fmp4, {.fps = 30});
+  ASSERT_TRUE(first);
+  auto probed = VideoReader::open(fmp4, {.fps = 30, .start_ms = 1500}, first->media_info());
+  ASSERT_TRUE(probed) << probed.error().display();
+  EXPECT_EQ(probed->media_info(), first->media_info());
+  EXPECT_EQ(read_all(*probed).size(), 15u);
+
+  // The cut playlist lives in a private folder as long as its reader.
+  std::size_t scratch_folders = 0;
+  auto count_scratch = [&] {
+    std::size_t n = 0;
+    for (const auto& entry : fs::directory_iterator(fs::temp_directory_path()))
+      if (entry.path().filename().string().starts_with("kr-seek-")) ++n;
+    return n;
+  };
+  scratch_folders = count_scratch();
+  {
+    auto held = VideoReader::open(fmp4, {.fps = 30, .start_ms = 1000});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(count_scratch(), scratch_folders + 1);
+    VideoReader moved = std::move(*held);
+    EXPECT_TRUE(moved.next_frame().value());
+  }
+  EXPECT_EQ(count_scratch(), scratch_folders);
 }
 
 TEST_F(RealReader, RefusesInputsWithoutPictures) {
@@ -261,6 +370,24 @@ TEST_F(FakeDecoder, DroppingAReaderEndsItsDecoder) {
   in >> pid;
   ASSERT_GT(pid, 0);
   EXPECT_NE(::kill(pid, 0), 0);
+}
+
+TEST_F(FakeDecoder, FramesReuseTheBuffersOfFramesGone) {
+  auto reader = open_with("head -c 128 /dev/urandom\nexit 0\n");
+  ASSERT_TRUE(reader);
+  Frame kept = reader->next_frame().value().value();
+  const std::vector<std::uint8_t> kept_pixels(kept.pixels().begin(), kept.pixels().end());
+  const std::uint8_t* second = nullptr;
+  {
+    Frame gone = reader->next_frame().value().value();
+    second = gone.data.get();
+    EXPECT_NE(second, kept.data.get());
+  }
+  Frame third = reader->next_frame().value().value();
+  EXPECT_EQ(third.data.get(), second);
+  // Frames outlive their reader.
+  *reader = open_with("exit 0\n").value();
+  EXPECT_EQ(std::vector<std::uint8_t>(kept.pixels().begin(), kept.pixels().end()), kept_pixels);
 }
 
 TEST_F(FakeDecoder, ProbeWithoutFrameSizeIsRefused) {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "net/test_routing.hpp"
-#include "net/testing/https_server.hpp"
+#include "fixtures/https_server.hpp"
 #include "net/url.hpp"
 
 namespace kr::net {

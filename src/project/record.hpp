@@ -92,7 +92,8 @@
 // value is written as null), std::string ("a string"), std::uint32_t ("u32";
 // whole numbers 0..4294967295, a negative or larger one is an invalid value),
 // JsonMap ("a map"), Json (anything), core::Instant (an RFC 3339 string,
-// "an RFC 3339 formatted date and time string"), std::vector<T> ("a sequence"),
+// "an RFC 3339 formatted date and time string"), std::vector<T> ("a sequence";
+// at most kListReserveBytes reserved up front, whatever the array's length),
 // std::array<double, N> ("an array of length N", with the length messages
 // above), every record with a RecordSchema, and every enumeration with an
 // EnumSchema. A record whose schema lives in a .cpp file exposes its codec in
@@ -312,13 +313,18 @@ struct JsonCodec<core::Instant> {
   static Json write(core::Instant value) { return core::instant_to_json(value); }
 };
 
+// The most memory a list reader sets aside before its first element is read.
+inline constexpr std::size_t kListReserveBytes = 1 << 20;
+
 template <class T>
 struct JsonCodec<std::vector<T>> {
   static ReadResult<std::vector<T>> read(Json&& value) {
     auto* array = value.get_ptr<Json::array_t*>();
     if (!array) return fail(core::invalid_type(value, "a sequence"));
     std::vector<T> out;
-    out.reserve(array->size());
+    // Room for the whole list, but never more than kListReserveBytes up front:
+    // a longer list grows while it is read.
+    out.reserve(std::min(array->size(), std::max<std::size_t>(1, kListReserveBytes / sizeof(T))));
     for (Json& element : *array) {
       KR_TRY_ASSIGN(auto item, JsonCodec<T>::read(std::move(element)));
       out.push_back(std::move(item));

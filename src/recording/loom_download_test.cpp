@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
-#include "net/testing/https_server.hpp"
+#include "fixtures/https_server.hpp"
 #include "platform/process.hpp"
 #include "recording/ffmpeg_tools.hpp"
 #include "recording/recording_test_support.hpp"

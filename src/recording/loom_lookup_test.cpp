@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json_reader.hpp"
-#include "net/testing/https_server.hpp"
+#include "fixtures/https_server.hpp"
 
 namespace kr::recording {
 namespace {

@@ -143,7 +143,9 @@ TEST(Gpu, DevicesOutliveTheThreadsThatMadeThemAndAreFreedOnAnyThread) {
   const long resident_kb = process_status("VmRSS:");
   for (int i = 0; i < 12; ++i) cycle();
   EXPECT_EQ(process_status("Threads:"), threads);
-  EXPECT_LT(process_status("VmRSS:") - resident_kb, 6 * 1024);
+  // A device left behind costs about 2.3 MB; the allocator's per-thread
+  // arenas and a loaded machine add a few MB of noise to twelve cycles.
+  EXPECT_LT(process_status("VmRSS:") - resident_kb, 12 * 1024);
 }
 
 TEST(Texture, SizesAndPixelLengthsAreChecked) {

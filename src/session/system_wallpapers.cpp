@@ -118,7 +118,7 @@ std::vector<fs::path> source_images(const WallpaperSources& sources) {
 }
 
 // Drops the alpha samples in place: RGBA8 becomes RGB8.
-void rgba_to_rgb(std::vector<std::uint8_t>& pixels) {
+void rgba_to_rgb(render::PixelBytes& pixels) {
   std::size_t out = 0;
   for (std::size_t in = 0; in + 3 < pixels.size(); in += 4, out += 3) {
     pixels[out] = pixels[in];
@@ -146,9 +146,13 @@ std::optional<std::string> convert_to_jpeg(const fs::path& source, Format format
   if (!image) return std::nullopt;
   rgba_to_rgb(image->pixels);
   const auto [width, height] = wallpaper_output_size(image->width, image->height);
-  if (width != image->width || height != image->height)
-    image->pixels = render::resize_triangle(image->pixels, image->width, image->height, 3, width, height);
-  auto jpeg = render::encode_jpeg_rgb(image->pixels, width, height, kJpegQuality);
+  std::vector<std::uint8_t> scaled;
+  std::span<const std::uint8_t> rgb = image->pixels;
+  if (width != image->width || height != image->height) {
+    scaled = render::resize_triangle(image->pixels, image->width, image->height, 3, width, height);
+    rgb = scaled;
+  }
+  auto jpeg = render::encode_jpeg_rgb(rgb, width, height, kJpegQuality);
   if (!jpeg) return std::nullopt;
   return std::move(*jpeg);
 }

@@ -1,9 +1,13 @@
 #include "core/json/read_errors.hpp"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 
+#include <unicode/uchar.h>
+
 #include "core/json/json_writer.hpp"
+#include "core/utf8.hpp"
 
 namespace kr::core {
 
@@ -20,27 +24,56 @@ std::string describe_float(double value) {
   return out;
 }
 
+namespace {
+
+// Characters that do not print: controls, format characters, surrogates,
+// private use, unassigned code points and separators other than the space;
+// and combining marks, which would join the quote before them.
+bool shown_escaped(char32_t c) {
+  if (c == U' ') return false;
+  switch (u_charType(static_cast<UChar32>(c))) {
+    case U_CONTROL_CHAR:
+    case U_FORMAT_CHAR:
+    case U_SURROGATE:
+    case U_PRIVATE_USE_CHAR:
+    case U_UNASSIGNED:
+    case U_LINE_SEPARATOR:
+    case U_PARAGRAPH_SEPARATOR:
+    case U_SPACE_SEPARATOR: return true;
+    default: return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_GRAPHEME_EXTEND) != 0;
+  }
+}
+
+void append_code_escape(std::string& out, char32_t c) {
+  char buf[16];
+  const int n = std::snprintf(buf, sizeof buf, "\\u{%x}", static_cast<unsigned>(c));
+  out.append(buf, static_cast<std::size_t>(n));
+}
+
+}  // namespace
+
 std::string describe_string(std::string_view text) {
-  static constexpr char kHex[] = "0123456789abcdef";
   std::string out = "string \"";
-  for (unsigned char c : text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\0': out += "\\0"; break;
-      default:
-        if (c < 0x20 || c == 0x7F) {
-          out += "\\u{";
-          if (c >= 0x10) out.push_back(kHex[c >> 4]);
-          out.push_back(kHex[c & 0xF]);
-          out.push_back('}');
-        } else {
-          out.push_back(static_cast<char>(c));
-        }
+      case '"': out += "\\\""; ++i; continue;
+      case '\\': out += "\\\\"; ++i; continue;
+      case '\n': out += "\\n"; ++i; continue;
+      case '\r': out += "\\r"; ++i; continue;
+      case '\t': out += "\\t"; ++i; continue;
+      case '\0': out += "\\0"; ++i; continue;
+      default: break;
     }
+    if (c >= 0x20 && c < 0x7F) {
+      out.push_back(static_cast<char>(c));
+      ++i;
+      continue;
+    }
+    const std::size_t start = i;
+    const char32_t code = next_code_point(text, i);
+    if (shown_escaped(code)) append_code_escape(out, code);
+    else out.append(text.substr(start, i - start));  // as it stood, ill-formed bytes too
   }
   out.push_back('"');
   return out;

@@ -26,8 +26,12 @@ std::string describe_value(const Json& value);
 // ".0" added to a whole number, an exponent from 1e16 up and below 1e-5:
 // "48.0", "1e16", "1.5e-7"); NaN and infinities as "NaN", "inf", "-inf".
 std::string describe_float(double value);
-// "string \"...\"" with the text escaped as a debug form (quotes, backslashes
-// and control characters escaped).
+// "string \"...\"" with the text escaped as a debug form: a backslash before
+// quotes and backslashes; tab, carriage return, line feed and NUL as \t, \r,
+// \n and \0; other characters that do not print (controls, format
+// characters, separators other than the space, private use, unassigned) and
+// combining marks as \u{hex} ("\u{7f}", "\u{200b}", "\u{301}"); everything
+// else as it stands.
 std::string describe_string(std::string_view text);
 
 JsonError invalid_type(const Json& found, std::string_view expected);

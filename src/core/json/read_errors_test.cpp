@@ -41,6 +41,13 @@ TEST(ReadErrors, FoundValueDescriptions) {
       {"48.0", "floating point `48.0`"},
       {"1.5e-7", "floating point `1.5e-7`"},
       {R"("a\"b\n")", R"(string "a\"b\n")"},
+      {R"("tab\t nul\u0000 del\u007f")", R"(string "tab\t nul\0 del\u{7f}")"},
+      // Non-ASCII characters stand as they are, unless they do not print or
+      // are combining marks: a no-break space, a zero-width space, a line
+      // separator, a private-use character and an acute accent after "e".
+      {R"("Köln 東京 😀")", R"(string "Köln 東京 😀")"},
+      {R"("a\u00a0b\u200bc\u2028d\ue000e\u0301")",
+       R"(string "a\u{a0}b\u{200b}c\u{2028}d\u{e000}e\u{301}")"},
       {"[]", "sequence"},
       {"{}", "map"},
   };

@@ -54,7 +54,7 @@ std::string_view major_part(std::string_view version) {
 }
 
 Result<Project, core::ProjectError> read_current_project(Json document) {
-  auto project = read_record<Project>(std::move(document));
+  auto project = deserialize_current_project(std::move(document));
   if (!project) return fail(core::ProjectError::super_json(std::move(project).error().message));
   return std::move(*project);
 }
@@ -66,6 +66,10 @@ Result<Project, core::ProjectError> read_flat_project(Json document) {
 }
 
 }  // namespace
+
+ReadResult<Project> deserialize_current_project(Json document) {
+  return read_record<Project>(std::move(document));
+}
 
 std::string project_version(const Json& document) {
   const auto* object = document.get_ptr<const Json::object_t*>();

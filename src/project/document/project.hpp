@@ -83,6 +83,12 @@ std::string project_version(const Json& document);
 // among them, are kept in order.
 Result<Project, core::ProjectError> deserialize_project(Json document);
 
+// Reads a document of the current form exactly as it stands: the
+// current-form table above, with no version check and without
+// normalize_loaded_project (a value written by serialize_project reads back
+// equal to what was written). Errors carry the reader's message, no position.
+ReadResult<Project> deserialize_current_project(Json document);
+
 // Run on every freshly read document:
 // 1. a cursor size above 0.75 and at most 12 is multiplied by 16 (older
 //    documents store a scale; the result is above 12, so a document read

@@ -1,0 +1,49 @@
+#pragma once
+// The desktop's own dialogs for picking a folder or a file. Each call shows a
+// modal dialog and blocks the calling thread until the user closes it.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+
+namespace kr::platform {
+
+// A named group of file extensions the file dialog offers ("Video": mov, mp4,
+// m4v). Extensions are given without their dot; the dialog matches them in
+// lower and in upper case.
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;
+};
+
+struct FolderDialog {
+  std::string title;  // empty: the dialog's own
+  std::optional<std::filesystem::path> start_folder;
+};
+
+struct FileDialog {
+  std::string title;  // empty: the dialog's own
+  std::optional<std::filesystem::path> start_folder;
+  std::vector<FileFilter> filters;  // empty: any file
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+
+  // The folder the user picked, nullopt when the dialog was cancelled.
+  // Errors: no dialog can be shown here, or the dialog failed.
+  virtual Result<std::optional<std::filesystem::path>> pick_folder(const FolderDialog& dialog) = 0;
+  // The existing file the user picked for opening, nullopt when cancelled.
+  virtual Result<std::optional<std::filesystem::path>> pick_file(const FileDialog& dialog) = 0;
+};
+
+// The desktop's dialogs. On Linux the `zenity` program, else `kdialog`,
+// looked up on PATH at each call; with neither every call fails with an
+// "unsupported" error.
+Dialogs& system_dialogs();
+
+}  // namespace kr::platform

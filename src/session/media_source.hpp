@@ -1,0 +1,141 @@
+#pragma once
+// Media sources: the decoding channels of an open package ("screen",
+// "camera", and the overlay videos of the track store). Each keeps one ffmpeg
+// decoder running forward through its files and restarts it only when it
+// must, and shows the frame for the asked source time in a GPU texture.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "media/media_error.hpp"
+#include "media/probe.hpp"
+#include "media/reader.hpp"
+#include "render/gpu.hpp"
+#include "render/texture.hpp"
+#include "session/session_error.hpp"
+
+namespace kr::session {
+
+// One file of a source and where it stands in the source's time: a
+// recording paused and resumed has one file per session, one after the other.
+struct MediaPiece {
+  std::filesystem::path file;
+  // The source time from which the file is shown (the first piece is shown
+  // for every earlier time too).
+  double start_ms = 0;
+  // The file's own time shown at `start_ms`: a camera that started before the
+  // screen shows a later part of its file.
+  double file_offset_ms = 0;
+  // The file's probe once known; it saves an ffprobe run on every restart.
+  std::optional<media::MediaInfo> probe;
+};
+
+// A running decoder as a media source reads it.
+class FrameReader {
+ public:
+  virtual ~FrameReader() = default;
+  // The next frame, its time in the file's own time; nullopt at the end of
+  // the stream.
+  virtual Result<std::optional<media::Frame>, media::MediaError> next_frame() = 0;
+  // The probe of the file, when the reader knows it.
+  virtual const media::MediaInfo* media_info() const { return nullptr; }
+};
+
+// What a media source asks of a new decoder.
+struct ReaderRequest {
+  std::filesystem::path file;
+  double start_ms = 0;  // in the file's own time, never below 0
+  double fps = 60;
+  std::optional<std::uint32_t> width_limit;
+  const media::MediaInfo* probe = nullptr;  // the file's probe when known
+};
+
+// Starts decoders. Tests put a counting or synthetic one in its place.
+using FrameReaderFactory =
+    std::function<Result<std::unique_ptr<FrameReader>, media::MediaError>(const ReaderRequest&)>;
+
+// The real decoders: `media::VideoReader`s of the file as foreign input (a
+// package's media come from outside the program), reusing a known probe.
+FrameReaderFactory video_file_readers();
+
+// How long a source whose decoder failed returns that failure before it
+// starts a decoder again, unless it is asked for a time that would restart a
+// working decoder too (a seek).
+inline constexpr std::chrono::milliseconds kReopenInterval{1000};
+
+// One decoding channel. Used by one thread at a time.
+struct MediaSource {
+  struct OpenReader {
+    std::unique_ptr<FrameReader> reader;
+    double fps = 60;         // the frame rate it was started at
+    std::size_t piece = 0;   // the index of the piece it decodes
+  };
+  struct Failure {
+    SessionError error;
+    double time_ms = 0;  // the source time asked for
+    std::chrono::steady_clock::time_point at;
+  };
+
+  // The running decoder; absent until the first decode and after a failed one.
+  std::optional<OpenReader> reader;
+  // The files, ascending by start; at least one.
+  std::vector<MediaPiece> pieces;
+  // Frames wider than this are scaled down to it (to even sizes).
+  std::optional<std::uint32_t> width_limit;
+  // The frame the texture shows, its time in source time. Its pixels are
+  // red, green, blue, alpha bytes, rows from the top.
+  std::optional<media::Frame> held;
+  // Holds the held frame; a 2 by 2 transparent placeholder before the first.
+  // A handle taken from here keeps showing its frame after the source made
+  // a new texture for a new frame size.
+  render::GpuImage texture;
+  // "screen", "camera" or "overlay"; also the label of every texture made.
+  std::string label;
+  // The frame rate to decode at; callers set it before each decode.
+  double fps = 60;
+  FrameReaderFactory open_reader = video_file_readers();
+  // The last failure, kept until a decoder starts again.
+  std::optional<Failure> failure;
+  // How many decoder starts and reads have failed: a caller that reports
+  // failures compares it before and after a call, so that it reports real
+  // attempts and not every repetition of a remembered failure.
+  std::uint64_t failed_attempts = 0;
+};
+
+// A source on `pieces` (at least one) with no decoder, no held frame, no
+// width limit, frame rate 60 and a 2 by 2 placeholder texture of zero bytes
+// labelled `label`. Fails when the texture cannot be made.
+Result<MediaSource, SessionError> new_media_source(const render::Gpu& gpu, std::vector<MediaPiece> pieces,
+                                                   std::string label);
+// The same on one file starting at source time 0.
+Result<MediaSource, SessionError> new_media_source(const render::Gpu& gpu, std::filesystem::path file,
+                                                   std::string label);
+
+// Brings `source` to source time `time_ms` (below 0 counts as 0): true when
+// the held frame and the texture were replaced, false when the held frame is
+// still the one for that time, or the stream has ended there.
+//
+// With f the source's frame rate and h = 500 / f, the decoder goes on
+// reading forward; it restarts (half a frame before the time, so that the
+// first frame read is the one wanted) when there is none, when the time lies
+// in another piece, more than 3000 ms after the held frame or more than h
+// before it, or when f differs from the decoder's rate by more than 0.001.
+// The frame kept is the first whose time + h lies after the asked time (or
+// the last one before the end). The texture is made anew only for a new
+// frame size.
+//
+// Errors: the media error of a decoder that does not start (the old one
+// stays) or fails while read (it is dropped, so the next call starts one);
+// a GPU error of the upload. After a failure, calls within
+// `kReopenInterval` that are no seek from the failed time return the same
+// error at once instead of starting ffmpeg again and again.
+Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms);
+
+}  // namespace kr::session

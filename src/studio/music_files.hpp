@@ -1,0 +1,60 @@
+#pragma once
+// File steps of the music library that must hold when saves and copies cross,
+// in this process or between two copies of the program: temporary files
+// under names of their own, created exclusively, and names claimed without
+// replacing what another writer put there. Internal to the music files.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "core/result.hpp"
+
+namespace kr::studio::music_detail {
+
+// The last-write time of `path` (following links) in nanoseconds since the
+// epoch, or none when the file system reports no attributes for it.
+std::optional<std::int64_t> file_write_time(const std::filesystem::path& path);
+
+// True when the file system reports attributes for `path` itself (a file, a
+// folder, a link even when it leads nowhere).
+bool has_entry(const std::filesystem::path& path);
+
+// A fresh temporary file beside `target`: `target`'s stem, the process id and
+// a per-process counter, ".part", created exclusively (never an existing file).
+// Holds the file open for writing; the destructor removes the file unless it
+// was renamed away.
+class TempFile {
+ public:
+  static Result<TempFile, std::error_code> create_beside(const std::filesystem::path& target);
+
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  TempFile(const TempFile&) = delete;
+  ~TempFile();
+
+  const std::filesystem::path& path() const { return path_; }
+
+  Result<void, std::error_code> write(std::string_view bytes);
+  // Appends the whole of the file `source`.
+  Result<void, std::error_code> copy_from(const std::filesystem::path& source);
+  // Flushes the data to disk and closes the file.
+  Result<void, std::error_code> finish();
+
+  // Moves the finished file over `target`, replacing what is there.
+  Result<void, std::error_code> replace(const std::filesystem::path& target);
+  // Moves the finished file to `target` only when nothing bears that name
+  // yet: false (the file stays) when the name is taken.
+  Result<bool, std::error_code> claim(const std::filesystem::path& target);
+
+ private:
+  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+
+  std::filesystem::path path_;
+  int fd_ = -1;
+  bool moved_ = false;
+};
+
+}  // namespace kr::studio::music_detail

@@ -1,0 +1,25 @@
+// libraries: core platform session studio
+// The music library file and credit side files from any text: never a crash,
+// and whatever reads writes back to a text that reads as the same records.
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+#include "studio/music_credit.hpp"
+#include "studio/music_library.hpp"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace kr::studio;
+  const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (auto library = parse_music_library(text)) {
+    auto again = parse_music_library(music_library_text(*library));
+    if (!again || !(*again == *library)) std::abort();
+  }
+  if (auto credit = parse_track_credit(text)) {
+    auto again = parse_track_credit(track_credit_text(*credit));
+    if (!again || !(*again == *credit)) std::abort();
+    (void)music_credit_line(*credit);
+    (void)cc_licence_code(credit->licenseUrl);
+  }
+  return 0;
+}
