@@ -101,8 +101,8 @@ std::optional<render::GpuImage> video_picture(TrackStore& store, const render::G
 }
 
 std::optional<DrawnItem> overlay_layer(TrackStore& store, const render::Gpu& gpu, const fs::path& folder,
-                                           const VisibleTrackItem& item, double t, double width, double height,
-                                           std::uint32_t decode_width) {
+                                       const VisibleTrackItem& item, double t, double width, double height,
+                                       std::uint32_t decode_width) {
   const auto found = store.media.find(*item.clip.media);
   if (found == store.media.end()) return std::nullopt;
   const project::MediaItem& media = found->second;
@@ -174,7 +174,7 @@ std::uint8_t title_align(std::string_view align) {
 }
 
 std::optional<DrawnItem> title_layer(TrackStore& store, const render::Gpu& gpu, const VisibleTrackItem& item,
-                                         std::uint32_t width, std::uint32_t height) {
+                                     std::uint32_t width, std::uint32_t height) {
   const project::TextStyle& style = *item.clip.text;
   const render::TitleRequest request = title_request(style, item.anim, width, height);
   std::string key = title_cache_key(style, request, width, height);
