@@ -15,6 +15,7 @@
 #include "agent/tools/tool_context.hpp"
 #include "core/json/json_value.hpp"
 #include "core/json/json_writer.hpp"
+#include "engine/engine_test_support.hpp"
 #include "project/config/config.hpp"
 #include "project/document/constructors.hpp"
 #include "project/test_support.hpp"
@@ -25,24 +26,9 @@ using core::Json;
 using project::testing::compact;
 using project::testing::parse;
 
-// A piece of the recording from `source_start` to `source_end` played at
-// `time_scale` (output length over source length).
-inline project::Slice video_slice(std::string id, double source_start, double source_end,
-                                  double time_scale = 1) {
-  project::Slice slice;
-  slice.id = std::move(id);
-  slice.sourceStartMs = source_start;
-  slice.sourceEndMs = source_end;
-  slice.timeScale = time_scale;
-  return slice;
-}
-
-// A title card of `duration_ms` anchored at `source_at`.
-inline project::Slice card_slice(std::string id, double source_at, double duration_ms) {
-  project::Slice slice = video_slice(std::move(id), source_at, source_at);
-  slice.krCard = project::Card{duration_ms, std::nullopt};
-  return slice;
-}
+// Slices: a piece of the recording, or a title card held at a source time.
+using engine::testing::card_slice;
+using engine::testing::video_slice;
 
 // A project with the default configuration and one scene of `slices`.
 inline project::Project project_with_slices(std::vector<project::Slice> slices) {
