@@ -26,7 +26,7 @@ if [[ -f "$dest/VERSION" && "$(cat "$dest/VERSION")" == "$stamp" &&
   exit 0
 fi
 
-command -v npm >/dev/null || { echo "onnxruntime: npm is missing (scripts/packages/speech)" >&2; exit 1; }
+command -v npm >/dev/null || { echo "onnxruntime: npm is missing (it comes with the machine's nodejs)" >&2; exit 1; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
