@@ -2,8 +2,8 @@
 // 30 sentences, and the very same model runs (ids, style rows, speed, thread
 // count) made directly through ONNX Runtime's C API. The "rtf" counter is
 // the real-time factor (seconds of work per second of speech); "ratio" is
-// the engine's median over the direct runs' median, of five alternating
-// rounds.
+// the engine's time over the direct runs' time, the median of eleven
+// alternating rounds.
 //
 // The model is the heavy stand-in (tests/fixtures/make_tts_model.py: an
 // embedding, four 1024-wide MatMul layers per token and resampling). When the
@@ -197,8 +197,9 @@ double seconds_of(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
-// Five rounds, each one synthesis and one pass of direct runs, alternating so
-// that both see the same machine; the counters are the medians.
+// Eleven rounds, each one synthesis and one pass of direct runs, which of
+// the two goes first alternating, so that both see the same machine; the
+// counters are medians (the ratio is the median of the rounds' ratios).
 void BM_KokoroAgainstDirectRuns(benchmark::State& state, fs::path folder) {
   auto engine = kokoro_engine_for(folder);
   if (!engine) return state.SkipWithError(engine.error().message.c_str());
@@ -214,13 +215,26 @@ void BM_KokoroAgainstDirectRuns(benchmark::State& state, fs::path folder) {
 
   std::vector<double> engine_times;
   std::vector<double> direct_times;
+  std::vector<double> ratios;
+  const auto time_engine = [&] {
+    engine_times.push_back(seconds_of([&] {
+      auto audio = kokoro_synthesize(**engine, text, voice, kSpeed);
+      benchmark::DoNotOptimize(audio);
+    }));
+  };
+  const auto time_direct = [&] {
+    direct_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(direct.run_all()); }));
+  };
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
-      engine_times.push_back(seconds_of([&] {
-        auto audio = kokoro_synthesize(**engine, text, voice, kSpeed);
-        benchmark::DoNotOptimize(audio);
-      }));
-      direct_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(direct.run_all()); }));
+    for (int round = 0; round < 11; ++round) {
+      if (round % 2 == 0) {
+        time_engine();
+        time_direct();
+      } else {
+        time_direct();
+        time_engine();
+      }
+      ratios.push_back(engine_times.back() / direct_times.back());
     }
   }
   const double engine_median = median(engine_times);
@@ -230,7 +244,7 @@ void BM_KokoroAgainstDirectRuns(benchmark::State& state, fs::path folder) {
   state.counters["direct_ms"] = direct_median * 1000;
   state.counters["engine_rtf"] = engine_median / audio_seconds;
   state.counters["direct_rtf"] = direct_median / audio_seconds;
-  state.counters["ratio"] = engine_median / direct_median;
+  state.counters["ratio"] = median(ratios);
 }
 
 // The real model's folder, when the user has one.
