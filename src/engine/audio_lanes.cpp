@@ -8,9 +8,9 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/id.hpp"
 #include "project/editing/audio_clips.hpp"
-#include "project/editing/float_order.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::engine {
@@ -239,7 +239,7 @@ std::vector<VoiceOverPlacement> voice_over_placements(const project::Scene& scen
   }
   std::stable_sort(placements.begin(), placements.end(),
                    [](const VoiceOverPlacement& a, const VoiceOverPlacement& b) {
-                     return project::float_total_less(a.output_start_ms, b.output_start_ms);
+                     return core::float_total_less(a.output_start_ms, b.output_start_ms);
                    });
   return placements;
 }
@@ -371,7 +371,7 @@ void normalize_lanes(project::Project& project, const SegmentList& segments) {
     const auto ka = lane_item_kind(a.id);
     const auto kb = lane_item_kind(b.id);
     if (ka != kb) return ka < kb;
-    return project::float_total_less(a.outputStartMs, b.outputStartMs);
+    return core::float_total_less(a.outputStartMs, b.outputStartMs);
   });
   LaneOccupancy lanes;
   for (LaneItem& item : placed) {

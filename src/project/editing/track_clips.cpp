@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/id.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::project {
 namespace {
@@ -104,7 +104,7 @@ std::size_t tracks_insert_clip(std::vector<Track>& tracks, Clip clip) {
   auto& clips = tracks[index].clips;
   clips.push_back(std::move(clip));
   std::stable_sort(clips.begin(), clips.end(), [](const Clip& a, const Clip& b) {
-    return float_total_less(a.outputStartMs, b.outputStartMs);
+    return core::float_total_less(a.outputStartMs, b.outputStartMs);
   });
   return index;
 }

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
-#include "project/editing/float_order.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
@@ -169,15 +168,6 @@ TEST(TrackClips, InsertKeepsTheLaneSortedAndStable) {
   EXPECT_EQ(tracks_insert_clip(tracks, text_clip("same", 5000, 0)), 0u);
   EXPECT_EQ(tracks_insert_clip(tracks, text_clip("first", 0, 500)), 0u);
   EXPECT_EQ(layout(tracks), "tx:t first@0-500 early@1000-1300 late@5000-5000 same@5000-5200");
-}
-
-TEST(TrackClips, StartsSortInTheTotalFloatOrder) {
-  const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> values = {kNaN, 1, 0.0, -kNaN, inf, -0.0, -inf, -1};
-  std::stable_sort(values.begin(), values.end(), float_total_less);
-  std::ostringstream out;
-  for (double v : values) out << (std::signbit(v) ? "-" : "+") << std::fabs(v) << ' ';
-  EXPECT_EQ(out.str(), "-nan -inf -1 -0 +0 +1 +inf +nan ");
 }
 
 TEST(TrackClips, NaNTimesCountAsOverlapping) {
