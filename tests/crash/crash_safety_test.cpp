@@ -13,8 +13,8 @@
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
 #include "platform/process.hpp"
-#include "project/document/project.hpp"
 #include "project/package/package_files.hpp"
+#include "project/package/project_document.hpp"
 
 namespace kr {
 namespace {

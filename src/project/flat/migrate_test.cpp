@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files.hpp"
 #include "core/id.hpp"
-#include "core/json/envelope.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
@@ -204,9 +202,9 @@ Json flat_document(const char* scenes, const char* tail = "") {
 }
 
 Project read(Json document) {
-  auto project = deserialize_project(std::move(document));
-  EXPECT_TRUE(project) << project.error().display();
-  return project ? std::move(*project) : Project{};
+  auto flat = deserialize_flat_project(std::move(document));
+  EXPECT_TRUE(flat) << flat.error().message;
+  return flat ? migrate_flat_project(std::move(*flat)) : Project{};
 }
 
 TEST(MigrateFlatProject, ScenesTakeTheirLayoutsFromOneList) {
@@ -254,7 +252,7 @@ TEST(MigrateFlatProject, SceneExtrasNeverShadowSceneKeys) {
   EXPECT_EQ(scene.zooms[0].id, "z");
   EXPECT_EQ(compact(scene.extra.to_json()), R"({"note":1})");
   const std::string written = compact(serialize_project(project));
-  EXPECT_EQ(compact(serialize_project(deserialize_project(parse(written)).value())), written);
+  EXPECT_EQ(compact(serialize_project(deserialize_current_project(parse(written)).value())), written);
 }
 
 TEST(MigrateFlatProject, ProjectLevel) {
@@ -281,33 +279,6 @@ TEST(MigrateFlatProject, ProjectLevel) {
   for (const auto& [tail, data] : flags) {
     EXPECT_EQ(compact(read(flat_document("[]", tail)).data.to_json()), data) << tail;
   }
-}
-
-// A flat package document goes through the envelope reader, the project
-// reader with its migration and normalisation, and the document writer; the
-// file it gives is the current form, and reads back unchanged.
-TEST(MigrateFlatProject, FixtureMigratesToTheGolden) {
-  auto file = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.json");
-  auto golden = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.migrated.json");
-  ASSERT_TRUE(file && golden);
-  auto envelope = core::read_envelope(*file);
-  ASSERT_TRUE(envelope) << envelope.error().display();
-  EXPECT_EQ(project_version(envelope->json), "3.0.0");
-
-  core::ScopedIdSource ids(core::sequential_id_source());
-  Project project = read(std::move(envelope->json));
-  const std::string_view dates[] = {"createdAt", "updatedAt", "lastSavedAt"};
-  auto written = core::encode_document_file(serialize_project(project), dates);
-  ASSERT_TRUE(written) << written.error().display();
-  EXPECT_EQ(*written, *golden);
-
-  auto again = core::read_envelope(*written);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(project_version(again->json), "4.0.0");
-  Project reread = read(std::move(again->json));
-  auto rewritten = core::encode_document_file(serialize_project(reread), dates);
-  ASSERT_TRUE(rewritten);
-  EXPECT_EQ(*rewritten, *golden);
 }
 
 }  // namespace

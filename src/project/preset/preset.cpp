@@ -5,7 +5,7 @@
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
 #include "core/utf8.hpp"
-#include "project/document/project.hpp"
+#include "project/package/project_document.hpp"
 
 namespace kr::project {
 

@@ -16,8 +16,8 @@
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
-#include "project/document/project.hpp"
 #include "project/package/package_test_support.hpp"
+#include "project/package/project_document.hpp"
 #include "project/preset/preset.hpp"
 #include "project/test_support.hpp"
 
