@@ -18,7 +18,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_value.hpp"
 #include "project/config/config.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "project/document/items.hpp"
 
+#include "core/id.hpp"
+
 namespace kr::project {
 
 template <>
@@ -77,6 +79,36 @@ void serialize_masks(const std::vector<Mask>& masks, Json::object_t& scene) {
 
 void serialize_voice_overs(const std::vector<VoiceOver>& voice_overs, Json::object_t& scene) {
   scene["voiceOvers"] = JsonCodec<std::vector<VoiceOver>>::write(voice_overs);
+}
+
+Layout new_layout(double startMs, double endMs, std::string type) {
+  const Json one = Json::number_unsigned_t{1};
+  Layout layout;
+  layout.id = core::new_id();
+  layout.sourceStartMs = startMs;
+  layout.sourceEndMs = endMs;
+  layout.version = 2;
+  layout.type = std::move(type);
+  layout.isDisabled = false;
+  Json position = Json::object();
+  position["x"] = one;
+  position["y"] = one;
+  layout.cameraOverlay.emplace_back("overlayCameraPosition01", std::move(position));
+  layout.cutoutCamera.emplace_back("cutoutCameraPositionX01", one);
+  return layout;
+}
+
+Mask new_mask(double startMs, double endMs, std::string type, std::vector<Rect> bounds) {
+  Mask mask;
+  mask.id = core::new_id();
+  mask.sourceStartMs = startMs;
+  mask.sourceEndMs = endMs;
+  mask.isDisabled = false;
+  mask.type = std::move(type);
+  mask.bounds = std::move(bounds);
+  mask.blur = 32;
+  mask.highlightMaskOpacity = 0.5;
+  return mask;
 }
 
 }  // namespace kr::project

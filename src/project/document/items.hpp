@@ -108,4 +108,14 @@ template <> struct JsonCodec<Layout> : CodecOf<deserialize_layout, layout_to_jso
 template <> struct JsonCodec<Mask> : CodecOf<deserialize_mask, mask_to_json> {};
 template <> struct JsonCodec<VoiceOver> : CodecOf<deserialize_voice_over, voice_over_to_json> {};
 
+// A new layout: a fresh id, the given range kept exactly (not rounded, not
+// ordered), the type as given, version 2, enabled, `cameraOverlay` holding
+// {"overlayCameraPosition01": {"x": 1, "y": 1}}, `cutoutCamera` holding
+// {"cutoutCameraPositionX01": 1} (integers), the other maps empty.
+Layout new_layout(double startMs, double endMs, std::string type);
+
+// A new mask: a fresh id, the range and type as given, `bounds` taken over,
+// blur 32, highlightMaskOpacity 0.5, enabled.
+Mask new_mask(double startMs, double endMs, std::string type, std::vector<Rect> bounds);
+
 }  // namespace kr::project

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/id.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 using testing::canonical;
+using testing::compact;
 using testing::edited;
 
 std::string layout(const Json& value) {
@@ -112,6 +114,34 @@ TEST(SceneItems, ReadingErrors) {
        "invalid type: string \"v\", expected struct VoiceOver"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, std::string("error: ") + c.error);
+}
+
+TEST(Items, NewLayoutHoldsIntegerPositionsAndKeepsItsRange) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  const Layout first = new_layout(1500.7, 900, "screen-only");
+  EXPECT_EQ(compact(layout_to_json(first)),
+            canonical(R"({"id": "0123456789", "sourceStartMs": 1500.7, "sourceEndMs": 900.0,
+              "version": 2, "type": "screen-only", "isDisabled": false,
+              "cameraOverlay": {"overlayCameraPosition01": {"x": 1, "y": 1}},
+              "splitScreen": {}, "fullscreenCamera": {}, "screenOnly": {},
+              "cutoutCamera": {"cutoutCameraPositionX01": 1}})"));
+  Layout second = new_layout(1500.7, 900, "screen-only");
+  EXPECT_NE(second.id, first.id);
+  second.id = first.id;
+  EXPECT_EQ(compact(layout_to_json(second)), compact(layout_to_json(first)));
+}
+
+TEST(Items, NewMask) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  EXPECT_EQ(compact(mask_to_json(new_mask(10, 5, "highlight", {}))),
+            canonical(R"({"id": "0123456789", "sourceStartMs": 10.0, "sourceEndMs": 5.0,
+              "isDisabled": false, "type": "highlight", "bounds": [], "blur": 32.0,
+              "highlightMaskOpacity": 0.5})"));
+  const Mask blur = new_mask(0, 1, "sensitive-data", {Rect{1, 2, 3, 4}});
+  ASSERT_EQ(blur.bounds.size(), 1u);
+  EXPECT_EQ(blur.bounds[0], (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(blur.blur, 32);
+  EXPECT_EQ(blur.highlightMaskOpacity, 0.5);
 }
 
 }  // namespace

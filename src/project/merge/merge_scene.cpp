@@ -5,7 +5,7 @@
 
 #include "core/float_order.hpp"
 #include "core/id.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 #include "project/editing/audio_clips.hpp"
 #include "project/editing/track_clips.hpp"
 #include "project/merge/merge_recording.hpp"
