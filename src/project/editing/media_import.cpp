@@ -16,7 +16,6 @@
 #include "core/id.hpp"
 #include "core/project_error.hpp"
 #include "core/utf8.hpp"
-#include "project/package/file_names.hpp"
 
 namespace kr::project {
 namespace {
