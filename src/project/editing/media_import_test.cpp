@@ -1,9 +1,6 @@
 #include "project/editing/media_import.hpp"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -11,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/sha256.hpp"
 #include "project/editing/test_folder.hpp"
 #include "project/test_support.hpp"
 
@@ -153,14 +151,12 @@ TEST(ImportMediaFile, LargeFileIsHashedAndCopiedAcrossManyChunks) {
   std::string content(9 * (1 << 20) + 12345, '\0');
   std::mt19937 random(7);
   for (char& c : content) c = static_cast<char>(random());
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
-  char hash[9];
-  std::snprintf(hash, sizeof hash, "%02x%02x%02x%02x", digest[0], digest[1], digest[2], digest[3]);
+  // The whole file at once, where the import hashes it chunk by chunk.
+  const std::string hash = core::sha256_hex(content).substr(0, 8);
 
   auto item = import_media_file(folder.path() / "pkg", write_file(folder.path() / "screen.webm", content), {}, true);
   ASSERT_TRUE(item) << item.error().message;
-  EXPECT_EQ(item->id, std::string("m_") + hash);
+  EXPECT_EQ(item->id, "m_" + hash);
   EXPECT_EQ(file_text(folder.path() / "pkg" / item->path), content);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <system_error>
 
+#include "core/free_name.hpp"
 #include "core/id.hpp"
 #include "core/utf8.hpp"
 #include "project/package/package_files.hpp"
@@ -12,14 +13,12 @@ namespace kr::project {
 namespace fs = std::filesystem;
 
 fs::path unique_package_path(const fs::path& projects_folder, std::string_view name) {
-  const std::string base(name);
   const std::string extension = "." + std::string(kPackageExtension);
-  fs::path candidate = projects_folder / (base + extension);
-  for (std::uint64_t n = 2;; ++n) {
+  for (std::uint64_t n = 1;; ++n) {
+    fs::path candidate = projects_folder / core::numbered_name(name, n, extension);
     std::error_code error;
     const fs::file_status status = fs::status(candidate, error);
     if (error || status.type() == fs::file_type::not_found) return candidate;
-    candidate = projects_folder / (base + " " + std::to_string(n) + extension);
   }
 }
 

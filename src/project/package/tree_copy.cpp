@@ -1,14 +1,14 @@
 #include "project/package/tree_copy.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
+#include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 
 namespace kr::project {
 namespace {
@@ -16,24 +16,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::size_t kCopyChunk = 4 * 1024 * 1024;
-
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 // True when `inner` is `outer` or lies below it (both made canonical as far
 // as they exist).
@@ -51,42 +33,25 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-Result<void, core::ProjectError> write_all(int fd, const char* bytes, std::size_t size,
-                                           const fs::path& destination) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(core::ProjectError::io(destination, last_error()));
-    }
-    if (n == 0) return fail(core::ProjectError::io(destination, std::string("failed to write whole buffer")));
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
 Result<void, core::ProjectError> copy_file_contents(const fs::path& source, const fs::path& destination,
                                                     const ImportProgress& progress, std::vector<char>& buffer) {
-  const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!in.ok()) return fail(core::ProjectError::io(source, last_error()));
-  const Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!out.ok()) return fail(core::ProjectError::io(destination, last_error()));
+  auto in = core::FileDescriptor::open(source, O_RDONLY | O_NOFOLLOW);
+  if (!in) return fail(core::ProjectError::io(source, in.error()));
+  auto out = core::FileDescriptor::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+  if (!out) return fail(core::ProjectError::io(destination, out.error()));
   while (true) {
     if (progress.cancel.is_cancelled()) return fail(core::ProjectError::cancelled());
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(core::ProjectError::io(source, last_error()));
-    }
-    if (n == 0) break;
-    KR_TRY(write_all(out.get(), buffer.data(), static_cast<std::size_t>(n), destination));
-    progress.bytes.add_done(static_cast<std::uint64_t>(n));
+    auto n = core::read_some(in->get(), buffer);
+    if (!n) return fail(core::ProjectError::io(source, n.error()));
+    if (*n == 0) break;
+    auto written = core::write_all(out->get(), std::string_view(buffer.data(), *n));
+    if (!written) return fail(core::ProjectError::io(destination, written.error()));
+    progress.bytes.add_done(*n);
   }
   // The source's permission bits plus owner write; set-id and sticky bits of
   // a foreign file are not carried over. A failure here is no reason to fail.
   struct stat st {};
-  if (::fstat(in.get(), &st) == 0) ::fchmod(out.get(), (st.st_mode & 0777) | S_IWUSR);
+  if (::fstat(in->get(), &st) == 0) ::fchmod(out->get(), (st.st_mode & 0777) | S_IWUSR);
   return {};
 }
 
