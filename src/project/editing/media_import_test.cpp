@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "core/sha256.hpp"
-#include "project/editing/test_folder.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestFolder;
+using kr::test::TempFolder;
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -43,7 +43,7 @@ std::string listing(const fs::path& folder) {
 constexpr const char* kHello = "hello";
 
 TEST(ImportMediaFile, CopiesUnderTheHashAndNamesTheItemByIt) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "Demo.kestrova";
   const fs::path source = write_file(folder.path() / "in" / "intro.mp4", kHello);
   auto item = import_media_file(package, source, 2500.0, true);
@@ -56,7 +56,7 @@ TEST(ImportMediaFile, CopiesUnderTheHashAndNamesTheItemByIt) {
 }
 
 TEST(ImportMediaFile, SameContentSharesTheIdAndSameNameIsNotWrittenAgain) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path();
   ASSERT_TRUE(import_media_file(package, write_file(folder.path() / "a" / "intro.mp4", kHello), {}, false));
   auto other_name = import_media_file(package, write_file(folder.path() / "a" / "Logo.PNG", kHello), {}, false);
@@ -75,7 +75,7 @@ TEST(ImportMediaFile, SameContentSharesTheIdAndSameNameIsNotWrittenAgain) {
 }
 
 TEST(ImportMediaFile, KindComesFromTheExtension) {
-  TestFolder folder;
+  TempFolder folder;
   const struct {
     const char* name;
     std::optional<MediaKind> kind;
@@ -96,7 +96,7 @@ TEST(ImportMediaFile, KindComesFromTheExtension) {
 }
 
 TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "pkg";
   auto text = import_media_file(package, write_file(folder.path() / "notes.txt", kHello), {}, false);
   ASSERT_FALSE(text);
@@ -127,7 +127,7 @@ TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
 }
 
 TEST(ImportMediaFile, ATargetNameTakenByAFolderFailsAndRemovesTheCopy) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "pkg";
   write_file(package / "media" / "2cf24dba-intro.mp4" / "inside", "x");
   auto item = import_media_file(package, write_file(folder.path() / "intro.mp4", kHello), {}, false);
@@ -139,7 +139,7 @@ TEST(ImportMediaFile, ATargetNameTakenByAFolderFailsAndRemovesTheCopy) {
 }
 
 TEST(ImportMediaFile, NameFallsBackToMediaWhenNotUtf8) {
-  TestFolder folder;
+  TempFolder folder;
   auto item = import_media_file(folder.path() / "pkg", write_file(folder.path() / "caf\xe9.mp4", kHello), {}, false);
   ASSERT_TRUE(item) << item.error().message;
   EXPECT_EQ(item->path, "media/2cf24dba-media");
@@ -147,7 +147,7 @@ TEST(ImportMediaFile, NameFallsBackToMediaWhenNotUtf8) {
 }
 
 TEST(ImportMediaFile, LargeFileIsHashedAndCopiedAcrossManyChunks) {
-  TestFolder folder;
+  TempFolder folder;
   std::string content(9 * (1 << 20) + 12345, '\0');
   std::mt19937 random(7);
   for (char& c : content) c = static_cast<char>(random());

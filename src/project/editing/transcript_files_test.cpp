@@ -7,14 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
-#include "project/editing/test_folder.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestFolder;
+using kr::test::TempFolder;
 
 std::string file_text(const fs::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -107,7 +107,7 @@ TEST(TranscriptConstructors, StampTheCurrentTimeAndNameTheSource) {
 }
 
 TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "Demo.kestrova";  // not there yet
   auto saved = save_transcript(sample_transcript(), package);
   ASSERT_TRUE(saved) << saved.error().display();
@@ -161,7 +161,7 @@ TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
 }
 
 TEST(TranscriptFiles, VoiceOverTranscriptRoundTripsByItsName) {
-  TestFolder folder;
+  TempFolder folder;
   TranscriptFile t = new_voice_over_transcript("voiceovers/take 2.m4a", Generator{.type = "kokoro"}, {});
   auto saved = save_transcript(t, folder.path());
   ASSERT_TRUE(saved);
@@ -173,7 +173,7 @@ TEST(TranscriptFiles, VoiceOverTranscriptRoundTripsByItsName) {
 }
 
 TEST(TranscriptFiles, TranscriptsFolderThatIsAFileFailsAndWritesNothing) {
-  TestFolder folder;
+  TempFolder folder;
   write_text(folder.path() / "transcripts", "not a folder");
   auto saved = save_transcript(sample_transcript(), folder.path());
   ASSERT_FALSE(saved);
@@ -183,7 +183,7 @@ TEST(TranscriptFiles, TranscriptsFolderThatIsAFileFailsAndWritesNothing) {
 }
 
 TEST(TranscriptFiles, FailedRenameKeepsTheEarlierFile) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path target = microphone_transcript_path(folder.path(), 3);
   write_text(target / "blocker", "x");  // a non-empty folder stands where the file goes
   auto saved = save_transcript(sample_transcript(), folder.path());
@@ -194,7 +194,7 @@ TEST(TranscriptFiles, FailedRenameKeepsTheEarlierFile) {
 }
 
 TEST(TranscriptFiles, LoadOutcomes) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path dir = folder.path();
   fs::create_directories(dir / "a folder");
   for (const char* nothing : {"a folder", "missing.json"}) {

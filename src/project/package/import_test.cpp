@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/package_test_support.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 
 using testing::read_text;
 using testing::snapshot;
-using testing::TempFolder;
+using kr::test::TempFolder;
 namespace fs = std::filesystem;
 using testing::write_text;
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json_writer.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_test_support.hpp"
 #include "project/package/save_package.hpp"
 #include "project/test_support.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 using testing::compact;
 using testing::read_text;
-using testing::TempFolder;
+using kr::test::TempFolder;
 namespace fs = std::filesystem;
 using testing::write_text;
 

@@ -1,8 +1,6 @@
 #pragma once
-// Helpers for the package tests: a temporary folder per test, the fixture
-// package, and snapshots of a folder's files.
-
-#include <unistd.h>
+// Helpers for the package tests: the fixture package, and snapshots of a
+// folder's files.
 
 #include <filesystem>
 #include <fstream>
@@ -17,31 +15,6 @@
 namespace kr::project::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder named after the running test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = fs::temp_directory_path() / ("kr-package-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 inline const fs::path kFixturePackage = fs::path(KR_SOURCE_DIR) / "tests/fixtures/project/Demo.kestrova";
 

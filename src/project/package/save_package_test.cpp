@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/envelope.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_test_support.hpp"
 
 namespace kr::project {
@@ -16,7 +17,7 @@ namespace {
 
 using testing::read_text;
 using testing::snapshot;
-using testing::TempFolder;
+using kr::test::TempFolder;
 namespace fs = std::filesystem;
 using testing::write_text;
 
