@@ -136,8 +136,4 @@ Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bund
   return Preset{std::move(meta), bundle};
 }
 
-Result<Preset, core::ProjectError> load_preset_bundle(const std::filesystem::path& bundle) {
-  return load_preset(bundle);
-}
-
 }  // namespace kr::project

@@ -93,7 +93,4 @@ Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bund
 Result<PresetMeta, core::ProjectError> read_preset_meta_file(std::string_view text,
                                                               const std::filesystem::path& file);
 
-// The same loader under the name the preset dialog and the agent host use.
-Result<Preset, core::ProjectError> load_preset_bundle(const std::filesystem::path& bundle);
-
 }  // namespace kr::project
