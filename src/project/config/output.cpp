@@ -87,7 +87,7 @@ ReadResult<AspectRatio> deserialize_aspect_ratio(Json value) {
   return fail(JsonError{"data did not match any variant of untagged enum Raw"});
 }
 
-Json aspect_ratio_to_json(const AspectRatio& ratio) {
+Json serialize_aspect_ratio(const AspectRatio& ratio) {
   return ratio.is_auto() ? Json("auto") : f64_to_json(ratio.ratio);
 }
 

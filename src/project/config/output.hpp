@@ -36,7 +36,7 @@ struct OutputConfig {
 // did not match any variant of untagged enum Raw".
 ReadResult<AspectRatio> deserialize_aspect_ratio(Json value);
 // "auto", or the ratio as a number (null when not finite).
-Json aspect_ratio_to_json(const AspectRatio& ratio);
+Json serialize_aspect_ratio(const AspectRatio& ratio);
 // The error for a text that is no aspect ratio, quoting it as it stood in the
 // JSON string (untrimmed, quotes, backslashes and control characters escaped):
 //   aspect ratio must be "auto" or width / height as a number, not "16:0"
@@ -49,7 +49,7 @@ ReadResult<OutputConfig> deserialize_output_config(Json value);
 Json serialize_output_config(const OutputConfig& output);
 
 template <>
-struct JsonCodec<AspectRatio> : CodecOf<deserialize_aspect_ratio, aspect_ratio_to_json> {};
+struct JsonCodec<AspectRatio> : CodecOf<deserialize_aspect_ratio, serialize_aspect_ratio> {};
 template <>
 struct JsonCodec<OutputConfig> : CodecOf<deserialize_output_config, serialize_output_config> {};
 

@@ -15,7 +15,7 @@ using testing::parse;
 // How `aspectRatio` reads: the written value, or the error message.
 std::string aspect(std::string_view json) {
   auto ratio = deserialize_aspect_ratio(parse(json));
-  return ratio ? compact(aspect_ratio_to_json(*ratio)) : ratio.error().message;
+  return ratio ? compact(serialize_aspect_ratio(*ratio)) : ratio.error().message;
 }
 
 std::string refused(std::string_view quoted) {

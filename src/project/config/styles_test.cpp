@@ -113,7 +113,7 @@ TEST(StylesConfig, Errors) {
 TEST(Styles, GradientPresets) {
   auto written = [](std::string_view name) {
     auto gradient = gradient_preset_stops(name);
-    return gradient ? compact(gradient_to_json(*gradient)) : std::string("none");
+    return gradient ? compact(serialize_gradient(*gradient)) : std::string("none");
   };
   EXPECT_EQ(written("Indigo"), canonical(R"({"start": {"x": 0.0, "y": 0.0},
     "end": {"x": 1.0, "y": 1.0}, "stops": [{"color": "#4776e6", "at": 0.0},

@@ -13,13 +13,13 @@ using testing::compact;
 using testing::edited;
 
 std::string layout(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_layout, layout_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_layout, serialize_layout);
 }
 std::string mask(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_mask, mask_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_mask, serialize_mask);
 }
 std::string voice_over(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_voice_over, voice_over_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_voice_over, serialize_voice_over);
 }
 
 constexpr const char* kLayout = R"({"id": "l1", "sourceStartMs": 100, "sourceEndMs": 900.5,
@@ -80,7 +80,7 @@ TEST(VoiceOver, MinimalObjectTakesDefaultsAndOptionalNumbersAreLeftOut) {
   auto take = deserialize_voice_over(edited(kVoiceOver, {{"source", "null"}}));
   ASSERT_TRUE(take);
   take->krBoostDb = std::nan("");
-  const Json written = voice_over_to_json(*take);
+  const Json written = serialize_voice_over(*take);
   EXPECT_EQ(testing::compact(written["source"]), "null");
   EXPECT_EQ(testing::compact(written["krBoostDb"]), "null");
 }
@@ -119,7 +119,7 @@ TEST(SceneItems, ReadingErrors) {
 TEST(Items, NewLayoutHoldsIntegerPositionsAndKeepsItsRange) {
   core::ScopedIdSource ids(core::sequential_id_source());
   const Layout first = new_layout(1500.7, 900, "screen-only");
-  EXPECT_EQ(compact(layout_to_json(first)),
+  EXPECT_EQ(compact(serialize_layout(first)),
             canonical(R"({"id": "0123456789", "sourceStartMs": 1500.7, "sourceEndMs": 900.0,
               "version": 2, "type": "screen-only", "isDisabled": false,
               "cameraOverlay": {"overlayCameraPosition01": {"x": 1, "y": 1}},
@@ -128,12 +128,12 @@ TEST(Items, NewLayoutHoldsIntegerPositionsAndKeepsItsRange) {
   Layout second = new_layout(1500.7, 900, "screen-only");
   EXPECT_NE(second.id, first.id);
   second.id = first.id;
-  EXPECT_EQ(compact(layout_to_json(second)), compact(layout_to_json(first)));
+  EXPECT_EQ(compact(serialize_layout(second)), compact(serialize_layout(first)));
 }
 
 TEST(Items, NewMask) {
   core::ScopedIdSource ids(core::sequential_id_source());
-  EXPECT_EQ(compact(mask_to_json(new_mask(10, 5, "highlight", {}))),
+  EXPECT_EQ(compact(serialize_mask(new_mask(10, 5, "highlight", {}))),
             canonical(R"({"id": "0123456789", "sourceStartMs": 10.0, "sourceEndMs": 5.0,
               "isDisabled": false, "type": "highlight", "bounds": [], "blur": 32.0,
               "highlightMaskOpacity": 0.5})"));

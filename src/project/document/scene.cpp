@@ -24,7 +24,7 @@ struct RecordSchema<Scene> {
 
 ReadResult<Scene> deserialize_scene(Json value) { return read_record<Scene>(std::move(value)); }
 
-Json scene_to_json(const Scene& scene) { return write_record(scene); }
+Json serialize_scene(const Scene& scene) { return write_record(scene); }
 
 void serialize_scenes(const std::vector<Scene>& scenes, Json::object_t& project) {
   project["scenes"] = JsonCodec<std::vector<Scene>>::write(scenes);

@@ -46,7 +46,7 @@ struct Scene {
 ReadResult<Scene> deserialize_scene(Json value);
 // type, id, name, index (an integer), zooms, slices, layouts, masks,
 // voiceOvers (always, [] when empty), then the extras.
-Json scene_to_json(const Scene& scene);
+Json serialize_scene(const Scene& scene);
 
 // True for the keys the scene record names ("type", "id", "zooms", ...), which
 // never belong in its extra keys.
@@ -59,6 +59,6 @@ void serialize_scenes(const std::vector<Scene>& scenes, Json::object_t& project)
 // empty lists and no extra keys.
 Scene new_recording_scene(std::string name, std::uint32_t index);
 
-template <> struct JsonCodec<Scene> : CodecOf<deserialize_scene, scene_to_json> {};
+template <> struct JsonCodec<Scene> : CodecOf<deserialize_scene, serialize_scene> {};
 
 }  // namespace kr::project

@@ -14,7 +14,7 @@ using testing::edited;
 using testing::error_of;
 
 std::string scene(const Json& value) {
-  return testing::round_trip(compact(value), deserialize_scene, scene_to_json);
+  return testing::round_trip(compact(value), deserialize_scene, serialize_scene);
 }
 
 constexpr const char* kScene = R"({"type": "recording", "id": "s1", "name": "Default"})";
@@ -68,7 +68,7 @@ TEST(Scene, ReadingErrors) {
 
 TEST(Scene, NewRecordingScene) {
   core::ScopedIdSource ids(core::sequential_id_source());
-  EXPECT_EQ(compact(scene_to_json(new_recording_scene("Default", 0))),
+  EXPECT_EQ(compact(serialize_scene(new_recording_scene("Default", 0))),
             canonical(std::string(R"({"type": "recording", "id": "0123456789",
               "name": "Default", "index": 0, )") + kEmptyLists + "}"));
   EXPECT_EQ(new_recording_scene("Second", 3).id, "GHIJKLMNOP");

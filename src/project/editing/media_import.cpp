@@ -71,7 +71,7 @@ std::string stored_file_name(const fs::path& source) {
 }  // namespace
 
 Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path& source,
-                                    std::optional<double> durationMs, bool hasAudio) {
+                                    std::optional<double> duration_ms, bool has_audio) {
   const auto kind = media_kind_of_path(source);
   if (!kind) return fail_with("not an image, video or audio file: " + core::path_display(source));
 
@@ -124,8 +124,8 @@ Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path&
   item.id = "m_" + hash;
   item.path = "media/" + stored_name;
   item.kind = *kind;
-  item.durationMs = durationMs;
-  item.hasAudio = hasAudio;
+  item.durationMs = duration_ms;
+  item.hasAudio = has_audio;
   item.alpha = false;
   item.origin = Json("import");
   return item;

@@ -48,7 +48,7 @@ TEST(ImportMediaFile, CopiesUnderTheHashAndNamesTheItemByIt) {
   const fs::path source = write_file(folder.path() / "in" / "intro.mp4", kHello);
   auto item = import_media_file(package, source, 2500.0, true);
   ASSERT_TRUE(item) << item.error().message;
-  EXPECT_EQ(testing::compact(media_item_to_json(*item)),
+  EXPECT_EQ(testing::compact(serialize_media_item(*item)),
             testing::canonical(R"({"id": "m_2cf24dba", "path": "media/2cf24dba-intro.mp4", "kind": "video",
                 "durationMs": 2500.0, "hasAudio": true, "alpha": false, "origin": "import"})"));
   EXPECT_EQ(file_text(package / "media" / "2cf24dba-intro.mp4"), kHello);

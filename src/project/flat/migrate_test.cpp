@@ -83,7 +83,7 @@ TEST(MigrateFlatEntries, Zooms) {
       {R"([{"startTime": "1000"}, "zoom", null, {"id": "z"}])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(migrated(migrate_flat_zooms, zoom_to_json, c.entries), canonical(c.records))
+    EXPECT_EQ(migrated(migrate_flat_zooms, serialize_zoom, c.entries), canonical(c.records))
         << c.entries;
   }
 }
@@ -104,7 +104,7 @@ std::string layout_summary(std::string_view text) {
 TEST(MigrateFlatEntries, Layouts) {
   // One whole record: the constructor's layout with the entry's id and the
   // bubble's position in place.
-  EXPECT_EQ(migrated(migrate_flat_layouts, layout_to_json,
+  EXPECT_EQ(migrated(migrate_flat_layouts, serialize_layout,
                      R"([{"id": "c1", "type": "only-camera", "startTime": 0, "endTime": 3000,
                           "cameraPositionPoint": [0.1, 0.9], "cameraSize": 0.5, "extra": 1}])"),
             canonical(R"([{"id": "c1", "sourceStartMs": 0.0, "sourceEndMs": 3000.0, "version": 2,
@@ -133,7 +133,7 @@ TEST(MigrateFlatEntries, Layouts) {
       {R"([{"id": "c6", "type": "only-camera"}])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(layout_summary(migrated(migrate_flat_layouts, layout_to_json, c.entries)),
+    EXPECT_EQ(layout_summary(migrated(migrate_flat_layouts, serialize_layout, c.entries)),
               canonical(c.records))
         << c.entries;
   }
@@ -161,7 +161,7 @@ TEST(MigrateFlatEntries, Masks) {
       {R"([{"id": "m3", "type": "highlight", "bounds": [[0, 0, 10, 10]]}])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(migrated(migrate_flat_masks, mask_to_json, c.entries), canonical(c.records))
+    EXPECT_EQ(migrated(migrate_flat_masks, serialize_mask, c.entries), canonical(c.records))
         << c.entries;
   }
 }
@@ -187,7 +187,7 @@ TEST(MigrateFlatEntries, VoiceOvers) {
       {R"([{"id": "v3", "fileName": "lost.m4a", "endTime": 5}, {"startTime": "1"}, 7])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(migrated(migrate_flat_voice_overs, voice_over_to_json, c.entries),
+    EXPECT_EQ(migrated(migrate_flat_voice_overs, serialize_voice_over, c.entries),
               canonical(c.records))
         << c.entries;
   }
@@ -263,7 +263,7 @@ TEST(MigrateFlatProject, ProjectLevel) {
       "[]", R"(, "meta": {"other": 1, "recordingFlags": ["a"]}, "data": {"x": 1}, "z": [1])"));
   EXPECT_EQ(project.version, "4.0.0");
   ASSERT_EQ(project.scenes.size(), 1u);
-  EXPECT_EQ(compact(scene_to_json(project.scenes[0])),
+  EXPECT_EQ(compact(serialize_scene(project.scenes[0])),
             canonical(R"({"type": "recording", "id": "0123456789", "name": "Default", "index": 0,
               "zooms": [], "slices": [], "layouts": [], "masks": [], "voiceOvers": []})"));
   EXPECT_EQ(compact(project.data.to_json()), R"({"recordingFlags":["a"]})");

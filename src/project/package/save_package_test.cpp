@@ -53,7 +53,7 @@ TEST(SavePackage, SavingTwiceKeepsTheFirstFileAsBackupInTheExactLayout) {
   const std::string first = read_text(folder / "project.json");
   // Byte for byte the file it was read from, apart from the save time.
   EXPECT_EQ(with_last_saved(first, "2024-05-03T00:00:00.123456789Z"), golden);
-  auto saved_at = core::instant_from_json(document_of(folder / "project.json")["lastSavedAt"]);
+  auto saved_at = core::deserialize_instant(document_of(folder / "project.json")["lastSavedAt"]);
   ASSERT_TRUE(saved_at);
   EXPECT_GE(*saved_at, began);
   EXPECT_EQ(package.project.lastSavedAt, (core::Instant{1714694400, 123456789}));  // unchanged

@@ -38,7 +38,7 @@ std::string outcome(const Result<Preset, core::ProjectError>& preset) {
     const char* kind = preset.error().kind() == core::ProjectError::Kind::Json ? "Json" : "other";
     return std::string(kind) + ": " + preset.error().text();
   }
-  Json written = preset_meta_to_json(preset->meta);
+  Json written = serialize_preset_meta(preset->meta);
   written["projectConfig"] = "...";
   return compact(written);
 }

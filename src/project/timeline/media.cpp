@@ -36,11 +36,11 @@ struct RecordSchema<MediaItem> {
   };
 };
 
-ReadResult<MediaItem> parse_media_item(Json value) {
+ReadResult<MediaItem> deserialize_media_item(Json value) {
   return read_record<MediaItem>(std::move(value));
 }
 
-Json media_item_to_json(const MediaItem& item) { return write_record(item); }
+Json serialize_media_item(const MediaItem& item) { return write_record(item); }
 
 std::optional<MediaKind> media_kind_of_path(const std::filesystem::path& path) {
   const std::string name = path.filename().string();

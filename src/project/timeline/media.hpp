@@ -45,10 +45,10 @@ struct MediaItem {
 // one in this order is named); `durationMs` absent when missing or null;
 // `hasAudio` and `alpha` false and `origin` null when missing; other keys are
 // kept in `extra`. Anything but an object fails expecting "struct MediaItem".
-ReadResult<MediaItem> parse_media_item(Json value);
+ReadResult<MediaItem> deserialize_media_item(Json value);
 // `id`, `path`, `kind`, `durationMs` (when set), `hasAudio`, `alpha`,
 // `origin` (always), then the extra keys.
-Json media_item_to_json(const MediaItem& item);
+Json serialize_media_item(const MediaItem& item);
 
 // The kind of a media file by the extension of the path's file name (the text
 // after its last ".", ASCII letters compared without case):
@@ -60,6 +60,6 @@ Json media_item_to_json(const MediaItem& item);
 // in ".", or an extension that is not valid UTF-8.
 std::optional<MediaKind> media_kind_of_path(const std::filesystem::path& path);
 
-template <> struct JsonCodec<MediaItem> : CodecOf<parse_media_item, media_item_to_json> {};
+template <> struct JsonCodec<MediaItem> : CodecOf<deserialize_media_item, serialize_media_item> {};
 
 }  // namespace kr::project
