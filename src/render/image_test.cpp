@@ -13,7 +13,7 @@
 #include <webp/encode.h>
 
 #include "core/testing/temp_folder.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
 namespace {

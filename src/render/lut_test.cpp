@@ -8,7 +8,7 @@
 
 #include "core/testing/temp_folder.hpp"
 #include "render/gpu_device.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
 namespace {

@@ -1,4 +1,4 @@
-// libraries: core project engine speech agent
+// libraries: core project engine speech agent agent_testing
 // The agent's project tools and input readers on model-made input: the first
 // line names a tool, the rest is its input. No input crashes a tool or a
 // reader, a failed call leaves the document as it was, and what the readers
