@@ -186,15 +186,17 @@ Result<JsonReader::Token, JsonError> JsonReader::peek() {
   }
 }
 
-Result<void, JsonError> JsonReader::begin_object() {
+Result<void, JsonError> JsonReader::begin_container(Token kind, std::string_view expected) {
   KR_TRY_ASSIGN(Token t, peek());
   if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Object) return fail(invalid_type("a map"));
+  if (t != kind) return fail(invalid_type(expected));
   KR_TRY(enter(pos_));
   ++pos_;
   first_[++level_] = true;
   return {};
 }
+
+Result<void, JsonError> JsonReader::begin_object() { return begin_container(Token::Object, "a map"); }
 
 Result<std::optional<std::string_view>, JsonError> JsonReader::next_key() {
   skip_whitespace();
@@ -224,15 +226,7 @@ Result<std::optional<std::string_view>, JsonError> JsonReader::next_key() {
   return std::optional<std::string_view>{key};
 }
 
-Result<void, JsonError> JsonReader::begin_array() {
-  KR_TRY_ASSIGN(Token t, peek());
-  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Array) return fail(invalid_type("a sequence"));
-  KR_TRY(enter(pos_));
-  ++pos_;
-  first_[++level_] = true;
-  return {};
-}
+Result<void, JsonError> JsonReader::begin_array() { return begin_container(Token::Array, "a sequence"); }
 
 Result<bool, JsonError> JsonReader::next_element() {
   skip_whitespace();

@@ -112,6 +112,9 @@ class JsonReader {
  private:
   void skip_whitespace();
   Result<void, JsonError> enter(std::size_t bracket_offset);
+  // Consumes the opening bracket of a `kind` container; any other value fails
+  // expecting `expected`.
+  Result<void, JsonError> begin_container(Token kind, std::string_view expected);
   void leave() { ++remaining_depth_; }
   Result<std::string_view, JsonError> scan_string();  // at the opening quote
   Result<JsonNumber, JsonError> scan_number();
