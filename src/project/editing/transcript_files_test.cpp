@@ -16,15 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using kr::test::TempFolder;
 
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::read_text;
+using testing::write_text;
 
 TranscriptFile sample_transcript() {
   TranscriptFile t = new_microphone_transcript(
@@ -112,7 +105,7 @@ TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
   auto saved = save_transcript(sample_transcript(), package);
   ASSERT_TRUE(saved) << saved.error().display();
   EXPECT_EQ(*saved, package / "transcripts" / "microphone-session-3.json");
-  const std::string text = file_text(*saved);
+  const std::string text = read_text(*saved);
   const char* expected = R"text({
   "json": {
     "location": {
@@ -157,7 +150,7 @@ TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
   EXPECT_EQ((*loaded)->transcript[0].startMs, 1500.0);
   EXPECT_EQ((*loaded)->transcript[0].endMs, 2750.5);
   ASSERT_TRUE(save_transcript(**loaded, package));
-  EXPECT_EQ(file_text(*saved), text);
+  EXPECT_EQ(read_text(*saved), text);
 }
 
 TEST(TranscriptFiles, VoiceOverTranscriptRoundTripsByItsName) {
@@ -179,7 +172,7 @@ TEST(TranscriptFiles, TranscriptsFolderThatIsAFileFailsAndWritesNothing) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), core::ProjectError::Kind::Io);
   EXPECT_EQ(saved.error().path(), folder.path() / "transcripts");
-  EXPECT_EQ(file_text(folder.path() / "transcripts"), "not a folder");
+  EXPECT_EQ(read_text(folder.path() / "transcripts"), "not a folder");
 }
 
 TEST(TranscriptFiles, FailedRenameKeepsTheEarlierFile) {
@@ -190,7 +183,7 @@ TEST(TranscriptFiles, FailedRenameKeepsTheEarlierFile) {
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), core::ProjectError::Kind::Io);
   EXPECT_EQ(saved.error().path(), target);
-  EXPECT_EQ(file_text(target / "blocker"), "x");
+  EXPECT_EQ(read_text(target / "blocker"), "x");
 }
 
 TEST(TranscriptFiles, LoadOutcomes) {

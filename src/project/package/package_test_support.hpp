@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files.hpp"
+#include "project/test_support.hpp"
 
 namespace kr::project::testing {
 
@@ -23,20 +23,6 @@ inline fs::path copy_fixture_package(const fs::path& folder, std::string_view na
   const fs::path target = folder / name;
   fs::copy(kFixturePackage, target, fs::copy_options::recursive);
   return target;
-}
-
-inline std::string read_text(const fs::path& path) {
-  auto text = core::read_file(path);
-  if (!text) {
-    ADD_FAILURE() << "cannot read " << path << ": " << text.error().message();
-    return {};
-  }
-  return std::move(*text);
-}
-
-inline void write_text(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // Every regular file below `folder` (relative path -> content) and every

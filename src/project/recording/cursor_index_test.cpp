@@ -84,9 +84,9 @@ TEST(CursorIndexLoad, FixtureAndFileFailures) {
   TempFolder folder;
   EXPECT_EQ(load_cursors(folder.path()).error().kind(), Kind::Io);
   EXPECT_EQ(load_cursors(folder.path()).error().path(), folder / "cursors.json");
-  testing::write_file(folder / "cursors.json", "");
+  testing::write_text(folder / "cursors.json", "");
   EXPECT_EQ(load_cursors(folder.path()).error().kind(), Kind::Json);
-  testing::write_file(folder / "cursors.json", "[{\"id\":\"\xFF\"}]");
+  testing::write_text(folder / "cursors.json", "[{\"id\":\"\xFF\"}]");
   EXPECT_EQ(load_cursors(folder.path()).error().text(), "stream did not contain valid UTF-8");
 }
 

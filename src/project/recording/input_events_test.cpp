@@ -153,9 +153,9 @@ TEST(InputEventsLoad, FilesThatAreMissingUnreadableOrOutsideTheFolder) {
   using Kind = core::ProjectError::Kind;
   TempFolder folder;
   const std::string good = event("");
-  testing::write_file(folder / "good.json", good);
-  testing::write_file(folder / "bad.json", "[1]");
-  testing::write_file(folder / "latin1.json", "[{\"type\":\"caf\xE9\"}]");
+  testing::write_text(folder / "good.json", good);
+  testing::write_text(folder / "bad.json", "[1]");
+  testing::write_text(folder / "latin1.json", "[{\"type\":\"caf\xE9\"}]");
   std::filesystem::create_directory(folder / "folder.json");
 
   auto count = [&](std::optional<std::string> name) -> std::string {
@@ -239,7 +239,7 @@ TEST(InputEventsLoad, LongFilesReadLikeTheirWholeText) {
       {"latin1.json", text + std::string(400'000, ' ') + "\xE9", "io"},
   };
   for (const auto& c : cases) {
-    const auto path = testing::write_file(folder / c.name, c.bytes);
+    const auto path = testing::write_text(folder / c.name, c.bytes);
     auto events = read_input_event_file(path);
     auto parsed = parse_input_events(c.bytes);
     if (c.expected == "same") {
@@ -290,7 +290,7 @@ TEST(InputEventsLoad, WindowedReadingAgreesWithTheWholeText) {
   };
   for (std::size_t window : {1, 2, 3, 5, 8, 13, 64, 1000}) {
     for (const auto& c : cases) {
-      const auto path = testing::write_file(folder / "events.json", c.text);
+      const auto path = testing::write_text(folder / "events.json", c.text);
       const auto windowed = recording_detail::read_events_windowed(path, window);
       const auto whole = parse_input_events(c.text);
       const std::string label = std::to_string(window) + ": " + c.text.substr(0, 60);

@@ -39,7 +39,7 @@ TEST(RecorderOutput, ResolvesTheNamedFileOrAnotherMediaExtension) {
     TempFolder folder;
     for (const auto& e : c.entries) {
       if (e.ends_with("/")) std::filesystem::create_directory(folder / e);
-      else testing::write_file(folder / e, "");
+      else testing::write_text(folder / e, "");
     }
     RecorderSession session;
     session.outputFilename = c.output;
@@ -51,7 +51,7 @@ TEST(RecorderOutput, ResolvesTheNamedFileOrAnotherMediaExtension) {
   // when the file exists there.
   TempFolder outer;
   std::filesystem::create_directory(outer / "recording");
-  testing::write_file(outer / "screen.mp4", "");
+  testing::write_text(outer / "screen.mp4", "");
   RecorderSession session;
   for (std::string hostile : {std::string("../screen.mp4"), (outer / "screen.mp4").string()}) {
     session.outputFilename = hostile;

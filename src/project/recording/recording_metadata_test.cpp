@@ -185,7 +185,7 @@ TEST(RecordingMetadataLoad, FileFailuresCarryTheMetadataPath) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    if (!c.name.empty()) testing::write_file(folder / "metadata.json", c.bytes);
+    if (!c.name.empty()) testing::write_text(folder / "metadata.json", c.bytes);
     auto metadata = load_recording_metadata(folder.path());
     ASSERT_FALSE(metadata) << c.name;
     EXPECT_EQ(metadata.error().kind(), c.kind) << c.name;

@@ -11,15 +11,9 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_value.hpp"
 #include "project/record.hpp"
+#include "project/test_support.hpp"
 
 namespace kr::project::testing {
-
-// Writes `bytes` to `path` and returns the path.
-inline std::filesystem::path write_file(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  return path;
-}
 
 inline std::filesystem::path fixture(std::string_view name) {
   return std::filesystem::path(KR_SOURCE_DIR) / "tests/fixtures/recording" / name;
