@@ -8,7 +8,9 @@
 
 namespace kr::core {
 
-std::error_code last_error() { return {errno, std::system_category()}; }
+std::error_code last_error() { return errno_error(errno); }
+
+std::error_code errno_error(int code) { return {code, std::system_category()}; }
 
 FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
   if (this != &other) {

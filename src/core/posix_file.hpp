@@ -20,6 +20,9 @@ namespace kr::core {
 // category; its `message()` is the system's text ("No such file or
 // directory").
 std::error_code last_error();
+// The system error of an errno value `code`, in the system category (for
+// calls that return their error instead of setting errno).
+std::error_code errno_error(int code);
 
 // An open file descriptor, closed when it goes. Move-only; an empty one
 // holds -1.
