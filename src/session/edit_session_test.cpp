@@ -14,7 +14,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
 
 namespace kr::session {

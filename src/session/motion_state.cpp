@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <optional>
 
-#include "project/editing/float_order.hpp"
+#include "core/float_order.hpp"
 
 namespace kr::session {
 namespace {
@@ -29,7 +29,7 @@ class PathMaker {
 
   engine::FollowPath path(double start_ms, double end_ms, const project::Rect& area, project::Point visible) {
     if (!cache_) return engine::zoom_follow_path(timeline_, start_ms, end_ms, area, visible);
-    using project::float_order_key;
+    using core::float_order_key;
     const std::array<std::int64_t, 8> key = {
         float_order_key(start_ms),   float_order_key(end_ms),     float_order_key(area.x),
         float_order_key(area.y),     float_order_key(area.width), float_order_key(area.height),
@@ -81,7 +81,7 @@ MotionState build_motion_state(const project::PackageFiles& package, double capt
         plan.entries.push_back(std::move(*entry));
     paths.keep_used();
     std::stable_sort(plan.entries.begin(), plan.entries.end(), [](const auto& a, const auto& b) {
-      return project::float_total_less(a.zoom.sourceStartMs, b.zoom.sourceStartMs);
+      return core::float_total_less(a.zoom.sourceStartMs, b.zoom.sourceStartMs);
     });
   }
 

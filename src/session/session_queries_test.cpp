@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "render/compositor.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
 
 namespace kr::session {
