@@ -1,10 +1,14 @@
 #include "speech/speech_audio.hpp"
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -125,13 +129,20 @@ TEST(SpeechWav, AFailedWriteKeepsTheOldFile) {
   const auto before = core::read_file(path);
   ASSERT_TRUE(before);
 
-  // A folder where the temporary file must go makes the write fail.
-  std::filesystem::create_directory(core::atomic_write_temp_path(path));
+  // A file size limit below the new file's size makes writing it fail.
   const std::vector<float> second(1000, 0.5f);
+  rlimit limit{};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+  const rlimit small{1024, limit.rlim_max};
+  auto* const previous = ::signal(SIGXFSZ, SIG_IGN);
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
   const auto failed = write_speech_wav(second, path);
+  ::setrlimit(RLIMIT_FSIZE, &limit);
+  ::signal(SIGXFSZ, previous);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text(), "could not write " + path.string() + ": Is a directory");
+  EXPECT_EQ(failed.error().text(), "could not write " + path.string() + ": File too large");
   EXPECT_EQ(core::read_file(path).value(), *before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 
   const auto missing = folder / "no such folder" / "take.wav";
   const auto nowhere = write_speech_wav(first, missing);

@@ -188,9 +188,10 @@ TEST_F(PresetEdit, RenameRefusesAndKeepsItsExtension) {
   EXPECT_FALSE(written["json"].contains("extra"));
   EXPECT_FALSE(written.contains("meta"));
 
-  // meta.json cannot be written (a folder holds the temporary name): the
-  // record has the new name, the folder keeps the old one.
-  fs::create_directories(calm.path / "meta.tmp");
+  // meta.json cannot be written (a folder with files stands in its place):
+  // the record has the new name, the folder keeps the old one.
+  fs::remove(calm.path / "meta.json");
+  fs::create_directories(calm.path / "meta.json" / "child");
   EXPECT_EQ(error_text(rename_preset(calm, "Quiet")).rfind("I/O error at " + (calm.path / "meta.json").string(), 0),
             0u);
   EXPECT_EQ(calm.meta.name, "Quiet");
