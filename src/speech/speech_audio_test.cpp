@@ -1,8 +1,5 @@
 #include "speech/speech_audio.hpp"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -16,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "core/testing/file_size_limit.hpp"
 #include "core/testing/temp_folder.hpp"
 
 namespace kr::speech {
@@ -131,14 +129,10 @@ TEST(SpeechWav, AFailedWriteKeepsTheOldFile) {
 
   // A file size limit below the new file's size makes writing it fail.
   const std::vector<float> second(1000, 0.5f);
-  rlimit limit{};
-  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
-  const rlimit small{1024, limit.rlim_max};
-  auto* const previous = ::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  const auto failed = write_speech_wav(second, path);
-  ::setrlimit(RLIMIT_FSIZE, &limit);
-  ::signal(SIGXFSZ, previous);
+  const auto failed = [&] {
+    test::ScopedFileSizeLimit limit(1024);
+    return write_speech_wav(second, path);
+  }();
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error().text(), "could not write " + path.string() + ": File too large");
   EXPECT_EQ(core::read_file(path).value(), *before);
