@@ -198,9 +198,9 @@ void push_audio_samples(const AudioWriterSender& writer, std::vector<float> samp
 }
 
 void stop_audio_writer(AudioWriter& writer) {
-  if (writer.commands_) (void)writer.commands_->send(AudioWriterCommand{AudioWriterCommand::Shutdown{}});
-  writer.commands_.reset();
-  if (writer.thread_.joinable()) writer.thread_.join();
+  if (!writer.thread_.joinable()) return;
+  (void)writer.commands_.send(AudioWriterCommand{AudioWriterCommand::Shutdown{}});
+  writer.thread_.join();
 }
 
 }  // namespace kr::recording

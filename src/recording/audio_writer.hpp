@@ -75,13 +75,13 @@ class AudioWriter {
   AudioWriter& operator=(const AudioWriter&) = delete;
   ~AudioWriter();
 
-  // The channel's sending end; copies of it (the capture callback's) stay
-  // usable after the writer has stopped, and then reach nobody.
-  const AudioWriterSender& commands() const { return *commands_; }
+  // The channel's sending end. It and its copies (the capture callback's)
+  // stay usable after the writer has stopped, and then reach nobody.
+  const AudioWriterSender& commands() const { return commands_; }
 
  private:
   friend void stop_audio_writer(AudioWriter& writer);
-  std::optional<AudioWriterSender> commands_;
+  AudioWriterSender commands_;
   std::thread thread_;  // not joinable once stopped
 };
 
