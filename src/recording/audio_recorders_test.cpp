@@ -15,6 +15,7 @@
 #include "platform/fake/audio_streams.hpp"
 #include "platform/testing/services.hpp"
 #include "recording/audio_test_support.hpp"
+#include "recording/ffmpeg_child.hpp"
 #include "recording/recording_config.hpp"
 
 namespace kr::recording {
@@ -276,7 +277,7 @@ TEST(AudioRecordersLive, ThreeSecondsOfTheSineSource) {
   // stream opens; a session from one second after the opening to four
   // seconds after it gets all its sound by its end.
   std::this_thread::sleep_until(opened + 1050ms);
-  const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
+  const auto file = fixture.folder.path() / audio_channel_file_name(2, "microphone", 0);
   ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
   const double start = process_time_ms();
   std::this_thread::sleep_until(opened + 4250ms);
@@ -339,7 +340,7 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   ASSERT_TRUE(recorder.has_value()) << recorder.error().display();
   EXPECT_NE(fixture.log_text().find("[SystemAudioRecorder] System audio loopback opened. device=\""),
             std::string::npos);
-  const auto file = fixture.folder.path() / "channel-3-systemAudio-0.m4a";
+  const auto file = fixture.folder.path() / audio_channel_file_name(3, "systemAudio", 0);
   ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
   const double start = process_time_ms();
 

@@ -5,7 +5,7 @@
 
 #include "core/utf8.hpp"
 #include "recording/audio_alignment.hpp"
-#include "recording/audio_encoder.hpp"
+#include "recording/ffmpeg_child.hpp"
 #include "recording/recording_config.hpp"
 #include "recording/worker_thread.hpp"
 
@@ -49,8 +49,7 @@ class AudioWriterThread {
     std::filesystem::path folder = start.path.parent_path();
     if (folder.empty()) folder = ".";
     const std::string output = core::utf8_lossy(start.path.filename().string());
-    auto encoder = spawn_audio_encoder(encoder_arguments(line_.rate(), line_.channels(), output), folder, log_,
-                                       source_);
+    auto encoder = spawn_ffmpeg(encoder_arguments(line_.rate(), line_.channels(), output), folder, log_, source_);
     if (!encoder) {
       (void)std::move(start.reply).send(fail(std::move(encoder).error()));
       return;
@@ -93,7 +92,7 @@ class AudioWriterThread {
         const std::uint64_t block = std::min(left, kSilenceBlockFrames);
         bytes_.clear();
         bytes_.resize(static_cast<std::size_t>(block) * line_.channels() * sizeof(float), std::byte{0});
-        if (!encoder_->write(bytes_)) break;
+        if (!encoder_->write_stdin(bytes_)) break;
         left -= block;
       }
     }
@@ -110,14 +109,15 @@ class AudioWriterThread {
     bytes_.resize(static_cast<std::size_t>(frames) * line_.channels() * sizeof(float), std::byte{0});
     append_f32le(samples, bytes_);
     if (bytes_.empty()) return true;
-    auto written = encoder_->write(bytes_);
+    auto written = encoder_->write_stdin(bytes_);
     if (written) return true;
-    log_error(log_, source_, "Audio write failed, stopping session: " + written.error().display());
+    RecordingError failure = RecordingError::io("ffmpeg stdin", written.error());
+    log_error(log_, source_, "Audio write failed, stopping session: " + failure.display());
     // Closing the input lets ffmpeg complete the file with what it has.
-    if (auto finished = finish_audio_encoder(std::move(*encoder_)); !finished)
+    if (auto finished = finish_ffmpeg(std::move(*encoder_)); !finished)
       log_warning(log_, source_, "Could not finish audio file: " + finished.error().display());
     encoder_.reset();
-    write_failure_ = std::move(written).error();
+    write_failure_ = std::move(failure);
     return false;
   }
 
@@ -127,7 +127,7 @@ class AudioWriterThread {
     std::optional<RecordingError> failure = std::move(write_failure_);
     write_failure_.reset();
     if (encoder_) {
-      auto finished = finish_audio_encoder(std::move(*encoder_));
+      auto finished = finish_ffmpeg(std::move(*encoder_));
       encoder_.reset();
       if (!finished && !failure) failure = std::move(finished).error();
     }
@@ -145,7 +145,7 @@ class AudioWriterThread {
   RecorderLog log_;
   std::string source_;
   bool session_open_ = false;
-  std::optional<AudioEncoder> encoder_;
+  std::optional<FfmpegChild> encoder_;
   std::optional<RecordingError> write_failure_;  // the write that ended this session's file
   std::vector<std::byte> bytes_;                 // the next write, reused
 };

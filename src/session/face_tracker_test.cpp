@@ -1,7 +1,6 @@
 #include "session/face_tracker.hpp"
 
 #include <gtest/gtest.h>
-#include <spdlog/sinks/ringbuffer_sink.h>
 
 #include <cmath>
 #include <memory>
@@ -9,6 +8,7 @@
 #include <vector>
 
 #include "core/log.hpp"
+#include "session/session_test_support.hpp"
 #include "vision/vision_test_support.hpp"
 
 namespace kr::session {
@@ -190,31 +190,8 @@ TEST(FaceTracker, TheWindowGlidesToANewTargetAndStaysInsideTheCrop) {
   expect_rect_near(face_tracker_window(tracker, 2100, 16, true, kWhole, 1, kWide, 1), first, 1e-12, "after reset");
 }
 
-// Every event of the target kr_session::face, kept (the last 64) instead of
-// printed while the test runs.
-struct CapturedLog {
-  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
-  std::shared_ptr<spdlog::logger> log = core::logger("kr_session::face");
-  std::vector<spdlog::sink_ptr> sinks = log->sinks();
-  spdlog::level::level_enum level = log->level();
-
-  CapturedLog() {
-    log->sinks() = {sink};
-    log->set_level(spdlog::level::trace);
-  }
-  ~CapturedLog() {
-    log->sinks() = sinks;
-    log->set_level(level);
-  }
-  bool has(const std::string& text) const {
-    for (const std::string& line : sink->last_formatted())
-      if (line.find(text) != std::string::npos) return true;
-    return false;
-  }
-};
-
 TEST(FaceTracker, WithoutADetectorTheWindowIsTheBaseWindowFromTheFirstCall) {
-  CapturedLog captured;
+  testing::CapturedLog captured("kr_session::face");
   FaceTracker tracker = face_tracker_with(kr::fail_with("The face model is broken."));
   EXPECT_TRUE(captured.has("face detector unavailable: The face model is broken."));
   EXPECT_FALSE(tracker.detector);
@@ -253,7 +230,7 @@ void draw_window(render::RgbaImage& frame, const Rect& w, std::uint8_t r, std::u
 }
 
 TEST(FaceTracker, FollowsARealFaceToItsNewPlace) {
-  CapturedLog captured;
+  testing::CapturedLog captured("kr_session::face");
   FaceTracker tracker = face_tracker_new();
   ASSERT_TRUE(tracker.detector);
   const render::RgbaImage portrait = vision::testing::load_astronaut();

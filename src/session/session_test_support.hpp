@@ -7,10 +7,13 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ringbuffer_sink.h>
 
+#include "core/log.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/media_test_support.hpp"
@@ -96,6 +99,37 @@ struct FakeDecoders {
     std::uint64_t next_;
     std::size_t read_ = 0;
   };
+};
+
+// Every event of one log target, kept (the last 64) instead of printed while
+// the value lives.
+class CapturedLog {
+ public:
+  explicit CapturedLog(std::string_view target) : log_(core::logger(target)), sinks_(log_->sinks()), level_(log_->level()) {
+    log_->sinks() = {sink_};
+    log_->set_level(spdlog::level::trace);
+  }
+  ~CapturedLog() {
+    log_->sinks() = sinks_;
+    log_->set_level(level_);
+  }
+  CapturedLog(const CapturedLog&) = delete;
+  CapturedLog& operator=(const CapturedLog&) = delete;
+
+  std::vector<std::string> lines() const { return sink_->last_formatted(); }
+  // How many events hold `text`.
+  int count(const std::string& text) const {
+    int n = 0;
+    for (const std::string& line : lines()) n += line.find(text) != std::string::npos;
+    return n;
+  }
+  bool has(const std::string& text) const { return count(text) > 0; }
+
+ private:
+  std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> sink_ = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(64);
+  std::shared_ptr<spdlog::logger> log_;
+  std::vector<spdlog::sink_ptr> sinks_;
+  spdlog::level::level_enum level_;
 };
 
 }  // namespace kr::session::testing

@@ -3,8 +3,9 @@
 namespace kr::agent {
 
 core::Json layout_kind_values() {
-  return core::Json::array(
-      {"screen-only", "camera-overlay", "split-screen", "fullscreen-camera", "cutout-camera"});
+  core::Json kinds = core::Json::array();
+  for (std::string_view kind : kLayoutKindNames) kinds.push_back(std::string(kind));
+  return kinds;
 }
 
 core::Json json_array_from_strings(std::span<const std::string> texts) {

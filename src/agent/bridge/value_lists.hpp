@@ -1,18 +1,24 @@
 #pragma once
 // Small JSON values the agent's tools put into their schemas and results.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "core/json/json.hpp"
 
 namespace kr::agent {
 
 // The five camera layout kinds, in this order: "screen-only",
-// "camera-overlay", "split-screen", "fullscreen-camera", "cutout-camera"
-// (the "enum" of a layout's "type" in the tools that add or change one).
+// "camera-overlay", "split-screen", "fullscreen-camera", "cutout-camera".
+inline constexpr std::array<std::string_view, 5> kLayoutKindNames = {
+    "screen-only", "camera-overlay", "split-screen", "fullscreen-camera", "cutout-camera"};
+
+// kLayoutKindNames as a JSON array (the "enum" of a layout's "type" in the
+// tools that add or change one).
 core::Json layout_kind_values();
 
 // An array of the given texts, in order.

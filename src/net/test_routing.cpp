@@ -1,0 +1,78 @@
+#include "net/test_routing.hpp"
+
+#include <algorithm>
+#include <mutex>
+
+namespace kr::net {
+namespace {
+
+struct Entry {
+  std::uint64_t id;
+  std::vector<std::string> hosts;  // lower case
+  std::uint16_t port;
+  std::string ca_pem;
+};
+
+struct Table {
+  std::mutex mutex;
+  std::uint64_t next_id = 1;
+  std::vector<Entry> entries;  // oldest first
+};
+
+Table& table() {
+  static Table instance;
+  return instance;
+}
+
+std::string ascii_lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+}  // namespace
+
+ScopedTestRouting::ScopedTestRouting(std::vector<std::string> hosts, std::uint16_t port, std::string ca_pem) {
+  for (auto& host : hosts) host = ascii_lower(host);
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  id_ = t.next_id++;
+  t.entries.push_back(Entry{id_, std::move(hosts), port, std::move(ca_pem)});
+}
+
+ScopedTestRouting::~ScopedTestRouting() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  std::erase_if(t.entries, [&](const Entry& entry) { return entry.id == id_; });
+}
+
+namespace detail {
+
+std::optional<std::uint16_t> TestRouting::port_for(std::string_view host) const {
+  const std::string wanted = ascii_lower(host);
+  for (const auto& [name, port] : hosts) {
+    if (name == wanted) return port;
+  }
+  return std::nullopt;
+}
+
+std::optional<TestRouting> current_test_routing() {
+  Table& t = table();
+  std::lock_guard lock(t.mutex);
+  if (t.entries.empty()) return std::nullopt;
+  TestRouting routing;
+  // Newest first, so that a host named twice goes to the newer server.
+  for (auto entry = t.entries.rbegin(); entry != t.entries.rend(); ++entry) {
+    for (const auto& host : entry->hosts) {
+      if (!routing.port_for(host)) routing.hosts.emplace_back(host, entry->port);
+    }
+    routing.ca_bundle += entry->ca_pem;
+    if (!routing.ca_bundle.empty() && routing.ca_bundle.back() != '\n') routing.ca_bundle += '\n';
+  }
+  return routing;
+}
+
+}  // namespace detail
+}  // namespace kr::net

@@ -1,0 +1,182 @@
+#include "recording/hls_playlist.hpp"
+
+#include "core/utf8.hpp"
+#include "net/http_client.hpp"
+
+namespace kr::recording {
+namespace {
+
+constexpr std::string_view kStreamTag = "#EXT-X-STREAM-INF:";
+constexpr std::string_view kMediaTag = "#EXT-X-MEDIA:";
+
+bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+// The extension of a reference as local names keep it, or "bin".
+std::string reference_extension(std::string_view reference) {
+  reference = reference.substr(0, reference.find_first_of("?#"));
+  const auto dot = reference.rfind('.');
+  if (dot == std::string_view::npos) return "bin";
+  const std::string_view extension = reference.substr(dot + 1);
+  if (extension.empty() || extension.size() > 5) return "bin";
+  for (const char c : extension) {
+    if (!is_ascii_alnum(c)) return "bin";
+  }
+  return std::string(extension);
+}
+
+}  // namespace
+
+std::vector<std::string_view> playlist_lines(std::string_view text) {
+  std::vector<std::string_view> lines;
+  std::size_t start = 0;
+  while (start < text.size()) {  // a final line feed starts no empty line
+    const auto end = text.find('\n', start);
+    std::string_view line = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    lines.push_back(core::trim_unicode_white_space(line));
+    if (end == std::string_view::npos) break;
+    start = end + 1;
+  }
+  return lines;
+}
+
+std::optional<std::string> hls_attribute_value(std::string_view line, std::string_view name) {
+  std::string_view list = line;
+  if (list.starts_with('#')) {
+    const auto colon = list.find(':');
+    if (colon == std::string_view::npos) return std::nullopt;
+    list.remove_prefix(colon + 1);
+  }
+  std::size_t i = 0;
+  while (i < list.size()) {
+    std::size_t key_end = i;
+    while (key_end < list.size() && list[key_end] != '=' && list[key_end] != ',') ++key_end;
+    const std::string_view key = list.substr(i, key_end - i);
+    if (key_end >= list.size() || list[key_end] == ',') {  // an attribute without a value
+      i = key_end + 1;
+      continue;
+    }
+    const std::size_t start = key_end + 1;
+    std::string_view value;
+    std::size_t next;
+    if (start < list.size() && list[start] == '"') {
+      const auto close = list.find('"', start + 1);
+      value = list.substr(start + 1, close == std::string_view::npos ? std::string_view::npos : close - start - 1);
+      next = close == std::string_view::npos ? std::string_view::npos : list.find(',', close);
+    } else {
+      next = list.find(',', start);
+      value = list.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+    }
+    if (key == name) return std::string(value);
+    if (next == std::string_view::npos) break;
+    i = next + 1;
+  }
+  return std::nullopt;
+}
+
+std::string resolve_playlist_url(std::string_view base, std::string_view reference) {
+  if (reference.starts_with("https://") || reference.starts_with("http://")) return std::string(reference);
+  const std::string_view head = base.substr(0, base.find('?'));
+  const auto scheme_end = head.find("://");
+  if (scheme_end != std::string_view::npos && reference.starts_with("//")) {
+    return std::string(head.substr(0, scheme_end + 1)) + std::string(reference);
+  }
+  if (scheme_end != std::string_view::npos && reference.starts_with('/')) {
+    return std::string(head.substr(0, head.find('/', scheme_end + 3))) + std::string(reference);
+  }
+  const auto slash = head.rfind('/');
+  return std::string(slash == std::string_view::npos ? head : head.substr(0, slash + 1)) + std::string(reference);
+}
+
+std::vector<std::string_view> find_hls_audio_rendition(const std::vector<std::string_view>& lines,
+                                                       std::string_view group) {
+  std::vector<std::string_view> renditions;
+  for (const auto line : lines) {
+    if (!line.starts_with(kMediaTag)) continue;
+    if (hls_attribute_value(line, "TYPE") != "AUDIO" || hls_attribute_value(line, "GROUP-ID") != group) continue;
+    if (!hls_attribute_value(line, "URI")) continue;
+    renditions.push_back(line);
+  }
+  return renditions;
+}
+
+std::optional<MasterChoice> read_master_playlist(std::string_view text, std::string_view url) {
+  const auto lines = playlist_lines(text);
+  std::optional<std::string_view> chosen_uri;
+  std::optional<std::string> chosen_group;
+  std::uint64_t best = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with(kStreamTag)) continue;
+    const std::string_view attributes = lines[i].substr(kStreamTag.size());
+    std::optional<std::string_view> uri;
+    for (std::size_t j = i + 1; j < lines.size() && !uri; ++j) {
+      if (!lines[j].empty() && !lines[j].starts_with('#')) uri = lines[j];
+    }
+    if (!uri) continue;
+    const auto bandwidth_text = hls_attribute_value(attributes, "BANDWIDTH");
+    const std::uint64_t bandwidth = bandwidth_text ? net::parse_unsigned_decimal(*bandwidth_text).value_or(0) : 0;
+    if (!chosen_uri || bandwidth > best) {
+      chosen_uri = uri;
+      chosen_group = hls_attribute_value(attributes, "AUDIO");
+      best = bandwidth;
+    }
+  }
+  if (!chosen_uri) return std::nullopt;
+
+  MasterChoice choice{resolve_playlist_url(url, *chosen_uri), std::nullopt};
+  if (chosen_group) {
+    const auto renditions = find_hls_audio_rendition(lines, *chosen_group);
+    if (!renditions.empty()) {
+      std::string_view pick = renditions.front();
+      for (const auto rendition : renditions) {
+        if (hls_attribute_value(rendition, "DEFAULT") == "YES") {
+          pick = rendition;
+          break;
+        }
+      }
+      choice.audio_url = resolve_playlist_url(url, *hls_attribute_value(pick, "URI"));
+    }
+  }
+  return choice;
+}
+
+std::string local_file_name(std::string_view reference, std::string_view playlist_url, std::string_view prefix,
+                            std::vector<PlaylistFile>& files) {
+  std::string url = resolve_playlist_url(playlist_url, reference);
+  for (const auto& file : files) {
+    if (file.url == url) return file.local_name;
+  }
+  std::string name = std::string(prefix) + std::to_string(files.size()) + "." + reference_extension(reference);
+  files.push_back(PlaylistFile{std::move(url), name});
+  return name;
+}
+
+LocalizedPlaylist localize_media_playlist(std::string_view text, std::string_view url, std::string_view prefix) {
+  LocalizedPlaylist out;
+  for (const auto line : playlist_lines(text)) {
+    if (line.empty()) {
+      // an empty line stays empty
+    } else if (line.starts_with("#EXT-X-MAP:") || line.starts_with("#EXT-X-KEY:")) {
+      constexpr std::string_view kUri = "URI=\"";
+      const auto at = line.find(kUri);
+      if (at == std::string_view::npos) {
+        out.text += line;
+      } else {
+        const std::size_t start = at + kUri.size();
+        const auto close = line.find('"', start);
+        const std::size_t end = close == std::string_view::npos ? line.size() : close;
+        out.text += line.substr(0, start);
+        out.text += local_file_name(line.substr(start, end - start), url, prefix, out.files);
+        out.text += line.substr(end);
+      }
+    } else if (line.starts_with('#')) {
+      out.text += line;
+    } else {
+      out.text += local_file_name(line, url, prefix, out.files);
+    }
+    out.text += '\n';
+  }
+  return out;
+}
+
+}  // namespace kr::recording

@@ -1,0 +1,320 @@
+#include "recording/loom_download.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "core/log.hpp"
+#include "core/utf8.hpp"
+#include "net/url.hpp"
+#include "platform/process.hpp"
+#include "recording/ffmpeg_tools.hpp"
+#include "recording/hls_playlist.hpp"
+#include "recording/loom_lookup.hpp"
+
+namespace kr::recording {
+namespace {
+
+constexpr std::size_t kDirectBuffer = 256 * 1024;
+constexpr std::size_t kSegmentBuffer = 64 * 1024;
+constexpr std::size_t kPlaylistLimit = 10 * 1024 * 1024;
+constexpr double kFilesShare = 0.95;
+
+constexpr std::string_view kStoppedBeforeEnd = "The download from Loom stopped before the end. Try again.";
+constexpr std::string_view kEmptyPlaylist = "Loom's playlist for this video is empty.";
+
+const std::shared_ptr<spdlog::logger>& log() {
+  static const auto logger = core::logger("kr_recording::loom");
+  return logger;
+}
+
+RecordingError cancelled() { return RecordingError::capture("cancelled"); }
+
+RecordingError refused(std::string_view what, int status) {
+  return RecordingError::capture("Loom refused " + std::string(what) + " (" + std::to_string(status) +
+                                 "). Try again in a moment.");
+}
+
+// A file written from the start, replacing what was there.
+class OutputFile {
+ public:
+  static Result<OutputFile, std::error_code> create(const std::filesystem::path& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return fail(std::error_code(errno, std::system_category()));
+    return OutputFile(fd);
+  }
+  OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  OutputFile& operator=(OutputFile&&) = delete;
+  ~OutputFile() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  Result<void, std::error_code> write(std::span<const std::byte> bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0) {
+        if (errno == EINTR) continue;
+        return fail(std::error_code(errno, std::system_category()));
+      }
+      bytes = bytes.subspan(static_cast<std::size_t>(n));
+    }
+    return {};
+  }
+
+  Result<void, std::error_code> close() {
+    const int fd = std::exchange(fd_, -1);
+    if (::close(fd) != 0) return fail(std::error_code(errno, std::system_category()));
+    return {};
+  }
+
+ private:
+  explicit OutputFile(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// The error of a failed request: "cancelled" or "Could not reach Loom" with
+// the failure's kind.
+RecordingError request_failure(const net::TransportError& error) {
+  if (error.kind == net::TransportKind::Cancelled) return cancelled();
+  return could_not_reach_loom(error.kind_name());
+}
+
+// The error of a failed body read: a cut body stopped before the end, a
+// cancel is "cancelled", anything else could not reach Loom for its reason.
+RecordingError read_failure(const net::TransportError& error) {
+  if (error.kind == net::TransportKind::BodyCut) return RecordingError::capture(std::string(kStoppedBeforeEnd));
+  if (error.kind == net::TransportKind::Cancelled) return cancelled();
+  return could_not_reach_loom(error.detail.empty() ? error.kind_name() : std::string_view(error.detail));
+}
+
+net::Request download_request(std::string_view url, const std::optional<std::string>& cookie,
+                              const std::atomic<bool>& cancel) {
+  net::Request request = net::Request::get(std::string(url));
+  request.header("Accept", "*/*");
+  if (cookie) request.header("Cookie", *cookie);
+  request.cancelled = [&cancel] { return cancel.load(std::memory_order_relaxed); };
+  return request;
+}
+
+// Removes a folder with everything in it when the scope ends.
+class RemovedAtEnd {
+ public:
+  explicit RemovedAtEnd(std::filesystem::path folder) : folder_(std::move(folder)) {}
+  ~RemovedAtEnd() {
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+  }
+  RemovedAtEnd(const RemovedAtEnd&) = delete;
+  RemovedAtEnd& operator=(const RemovedAtEnd&) = delete;
+
+ private:
+  std::filesystem::path folder_;
+};
+
+// Fetches one file of an HLS presentation into `path`.
+Result<void, RecordingError> fetch_part(const net::Client& client, const PlaylistFile& file,
+                                        const std::filesystem::path& path, const std::optional<std::string>& cookie,
+                                        const std::atomic<bool>& cancel, std::vector<std::byte>& buffer) {
+  auto response = client.send(download_request(file.url, cookie, cancel));
+  if (!response) return fail(request_failure(response.error()));
+  if (response->status() >= 400) return fail(refused("part of the video", response->status()));
+  auto out = OutputFile::create(path);
+  if (!out) return fail(RecordingError::io(path, out.error()));
+  std::uint64_t total = 0;
+  while (true) {
+    auto count = response->read(buffer);
+    if (!count) return fail(read_failure(count.error()));
+    if (*count == 0) break;
+    if (auto written = out->write(std::span(buffer).first(*count)); !written) {
+      return fail(could_not_reach_loom(written.error().message()));
+    }
+    total += *count;
+  }
+  if (auto closed = out->close(); !closed) return fail(could_not_reach_loom(closed.error().message()));
+  // A segment shorter than its announced length would make a shorter video
+  // that looks complete.
+  if (const auto length = response->content_length(); length && total < *length) {
+    return fail(RecordingError::capture(std::string(kStoppedBeforeEnd)));
+  }
+  return {};
+}
+
+Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, const std::filesystem::path& work,
+                                       const std::filesystem::path& output) {
+  KR_TRY_ASSIGN(const std::filesystem::path program, ffmpeg_path());
+  std::error_code error;
+  std::filesystem::path absolute_program = std::filesystem::absolute(program, error);
+  if (error) absolute_program = program;
+  const std::filesystem::path absolute_output = std::filesystem::absolute(output, error);
+  if (error) return fail(RecordingError::io(output, error));
+
+  platform::Command command(absolute_program);
+  command.args = loom_remux_arguments(inputs, absolute_output);
+  command.working_dir = work;
+  command.no_console_window = true;
+  auto finished = platform::run_to_completion(std::move(command));
+  if (!finished) return fail(ffmpeg_capture_error(finished.error()));
+  if (!finished->status.success()) {
+    const std::string line = last_error_line(finished->stderr_bytes);
+    log()->warn("[Loom] ffmpeg {}: {}", finished->status.text(), line);
+    return fail(RecordingError::capture("Could not put the Loom video together: " + line));
+  }
+  return {};
+}
+
+}  // namespace
+
+Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
+                                                const LoomProgress& progress, const std::atomic<bool>& cancel) {
+  log()->info("[Loom] downloading {}", net::url_for_log(url));
+  const net::Client client(loom_client_settings());
+  auto response = client.send(download_request(url, std::nullopt, cancel));
+  if (!response) return fail(request_failure(response.error()));
+  if (response->status() >= 400) return fail(refused("the download", response->status()));
+  const std::uint64_t length = response->content_length().value_or(0);
+
+  auto out = OutputFile::create(output);
+  if (!out) return fail(RecordingError::io(output, out.error()));
+  std::vector<std::byte> buffer(kDirectBuffer);
+  std::uint64_t total = 0;
+  while (true) {
+    if (cancel.load(std::memory_order_relaxed)) return fail(cancelled());
+    auto count = response->read(buffer);
+    if (!count) return fail(read_failure(count.error()));
+    if (*count == 0) break;
+    if (auto written = out->write(std::span(buffer).first(*count)); !written) {
+      return fail(RecordingError::io(output, written.error()));
+    }
+    total += *count;
+    if (length > 0 && progress) progress(std::min(1.0, static_cast<double>(total) / static_cast<double>(length)));
+  }
+  if (auto closed = out->close(); !closed) return fail(RecordingError::io(output, closed.error()));
+  if (length > 0 && total < length) return fail(RecordingError::capture(std::string(kStoppedBeforeEnd)));
+  log()->info("[Loom] downloaded {} bytes", total);
+  return {};
+}
+
+Result<std::string, RecordingError> loom_fetch_text(const net::Client& client, std::string_view url,
+                                                    const std::optional<std::string>& cookie) {
+  static const std::atomic<bool> never{false};
+  auto response = client.send(download_request(url, cookie, never));
+  if (!response) return fail(request_failure(response.error()));
+  if (response->status() >= 400) return fail(refused("the download", response->status()));
+  auto text = response->read_to_string(kPlaylistLimit);
+  if (!text) return fail(read_failure(text.error()));
+  return core::utf8_lossy(*text);
+}
+
+Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
+                                                     const LoomProgress& progress, const std::atomic<bool>& cancel) {
+  log()->info("[Loom] fetching the playlist {}", net::url_for_log(url));
+  const net::Client client(loom_client_settings());
+  // The signing cookie is meant for the host that signed the address; a
+  // playlist may name other hosts, which must not receive it.
+  const std::optional<std::string> cookie = cloudfront_cookie_header(url);
+  const auto source_host = net::parse_url(url);
+  const auto cookie_for = [&](std::string_view target) -> std::optional<std::string> {
+    const auto parts = net::parse_url(target);
+    if (!cookie || !source_host || !parts || parts->host != source_host->host) return std::nullopt;
+    return cookie;
+  };
+
+  KR_TRY_ASSIGN(const std::string master, loom_fetch_text(client, url, cookie));
+  const auto choice = read_master_playlist(master, url);
+  std::vector<std::pair<std::string, std::string_view>> playlists = {{choice ? choice->video_url : std::string(url), "v"}};
+  if (choice && choice->audio_url) playlists.emplace_back(*choice->audio_url, "a");
+
+  const std::filesystem::path work = loom_work_folder(output);
+  std::error_code error;
+  std::filesystem::remove_all(work, error);
+  if (std::filesystem::create_directories(work, error); error) return fail(RecordingError::io(work, error));
+  const RemovedAtEnd remove_work(work);
+
+  std::vector<std::string> inputs;
+  std::vector<PlaylistFile> files;
+  for (const auto& [playlist_url, prefix] : playlists) {
+    std::string text;
+    if (playlist_url == url) {
+      text = master;
+    } else {
+      KR_TRY_ASSIGN(text, loom_fetch_text(client, playlist_url, cookie_for(playlist_url)));
+    }
+    LocalizedPlaylist local = localize_media_playlist(text, playlist_url, prefix);
+    const std::string name = std::string(prefix) + ".m3u8";
+    const std::filesystem::path path = work / name;
+    auto out = OutputFile::create(path);
+    if (!out) return fail(RecordingError::io(path, out.error()));
+    if (auto written = out->write(std::as_bytes(std::span(local.text))); !written) {
+      return fail(RecordingError::io(path, written.error()));
+    }
+    if (auto closed = out->close(); !closed) return fail(RecordingError::io(path, closed.error()));
+    inputs.push_back(name);
+    files.insert(files.end(), std::make_move_iterator(local.files.begin()), std::make_move_iterator(local.files.end()));
+  }
+  if (files.empty()) return fail(RecordingError::capture(std::string(kEmptyPlaylist)));
+
+  log()->info("[Loom] fetching {} files", files.size());
+  std::vector<std::byte> buffer(kSegmentBuffer);
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    if (cancel.load(std::memory_order_relaxed)) return fail(cancelled());
+    KR_TRY(fetch_part(client, files[i], work / files[i].local_name, cookie_for(files[i].url), cancel, buffer));
+    if (progress) progress(static_cast<double>(i + 1) * kFilesShare / static_cast<double>(files.size()));
+  }
+  KR_TRY(run_remux(inputs, work, output));
+  log()->info("[Loom] remuxed into one video");
+  return {};
+}
+
+std::filesystem::path loom_work_folder(const std::filesystem::path& output) {
+  std::filesystem::path folder = output;
+  folder.replace_extension("parts");
+  return folder;
+}
+
+std::vector<std::string> loom_remux_arguments(const std::vector<std::string>& inputs,
+                                              const std::filesystem::path& output) {
+  std::vector<std::string> args = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error"};
+  for (const auto& input : inputs) {
+    // The rewritten playlists name local files only; a tag the rewrite does
+    // not know may still name an address, which ffmpeg must not fetch.
+    args.insert(args.end(), {"-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL", "-i", input});
+  }
+  args.insert(args.end(), {"-map", "0:v:0", "-map", inputs.size() > 1 ? "1:a:0" : "0:a:0?", "-c", "copy", "-bsf:a",
+                           "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart", output.string()});
+  return args;
+}
+
+std::string last_error_line(std::string_view error_output) {
+  const std::string text = core::utf8_lossy(error_output);
+  if (text.empty()) return "ffmpeg failed";
+  std::string_view rest = text;
+  if (rest.ends_with('\n')) rest.remove_suffix(1);
+  if (rest.ends_with('\r')) rest.remove_suffix(1);
+  if (const auto newline = rest.rfind('\n'); newline != std::string_view::npos) rest.remove_prefix(newline + 1);
+  if (rest.ends_with('\r')) rest.remove_suffix(1);
+  return std::string(rest);
+}
+
+std::string sanitize_import_file_name(const std::optional<std::string>& title) {
+  constexpr std::string_view kFallback = "Loom video";
+  if (!title || title->empty()) return std::string(kFallback);
+  const std::string valid = core::utf8_lossy(*title);
+  std::string kept;
+  for (std::size_t i = 0; i < valid.size();) {
+    const char32_t c = core::next_code_point(valid, i);
+    const bool control = c <= 0x1f || (c >= 0x7f && c <= 0x9f);
+    if (control || std::u32string_view(U"?/\\*\"'`<>|:").find(c) != std::u32string_view::npos) continue;
+    core::append_utf8(kept, c);
+  }
+  std::string_view name = core::trim_unicode_white_space(kept);
+  while (name.ends_with('.')) name.remove_suffix(1);
+  name = core::trim_unicode_white_space(name);
+  std::size_t end = 0;
+  for (int count = 0; count < 100 && end < name.size(); ++count) core::next_code_point(name, end);
+  name = name.substr(0, end);
+  return name.empty() ? std::string(kFallback) : std::string(name);
+}
+
+}  // namespace kr::recording

@@ -1,0 +1,77 @@
+#pragma once
+// Importing a video shared through Loom, second half: the source that
+// loom_lookup.hpp found, fetched into one MP4 file. An Mp4 source is
+// streamed to disk; an Hls source has its best variant and audio rendition
+// fetched into a work folder beside the output and copied by ffmpeg into an
+// MP4 without re-encoding.
+//
+// The import worker passes a temporary output path (the final name with the
+// extension "mp4.part"), renames it when the call succeeds and deletes it
+// when it fails: neither call removes its output on failure. Both run on the
+// caller's thread, call `progress` there, and read `cancel` between pieces
+// of the body (direct download) or between files (HLS), and while waiting on
+// a stalled connection; never during ffmpeg.
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "net/http_client.hpp"
+#include "recording/recording_error.hpp"
+
+namespace kr::recording {
+
+// Receives the share done, 0 to 1.
+using LoomProgress = std::function<void(double fraction)>;
+
+// Streams the file at `url` into `output` (replacing it) through one 256 KiB
+// buffer, reporting received / Content-Length when the length is known.
+// Capture errors: "cancelled"; "Could not reach Loom (...)"; "Loom refused
+// the download (<status>). Try again in a moment."; "The download from Loom
+// stopped before the end. Try again." for a body shorter than its length
+// (the partial file stays). Io for the output file.
+Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
+                                                const LoomProgress& progress, const std::atomic<bool>& cancel);
+
+// Fetches the HLS presentation at `url` into `loom_work_folder(output)` and
+// has ffmpeg copy its streams into the MP4 `output`. Progress rises to 0.95
+// while files arrive. The CloudFront cookie of `url`'s query is sent with
+// every request to `url`'s own host, and to no other host. The work folder is
+// removed at the end whatever the outcome (and a stale one before the start).
+// Capture errors besides those of the direct download: "Loom's playlist for
+// this video is empty."; "Loom refused part of the video (<status>). Try
+// again in a moment."; "Could not put the Loom video together: <ffmpeg's
+// last error line>". FfmpegNotFound; Io for the work folder and its files.
+Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
+                                                     const LoomProgress& progress, const std::atomic<bool>& cancel);
+
+// A file name (without extension) from a video's title: "Loom video" for
+// none; otherwise the title without ? / \ * " ' ` < > | : and control
+// characters (U+0000 to U+001F, U+007F to U+009F), trimmed, trailing dots
+// removed, trimmed again, cut to 100 characters; "Loom video" when nothing
+// is left.
+std::string sanitize_import_file_name(const std::optional<std::string>& title);
+
+// The steps of the download, for tests.
+//
+// `output` with its last extension replaced by "parts" (added when it has none).
+std::filesystem::path loom_work_folder(const std::filesystem::path& output);
+// The text at `url` (sent with `cookie` when given), decoded as UTF-8 with
+// invalid bytes replaced; at most 10 MiB.
+Result<std::string, RecordingError> loom_fetch_text(const net::Client& client, std::string_view url,
+                                                    const std::optional<std::string>& cookie);
+// ffmpeg's arguments for the local playlists `inputs` (names in the work
+// folder: the video's, then the audio's if any) and the absolute `output`.
+// The inputs may read local files only ("-protocol_whitelist file,crypto").
+std::vector<std::string> loom_remux_arguments(const std::vector<std::string>& inputs,
+                                              const std::filesystem::path& output);
+// The last line of an error output (its final line ending not counting as
+// an empty line), or "ffmpeg failed" when the output is empty.
+std::string last_error_line(std::string_view error_output);
+
+}  // namespace kr::recording
