@@ -175,6 +175,7 @@ TEST(AudioStreamsLive, PlaysIntoTheNullSinkAndItsMonitorCarriesIt) {
   PlaybackStreamRequest tone;
   tone.sink = "kr_null";
   tone.format = AudioStreamFormat{SampleFormat::Float32, 48000, 2};
+  tone.buffer = 100ms;
   std::atomic<int> fills{0};
   tone.on_fill = [&](std::span<std::byte> bytes) {
     std::vector<float> samples(bytes.size() / sizeof(float));

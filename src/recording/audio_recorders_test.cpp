@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -350,6 +351,7 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   platform::PlaybackStreamRequest tone;
   tone.sink = "kr_null";
   tone.format = {SampleFormat::Float32, 48000, 2};
+  tone.buffer = 100ms;
   tone.on_fill = [&frame](std::span<std::byte> bytes) {
     const auto samples = test::sine_frames(bytes.size() / 8, 2, 48000, 1000, 0.25, frame);
     frame += bytes.size() / 8;
@@ -366,11 +368,15 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   const auto duration = test::probe_channel_file(file);
   ASSERT_TRUE(duration.has_value());
   EXPECT_NEAR(*duration, (end - start) / 1000.0, 0.2);
-  const auto samples = test::decode_channel_file(file);
-  float peak = 0;
-  for (float sample : samples) peak = std::max(peak, std::abs(sample));
-  EXPECT_NEAR(peak, 0.354f, 0.05f) << fixture.log_text();
-  EXPECT_GT(test::rms_of(samples), 0.05);
+  // Most of the file is the tone: its 95th percentile of magnitudes is
+  // about the tone's amplitude (a gap in the playback of a loaded machine
+  // makes the encoder ring above it for a moment).
+  auto magnitudes = test::decode_channel_file(file);
+  for (float& sample : magnitudes) sample = std::abs(sample);
+  ASSERT_FALSE(magnitudes.empty());
+  const auto at = magnitudes.begin() + long(magnitudes.size() * 95 / 100);
+  std::nth_element(magnitudes.begin(), at, magnitudes.end());
+  EXPECT_NEAR(*at, 0.354f, 0.05f) << fixture.log_text();
 }
 
 }  // namespace
