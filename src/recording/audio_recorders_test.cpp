@@ -361,8 +361,8 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   ASSERT_TRUE(player.has_value()) << player.error().text();
   std::this_thread::sleep_for(3s);
   player->reset();
-  ASSERT_TRUE(end_audio_session(recorder->writer.commands(), process_time_ms()).has_value());
   const double end = process_time_ms();
+  ASSERT_TRUE(end_audio_session(recorder->writer.commands(), end).has_value());
   stop_system_audio_recorder(*recorder);
 
   const auto duration = test::probe_channel_file(file);
