@@ -8,13 +8,41 @@
 // used from any thread.
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
 
 namespace kr::platform {
+
+// The sample layouts the program reads and writes itself, each in the
+// machine's byte order, interleaved frame by frame.
+enum class SampleFormat { Float32, Signed16, Signed32, Unsigned16 };
+
+// "f32", "i16", "i32", "u16".
+std::string_view sample_format_name(SampleFormat format);
+// 4, 2, 4, 2.
+std::size_t sample_bytes(SampleFormat format);
+
+// The format a device runs in on the sound server: what it delivers without
+// conversion.
+struct DeviceFormat {
+  // None when the server runs the device in a layout that the program does
+  // not read itself (24-bit, 8-bit, A-law, the other byte order).
+  std::optional<SampleFormat> sample_format;
+  // The server's name of the layout: "s16le", "float32le", "s24le"; empty
+  // when the server gave none.
+  std::string sample_format_name;
+  std::uint32_t rate = 0;      // frames per second
+  std::uint16_t channels = 0;  // samples per frame
+
+  friend bool operator==(const DeviceFormat&, const DeviceFormat&) = default;
+};
 
 // One source (an input: a microphone, a line input, or the monitor of a sink,
 // which carries what the sink plays).
@@ -28,6 +56,7 @@ struct AudioSource {
   // Set for the monitor source of a sink, with that sink's name.
   bool is_monitor = false;
   std::string monitor_of_sink;
+  DeviceFormat format;
 
   friend bool operator==(const AudioSource&, const AudioSource&) = default;
 };
@@ -38,6 +67,7 @@ struct AudioSink {
   std::string description;
   // The name of the source that carries what this sink plays.
   std::string monitor_source;
+  DeviceFormat format;
 
   friend bool operator==(const AudioSink&, const AudioSink&) = default;
 };

@@ -35,14 +35,19 @@ TEST(AudioDevicesLive, ListsTheTestServersSourcesAndSinks) {
     ASSERT_NE(source("kr_sine"), devices->sources.end());
     EXPECT_FALSE(source("kr_sine")->is_monitor);
     EXPECT_FALSE(source("kr_sine")->description.empty());
+    EXPECT_EQ(source("kr_sine")->format,
+              (DeviceFormat{SampleFormat::Float32, "float32le", 44100, 1}));
     ASSERT_NE(source("kr_pipe"), devices->sources.end());
     EXPECT_FALSE(source("kr_pipe")->is_monitor);
+    EXPECT_EQ(source("kr_pipe")->format, (DeviceFormat{SampleFormat::Signed16, "s16le", 48000, 1}));
     ASSERT_NE(source("kr_null.monitor"), devices->sources.end());
     EXPECT_TRUE(source("kr_null.monitor")->is_monitor);
     EXPECT_EQ(source("kr_null.monitor")->monitor_of_sink, "kr_null");
     ASSERT_EQ(devices->sinks.size(), 1u);
     EXPECT_EQ(devices->sinks[0].name, "kr_null");
     EXPECT_EQ(devices->sinks[0].monitor_source, "kr_null.monitor");
+    EXPECT_EQ(devices->sinks[0].format.channels, 2);
+    EXPECT_GT(devices->sinks[0].format.rate, 0u);
   }
 }
 

@@ -1,14 +1,13 @@
 #include "platform/audio_devices.hpp"
 
 #include <pulse/context.h>
-#include <pulse/error.h>
 #include <pulse/introspect.h>
 #include <pulse/mainloop.h>
-#include <pulse/proplist.h>
 
 #include <functional>
 
 #include "core/utf8.hpp"
+#include "platform/linux/pulse.hpp"
 
 namespace kr::platform {
 namespace {
@@ -48,6 +47,7 @@ void on_source(pa_context*, const pa_source_info* info, int end, void* data) {
                                                                                    : source.name;
   source.is_monitor = info->monitor_of_sink != PA_INVALID_INDEX;
   if (source.is_monitor) source.monitor_of_sink = text_of(info->monitor_of_sink_name);
+  source.format = pulse::device_format(info->sample_spec);
   listing->devices.sources.push_back(std::move(source));
 }
 
@@ -63,6 +63,7 @@ void on_sink(pa_context*, const pa_sink_info* info, int end, void* data) {
   sink.description =
       info->description != nullptr && *info->description != '\0' ? text_of(info->description) : sink.name;
   sink.monitor_source = text_of(info->monitor_source_name);
+  sink.format = pulse::device_format(info->sample_spec);
   listing->devices.sinks.push_back(std::move(sink));
 }
 
@@ -71,12 +72,7 @@ void on_sink(pa_context*, const pa_sink_info* info, int end, void* data) {
 class Session {
  public:
   Session() : loop_(pa_mainloop_new()) {
-    if (loop_ == nullptr) return;
-    pa_proplist* properties = pa_proplist_new();
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Kestrova");
-    pa_proplist_sets(properties, PA_PROP_APPLICATION_ID, "kestrova");
-    context_ = pa_context_new_with_proplist(pa_mainloop_get_api(loop_), "Kestrova", properties);
-    pa_proplist_free(properties);
+    if (loop_ != nullptr) context_ = pulse::new_context(pa_mainloop_get_api(loop_));
   }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -103,17 +99,14 @@ class Session {
     return true;
   }
 
-  std::string error_text() const { return context_ != nullptr ? pa_strerror(pa_context_errno(context_)) : "out of memory"; }
+  std::string error_text() const { return pulse::context_error(context_); }
 
  private:
   pa_mainloop* loop_ = nullptr;
   pa_context* context_ = nullptr;
 };
 
-std::string sentence(std::string text) {
-  if (!text.empty() && text.back() != '.') text += '.';
-  return text;
-}
+using pulse::sentence;
 
 class PulseAudioDeviceService final : public AudioDeviceService {
  public:

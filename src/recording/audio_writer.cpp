@@ -1,0 +1,206 @@
+#include "recording/audio_writer.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/utf8.hpp"
+#include "recording/audio_alignment.hpp"
+#include "recording/ffmpeg_child.hpp"
+#include "recording/recording_config.hpp"
+#include "recording/worker_thread.hpp"
+
+namespace kr::recording {
+namespace {
+
+// The most silence written in one piece, so that a chunk arriving long after
+// its session began never makes the writer hold its whole gap at once.
+constexpr std::uint64_t kSilenceBlockFrames = 48000;
+
+RecordingError writer_stopped() { return RecordingError::capture("audio writer stopped"); }
+
+// The ffmpeg arguments that encode f32le from standard input into `output`.
+std::vector<std::string> encoder_arguments(std::uint32_t rate, std::uint16_t channels, std::string output) {
+  return {"-y",  "-f",   "f32le", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-ch_layout",
+          channels == 1 ? "mono" : "stereo", "-i", "pipe:0", "-c:a", "aac", "-b:a", "64k", "-ac", "1", "-ar",
+          "48000", "-f", "ipod", std::move(output)};
+}
+
+// The writer thread's state; see audio_writer.hpp for what it does.
+class AudioWriterThread {
+ public:
+  AudioWriterThread(std::uint32_t rate, std::uint16_t channels, RecorderLog log, std::string source)
+      : line_(rate, channels), log_(std::move(log)), source_(std::move(source)) {}
+
+  void run(core::Receiver<AudioWriterCommand> commands) {
+    while (auto message = commands.recv()) {
+      if (std::holds_alternative<AudioWriterCommand::Shutdown>(message->command)) break;
+      std::visit([this](auto& command) { handle(command); }, message->command);
+    }
+    shut_down();
+  }
+
+ private:
+  void handle(AudioWriterCommand::StartSession& start) {
+    session_open_ = false;
+    if (auto ended = close_session(); !ended) {
+      (void)std::move(start.reply).send(fail(std::move(ended).error()));
+      return;
+    }
+    std::filesystem::path folder = start.path.parent_path();
+    if (folder.empty()) folder = ".";
+    const std::string output = core::utf8_lossy(start.path.filename().string());
+    auto encoder = spawn_ffmpeg(encoder_arguments(line_.rate(), line_.channels(), output), folder, log_, source_);
+    if (!encoder) {
+      (void)std::move(start.reply).send(fail(std::move(encoder).error()));
+      return;
+    }
+    encoder_ = std::move(*encoder);
+    session_open_ = true;
+    line_.begin(process_time_ms());
+    log_notice(log_, source_,
+               "Started audio session. file=" + output + " rate=" + std::to_string(line_.rate()) +
+                   " channels=" + std::to_string(line_.channels()));
+    (void)std::move(start.reply).send({});
+  }
+
+  void handle(AudioWriterCommand::Samples& chunk) {
+    if (!session_open_) return;
+    const ChunkPlacement placement = line_.place(chunk.samples.size(), chunk.time_ms);
+    if (placement.discarded) return;
+    if (placement.first) {
+      char offset[64];
+      std::snprintf(offset, sizeof offset, "%.1f", placement.offset_ms);
+      log_debug(log_, source_, std::string("Aligned first chunk. offsetMs=") + offset);
+    }
+    if (!encoder_) return;  // the file ended at a failed write
+    const std::span<const float> kept = std::span<const float>(chunk.samples).subspan(placement.skipped_samples);
+    std::uint64_t silence = placement.silence_frames;
+    // The silence goes out in blocks; the last block and the samples in one
+    // write.
+    while (silence > kSilenceBlockFrames) {
+      if (!write_silence(kSilenceBlockFrames, {})) return;
+      silence -= kSilenceBlockFrames;
+    }
+    write_silence(silence, kept);
+  }
+
+  void handle(AudioWriterCommand::EndSession& end) {
+    if (session_open_ && encoder_) {
+      const std::uint64_t tail = line_.end_padding_frames(end.end_ms);
+      // The closing silence is best effort: the file is complete without it.
+      for (std::uint64_t left = tail; left > 0 && encoder_;) {
+        const std::uint64_t block = std::min(left, kSilenceBlockFrames);
+        bytes_.clear();
+        bytes_.resize(static_cast<std::size_t>(block) * line_.channels() * sizeof(float), std::byte{0});
+        if (!encoder_->write_stdin(bytes_)) break;
+        left -= block;
+      }
+    }
+    session_open_ = false;
+    (void)std::move(end.reply).send(close_session());
+  }
+
+  void handle(AudioWriterCommand::Shutdown&) {}
+
+  // Writes `frames` of silence followed by `samples` in one write. False
+  // when the write failed and ended the session's file.
+  bool write_silence(std::uint64_t frames, std::span<const float> samples) {
+    bytes_.clear();
+    bytes_.resize(static_cast<std::size_t>(frames) * line_.channels() * sizeof(float), std::byte{0});
+    append_f32le(samples, bytes_);
+    if (bytes_.empty()) return true;
+    auto written = encoder_->write_stdin(bytes_);
+    if (written) return true;
+    RecordingError failure = RecordingError::io("ffmpeg stdin", written.error());
+    log_error(log_, source_, "Audio write failed, stopping session: " + failure.display());
+    // Closing the input lets ffmpeg complete the file with what it has.
+    if (auto finished = finish_ffmpeg(std::move(*encoder_)); !finished)
+      log_warning(log_, source_, "Could not finish audio file: " + finished.error().display());
+    encoder_.reset();
+    write_failure_ = std::move(failure);
+    return false;
+  }
+
+  // Completes the session's file; its error, or that of the write that ended
+  // it early.
+  Result<void, RecordingError> close_session() {
+    std::optional<RecordingError> failure = std::move(write_failure_);
+    write_failure_.reset();
+    if (encoder_) {
+      auto finished = finish_ffmpeg(std::move(*encoder_));
+      encoder_.reset();
+      if (!finished && !failure) failure = std::move(finished).error();
+    }
+    if (failure) return fail(std::move(*failure));
+    return {};
+  }
+
+  void shut_down() {
+    session_open_ = false;
+    if (auto ended = close_session(); !ended)
+      log_warning(log_, source_, "Could not finish audio file: " + ended.error().display());
+  }
+
+  AudioSessionLine line_;
+  RecorderLog log_;
+  std::string source_;
+  bool session_open_ = false;
+  std::optional<FfmpegChild> encoder_;
+  std::optional<RecordingError> write_failure_;  // the write that ended this session's file
+  std::vector<std::byte> bytes_;                 // the next write, reused
+};
+
+}  // namespace
+
+AudioWriter& AudioWriter::operator=(AudioWriter&& other) noexcept {
+  if (this != &other) {
+    stop_audio_writer(*this);
+    commands_ = std::move(other.commands_);
+    thread_ = std::move(other.thread_);
+  }
+  return *this;
+}
+
+AudioWriter::~AudioWriter() { stop_audio_writer(*this); }
+
+Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::uint16_t channels, RecorderLog log,
+                                                       std::string source) {
+  auto [sender, receiver] = core::make_channel<AudioWriterCommand>();
+  auto state = std::make_shared<AudioWriterThread>(rate, std::max<std::uint16_t>(channels, 1), std::move(log),
+                                                   source);
+  auto commands = std::make_shared<core::Receiver<AudioWriterCommand>>(std::move(receiver));
+  KR_TRY_ASSIGN(std::thread thread, spawn_worker_thread("kr-audio-" + source, [state, commands] {
+                  state->run(std::move(*commands));
+                }));
+  return AudioWriter(std::move(sender), std::move(thread));
+}
+
+Result<void, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path) {
+  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>();
+  if (!writer.send(AudioWriterCommand{AudioWriterCommand::StartSession{std::move(reply), std::move(path)}}))
+    return fail(writer_stopped());
+  auto result = answer.wait();
+  if (!result) return fail(writer_stopped());
+  return std::move(*result);
+}
+
+Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, double end_ms) {
+  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>();
+  if (!writer.send(AudioWriterCommand{AudioWriterCommand::EndSession{std::move(reply), end_ms}}))
+    return fail(writer_stopped());
+  auto result = answer.wait();
+  if (!result) return fail(writer_stopped());
+  return std::move(*result);
+}
+
+void push_audio_samples(const AudioWriterSender& writer, std::vector<float> samples, double time_ms) {
+  (void)writer.send(AudioWriterCommand{AudioWriterCommand::Samples{std::move(samples), time_ms}});
+}
+
+void stop_audio_writer(AudioWriter& writer) {
+  if (!writer.thread_.joinable()) return;
+  (void)writer.commands_.send(AudioWriterCommand{AudioWriterCommand::Shutdown{}});
+  writer.thread_.join();
+}
+
+}  // namespace kr::recording

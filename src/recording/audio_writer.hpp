@@ -1,0 +1,118 @@
+#pragma once
+// The audio writer of one recorded audio source (the microphone or the
+// system sound): a thread that takes the source's chunks of 32-bit float
+// samples and, for every session of the recording, encodes them through one
+// ffmpeg child into an AAC file (64 kbit/s, mono, 48 kHz, M4A), lined up with
+// the session's start (see audio_alignment.hpp). A pause ends a session and
+// its file; the next session writes a new one.
+//
+// The writer takes commands on one unbounded channel, one at a time and in
+// the order sent: the capture callback pushes chunks (never waiting), the
+// controller starts and ends sessions and waits for the replies. A chunk
+// pushed before a session's end is written into that session; chunks that
+// arrive while no session is open are dropped.
+//
+// A failed write to the encoder ends the session's file early: the writer
+// closes the encoder's input so that ffmpeg still completes the file (it
+// stays playable up to the failure), drops the session's further chunks, and
+// the session's end reports the failure.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+#include <variant>
+#include <vector>
+
+#include "core/jobs.hpp"
+#include "core/result.hpp"
+#include "recording/recorder_log.hpp"
+#include "recording/recording_error.hpp"
+
+namespace kr::recording {
+
+using AudioWriterReply = core::ReplySender<Result<void, RecordingError>>;
+
+// The messages of a writer's channel.
+struct AudioWriterCommand {
+  // Starts a session writing `path` (a full path; its folder is ffmpeg's
+  // working folder). Replies once the encoder runs, or with what kept it from
+  // running.
+  struct StartSession {
+    AudioWriterReply reply;
+    std::filesystem::path path;
+  };
+  // Interleaved samples, the writer's channel count per frame; `time_ms` is
+  // the process-clock time of the first frame.
+  struct Samples {
+    std::vector<float> samples;
+    double time_ms = 0;
+  };
+  // Ends the session at `end_ms` on the process clock. Replies once the file
+  // is complete.
+  struct EndSession {
+    AudioWriterReply reply;
+    double end_ms = 0;
+  };
+  // Completes an open file and ends the thread.
+  struct Shutdown {};
+
+  std::variant<StartSession, Samples, EndSession, Shutdown> command;
+};
+
+using AudioWriterSender = core::Sender<AudioWriterCommand>;
+
+// The handle of a running writer. Destroying it stops the writer
+// (`stop_audio_writer`), completing an open file first.
+class AudioWriter {
+ public:
+  AudioWriter(AudioWriterSender commands, std::thread thread)
+      : commands_(std::move(commands)), thread_(std::move(thread)) {}
+  AudioWriter(AudioWriter&&) noexcept = default;
+  AudioWriter& operator=(AudioWriter&& other) noexcept;
+  AudioWriter(const AudioWriter&) = delete;
+  AudioWriter& operator=(const AudioWriter&) = delete;
+  ~AudioWriter();
+
+  // The channel's sending end. It and its copies (the capture callback's)
+  // stay usable after the writer has stopped, and then reach nobody.
+  const AudioWriterSender& commands() const { return commands_; }
+
+ private:
+  friend void stop_audio_writer(AudioWriter& writer);
+  AudioWriterSender commands_;
+  std::thread thread_;  // not joinable once stopped
+};
+
+// Starts the writer thread "kr-audio-<source>" for chunks of `channels` (1 or
+// 2) samples per frame at `rate` frames per second; `source`
+// ("MicrophoneRecorder", "SystemAudioRecorder") is the source of its log lines
+// in `log` and the label of its ffmpeg children. Errors: Io at the path
+// "thread".
+Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::uint16_t channels, RecorderLog log,
+                                                       std::string source);
+
+// Starts a session writing `path` and waits for the writer's answer. Errors:
+// FfmpegNotFound; Io at "ffmpeg" when the encoder cannot be started; the
+// error of the session before it, when that one was never ended and its file
+// could not be completed; Capture "audio writer stopped" when the writer has
+// ended.
+Result<void, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path);
+
+// Ends the session at `end_ms` (process clock), pads it (at most two seconds
+// of silence) and waits until its file is complete. Errors: Capture
+// "<source>: ffmpeg exited with <status>"; Io at "ffmpeg" when the encoder
+// cannot be waited for; the failed write that ended the file early (Io at
+// "ffmpeg stdin"); Capture "audio writer stopped" when the writer has ended.
+// Without an open session it succeeds.
+Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, double end_ms);
+
+// Queues a chunk without waiting; a chunk for a writer that has ended is
+// dropped silently.
+void push_audio_samples(const AudioWriterSender& writer, std::vector<float> samples, double time_ms);
+
+// Asks the writer to end and waits for its thread; repeating it does nothing.
+void stop_audio_writer(AudioWriter& writer);
+
+}  // namespace kr::recording
