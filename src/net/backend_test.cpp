@@ -152,10 +152,20 @@ TEST(Backend, ThePlaceholderAddressFailsAtOnceWithoutTouchingTheNetwork) {
   EXPECT_TRUE(backend.server.requests().empty());
 }
 
-TEST(Backend, TheBuildsDefaultsArePlaceholders) {
-  // This build is made without a configured backend (the CMake defaults).
+TEST(Backend, ScopedSettingsReplaceTheBuildsWhileTheyLive) {
   const BackendSettings built = backend_settings();
-  EXPECT_FALSE(backend_configured(built)) << "built against " << built.base_url;
+  EXPECT_TRUE(built.base_url.starts_with("https://")) << built.base_url;
+  EXPECT_FALSE(built.anon_key.empty());
+  {
+    ScopedBackendSettings outer({"https://outer.test", "a"});
+    {
+      ScopedBackendSettings inner({"https://inner.test", "b"});
+      EXPECT_EQ(backend_settings().base_url, "https://inner.test");
+    }
+    EXPECT_EQ(backend_settings().base_url, "https://outer.test");
+    EXPECT_EQ(backend_settings().anon_key, "a");
+  }
+  EXPECT_EQ(backend_settings().base_url, built.base_url);
 }
 
 TEST(Backend, NoConnectionOrAnHttpAddressNeverReachesTheBackend) {
