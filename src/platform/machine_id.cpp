@@ -1,9 +1,6 @@
 #include "platform/machine_id.hpp"
 
-#include <openssl/evp.h>
-
-#include <array>
-
+#include "core/sha256.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
@@ -14,19 +11,7 @@ std::optional<std::string> device_id_from_text(std::string_view text) {
   const std::string_view word = core::trim_unicode_white_space(decoded);
   if (word.empty()) return std::nullopt;
   const std::string lower = core::unicode_lower(word);
-  std::array<unsigned char, EVP_MAX_MD_SIZE> digest{};
-  unsigned int size = 0;
-  if (EVP_Digest(lower.data(), lower.size(), digest.data(), &size, EVP_sha256(), nullptr) != 1 || size != 32) {
-    return std::nullopt;
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string hex;
-  hex.reserve(2 * size);
-  for (unsigned int i = 0; i < size; ++i) {
-    hex.push_back(kHex[digest[i] >> 4]);
-    hex.push_back(kHex[digest[i] & 0x0f]);
-  }
-  return hex;
+  return core::sha256_hex(lower);
 }
 
 const std::optional<std::string>& DeviceIdCell::get(const MachineIdSource& source) {
