@@ -2,7 +2,8 @@
 // File steps of the music library that must hold when saves and copies cross,
 // in this process or between two copies of the program: temporary files
 // under names of their own, created exclusively, and names claimed without
-// replacing what another writer put there. Internal to the music files.
+// replacing what another writer put there. Internal to the studio (the music
+// files and the photo downloads).
 
 #include <cstdint>
 #include <filesystem>

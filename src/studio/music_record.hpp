@@ -1,7 +1,8 @@
 #pragma once
-// The field tables behind the music files' records (tracks, credits): one
-// table per record drives both its reader, which runs on the pull reader so
-// that a key given twice is seen, and its writer. Internal to the music files.
+// The field tables behind the music files' records (tracks, credits) and the
+// Unsplash photo records: one table per record drives both its reader, which
+// runs on the pull reader so that a key given twice is seen, and its writer.
+// Internal to the studio.
 //
 // Reading rules: the record is one JSON object whose keys may come in any
 // order; keys match byte for byte; a key no field names is skipped with its

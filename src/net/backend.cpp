@@ -1,0 +1,155 @@
+#include "net/backend.hpp"
+
+#include <chrono>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/json/json_reader.hpp"
+#include "core/json/json_writer.hpp"
+#include "core/log.hpp"
+
+namespace kr::net {
+namespace detail {
+// Defined in the source the build generates from backend_build_settings.cpp.in.
+BackendSettings build_backend_settings();
+}  // namespace detail
+
+namespace {
+
+using core::Json;
+
+constexpr std::string_view kPlaceholder = "SUPABASE_PROJECT_REF";
+constexpr std::string_view kNotConfigured = "The Kestrova backend is not configured in this build.";
+constexpr std::string_view kUnreachable =
+    "Could not reach the Kestrova backend. Check your internet connection and try again.";
+constexpr std::string_view kTooLarge = "the backend's reply is too large";
+
+const std::shared_ptr<spdlog::logger>& log() {
+  static const auto logger = core::logger("kr_net::backend");
+  return logger;
+}
+
+struct Overrides {
+  std::mutex mutex;
+  std::uint64_t next_id = 0;
+  std::vector<std::pair<std::uint64_t, BackendSettings>> stack;
+};
+
+Overrides& overrides() {
+  static Overrides instance;
+  return instance;
+}
+
+BackendError error(std::uint16_t status, std::string message) { return {status, std::move(message)}; }
+
+// The failure of a request that got no usable answer. Failures of the
+// network itself ask the user to check the connection; the rest name their
+// kind.
+BackendError transport_failure(const TransportError& failure) {
+  switch (failure.kind) {
+    case TransportKind::DnsFailed:
+    case TransportKind::ConnectionFailed:
+    case TransportKind::Io:
+    case TransportKind::TimedOut:
+    case TransportKind::BodyCut:
+      return error(0, std::string(kUnreachable));
+    case TransportKind::BodyTooLarge:
+      return error(0, std::string(kTooLarge));
+    default:
+      return error(0, "The Kestrova backend did not answer (" + std::string(failure.kind_name()) +
+                          "). Try again in a moment.");
+  }
+}
+
+// The failure of an answer with an error status.
+BackendError status_failure(std::uint16_t status, std::string_view body) {
+  auto value = core::parse_json(body);
+  if (value && value->is_object()) {
+    const auto found = value->find("error");
+    if (found != value->end() && found->is_string()) return error(status, found->get<std::string>());
+  }
+  return error(status, "server returned " + std::to_string(status));
+}
+
+Result<Json, BackendError> exchange(const BackendSettings& settings, std::string_view function,
+                                    const Json& body, std::uint64_t time_limit_s) {
+  const Client client(backend_client_settings(time_limit_s));
+  auto response = client.send(backend_request(settings, function, core::write_json_compact(body)));
+  if (!response) return fail(transport_failure(response.error()));
+  const auto status = static_cast<std::uint16_t>(response->status());
+  auto text = response->read_to_string(kBackendReplyLimit);
+  if (!text) return fail(transport_failure(text.error()));
+  if (status >= 400) return fail(status_failure(status, *text));
+  auto value = core::parse_json(*text);
+  if (!value) return fail(error(0, value.error().display()));
+  return std::move(*value);
+}
+
+}  // namespace
+
+BackendSettings backend_settings() {
+  auto& state = overrides();
+  std::lock_guard lock(state.mutex);
+  if (!state.stack.empty()) return state.stack.back().second;
+  return detail::build_backend_settings();
+}
+
+bool backend_configured(const BackendSettings& settings) {
+  return settings.base_url.find(kPlaceholder) == std::string::npos;
+}
+
+ScopedBackendSettings::ScopedBackendSettings(BackendSettings settings) {
+  auto& state = overrides();
+  std::lock_guard lock(state.mutex);
+  id_ = state.next_id++;
+  state.stack.emplace_back(id_, std::move(settings));
+}
+
+ScopedBackendSettings::~ScopedBackendSettings() {
+  auto& state = overrides();
+  std::lock_guard lock(state.mutex);
+  std::erase_if(state.stack, [&](const auto& entry) { return entry.first == id_; });
+}
+
+Request backend_request(const BackendSettings& settings, std::string_view function, std::string body_text) {
+  Request request = Request::post(settings.base_url + "/functions/v1/" + std::string(function), std::move(body_text));
+  request.header("apikey", settings.anon_key)
+      .header("Authorization", "Bearer " + settings.anon_key)
+      .header("Content-Type", "application/json");
+  return request;
+}
+
+ClientSettings backend_client_settings(std::uint64_t time_limit_s) {
+  ClientSettings settings;
+  const auto limit = std::chrono::seconds(static_cast<std::chrono::seconds::rep>(
+      std::min<std::uint64_t>(time_limit_s, std::uint64_t{1} << 30)));
+  settings.total_timeout = limit;
+  settings.connect_timeout = std::min<std::chrono::milliseconds>(settings.connect_timeout, limit);
+  settings.https_only = true;
+  return settings;
+}
+
+Result<Json, BackendError> backend_post_json(std::string_view function, const Json& body,
+                                             std::uint64_t time_limit_s) {
+  const BackendSettings settings = backend_settings();
+  if (!backend_configured(settings)) return fail(error(0, std::string(kNotConfigured)));
+  const auto started = std::chrono::steady_clock::now();
+  auto result = exchange(settings, function, body, time_limit_s);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  log()->debug("backend function {}: {} after {} ms", function,
+               result ? std::string("answered") : "failed with status " + std::to_string(result.error().status),
+               elapsed.count());
+  return result;
+}
+
+Result<Json, std::string> call_backend_function(std::string_view function, const Json& body,
+                                                std::uint64_t time_limit_s) {
+  auto result = backend_post_json(function, body, time_limit_s);
+  if (result) return std::move(*result);
+  if (result.error().status == 404) return fail("the " + std::string(function) + " service is not available yet");
+  return fail(std::move(result.error().message));
+}
+
+}  // namespace kr::net

@@ -1,0 +1,114 @@
+#pragma once
+// Calls of the vendor's backend functions: one POST of a JSON body to a named
+// function over HTTPS, its answer read as one JSON value or turned into an
+// error for the user.
+//
+//   auto reply = net::call_backend_function("unsplash", body, 15);
+//   if (!reply) show(reply.error());            // a message for the user
+//
+//   auto answer = net::backend_post_json("share", body, 15);
+//   if (!answer && answer.error().status == 402) ...;   // callers that react to statuses
+//
+// The request: POST `base_url` + "/functions/v1/" + the function's name, with
+// the headers "apikey: <key>", "Authorization: Bearer <key>" and
+// "Content-Type: application/json", and the body as compact JSON (members in
+// insertion order). One exchange per call on a connection of its own, limited
+// as a whole to the caller's time limit; no retry, no cookies, no state kept.
+//
+// Guarantees:
+// - While the base address holds the placeholder "SUPABASE_PROJECT_REF" (a
+//   build without a configured backend), every call fails at once with status
+//   0 and nothing is sent.
+// - https only (also for redirects); at most 5 redirects.
+// - A reply body is read up to 64 MiB; a longer one fails with status 0
+//   ("the backend's reply is too large") instead of filling the memory.
+// - No log line holds the key, the Authorization header, a request or reply
+//   body or a device id: calls are logged (debug, target "kr_net::backend")
+//   by function name, status and time.
+// - Both calls may run on any number of threads at once.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/json/json.hpp"
+#include "core/result.hpp"
+#include "net/http_client.hpp"
+
+namespace kr::net {
+
+// Where the backend is and the key every request of every user carries (an
+// anonymous project key, not a user credential).
+struct BackendSettings {
+  std::string base_url;  // scheme and host, no trailing slash
+  std::string anon_key;
+};
+
+// The settings the program was built with (the CMake cache settings
+// KR_BACKEND_BASE_URL and KR_BACKEND_ANON_KEY; by default the placeholders),
+// or those of the innermost living ScopedBackendSettings.
+BackendSettings backend_settings();
+
+// False while `settings.base_url` holds the placeholder "SUPABASE_PROJECT_REF".
+bool backend_configured(const BackendSettings& settings);
+
+// Replaces the process's backend settings while it lives (tests point the
+// program at a loopback server this way); nests, the newest wins.
+class ScopedBackendSettings {
+ public:
+  explicit ScopedBackendSettings(BackendSettings settings);
+  ~ScopedBackendSettings();
+  ScopedBackendSettings(const ScopedBackendSettings&) = delete;
+  ScopedBackendSettings& operator=(const ScopedBackendSettings&) = delete;
+
+ private:
+  std::uint64_t id_;
+};
+
+// The largest reply body read into memory.
+inline constexpr std::size_t kBackendReplyLimit = 64 * 1024 * 1024;
+
+// The request for the backend function `function` with `body_text` (compact
+// JSON), headers included, for callers that send it with a client of their
+// own (the agent client). Not checked for the placeholder: ask
+// `backend_configured` first.
+Request backend_request(const BackendSettings& settings, std::string_view function, std::string body_text);
+
+// Settings of a client for backend calls with a whole-exchange limit of
+// `time_limit_s` seconds (https only, gzip offered).
+ClientSettings backend_client_settings(std::uint64_t time_limit_s);
+
+// A failed backend call.
+struct BackendError {
+  // The reply's HTTP status; 0 when none was received (not configured,
+  // transport failure, a success reply that could not be read).
+  std::uint16_t status = 0;
+  // A sentence or phrase for the user:
+  //   not configured   "The Kestrova backend is not configured in this build."
+  //   no connection    "Could not reach the Kestrova backend. Check your
+  //                    internet connection and try again." (name look-up,
+  //                    connection, read or write failure, time limit)
+  //   other transport  "The Kestrova backend did not answer (<kind>). Try
+  //                    again in a moment." (<kind> as TransportError::kind_name)
+  //   reply too large  "the backend's reply is too large"
+  //   status < 400     the JSON reader's description of an unreadable body
+  //                    (an empty body included)
+  //   status >= 400    the reply's member `error` when the body is an object
+  //                    holding a string there, else "server returned <status>"
+  std::string message;
+
+  friend bool operator==(const BackendError&, const BackendError&) = default;
+};
+
+// Posts `body` to the backend function `function` and waits, at most
+// `time_limit_s` seconds, for the reply's JSON value.
+Result<core::Json, BackendError> backend_post_json(std::string_view function, const core::Json& body,
+                                                   std::uint64_t time_limit_s);
+
+// `backend_post_json` with the failure reduced to its message; a 404 becomes
+// "the <function> service is not available yet", whatever the body said.
+Result<core::Json, std::string> call_backend_function(std::string_view function, const core::Json& body,
+                                                      std::uint64_t time_limit_s);
+
+}  // namespace kr::net

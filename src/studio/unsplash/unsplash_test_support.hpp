@@ -1,0 +1,60 @@
+#pragma once
+// The loopback server answering as the backend and as the Unsplash image
+// host, with the program's backend settings pointed at it.
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/json/json_reader.hpp"
+#include "fixtures/https_server.hpp"
+#include "net/backend.hpp"
+#include "studio/unsplash/photo_download.hpp"
+
+namespace kr::studio::testing {
+
+inline constexpr std::string_view kBackendHost = "backend.kestrova.test";
+inline constexpr std::string_view kUnsplashPath = "/functions/v1/unsplash";
+
+struct UnsplashServer {
+  test::HttpsServer server{{std::string(kBackendHost), std::string(kUnsplashImageHost)}};
+  net::ScopedBackendSettings backend{{"https://" + std::string(kBackendHost), "test-anon-key"}};
+
+  void answer_unsplash(test::Handler handler) { server.route("POST", std::string(kUnsplashPath), std::move(handler)); }
+  void answer_unsplash(test::Reply reply) { server.route("POST", std::string(kUnsplashPath), std::move(reply)); }
+  // An image at https://images.unsplash.com<path>.
+  void serve_image(const std::string& path, test::Reply reply) { server.route("GET", path, std::move(reply)); }
+
+  std::vector<test::RecordedRequest> image_requests() const {
+    std::vector<test::RecordedRequest> out;
+    for (auto& request : server.requests()) {
+      if (request.host == kUnsplashImageHost) out.push_back(std::move(request));
+    }
+    return out;
+  }
+};
+
+inline std::string image_url(std::string_view path) { return "https://" + std::string(kUnsplashImageHost) + std::string(path); }
+
+// A recorded request body read as JSON (null when it is none).
+inline core::Json body_of(const test::RecordedRequest& request) {
+  auto value = core::parse_json(request.body);
+  EXPECT_TRUE(value) << request.body;
+  return value ? *value : core::Json();
+}
+
+// Polls `poll` until it gives a value, at most 10 s.
+template <class Poll>
+auto wait_for(Poll poll) -> decltype(poll()) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (auto value = poll()) return value;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ADD_FAILURE() << "nothing came within 10 s";
+  return {};
+}
+
+}  // namespace kr::studio::testing
