@@ -1,0 +1,89 @@
+#include "export/update/update_presentation.hpp"
+
+#include <cstdint>
+
+#include "export/update/release_manifest.hpp"
+
+namespace kr::export_ {
+namespace {
+
+template <class... F>
+struct Overloaded : F... {
+  using F::operator()...;
+};
+
+using Line = UpdateMenuLine;
+
+Line status_line(std::string text) { return Line{Line::Kind::Status, std::move(text), {}, UpdateClick::None, {}}; }
+
+Line open_page_item(const std::string& version, std::string hover, const std::string& page) {
+  return Line{Line::Kind::Item, "Update to v" + version + "…", std::move(hover), UpdateClick::OpenPage, page};
+}
+
+// downloaded × 100 / total in whole numbers.
+std::uint64_t percent(std::uint64_t downloaded, std::uint64_t total) {
+  if (downloaded <= UINT64_MAX / 100) return downloaded * 100 / total;
+  return downloaded / (total / 100 == 0 ? 1 : total / 100);
+}
+
+UpdateBadge open_page_badge(const std::string& version, const std::string& page) {
+  return UpdateBadge{"Update v" + version,
+                     "Kestrova v" + version + " is out: open the release page to download it",
+                     UpdateClick::OpenPage, page};
+}
+
+}  // namespace
+
+std::string settings_menu_update_header() { return "Updates · v" + app_version(); }
+
+UpdateMenuLine settings_menu_update_line(const UpdateState& state) {
+  return std::visit(
+      Overloaded{
+          [](const UpdateState::Idle&) { return Line{}; },
+          [](const UpdateState::Checking&) { return status_line("Checking…"); },
+          [](const UpdateState::Available& s) {
+            return open_page_item(s.version, "Open the release page to download it", s.page);
+          },
+          [](const UpdateState::Downloading& s) {
+            std::string text = "Downloading v" + s.version + "…";
+            if (s.total > 0) text += " " + std::to_string(percent(s.downloaded, s.total)) + "%";
+            return status_line(std::move(text));
+          },
+          [](const UpdateState::Ready& s) {
+            return Line{Line::Kind::Item, "Restart to update to v" + s.version,
+                        "Quit, install the new version and open it again", UpdateClick::Install, {}};
+          },
+          [](const UpdateState::InstallFailed& s) {
+            return open_page_item(
+                s.version, "The update could not be installed (" + s.error + "). Open the release page to download it",
+                s.page);
+          },
+          [](const UpdateState::UpToDate&) { return status_line("Kestrova is up to date"); },
+          [](const UpdateState::CheckFailed&) { return status_line("Could not reach GitHub"); },
+      },
+      state.value);
+}
+
+bool settings_menu_offers_check(const UpdateState& state) { return !state.is<UpdateState::Checking>(); }
+
+std::optional<UpdateBadge> top_bar_update_badge(const UpdateState& state) {
+  if (const auto* available = state.get_if<UpdateState::Available>()) {
+    return open_page_badge(available->version, available->page);
+  }
+  if (const auto* failed = state.get_if<UpdateState::InstallFailed>()) {
+    return open_page_badge(failed->version, failed->page);
+  }
+  if (const auto* ready = state.get_if<UpdateState::Ready>()) {
+    return UpdateBadge{"Restart for v" + ready->version,
+                       "Kestrova v" + ready->version + " is downloaded: save, quit, install it and open it again",
+                       UpdateClick::Install, {}};
+  }
+  return std::nullopt;
+}
+
+bool picker_shows_update_dot(const UpdateState& state) {
+  return state.is<UpdateState::Available>() || state.is<UpdateState::Downloading>() ||
+         state.is<UpdateState::Ready>() || state.is<UpdateState::InstallFailed>();
+}
+
+}  // namespace kr::export_
