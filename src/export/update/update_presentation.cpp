@@ -7,13 +7,6 @@
 namespace kr::export_ {
 namespace {
 
-template <class... F>
-struct Overloaded : F... {
-  using F::operator()...;
-};
-template <class... F>
-Overloaded(F...) -> Overloaded<F...>;
-
 using Line = UpdateMenuLine;
 
 Line status_line(std::string text) { return Line{Line::Kind::Status, std::move(text), {}, UpdateClick::None, {}}; }
@@ -39,31 +32,30 @@ UpdateBadge open_page_badge(const std::string& version, const std::string& page)
 std::string settings_menu_update_header() { return "Updates · v" + app_version(); }
 
 UpdateMenuLine settings_menu_update_line(const UpdateState& state) {
-  return std::visit(
-      Overloaded{
-          [](const UpdateState::Idle&) { return Line{}; },
-          [](const UpdateState::Checking&) { return status_line("Checking…"); },
-          [](const UpdateState::Available& s) {
-            return open_page_item(s.version, "Open the release page to download it", s.page);
-          },
-          [](const UpdateState::Downloading& s) {
-            std::string text = "Downloading v" + s.version + "…";
-            if (s.total > 0) text += " " + std::to_string(percent(s.downloaded, s.total)) + "%";
-            return status_line(std::move(text));
-          },
-          [](const UpdateState::Ready& s) {
-            return Line{Line::Kind::Item, "Restart to update to v" + s.version,
-                        "Quit, install the new version and open it again", UpdateClick::Install, {}};
-          },
-          [](const UpdateState::InstallFailed& s) {
-            return open_page_item(
-                s.version, "The update could not be installed (" + s.error + "). Open the release page to download it",
-                s.page);
-          },
-          [](const UpdateState::UpToDate&) { return status_line("Kestrova is up to date"); },
-          [](const UpdateState::CheckFailed&) { return status_line("Could not reach GitHub"); },
-      },
-      state.value);
+  if (state.is<UpdateState::Checking>()) return status_line("Checking…");
+  if (const auto* available = state.get_if<UpdateState::Available>()) {
+    return open_page_item(available->version, "Open the release page to download it", available->page);
+  }
+  if (const auto* downloading = state.get_if<UpdateState::Downloading>()) {
+    std::string text = "Downloading v" + downloading->version + "…";
+    if (downloading->total > 0) {
+      text += " " + std::to_string(percent(downloading->downloaded, downloading->total)) + "%";
+    }
+    return status_line(std::move(text));
+  }
+  if (const auto* ready = state.get_if<UpdateState::Ready>()) {
+    return Line{Line::Kind::Item, "Restart to update to v" + ready->version,
+                "Quit, install the new version and open it again", UpdateClick::Install, {}};
+  }
+  if (const auto* failed = state.get_if<UpdateState::InstallFailed>()) {
+    return open_page_item(failed->version,
+                          "The update could not be installed (" + failed->error +
+                              "). Open the release page to download it",
+                          failed->page);
+  }
+  if (state.is<UpdateState::UpToDate>()) return status_line("Kestrova is up to date");
+  if (state.is<UpdateState::CheckFailed>()) return status_line("Could not reach GitHub");
+  return Line{};  // Idle
 }
 
 bool settings_menu_offers_check(const UpdateState& state) { return !state.is<UpdateState::Checking>(); }
