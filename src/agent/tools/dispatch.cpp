@@ -7,6 +7,7 @@
 
 #include "agent/bridge/project_value.hpp"
 #include "agent/tools/clock_text.hpp"
+#include "agent/tools/options.hpp"
 #include "core/json/json_pointer.hpp"
 #include "core/utf8.hpp"
 
@@ -17,10 +18,11 @@ namespace {
 // that own the other catalogue names insert their rows at their places.
 constexpr ProjectToolEntry kProjectTools[] = {
     {"get_config", get_config_tool},
-    {"seek", seek_tool},
+    {"get_options", get_options_tool},
     {"transcribe", transcribe_tool},
     {"open_export", open_export_tool},
     {"undo_answers", undo_answers_tool},
+    {"seek", seek_tool},
 };
 
 // A count given as a number: truncated, the largest count for one beyond it.
