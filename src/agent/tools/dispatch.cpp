@@ -8,6 +8,7 @@
 #include "agent/bridge/project_value.hpp"
 #include "agent/tools/clock_text.hpp"
 #include "agent/tools/options.hpp"
+#include "agent/tools/overview.hpp"
 #include "core/json/json_pointer.hpp"
 #include "core/utf8.hpp"
 
@@ -17,6 +18,7 @@ namespace {
 // The project tools, in the order of the project tool catalogue. The families
 // that own the other catalogue names insert their rows at their places.
 constexpr ProjectToolEntry kProjectTools[] = {
+    {"get_project", get_project_tool},
     {"get_config", get_config_tool},
     {"get_options", get_options_tool},
     {"transcribe", transcribe_tool},
