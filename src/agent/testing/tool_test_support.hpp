@@ -84,6 +84,19 @@ inline ToolContext context_on(project::Project project,
   return context;
 }
 
+// The first scene's slices as the project's JSON view holds them, one
+// "id source-start..source-end xtimeScale" per slice, joined by ", ".
+inline std::string slices_of(const project::Project& project) {
+  const Json view = project_to_value(project);
+  std::string text;
+  for (const Json& slice : view["scenes"][0]["slices"]) {
+    if (!text.empty()) text += ", ";
+    text += slice["id"].get<std::string>() + " " + compact(slice["sourceStartMs"]) + ".." +
+            compact(slice["sourceEndMs"]) + " x" + compact(slice["timeScale"]);
+  }
+  return text;
+}
+
 // The error text of an answer, or "ok".
 inline std::string error_of(const ToolAnswer& answer) {
   return answer ? std::string("ok") : answer.error();
