@@ -37,8 +37,8 @@ void write_audio_clip(JsonText& out, const project::AudioClip& clip) {
   out.begin_object();
   out.key("id").string(clip.id);
   out.key("track").string(track_name(clip.track));
-  out.key("startMs").number(round_tenth_ms(clip.outputStartMs));
-  out.key("endMs").number(round_tenth_ms(clip.outputStartMs + length / clip.speed));
+  out.key("startMs").tenths(clip.outputStartMs);
+  out.key("endMs").tenths(clip.outputStartMs + length / clip.speed);
   out.key("volume").number(clip.volume);
   out.key("muted").boolean(clip.muted);
   out.key("speed").number(clip.speed);
@@ -49,8 +49,8 @@ void write_audio_clip(JsonText& out, const project::AudioClip& clip) {
 void write_music_part(JsonText& out, const project::MusicClip& part) {
   out.begin_object();
   out.key("id").string(part.id);
-  out.key("startMs").number(round_tenth_ms(part.outputStartMs));
-  out.key("endMs").number(round_tenth_ms(part.outputStartMs + part.durationMs));
+  out.key("startMs").tenths(part.outputStartMs);
+  out.key("endMs").tenths(part.outputStartMs + part.durationMs);
   write_optional_text(out.key("track"), part.fileName);
   write_optional_number(out.key("volume"), part.volume);
   out.key("muted").boolean(part.muted);
@@ -77,8 +77,8 @@ void write_voice_over(JsonText& out, const engine::VoiceOverPlacement& placement
                       const std::vector<project::VoiceOver>& takes) {
   out.begin_object();
   out.key("id").string(placement.id);
-  out.key("startMs").number(round_tenth_ms(placement.output_start_ms));
-  out.key("endMs").number(round_tenth_ms(placement.output_end_ms));
+  out.key("startMs").tenths(placement.output_start_ms);
+  out.key("endMs").tenths(placement.output_end_ms);
   out.key("volume").number(placement.volume);
   out.key("boostDb").number(placement.boost_db);
   out.key("disabled").boolean(placement.disabled);

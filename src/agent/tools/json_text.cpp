@@ -1,6 +1,7 @@
 #include "agent/tools/json_text.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <utility>
 
 #include "core/json/json_reader.hpp"
@@ -57,6 +58,27 @@ JsonText& JsonText::string(std::string_view text) {
 JsonText& JsonText::number(double value) {
   separate();
   core::append_json_float(out_, value);
+  after_value_ = true;
+  return *this;
+}
+
+JsonText& JsonText::tenths(double ms) {
+  const double tenths = std::round(ms * 10);
+  // Below 10^15 tenths a double holds every tenth exactly enough that its
+  // shortest digits are those of the whole number of tenths, so they can be
+  // written with integer arithmetic: 12346 -> "1234.6", 15000 -> "1500.0".
+  if (!(std::fabs(tenths) < 1e15)) return number(tenths / 10 + 0.0);
+  separate();
+  auto whole = static_cast<std::int64_t>(tenths);
+  if (whole < 0) {
+    out_.push_back('-');
+    whole = -whole;
+  }
+  char digits[24];
+  const auto written = std::to_chars(digits, digits + sizeof digits, whole / 10);
+  out_.append(digits, written.ptr);
+  out_.push_back('.');
+  out_.push_back(static_cast<char>('0' + whole % 10));
   after_value_ = true;
   return *this;
 }

@@ -39,6 +39,11 @@ class JsonText {
   JsonText& string(std::string_view text);
   // A floating-point number; null when not finite.
   JsonText& number(double value);
+  // A time of the project overview: `ms` rounded to a tenth of a
+  // millisecond (round(ms x 10) / 10, halves away from zero: 1234.56 ->
+  // 1234.6, -0.04 -> 0.0), written as number() writes the rounded value;
+  // null when not finite.
+  JsonText& tenths(double ms);
   JsonText& count(std::uint64_t value);
   JsonText& boolean(bool value);
   JsonText& null();

@@ -1,6 +1,8 @@
 #include "agent/tools/json_text.hpp"
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -39,6 +41,27 @@ TEST(JsonText, WritesWhatTheCompactWriterWrites) {
   EXPECT_TRUE(core::json_identical(json_text_value(text), expected));
   EXPECT_EQ(out.take(), "");
   EXPECT_TRUE(json_text_value("{").is_null());
+}
+
+// A time in tenths is written as the rounded value is: halves away from zero,
+// no "-0.0", the exponent form past 10^16, null when not finite.
+TEST(JsonText, TenthsAreWrittenAsTheRoundedNumber) {
+  std::vector<double> times = {0, -0.0, 0.05, -0.04, -0.05, 0.15, 1234.56, 1234.55, 1500,
+                               -2500.25, 99999.95, 3621663.049, 1e13 + 0.05, 1e14 + 0.35,
+                               9.99e13, 1e15, -1e15, 1e16, 1e20, 1e300,
+                               std::numeric_limits<double>::infinity(),
+                               -std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(),
+                               std::numeric_limits<double>::denorm_min()};
+  for (double t = -3000; t < 3000; t += 0.0125) times.push_back(t);
+  for (double t = 1; t < 1e15; t *= 1.37) times.push_back(t + 0.05);
+  for (const double t : times) {
+    JsonText fast;
+    JsonText plain;
+    fast.tenths(t);
+    plain.number(std::round(t * 10) / 10 + 0.0);
+    ASSERT_EQ(fast.take(), plain.take()) << t;
+  }
 }
 
 }  // namespace

@@ -78,8 +78,8 @@ void write_lane_item(JsonText& out, const project::Clip& clip, const project::Tr
   out.key("id").string(clip.id);
   out.key("lane").count(lane);
   if (start) {
-    out.key("startMs").number(round_tenth_ms(*start));
-    out.key("endMs").number(round_tenth_ms(*start + engine::clip_output_length(clip)));
+    out.key("startMs").tenths(*start);
+    out.key("endMs").tenths(*start + engine::clip_output_length(clip));
   } else {
     out.key("startMs").null();
     out.key("endMs").null();
@@ -96,8 +96,8 @@ void write_lane_item(JsonText& out, const project::Clip& clip, const project::Tr
 void write_overview_times(JsonText& out, const SourceRangeIndex& shown, double start_ms,
                           double end_ms) {
   if (const auto range = shown.find(start_ms, end_ms)) {
-    out.key("startMs").number(round_tenth_ms(range->start_ms));
-    out.key("endMs").number(round_tenth_ms(range->end_ms));
+    out.key("startMs").tenths(range->start_ms);
+    out.key("endMs").tenths(range->end_ms);
   } else {
     out.key("startMs").null();
     out.key("endMs").null();
@@ -111,10 +111,10 @@ void write_overview_clips(JsonText& out, const project::Scene& scene,
     const project::Slice& slice = scene.slices[segment.slice_index];
     out.begin_object();
     out.key("index").count(segment.slice_index);
-    out.key("startMs").number(round_tenth_ms(segment.output_start_ms));
-    out.key("endMs").number(round_tenth_ms(segment.output_end_ms));
-    out.key("sourceStartMs").number(round_tenth_ms(segment.source_start_ms));
-    out.key("sourceEndMs").number(round_tenth_ms(segment.source_end_ms));
+    out.key("startMs").tenths(segment.output_start_ms);
+    out.key("endMs").tenths(segment.output_end_ms);
+    out.key("sourceStartMs").tenths(segment.source_start_ms);
+    out.key("sourceEndMs").tenths(segment.source_end_ms);
     out.key("speed").number(rounded_speed(segment.time_scale));
     out.key("transition");
     if (slice.krTransition) {
@@ -249,7 +249,7 @@ std::string project_overview_text(const ToolContext& context) {
               512 * tracks.size());
 
   out.key("name").string(project.name);
-  out.key("durationMs").number(round_tenth_ms(segments.output_length_ms()));
+  out.key("durationMs").tenths(segments.output_length_ms());
   write_overview_clips(out.key("clips"), scene, segments);
   write_overview_titles(out.key("titles"), tracks, segments);
   write_overview_overlays(out.key("overlays"), tracks, project::read_scene_media(scene),

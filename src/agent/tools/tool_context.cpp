@@ -29,6 +29,4 @@ core::Json whole_ms_value(double ms) {
   return std::round(ms) + 0.0;  // + 0.0: a rounded -0.4 is written 0.0, not -0.0
 }
 
-double round_tenth_ms(double ms) { return std::round(ms * 10) / 10 + 0.0; }
-
 }  // namespace kr::agent

@@ -136,9 +136,4 @@ engine::SegmentList first_scene_segments(const project::Project& project);
 // away from zero) as a floating-point JSON number, null when not finite.
 core::Json whole_ms_value(double ms);
 
-// A time for the project overview: `ms` rounded to a tenth of a millisecond
-// (round(ms x 10) / 10, halves away from zero; 1234.56 -> 1234.6, and -0.04
-// -> 0); a time that is not finite stays so (and is written as null).
-double round_tenth_ms(double ms);
-
 }  // namespace kr::agent
