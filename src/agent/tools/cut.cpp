@@ -9,9 +9,9 @@
 #include "agent/tools/clock_text.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/ranges.hpp"
+#include "core/float_order.hpp"
 #include "core/id.hpp"
 #include "engine/timeline.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::agent {
 namespace {
@@ -50,7 +50,7 @@ std::vector<Removals> removals_per_slice(const engine::SegmentList& segments,
 void append_remaining_pieces(const project::Slice& slice, Removals removals,
                              std::vector<project::Slice>& out) {
   std::stable_sort(removals.begin(), removals.end(), [](const SourceRange& a, const SourceRange& b) {
-    return project::float_total_less(a.start_ms, b.start_ms);
+    return core::float_total_less(a.start_ms, b.start_ms);
   });
   std::vector<SourceRange> pieces;
   const double last = slice.sourceEndMs;

@@ -1,0 +1,169 @@
+#include "recording/metadata_writer.hpp"
+
+#include "core/files.hpp"
+#include "core/json/json_writer.hpp"
+#include "recording/folder_json.hpp"
+#include "recording/recorder_log.hpp"
+
+namespace kr::recording {
+namespace {
+
+using core::Json;
+
+// The recorder's sessions: the session times of each finished session,
+// extended by `extend(session object, session)`.
+template <class Extend>
+Json recorder_sessions(const RecordingDescription& description, Extend&& extend) {
+  Json sessions = Json::array();
+  for (const SessionRecord& record : description.sessions) {
+    Json session = session_times_json(record);
+    extend(session, record);
+    sessions.push_back(std::move(session));
+  }
+  return sessions;
+}
+
+Json display_configuration(const RecordingDescription& description) {
+  Json configuration = Json::object();
+  if (description.crop) {
+    Json crop = recording_rect_to_json(*description.crop);
+    crop["yAxis"] = "topBasedIncreasingDownwards";
+    configuration["cropRect"] = std::move(crop);
+  }
+  configuration["displayId"] = description.display_id;
+  configuration["excludeFinderDesktopIcons"] = description.exclude_desktop_icons;
+  Json excluded = Json::array();
+  for (std::uint32_t id : description.excluded_window_ids) excluded.push_back(id);
+  configuration["excludedWindowIds"] = std::move(excluded);
+  if (!description.bounds_moves.empty()) {
+    Json moves = Json::array();
+    for (const auto& move : description.bounds_moves)
+      moves.push_back(Json::array({recording_json_number(move[0]), recording_json_number(move[1]),
+                                   recording_json_number(move[2])}));
+    configuration["krBoundsMoves"] = std::move(moves);
+  }
+  Json compression = Json::object();
+  compression["maxKeyFrameInterval"] = description.max_key_frame_interval;
+  compression["quality"] = recording_json_number(description.quality);
+  configuration["videoCompressionSettings"] = std::move(compression);
+  return configuration;
+}
+
+Json recorder(Json configuration, std::string id, Json sessions, std::string_view type) {
+  Json object = Json::object();
+  object["configuration"] = std::move(configuration);
+  object["id"] = std::move(id);
+  object["sessions"] = std::move(sessions);
+  object["type"] = type;
+  return object;
+}
+
+Result<void, RecordingError> write_metadata_file(const std::filesystem::path& path, std::string_view bytes) {
+  auto written = core::atomic_write(path, bytes);
+  if (!written) {
+    std::error_code ignored;
+    std::filesystem::remove(core::atomic_write_temp_path(path), ignored);  // no stray temporary file
+    const core::ProjectError& error = written.error();
+    if (error.kind() == core::ProjectError::Kind::Io) return fail(RecordingError::io(error.path(), error.text()));
+    return fail(RecordingError::project(error));
+  }
+  return {};
+}
+
+}  // namespace
+
+Json session_times_json(const SessionRecord& session) {
+  Json times = Json::object();
+  times["durationMs"] = recording_json_number(session.process_end_ms - session.process_start_ms);
+  times["processTimeStartMs"] = recording_json_number(session.process_start_ms);
+  times["processTimeEndMs"] = recording_json_number(session.process_end_ms);
+  times["unixStartMs"] = recording_json_number(session.unix_start_ms);
+  times["unixEndMs"] = recording_json_number(session.unix_end_ms);
+  return times;
+}
+
+std::tuple<std::string, std::string, std::string> input_event_file_names(std::uint64_t session) {
+  const std::string suffix = "-" + std::to_string(session) + ".json";
+  return {"keystrokes" + suffix, "mouseclicks" + suffix, "mousemoves" + suffix};
+}
+
+Json build_recording_metadata(const RecordingDescription& description, std::string_view state) {
+  Json recorders = Json::array();
+  if (description.capture_key_strokes) {
+    Json cursor = Json::object();
+    cursor["configuration"] = Json::object();
+    cursor["cursorImagesFolder"] = "cursors";
+    cursor["cursorsInfoFile"] = "cursors.json";
+    cursor["id"] = "channel-0-cursor";
+    cursor["type"] = "cursor";
+    recorders.push_back(std::move(cursor));
+
+    Json configuration = Json::object();
+    configuration["captureKeyStrokes"] = *description.capture_key_strokes;
+    recorders.push_back(recorder(std::move(configuration), "channel-0-input",
+                                 recorder_sessions(description,
+                                                   [](Json& session, const SessionRecord& record) {
+                                                     auto [keys, clicks, moves] = input_event_file_names(record.index);
+                                                     session["keyStrokesFilename"] = std::move(keys);
+                                                     session["mouseClicksFilename"] = std::move(clicks);
+                                                     session["mouseMovesFilename"] = std::move(moves);
+                                                   }),
+                                 "input"));
+  }
+
+  recorders.push_back(recorder(display_configuration(description), "channel-1-display",
+                               recorder_sessions(description,
+                                                 [&](Json& session, const SessionRecord& record) {
+                                                   session["bounds"] = recording_rect_to_json(description.bounds);
+                                                   session["displayRefreshRate"] =
+                                                       recording_json_number(description.display_refresh_rate);
+                                                   session["outputFilename"] =
+                                                       "channel-1-display-" + std::to_string(record.index) + ".m3u8";
+                                                   session["recordingScale"] =
+                                                       recording_json_number(description.recording_scale);
+                                                 }),
+                               "display"));
+
+  auto channel_recorder = [&](std::string id, Json configuration, std::string_view extension, std::string_view type) {
+    Json sessions = recorder_sessions(description, [&](Json& session, const SessionRecord& record) {
+      session["outputFilename"] = id + "-" + std::to_string(record.index) + std::string(extension);
+    });
+    return recorder(std::move(configuration), std::move(id), std::move(sessions), type);
+  };
+  for (const AudioChannelDescription& channel : description.audio_channels) {
+    Json configuration = Json::object();
+    if (channel.device_id) configuration["deviceId"] = *channel.device_id;
+    recorders.push_back(channel_recorder("channel-" + std::to_string(channel.channel) + "-" + channel.kind,
+                                         std::move(configuration), ".m4a", channel.kind));
+  }
+  if (description.camera) {
+    Json configuration = Json::object();
+    configuration["deviceId"] = description.camera->device_id;
+    recorders.push_back(channel_recorder("channel-" + std::to_string(description.camera->channel) + "-camera",
+                                         std::move(configuration), ".m3u8", "camera"));
+  }
+
+  Json document = Json::object();
+  document["logFilename"] = kRecorderLogName;
+  document["ravazavizireVersion"] = description.version;
+  document["recorders"] = std::move(recorders);
+  document["sessions"] = recorder_sessions(description, [](Json&, const SessionRecord&) {});
+  document["state"] = state;
+  return recording_integerize_json_numbers(std::move(document));
+}
+
+Result<RecordingMetadata, RecordingError> write_recording_metadata(const RecordingDescription& description,
+                                                                   const std::filesystem::path& folder,
+                                                                   std::string_view state) {
+  Json document = build_recording_metadata(description, state);
+  const std::string text = core::write_json_pretty(document);
+  // A document that would not read back is never written: the folder keeps
+  // the last document that opens.
+  auto metadata = recording_metadata_from_value(std::move(document));
+  if (!metadata) return fail(RecordingError::json(std::move(metadata.error())));
+  KR_TRY(write_metadata_file(folder / kMetadataFileName, text));
+  KR_TRY(write_metadata_file(folder / kRawMetadataFileName, text));
+  return std::move(*metadata);
+}
+
+}  // namespace kr::recording
