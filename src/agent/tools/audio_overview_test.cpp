@@ -13,13 +13,7 @@ namespace {
 
 using testing::compact;
 using testing::Json;
-using testing::video_slice;
-
-// Source 0..1,500 at output 0 and 2,000..10,000 at output 1,500.
-ToolContext two_piece_context() {
-  return testing::context_on(
-      testing::project_with_slices({video_slice("a", 0, 1500), video_slice("b", 2000, 10000)}));
-}
+using testing::two_piece_context;
 
 Json section_of(const ToolContext& context) {
   return audio_overview_json(context, first_scene_segments(context.project));

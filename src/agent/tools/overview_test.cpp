@@ -22,13 +22,8 @@ using testing::card_slice;
 using testing::compact;
 using testing::Json;
 using testing::parse;
+using testing::two_piece_context;
 using testing::video_slice;
-
-// Source 0..1,500 at output 0 and 2,000..10,000 at output 1,500.
-ToolContext two_piece_context() {
-  return testing::context_on(
-      testing::project_with_slices({video_slice("a", 0, 1500), video_slice("b", 2000, 10000)}));
-}
 
 project::Zoom zoom(std::string id, std::string type, double start, double end,
                    std::optional<project::Point> point = std::nullopt) {

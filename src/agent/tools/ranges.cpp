@@ -83,21 +83,35 @@ std::vector<ItemRange> collect_layout_ranges(std::span<const project::Scene> sce
   return collect_item_ranges(scenes, &project::Scene::layouts);
 }
 
+namespace {
+
+// Widens `shown` by where the source range `start_ms`..`end_ms` plays inside
+// one stretch of the recording (source_start_ms..source_end_ms, shown from
+// output_start_ms at `time_scale`), when the two overlap.
+void widen_by_overlap(std::optional<OutputRange>& shown, double start_ms, double end_ms,
+                      double source_start_ms, double source_end_ms, double output_start_ms,
+                      double time_scale) {
+  const double lo = std::max(start_ms, source_start_ms);
+  const double hi = std::min(end_ms, source_end_ms);
+  if (!(hi > lo)) return;
+  const double from = output_start_ms + (lo - source_start_ms) * time_scale;
+  const double to = output_start_ms + (hi - source_start_ms) * time_scale;
+  if (!shown) {
+    shown = OutputRange{from, to};
+  } else {
+    shown->start_ms = std::min(shown->start_ms, from);
+    shown->end_ms = std::max(shown->end_ms, to);
+  }
+}
+
+}  // namespace
+
 std::optional<OutputRange> source_range_to_output(const engine::SegmentList& segments,
                                                   double start_ms, double end_ms) {
   std::optional<OutputRange> shown;
   for (const engine::Segment& segment : segments) {
-    const double lo = std::max(start_ms, segment.source_start_ms);
-    const double hi = std::min(end_ms, segment.source_end_ms);
-    if (!(hi > lo)) continue;
-    const double from = segment.output_start_ms + (lo - segment.source_start_ms) * segment.time_scale;
-    const double to = segment.output_start_ms + (hi - segment.source_start_ms) * segment.time_scale;
-    if (!shown) {
-      shown = OutputRange{from, to};
-    } else {
-      shown->start_ms = std::min(shown->start_ms, from);
-      shown->end_ms = std::max(shown->end_ms, to);
-    }
+    widen_by_overlap(shown, start_ms, end_ms, segment.source_start_ms, segment.source_end_ms,
+                     segment.output_start_ms, segment.time_scale);
   }
   return shown;
 }
@@ -131,17 +145,8 @@ std::optional<OutputRange> SourceRangeIndex::find(double start_ms, double end_ms
   while (after != entries_.begin()) {
     const Entry& entry = *--after;
     if (entry.reach_ms <= start_ms) break;
-    const double lo = std::max(start_ms, entry.source_start_ms);
-    const double hi = std::min(end_ms, entry.source_end_ms);
-    if (!(hi > lo)) continue;
-    const double from = entry.output_start_ms + (lo - entry.source_start_ms) * entry.time_scale;
-    const double to = entry.output_start_ms + (hi - entry.source_start_ms) * entry.time_scale;
-    if (!shown) {
-      shown = OutputRange{from, to};
-    } else {
-      shown->start_ms = std::min(shown->start_ms, from);
-      shown->end_ms = std::max(shown->end_ms, to);
-    }
+    widen_by_overlap(shown, start_ms, end_ms, entry.source_start_ms, entry.source_end_ms,
+                     entry.output_start_ms, entry.time_scale);
   }
   return shown;
 }
