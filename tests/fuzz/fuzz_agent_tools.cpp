@@ -99,5 +99,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::abort();
   }
   if (context.seek_to && !(*context.seek_to >= 0 && *context.seek_to <= 24000)) std::abort();
+  // Results are JSON texts; the overview's is written straight to text.
+  if (answer && answer->content.starts_with('{') && !kr::core::parse_json(answer->content)) {
+    std::abort();
+  }
+  // A cut or a speed change leaves a playable timeline.
+  if (answer && answer->changed && !context.project.scenes.empty()) {
+    for (const auto& s : context.project.scenes.front().slices) {
+      if (!std::isfinite(s.sourceStartMs) || !std::isfinite(s.sourceEndMs) ||
+          !std::isfinite(s.timeScale) || !(s.timeScale > 0)) {
+        std::abort();
+      }
+    }
+  }
   return 0;
 }

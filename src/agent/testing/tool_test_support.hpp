@@ -84,6 +84,26 @@ inline ToolContext context_on(project::Project project,
   return context;
 }
 
+// The two-piece timeline: source 0..1,500 at output 0 and 2,000..10,000 at
+// output 1,500 (source 1,500..2,000 cut), 9,500 ms long.
+inline ToolContext two_piece_context() {
+  return context_on(
+      project_with_slices({video_slice("a", 0, 1500), video_slice("b", 2000, 10000)}));
+}
+
+// The first scene's slices as the project's JSON view holds them, one
+// "id source-start..source-end xtimeScale" per slice, joined by ", ".
+inline std::string slices_of(const project::Project& project) {
+  const Json view = project_to_value(project);
+  std::string text;
+  for (const Json& slice : view["scenes"][0]["slices"]) {
+    if (!text.empty()) text += ", ";
+    text += slice["id"].get<std::string>() + " " + compact(slice["sourceStartMs"]) + ".." +
+            compact(slice["sourceEndMs"]) + " x" + compact(slice["timeScale"]);
+  }
+  return text;
+}
+
 // The error text of an answer, or "ok".
 inline std::string error_of(const ToolAnswer& answer) {
   return answer ? std::string("ok") : answer.error();

@@ -7,6 +7,10 @@
 
 #include "agent/bridge/project_value.hpp"
 #include "agent/tools/clock_text.hpp"
+#include "agent/tools/cut.hpp"
+#include "agent/tools/options.hpp"
+#include "agent/tools/overview.hpp"
+#include "agent/tools/speed.hpp"
 #include "core/json/json_pointer.hpp"
 #include "core/utf8.hpp"
 
@@ -16,11 +20,15 @@ namespace {
 // The project tools, in the order of the project tool catalogue. The families
 // that own the other catalogue names insert their rows at their places.
 constexpr ProjectToolEntry kProjectTools[] = {
+    {"get_project", get_project_tool},
     {"get_config", get_config_tool},
-    {"seek", seek_tool},
+    {"cut", cut_tool},
+    {"set_speed", set_speed_tool},
+    {"get_options", get_options_tool},
     {"transcribe", transcribe_tool},
     {"open_export", open_export_tool},
     {"undo_answers", undo_answers_tool},
+    {"seek", seek_tool},
 };
 
 // A count given as a number: truncated, the largest count for one beyond it.

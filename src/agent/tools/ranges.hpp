@@ -81,8 +81,11 @@ TextResult<void> check_new_range_overlap(std::span<const project::Scene> scenes,
                                          std::string_view kind, double start_ms, double end_ms,
                                          std::optional<std::string_view> moving_id = std::nullopt);
 
-// The first scene's camera layouts as ItemRanges, in the scene's order; empty
-// without a scene.
+// The first scene's zooms, masks or camera layouts as ItemRanges (id and
+// source times as stored, disabled ones included), in the scene's order; a
+// copy that later edits do not change. Empty without a scene.
+std::vector<ItemRange> collect_zoom_ranges(std::span<const project::Scene> scenes);
+std::vector<ItemRange> collect_mask_ranges(std::span<const project::Scene> scenes);
 std::vector<ItemRange> collect_layout_ranges(std::span<const project::Scene> scenes);
 
 // Where the source range `start_ms`..`end_ms` shows on the timeline: over
@@ -92,6 +95,29 @@ std::vector<ItemRange> collect_layout_ranges(std::span<const project::Scene> sce
 // visible moment to its last. None when no part shows.
 std::optional<OutputRange> source_range_to_output(const engine::SegmentList& segments,
                                                   double start_ms, double end_ms);
+
+// source_range_to_output for many ranges over one timeline: the segments that
+// play some source time, sorted by their source start, so that a look-up
+// visits only those that may overlap instead of every segment. Answers
+// exactly what source_range_to_output answers. Holds a copy of what it needs;
+// the list may go away.
+class SourceRangeIndex {
+ public:
+  explicit SourceRangeIndex(const engine::SegmentList& segments);
+
+  std::optional<OutputRange> find(double start_ms, double end_ms) const;
+
+ private:
+  struct Entry {
+    double source_start_ms = 0;
+    double source_end_ms = 0;
+    double output_start_ms = 0;
+    double time_scale = 1;
+    // The largest source end of this entry and every one before it.
+    double reach_ms = 0;
+  };
+  std::vector<Entry> entries_;
+};
 
 // The first scene's slice list, for editing, or "the project has no scene".
 TextResult<std::vector<project::Slice>*> first_scene_slices(std::vector<project::Scene>& scenes);

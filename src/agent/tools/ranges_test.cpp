@@ -1,6 +1,8 @@
 #include "agent/tools/ranges.hpp"
 
+#include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -90,6 +92,34 @@ TEST(RangeOutput, SpansCutsSkipsCardsAndTouchingEnds) {
   EXPECT_EQ(shown(60000, 70000), "none");
   EXPECT_EQ(shown(4000, 2000), "none");
   EXPECT_EQ(source_range_to_output(engine::SegmentList{}, 0, 1000), std::nullopt);
+}
+
+// The index answers what the walk over every segment answers, also for
+// slices out of source order, overlapping ones and ranges that only touch.
+TEST(RangeOutput, TheIndexAnswersLikeTheWalk) {
+  const auto segments = engine::timeline_segments(std::vector<project::Slice>{
+      video_slice("a", 5000, 9000), video_slice("b", 0, 3000, 0.5),
+      testing::card_slice("c", 3000, 1000), video_slice("d", 2000, 6000, 2),
+      video_slice("e", 9000, 9000), video_slice("f", 12000, 11000),
+      video_slice("g", 9500, 20000, 0.25)});
+  const SourceRangeIndex index(segments);
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  std::vector<std::pair<double, double>> ranges = {{0, 1}, {9000, 9500}, {3000, 3000}, {8999, 9001},
+                                                   {-5, 0}, {20000, 30000}, {nan, 100}, {0, nan},
+                                                   {6000, 2000}};
+  for (double a = -250; a < 21000; a += 250) {
+    for (double length : {0.5, 250.0, 1000.0, 4750.0, 30000.0}) ranges.emplace_back(a, a + length);
+  }
+  for (const auto& [a, b] : ranges) {
+    const auto walked = source_range_to_output(segments, a, b);
+    const auto found = index.find(a, b);
+    ASSERT_EQ(walked.has_value(), found.has_value()) << a << " " << b;
+    if (walked) {
+      EXPECT_EQ(walked->start_ms, found->start_ms) << a << " " << b;
+      EXPECT_EQ(walked->end_ms, found->end_ms) << a << " " << b;
+    }
+  }
+  EXPECT_EQ(SourceRangeIndex(engine::SegmentList{}).find(0, 1000), std::nullopt);
 }
 
 TEST(RangeScene, SlicesAndLayoutsOfTheFirstScene) {
