@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 #include "core/log.hpp"
@@ -206,6 +207,7 @@ struct Transfer {
   std::optional<std::chrono::milliseconds> read_timeout;
   std::optional<std::chrono::milliseconds> write_timeout;
   std::optional<std::chrono::milliseconds> total_timeout;
+  std::optional<LowSpeedLimit> low_speed;
   std::optional<Clock::time_point> deadline;
 
   // The exchange.
@@ -214,6 +216,10 @@ struct Transfer {
   curl_off_t download_now = 0;
   curl_off_t upload_now = 0;
   curl_off_t upload_total = 0;
+  // The bytes received by each moment of the current speed measurement,
+  // oldest first, a few per low-speed period; the front is the newest
+  // sample at least one period old once the measurement is that old.
+  std::deque<std::pair<Clock::time_point, curl_off_t>> speed_samples;
 
   // The answer.
   int status = 0;
@@ -242,7 +248,9 @@ struct Transfer {
   Result<void, TransportError> start(const ClientSettings& settings, const Request& request, const UrlParts& target,
                                      const std::optional<TestRouting>& routing);
   void run_until(const std::function<bool()>& ready);
-  std::optional<TransportError> limit_reached(Clock::time_point wait_start) const;
+  std::optional<TransportError> limit_reached(Clock::time_point wait_start);
+  void restart_speed_measure(Clock::time_point now);
+  bool too_slow(Clock::time_point now);
   void collect();
   void abandon(TransportError why);
   TransportError map_failure(CURLcode code) const;
@@ -322,6 +330,7 @@ int Transfer::on_connected(void* self, char*, char*, int, int) {
   auto& t = *static_cast<Transfer*>(self);
   t.connected = true;
   t.last_activity = Clock::now();
+  t.restart_speed_measure(t.last_activity);
   return CURL_PREREQFUNC_OK;
 }
 
@@ -333,6 +342,7 @@ Result<void, TransportError> Transfer::start(const ClientSettings& settings, con
   cancelled = request.cancelled;
   read_timeout = settings.read_timeout;
   write_timeout = settings.write_timeout;
+  low_speed = settings.low_speed;
 
   curl_easy_setopt(easy, CURLOPT_SHARE, shared->share);
   curl_easy_setopt(easy, CURLOPT_URL, url.c_str());
@@ -444,7 +454,7 @@ void Transfer::run_until(const std::function<bool()>& ready) {
   }
 }
 
-std::optional<TransportError> Transfer::limit_reached(Clock::time_point wait_start) const {
+std::optional<TransportError> Transfer::limit_reached(Clock::time_point wait_start) {
   const auto now = Clock::now();
   if (cancelled && cancelled()) return error(TransportKind::Cancelled, "the request was cancelled");
   if (deadline && now >= *deadline) {
@@ -457,7 +467,31 @@ std::optional<TransportError> Transfer::limit_reached(Clock::time_point wait_sta
     return error(TransportKind::TimedOut, sending ? "the server took no data for " + describe_duration(*limit)
                                                   : "no data arrived for " + describe_duration(*limit));
   }
+  if (low_speed && sending) restart_speed_measure(now);
+  if (low_speed && !sending && too_slow(now)) {
+    const auto rate = low_speed->bytes_per_second;
+    return error(TransportKind::TimedOut, "less than " + std::to_string(rate) + (rate == 1 ? " byte" : " bytes") +
+                                              " per second arrived for " + describe_duration(low_speed->period));
+  }
   return std::nullopt;
+}
+
+void Transfer::restart_speed_measure(Clock::time_point now) {
+  speed_samples.clear();
+  speed_samples.emplace_back(now, download_now);
+}
+
+bool Transfer::too_slow(Clock::time_point now) {
+  const auto period = low_speed->period;
+  if (speed_samples.empty() || now - speed_samples.back().first >= period / 16) {
+    speed_samples.emplace_back(now, download_now);
+  }
+  const auto horizon = now - period;
+  if (speed_samples.front().first > horizon) return false;  // not measured for a whole period yet
+  while (speed_samples.size() >= 2 && speed_samples[1].first <= horizon) speed_samples.pop_front();
+  const auto least = static_cast<double>(low_speed->bytes_per_second) *
+                     std::chrono::duration<double>(period).count();
+  return static_cast<double>(download_now - speed_samples.front().second) < least;
 }
 
 void Transfer::collect() {
@@ -549,7 +583,9 @@ Result<std::size_t, TransportError> Response::read(std::span<std::byte> buffer) 
   if (buffer.empty()) return 0;
   if (t.buffered() == 0 && !t.finished) {
     if (t.paused) {
+      // The time the body waited for this reader is not the server's.
       t.paused = false;
+      if (t.low_speed) t.restart_speed_measure(Clock::now());
       curl_easy_pause(t.easy, CURLPAUSE_CONT);
     }
     t.run_until([&t] { return t.buffered() > 0; });

@@ -58,6 +58,12 @@ std::optional<std::string_view> find_header(const std::vector<Header>& headers, 
 // " 2" are none). The form of Content-Length and Retry-After seconds.
 std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text);
 
+// A floor under the speed of an answer (see `ClientSettings::low_speed`).
+struct LowSpeedLimit {
+  std::uint64_t bytes_per_second = 1;
+  std::chrono::milliseconds period{std::chrono::seconds(60)};
+};
+
 // What a client does the same for each of its requests.
 struct ClientSettings {
   // The "User-Agent" header (a request's own header replaces it).
@@ -67,6 +73,11 @@ struct ClientSettings {
   // Longest wait for the next byte from the server once connected (for the
   // answer's head and for each read of the body); none: no limit.
   std::optional<std::chrono::milliseconds> read_timeout;
+  // Slowest answer taken once connected: the request fails as TimedOut when
+  // fewer than `bytes_per_second` × `period` bytes arrived over the last
+  // `period` while the client waited for the answer's head or its body. Time
+  // in which the reader left the buffer full does not count. None: no limit.
+  std::optional<LowSpeedLimit> low_speed;
   // Longest wait for the server to take the next byte of the request body.
   std::optional<std::chrono::milliseconds> write_timeout;
   // Longest time for the whole exchange, redirects and body included.

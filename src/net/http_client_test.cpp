@@ -332,6 +332,48 @@ TEST(HttpClient, TimeLimitsAndCancelStopWaiting) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
 }
 
+TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {
+  HttpsServer server;
+  Reply late = Reply::bytes("late");
+  late.delay = 3s;
+  server.route("GET", "/late", late);
+  Reply stalls = Reply::bytes(pattern(4000));
+  stalls.stall_after = 1000;
+  stalls.stall = 3s;
+  server.route("GET", "/stalls", stalls);
+  server.route("GET", "/large", Reply::bytes(pattern(6 << 20)));
+  const Client client({.low_speed = LowSpeedLimit{.bytes_per_second = 1, .period = 300ms}});
+  const TransportError too_slow{TransportKind::TimedOut, "less than 1 byte per second arrived for 300 milliseconds"};
+
+  const auto started = std::chrono::steady_clock::now();
+  auto head = client.send(Request::get(server.url("/late")));
+  ASSERT_FALSE(head);
+  EXPECT_EQ(head.error(), too_slow);
+
+  auto body = client.send(Request::get(server.url("/stalls")));
+  ASSERT_TRUE(body);
+  std::vector<std::byte> buffer(64 * 1024);
+  std::size_t received = 0;
+  Result<std::size_t, TransportError> count;
+  while ((count = body->read(buffer)) && *count > 0) received += *count;
+  ASSERT_FALSE(count);
+  EXPECT_EQ(count.error(), too_slow);
+  EXPECT_EQ(received, 1000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+
+  // A reader slower than the limit leaves the buffer full; that wait is its
+  // own, not the server's.
+  auto large = client.send(Request::get(server.url("/large")));
+  ASSERT_TRUE(large);
+  received = 0;
+  while ((count = large->read(buffer)) && *count > 0) {
+    if (received == 0) std::this_thread::sleep_for(500ms);
+    received += *count;
+  }
+  ASSERT_TRUE(count) << count.error().display();
+  EXPECT_EQ(received, std::size_t{6} << 20);
+}
+
 TEST(HttpClient, ReadToStringKeepsToItsLimit) {
   HttpsServer server;
   server.route("GET", "/ten", Reply::bytes("0123456789"));

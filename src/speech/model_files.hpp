@@ -9,10 +9,12 @@
 //                                   us_gold.json, us_silver.json, voices/*.bin
 //   chatterbox-turbo-q4/            the voice-cloning model, with onnx/
 //
-// This file names the folders, lists the local voice model's files with
-// their sources, sizes and digests, tells whether that model is installed
-// and removes it. Downloading and verifying the files is the model store's.
+// This file names the folders and the files of all three sets with their
+// sources, sizes and pinned digests, tells whether the local voice model is
+// installed and removes it. Downloading and verifying the files is the model
+// store's (speech/model_store.hpp).
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -25,10 +27,44 @@
 
 namespace kr::speech {
 
-// The vendor's model server, which mirrors every model file.
+// The vendor's model server, which mirrors the Whisper and local voice files.
 inline constexpr std::string_view kSpeechModelServer = "https://models.kestrova.app/models-v1";
 // The public model hub that publishes the models.
 inline constexpr std::string_view kModelHub = "https://huggingface.co";
+// The raw-file host of the code hosting site that publishes the lexicons.
+inline constexpr std::string_view kRawFileHost = "https://raw.githubusercontent.com";
+
+// The SHA-256 digest a model file must have, by the file's place in the
+// speech models folder with "/" as separator ("ggml-base.bin",
+// "kokoro-v1.0/voices/af_heart.bin", "chatterbox-turbo-q4/tokenizer.json").
+struct PinnedDigest {
+  std::string_view place;
+  // 64 hexadecimal characters; empty while this build has no digest for the
+  // file, which is then never downloaded.
+  std::string_view sha256;
+};
+
+// The digests this build pins: one entry for each of the twenty files of the
+// three sets. None is filled in yet: the published files' digests could not
+// be taken when this table was written.
+std::span<const PinnedDigest> pinned_model_digests();
+
+// The digest `table` pins for `place`, or "" when it has none.
+std::string_view find_pinned_digest(std::span<const PinnedDigest> table, std::string_view place);
+
+// Where model files come from and how they are checked. The defaults are the
+// real services and this build's digests; tests route the host names to a
+// loopback server and pass digests of their own.
+struct ModelStoreSettings {
+  // The vendor's model server, ending in "/models-v1".
+  std::string model_server = std::string(kSpeechModelServer);
+  std::string model_hub = std::string(kModelHub);
+  std::string raw_file_host = std::string(kRawFileHost);
+  // Read at each call; the table must outlive the settings' use.
+  std::span<const PinnedDigest> digests = pinned_model_digests();
+  // A source fails when less than 1 byte per second arrived for this long.
+  std::chrono::milliseconds stall_period{std::chrono::seconds(60)};
+};
 
 // The speech models folder: the value of KR_WHISPER_MODELS when it is set
 // and not empty (used unchanged), else the models folder among the per-user
@@ -49,9 +85,8 @@ struct ModelFile {
   std::string relative_name;
   // The file's own address at its publisher.
   std::string source_url;
-  // Expected SHA-256, 64 lower-case hexadecimal characters. Empty while the
-  // published file's digest is not pinned: it never matches, so such a file
-  // fails its check instead of being installed unverified.
+  // Expected SHA-256, 64 hexadecimal characters (from the settings' digest
+  // table). Empty when that table has none: such a file is never downloaded.
   std::string sha256;
   std::uint64_t size = 0;
 };
@@ -62,7 +97,8 @@ struct LocalVoice {
   // narration settings.
   std::string_view id;
   std::string_view name;
-  // Expected SHA-256 of the style file (see `ModelFile::sha256`).
+  // The SHA-256 of the style file that this build pins (see
+  // `pinned_model_digests`); empty when it has none.
   std::string_view sha256;
   bool female = false;
 };
@@ -76,13 +112,14 @@ const LocalVoice* find_local_voice(std::string_view id);
 
 // The nine files of the local voice model in download order: "model.onnx",
 // "us_gold.json", "us_silver.json", then "voices/<id>.bin" for each local
-// voice in table order. Built fresh on each call.
-std::vector<ModelFile> kokoro_model_files();
+// voice in table order, with the digests of `settings`. Built fresh on each
+// call.
+std::vector<ModelFile> kokoro_model_files(const ModelStoreSettings& settings = {});
 
 // The addresses `file` is fetched from, in the order they are tried: the
 // vendor's mirror ("kokoro-" and the relative name with "/" made "-", so
 // "voices/af_heart.bin" is "kokoro-voices-af_heart.bin"), then its source.
-std::vector<std::string> kokoro_file_urls(const ModelFile& file);
+std::vector<std::string> kokoro_file_urls(const ModelFile& file, const ModelStoreSettings& settings = {});
 
 // The bytes of all of `kokoro_model_files`: 334,765,658.
 std::uint64_t kokoro_download_size();
@@ -93,9 +130,43 @@ std::uint64_t kokoro_download_size();
 bool kokoro_model_installed();
 
 // Removes the local voice model's folder with everything in it. Succeeds
-// without doing anything when there is no such folder.
+// without doing anything when there is no such folder. Waits for
+// `kokoro_model_lock` (speech/model_store.hpp), so it never removes files a
+// download or an engine load is at work on.
 // Error: "removing <folder>: <the system's reason>" (part of the folder may
 // be left).
 Result<void> remove_kokoro_model();
+
+// The nine files of the voice-cloning model in download order, each with
+// one source: the model hub's "ResembleAI/chatterbox-turbo-ONNX" at a pinned
+// revision, then the relative name. Built fresh on each call.
+std::vector<ModelFile> clone_model_files(const ModelStoreSettings& settings = {});
+
+// The bytes of all of `clone_model_files`: 724,919,508.
+std::uint64_t clone_model_download_size();
+
+// The two sizes of the transcription model.
+enum class WhisperModelSize { Base, Small };
+
+// "base" or "small".
+std::string_view whisper_model_size_name(WhisperModelSize size);
+
+// "ggml-" + the size's name + ".bin".
+std::string whisper_model_file_name(WhisperModelSize size);
+
+// The published file's length: 147,951,465 (Base) or 487,601,967 (Small).
+std::uint64_t whisper_model_bytes(WhisperModelSize size);
+
+// The model's file in the speech models folder, or none without a folder.
+std::optional<std::filesystem::path> whisper_model_path(WhisperModelSize size);
+
+// True when the model's file (links followed) has exactly the published
+// length; a missing file, a folder or any other length is false. The content
+// is not looked at here (the model store verifies it once per process).
+bool whisper_model_present(WhisperModelSize size);
+
+// The two addresses of the model's file in the order they are tried: the
+// vendor's model server, then the whisper.cpp repository on the model hub.
+std::vector<std::string> whisper_model_urls(WhisperModelSize size, const ModelStoreSettings& settings = {});
 
 }  // namespace kr::speech

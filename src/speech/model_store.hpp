@@ -1,0 +1,131 @@
+#pragma once
+// Fetching the speech models: one download procedure for every model file,
+// and the three operations that make a model set complete on disk.
+//
+//   download_model_file   one file from its sources, in order: streamed into
+//                         "<name>.part" while hashed, renamed to its final
+//                         name only once its SHA-256 matched
+//   ensure_whisper_model  the transcription model of one size
+//   download_kokoro_files the local voice model (kokoro_model_files)
+//   download_clone_model  the voice-cloning model (clone_model_files)
+//
+// Guarantees:
+// - A file gets its final name only after its digest matched, so a file
+//   under its final name was complete and verified when it was written. A
+//   file whose digest this build lacks is never downloaded.
+// - The first time a set is asked for in a process, its files already on
+//   disk are hashed; one that does not match its pinned digest counts as
+//   missing and is fetched again. Files this process verified or wrote are
+//   not hashed again. A present file without a pinned digest is taken as it
+//   is (it can only have been put there by hand).
+// - A failed or cancelled source leaves no ".part" file behind; files a set
+//   completed stay, so the next call resumes with the next missing file.
+// - Sources are reached over https only (redirects too, at most 5); a source
+//   fails when less than 1 byte per second arrived for the settings'
+//   `stall_period` (60 s), or at once when the cancel flag is set (it is
+//   looked at while waiting on the network, at least every 50 ms).
+// - Every operation blocks the calling thread: call them on worker threads.
+//   Progress is reported on that thread, at most once per MiB received plus
+//   once at the end of each file.
+//
+// Error texts (a cause follows its context after ": "):
+//   "no folder for speech models"
+//   "creating <folder>: <the system's reason>"
+//   "this build has no checksum for <relative name>"
+//   "cancelled"
+//   "could not download the speech model:" and one line per source tried,
+//     "<address>: <why>", where why is the transport's failure ("Connection
+//     Failed: ..."), "the server answered with status <code>", "cut short
+//     after <n> bytes", "checksum <digest> does not match", "creating
+//     <part file>: <reason>" or "writing <part file>: <reason>"
+//   "renaming <part file> to <file>: <the system's reason>" (no further
+//     source is tried)
+//
+// The log (target "kr_transcribe") gets "downloading <address>" at info
+// level before each source and each failed source's line at warning level.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "speech/model_files.hpp"
+
+namespace kr::speech {
+
+// How far a download is: bytes done and, when known, the total. Whisper
+// downloads count the one file's bytes out of its announced length; the
+// Kokoro and voice-cloning sets count the whole set's listed sizes and always
+// know the total.
+struct DownloadProgress {
+  std::uint64_t done = 0;
+  std::optional<std::uint64_t> total;
+  friend bool operator==(const DownloadProgress&, const DownloadProgress&) = default;
+};
+using DownloadProgressFn = std::function<void(const DownloadProgress&)>;
+
+// The progress of one file: the bytes received so far and the length the
+// server announced (none when it announced none or an unreadable one). The
+// report at the end of the body carries the bytes received as both.
+using FileProgressFn = std::function<void(std::uint64_t received, std::optional<std::uint64_t> announced)>;
+
+// `target` with its extension replaced by "part" ("ggml-base.bin" →
+// "ggml-base.part", "x.onnx_data" → "x.part"), or ".part" added to a name
+// without one. The download of `target` is written there.
+std::filesystem::path model_part_path(const std::filesystem::path& target);
+
+// Downloads one file from `urls`, tried in order, into `target` (replacing
+// it), whose folder must exist. Each source streams into
+// `model_part_path(target)` while the bytes are hashed; the digest is
+// compared with `sha256` (ASCII case ignored) and only a match is renamed to
+// `target`. A source fails on a transport failure, a status of 400 or more,
+// a body shorter or longer than its announced length, a mismatch, or a file
+// error; then the next is tried. `progress` may be empty.
+// Errors: see the top of this file ("this build has no checksum for <the
+// target's file name>" when `sha256` is empty; nothing is fetched then).
+Result<void> download_model_file(const std::vector<std::string>& urls, const std::filesystem::path& target,
+                                 std::string_view sha256, const std::atomic<bool>& cancel,
+                                 const FileProgressFn& progress, const ModelStoreSettings& settings = {});
+
+// The transcription model of `size`, downloaded when it is not present
+// (`whisper_model_present`) or was found damaged, with each report passed on
+// as a DownloadProgress of the one file. Returns the model's path.
+// Two calls for one size at a time are serialised; the sizes do not wait
+// for each other.
+Result<std::filesystem::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<bool>& cancel,
+                                                   const DownloadProgressFn& progress,
+                                                   const ModelStoreSettings& settings = {});
+
+// The process-wide locks of the two model sets. Everything that tests,
+// downloads or loads a set's files holds its lock for the whole step, so
+// that two threads never fetch the same set at once and a thread that
+// waited finds the set complete. The locks are recursive: a synthesis step
+// holds the lock, calls the download operation below (which takes it again)
+// and loads the engine before letting go. The two are independent.
+std::recursive_mutex& kokoro_model_lock();
+std::recursive_mutex& clone_model_lock();
+
+// Makes every entry of `kokoro_model_files(settings)` present in the local
+// voice model's folder (creating it and its "voices" folder), fetching the
+// missing ones in list order from `kokoro_file_urls`, and returns the folder.
+// Holds `kokoro_model_lock` throughout. Before fetching anything it checks
+// that every missing file has a pinned digest. `progress` (may be empty)
+// counts the listed sizes of the files present at the start as done.
+// The first failing file ends the call with its error.
+Result<std::filesystem::path> download_kokoro_files(const std::atomic<bool>& cancel,
+                                                    const DownloadProgressFn& progress,
+                                                    const ModelStoreSettings& settings = {});
+
+// The same for the voice-cloning model: `clone_model_files(settings)` into
+// the voice-cloning folder (with its "onnx" folder), one source per file,
+// under `clone_model_lock`.
+Result<std::filesystem::path> download_clone_model(const std::atomic<bool>& cancel,
+                                                   const DownloadProgressFn& progress,
+                                                   const ModelStoreSettings& settings = {});
+
+}  // namespace kr::speech

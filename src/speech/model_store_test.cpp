@@ -1,0 +1,499 @@
+#include "speech/model_store.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/sha256.hpp"
+#include "core/testing/file_text.hpp"
+#include "core/testing/scoped_env.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "fixtures/https_server.hpp"
+
+namespace kr::speech {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::HttpsServer;
+using test::Reply;
+
+// Bytes that differ from file to file and from place to place.
+std::string pattern(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>((i * 131 + i / 4099 + seed * 7919) & 0xff);
+  return bytes;
+}
+
+std::string upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+bool any_part_file(const fs::path& folder) {
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(folder, error); !error && it != fs::recursive_directory_iterator();
+       it.increment(error)) {
+    if (it->path().extension() == ".part") return true;
+  }
+  return false;
+}
+
+// The real service names, routed to one loopback server; the store keeps
+// its real addresses.
+const std::vector<std::string> kHosts = {"models.kestrova.app", "huggingface.co", "raw.githubusercontent.com"};
+
+// Stand-in contents for the files of a set and the digest table pinning
+// them, by place in the models folder.
+struct StandIns {
+  std::map<std::string, std::string> contents;  // by place
+  std::vector<std::string> places;              // keeps the table's views alive
+  std::vector<std::string> digests;
+  std::vector<PinnedDigest> table;
+
+  void add(std::string place, std::string bytes) { contents[std::move(place)] = std::move(bytes); }
+
+  // The table; call once every file is added.
+  std::span<const PinnedDigest> pin() {
+    places.clear();
+    digests.clear();
+    table.clear();
+    places.reserve(contents.size());
+    digests.reserve(contents.size());
+    for (const auto& [place, bytes] : contents) {
+      places.push_back(place);
+      digests.push_back(core::sha256_hex(bytes));
+      table.push_back({places.back(), digests.back()});
+    }
+    return table;
+  }
+};
+
+StandIns kokoro_stand_ins() {
+  StandIns set;
+  unsigned seed = 1;
+  for (const auto& file : kokoro_model_files()) {
+    set.add("kokoro-v1.0/" + file.relative_name, pattern(1000 + seed * 37, seed));
+    ++seed;
+  }
+  return set;
+}
+
+StandIns clone_stand_ins() {
+  StandIns set;
+  unsigned seed = 20;
+  for (const auto& file : clone_model_files()) {
+    set.add("chatterbox-turbo-q4/" + file.relative_name, pattern(1500 + seed * 11, seed));
+    ++seed;
+  }
+  return set;
+}
+
+// The path of `url` on the server ("https://host/a/b" → "/a/b").
+std::string path_of(const std::string& url) { return url.substr(url.find('/', std::string_view("https://").size())); }
+
+class ModelStore : public ::testing::Test {
+ protected:
+  test::TempFolder temp;
+  test::ScopedEnv models{"KR_WHISPER_MODELS", temp.path().string()};
+  HttpsServer server{kHosts};
+  std::atomic<bool> cancel{false};
+};
+
+// One file from two sources: what each answers and how the call ends.
+TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
+  const std::string body = pattern(2000, 3);
+  const std::string digest = core::sha256_hex(body);
+  const std::string first = "https://models.kestrova.app/models-v1/f.bin";
+  const std::string second = "https://huggingface.co/repo/f.bin";
+  const auto with_length = [&](std::string bytes, std::string length) {
+    Reply reply = Reply::bytes(std::move(bytes));
+    reply.chunked = true;  // the body ends by itself; the header only announces
+    reply.headers.push_back({"Content-Length", std::move(length)});
+    return reply;
+  };
+  Reply cut = Reply::bytes(body);
+  cut.cut_after = 1000;
+
+  struct Case {
+    std::string name;
+    std::optional<Reply> first_reply;  // none: unrouted (404)
+    std::optional<Reply> second_reply;
+    std::string expected_sha256;
+    std::string error;  // "" for success with `body` in place
+    std::size_t second_requests;
+  };
+  const std::string wrong = core::sha256_hex("something else");
+  const std::vector<Case> cases = {
+      {"404 then success", std::nullopt, Reply::bytes(body), digest, "", 1},
+      {"both fail", std::nullopt, Reply::status_only(500), digest,
+       "could not download the speech model:\n" + first + ": the server answered with status 404\n" + second +
+           ": the server answered with status 500",
+       1},
+      {"cut short", cut, std::nullopt, digest,
+       "could not download the speech model:\n" + first + ": cut short after 1000 bytes\n" + second +
+           ": the server answered with status 404",
+       1},
+      {"length with plus", with_length(body, "+2000"), std::nullopt, digest, "", 0},
+      // The transport refuses a negative length outright; the next source serves.
+      {"negative length", with_length(body, "-1"), Reply::bytes(body), digest, "", 1},
+      {"length with unit is none", with_length(body, "2k"), std::nullopt, digest, "", 0},
+      {"longer than announced", with_length(body, "1500"), Reply::bytes(body), digest, "", 1},
+      {"upper-case digest", Reply::bytes(body), std::nullopt, upper(digest), "", 0},
+      {"mismatch", Reply::bytes(body), Reply::bytes(body), wrong,
+       "could not download the speech model:\n" + first + ": checksum " + digest + " does not match\n" + second +
+           ": checksum " + digest + " does not match",
+       1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    HttpsServer server(kHosts);
+    if (c.first_reply) server.route("GET", path_of(first), *c.first_reply);
+    if (c.second_reply) server.route("GET", path_of(second), *c.second_reply);
+    const fs::path folder = temp / c.name;
+    fs::create_directories(folder);
+    const fs::path target = folder / "f.bin";
+    std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
+    const auto result = download_model_file(
+        {first, second}, target, c.expected_sha256, cancel,
+        [&](std::uint64_t received, std::optional<std::uint64_t> announced) { reports.emplace_back(received, announced); });
+    if (c.error.empty()) {
+      ASSERT_TRUE(result) << result.error().message;
+      EXPECT_EQ(test::read_text(target), body);
+      ASSERT_FALSE(reports.empty());
+      EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t{2000}, std::optional<std::uint64_t>(2000)));
+    } else {
+      ASSERT_FALSE(result);
+      EXPECT_EQ(result.error().message, c.error);
+      EXPECT_FALSE(fs::exists(target));
+    }
+    EXPECT_EQ(server.requests_to(path_of(second)).size(), c.second_requests);
+    EXPECT_FALSE(any_part_file(folder));
+  }
+}
+
+TEST_F(ModelStore, ProgressComesEveryMebibyteAndAtTheEnd) {
+  const std::string body = pattern((3 << 20) + 12345, 4);
+  server.route("GET", "/models-v1/big.bin", Reply::bytes(body));
+  std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
+  ASSERT_TRUE(download_model_file({"https://models.kestrova.app/models-v1/big.bin"}, temp / "big.bin",
+                                  core::sha256_hex(body), cancel,
+                                  [&](std::uint64_t received, std::optional<std::uint64_t> announced) {
+                                    reports.emplace_back(received, announced);
+                                  }));
+  ASSERT_GE(reports.size(), 3u);
+  std::uint64_t last = 0;
+  for (const auto& [received, announced] : reports) {
+    EXPECT_LE(received - last, std::uint64_t{1 << 20} + 65536);
+    EXPECT_EQ(announced, body.size());
+    last = received;
+  }
+  EXPECT_EQ(reports.back().first, body.size());
+  EXPECT_EQ(test::read_text(temp / "big.bin"), body);
+}
+
+TEST_F(ModelStore, CancelMidBodyEndsAtOnceWithoutAPartFile) {
+  Reply stalls = Reply::bytes(pattern(4000, 5));
+  stalls.stall_after = 1000;
+  stalls.stall = 10s;
+  server.route("GET", "/models-v1/f.bin", stalls);
+  server.route("GET", "/f.bin", Reply::bytes("unused"));
+  const fs::path target = temp / "f.bin";
+  std::thread canceller([&] {
+    // Once the first bytes are on disk, the user cancels.
+    const auto until = std::chrono::steady_clock::now() + 5s;
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < until && fs::file_size(model_part_path(target), error) < 1000) {
+      std::this_thread::sleep_for(5ms);
+    }
+    cancel = true;
+  });
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = download_model_file(
+      {"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"}, target,
+      core::sha256_hex("x"), cancel, {});
+  canceller.join();
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "cancelled");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_TRUE(server.requests_to("/f.bin").empty());
+  EXPECT_FALSE(any_part_file(temp.path()));
+}
+
+TEST_F(ModelStore, AStalledSourceFailsWithinTheLimit) {
+  Reply stalls = Reply::bytes(pattern(4000, 6));
+  stalls.stall_after = 1000;
+  stalls.stall = 10s;
+  server.route("GET", "/models-v1/f.bin", stalls);
+  const auto started = std::chrono::steady_clock::now();
+  const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, temp / "f.bin",
+                                          core::sha256_hex("x"), cancel, {}, {.stall_period = 400ms});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message,
+            "could not download the speech model:\nhttps://models.kestrova.app/models-v1/f.bin: Network Error: less "
+            "than 1 byte per second arrived for 400 milliseconds");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+  EXPECT_FALSE(any_part_file(temp.path()));
+}
+
+TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
+  const std::string body = pattern(2000, 7);
+  server.route("GET", "/models-v1/f.bin", Reply::bytes(body));
+  server.route("GET", "/f.bin", Reply::bytes(body));
+  const fs::path target = temp / "f.bin";
+  fs::create_directories(target / "inside");  // a folder where the file must go
+  const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"},
+                                          target, core::sha256_hex(body), cancel, {});
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().message.starts_with("renaming " + (temp / "f.part").string() + " to " + target.string() +
+                                                 ": "))
+      << result.error().message;
+  EXPECT_TRUE(server.requests_to("/f.bin").empty());
+  EXPECT_TRUE(fs::is_directory(target / "inside"));
+}
+
+TEST_F(ModelStore, AFileWithoutAPinnedDigestIsNeverFetched) {
+  server.route("GET", "/models-v1/f.bin", Reply::bytes("bytes"));
+  const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, temp / "f.bin", "", cancel, {});
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "this build has no checksum for f.bin");
+  EXPECT_TRUE(server.requests().empty());
+
+  // A set is not begun when one of its missing files has no digest.
+  StandIns set = kokoro_stand_ins();
+  set.contents.erase("kokoro-v1.0/voices/af_bella.bin");
+  const auto kokoro = download_kokoro_files(cancel, {}, {.digests = set.pin()});
+  ASSERT_FALSE(kokoro);
+  EXPECT_EQ(kokoro.error().message, "this build has no checksum for voices/af_bella.bin");
+  EXPECT_TRUE(server.requests().empty());
+  // This build's own table pins nothing yet, so nothing is fetched by default.
+  EXPECT_FALSE(download_clone_model(cancel, {}));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(ModelStorePaths, PartFilesReplaceTheExtension) {
+  EXPECT_EQ(model_part_path("/m/ggml-base.bin"), fs::path("/m/ggml-base.part"));
+  EXPECT_EQ(model_part_path("/m/onnx/language_model_q4.onnx_data"), fs::path("/m/onnx/language_model_q4.part"));
+  EXPECT_EQ(model_part_path("/m/onnx/language_model_q4.onnx"), fs::path("/m/onnx/language_model_q4.part"));
+  EXPECT_EQ(model_part_path("/m/README"), fs::path("/m/README.part"));
+}
+
+TEST_F(ModelStore, KokoroSetFetchesOnlyWhatIsMissingFromTheMirrorFirst) {
+  StandIns set = kokoro_stand_ins();
+  const auto table = set.pin();
+  const fs::path folder = temp / "kokoro-v1.0";
+  // Everything but one voice is in place already.
+  for (const auto& [place, bytes] : set.contents) {
+    if (place != "kokoro-v1.0/voices/af_heart.bin") test::write_text(temp / place, bytes);
+  }
+  server.route("GET", "/models-v1/kokoro-voices-af_heart.bin",
+               Reply::bytes(set.contents["kokoro-v1.0/voices/af_heart.bin"]));
+  std::vector<DownloadProgress> reports;
+  const auto result =
+      download_kokoro_files(cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, {.digests = table});
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(*result, folder);
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(test::read_text(folder / "voices" / "af_heart.bin"), set.contents["kokoro-v1.0/voices/af_heart.bin"]);
+  ASSERT_FALSE(reports.empty());
+  const std::uint64_t others = kokoro_download_size() - 522240;
+  const std::uint64_t voice = set.contents["kokoro-v1.0/voices/af_heart.bin"].size();
+  EXPECT_EQ(reports.front(), (DownloadProgress{others + voice, kokoro_download_size()}));
+  EXPECT_TRUE(kokoro_model_installed());
+
+  // Complete now: nothing more is fetched or hashed into a download.
+  server.clear_requests();
+  ASSERT_TRUE(download_kokoro_files(cancel, {}, {.digests = table}));
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST_F(ModelStore, KokoroSetFallsBackToItsSourcesAndReplacesDamagedFiles) {
+  StandIns set = kokoro_stand_ins();
+  const auto table = set.pin();
+  const fs::path folder = temp / "kokoro-v1.0";
+  for (const auto& [place, bytes] : set.contents) test::write_text(temp / place, bytes);
+  // Damaged in place: the right name, other bytes.
+  test::write_text(folder / "us_gold.json", "not the lexicon");
+  // The mirror lacks it; the code host has it.
+  server.route("GET", "/hexgrad/misaki/fba1236595f2d2bf21d414ba6e57d25256afada3/misaki/data/us_gold.json",
+               Reply::bytes(set.contents["kokoro-v1.0/us_gold.json"]));
+  ASSERT_TRUE(download_kokoro_files(cancel, {}, {.digests = table}));
+  EXPECT_EQ(test::read_text(folder / "us_gold.json"), set.contents["kokoro-v1.0/us_gold.json"]);
+  EXPECT_EQ(server.requests().size(), 2u);
+  EXPECT_EQ(server.requests()[0].path, "/models-v1/kokoro-us_gold.json");
+}
+
+TEST_F(ModelStore, AFolderInPlaceOfAFileFailsTheSet) {
+  StandIns set = kokoro_stand_ins();
+  const auto table = set.pin();
+  fs::create_directories(temp / "kokoro-v1.0" / "model.onnx" / "inside");
+  server.route("GET", "/models-v1/kokoro-model.onnx", Reply::bytes(set.contents["kokoro-v1.0/model.onnx"]));
+  const auto result = download_kokoro_files(cancel, {}, {.digests = table});
+  ASSERT_FALSE(result);
+  EXPECT_TRUE(result.error().message.starts_with("renaming ")) << result.error().message;
+  EXPECT_EQ(server.requests().size(), 1u);  // no other source, no further file
+  EXPECT_FALSE(kokoro_model_installed());
+}
+
+TEST_F(ModelStore, CloneSetResumesAtTheNextMissingFile) {
+  StandIns set = clone_stand_ins();
+  const auto table = set.pin();
+  const std::string repository = "/ResembleAI/chatterbox-turbo-ONNX/resolve/d21799bd0354adb85e348b8a0442a8405110a2cf/";
+  for (const auto& [place, bytes] : set.contents) {
+    const std::string name = place.substr(std::string_view("chatterbox-turbo-q4/").size());
+    if (name != "onnx/embed_tokens_q4.onnx_data") server.route("GET", repository + name, Reply::bytes(bytes));
+  }
+  const fs::path folder = temp / "chatterbox-turbo-q4";
+  const auto first = download_clone_model(cancel, {}, {.digests = table});
+  ASSERT_FALSE(first);
+  EXPECT_EQ(first.error().message, "could not download the speech model:\nhttps://huggingface.co" + repository +
+                                       "onnx/embed_tokens_q4.onnx_data: the server answered with status 404");
+  EXPECT_EQ(server.requests().size(), 5u);
+  EXPECT_TRUE(fs::exists(folder / "onnx" / "embed_tokens_q4.onnx"));  // x.onnx first, then x.onnx_data, one ".part"
+  EXPECT_FALSE(any_part_file(folder));
+
+  server.clear_requests();
+  const std::string data = set.contents["chatterbox-turbo-q4/onnx/embed_tokens_q4.onnx_data"];
+  server.route("GET", repository + "onnx/embed_tokens_q4.onnx_data", Reply::bytes(data));
+  std::vector<DownloadProgress> reports;
+  const auto second =
+      download_clone_model(cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, {.digests = table});
+  ASSERT_TRUE(second) << second.error().message;
+  EXPECT_EQ(*second, folder);
+  const auto requests = server.requests();
+  ASSERT_EQ(requests.size(), 5u);
+  EXPECT_EQ(requests[0].path, repository + "onnx/embed_tokens_q4.onnx_data");
+  for (const auto& [place, bytes] : set.contents) EXPECT_EQ(test::read_text(temp / place), bytes) << place;
+  ASSERT_FALSE(reports.empty());
+  EXPECT_EQ(reports.front().done, 3562272u + 1200346u + 229560112u + 2844u + data.size());
+  // Stand-ins are smaller than the listed files, which count by their own length.
+  const std::string last = set.contents["chatterbox-turbo-q4/onnx/conditional_decoder_q4.onnx_data"];
+  EXPECT_EQ(reports.back(), (DownloadProgress{724919508u - 246397384u + last.size(), 724919508u}));
+}
+
+TEST_F(ModelStore, TwoThreadsOnOneSetMakeOneDownload) {
+  StandIns set = kokoro_stand_ins();
+  const auto table = set.pin();
+  for (const auto& [place, bytes] : set.contents) {
+    if (place != "kokoro-v1.0/model.onnx") test::write_text(temp / place, bytes);
+  }
+  Reply slow = Reply::bytes(set.contents["kokoro-v1.0/model.onnx"]);
+  slow.delay = 200ms;
+  server.route("GET", "/models-v1/kokoro-model.onnx", slow);
+  std::vector<Result<fs::path>> results(2);
+  std::vector<std::thread> threads;
+  for (auto& result : results) {
+    threads.emplace_back([&] { result = download_kokoro_files(cancel, {}, {.digests = table}); });
+  }
+  for (auto& thread : threads) thread.join();
+  for (const auto& result : results) EXPECT_TRUE(result) << result.error().message;
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST_F(ModelStore, WhisperModelIsFetchedWhenMissingOfWrongLengthOrDamaged) {
+  const std::string body = pattern(5000, 8);
+  StandIns digests;
+  digests.add("ggml-base.bin", body);
+  const ModelStoreSettings settings{.digests = digests.pin()};
+  server.route("GET", "/models-v1/ggml-base.bin", Reply::bytes(body));
+  const fs::path path = temp / "ggml-base.bin";
+
+  std::vector<DownloadProgress> reports;
+  const auto fetched = ensure_whisper_model(
+      WhisperModelSize::Base, cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, settings);
+  ASSERT_TRUE(fetched) << fetched.error().message;
+  EXPECT_EQ(*fetched, path);
+  EXPECT_EQ(test::read_text(path), body);
+  EXPECT_EQ(reports.back(), (DownloadProgress{5000, 5000}));
+  // The stand-in is not the published length, so it is fetched again.
+  EXPECT_FALSE(whisper_model_present(WhisperModelSize::Base));
+  ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, settings));
+  EXPECT_EQ(server.requests().size(), 2u);
+
+  // The published length with a matching digest is used as it is; the same
+  // length with other bytes is damaged and replaced.
+  const std::string full(whisper_model_bytes(WhisperModelSize::Base), '\0');
+  const std::string full_digest = core::sha256_hex(full);
+  const std::vector<PinnedDigest> exact = {{"ggml-base.bin", full_digest}};
+  const ModelStoreSettings exact_settings{.digests = exact};
+  fs::resize_file(path, 0);
+  fs::resize_file(path, full.size());
+  server.clear_requests();
+  ASSERT_TRUE(whisper_model_present(WhisperModelSize::Base));
+  ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, exact_settings));
+  EXPECT_TRUE(server.requests().empty());
+
+  {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    std::fseek(file, 1000, SEEK_SET);
+    std::fputc('!', file);
+    std::fclose(file);
+  }
+  server.route("GET", "/models-v1/ggml-base.bin", Reply::bytes(full));
+  ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, exact_settings));
+  EXPECT_EQ(server.requests().size(), 1u);
+  EXPECT_EQ(core::sha256_file_hex(path).value(), full_digest);
+}
+
+TEST_F(ModelStore, FolderErrors) {
+  // The models "folder" is a file: nothing can be created beneath it.
+  test::write_text(temp / "file", "x");
+  test::ScopedEnv models_file("KR_WHISPER_MODELS", (temp / "file").string());
+  const auto kokoro = download_kokoro_files(cancel, {});
+  ASSERT_FALSE(kokoro);
+  EXPECT_TRUE(kokoro.error().message.starts_with("creating " + (temp / "file" / "kokoro-v1.0").string() + ": "))
+      << kokoro.error().message;
+  const auto whisper = ensure_whisper_model(WhisperModelSize::Small, cancel, {});
+  ASSERT_FALSE(whisper);
+  EXPECT_TRUE(whisper.error().message.starts_with("creating " + (temp / "file").string() + ": "))
+      << whisper.error().message;
+
+  test::ScopedEnv none("KR_WHISPER_MODELS", std::nullopt);
+  test::ScopedEnv home("HOME", std::nullopt);
+  test::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+  EXPECT_EQ(download_clone_model(cancel, {}).error().message, "no folder for speech models");
+  EXPECT_EQ(ensure_whisper_model(WhisperModelSize::Base, cancel, {}).error().message, "no folder for speech models");
+  EXPECT_TRUE(server.requests().empty());
+}
+
+TEST(ModelStoreTables, WhisperAndCloneFiles) {
+  EXPECT_EQ(whisper_model_file_name(WhisperModelSize::Base), "ggml-base.bin");
+  EXPECT_EQ(whisper_model_file_name(WhisperModelSize::Small), "ggml-small.bin");
+  EXPECT_EQ(whisper_model_bytes(WhisperModelSize::Base), 147951465u);
+  EXPECT_EQ(whisper_model_bytes(WhisperModelSize::Small), 487601967u);
+  EXPECT_EQ(whisper_model_urls(WhisperModelSize::Small),
+            (std::vector<std::string>{"https://models.kestrova.app/models-v1/ggml-small.bin",
+                                      "https://huggingface.co/ggerganov/whisper.cpp/resolve/main/ggml-small.bin"}));
+  const auto clone = clone_model_files();
+  ASSERT_EQ(clone.size(), 9u);
+  EXPECT_EQ(clone[6].relative_name, "onnx/language_model_q4.onnx_data");
+  EXPECT_EQ(clone[6].source_url,
+            "https://huggingface.co/ResembleAI/chatterbox-turbo-ONNX/resolve/d21799bd0354adb85e348b8a0442a8405110a2cf/"
+            "onnx/language_model_q4.onnx_data");
+  std::uint64_t total = 0;
+  for (const auto& file : clone) total += file.size;
+  EXPECT_EQ(total, 724919508u);
+  EXPECT_EQ(clone_model_download_size(), 724919508u);
+  // One pinned place for each of the twenty files of the three sets.
+  EXPECT_EQ(pinned_model_digests().size(), 2u + kokoro_model_files().size() + clone.size());
+}
+
+TEST(ModelStoreTables, TheVariableMovesAllThreeSets) {
+  test::TempFolder temp;
+  test::ScopedEnv models("KR_WHISPER_MODELS", (temp / "m").string());
+  EXPECT_EQ(whisper_model_path(WhisperModelSize::Base), temp / "m" / "ggml-base.bin");
+  EXPECT_EQ(kokoro_model_dir(), temp / "m" / "kokoro-v1.0");
+  EXPECT_EQ(voice_clone_model_dir(), temp / "m" / "chatterbox-turbo-q4");
+}
+
+}  // namespace
+}  // namespace kr::speech
