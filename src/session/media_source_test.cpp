@@ -305,8 +305,20 @@ TEST_F(RealMediaSource, ABrokenFileStartsFfmpegOnceASecond) {
     EXPECT_EQ(result.error(), *error);
   }
   EXPECT_TRUE(error->media_error());
+  // A loaded machine may take longer than the interval for the sixty frames:
+  // then a start per interval passed is allowed, never more.
   const auto elapsed = std::chrono::steady_clock::now() - begin;
-  EXPECT_EQ(starts, elapsed < kReopenInterval ? 1 : 2);
+  EXPECT_GE(starts, 1);
+  EXPECT_LE(starts, 1 + elapsed / kReopenInterval);
+
+  // Once the interval has passed, the next frame starts ffmpeg exactly once
+  // more, and the frame right after it is answered from the new failure.
+  const int before = starts;
+  std::this_thread::sleep_for(kReopenInterval + std::chrono::milliseconds(100));
+  ASSERT_FALSE(source_frame_at(*source, test_gpu(), 60 * kFrame60));
+  EXPECT_EQ(starts, before + 1);
+  ASSERT_FALSE(source_frame_at(*source, test_gpu(), 61 * kFrame60));
+  EXPECT_EQ(starts, before + 1);
 }
 
 }  // namespace
