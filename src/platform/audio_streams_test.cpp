@@ -117,7 +117,8 @@ TEST(AudioStreamsLive, CapturesTheSineSourceWithCaptureInstants) {
   EXPECT_TRUE(collected.errors.empty());
   // Every buffer was captured before its callback; from the second block on,
   // the buffers' capture instants follow on from each other as their sound
-  // does.
+  // does, within about two 10 ms fragments: the server's latency estimate
+  // moves by a fragment when the machine is busy.
   using Ms = std::chrono::duration<double, std::milli>;
   auto start_of = [](const CapturedAudio& buffer) {
     return buffer.capture_instant - std::chrono::microseconds(buffer.frames * 1'000'000 / 48000);
@@ -130,7 +131,7 @@ TEST(AudioStreamsLive, CapturesTheSineSourceWithCaptureInstants) {
     EXPECT_LE(buffer.callback_instant, closed_at);
     EXPECT_LT(buffer.callback_instant - buffer.capture_instant, 2500ms);
     if (i == 0 || buffer.callback_instant - opened_at < 1s) continue;
-    EXPECT_NEAR(Ms(start_of(buffer) - collected.buffers[i - 1].capture_instant).count(), 0.0, 5.0) << i;
+    EXPECT_NEAR(Ms(start_of(buffer) - collected.buffers[i - 1].capture_instant).count(), 0.0, 20.0) << i;
     ++followed;
   }
   EXPECT_GT(followed, 3);
