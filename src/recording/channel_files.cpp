@@ -239,6 +239,7 @@ Result<ChannelFileReplacement, RecordingError> replace_channel_files(const fs::p
     const fs::path target = folder / entry.name;
     std::error_code ec;
     const fs::file_status status = fs::symlink_status(target, ec);
+    if (ec && status.type() != fs::file_type::not_found) return failed(RecordingError::io(target, ec));
     if (fs::is_directory(status)) return failed(RecordingError::io(target, std::make_error_code(std::errc::is_a_directory)));
     if (fs::exists(status))
       if (auto moved = set_aside(entry.name); !moved) return failed(std::move(moved.error()));
