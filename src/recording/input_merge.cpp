@@ -54,15 +54,90 @@ Origin moved_origin(const std::vector<BoundsMove>& moves, std::optional<double> 
   return origin;
 }
 
-// The events of `list` before `end_ms` (a numeric `processTimeMs` below it).
-std::vector<Json> events_before(std::vector<Json> list, double end_ms) {
-  std::vector<Json> kept;
-  kept.reserve(list.size());
-  for (Json& event : list) {
-    const auto time = json_number(json_member(event, "processTimeMs"));
-    if (time && *time < end_ms) kept.push_back(std::move(event));
+// Calls `on_value` with each value of a JSON array text, in order, by the
+// rules of `parse_json_array`; values are built one at a time, so a file of
+// any length costs the memory of one event.
+template <class OnValue>
+Result<void, core::JsonError> visit_json_array(std::string_view text, OnValue&& on_value) {
+  core::JsonReader reader(text);
+  KR_TRY_ASSIGN(core::JsonReader::Token token, reader.peek());
+  if (token != core::JsonReader::Token::Array) return fail(reader.invalid_type("a sequence"));
+  KR_TRY(reader.begin_array());
+  while (true) {
+    auto more = reader.next_element();
+    if (!more) {
+      if (ended_early(more.error())) return {};
+      return fail(std::move(more.error()));
+    }
+    if (!*more) break;
+    auto value = reader.read_value();
+    if (!value) {
+      if (ended_early(value.error())) return {};
+      return fail(std::move(value.error()));
+    }
+    on_value(std::move(*value));
   }
-  return kept;
+  return reader.finish();
+}
+
+// The whole text of `path`; none when the file does not exist.
+Result<std::optional<std::string>, RecordingError> read_optional_text(const fs::path& path) {
+  auto text = core::read_file(path);
+  if (text) return std::optional<std::string>(std::move(*text));
+  if (text.error() == std::errc::no_such_file_or_directory) return std::optional<std::string>();
+  return fail(RecordingError::io(path, text.error()));
+}
+
+// The text of an event or cursor file, built value by value.
+class ArrayFileText {
+ public:
+  explicit ArrayFileText(std::size_t expected_bytes = 0) {
+    text_.reserve(expected_bytes + 8);
+    text_ = "[\n";
+  }
+  void add(const Json& value) {
+    if (count_++ > 0) text_ += ",\n";
+    text_ += core::write_json_compact(value);
+  }
+  std::string finish() && {
+    text_ += "\n]";
+    return std::move(text_);
+  }
+
+ private:
+  std::string text_;
+  std::size_t count_ = 0;
+};
+
+// Adds to `out` the events of the file `path` (none when it does not exist)
+// that `keep` accepts; `keep` may change an event before it is added.
+template <class Keep>
+Result<void, RecordingError> add_events(ArrayFileText& out, const fs::path& path, Keep&& keep) {
+  KR_TRY_ASSIGN(std::optional<std::string> text, read_optional_text(path));
+  if (!text) return {};
+  auto visited = visit_json_array(*text, [&](Json&& event) {
+    if (keep(event)) out.add(event);
+  });
+  if (!visited) return fail(RecordingError::json(std::move(visited.error())));
+  return {};
+}
+
+Result<void, RecordingError> write_array_file(const fs::path& path, ArrayFileText text) {
+  if (auto written = core::atomic_write(path, std::move(text).finish()); !written)
+    return fail(RecordingError::io(path, written.error().text()));
+  return {};
+}
+
+std::size_t file_size_or_zero(const fs::path& path) {
+  std::error_code ec;
+  const auto size = fs::file_size(path, ec);
+  return ec ? 0 : static_cast<std::size_t>(size);
+}
+
+// True for an event with a numeric `processTimeMs` below `end_ms`.
+bool is_before(const Json& event, double end_ms) {
+  const auto time = json_number(json_member(event, "processTimeMs"));
+  return time && *time < end_ms;
 }
 
 // How appended events move into the base recording.
@@ -166,50 +241,29 @@ Result<void, RecordingError> merge_cursor_indexes(const JoinSource& base, const 
 }  // namespace
 
 Result<std::vector<Json>, RecordingError> read_json_array_file(const fs::path& path) {
-  auto text = core::read_file(path);
-  if (!text) {
-    if (text.error() == std::errc::no_such_file_or_directory) return std::vector<Json>{};
-    return fail(RecordingError::io(path, text.error()));
-  }
-  core::JsonReader reader(*text);
-  auto token = reader.peek();
-  if (!token) return fail(RecordingError::json(std::move(token.error())));
-  if (*token != core::JsonReader::Token::Array)
-    return fail(RecordingError::json(reader.invalid_type("a sequence")));
-  KR_TRY(reader.begin_array());
+  KR_TRY_ASSIGN(std::optional<std::string> text, read_optional_text(path));
+  if (!text) return std::vector<Json>{};
+  auto values = parse_json_array(*text);
+  if (!values) return fail(RecordingError::json(std::move(values.error())));
+  return std::move(*values);
+}
+
+Result<std::vector<Json>, core::JsonError> parse_json_array(std::string_view text) {
   std::vector<Json> values;
-  while (true) {
-    auto more = reader.next_element();
-    if (!more) {
-      if (ended_early(more.error())) return values;
-      return fail(RecordingError::json(std::move(more.error())));
-    }
-    if (!*more) break;
-    auto value = reader.read_value();
-    if (!value) {
-      if (ended_early(value.error())) return values;
-      return fail(RecordingError::json(std::move(value.error())));
-    }
-    values.push_back(std::move(*value));
-  }
-  KR_TRY(reader.finish());
+  KR_TRY(visit_json_array(text, [&](Json&& value) { values.push_back(std::move(value)); }));
   return values;
 }
 
 std::string json_array_file_text(const std::vector<Json>& values) {
-  std::string text = "[\n";
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    if (i > 0) text += ",\n";
-    text += core::write_json_compact(values[i]);
-  }
-  text += "\n]";
-  return text;
+  ArrayFileText text;
+  for (const Json& value : values) text.add(value);
+  return std::move(text).finish();
 }
 
 Result<void, RecordingError> write_json_array_file(const fs::path& path, const std::vector<Json>& values) {
-  if (auto written = core::atomic_write(path, json_array_file_text(values)); !written)
-    return fail(RecordingError::io(path, written.error().text()));
-  return {};
+  ArrayFileText text;
+  for (const Json& value : values) text.add(value);
+  return write_array_file(path, std::move(text));
 }
 
 Json session_with_output_file(const Json& session, std::string_view file_name) {
@@ -257,15 +311,13 @@ Result<void, RecordingError> merge_input_and_cursors(const JoinSource& base, con
     const std::string name =
         recording_file_name(json_member(session, kind.key)).value_or(std::string(kind.default_name));
     session[std::string(kind.key)] = name;
-    KR_TRY_ASSIGN(std::vector<Json> list, read_json_array_file(base.folder / name));
-    list = events_before(std::move(list), shift.base_end);
-    if (auto appended_name = recording_file_name(json_member(appended_session, kind.key))) {
-      KR_TRY_ASSIGN(std::vector<Json> more, read_json_array_file(appended.folder / *appended_name));
-      list.reserve(list.size() + more.size());
-      for (Json& event : more)
-        if (shift.apply(event)) list.push_back(std::move(event));
-    }
-    KR_TRY(write_json_array_file(output_folder / name, list));
+    const auto appended_name = recording_file_name(json_member(appended_session, kind.key));
+    const fs::path base_file = base.folder / name;
+    const fs::path appended_file = appended_name ? appended.folder / *appended_name : fs::path();
+    ArrayFileText events(file_size_or_zero(base_file) + (appended_name ? file_size_or_zero(appended_file) : 0));
+    KR_TRY(add_events(events, base_file, [&](const Json& event) { return is_before(event, shift.base_end); }));
+    if (appended_name) KR_TRY(add_events(events, appended_file, [&](Json& event) { return shift.apply(event); }));
+    KR_TRY(write_array_file(output_folder / name, std::move(events)));
   }
   if (!base_input) added_recorders.push_back(input_recorder(*appended_input, std::move(session)));
 
@@ -324,8 +376,10 @@ Result<void, RecordingError> cut_input_events(const fs::path& source_folder, con
     if (!name) continue;
     std::error_code ec;
     if (!fs::is_regular_file(source_folder / *name, ec)) continue;
-    KR_TRY_ASSIGN(std::vector<Json> list, read_json_array_file(source_folder / *name));
-    KR_TRY(write_json_array_file(destination_folder / *name, events_before(std::move(list), *start + keep_ms)));
+    const double end_ms = *start + keep_ms;
+    ArrayFileText events(file_size_or_zero(source_folder / *name));
+    KR_TRY(add_events(events, source_folder / *name, [&](const Json& event) { return is_before(event, end_ms); }));
+    KR_TRY(write_array_file(destination_folder / *name, std::move(events)));
   }
   return {};
 }
