@@ -108,8 +108,9 @@ void BM_MergeInputAndCursors(benchmark::State& state) {
   const fs::path work = recordings.folder.path / "work";
   fs::create_directories(work);
   for (auto _ : state) {
+    Json metadata = recordings.base.metadata;
     std::vector<Json> added;
-    if (!merge_input_and_cursors(recordings.base, recordings.appended, plan, work, recordings.base.metadata, added))
+    if (!merge_input_and_cursors(recordings.base, recordings.appended, plan, work, metadata, added))
       state.SkipWithError("merge failed");
   }
   state.SetItemsProcessed(state.iterations() * 2 * (kMoves + 2 * kMoves / 60));

@@ -17,18 +17,6 @@ using core::Json;
 constexpr std::string_view kAsideName = ".old";
 constexpr int kAsideAttempts = 1000;
 
-const Json* first_session(const Json& recorder) {
-  const Json* sessions = json_member(recorder, "sessions");
-  if (!sessions || !sessions->is_array() || sessions->empty()) return nullptr;
-  return &(*sessions)[0];
-}
-
-Json* first_session(Json& recorder) {
-  Json* sessions = json_member(recorder, "sessions");
-  if (!sessions || !sessions->is_array() || sessions->empty()) return nullptr;
-  return &(*sessions)[0];
-}
-
 // "channel-2-microphone-0.m4a" gives "2".
 std::string channel_text(std::string_view file_name) {
   constexpr std::string_view kPrefix = "channel-";

@@ -31,12 +31,6 @@ constexpr std::string_view kDefaultCursorImagesFolder = "cursors";
 // The reading stopped because the text ended.
 bool ended_early(const core::JsonError& error) { return error.message.starts_with("EOF while parsing"); }
 
-const Json* first_session(const Json& recorder) {
-  const Json* sessions = json_member(recorder, "sessions");
-  if (!sessions || !sessions->is_array() || sessions->empty()) return nullptr;
-  return &(*sessions)[0];
-}
-
 struct Origin {
   double x = 0;
   double y = 0;
@@ -217,6 +211,24 @@ Json input_session_from_screen(const Json& screen_session) {
   return session;
 }
 
+// Makes the base input session of `metadata` (the first input recorder with
+// sessions, as `find_recorder` picks it) name the event files the merge
+// wrote, which differ from its own only where it named none that stays in
+// the folder.
+void name_merged_files(Json& metadata, const Json& merged_session) {
+  Json* recorders = json_member(metadata, "recorders");
+  if (!recorders || !recorders->is_array()) return;
+  for (Json& recorder : *recorders) {
+    const std::string* type = json_text(json_member(recorder, "type"));
+    Json* session = first_session(recorder);
+    if (!type || *type != "input" || !session) continue;
+    if (!session->is_object()) return;
+    for (const EventKind& kind : kEventKinds)
+      if (const Json* name = json_member(merged_session, kind.key)) (*session)[std::string(kind.key)] = *name;
+    return;
+  }
+}
+
 Result<void, RecordingError> merge_cursor_indexes(const JoinSource& base, const JoinSource& appended,
                                                   const fs::path& output_folder, const Json& base_metadata,
                                                   std::vector<Json>& added_recorders) {
@@ -282,7 +294,7 @@ std::string cursors_info_file_name(const Json& recorder) {
 
 Result<void, RecordingError> merge_input_and_cursors(const JoinSource& base, const JoinSource& appended,
                                                      const JoinedCanvasPlan& plan, const fs::path& output_folder,
-                                                     const Json& base_metadata, std::vector<Json>& added_recorders) {
+                                                     Json& base_metadata, std::vector<Json>& added_recorders) {
   const std::optional<Json> appended_input = find_recorder(appended, {"input"});
   if (!appended_input) return {};
   const Json& appended_session = *first_session(*appended_input);
@@ -319,7 +331,10 @@ Result<void, RecordingError> merge_input_and_cursors(const JoinSource& base, con
     if (appended_name) KR_TRY(add_events(events, appended_file, [&](Json& event) { return shift.apply(event); }));
     KR_TRY(write_array_file(output_folder / name, std::move(events)));
   }
-  if (!base_input) added_recorders.push_back(input_recorder(*appended_input, std::move(session)));
+  if (base_input)
+    name_merged_files(base_metadata, session);
+  else
+    added_recorders.push_back(input_recorder(*appended_input, std::move(session)));
 
   return merge_cursor_indexes(base, appended, output_folder, base_metadata, added_recorders);
 }

@@ -26,13 +26,15 @@ bool has_type(const Json& recorder, std::initializer_list<std::string_view> type
   return type && std::find(types.begin(), types.end(), std::string_view(*type)) != types.end();
 }
 
+}  // namespace
+
 const Json* first_session(const Json& recorder) {
   const Json* sessions = json_member(recorder, "sessions");
   if (!sessions || !sessions->is_array() || sessions->empty()) return nullptr;
   return &(*sessions)[0];
 }
 
-}  // namespace
+Json* first_session(Json& recorder) { return const_cast<Json*>(first_session(std::as_const(recorder))); }
 
 const Json* first_recorder(const Json& metadata, std::initializer_list<std::string_view> types) {
   const Json::array_t* recorders = recorders_of(metadata);

@@ -103,6 +103,11 @@ std::optional<core::Json> find_recorder(const JoinSource& source, std::initializ
 // when there is none (or no `recorders` array).
 const core::Json* first_recorder(const core::Json& metadata, std::initializer_list<std::string_view> types);
 
+// The first element of a recorder's `sessions` when that is a non-empty
+// array; null otherwise.
+const core::Json* first_session(const core::Json& recorder);
+core::Json* first_session(core::Json& recorder);
+
 // The media file of the recorder `find_recorder` gives and how many
 // milliseconds after the screen video it began (its first session's
 // `processTimeStartMs` minus `display_start_ms`; 0 when that is not a
