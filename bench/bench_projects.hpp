@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 #include "project/document/project.hpp"
 
 namespace kr::bench {

@@ -8,7 +8,7 @@
 #include "core/json/envelope.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
-#include "project/document/project.hpp"
+#include "project/package/project_document.hpp"
 #include "bench_projects.hpp"
 
 namespace {

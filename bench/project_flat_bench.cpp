@@ -5,9 +5,9 @@
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
-#include "project/document/project.hpp"
 #include "project/flat/flat_config.hpp"
 #include "project/flat/migrate_config.hpp"
+#include "project/package/project_document.hpp"
 
 namespace {
 

@@ -10,7 +10,6 @@
 #include <benchmark/benchmark.h>
 
 #include "core/json/json_writer.hpp"
-#include "project/document/constructors.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
 #include "bench_projects.hpp"

@@ -10,7 +10,7 @@
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
-#include "project/document/project.hpp"
+#include "project/package/project_document.hpp"
 #include "project/preset/preset_list.hpp"
 
 namespace {

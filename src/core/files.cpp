@@ -1,38 +1,14 @@
 #include "core/files.hpp"
 
-#include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
+
+#include <cstdio>
+
+#include "core/posix_file.hpp"
 
 namespace kr::core {
 namespace {
-
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
-
-bool write_all(int fd, std::string_view bytes) {
-  const char* p = bytes.data();
-  std::size_t left = bytes.size();
-  while (left > 0) {
-    const ssize_t n = ::write(fd, p, left);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    p += n;
-    left -= static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
-// Flushes a folder's entries; failures are ignored because the data itself is
-// already written and a folder that cannot be flushed is no reason to fail.
-void sync_folder(const std::filesystem::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
 
 bool is_drive_prefix(std::string_view s) {
   return s.size() >= 2 && s[1] == ':' &&
@@ -47,33 +23,18 @@ kr::Error refused(std::string_view name, const std::filesystem::path& folder) {
 }  // namespace
 
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(last_error());
+  KR_TRY_ASSIGN(const FileDescriptor file, FileDescriptor::open(path, O_RDONLY));
   struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    auto e = last_error();
-    ::close(fd);
-    return fail(e);
-  }
-  if (S_ISDIR(st.st_mode)) {
-    ::close(fd);
-    return fail(std::make_error_code(std::errc::is_a_directory));
-  }
+  if (::fstat(file.get(), &st) != 0) return fail(last_error());
+  if (S_ISDIR(st.st_mode)) return fail(std::make_error_code(std::errc::is_a_directory));
   std::string out;
   if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[1 << 16];
   while (true) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      auto e = last_error();
-      ::close(fd);
-      return fail(e);
-    }
+    KR_TRY_ASSIGN(const std::size_t n, read_some(file.get(), buf));
     if (n == 0) break;
-    out.append(buf, static_cast<std::size_t>(n));
+    out.append(buf, n);
   }
-  ::close(fd);
   return out;
 }
 
@@ -89,14 +50,12 @@ std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target
 
 Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes) {
   const std::filesystem::path temp = atomic_write_temp_path(target);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(ProjectError::io(temp, last_error()));
-  if (!write_all(fd, bytes) || ::fsync(fd) != 0) {
-    auto e = last_error();
-    ::close(fd);
-    return fail(ProjectError::io(temp, e));
-  }
-  if (::close(fd) != 0) return fail(ProjectError::io(temp, last_error()));
+  auto file = FileDescriptor::open(temp, O_WRONLY | O_CREAT | O_TRUNC);
+  if (!file) return fail(ProjectError::io(temp, file.error()));
+  auto written = write_all(file->get(), bytes);
+  if (written) written = file->sync();
+  if (written) written = file->close();
+  if (!written) return fail(ProjectError::io(temp, written.error()));
   const auto folder = target.parent_path();
   sync_folder(folder);
   if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ProjectError::io(target, last_error()));

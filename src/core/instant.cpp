@@ -226,7 +226,7 @@ std::string format_rfc3339(Instant instant) {
   return out;
 }
 
-Result<Instant, JsonError> instant_from_json(const Json& value) {
+Result<Instant, JsonError> deserialize_instant(const Json& value) {
   const auto* text = value.get_ptr<const std::string*>();
   if (!text) return fail(invalid_type(value, "an RFC 3339 formatted date and time string"));
   auto parsed = parse_rfc3339(*text);
@@ -234,6 +234,6 @@ Result<Instant, JsonError> instant_from_json(const Json& value) {
   return *parsed;
 }
 
-Json instant_to_json(Instant instant) { return Json(format_rfc3339(instant)); }
+Json serialize_instant(Instant instant) { return Json(format_rfc3339(instant)); }
 
 }  // namespace kr::core

@@ -55,8 +55,8 @@ std::string format_rfc3339(Instant instant);
 // A date field of a document: a string in RFC 3339 form. Anything else fails
 // with "invalid type: <found>, expected an RFC 3339 formatted date and time
 // string"; a string that does not parse fails with the parser's description.
-Result<Instant, JsonError> instant_from_json(const Json& value);
-Json instant_to_json(Instant instant);
+Result<Instant, JsonError> deserialize_instant(const Json& value);
+Json serialize_instant(Instant instant);
 
 // Calendar helpers shared by the date code: days since the epoch of a civil
 // date and back (proleptic Gregorian calendar).

@@ -106,10 +106,11 @@ TEST(Instant, EpochArithmetic) {
 }
 
 TEST(Instant, FromJson) {
-  EXPECT_EQ(instant_from_json(Json(5)).error().message,
+  EXPECT_EQ(deserialize_instant(Json(5)).error().message,
             "invalid type: integer `5`, expected an RFC 3339 formatted date and time string");
-  EXPECT_EQ(instant_from_json(Json("x")).error().message, "input contains invalid characters");
-  EXPECT_EQ(format_rfc3339(instant_from_json(Json("2020-01-01T00:00:00.000Z")).value()), "2020-01-01T00:00:00Z");
+  EXPECT_EQ(deserialize_instant(Json("x")).error().message, "input contains invalid characters");
+  EXPECT_EQ(format_rfc3339(deserialize_instant(Json("2020-01-01T00:00:00.000Z")).value()),
+            "2020-01-01T00:00:00Z");
 }
 
 }  // namespace

@@ -8,15 +8,16 @@
 #include <unordered_set>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/id.hpp"
 #include "project/editing/audio_clips.hpp"
-#include "project/editing/float_order.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::engine {
 
 namespace {
 
+using project::audio_clip_output_end;
 using project::AudioClip;
 using project::AudioTrackKind;
 using project::MusicClip;
@@ -32,8 +33,6 @@ double clamped_boost(std::optional<double> db, double fallback) {
 bool overlaps(double a_start, double a_end, double b_start, double b_end) {
   return a_start < b_end && b_start < a_end;
 }
-
-double item_end(const LaneItem& item) { return project::audio_clip_output_end(item); }
 
 LaneItem placed_item(std::string id, double start, double length, std::uint32_t lane) {
   LaneItem item;
@@ -115,7 +114,7 @@ ProjectMusic music_of(const project::Project& project, const SegmentList& segmen
 std::uint32_t lowest_lane_clear_of(const std::vector<LaneItem>& items, double start, double end) {
   std::unordered_set<std::uint32_t> taken;
   for (const LaneItem& item : items) {
-    if (overlaps(start, end, item.outputStartMs, item_end(item))) taken.insert(item.layer);
+    if (overlaps(start, end, item.outputStartMs, audio_clip_output_end(item))) taken.insert(item.layer);
   }
   std::uint32_t lane = 0;
   while (taken.contains(lane)) ++lane;
@@ -239,7 +238,7 @@ std::vector<VoiceOverPlacement> voice_over_placements(const project::Scene& scen
   }
   std::stable_sort(placements.begin(), placements.end(),
                    [](const VoiceOverPlacement& a, const VoiceOverPlacement& b) {
-                     return project::float_total_less(a.output_start_ms, b.output_start_ms);
+                     return core::float_total_less(a.output_start_ms, b.output_start_ms);
                    });
   return placements;
 }
@@ -309,7 +308,7 @@ std::vector<LaneItem> collect_lane_items(const project::Project& project, const 
   for (const MusicClip& clip : music.clips) {
     LaneItem item = placed_item(std::string(kMusicItemPrefix) + clip.id, clip.outputStartMs,
                                 clip.durationMs, clip.layer);
-    if (!music.stored) item.layer = lowest_lane_clear_of(items, item.outputStartMs, item_end(item));
+    if (!music.stored) item.layer = lowest_lane_clear_of(items, item.outputStartMs, audio_clip_output_end(item));
     items.push_back(std::move(item));
   }
   return items;
@@ -371,12 +370,12 @@ void normalize_lanes(project::Project& project, const SegmentList& segments) {
     const auto ka = lane_item_kind(a.id);
     const auto kb = lane_item_kind(b.id);
     if (ka != kb) return ka < kb;
-    return project::float_total_less(a.outputStartMs, b.outputStartMs);
+    return core::float_total_less(a.outputStartMs, b.outputStartMs);
   });
   LaneOccupancy lanes;
   for (LaneItem& item : placed) {
     const double start = item.outputStartMs;
-    const double end = item_end(item);
+    const double end = audio_clip_output_end(item);
     if (!lanes.is_free(item.layer, start, end)) item.layer = lanes.lowest_free(start, end);
     lanes.add(item.layer, start, end);
   }

@@ -13,6 +13,11 @@
 // The export's mix and the audio player take the placements; the editor
 // normalises the lanes after every edit and when a project opens.
 //
+// The stored records call a lane a "layer": `layer` of a recorded-audio or
+// music clip and `krLayer` of a voice-over take hold its lane number, and
+// `AudioClipPlacement::layer` keeps that stored name. Everything else here
+// says "lane".
+//
 // The project-level operations work on the project's first scene; a project
 // without a scene has no lane items and nothing is written to it. Times are
 // output milliseconds unless called source times. Nothing here fails.
@@ -51,7 +56,7 @@ struct AudioClipPlacement {
   double speed = 1;    // source ms per output ms
   double volume = 1;   // linear gain, the configured microphone gain included
   double boost_db = 0; // 0 to 24
-  std::uint32_t layer = 0;
+  std::uint32_t layer = 0;  // the lane
   project::AudioTrackKind track = project::AudioTrackKind::Microphone;
   bool muted = false;  // the clip or its whole track is muted
 };
@@ -65,7 +70,7 @@ struct VoiceOverPlacement {
   double file_offset_ms = 0;  // where playback starts in the file
   double volume = 1;
   double boost_db = 0;        // 0 to 24
-  std::uint32_t lane = 0;
+  std::uint32_t lane = 0;  // the take's `krLayer`
   bool disabled = false;
 };
 

@@ -301,7 +301,7 @@ TEST(LaneItems, ListsRecordedAudioThenVoiceOversThenMusic) {
 }
 
 std::string scene_text(const project::Project& p) {
-  return core::write_json_compact(project::scene_to_json(p.scenes[0]));
+  return core::write_json_compact(project::serialize_scene(p.scenes[0]));
 }
 
 TEST(NormalizeLanes, PacksOverlapsAndNumbersLanesDensely) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/float_order.hpp"
 #include "core/utf8.hpp"
 #include "engine/caption_chars.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::engine {
 
@@ -90,7 +90,7 @@ std::vector<CaptionWord> transcript_caption_words(std::span<const project::Trans
     if (auto word = caption_word_of(item, offset, show_sound_labels)) words.push_back(std::move(*word));
   }
   std::stable_sort(words.begin(), words.end(), [](const CaptionWord& a, const CaptionWord& b) {
-    return project::float_total_less(a.start_ms, b.start_ms);
+    return core::float_total_less(a.start_ms, b.start_ms);
   });
   return words;
 }

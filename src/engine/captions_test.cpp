@@ -7,8 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "engine/engine_test_support.hpp"
+
 namespace kr::engine {
 namespace {
+
+using testing::line_of;
 
 CaptionWord word(std::string text, double start, double end) { return {std::move(text), start, end}; }
 
@@ -156,14 +160,6 @@ TEST(CaptionLines, HoldLinesUpToTheNextStart) {
   const auto odd = caption_lines(std::vector{word("a.", 0, 100), word("b", NAN, 200)}, 42, kNoWordLimit);
   ASSERT_EQ(odd.size(), 2u);
   EXPECT_EQ(odd[0].end_ms, 800);
-}
-
-CaptionLine line_of(std::vector<CaptionWord> words, double end) {
-  CaptionLine line;
-  line.start_ms = words.front().start_ms;
-  line.end_ms = end;
-  line.words = std::move(words);
-  return line;
 }
 
 TEST(CaptionPageAt, FindsTheLineWithAnExclusiveEnd) {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/utf8.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::engine {
 
@@ -32,7 +32,7 @@ std::string in_quotes(std::string_view title) {
 }
 
 bool by_output_time(const ChapterMark& a, const ChapterMark& b) {
-  return project::float_total_less(a.output_ms, b.output_ms);
+  return core::float_total_less(a.output_ms, b.output_ms);
 }
 
 }  // namespace
@@ -153,7 +153,7 @@ std::string range_transcript_text(std::span<const CaptionWord> words, const Segm
     if (!text.empty()) kept.emplace_back(*time, text);
   }
   std::stable_sort(kept.begin(), kept.end(), [](const auto& a, const auto& b) {
-    return project::float_total_less(a.first, b.first);
+    return core::float_total_less(a.first, b.first);
   });
   std::string out;
   for (const auto& [time, text] : kept) {

@@ -8,8 +8,8 @@
 #include <array>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/utf8.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::engine {
 
@@ -198,7 +198,7 @@ std::vector<ShortcutLabel> shortcut_labels(std::span<const KeystrokeItem> items,
     if (auto label = keystroke_label(item, single_letters)) labels.push_back(std::move(*label));
   }
   std::stable_sort(labels.begin(), labels.end(), [](const ShortcutLabel& a, const ShortcutLabel& b) {
-    return project::float_total_less(a.time_ms, b.time_ms);
+    return core::float_total_less(a.time_ms, b.time_ms);
   });
   return labels;
 }

@@ -20,7 +20,7 @@ using testing::with_transition;
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-std::string written(const Slice& slice) { return core::write_json_compact(project::slice_to_json(slice)); }
+std::string written(const Slice& slice) { return core::write_json_compact(project::serialize_slice(slice)); }
 
 std::vector<std::string> written(const SliceList& slices) {
   std::vector<std::string> out;

@@ -7,8 +7,8 @@
 #include <optional>
 #include <string_view>
 
+#include "core/float_order.hpp"
 #include "core/utf8.hpp"
-#include "project/editing/float_order.hpp"
 #include "engine/caption_chars.hpp"
 
 namespace kr::engine {
@@ -96,7 +96,7 @@ std::vector<SubtitleCue> subtitle_cues(std::span<const CaptionLine> lines, const
     if (cue.start_ms >= cue.end_ms) cue.end_ms = cue.start_ms + 1;
   }
   std::stable_sort(cues.begin(), cues.end(), [](const SubtitleCue& a, const SubtitleCue& b) {
-    return project::float_total_less(a.start_ms, b.start_ms);
+    return core::float_total_less(a.start_ms, b.start_ms);
   });
   return cues;
 }

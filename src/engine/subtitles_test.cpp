@@ -86,17 +86,10 @@ TEST(SubtitleText, CaptionsWithBlankLinesKeepEveryCue) {
 }
 
 using testing::card_slice;
+using testing::line_of;
 using testing::video_slice;
 
 SegmentList segments_of(std::vector<project::Slice> slices) { return timeline_segments(slices); }
-
-CaptionLine line_of(std::vector<CaptionWord> words, double end) {
-  CaptionLine line;
-  line.start_ms = words.front().start_ms;
-  line.end_ms = end;
-  line.words = std::move(words);
-  return line;
-}
 
 struct CueTimes {
   double start, end;

@@ -96,7 +96,7 @@ std::string slices_of(const Scene& scene) {
   return out.str();
 }
 
-std::string written(const Scene& scene) { return core::write_json_compact(project::scene_to_json(scene)); }
+std::string written(const Scene& scene) { return core::write_json_compact(project::serialize_scene(scene)); }
 
 TEST(TitleCards, InsertBlankCard) {
   struct Case {
@@ -155,7 +155,7 @@ TEST(TitleCards, InsertTitleCard) {
   const std::vector<Track> tracks = project::read_scene_tracks(scene);
   const Clip* title = project::find_track_clip(tracks, id);
   ASSERT_TRUE(title);
-  EXPECT_EQ(core::write_json_compact(project::clip_to_json(*title)),
+  EXPECT_EQ(core::write_json_compact(project::serialize_clip(*title)),
             R"({"id":"GHIJKLMNOP","outputStartMs":7000.0,"sourceStartMs":0.0,"sourceEndMs":2000.0,)"
             R"("speed":1.0,"text":{"content":"Chapter *two*","font":"sans-serif","sizeRatio":0.08,)"
             R"("color":"#ffffff","accentColor":"#8ea2ff","subtitleColor":"#a1a1aa",)"

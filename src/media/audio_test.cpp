@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "media/media_test_support.hpp"
 
 namespace kr::media {
@@ -13,7 +14,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::make_media;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using kr::test::TempFolder;
 using testing_support::write_script;
 using Args = std::vector<std::string>;
 

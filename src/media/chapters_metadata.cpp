@@ -5,29 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cmath>
 
+#include "core/posix_file.hpp"
 #include "media/numbers.hpp"
 
 namespace kr::media {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::error_code last_error() { return {errno, std::system_category()}; }
-
-Result<void, std::error_code> write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_error());
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return {};
-}
 
 }  // namespace
 
@@ -67,21 +53,21 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
   if (ec) return fail(MediaError::io_error(ec));
 
   std::string folder_template = (temp / "kr-chapters-XXXXXX").string();
-  if (!::mkdtemp(folder_template.data())) return fail(MediaError::io_error(last_error()));
+  if (!::mkdtemp(folder_template.data())) return fail(MediaError::io_error(core::last_error()));
   const fs::path folder = folder_template;
 
   std::string file_template = (folder / "chapters-XXXXXX.txt").string();
   const int fd = ::mkstemps(file_template.data(), 4);
   if (fd < 0) {
-    const std::error_code error = last_error();
+    const std::error_code error = core::last_error();
     fs::remove(folder, ec);
     return fail(MediaError::io_error(error));
   }
   ChapterFile file(folder, file_template);
-  auto written = write_all(fd, text);
+  auto written = core::write_all(fd, text);
   const int closed = ::close(fd);
   if (!written) return fail(MediaError::io_error(written.error()));
-  if (closed != 0) return fail(MediaError::io_error(last_error()));
+  if (closed != 0) return fail(MediaError::io_error(core::last_error()));
   return file;
 }
 

@@ -7,13 +7,14 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "media/media_test_support.hpp"
 
 namespace kr::media {
 namespace {
 
 namespace fs = std::filesystem;
-using testing_support::TempFolder;
+using kr::test::TempFolder;
 
 TEST(ChapterMetadata, TextOfTwoChapters) {
   const EncoderChapter chapters[] = {{0, "Intro"}, {5000, "A=B"}};

@@ -1,6 +1,5 @@
 #pragma once
-// Helpers shared by the media tests: temporary folders, media made by the
-// real ffmpeg from its test sources, stand-in tool scripts and scoped
+// Helpers shared by the media tests: media made by the real ffmpeg from its test sources, stand-in tool scripts and scoped
 // environment changes.
 
 #include <unistd.h>
@@ -10,7 +9,6 @@
 #include <fstream>
 #include <initializer_list>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -23,29 +21,6 @@
 namespace kr::media::testing_support {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the test temporary folder, removed at the end.
-class TempFolder {
- public:
-  TempFolder() {
-    std::random_device rd;
-    path_ = fs::path(::testing::TempDir()) /
-            ("kr_media_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-
-  const fs::path& path() const { return path_; }
-  fs::path operator/(std::string_view name) const { return path_ / name; }
-
- private:
-  fs::path path_;
-};
 
 // Runs the real ffmpeg (from /usr/bin, whatever the tests point KR_FFMPEG
 // at) with the shared arguments and `args`; fails the test when it fails.

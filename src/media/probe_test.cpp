@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "media/media_test_support.hpp"
 
 namespace kr::media {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::make_media;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using kr::test::TempFolder;
 
 TEST(ReadMediaInfo, AcceptsAReplyWithUnknownKeysAndNulls) {
   const char* reply = R"( {

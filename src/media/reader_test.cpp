@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "media/media_test_support.hpp"
 
 namespace kr::media {
@@ -15,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::make_media;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using kr::test::TempFolder;
 using testing_support::write_script;
 using Args = std::vector<std::string>;
 
@@ -262,7 +263,12 @@ TEST_F(RealReader, DecodesHlsRecordings) {
   EXPECT_EQ(probed->media_info(), first->media_info());
   EXPECT_EQ(read_all(*probed).size(), 15u);
 
-  // The cut playlist lives in a private folder as long as its reader.
+  // The cut playlist lives in a private folder as long as its reader. The
+  // count is taken in a temporary folder of this test's own: other tests
+  // running beside it make such folders in the shared one.
+  const fs::path own_temp = dir_ / "tmp";
+  fs::create_directories(own_temp);
+  const ScopedEnv private_temp("TMPDIR", own_temp.string());
   std::size_t scratch_folders = 0;
   auto count_scratch = [&] {
     std::size_t n = 0;

@@ -13,6 +13,7 @@
 #include <fstream>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/utf8.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/numbers.hpp"
@@ -22,8 +23,6 @@ namespace kr::media {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::error_code last_error() { return {errno, std::system_category()}; }
 
 std::shared_ptr<spdlog::logger> writer_log() { return core::logger("kr_media::writer"); }
 
@@ -60,18 +59,10 @@ Result<fs::path, MediaError> create_partial_output(const fs::path& output) {
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
   std::string pattern = (output.parent_path() / ("." + stem + ".partial-XXXXXX" + extension)).string();
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
-  if (fd < 0) return fail(MediaError::io_error(last_error()));
+  if (fd < 0) return fail(MediaError::io_error(core::last_error()));
   ::fchmod(fd, 0666 & ~current_umask());
   ::close(fd);
   return fs::path(pattern);
-}
-
-// Flushes a file, or a folder's entries, to disk. Best effort.
-void sync_path(const fs::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
 }
 
 // Straight colour values by alpha and premultiplied colour: table[a][c].
@@ -483,14 +474,14 @@ Result<fs::path, MediaError> video_writer_finish(VideoWriter writer) {
     return fail(std::move(error));
   }
   (void)s->process.finish_stderr();
-  sync_path(s->partial_path);
+  core::sync_file(s->partial_path);
   std::error_code ec;
   fs::rename(s->partial_path, s->output_path, ec);
   if (ec) {
     s->abort();
     return fail(MediaError::io_error(ec));
   }
-  sync_path(s->output_folder);
+  core::sync_folder(s->output_folder);
   s->done = true;
   fs::path result = s->output_path;
   return result;  // `writer` goes here and deletes the chapter file

@@ -1,6 +1,7 @@
 // Real encodes through the installed ffmpeg, read back with ffprobe and a
 // plain ffmpeg decode.
 
+#include "core/testing/temp_folder.hpp"
 #include "media/writer.hpp"
 
 #include <sys/stat.h>
@@ -23,7 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using testing_support::make_media;
 using testing_support::ScopedEnv;
-using testing_support::TempFolder;
+using kr::test::TempFolder;
 using testing_support::write_script;
 
 using Frame = std::vector<std::byte>;

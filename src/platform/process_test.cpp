@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
+
 namespace kr::platform {
 namespace {
 
@@ -220,19 +222,17 @@ TEST(Process, StartFailures) {
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), std::errc::no_such_file_or_directory);
 
-  const fs::path dir = fs::path(testing::TempDir()) / "kr_process_start";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const test::TempFolder temp;
+  const fs::path& dir = temp.path();
   std::ofstream(dir / "plain") << "not a program\n";
   auto not_executable = Process::spawn(Command(dir / "plain"));
   ASSERT_FALSE(not_executable);
   EXPECT_EQ(not_executable.error(), std::errc::permission_denied);
-  fs::remove_all(dir);
 }
 
 TEST(Process, ExecutableSearch) {
-  const fs::path dir = fs::path(testing::TempDir()) / "kr_process_search";
-  fs::remove_all(dir);
+  const test::TempFolder temp;
+  const fs::path& dir = temp.path();
   for (auto* sub : {"a", "b", "c", "d"}) fs::create_directories(dir / sub);
   auto make = [&](const fs::path& p, bool executable) {
     std::ofstream(p) << "#!/bin/sh\n";
@@ -255,7 +255,6 @@ TEST(Process, ExecutableSearch) {
   fs::current_path(dir / "c");
   EXPECT_EQ(find_executable_on_path("tool", ".:"), std::nullopt);
   fs::current_path(cwd);
-  fs::remove_all(dir);
 }
 
 // Collects the lines a sink is given, from the draining thread.

@@ -309,8 +309,8 @@ struct JsonCodec<Json> {
 // A date: an RFC 3339 string, written back in UTC (core/instant.hpp).
 template <>
 struct JsonCodec<core::Instant> {
-  static ReadResult<core::Instant> read(Json&& value) { return core::instant_from_json(value); }
-  static Json write(core::Instant value) { return core::instant_to_json(value); }
+  static ReadResult<core::Instant> read(Json&& value) { return core::deserialize_instant(value); }
+  static Json write(core::Instant value) { return core::serialize_instant(value); }
 };
 
 // The most memory a list reader sets aside before its first element is read.

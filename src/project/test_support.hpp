@@ -1,17 +1,19 @@
 #pragma once
+// Helpers for the tests of this library: JSON from text, text from JSON, the
+// message of a failed read, and whole files as text. Tests compare written
+// text, never nlohmann's ==, which holds 1 and 1.0 equal.
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
-// Helpers for the tests of this library: JSON from text, text from JSON, and
-// the message of a failed read. Tests compare written text, never nlohmann's
-// ==, which holds 1 and 1.0 equal.
-
 #include <initializer_list>
 #include <string>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "project/record.hpp"
@@ -73,6 +75,25 @@ using ReadWrite = std::function<std::string(std::string_view)>;
 template <class R>
 ReadWrite via(ReadResult<R> (*read)(Json), Json (*write)(const R&)) {
   return [=](std::string_view text) { return round_trip(text, read, write); };
+}
+
+// A whole file's bytes; a file that cannot be read fails the test and gives
+// an empty text.
+inline std::string read_text(const std::filesystem::path& path) {
+  auto text = core::read_file(path);
+  if (!text) {
+    ADD_FAILURE() << "cannot read " << path << ": " << text.error().message();
+    return {};
+  }
+  return std::move(*text);
+}
+
+// Writes `text` as the whole of `path`, making its folders first; returns the
+// path.
+inline std::filesystem::path write_text(const std::filesystem::path& path, std::string_view text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
 }
 
 }  // namespace kr::project::testing

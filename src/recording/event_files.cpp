@@ -7,15 +7,12 @@
 #include <charconv>
 
 #include "core/json/json_writer.hpp"
+#include "core/posix_file.hpp"
 #include "recording/metadata_writer.hpp"
 
 namespace kr::recording {
 
 namespace fs = std::filesystem;
-
-namespace {
-std::error_code last_system_error() { return std::error_code(errno, std::system_category()); }
-}  // namespace
 
 struct EventFileAccess {
   static EventFile make(fs::path path, int fd) { return EventFile(std::move(path), fd); }
@@ -30,7 +27,7 @@ struct EventFileAccess {
       const ssize_t n = ::write(file.fd_, file.buffer_.data() + written, file.buffer_.size() - written);
       if (n < 0) {
         if (errno == EINTR) continue;
-        error = last_system_error();
+        error = core::last_error();
         break;
       }
       written += static_cast<std::size_t>(n);
@@ -56,7 +53,7 @@ struct EventFileAccess {
     file.buffer_ += "\n]";
     std::error_code error = flush(file);
     file.buffer_.clear();
-    if (::close(file.fd_) != 0 && !error) error = last_system_error();
+    if (::close(file.fd_) != 0 && !error) error = core::last_error();
     file.fd_ = -1;
     if (error) return fail(RecordingError::io(file.path_, error));
     return {};
@@ -131,7 +128,7 @@ Result<EventFile, RecordingError> open_event_file(const fs::path& path) {
   do {
     fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(RecordingError::io(path, last_system_error()));
+  if (fd < 0) return fail(RecordingError::io(path, core::last_error()));
   return EventFileAccess::make(path, fd);
 }
 

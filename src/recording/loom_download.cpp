@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/utf8.hpp"
 #include "net/url.hpp"
 #include "platform/process.hpp"
@@ -41,37 +42,20 @@ RecordingError refused(std::string_view what, int status) {
 class OutputFile {
  public:
   static Result<OutputFile, std::error_code> create(const std::filesystem::path& path) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return fail(std::error_code(errno, std::system_category()));
-    return OutputFile(fd);
-  }
-  OutputFile(OutputFile&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  OutputFile& operator=(OutputFile&&) = delete;
-  ~OutputFile() {
-    if (fd_ >= 0) ::close(fd_);
+    KR_TRY_ASSIGN(core::FileDescriptor file, core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC));
+    return OutputFile(std::move(file));
   }
 
   Result<void, std::error_code> write(std::span<const std::byte> bytes) {
-    while (!bytes.empty()) {
-      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return fail(std::error_code(errno, std::system_category()));
-      }
-      bytes = bytes.subspan(static_cast<std::size_t>(n));
-    }
-    return {};
+    return core::write_all(file_.get(),
+                           std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
   }
 
-  Result<void, std::error_code> close() {
-    const int fd = std::exchange(fd_, -1);
-    if (::close(fd) != 0) return fail(std::error_code(errno, std::system_category()));
-    return {};
-  }
+  Result<void, std::error_code> close() { return file_.close(); }
 
  private:
-  explicit OutputFile(int fd) : fd_(fd) {}
-  int fd_;
+  explicit OutputFile(core::FileDescriptor file) : file_(std::move(file)) {}
+  core::FileDescriptor file_;
 };
 
 // The error of a failed request: "cancelled" or "Could not reach Loom" with

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 
 namespace kr::recording {
 namespace {
@@ -46,7 +47,7 @@ struct RecorderLog::State {
 Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRecorderLogName;
   const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-  if (fd < 0) return fail(std::error_code(errno, std::system_category()));
+  if (fd < 0) return fail(core::last_error());
   auto state = std::make_shared<RecorderLog::State>();
   state->fd = fd;
   return RecorderLog(std::move(state));

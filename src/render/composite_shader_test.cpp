@@ -9,7 +9,7 @@
 
 #include "render/composite_shader.hpp"
 #include "render/lut.hpp"
-#include "render/test_frames.hpp"
+#include "render/testing/test_frames.hpp"
 
 namespace kr::render {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "render/gpu_device.hpp"
-#include "render/test_frames.hpp"
+#include "render/testing/test_frames.hpp"
 
 namespace kr::render {
 namespace {

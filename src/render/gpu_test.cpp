@@ -9,7 +9,7 @@
 
 #include "render/compositor.hpp"
 #include "render/gpu_device.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "render/texture.hpp"
 
 namespace kr::render {

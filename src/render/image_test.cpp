@@ -12,7 +12,8 @@
 #include <png.h>
 #include <webp/encode.h>
 
-#include "render/test_gpu.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
 namespace {
@@ -299,13 +300,6 @@ TEST(DecodeImage, FilesThatFailEarlyCostOnlyWhatWasDecoded) {
 
 class ImageFiles : public ::testing::Test {
  protected:
-  void SetUp() override {
-    folder_ = std::filesystem::temp_directory_path() /
-              ("kr-render-image-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(folder_);
-  }
-  void TearDown() override { std::filesystem::remove_all(folder_); }
 
   std::filesystem::path write(const std::string& name, const Bytes& bytes) {
     const auto path = folder_ / name;
@@ -314,7 +308,8 @@ class ImageFiles : public ::testing::Test {
     return path;
   }
 
-  std::filesystem::path folder_;
+  kr::test::TempFolder temp_;
+  const std::filesystem::path& folder_ = temp_.path();
 };
 
 Bytes texture_pixels(const GpuImage& image) {

@@ -6,8 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "render/gpu_device.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
 namespace {
@@ -114,8 +115,8 @@ TEST(NewIdentityLut, SizesAndEntries) {
 }
 
 TEST(LoadLutFile, ErrorsNameTheStepAndThePath) {
-  const auto folder = std::filesystem::temp_directory_path() / ("kr-render-lut-" + std::to_string(::getpid()));
-  std::filesystem::create_directories(folder);
+  const kr::test::TempFolder temp;
+  const std::filesystem::path& folder = temp.path();
   const auto write = [&](const char* name, std::string_view text) {
     std::ofstream(folder / name, std::ios::binary) << text;
     return folder / name;
@@ -138,7 +139,6 @@ TEST(LoadLutFile, ErrorsNameTheStepAndThePath) {
             "reading " + (folder / "latin1.cube").string() + ": stream did not contain valid UTF-8");
   EXPECT_EQ(load_lut_file(folder / "missing.cube").error().display(),
             "reading " + (folder / "missing.cube").string() + ": No such file or directory");
-  std::filesystem::remove_all(folder);
 }
 
 TEST(FloatToHalf, RoundsToNearestEvenAtTheBoundaries) {

@@ -6,7 +6,7 @@
 
 #include "render/composite_shader.hpp"
 #include "render/gpu_device.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
 namespace {

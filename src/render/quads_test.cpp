@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
 namespace {

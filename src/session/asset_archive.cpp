@@ -13,6 +13,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
+#include "core/posix_file.hpp"
 #include "platform/paths.hpp"
 #include "session/staged_file.hpp"
 
@@ -74,8 +75,6 @@ std::optional<AsarEntry> file_entry(const core::Json& value, std::uint64_t base,
   return AsarEntry{start, size};
 }
 
-std::error_code last_error() { return {errno, std::system_category()}; }
-
 // Keeps the copy-out of one destination to one thread of the process at a
 // time, whichever archive handle asks.
 class DestinationGuard {
@@ -133,21 +132,16 @@ Result<void, std::error_code> copy_entry(const fs::path& archive, const AsarEntr
   std::error_code ec;
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return fail(ec);
-  const int fd = ::open(archive.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return fail(last_error());
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
+  KR_TRY_ASSIGN(const core::FileDescriptor in, core::FileDescriptor::open(archive, O_RDONLY));
   KR_TRY_ASSIGN(StagedFile out, StagedFile::create(copy_temp_path(destination), destination));
   std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, kCopyChunk)), '\0');
   std::uint64_t done = 0;
   while (done < entry.size) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - done, buffer.size()));
-    const ssize_t n = ::pread(fd, buffer.data(), want, static_cast<off_t>(entry.offset + done));
+    const ssize_t n = ::pread(in.get(), buffer.data(), want, static_cast<off_t>(entry.offset + done));
     if (n < 0) {
       if (errno == EINTR) continue;
-      return fail(last_error());
+      return fail(core::last_error());
     }
     if (n == 0) return fail(std::make_error_code(std::errc::io_error));  // the archive got shorter
     KR_TRY(out.write(std::string_view(buffer.data(), static_cast<std::size_t>(n))));

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <unordered_map>
 
+#include "core/float_order.hpp"
 #include "core/log.hpp"
 #include "engine/audio_lanes.hpp"
-#include "project/editing/float_order.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "render/color.hpp"
 #include "render/text/embedded_fonts.hpp"
@@ -91,7 +91,7 @@ SessionCaptions build_captions(const project::PackageFiles& package, double reco
   if (package.recording) append_microphone_words(words, package, recording_time_origin, config.showSoundLabels);
   if (!package.project.scenes.empty()) append_voice_over_words(words, package, segments, config.showSoundLabels);
   std::stable_sort(words.begin(), words.end(), [](const engine::CaptionWord& a, const engine::CaptionWord& b) {
-    return project::float_total_less(a.start_ms, b.start_ms);
+    return core::float_total_less(a.start_ms, b.start_ms);
   });
 
   SessionCaptions captions;

@@ -6,7 +6,7 @@
 
 #include "core/testing/temp_folder.hpp"
 #include "project/editing/transcript_files.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "session/layer_test_support.hpp"
 
 namespace kr::session {

@@ -9,7 +9,7 @@
 
 #include "core/testing/temp_folder.hpp"
 #include "render/compositor.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "session/caption_layers.hpp"
 #include "session/layer_test_support.hpp"
 #include "session/shortcut_overlay.hpp"

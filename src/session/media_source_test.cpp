@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "session/session_test_support.hpp"
 #include "session/sources.hpp"
 

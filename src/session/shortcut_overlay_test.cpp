@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::session {
 namespace {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/posix_file.hpp"
 #include "core/result.hpp"
 
 namespace kr::session {
@@ -35,10 +36,10 @@ class StagedFile {
   Result<void, std::error_code> commit();
 
  private:
-  StagedFile(int fd, std::filesystem::path temp, std::filesystem::path target);
+  StagedFile(core::FileDescriptor file, std::filesystem::path temp, std::filesystem::path target);
   void discard();
 
-  int fd_;
+  core::FileDescriptor file_;
   std::filesystem::path temp_;
   std::filesystem::path target_;
   bool committed_ = false;

@@ -7,7 +7,7 @@
 #include <map>
 
 #include "core/testing/temp_folder.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "render/texture.hpp"
 #include "session/layer_test_support.hpp"
 

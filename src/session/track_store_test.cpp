@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/test_gpu.hpp"
+#include "render/testing/test_gpu.hpp"
 #include "session/layer_test_support.hpp"
 #include "session/track_layers.hpp"
 

@@ -13,28 +13,8 @@ namespace kr::studio::music_detail {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
-
-void sync_folder(const fs::path& folder) {
-  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  ::fsync(fd);
-  ::close(fd);
-}
-
-Result<void, std::error_code> write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(last_error());
-    }
-    data += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
+using core::last_error;
+using core::sync_folder;
 
 }  // namespace
 
@@ -58,54 +38,40 @@ Result<TempFile, std::error_code> TempFile::create_beside(const fs::path& target
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path path =
         target.parent_path() / ("." + stem + "." + pid + "-" + std::to_string(counter++) + ".part");
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd >= 0) return TempFile(path, fd);
-    if (errno != EEXIST) return fail(last_error());
+    auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (file) return TempFile(path, std::move(*file));
+    if (file.error() != std::errc::file_exists) return fail(file.error());
   }
   return fail(std::make_error_code(std::errc::file_exists));
 }
 
 TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), moved_(other.moved_) {
-  other.fd_ = -1;
+    : path_(std::move(other.path_)), file_(std::move(other.file_)), moved_(other.moved_) {
   other.moved_ = true;
 }
 
 TempFile::~TempFile() {
-  if (fd_ >= 0) ::close(fd_);
+  (void)file_.close();
   if (!moved_) ::unlink(path_.c_str());
 }
 
 Result<void, std::error_code> TempFile::write(std::string_view bytes) {
-  return write_all(fd_, bytes.data(), bytes.size());
+  return core::write_all(file_.get(), bytes);
 }
 
 Result<void, std::error_code> TempFile::copy_from(const fs::path& source) {
-  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
-  if (in < 0) return fail(last_error());
+  KR_TRY_ASSIGN(const core::FileDescriptor in, core::FileDescriptor::open(source, O_RDONLY));
   char buffer[1 << 16];
-  Result<void, std::error_code> result;
-  while (result) {
-    const ssize_t n = ::read(in, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      result = fail(last_error());
-    } else if (n == 0) {
-      break;
-    } else {
-      result = write_all(fd_, buffer, static_cast<std::size_t>(n));
-    }
+  while (true) {
+    KR_TRY_ASSIGN(const std::size_t n, core::read_some(in.get(), buffer));
+    if (n == 0) return {};
+    KR_TRY(core::write_all(file_.get(), std::string_view(buffer, n)));
   }
-  ::close(in);
-  return result;
 }
 
 Result<void, std::error_code> TempFile::finish() {
-  if (::fsync(fd_) != 0) return fail(last_error());
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) return fail(last_error());
-  return {};
+  KR_TRY(file_.sync());
+  return file_.close();
 }
 
 Result<void, std::error_code> TempFile::replace(const fs::path& target) {

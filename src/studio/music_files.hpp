@@ -10,6 +10,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/posix_file.hpp"
 #include "core/result.hpp"
 
 namespace kr::studio::music_detail {
@@ -50,10 +51,11 @@ class TempFile {
   Result<bool, std::error_code> claim(const std::filesystem::path& target);
 
  private:
-  TempFile(std::filesystem::path path, int fd) : path_(std::move(path)), fd_(fd) {}
+  TempFile(std::filesystem::path path, core::FileDescriptor file)
+      : path_(std::move(path)), file_(std::move(file)) {}
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  core::FileDescriptor file_;
   bool moved_ = false;
 };
 

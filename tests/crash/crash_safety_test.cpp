@@ -12,9 +12,10 @@
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "platform/process.hpp"
-#include "project/document/project.hpp"
 #include "project/package/package_files.hpp"
+#include "project/package/project_document.hpp"
 
 namespace kr {
 namespace {
@@ -34,16 +35,12 @@ bool complete_document(const fs::path& file) {
 class CrashSafety : public ::testing::Test {
  protected:
   void SetUp() override {
-    root_ = fs::temp_directory_path() / ("kr-crash-" + std::to_string(::getpid()));
-    fs::remove_all(root_);
-    fs::create_directories(root_);
     package_ = root_ / "Demo.kestrova";
     fs::copy(fs::path(KR_SOURCE_DIR) / "tests/fixtures/project/Demo.kestrova", package_,
              fs::copy_options::recursive);
   }
-  void TearDown() override { fs::remove_all(root_); }
-
-  fs::path root_;
+  test::TempFolder temp_{"kr-crash"};
+  const fs::path& root_ = temp_.path();
   fs::path package_;
 };
 

@@ -1,4 +1,4 @@
-// libraries: core project engine speech agent
+// libraries: core project engine speech agent agent_testing
 // The agent's project tools and input readers on model-made input: the first
 // line names a tool, the rest is its input. No input crashes a tool or a
 // reader, a failed call leaves the document as it was, and what the readers
@@ -18,7 +18,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_value.hpp"
 #include "project/config/config.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "core/json/json_reader.hpp"
 #include "core/json/json_value.hpp"
-#include "project/document/project.hpp"
+#include "project/package/project_document.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);

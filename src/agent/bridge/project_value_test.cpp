@@ -12,6 +12,7 @@
 #include "core/json/json_pointer.hpp"
 #include "core/json/json_value.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "project/package/project_document.hpp"
 #include "project/package/save_package.hpp"
 
 namespace kr::agent {

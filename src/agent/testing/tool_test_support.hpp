@@ -17,7 +17,7 @@
 #include "core/json/json_writer.hpp"
 #include "engine/engine_test_support.hpp"
 #include "project/config/config.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::agent::testing {

@@ -186,15 +186,17 @@ Result<JsonReader::Token, JsonError> JsonReader::peek() {
   }
 }
 
-Result<void, JsonError> JsonReader::begin_object() {
+Result<void, JsonError> JsonReader::begin_container(Token kind, std::string_view expected) {
   KR_TRY_ASSIGN(Token t, peek());
   if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Object) return fail(invalid_type("a map"));
+  if (t != kind) return fail(invalid_type(expected));
   KR_TRY(enter(pos_));
   ++pos_;
   first_[++level_] = true;
   return {};
 }
+
+Result<void, JsonError> JsonReader::begin_object() { return begin_container(Token::Object, "a map"); }
 
 Result<std::optional<std::string_view>, JsonError> JsonReader::next_key() {
   skip_whitespace();
@@ -224,15 +226,7 @@ Result<std::optional<std::string_view>, JsonError> JsonReader::next_key() {
   return std::optional<std::string_view>{key};
 }
 
-Result<void, JsonError> JsonReader::begin_array() {
-  KR_TRY_ASSIGN(Token t, peek());
-  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Array) return fail(invalid_type("a sequence"));
-  KR_TRY(enter(pos_));
-  ++pos_;
-  first_[++level_] = true;
-  return {};
-}
+Result<void, JsonError> JsonReader::begin_array() { return begin_container(Token::Array, "a sequence"); }
 
 Result<bool, JsonError> JsonReader::next_element() {
   skip_whitespace();
@@ -775,12 +769,14 @@ Result<std::string, JsonError> JsonReader::read_string_owned() {
   return std::string(s);
 }
 
-Result<JsonNumber, JsonError> JsonReader::read_number() {
+Result<JsonNumber, JsonError> JsonReader::next_number(std::string_view expected) {
   KR_TRY_ASSIGN(Token t, peek());
   if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Number) return fail(invalid_type("a number"));
+  if (t != Token::Number) return fail(invalid_type(expected));
   return scan_number();
 }
+
+Result<JsonNumber, JsonError> JsonReader::read_number() { return next_number("a number"); }
 
 Result<bool, JsonError> JsonReader::read_bool() {
   KR_TRY_ASSIGN(Token t, peek());
@@ -811,18 +807,12 @@ Result<bool, JsonError> JsonReader::take_null() {
 }
 
 Result<double, JsonError> JsonReader::read_f64() {
-  KR_TRY_ASSIGN(Token t, peek());
-  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Number) return fail(invalid_type("f64"));
-  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  KR_TRY_ASSIGN(JsonNumber num, next_number("f64"));
   return num.as_f64();
 }
 
 Result<std::uint64_t, JsonError> JsonReader::read_u64() {
-  KR_TRY_ASSIGN(Token t, peek());
-  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Number) return fail(invalid_type("u64"));
-  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  KR_TRY_ASSIGN(JsonNumber num, next_number("u64"));
   if (num.kind == JsonNumber::Kind::Unsigned) return num.u;
   if (num.kind == JsonNumber::Kind::Signed)
     return fail(error_at_last(invalid_value(num.describe(), "u64").message));
@@ -830,10 +820,7 @@ Result<std::uint64_t, JsonError> JsonReader::read_u64() {
 }
 
 Result<std::uint32_t, JsonError> JsonReader::read_u32() {
-  KR_TRY_ASSIGN(Token t, peek());
-  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Number) return fail(invalid_type("u32"));
-  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  KR_TRY_ASSIGN(JsonNumber num, next_number("u32"));
   if (num.kind == JsonNumber::Kind::Unsigned && num.u <= UINT32_MAX)
     return static_cast<std::uint32_t>(num.u);
   if (num.kind == JsonNumber::Kind::Float)
@@ -842,10 +829,7 @@ Result<std::uint32_t, JsonError> JsonReader::read_u32() {
 }
 
 Result<std::int64_t, JsonError> JsonReader::read_i64() {
-  KR_TRY_ASSIGN(Token t, peek());
-  if (t == Token::End) return fail(error_at_next("EOF while parsing a value"));
-  if (t != Token::Number) return fail(invalid_type("i64"));
-  KR_TRY_ASSIGN(JsonNumber num, scan_number());
+  KR_TRY_ASSIGN(JsonNumber num, next_number("i64"));
   if (num.kind == JsonNumber::Kind::Signed) return num.i;
   if (num.kind == JsonNumber::Kind::Unsigned && num.u <= static_cast<std::uint64_t>(INT64_MAX))
     return static_cast<std::int64_t>(num.u);

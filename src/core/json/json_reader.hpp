@@ -112,9 +112,14 @@ class JsonReader {
  private:
   void skip_whitespace();
   Result<void, JsonError> enter(std::size_t bracket_offset);
+  // Consumes the opening bracket of a `kind` container; any other value fails
+  // expecting `expected`.
+  Result<void, JsonError> begin_container(Token kind, std::string_view expected);
   void leave() { ++remaining_depth_; }
   Result<std::string_view, JsonError> scan_string();  // at the opening quote
   Result<JsonNumber, JsonError> scan_number();
+  // The next value as a number; any other kind fails expecting `expected`.
+  Result<JsonNumber, JsonError> next_number(std::string_view expected);
   Result<void, JsonError> scan_literal(std::string_view word);
   Result<void, JsonError> parse_into(Json& out);
   Result<void, JsonError> skip_any();

@@ -10,6 +10,27 @@
 #include "core/utf8.hpp"
 
 namespace kr::core {
+namespace {
+
+// "<what><found>, expected <expected>"
+JsonError found_but_expected(std::string_view what, std::string_view found, std::string_view expected) {
+  std::string m(what);
+  m += found;
+  m += ", expected ";
+  m += expected;
+  return JsonError{std::move(m)};
+}
+
+// "<what> `<key>`"
+JsonError about_field(std::string_view what, std::string_view key) {
+  std::string m(what);
+  m += " `";
+  m += key;
+  m += '`';
+  return JsonError{std::move(m)};
+}
+
+}  // namespace
 
 std::string JsonError::display() const {
   if (line == 0) return message;
@@ -96,11 +117,7 @@ std::string describe_value(const Json& value) {
 }
 
 JsonError invalid_type_found(std::string_view found, std::string_view expected) {
-  std::string m = "invalid type: ";
-  m += found;
-  m += ", expected ";
-  m += expected;
-  return JsonError{std::move(m)};
+  return found_but_expected("invalid type: ", found, expected);
 }
 
 JsonError invalid_type(const Json& found, std::string_view expected) {
@@ -108,11 +125,7 @@ JsonError invalid_type(const Json& found, std::string_view expected) {
 }
 
 JsonError invalid_value(std::string_view found, std::string_view expected) {
-  std::string m = "invalid value: ";
-  m += found;
-  m += ", expected ";
-  m += expected;
-  return JsonError{std::move(m)};
+  return found_but_expected("invalid value: ", found, expected);
 }
 
 JsonError invalid_length(std::size_t count, std::string_view expected) {
@@ -121,19 +134,9 @@ JsonError invalid_length(std::size_t count, std::string_view expected) {
   return JsonError{std::move(m)};
 }
 
-JsonError missing_field(std::string_view key) {
-  std::string m = "missing field `";
-  m += key;
-  m += '`';
-  return JsonError{std::move(m)};
-}
+JsonError missing_field(std::string_view key) { return about_field("missing field", key); }
 
-JsonError duplicate_field(std::string_view key) {
-  std::string m = "duplicate field `";
-  m += key;
-  m += '`';
-  return JsonError{std::move(m)};
-}
+JsonError duplicate_field(std::string_view key) { return about_field("duplicate field", key); }
 
 JsonError unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   std::string m = "unknown variant `";

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/posix_file.hpp"
 #include "platform/paths.hpp"
 
 namespace kr::platform {
@@ -24,7 +25,7 @@ namespace fs = std::filesystem;
 // More tries than any Trash holds items of one name.
 constexpr int kMaxNameTries = 100000;
 
-std::string errno_text(int code) { return std::error_code(code, std::system_category()).message(); }
+std::string errno_text(int code) { return core::errno_error(code).message(); }
 
 tl::unexpected<Error> trash_error(std::string_view reason, const fs::path& path) {
   return fail_with("cannot move to the Trash (" + std::string(reason) + " for " + path.string() + ")");
@@ -118,16 +119,6 @@ Result<TrashPlace> trash_place_for(const fs::path& item, const fs::path& folder,
   return TrashPlace{root, item.lexically_relative(top)};
 }
 
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
 // "name" for the first try, then "stem.2.ext", "stem.3.ext", ...
 std::string candidate_name(const fs::path& name, int attempt) {
   if (attempt == 1) return name.string();
@@ -158,12 +149,12 @@ Result<ClaimedName> claim_name(const TrashPlace& place, const fs::path& name, co
       ::unlink(info_file.c_str());
       continue;
     }
-    const bool written = write_all(fd, record) && ::fsync(fd) == 0;
-    const int write_errno = errno;
+    auto written = core::write_all(fd, record);
+    if (written && ::fsync(fd) != 0) written = fail(core::last_error());
     ::close(fd);
     if (!written) {
       ::unlink(info_file.c_str());
-      return trash_error(errno_text(write_errno), shown);
+      return trash_error(written.error().message(), shown);
     }
     return ClaimedName{std::move(candidate), std::move(info_file)};
   }

@@ -1,5 +1,7 @@
 #include "project/config/audio.hpp"
 
+#include "core/utf8.hpp"
+
 namespace kr::project {
 
 template <>
@@ -30,5 +32,16 @@ ReadResult<AudioConfig> deserialize_audio_config(Json value) {
 }
 
 Json serialize_audio_config(const AudioConfig& audio) { return write_record(audio); }
+
+std::optional<std::string> narration_language_code(const AudioConfig& audio) {
+  if (!audio.krNarrationLanguage) return std::nullopt;
+  const std::string_view code = core::trim_unicode_white_space(*audio.krNarrationLanguage);
+  if (code.size() < 2 || code.size() > 3) return std::nullopt;
+  for (char c : code) {
+    if (c < 'a' || c > 'z') return std::nullopt;
+  }
+  if (code == "en") return std::nullopt;
+  return std::string(code);
+}
 
 }  // namespace kr::project

@@ -37,4 +37,9 @@ Json serialize_audio_config(const AudioConfig& audio);
 template <>
 struct JsonCodec<AudioConfig> : CodecOf<deserialize_audio_config, serialize_audio_config> {};
 
+// The narration language that the narration panel and agent requests pass on:
+// `krNarrationLanguage` trimmed of Unicode white space when it is 2 or 3
+// lower-case ASCII letters and not "en"; nothing (English) otherwise.
+std::optional<std::string> narration_language_code(const AudioConfig& audio);
+
 }  // namespace kr::project

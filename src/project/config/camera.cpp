@@ -45,4 +45,9 @@ Json serialize_camera_background(const CameraBackground& background) {
   return write_record(background);
 }
 
+ColorGrade color_grade_or_default(const CameraConfig& camera) {
+  if (camera.krColorGrade) return *camera.krColorGrade;
+  return neutral_color_grade();
+}
+
 }  // namespace kr::project

@@ -49,4 +49,7 @@ Json serialize_camera_background(const CameraBackground& background);
 template <>
 struct JsonCodec<CameraConfig> : CodecOf<deserialize_camera_config, serialize_camera_config> {};
 
+// The camera's `krColorGrade` (a copy, extras included), or the neutral grade.
+ColorGrade color_grade_or_default(const CameraConfig& camera);
+
 }  // namespace kr::project

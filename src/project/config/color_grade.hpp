@@ -46,4 +46,10 @@ Json serialize_color_grade(const ColorGrade& grade);
 template <>
 struct JsonCodec<ColorGrade> : CodecOf<deserialize_color_grade, serialize_color_grade> {};
 
+// The grade that leaves the picture unchanged, with no extra keys.
+ColorGrade neutral_color_grade();
+// True when all 25 numbers equal the neutral grade's exactly (NaN never does)
+// and the grade has no extra keys, so clearing a neutral grade loses nothing.
+bool color_grade_is_default(const ColorGrade& grade);
+
 }  // namespace kr::project

@@ -27,10 +27,6 @@ ReadResult<Config> deserialize_config(Json value) { return read_record<Config>(s
 
 Json serialize_config(const Config& config) { return write_record(config); }
 
-ReadResult<Config> config_from_value(Json value) { return deserialize_config(std::move(value)); }
-
-Json config_to_value(const Config& config) { return serialize_config(config); }
-
 namespace {
 
 CameraConfig default_camera_config() {

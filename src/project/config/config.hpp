@@ -48,11 +48,6 @@ ReadResult<Config> deserialize_config(Json value);
 // the extra keys. Numbers are floats; a non-finite one is written as null.
 Json serialize_config(const Config& config);
 
-// The same reader and writer under the names the preset code uses for
-// configurations held as generic values.
-ReadResult<Config> config_from_value(Json value);
-Json config_to_value(const Config& config);
-
 // The configuration of a new project. Every call returns a fresh record.
 Config default_config();
 // An independent copy, equal member by member, extra keys in their order.

@@ -159,14 +159,14 @@ TEST(Config, SectionMembers) {
       {"captions", "enableTranscript", "1", "error: invalid type: integer `1`, expected a boolean"},
   };
   for (const Case& c : cases) {
-    auto config = config_from_value(config_with(c.section, c.key, c.value));
+    auto config = deserialize_config(config_with(c.section, c.key, c.value));
     std::string what = std::string(c.section) + "." + c.key;
     if (std::string_view(c.result ? c.result : "").starts_with("error: ")) {
       EXPECT_EQ("error: " + error_of(config), c.result) << what;
       continue;
     }
     ASSERT_TRUE(config) << what << ": " << config.error().message;
-    std::string written = compact(config_to_value(*config)[c.section]);
+    std::string written = compact(serialize_config(*config)[c.section]);
     if (c.result == nullptr) {
       EXPECT_EQ(written.find(c.key), std::string::npos) << what << ": " << written;
     } else {
@@ -176,9 +176,9 @@ TEST(Config, SectionMembers) {
   // A missing required member is named in declaration order.
   Json audio = config_with("audio", "clickSoundEffectVolume", nullptr);
   audio["audio"].erase("muteMicrophone");
-  EXPECT_EQ(error_of(config_from_value(audio)), "missing field `muteMicrophone`");
+  EXPECT_EQ(error_of(deserialize_config(audio)), "missing field `muteMicrophone`");
   audio["audio"]["volume"] = "loud";
-  EXPECT_EQ(error_of(config_from_value(audio)), "invalid type: string \"loud\", expected f64");
+  EXPECT_EQ(error_of(deserialize_config(audio)), "invalid type: string \"loud\", expected f64");
 }
 
 // Puts `key` first in `object`.
@@ -220,9 +220,9 @@ TEST(Config, ExtrasSurviveAtEveryLevelAndFollowTheDeclaredKeys) {
   }
   expected["zz"] = extra;
 
-  auto config = config_from_value(reversed);
+  auto config = deserialize_config(reversed);
   ASSERT_TRUE(config) << config.error().message;
-  EXPECT_EQ(compact(config_to_value(*config)), compact(expected));
+  EXPECT_EQ(compact(serialize_config(*config)), compact(expected));
   // Copies write the same; changing a copy leaves the original.
   Config copy = clone_config(*config);
   EXPECT_EQ(compact(serialize_config(copy)), compact(expected));

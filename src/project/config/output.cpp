@@ -1,5 +1,6 @@
 #include "project/config/output.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <optional>
@@ -86,7 +87,7 @@ ReadResult<AspectRatio> deserialize_aspect_ratio(Json value) {
   return fail(JsonError{"data did not match any variant of untagged enum Raw"});
 }
 
-Json aspect_ratio_to_json(const AspectRatio& ratio) {
+Json serialize_aspect_ratio(const AspectRatio& ratio) {
   return ratio.is_auto() ? Json("auto") : f64_to_json(ratio.ratio);
 }
 
@@ -95,5 +96,29 @@ ReadResult<OutputConfig> deserialize_output_config(Json value) {
 }
 
 Json serialize_output_config(const OutputConfig& output) { return write_record(output); }
+
+std::string aspect_ratio_label(const AspectRatio& ratio) {
+  if (ratio.is_auto() || !std::isfinite(ratio.ratio) || ratio.ratio <= 0) return "Auto";
+  struct Named {
+    double ratio;
+    const char* label;
+  };
+  static constexpr std::array<Named, 6> kNamed{{
+      {16.0 / 9.0, "Wide 16:9"},
+      {1.0, "Square 1:1"},
+      {4.0 / 3.0, "Classic 4:3"},
+      {0.5625, "Vertical 9:16"},
+      {0.75, "Tall 3:4"},
+      {0.8, "Portrait 4:5"},
+  }};
+  for (const Named& named : kNamed) {
+    if (std::abs(ratio.ratio - named.ratio) < 0.000001) return named.label;
+  }
+  std::array<char, 320> text{};  // the largest double has 309 integer digits
+  auto [end, error] =
+      std::to_chars(text.data(), text.data() + text.size(), ratio.ratio, std::chars_format::fixed, 3);
+  if (error != std::errc()) return "Auto";
+  return std::string(text.data(), end);
+}
 
 }  // namespace kr::project

@@ -2,6 +2,7 @@
 // The `output` section of the editing configuration: the shape of the
 // exported picture and the margin around the screen recording.
 
+#include <string>
 #include <string_view>
 
 #include "project/record.hpp"
@@ -35,7 +36,7 @@ struct OutputConfig {
 // did not match any variant of untagged enum Raw".
 ReadResult<AspectRatio> deserialize_aspect_ratio(Json value);
 // "auto", or the ratio as a number (null when not finite).
-Json aspect_ratio_to_json(const AspectRatio& ratio);
+Json serialize_aspect_ratio(const AspectRatio& ratio);
 // The error for a text that is no aspect ratio, quoting it as it stood in the
 // JSON string (untrimmed, quotes, backslashes and control characters escaped):
 //   aspect ratio must be "auto" or width / height as a number, not "16:0"
@@ -48,8 +49,14 @@ ReadResult<OutputConfig> deserialize_output_config(Json value);
 Json serialize_output_config(const OutputConfig& output);
 
 template <>
-struct JsonCodec<AspectRatio> : CodecOf<deserialize_aspect_ratio, aspect_ratio_to_json> {};
+struct JsonCodec<AspectRatio> : CodecOf<deserialize_aspect_ratio, serialize_aspect_ratio> {};
 template <>
 struct JsonCodec<OutputConfig> : CodecOf<deserialize_output_config, serialize_output_config> {};
+
+// "Auto" for the automatic ratio and for a ratio that is no finite number
+// above 0; the name of 16:9, 1:1, 4:3, 9:16, 3:4 or 4:5 when within 0.000001
+// of it ("Wide 16:9", "Square 1:1", "Classic 4:3", "Vertical 9:16", "Tall
+// 3:4", "Portrait 4:5"); otherwise the ratio with three decimals ("2.350").
+std::string aspect_ratio_label(const AspectRatio& ratio);
 
 }  // namespace kr::project

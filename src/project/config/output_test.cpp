@@ -1,5 +1,7 @@
 #include "project/config/output.hpp"
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "project/test_support.hpp"
@@ -13,7 +15,7 @@ using testing::parse;
 // How `aspectRatio` reads: the written value, or the error message.
 std::string aspect(std::string_view json) {
   auto ratio = deserialize_aspect_ratio(parse(json));
-  return ratio ? compact(aspect_ratio_to_json(*ratio)) : ratio.error().message;
+  return ratio ? compact(serialize_aspect_ratio(*ratio)) : ratio.error().message;
 }
 
 std::string refused(std::string_view quoted) {
@@ -98,6 +100,32 @@ TEST(OutputConfig, ReadsAndWrites) {
   for (const Case& c : cases) {
     EXPECT_EQ(testing::error_of(deserialize_output_config(parse(c.json))), c.error) << c.json;
   }
+}
+
+TEST(Output, AspectRatioLabels) {
+  struct Case {
+    AspectRatio ratio;
+    const char* label;
+  };
+  const Case cases[] = {
+      {AspectRatio::automatic(), "Auto"},
+      {AspectRatio::of(16.0 / 9.0), "Wide 16:9"},
+      {AspectRatio::of(1.7777780), "Wide 16:9"},
+      {AspectRatio::of(1.7778), "1.778"},
+      {AspectRatio::of(1), "Square 1:1"},
+      {AspectRatio::of(4.0 / 3.0), "Classic 4:3"},
+      {AspectRatio::of(0.5625), "Vertical 9:16"},
+      {AspectRatio::of(0.75), "Tall 3:4"},
+      {AspectRatio::of(0.8), "Portrait 4:5"},
+      {AspectRatio::of(2.35), "2.350"},
+      {AspectRatio::of(2.4), "2.400"},
+      {AspectRatio::of(0), "Auto"},
+      {AspectRatio::of(-1), "Auto"},
+      {AspectRatio::of(std::nan("")), "Auto"},
+      {AspectRatio::of(INFINITY), "Auto"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(aspect_ratio_label(c.ratio), c.label) << c.ratio.ratio;
+  EXPECT_EQ(aspect_ratio_label(AspectRatio::of(1e300)).size(), 301u + 4u);
 }
 
 }  // namespace

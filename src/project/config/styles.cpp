@@ -98,4 +98,14 @@ Json serialize_styles_config(const StylesConfig& styles) { return write_record(s
 
 Json serialize_background(const Background& background) { return write_record(background); }
 
+std::optional<Gradient> gradient_preset_stops(std::string_view name) {
+  const Point start{0, 0};
+  const Point end{1, 1};
+  if (name == "Indigo") return Gradient{start, end, {{"#4776e6", 0}, {"#8e54e9", 1}}};
+  if (name == "Mint Peach") {
+    return Gradient{start, end, {{"#86d3bf", 0}, {"#f3d0a6", 0.55}, {"#ee8e85", 1}}};
+  }
+  return std::nullopt;
+}
+
 }  // namespace kr::project

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "project/config/values.hpp"
 #include "project/record.hpp"
@@ -74,5 +75,9 @@ Json serialize_background(const Background& background);
 
 template <>
 struct JsonCodec<StylesConfig> : CodecOf<deserialize_styles_config, serialize_styles_config> {};
+
+// The background gradient preset of that exact name ("Indigo", "Mint Peach";
+// case-sensitive, untrimmed), or nothing.
+std::optional<Gradient> gradient_preset_stops(std::string_view name);
 
 }  // namespace kr::project

@@ -110,5 +110,21 @@ TEST(StylesConfig, Errors) {
   }
 }
 
+TEST(Styles, GradientPresets) {
+  auto written = [](std::string_view name) {
+    auto gradient = gradient_preset_stops(name);
+    return gradient ? compact(serialize_gradient(*gradient)) : std::string("none");
+  };
+  EXPECT_EQ(written("Indigo"), canonical(R"({"start": {"x": 0.0, "y": 0.0},
+    "end": {"x": 1.0, "y": 1.0}, "stops": [{"color": "#4776e6", "at": 0.0},
+    {"color": "#8e54e9", "at": 1.0}]})"));
+  EXPECT_EQ(written("Mint Peach"), canonical(R"({"start": {"x": 0.0, "y": 0.0},
+    "end": {"x": 1.0, "y": 1.0}, "stops": [{"color": "#86d3bf", "at": 0.0},
+    {"color": "#f3d0a6", "at": 0.55}, {"color": "#ee8e85", "at": 1.0}]})"));
+  for (const char* other : {"indigo", "Indigo ", "", "Mint peach"}) {
+    EXPECT_EQ(written(other), "none") << other;
+  }
+}
+
 }  // namespace
 }  // namespace kr::project

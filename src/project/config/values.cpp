@@ -80,7 +80,7 @@ ReadResult<CursorSet> deserialize_cursor_set(Json value) {
 Json point_to_json(const Point& point) { return write_record(point); }
 Json rect_to_json(const Rect& rect) { return write_record(rect); }
 Json spring_to_json(const Spring& spring) { return write_record(spring); }
-Json gradient_to_json(const Gradient& gradient) { return write_record(gradient); }
-Json cursor_set_to_json(const CursorSet& set) { return write_record(set); }
+Json serialize_gradient(const Gradient& gradient) { return write_record(gradient); }
+Json serialize_cursor_set(const CursorSet& set) { return write_record(set); }
 
 }  // namespace kr::project

@@ -87,14 +87,14 @@ Json rect_to_json(const Rect& rect);
 // `stiffness`, `damping`, `mass`, then `clamp` and `precision` only when set.
 Json spring_to_json(const Spring& spring);
 // `start`, `end` (point objects) and `stops` (objects `color`, `at`).
-Json gradient_to_json(const Gradient& gradient);
+Json serialize_gradient(const Gradient& gradient);
 // `id`, then `variants` (always, also when empty).
-Json cursor_set_to_json(const CursorSet& set);
+Json serialize_cursor_set(const CursorSet& set);
 
 template <> struct JsonCodec<Point> : CodecOf<deserialize_point, point_to_json> {};
 template <> struct JsonCodec<Rect> : CodecOf<deserialize_rect, rect_to_json> {};
-template <> struct JsonCodec<Gradient> : CodecOf<deserialize_gradient, gradient_to_json> {};
+template <> struct JsonCodec<Gradient> : CodecOf<deserialize_gradient, serialize_gradient> {};
 template <> struct JsonCodec<Spring> : CodecOf<deserialize_spring, spring_to_json> {};
-template <> struct JsonCodec<CursorSet> : CodecOf<deserialize_cursor_set, cursor_set_to_json> {};
+template <> struct JsonCodec<CursorSet> : CodecOf<deserialize_cursor_set, serialize_cursor_set> {};
 
 }  // namespace kr::project

@@ -20,13 +20,13 @@ using testing::via;
 
 const ReadWrite kPoint = via(deserialize_point, point_to_json);
 const ReadWrite kRect = via(deserialize_rect, rect_to_json);
-const ReadWrite kGradient = via(deserialize_gradient, gradient_to_json);
+const ReadWrite kGradient = via(deserialize_gradient, serialize_gradient);
 const ReadWrite kSpring = via(deserialize_spring, spring_to_json);
-const ReadWrite kCursorSet = via(deserialize_cursor_set, cursor_set_to_json);
+const ReadWrite kCursorSet = via(deserialize_cursor_set, serialize_cursor_set);
 const ReadWrite kStops = [](std::string_view text) {
   auto stops = deserialize_gradient_stops(parse(text));
   if (!stops) return "error: " + stops.error().message;
-  return compact(gradient_to_json(Gradient{{}, {}, std::move(*stops)})["stops"]);
+  return compact(serialize_gradient(Gradient{{}, {}, std::move(*stops)})["stops"]);
 };
 
 struct Case {

@@ -1,5 +1,7 @@
 #include "project/document/items.hpp"
 
+#include "core/id.hpp"
+
 namespace kr::project {
 
 template <>
@@ -67,9 +69,9 @@ ReadResult<VoiceOver> deserialize_voice_over(Json value) {
   return read_record<VoiceOver>(std::move(value));
 }
 
-Json layout_to_json(const Layout& layout) { return write_record(layout); }
-Json mask_to_json(const Mask& mask) { return write_record(mask); }
-Json voice_over_to_json(const VoiceOver& voice_over) { return write_record(voice_over); }
+Json serialize_layout(const Layout& layout) { return write_record(layout); }
+Json serialize_mask(const Mask& mask) { return write_record(mask); }
+Json serialize_voice_over(const VoiceOver& voice_over) { return write_record(voice_over); }
 
 void serialize_masks(const std::vector<Mask>& masks, Json::object_t& scene) {
   scene["masks"] = JsonCodec<std::vector<Mask>>::write(masks);
@@ -77,6 +79,36 @@ void serialize_masks(const std::vector<Mask>& masks, Json::object_t& scene) {
 
 void serialize_voice_overs(const std::vector<VoiceOver>& voice_overs, Json::object_t& scene) {
   scene["voiceOvers"] = JsonCodec<std::vector<VoiceOver>>::write(voice_overs);
+}
+
+Layout new_layout(double start_ms, double end_ms, std::string type) {
+  const Json one = Json::number_unsigned_t{1};
+  Layout layout;
+  layout.id = core::new_id();
+  layout.sourceStartMs = start_ms;
+  layout.sourceEndMs = end_ms;
+  layout.version = 2;
+  layout.type = std::move(type);
+  layout.isDisabled = false;
+  Json position = Json::object();
+  position["x"] = one;
+  position["y"] = one;
+  layout.cameraOverlay.emplace_back("overlayCameraPosition01", std::move(position));
+  layout.cutoutCamera.emplace_back("cutoutCameraPositionX01", one);
+  return layout;
+}
+
+Mask new_mask(double start_ms, double end_ms, std::string type, std::vector<Rect> bounds) {
+  Mask mask;
+  mask.id = core::new_id();
+  mask.sourceStartMs = start_ms;
+  mask.sourceEndMs = end_ms;
+  mask.isDisabled = false;
+  mask.type = std::move(type);
+  mask.bounds = std::move(bounds);
+  mask.blur = 32;
+  mask.highlightMaskOpacity = 0.5;
+  return mask;
 }
 
 }  // namespace kr::project

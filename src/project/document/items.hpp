@@ -95,17 +95,27 @@ ReadResult<VoiceOver> deserialize_voice_over(Json value);
 // when empty, rectangles as objects), except that a voice-over writes
 // `krFileOffsetMs`, `krLayer` and `krBoostDb` only when they are not 0 (NaN
 // counts as not 0 and is written as null); then the extras.
-Json layout_to_json(const Layout& layout);
-Json mask_to_json(const Mask& mask);
-Json voice_over_to_json(const VoiceOver& voice_over);
+Json serialize_layout(const Layout& layout);
+Json serialize_mask(const Mask& mask);
+Json serialize_voice_over(const VoiceOver& voice_over);
 
 // Insert the key `masks` / `voiceOvers` into `scene` with one object per item,
 // in list order.
 void serialize_masks(const std::vector<Mask>& masks, Json::object_t& scene);
 void serialize_voice_overs(const std::vector<VoiceOver>& voice_overs, Json::object_t& scene);
 
-template <> struct JsonCodec<Layout> : CodecOf<deserialize_layout, layout_to_json> {};
-template <> struct JsonCodec<Mask> : CodecOf<deserialize_mask, mask_to_json> {};
-template <> struct JsonCodec<VoiceOver> : CodecOf<deserialize_voice_over, voice_over_to_json> {};
+template <> struct JsonCodec<Layout> : CodecOf<deserialize_layout, serialize_layout> {};
+template <> struct JsonCodec<Mask> : CodecOf<deserialize_mask, serialize_mask> {};
+template <> struct JsonCodec<VoiceOver> : CodecOf<deserialize_voice_over, serialize_voice_over> {};
+
+// A new layout: a fresh id, the given range kept exactly (not rounded, not
+// ordered), the type as given, version 2, enabled, `cameraOverlay` holding
+// {"overlayCameraPosition01": {"x": 1, "y": 1}}, `cutoutCamera` holding
+// {"cutoutCameraPositionX01": 1} (integers), the other maps empty.
+Layout new_layout(double start_ms, double end_ms, std::string type);
+
+// A new mask: a fresh id, the range and type as given, `bounds` taken over,
+// blur 32, highlightMaskOpacity 0.5, enabled.
+Mask new_mask(double start_ms, double end_ms, std::string type, std::vector<Rect> bounds);
 
 }  // namespace kr::project

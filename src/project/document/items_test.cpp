@@ -2,22 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include "core/id.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 using testing::canonical;
+using testing::compact;
 using testing::edited;
 
 std::string layout(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_layout, layout_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_layout, serialize_layout);
 }
 std::string mask(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_mask, mask_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_mask, serialize_mask);
 }
 std::string voice_over(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_voice_over, voice_over_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_voice_over, serialize_voice_over);
 }
 
 constexpr const char* kLayout = R"({"id": "l1", "sourceStartMs": 100, "sourceEndMs": 900.5,
@@ -78,7 +80,7 @@ TEST(VoiceOver, MinimalObjectTakesDefaultsAndOptionalNumbersAreLeftOut) {
   auto take = deserialize_voice_over(edited(kVoiceOver, {{"source", "null"}}));
   ASSERT_TRUE(take);
   take->krBoostDb = std::nan("");
-  const Json written = voice_over_to_json(*take);
+  const Json written = serialize_voice_over(*take);
   EXPECT_EQ(testing::compact(written["source"]), "null");
   EXPECT_EQ(testing::compact(written["krBoostDb"]), "null");
 }
@@ -112,6 +114,34 @@ TEST(SceneItems, ReadingErrors) {
        "invalid type: string \"v\", expected struct VoiceOver"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.result, std::string("error: ") + c.error);
+}
+
+TEST(Items, NewLayoutHoldsIntegerPositionsAndKeepsItsRange) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  const Layout first = new_layout(1500.7, 900, "screen-only");
+  EXPECT_EQ(compact(serialize_layout(first)),
+            canonical(R"({"id": "0123456789", "sourceStartMs": 1500.7, "sourceEndMs": 900.0,
+              "version": 2, "type": "screen-only", "isDisabled": false,
+              "cameraOverlay": {"overlayCameraPosition01": {"x": 1, "y": 1}},
+              "splitScreen": {}, "fullscreenCamera": {}, "screenOnly": {},
+              "cutoutCamera": {"cutoutCameraPositionX01": 1}})"));
+  Layout second = new_layout(1500.7, 900, "screen-only");
+  EXPECT_NE(second.id, first.id);
+  second.id = first.id;
+  EXPECT_EQ(compact(serialize_layout(second)), compact(serialize_layout(first)));
+}
+
+TEST(Items, NewMask) {
+  core::ScopedIdSource ids(core::sequential_id_source());
+  EXPECT_EQ(compact(serialize_mask(new_mask(10, 5, "highlight", {}))),
+            canonical(R"({"id": "0123456789", "sourceStartMs": 10.0, "sourceEndMs": 5.0,
+              "isDisabled": false, "type": "highlight", "bounds": [], "blur": 32.0,
+              "highlightMaskOpacity": 0.5})"));
+  const Mask blur = new_mask(0, 1, "sensitive-data", {Rect{1, 2, 3, 4}});
+  ASSERT_EQ(blur.bounds.size(), 1u);
+  EXPECT_EQ(blur.bounds[0], (Rect{1, 2, 3, 4}));
+  EXPECT_EQ(blur.blur, 32);
+  EXPECT_EQ(blur.highlightMaskOpacity, 0.5);
 }
 
 }  // namespace

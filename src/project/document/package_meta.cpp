@@ -26,6 +26,6 @@ ReadResult<PackageMeta> deserialize_package_meta(Json value) {
   return read_record<PackageMeta>(std::move(value));
 }
 
-Json package_meta_to_json(const PackageMeta& meta) { return write_record(meta); }
+Json serialize_package_meta(const PackageMeta& meta) { return write_record(meta); }
 
 }  // namespace kr::project

@@ -28,9 +28,9 @@ PackageMeta new_package_meta();
 // kept in order.
 ReadResult<PackageMeta> deserialize_package_meta(Json value);
 // version, requiredVersion, createdAt (UTC), then the extras.
-Json package_meta_to_json(const PackageMeta& meta);
+Json serialize_package_meta(const PackageMeta& meta);
 
 template <>
-struct JsonCodec<PackageMeta> : CodecOf<deserialize_package_meta, package_meta_to_json> {};
+struct JsonCodec<PackageMeta> : CodecOf<deserialize_package_meta, serialize_package_meta> {};
 
 }  // namespace kr::project

@@ -11,7 +11,7 @@ namespace {
 using testing::canonical;
 
 std::string meta(std::string_view text) {
-  return testing::round_trip(text, deserialize_package_meta, package_meta_to_json);
+  return testing::round_trip(text, deserialize_package_meta, serialize_package_meta);
 }
 
 TEST(PackageMeta, NewRecordRoundTripsToTheNanosecond) {
@@ -25,7 +25,7 @@ TEST(PackageMeta, NewRecordRoundTripsToTheNanosecond) {
 
   PackageMeta precise = fresh;
   precise.createdAt.nanos = 123456789;
-  auto again = deserialize_package_meta(package_meta_to_json(precise));
+  auto again = deserialize_package_meta(serialize_package_meta(precise));
   ASSERT_TRUE(again) << again.error().message;
   EXPECT_EQ(again->createdAt, precise.createdAt);
   EXPECT_EQ(again->version, precise.version);
@@ -84,7 +84,7 @@ TEST(PackageMeta, FileRoundTripKeepsExtrasAndDates) {
   auto record = deserialize_package_meta(std::move(envelope->json));
   ASSERT_TRUE(record) << record.error().message;
   const std::string_view dates[] = {"createdAt"};
-  auto text = core::encode_document_file(package_meta_to_json(*record), dates);
+  auto text = core::encode_document_file(serialize_package_meta(*record), dates);
   ASSERT_TRUE(text);
   EXPECT_EQ(*text, file);
 }

@@ -22,38 +22,12 @@ struct RecordSchema<Scene> {
   };
 };
 
-// The flat form shares the scene's name in errors ("struct Scene").
-template <>
-struct RecordSchema<FlatScene> {
-  using R = FlatScene;
-  static constexpr std::string_view name = "Scene";
-  static constexpr auto extra = &R::extra;
-  static inline const auto fields = std::tuple{
-      field("id", &R::id),
-      field("name", &R::name),
-      field("type", &R::type),
-      defaulted("sessionIndex", &R::sessionIndex, std::uint32_t{0}),
-      defaulted("zoomRanges", &R::zoomRanges, std::vector<Json>{}),
-      defaulted("slices", &R::slices, std::vector<Slice>{}),
-      field("layouts", &R::layouts, Absent::Omit),
-      field("cameraModes", &R::cameraModes, Absent::Omit),
-      defaulted("masks", &R::masks, std::vector<Json>{}),
-      defaulted("resolvedTypingSpeedIncreaseSuggestions",
-                &R::resolvedTypingSpeedIncreaseSuggestions, std::vector<Json>{}),
-      defaulted("voiceOvers", &R::voiceOvers, std::vector<Json>{}),
-  };
-};
-
 ReadResult<Scene> deserialize_scene(Json value) { return read_record<Scene>(std::move(value)); }
 
-Json scene_to_json(const Scene& scene) { return write_record(scene); }
+Json serialize_scene(const Scene& scene) { return write_record(scene); }
 
 void serialize_scenes(const std::vector<Scene>& scenes, Json::object_t& project) {
   project["scenes"] = JsonCodec<std::vector<Scene>>::write(scenes);
-}
-
-ReadResult<std::vector<FlatScene>> deserialize_flat_scenes(Json value) {
-  return JsonCodec<std::vector<FlatScene>>::read(std::move(value));
 }
 
 Scene new_recording_scene(std::string name, std::uint32_t index) {

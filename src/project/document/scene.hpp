@@ -14,7 +14,6 @@
 // need not be sorted and ranges may overlap.
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,26 +37,6 @@ struct Scene {
   JsonMap extra;  // never holds one of the nine keys above when read
 };
 
-// A scene of the older flat document form, as read; the flat-project
-// migration turns it into a Scene. The loose lists hold their entries exactly
-// as read (numbers keep their integer or float kind).
-struct FlatScene {
-  std::string id;
-  std::string name;
-  std::string type;
-  std::uint32_t sessionIndex = 0;
-  std::vector<Json> zoomRanges;
-  std::vector<Slice> slices;
-  // Absent differs from empty: the migration takes the layouts from `layouts`
-  // whenever it is present.
-  std::optional<std::vector<Json>> layouts;
-  std::optional<std::vector<Json>> cameraModes;
-  std::vector<Json> masks;
-  std::vector<Json> resolvedTypingSpeedIncreaseSuggestions;
-  std::vector<Json> voiceOvers;
-  JsonMap extra;
-};
-
 // Reads one element of a project's `scenes` array: an object (anything else
 // fails expecting "struct Scene"). `type`, `id` and `name` are required and
 // looked for in this order; `index` (an integer 0..4294967295) reads as 0 and
@@ -67,7 +46,7 @@ struct FlatScene {
 ReadResult<Scene> deserialize_scene(Json value);
 // type, id, name, index (an integer), zooms, slices, layouts, masks,
 // voiceOvers (always, [] when empty), then the extras.
-Json scene_to_json(const Scene& scene);
+Json serialize_scene(const Scene& scene);
 
 // True for the keys the scene record names ("type", "id", "zooms", ...), which
 // never belong in its extra keys.
@@ -76,17 +55,10 @@ bool scene_declares_key(std::string_view key);
 // order.
 void serialize_scenes(const std::vector<Scene>& scenes, Json::object_t& project);
 
-// Reads the value of a flat document's `scenes` key: an array ("a sequence")
-// of objects ("struct Scene"). In each, `id`, `name` and `type` are required
-// in this order; `sessionIndex` reads as 0 when missing; the lists read as
-// empty when missing and refuse null ("a sequence"), except `layouts` and
-// `cameraModes`, which are absent when missing or null.
-ReadResult<std::vector<FlatScene>> deserialize_flat_scenes(Json value);
-
 // A new scene of type "recording" with a fresh id, the given name and index,
 // empty lists and no extra keys.
 Scene new_recording_scene(std::string name, std::uint32_t index);
 
-template <> struct JsonCodec<Scene> : CodecOf<deserialize_scene, scene_to_json> {};
+template <> struct JsonCodec<Scene> : CodecOf<deserialize_scene, serialize_scene> {};
 
 }  // namespace kr::project

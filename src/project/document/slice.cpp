@@ -43,12 +43,12 @@ struct RecordSchema<Slice> {
 ReadResult<Transition> deserialize_transition(Json value) {
   return read_record<Transition>(std::move(value));
 }
-Json transition_to_json(const Transition& transition) { return write_record(transition); }
+Json serialize_transition(const Transition& transition) { return write_record(transition); }
 
 ReadResult<Card> deserialize_card(Json value) { return read_record<Card>(std::move(value)); }
-Json card_to_json(const Card& card) { return write_record(card); }
+Json serialize_card(const Card& card) { return write_record(card); }
 
 ReadResult<Slice> deserialize_slice(Json value) { return read_record<Slice>(std::move(value)); }
-Json slice_to_json(const Slice& slice) { return write_record(slice); }
+Json serialize_slice(const Slice& slice) { return write_record(slice); }
 
 }  // namespace kr::project

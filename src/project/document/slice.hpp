@@ -46,14 +46,14 @@ struct Slice {
 // "invalid length N, expected struct Transition with 2 elements", more with
 // "... expected fewer elements in array".
 ReadResult<Transition> deserialize_transition(Json value);
-Json transition_to_json(const Transition& transition);
+Json serialize_transition(const Transition& transition);
 
 // A card given as an object {durationMs, background?} or an array
 // [durationMs, background?]; `background` may be null (absent). An empty array
 // fails expecting "struct Card with 2 elements".
 ReadResult<Card> deserialize_card(Json value);
 // `durationMs`, then `background` only when set.
-Json card_to_json(const Card& card);
+Json serialize_card(const Card& card);
 
 // Reads a slice object (anything else fails expecting "struct Slice"). The
 // nine keys up to `disableSmoothMouseMovement` are required and the first one
@@ -62,10 +62,10 @@ Json card_to_json(const Card& card);
 ReadResult<Slice> deserialize_slice(Json value);
 // The nine required keys, `krTransition` and `krCard` only when present (as
 // objects), then the extras. A non-finite number is written as null.
-Json slice_to_json(const Slice& slice);
+Json serialize_slice(const Slice& slice);
 
-template <> struct JsonCodec<Transition> : CodecOf<deserialize_transition, transition_to_json> {};
-template <> struct JsonCodec<Card> : CodecOf<deserialize_card, card_to_json> {};
-template <> struct JsonCodec<Slice> : CodecOf<deserialize_slice, slice_to_json> {};
+template <> struct JsonCodec<Transition> : CodecOf<deserialize_transition, serialize_transition> {};
+template <> struct JsonCodec<Card> : CodecOf<deserialize_card, serialize_card> {};
+template <> struct JsonCodec<Slice> : CodecOf<deserialize_slice, serialize_slice> {};
 
 }  // namespace kr::project

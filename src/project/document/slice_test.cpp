@@ -15,7 +15,7 @@ constexpr const char* kSlice = R"({"id": "s1", "timeScale": 1, "sourceStartMs": 
 
 // The written slice (compact) or "error: <message>".
 std::string slice(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_slice, slice_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_slice, serialize_slice);
 }
 
 std::string slice_with(testing::Changes changes) { return slice(testing::edited(kSlice, changes)); }

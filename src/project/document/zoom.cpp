@@ -27,20 +27,20 @@ struct RecordSchema<Zoom> {
 
 ReadResult<Zoom> deserialize_zoom(Json value) { return read_record<Zoom>(std::move(value)); }
 
-Json zoom_to_json(const Zoom& zoom) { return write_record(zoom); }
+Json serialize_zoom(const Zoom& zoom) { return write_record(zoom); }
 
-Zoom new_click_zoom(double startMs, double endMs, double zoom) {
+Zoom new_click_zoom(double start_ms, double end_ms, double zoom) {
   Zoom z;
   z.id = core::new_id();
   z.zoom = zoom;
   z.type = "follow-click-groups";
-  z.sourceStartMs = std::floor(startMs);
-  z.sourceEndMs = std::floor(endMs);
+  z.sourceStartMs = std::floor(start_ms);
+  z.sourceEndMs = std::floor(end_ms);
   return z;
 }
 
-Zoom new_manual_zoom(double startMs, double endMs, double zoom, double x, double y) {
-  Zoom z = new_click_zoom(startMs, endMs, zoom);
+Zoom new_manual_zoom(double start_ms, double end_ms, double zoom, double x, double y) {
+  Zoom z = new_click_zoom(start_ms, end_ms, zoom);
   z.type = "manual";
   z.manualTargetPoint = Point{x, y};
   return z;

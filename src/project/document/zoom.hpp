@@ -39,15 +39,15 @@ ReadResult<Zoom> deserialize_zoom(Json value);
 // id, zoom, type, manualTargetPoint (when set), isDisabled, sourceStartMs,
 // sourceEndMs, hasInstantAnimation, presentation and loupeOptions (when set),
 // then the extras.
-Json zoom_to_json(const Zoom& zoom);
+Json serialize_zoom(const Zoom& zoom);
 
 // A new zoom that follows the cursor and the clicks: a fresh id, the times
 // floored to whole milliseconds, `zoom` as given (not clamped), both flags
 // false, nothing else set.
-Zoom new_click_zoom(double startMs, double endMs, double zoom);
+Zoom new_click_zoom(double start_ms, double end_ms, double zoom);
 // The same, of type "manual", staying on (x, y) as given (not clamped).
-Zoom new_manual_zoom(double startMs, double endMs, double zoom, double x, double y);
+Zoom new_manual_zoom(double start_ms, double end_ms, double zoom, double x, double y);
 
-template <> struct JsonCodec<Zoom> : CodecOf<deserialize_zoom, zoom_to_json> {};
+template <> struct JsonCodec<Zoom> : CodecOf<deserialize_zoom, serialize_zoom> {};
 
 }  // namespace kr::project

@@ -12,7 +12,7 @@ using testing::canonical;
 using testing::edited;
 
 std::string zoom(const Json& value) {
-  return testing::round_trip(testing::compact(value), deserialize_zoom, zoom_to_json);
+  return testing::round_trip(testing::compact(value), deserialize_zoom, serialize_zoom);
 }
 
 constexpr const char* kZoom = R"({"id": "z1", "zoom": 2, "type": "follow-click-groups",
@@ -60,12 +60,12 @@ TEST(Zoom, ReadsAndWrites) {
 TEST(Zoom, ConstructorsFloorTimesAndTakeFreshIds) {
   core::ScopedIdSource ids(core::sequential_id_source());
   Zoom click = new_click_zoom(1234.9, 5000.2, 1.5);
-  EXPECT_EQ(testing::compact(zoom_to_json(click)),
+  EXPECT_EQ(testing::compact(serialize_zoom(click)),
             canonical(R"({"id": "0123456789", "zoom": 1.5, "type": "follow-click-groups",
               "isDisabled": false, "sourceStartMs": 1234.0, "sourceEndMs": 5000.0,
               "hasInstantAnimation": false})"));
   Zoom manual = new_manual_zoom(-0.5, 3000, 2, 0.25, 1.75);
-  EXPECT_EQ(testing::compact(zoom_to_json(manual)),
+  EXPECT_EQ(testing::compact(serialize_zoom(manual)),
             canonical(R"({"id": "GHIJKLMNOP", "zoom": 2.0, "type": "manual",
               "manualTargetPoint": {"x": 0.25, "y": 1.75}, "isDisabled": false,
               "sourceStartMs": -1.0, "sourceEndMs": 3000.0, "hasInstantAnimation": false})"));

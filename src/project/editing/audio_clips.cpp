@@ -6,8 +6,8 @@
 #include <limits>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/id.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::project {
 namespace {
@@ -74,7 +74,7 @@ std::vector<const AudioClip*> audio_clips_in_layer(const std::vector<AudioClip>&
     if (clip.layer == layer && clip.id != exclude_id) out.push_back(&clip);
   }
   std::stable_sort(out.begin(), out.end(), [](const AudioClip* a, const AudioClip* b) {
-    return float_total_less(a->outputStartMs, b->outputStartMs);
+    return core::float_total_less(a->outputStartMs, b->outputStartMs);
   });
   return out;
 }

@@ -57,11 +57,11 @@ TEST(AudioClipsFromSlices, FollowsTheSlicesAndSkipsTitleCards) {
   scene.slices.push_back(recording_slice(4000, 6000, 1));
   auto clips = audio_clips_from_slices(scene, {AudioTrackKind::Microphone, AudioTrackKind::SystemAudio});
   ASSERT_EQ(clips.size(), 4u);
-  EXPECT_EQ(compact(audio_clip_to_json(clips[0])),
+  EXPECT_EQ(compact(serialize_audio_clip(clips[0])),
             canonical(R"({"id": "0123456789", "track": "microphone", "outputStartMs": 0.0,
                 "sourceStartMs": 0.0, "sourceEndMs": 4000.0, "speed": 2.0, "volume": 0.8,
                 "muted": false, "layer": 0})"));
-  EXPECT_EQ(compact(audio_clip_to_json(clips[3])),
+  EXPECT_EQ(compact(serialize_audio_clip(clips[3])),
             canonical(R"({"id": "mnopqrstuv", "track": "systemAudio", "outputStartMs": 3500.0,
                 "sourceStartMs": 4000.0, "sourceEndMs": 6000.0, "speed": 1.0, "volume": 0.3,
                 "muted": false, "layer": 0})"));
@@ -218,11 +218,11 @@ TEST(SplitAudioClip, LeavesMoreThan50MsOnEachSide) {
   } cases[] = {{50, false}, {51, true}, {949, true}, {950, false}, {500, true}, {kNaN, false}};
   for (auto c : cases) {
     AudioClip one = clip("a", 0, 0, 1000);
-    const std::string before = compact(audio_clip_to_json(one));
+    const std::string before = compact(serialize_audio_clip(one));
     auto second = split_audio_clip_at(one, c.t);
     EXPECT_EQ(second.has_value(), c.splits) << c.t;
     if (!second) {
-      EXPECT_EQ(compact(audio_clip_to_json(one)), before);
+      EXPECT_EQ(compact(serialize_audio_clip(one)), before);
     }
   }
 }
@@ -234,11 +234,11 @@ TEST(SplitAudioClip, PartsMeetInSourceTime) {
                 .muted = true, .layer = 3, .krBoostDb = 6.0};
   auto second = split_audio_clip_at(one, 2000);
   ASSERT_TRUE(second);
-  EXPECT_EQ(compact(audio_clip_to_json(one)),
+  EXPECT_EQ(compact(serialize_audio_clip(one)),
             canonical(R"({"id": "a", "track": "systemAudio", "outputStartMs": 1000.0,
                 "sourceStartMs": 2000.0, "sourceEndMs": 4000.0, "speed": 2.0, "volume": 0.5,
                 "muted": true, "layer": 3, "krBoostDb": 6.0})"));
-  EXPECT_EQ(compact(audio_clip_to_json(*second)),
+  EXPECT_EQ(compact(serialize_audio_clip(*second)),
             canonical(R"({"id": "0123456789", "track": "systemAudio", "outputStartMs": 2000.0,
                 "sourceStartMs": 4000.0, "sourceEndMs": 6000.0, "speed": 2.0, "volume": 0.5,
                 "muted": true, "layer": 3, "krBoostDb": 6.0})"));

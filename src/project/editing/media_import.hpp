@@ -31,6 +31,6 @@ namespace kr::project {
 // the system's reason. A media folder made before a failure stays.
 Result<MediaItem> import_media_file(const std::filesystem::path& package_dir,
                                     const std::filesystem::path& source,
-                                    std::optional<double> durationMs, bool hasAudio);
+                                    std::optional<double> duration_ms, bool has_audio);
 
 }  // namespace kr::project

@@ -1,9 +1,6 @@
 #include "project/editing/media_import.hpp"
 
-#include <openssl/sha.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -11,25 +8,18 @@
 
 #include <gtest/gtest.h>
 
-#include "project/editing/test_folder.hpp"
+#include "core/sha256.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestFolder;
+using kr::test::TempFolder;
 
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-fs::path write_file(const fs::path& path, std::string_view content) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << content;
-  return path;
-}
+using testing::read_text;
+using testing::write_text;
 
 // The names in `folder`, sorted.
 std::string listing(const fs::path& folder) {
@@ -45,23 +35,23 @@ std::string listing(const fs::path& folder) {
 constexpr const char* kHello = "hello";
 
 TEST(ImportMediaFile, CopiesUnderTheHashAndNamesTheItemByIt) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "Demo.kestrova";
-  const fs::path source = write_file(folder.path() / "in" / "intro.mp4", kHello);
+  const fs::path source = write_text(folder.path() / "in" / "intro.mp4", kHello);
   auto item = import_media_file(package, source, 2500.0, true);
   ASSERT_TRUE(item) << item.error().message;
-  EXPECT_EQ(testing::compact(media_item_to_json(*item)),
+  EXPECT_EQ(testing::compact(serialize_media_item(*item)),
             testing::canonical(R"({"id": "m_2cf24dba", "path": "media/2cf24dba-intro.mp4", "kind": "video",
                 "durationMs": 2500.0, "hasAudio": true, "alpha": false, "origin": "import"})"));
-  EXPECT_EQ(file_text(package / "media" / "2cf24dba-intro.mp4"), kHello);
+  EXPECT_EQ(read_text(package / "media" / "2cf24dba-intro.mp4"), kHello);
   EXPECT_EQ(listing(package / "media"), "2cf24dba-intro.mp4 ");
 }
 
 TEST(ImportMediaFile, SameContentSharesTheIdAndSameNameIsNotWrittenAgain) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path();
-  ASSERT_TRUE(import_media_file(package, write_file(folder.path() / "a" / "intro.mp4", kHello), {}, false));
-  auto other_name = import_media_file(package, write_file(folder.path() / "a" / "Logo.PNG", kHello), {}, false);
+  ASSERT_TRUE(import_media_file(package, write_text(folder.path() / "a" / "intro.mp4", kHello), {}, false));
+  auto other_name = import_media_file(package, write_text(folder.path() / "a" / "Logo.PNG", kHello), {}, false);
   ASSERT_TRUE(other_name);
   EXPECT_EQ(other_name->id, "m_2cf24dba");
   EXPECT_EQ(other_name->path, "media/2cf24dba-Logo.PNG");
@@ -69,15 +59,15 @@ TEST(ImportMediaFile, SameContentSharesTheIdAndSameNameIsNotWrittenAgain) {
   EXPECT_FALSE(other_name->durationMs);
 
   // The stored file is kept as it is when the same name comes again.
-  write_file(package / "media" / "2cf24dba-intro.mp4", "kept");
+  write_text(package / "media" / "2cf24dba-intro.mp4", "kept");
   auto again = import_media_file(package, folder.path() / "a" / "intro.mp4", {}, false);
   ASSERT_TRUE(again);
-  EXPECT_EQ(file_text(package / "media" / "2cf24dba-intro.mp4"), "kept");
+  EXPECT_EQ(read_text(package / "media" / "2cf24dba-intro.mp4"), "kept");
   EXPECT_EQ(listing(package / "media"), "2cf24dba-Logo.PNG 2cf24dba-intro.mp4 ");
 }
 
 TEST(ImportMediaFile, KindComesFromTheExtension) {
-  TestFolder folder;
+  TempFolder folder;
   const struct {
     const char* name;
     std::optional<MediaKind> kind;
@@ -85,7 +75,7 @@ TEST(ImportMediaFile, KindComesFromTheExtension) {
                {"track.flac", MediaKind::Audio}, {"film.avi", std::nullopt}, {"notes.txt", std::nullopt},
                {".mp4", std::nullopt},         {"ends.", std::nullopt},       {"plain", std::nullopt}};
   for (const auto& c : cases) {
-    const fs::path source = write_file(folder.path() / "in" / c.name, kHello);
+    const fs::path source = write_text(folder.path() / "in" / c.name, kHello);
     auto item = import_media_file(folder.path() / "pkg", source, {}, false);
     if (c.kind) {
       ASSERT_TRUE(item) << c.name;
@@ -98,9 +88,9 @@ TEST(ImportMediaFile, KindComesFromTheExtension) {
 }
 
 TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "pkg";
-  auto text = import_media_file(package, write_file(folder.path() / "notes.txt", kHello), {}, false);
+  auto text = import_media_file(package, write_text(folder.path() / "notes.txt", kHello), {}, false);
   ASSERT_FALSE(text);
   EXPECT_FALSE(fs::exists(package / "media"));
 
@@ -118,8 +108,8 @@ TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
             "could not read " + (folder.path() / "folder.mp4").string() + ": Is a directory");
   EXPECT_EQ(listing(package / "media"), "");
 
-  write_file(folder.path() / "blocked" / "media", "a file where the folder goes");
-  write_file(folder.path() / "x.mp4", kHello);
+  write_text(folder.path() / "blocked" / "media", "a file where the folder goes");
+  write_text(folder.path() / "x.mp4", kHello);
   auto blocked = import_media_file(folder.path() / "blocked", folder.path() / "x.mp4", {}, false);
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().message.rfind("could not create the folder " +
@@ -129,10 +119,10 @@ TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
 }
 
 TEST(ImportMediaFile, ATargetNameTakenByAFolderFailsAndRemovesTheCopy) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "pkg";
-  write_file(package / "media" / "2cf24dba-intro.mp4" / "inside", "x");
-  auto item = import_media_file(package, write_file(folder.path() / "intro.mp4", kHello), {}, false);
+  write_text(package / "media" / "2cf24dba-intro.mp4" / "inside", "x");
+  auto item = import_media_file(package, write_text(folder.path() / "intro.mp4", kHello), {}, false);
   ASSERT_FALSE(item);
   EXPECT_EQ(item.error().message.rfind("could not write " + (package / "media" / "2cf24dba-intro.mp4").string(), 0),
             0u)
@@ -141,27 +131,25 @@ TEST(ImportMediaFile, ATargetNameTakenByAFolderFailsAndRemovesTheCopy) {
 }
 
 TEST(ImportMediaFile, NameFallsBackToMediaWhenNotUtf8) {
-  TestFolder folder;
-  auto item = import_media_file(folder.path() / "pkg", write_file(folder.path() / "caf\xe9.mp4", kHello), {}, false);
+  TempFolder folder;
+  auto item = import_media_file(folder.path() / "pkg", write_text(folder.path() / "caf\xe9.mp4", kHello), {}, false);
   ASSERT_TRUE(item) << item.error().message;
   EXPECT_EQ(item->path, "media/2cf24dba-media");
   EXPECT_TRUE(fs::is_regular_file(folder.path() / "pkg" / "media" / "2cf24dba-media"));
 }
 
 TEST(ImportMediaFile, LargeFileIsHashedAndCopiedAcrossManyChunks) {
-  TestFolder folder;
+  TempFolder folder;
   std::string content(9 * (1 << 20) + 12345, '\0');
   std::mt19937 random(7);
   for (char& c : content) c = static_cast<char>(random());
-  unsigned char digest[SHA256_DIGEST_LENGTH];
-  SHA256(reinterpret_cast<const unsigned char*>(content.data()), content.size(), digest);
-  char hash[9];
-  std::snprintf(hash, sizeof hash, "%02x%02x%02x%02x", digest[0], digest[1], digest[2], digest[3]);
+  // The whole file at once, where the import hashes it chunk by chunk.
+  const std::string hash = core::sha256_hex(content).substr(0, 8);
 
-  auto item = import_media_file(folder.path() / "pkg", write_file(folder.path() / "screen.webm", content), {}, true);
+  auto item = import_media_file(folder.path() / "pkg", write_text(folder.path() / "screen.webm", content), {}, true);
   ASSERT_TRUE(item) << item.error().message;
-  EXPECT_EQ(item->id, std::string("m_") + hash);
-  EXPECT_EQ(file_text(folder.path() / "pkg" / item->path), content);
+  EXPECT_EQ(item->id, "m_" + hash);
+  EXPECT_EQ(read_text(folder.path() / "pkg" / item->path), content);
 }
 
 }  // namespace

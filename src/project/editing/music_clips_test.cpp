@@ -30,11 +30,11 @@ TEST(SplitMusicClip, AcceptsTimesAtLeast200MsInside) {
   } cases[] = {{1200, true}, {5800, true}, {1199.9, false}, {5800.1, false}, {3000, true}, {kNaN, false}};
   for (auto c : cases) {
     MusicClip clip = music("m", 1000, 5000);
-    const std::string before = compact(music_clip_to_json(clip));
+    const std::string before = compact(serialize_music_clip(clip));
     auto second = split_music_clip(clip, c.t);
     EXPECT_EQ(second.has_value(), c.splits) << c.t;
     if (!second) {
-      EXPECT_EQ(compact(music_clip_to_json(clip)), before);
+      EXPECT_EQ(compact(serialize_music_clip(clip)), before);
     }
   }
 }
@@ -46,11 +46,11 @@ TEST(SplitMusicClip, PartsFadeAtTheCutAndReadOnInTheFile) {
                  .volume = 0.4, .muted = true};
   auto second = split_music_clip(clip, 3000);
   ASSERT_TRUE(second);
-  EXPECT_EQ(compact(music_clip_to_json(clip)),
+  EXPECT_EQ(compact(serialize_music_clip(clip)),
             canonical(R"({"id": "m", "outputStartMs": 1000.0, "durationMs": 2000.0,
                 "fileOffsetMs": 250.0, "layer": 2, "fadeInMs": 300.0, "fadeOutMs": 1000.0,
                 "fileName": "song.mp3", "volume": 0.4, "muted": true})"));
-  EXPECT_EQ(compact(music_clip_to_json(*second)),
+  EXPECT_EQ(compact(serialize_music_clip(*second)),
             canonical(R"({"id": "0123456789", "outputStartMs": 3000.0, "durationMs": 3000.0,
                 "fileOffsetMs": 2250.0, "layer": 2, "fadeInMs": 1000.0, "fadeOutMs": 700.0,
                 "fileName": "song.mp3", "volume": 0.4, "muted": true})"));

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/float_order.hpp"
 #include "core/id.hpp"
-#include "project/editing/float_order.hpp"
 
 namespace kr::project {
 namespace {
@@ -45,20 +45,20 @@ bool clips_are_free(const Clip& a, const Clip& b) {
   return clip_output_end(b) <= a.outputStartMs || b.outputStartMs >= clip_output_end(a);
 }
 
-Clip new_text_clip(double outputStartMs, double durationMs, std::string text) {
+Clip new_text_clip(double output_start_ms, double duration_ms, std::string text) {
   Clip clip;
   clip.id = core::new_id();
   clip.text = default_text_style(std::move(text));
   clip.animIn = ClipAnim{"words", kClipAnimMs};
   clip.animOut = ClipAnim{"blur", kClipAnimMs};
-  clip.outputStartMs = outputStartMs;
+  clip.outputStartMs = output_start_ms;
   clip.sourceStartMs = 0;
-  clip.sourceEndMs = durationMs > kMinClipMs ? durationMs : kMinClipMs;
+  clip.sourceEndMs = duration_ms > kMinClipMs ? duration_ms : kMinClipMs;
   clip.speed = 1;
   return clip;
 }
 
-Clip new_media_clip(const MediaItem& media, double outputStartMs, double durationMs) {
+Clip new_media_clip(const MediaItem& media, double output_start_ms, double duration_ms) {
   Clip clip;
   clip.id = core::new_id();
   clip.media = media.id;
@@ -68,11 +68,11 @@ Clip new_media_clip(const MediaItem& media, double outputStartMs, double duratio
   clip.volume = 0.0;
   clip.cornerRatio = 0.03;
   clip.shadow = 0.5;
-  clip.outputStartMs = outputStartMs;
+  clip.outputStartMs = output_start_ms;
   clip.sourceStartMs = 0;
   clip.speed = 1;
   // fmin and fmax pass over a NaN, so a NaN length of either kind is ignored.
-  double length = durationMs;
+  double length = duration_ms;
   if (media.kind == MediaKind::Video && media.durationMs) length = std::fmin(length, *media.durationMs);
   clip.sourceEndMs = std::fmax(length, kMinClipMs);
   return clip;
@@ -104,7 +104,7 @@ std::size_t tracks_insert_clip(std::vector<Track>& tracks, Clip clip) {
   auto& clips = tracks[index].clips;
   clips.push_back(std::move(clip));
   std::stable_sort(clips.begin(), clips.end(), [](const Clip& a, const Clip& b) {
-    return float_total_less(a.outputStartMs, b.outputStartMs);
+    return core::float_total_less(a.outputStartMs, b.outputStartMs);
   });
   return index;
 }

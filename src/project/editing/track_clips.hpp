@@ -35,15 +35,16 @@ double clip_output_end(const Clip& clip);
 // True when the two clips' output intervals do not overlap (touching is free).
 bool clips_are_free(const Clip& a, const Clip& b);
 
-// A title clip at `outputStartMs`: a fresh id, the default text style around
-// `text`, animated in by "words" and out by "blur", lasting `durationMs` when
-// that is above 200 ms and 200 ms otherwise (NaN included), at speed 1.
-Clip new_text_clip(double outputStartMs, double durationMs, std::string text);
+// A title clip at `output_start_ms`: a fresh id, the default text style
+// around `text`, animated in by "words" and out by "blur", lasting
+// `duration_ms` when that is above 200 ms and 200 ms otherwise (NaN
+// included), at speed 1.
+Clip new_text_clip(double output_start_ms, double duration_ms, std::string text);
 
 // An overlay clip showing `media`, centred, fading in and out, silent (volume
-// 0), with corner ratio 0.03 and shadow 0.5. It lasts max(`durationMs`, 200);
+// 0), with corner ratio 0.03 and shadow 0.5. It lasts max(`duration_ms`, 200);
 // for a video of known length no longer than the video, and never under 200.
-Clip new_media_clip(const MediaItem& media, double outputStartMs, double durationMs);
+Clip new_media_clip(const MediaItem& media, double output_start_ms, double duration_ms);
 
 // An empty, visible overlay lane (kind video, role "overlay") with a fresh id.
 Track new_overlay_track();

@@ -9,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
-#include "project/editing/float_order.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
@@ -57,7 +56,7 @@ Clip media_clip(std::string id, double start, double length) {
 
 TEST(NewClips, TextClipHasTheDefaultStyleAndAnimations) {
   core::ScopedIdSource ids(core::sequential_id_source());
-  EXPECT_EQ(compact(clip_to_json(new_text_clip(1200, 3000, "Hello"))),
+  EXPECT_EQ(compact(serialize_clip(new_text_clip(1200, 3000, "Hello"))),
             canonical(R"({"id": "0123456789", "outputStartMs": 1200.0, "sourceStartMs": 0.0,
                 "sourceEndMs": 3000.0, "speed": 1.0,
                 "text": {"content": "Hello", "font": "sans-serif", "sizeRatio": 0.06,
@@ -78,7 +77,7 @@ TEST(NewClips, MediaClipShowsTheItemCentredAndSilent) {
   core::ScopedIdSource ids(core::sequential_id_source());
   MediaItem video{.id = "m_00ab12cd", .path = "media/x.mp4", .kind = MediaKind::Video,
                   .durationMs = 9000.0};
-  EXPECT_EQ(compact(clip_to_json(new_media_clip(video, 500, 4000))),
+  EXPECT_EQ(compact(serialize_clip(new_media_clip(video, 500, 4000))),
             canonical(R"({"id": "0123456789", "media": "m_00ab12cd", "outputStartMs": 500.0,
                 "sourceStartMs": 0.0, "sourceEndMs": 4000.0, "speed": 1.0, "volume": 0.0,
                 "placement": "center",
@@ -110,7 +109,7 @@ TEST(NewClips, MediaClipNeverOutlastsItsVideo) {
 
 TEST(NewClips, OverlayTrackIsAnEmptyVisibleOverlayLane) {
   core::ScopedIdSource ids(core::sequential_id_source());
-  EXPECT_EQ(compact(track_to_json(new_overlay_track())),
+  EXPECT_EQ(compact(serialize_track(new_overlay_track())),
             canonical(R"({"id": "0123456789", "kind": "video", "role": "overlay", "clips": []})"));
 }
 
@@ -171,15 +170,6 @@ TEST(TrackClips, InsertKeepsTheLaneSortedAndStable) {
   EXPECT_EQ(layout(tracks), "tx:t first@0-500 early@1000-1300 late@5000-5000 same@5000-5200");
 }
 
-TEST(TrackClips, StartsSortInTheTotalFloatOrder) {
-  const double inf = std::numeric_limits<double>::infinity();
-  std::vector<double> values = {kNaN, 1, 0.0, -kNaN, inf, -0.0, -inf, -1};
-  std::stable_sort(values.begin(), values.end(), float_total_less);
-  std::ostringstream out;
-  for (double v : values) out << (std::signbit(v) ? "-" : "+") << std::fabs(v) << ' ';
-  EXPECT_EQ(out.str(), "-nan -inf -1 -0 +0 +1 +inf +nan ");
-}
-
 TEST(TrackClips, NaNTimesCountAsOverlapping) {
   auto tracks = tracks_of(R"([{"id": "tx", "kind": "text"}])");
   EXPECT_EQ(tracks_insert_clip(tracks, text_clip("a", 0, 1000)), 0u);
@@ -210,11 +200,11 @@ TEST(SplitTrackClip, SplitsOnlyMoreThan200MsInsideBothEnds) {
     auto tracks = tracks_of(R"([{"id": "tx", "kind": "text", "clips": [
         {"id": "a", "outputStartMs": 0, "sourceEndMs": 1000, "text": {"content": "x"}}]}])");
     tracks[0].clips[0].speed = c.speed;
-    const std::string before = compact(track_to_json(tracks[0]));
+    const std::string before = compact(serialize_track(tracks[0]));
     auto id = split_track_clip(tracks, "a", c.t);
     EXPECT_EQ(id.has_value(), c.splits) << c.speed << " at " << c.t;
     if (!id) {
-      EXPECT_EQ(compact(track_to_json(tracks[0])), before);
+      EXPECT_EQ(compact(serialize_track(tracks[0])), before);
     }
   }
 }
@@ -230,11 +220,11 @@ TEST(SplitTrackClip, PartsMeetInSourceTimeAndKeepTheirOuterAnimations) {
   ASSERT_EQ(id, "0123456789");
   const auto& clips = tracks[0].clips;
   ASSERT_EQ(clips.size(), 3u);
-  EXPECT_EQ(compact(clip_to_json(clips[0])),
+  EXPECT_EQ(compact(serialize_clip(clips[0])),
             canonical(R"({"id": "a", "media": "m1", "outputStartMs": 1000.0, "sourceStartMs": 4000.0,
                 "sourceEndMs": 6000.0, "speed": 2.0, "link": {"sourceMs": 9000.0},
                 "animIn": {"kind": "fade", "durationMs": 450.0}, "shadow": 0.5, "krFuture": [1]})"));
-  EXPECT_EQ(compact(clip_to_json(clips[1])),
+  EXPECT_EQ(compact(serialize_clip(clips[1])),
             canonical(R"({"id": "0123456789", "media": "m1", "outputStartMs": 2000.0,
                 "sourceStartMs": 6000.0, "sourceEndMs": 8000.0, "speed": 2.0,
                 "link": {"sourceMs": 10000.0}, "animOut": {"kind": "zoom", "durationMs": 450.0},

@@ -7,24 +7,17 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
-#include "project/editing/test_folder.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 namespace fs = std::filesystem;
-using testing::TestFolder;
+using kr::test::TempFolder;
 
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void write_text(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::read_text;
+using testing::write_text;
 
 TranscriptFile sample_transcript() {
   TranscriptFile t = new_microphone_transcript(
@@ -107,12 +100,12 @@ TEST(TranscriptConstructors, StampTheCurrentTimeAndNameTheSource) {
 }
 
 TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path package = folder.path() / "Demo.kestrova";  // not there yet
   auto saved = save_transcript(sample_transcript(), package);
   ASSERT_TRUE(saved) << saved.error().display();
   EXPECT_EQ(*saved, package / "transcripts" / "microphone-session-3.json");
-  const std::string text = file_text(*saved);
+  const std::string text = read_text(*saved);
   const char* expected = R"text({
   "json": {
     "location": {
@@ -157,11 +150,11 @@ TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
   EXPECT_EQ((*loaded)->transcript[0].startMs, 1500.0);
   EXPECT_EQ((*loaded)->transcript[0].endMs, 2750.5);
   ASSERT_TRUE(save_transcript(**loaded, package));
-  EXPECT_EQ(file_text(*saved), text);
+  EXPECT_EQ(read_text(*saved), text);
 }
 
 TEST(TranscriptFiles, VoiceOverTranscriptRoundTripsByItsName) {
-  TestFolder folder;
+  TempFolder folder;
   TranscriptFile t = new_voice_over_transcript("voiceovers/take 2.m4a", Generator{.type = "kokoro"}, {});
   auto saved = save_transcript(t, folder.path());
   ASSERT_TRUE(saved);
@@ -173,28 +166,28 @@ TEST(TranscriptFiles, VoiceOverTranscriptRoundTripsByItsName) {
 }
 
 TEST(TranscriptFiles, TranscriptsFolderThatIsAFileFailsAndWritesNothing) {
-  TestFolder folder;
+  TempFolder folder;
   write_text(folder.path() / "transcripts", "not a folder");
   auto saved = save_transcript(sample_transcript(), folder.path());
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), core::ProjectError::Kind::Io);
   EXPECT_EQ(saved.error().path(), folder.path() / "transcripts");
-  EXPECT_EQ(file_text(folder.path() / "transcripts"), "not a folder");
+  EXPECT_EQ(read_text(folder.path() / "transcripts"), "not a folder");
 }
 
 TEST(TranscriptFiles, FailedRenameKeepsTheEarlierFile) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path target = microphone_transcript_path(folder.path(), 3);
   write_text(target / "blocker", "x");  // a non-empty folder stands where the file goes
   auto saved = save_transcript(sample_transcript(), folder.path());
   ASSERT_FALSE(saved);
   EXPECT_EQ(saved.error().kind(), core::ProjectError::Kind::Io);
   EXPECT_EQ(saved.error().path(), target);
-  EXPECT_EQ(file_text(target / "blocker"), "x");
+  EXPECT_EQ(read_text(target / "blocker"), "x");
 }
 
 TEST(TranscriptFiles, LoadOutcomes) {
-  TestFolder folder;
+  TempFolder folder;
   const fs::path dir = folder.path();
   fs::create_directories(dir / "a folder");
   for (const char* nothing : {"a folder", "missing.json"}) {

@@ -168,6 +168,6 @@ ReadResult<FlatConfig> deserialize_flat_config(Json value) {
   return read_record<FlatConfig>(std::move(value));
 }
 
-Json flat_config_to_json(const FlatConfig& config) { return write_record(config); }
+Json serialize_flat_config(const FlatConfig& config) { return write_record(config); }
 
 }  // namespace kr::project

@@ -133,9 +133,9 @@ ReadResult<FlatConfig> deserialize_flat_config(Json value);
 
 // The present settings in declaration order, then `otherKeys`: the reader's
 // view of the object, for diagnostics and tests. Nothing stores the flat form.
-Json flat_config_to_json(const FlatConfig& config);
+Json serialize_flat_config(const FlatConfig& config);
 
 template <>
-struct JsonCodec<FlatConfig> : CodecOf<deserialize_flat_config, flat_config_to_json> {};
+struct JsonCodec<FlatConfig> : CodecOf<deserialize_flat_config, serialize_flat_config> {};
 
 }  // namespace kr::project

@@ -20,7 +20,7 @@ using testing::parse;
 
 // Reads `text` and writes back what the reader kept, or "error: <message>".
 std::string read_back(std::string_view text) {
-  return testing::round_trip(text, deserialize_flat_config, flat_config_to_json);
+  return testing::round_trip(text, deserialize_flat_config, serialize_flat_config);
 }
 
 // `{"key": <value>}` as JSON text.
@@ -177,7 +177,7 @@ TEST(FlatConfig, ReadsARealConfiguration) {
   auto config = deserialize_flat_config(std::move(envelope->json["config"]));
   ASSERT_TRUE(config) << config.error().message;
   // Every one of the seventy keys stands in the file; four of them are null.
-  Json written = flat_config_to_json(*config);
+  Json written = serialize_flat_config(*config);
   EXPECT_EQ(written.size(), 66u + 4u);
   EXPECT_FALSE(config->backgroundImage);
   EXPECT_FALSE(config->cameraPositionPoint);

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "core/id.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 #include "project/flat/loose.hpp"
 #include "project/flat/migrate_config.hpp"
 

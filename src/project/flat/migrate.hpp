@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "project/document/project.hpp"
+#include "project/flat/flat_project.hpp"
 #include "project/flat/migrate_config.hpp"
 
 namespace kr::project {

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files.hpp"
 #include "core/id.hpp"
-#include "core/json/envelope.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
@@ -85,7 +83,7 @@ TEST(MigrateFlatEntries, Zooms) {
       {R"([{"startTime": "1000"}, "zoom", null, {"id": "z"}])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(migrated(migrate_flat_zooms, zoom_to_json, c.entries), canonical(c.records))
+    EXPECT_EQ(migrated(migrate_flat_zooms, serialize_zoom, c.entries), canonical(c.records))
         << c.entries;
   }
 }
@@ -106,7 +104,7 @@ std::string layout_summary(std::string_view text) {
 TEST(MigrateFlatEntries, Layouts) {
   // One whole record: the constructor's layout with the entry's id and the
   // bubble's position in place.
-  EXPECT_EQ(migrated(migrate_flat_layouts, layout_to_json,
+  EXPECT_EQ(migrated(migrate_flat_layouts, serialize_layout,
                      R"([{"id": "c1", "type": "only-camera", "startTime": 0, "endTime": 3000,
                           "cameraPositionPoint": [0.1, 0.9], "cameraSize": 0.5, "extra": 1}])"),
             canonical(R"([{"id": "c1", "sourceStartMs": 0.0, "sourceEndMs": 3000.0, "version": 2,
@@ -135,7 +133,7 @@ TEST(MigrateFlatEntries, Layouts) {
       {R"([{"id": "c6", "type": "only-camera"}])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(layout_summary(migrated(migrate_flat_layouts, layout_to_json, c.entries)),
+    EXPECT_EQ(layout_summary(migrated(migrate_flat_layouts, serialize_layout, c.entries)),
               canonical(c.records))
         << c.entries;
   }
@@ -163,7 +161,7 @@ TEST(MigrateFlatEntries, Masks) {
       {R"([{"id": "m3", "type": "highlight", "bounds": [[0, 0, 10, 10]]}])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(migrated(migrate_flat_masks, mask_to_json, c.entries), canonical(c.records))
+    EXPECT_EQ(migrated(migrate_flat_masks, serialize_mask, c.entries), canonical(c.records))
         << c.entries;
   }
 }
@@ -189,7 +187,7 @@ TEST(MigrateFlatEntries, VoiceOvers) {
       {R"([{"id": "v3", "fileName": "lost.m4a", "endTime": 5}, {"startTime": "1"}, 7])", "[]"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(migrated(migrate_flat_voice_overs, voice_over_to_json, c.entries),
+    EXPECT_EQ(migrated(migrate_flat_voice_overs, serialize_voice_over, c.entries),
               canonical(c.records))
         << c.entries;
   }
@@ -204,9 +202,9 @@ Json flat_document(const char* scenes, const char* tail = "") {
 }
 
 Project read(Json document) {
-  auto project = deserialize_project(std::move(document));
-  EXPECT_TRUE(project) << project.error().display();
-  return project ? std::move(*project) : Project{};
+  auto flat = deserialize_flat_project(std::move(document));
+  EXPECT_TRUE(flat) << flat.error().message;
+  return flat ? migrate_flat_project(std::move(*flat)) : Project{};
 }
 
 TEST(MigrateFlatProject, ScenesTakeTheirLayoutsFromOneList) {
@@ -254,7 +252,7 @@ TEST(MigrateFlatProject, SceneExtrasNeverShadowSceneKeys) {
   EXPECT_EQ(scene.zooms[0].id, "z");
   EXPECT_EQ(compact(scene.extra.to_json()), R"({"note":1})");
   const std::string written = compact(serialize_project(project));
-  EXPECT_EQ(compact(serialize_project(deserialize_project(parse(written)).value())), written);
+  EXPECT_EQ(compact(serialize_project(deserialize_current_project(parse(written)).value())), written);
 }
 
 TEST(MigrateFlatProject, ProjectLevel) {
@@ -265,7 +263,7 @@ TEST(MigrateFlatProject, ProjectLevel) {
       "[]", R"(, "meta": {"other": 1, "recordingFlags": ["a"]}, "data": {"x": 1}, "z": [1])"));
   EXPECT_EQ(project.version, "4.0.0");
   ASSERT_EQ(project.scenes.size(), 1u);
-  EXPECT_EQ(compact(scene_to_json(project.scenes[0])),
+  EXPECT_EQ(compact(serialize_scene(project.scenes[0])),
             canonical(R"({"type": "recording", "id": "0123456789", "name": "Default", "index": 0,
               "zooms": [], "slices": [], "layouts": [], "masks": [], "voiceOvers": []})"));
   EXPECT_EQ(compact(project.data.to_json()), R"({"recordingFlags":["a"]})");
@@ -281,33 +279,6 @@ TEST(MigrateFlatProject, ProjectLevel) {
   for (const auto& [tail, data] : flags) {
     EXPECT_EQ(compact(read(flat_document("[]", tail)).data.to_json()), data) << tail;
   }
-}
-
-// A flat package document goes through the envelope reader, the project
-// reader with its migration and normalisation, and the document writer; the
-// file it gives is the current form, and reads back unchanged.
-TEST(MigrateFlatProject, FixtureMigratesToTheGolden) {
-  auto file = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.json");
-  auto golden = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.migrated.json");
-  ASSERT_TRUE(file && golden);
-  auto envelope = core::read_envelope(*file);
-  ASSERT_TRUE(envelope) << envelope.error().display();
-  EXPECT_EQ(project_version(envelope->json), "3.0.0");
-
-  core::ScopedIdSource ids(core::sequential_id_source());
-  Project project = read(std::move(envelope->json));
-  const std::string_view dates[] = {"createdAt", "updatedAt", "lastSavedAt"};
-  auto written = core::encode_document_file(serialize_project(project), dates);
-  ASSERT_TRUE(written) << written.error().display();
-  EXPECT_EQ(*written, *golden);
-
-  auto again = core::read_envelope(*written);
-  ASSERT_TRUE(again);
-  EXPECT_EQ(project_version(again->json), "4.0.0");
-  Project reread = read(std::move(again->json));
-  auto rewritten = core::encode_document_file(serialize_project(reread), dates);
-  ASSERT_TRUE(rewritten);
-  EXPECT_EQ(*rewritten, *golden);
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "project/package/package_test_support.hpp"
 #include "project/test_support.hpp"
@@ -23,7 +24,7 @@ using testing::compact;
 using testing::parse;
 using testing::read_text;
 using testing::snapshot;
-using testing::TempFolder;
+using kr::test::TempFolder;
 using testing::write_text;
 
 // A target and a source package in a fresh folder, each with one scene; the

@@ -3,10 +3,10 @@
 #include <utility>
 #include <vector>
 
+#include "core/float_order.hpp"
 #include "core/id.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 #include "project/editing/audio_clips.hpp"
-#include "project/editing/float_order.hpp"
 #include "project/editing/track_clips.hpp"
 #include "project/merge/merge_recording.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -116,7 +116,7 @@ void fill_camera_gap(std::vector<Layout>& layouts, double s, double e) {
     }
   }
   std::stable_sort(covered.begin(), covered.end(),
-                   [](const auto& a, const auto& b) { return float_total_less(a.first, b.first); });
+                   [](const auto& a, const auto& b) { return core::float_total_less(a.first, b.first); });
   std::vector<std::pair<double, double>> gaps;
   double cursor = s;
   for (const auto& [start, end] : covered) {
@@ -178,7 +178,7 @@ void merge_scene_recording(Scene& target, const Scene& source, const JoinResult&
 
   for (const auto& [s, e] : join.no_camera_ranges) fill_camera_gap(target.layouts, s, e);
   std::stable_sort(target.layouts.begin(), target.layouts.end(), [](const Layout& a, const Layout& b) {
-    return float_total_less(a.sourceStartMs, b.sourceStartMs);
+    return core::float_total_less(a.sourceStartMs, b.sourceStartMs);
   });
 
   merge_tracks(target, source, v, ab);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
-#include "project/document/constructors.hpp"
+#include "project/document/items.hpp"
 #include "project/editing/track_clips.hpp"
 #include "project/merge/merge_recording.hpp"
 #include "project/test_support.hpp"
@@ -166,7 +166,7 @@ TEST(MergeScene, SourceWithoutSlicesAddsOnePlainSliceOverTheAppendedRecording) {
   merge_scene_recording(target, source, JoinResult{.append_offset_ms = 4000, .appended_duration_ms = 2500}, {});
   ASSERT_EQ(target.slices.size(), 2u);
   const Slice& added = target.slices[1];
-  EXPECT_EQ(compact(slice_to_json(added)),
+  EXPECT_EQ(compact(serialize_slice(added)),
             R"({"id":")" + added.id +
                 R"(","timeScale":1.0,"sourceStartMs":4000.0,"sourceEndMs":6500.0,"volume":1.0,)"
                 R"("systemAudioVolume":1.0,"externalDeviceAudioVolume":1.0,"hideCursor":false,"disableSmoothMouseMovement":false})");

@@ -5,28 +5,6 @@
 namespace kr::project {
 namespace {
 
-TEST(MediaKindOfPath, ByExtension) {
-  const std::pair<const char*, std::optional<MediaKind>> cases[] = {
-      {"/rec/clip.MOV", MediaKind::Video},
-      {"photo.JPEG", MediaKind::Image},
-      {"a/voice.Ogg", MediaKind::Audio},
-      {"track.flac", MediaKind::Audio},
-      {"x.tar.webm", MediaKind::Video},
-      {"film.avi", std::nullopt},
-      {"still.heic", std::nullopt},
-      {"notes.txt", std::nullopt},
-      {"mix.mpeg", std::nullopt},
-      {".mp4", std::nullopt},
-      {"name.", std::nullopt},
-      {"mp4", std::nullopt},
-      {"dir/..", std::nullopt},
-      {"v.b/clip", std::nullopt},
-      {"clip.m\xff", std::nullopt},
-      {"", std::nullopt},
-  };
-  for (const auto& [path, kind] : cases) EXPECT_EQ(media_kind_of_path(path), kind) << path;
-}
-
 TEST(SanitizeFileName, RemovesTrimsAndCuts) {
   const std::string letters99(99, 'a');
   std::string e120;

@@ -1,134 +1,24 @@
 #include "project/package/import.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include <cstdint>
 #include <system_error>
-#include <vector>
 
+#include "core/free_name.hpp"
 #include "core/id.hpp"
-#include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "project/package/package_files.hpp"
 
 namespace kr::project {
-namespace {
 
 namespace fs = std::filesystem;
 
-constexpr std::size_t kCopyChunk = 4 * 1024 * 1024;
-
-std::error_code last_error() { return std::error_code(errno, std::system_category()); }
-
-// Closes a descriptor when it goes out of scope.
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  bool ok() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
-// True when `inner` is `outer` or lies below it (both made canonical as far
-// as they exist).
-bool lies_within(const fs::path& inner, const fs::path& outer) {
-  std::error_code error;
-  const fs::path a = fs::weakly_canonical(inner, error);
-  if (error) return false;
-  const fs::path b = fs::weakly_canonical(outer, error);
-  if (error) return false;
-  auto ai = a.begin();
-  for (auto bi = b.begin(); bi != b.end(); ++bi, ++ai) {
-    if (bi->empty() && std::next(bi) == b.end()) break;  // a trailing separator
-    if (ai == a.end() || *ai != *bi) return false;
-  }
-  return true;
-}
-
-Result<void, core::ProjectError> write_all(int fd, const char* bytes, std::size_t size,
-                                           const fs::path& destination) {
-  while (size > 0) {
-    const ssize_t n = ::write(fd, bytes, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(core::ProjectError::io(destination, last_error()));
-    }
-    if (n == 0) return fail(core::ProjectError::io(destination, std::string("failed to write whole buffer")));
-    bytes += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return {};
-}
-
-Result<void, core::ProjectError> copy_file_contents(const fs::path& source, const fs::path& destination,
-                                                    const ImportProgress& progress, std::vector<char>& buffer) {
-  const Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW));
-  if (!in.ok()) return fail(core::ProjectError::io(source, last_error()));
-  const Fd out(::open(destination.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644));
-  if (!out.ok()) return fail(core::ProjectError::io(destination, last_error()));
-  while (true) {
-    if (progress.cancel.is_cancelled()) return fail(core::ProjectError::cancelled());
-    const ssize_t n = ::read(in.get(), buffer.data(), buffer.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(core::ProjectError::io(source, last_error()));
-    }
-    if (n == 0) break;
-    KR_TRY(write_all(out.get(), buffer.data(), static_cast<std::size_t>(n), destination));
-    progress.bytes.add_done(static_cast<std::uint64_t>(n));
-  }
-  // The source's permission bits plus owner write; set-id and sticky bits of
-  // a foreign file are not carried over. A failure here is no reason to fail.
-  struct stat st {};
-  if (::fstat(in.get(), &st) == 0) ::fchmod(out.get(), (st.st_mode & 0777) | S_IWUSR);
-  return {};
-}
-
-Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::path& destination,
-                                           const ImportProgress& progress, std::vector<char>& buffer) {
-  std::error_code error;
-  fs::create_directories(destination, error);
-  if (error) return fail(core::ProjectError::io(destination, error));
-  fs::directory_iterator entries(source, error);
-  if (error) return fail(core::ProjectError::io(source, error));
-  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return fail(core::ProjectError::io(source, error));
-    if (progress.cancel.is_cancelled()) return fail(core::ProjectError::cancelled());
-    const fs::path target = destination / it->path().filename();
-    std::error_code type_error;
-    const fs::file_type type = it->symlink_status(type_error).type();
-    if (!type_error && type == fs::file_type::directory) {
-      KR_TRY(copy_tree(it->path(), target, progress, buffer));
-    } else if (type_error || type == fs::file_type::regular) {
-      KR_TRY(copy_file_contents(it->path(), target, progress, buffer));
-    } else {
-      core::logger("kr_project::package")
-          ->info("not copying {}: neither a folder nor a regular file", core::path_display(it->path()));
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 fs::path unique_package_path(const fs::path& projects_folder, std::string_view name) {
-  const std::string base(name);
   const std::string extension = "." + std::string(kPackageExtension);
-  fs::path candidate = projects_folder / (base + extension);
-  for (std::uint64_t n = 2;; ++n) {
+  for (std::uint64_t n = 1;; ++n) {
+    fs::path candidate = projects_folder / core::numbered_name(name, n, extension);
     std::error_code error;
     const fs::file_status status = fs::status(candidate, error);
     if (error || status.type() == fs::file_type::not_found) return candidate;
-    candidate = projects_folder / (base + " " + std::to_string(n) + extension);
   }
 }
 
@@ -174,48 +64,6 @@ Result<fs::path, core::ProjectError> import_package(const fs::path& source, cons
     fs::remove_all(staging, ignored);
   }
   return result;
-}
-
-Result<void, core::ProjectError> copy_dir_recursive(const fs::path& source, const fs::path& destination,
-                                                    const ImportProgress& progress) {
-  if (lies_within(destination, source)) {
-    return fail(core::ProjectError::io(destination,
-                                       std::string("the destination lies inside the folder being copied")));
-  }
-  std::vector<char> buffer(kCopyChunk);
-  return copy_tree(source, destination, progress, buffer);
-}
-
-std::uint64_t directory_size(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return 0;
-  std::uint64_t total = 0;
-  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) break;
-    std::error_code entry_error;
-    const fs::file_type type = it->symlink_status(entry_error).type();
-    if (entry_error) continue;
-    if (type == fs::file_type::directory) {
-      total += directory_size(it->path());
-    } else if (type == fs::file_type::regular) {
-      const std::uintmax_t size = it->file_size(entry_error);
-      if (!entry_error) total += size;
-    }
-  }
-  return total;
-}
-
-Result<void, core::ProjectError> copy_file_creating_parent(const fs::path& source, const fs::path& destination) {
-  std::error_code error;
-  const fs::path parent = destination.parent_path();
-  if (!parent.empty()) {
-    fs::create_directories(parent, error);
-    if (error) return fail(core::ProjectError::io(parent, error));
-  }
-  fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
-  if (error) return fail(core::ProjectError::io(destination, error));
-  return {};
 }
 
 }  // namespace kr::project

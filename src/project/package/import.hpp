@@ -1,32 +1,17 @@
 #pragma once
-// Package paths and the copying of package folders: choosing a free package
-// name, importing a package folder (the program's own or the other
-// recorder's) into the projects folder, and the folder and file copies it and
-// the merging of recordings use.
-//
-// Trees copied here may come from elsewhere, so symbolic links are never
-// followed nor copied (a link loop cannot recurse, a link cannot pull an
-// outside file into a package) and only folders and regular files are taken
-// (a named pipe would block the copy). Copied files get owner write
-// permission, so the package they land in can be saved.
+// Package paths and importing: choosing a free package name, and importing a
+// package folder (the program's own or the other recorder's) into the
+// projects folder. The copy itself is a tree copy (project/package/tree_copy.hpp).
 
-#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
-#include "core/jobs.hpp"
 #include "core/project_error.hpp"
 #include "core/result.hpp"
+#include "project/package/tree_copy.hpp"
 
 namespace kr::project {
-
-// Shared between an import and the thread that started it: `bytes.done()`
-// grows by each chunk written, `bytes.total()` is set once before copying
-// starts; either thread may cancel. Copies share the same state.
-struct ImportProgress {
-  core::Progress bytes;
-  core::CancelFlag cancel;
-};
 
 // The extension of package folders.
 inline constexpr std::string_view kPackageExtension = "kestrova";
@@ -52,29 +37,5 @@ std::string imported_package_name(const std::filesystem::path& source);
 Result<std::filesystem::path, core::ProjectError> import_package(const std::filesystem::path& source,
                                                                  const std::filesystem::path& projects_folder,
                                                                  const ImportProgress& progress);
-
-// Copies the folder `source` into `destination` (created with its parents),
-// entry by entry in listing order, hidden files included, files in chunks of
-// 4 MiB; each chunk is added to `progress.bytes`. The cancel flag is checked
-// before each entry and each chunk (Cancelled; a partly written file stays).
-// Files keep their permissions plus owner write. Links and special files are
-// skipped. A destination inside the source is refused with Io.
-// Errors: Io with the folder or file that could not be created, listed, read
-// or written.
-Result<void, core::ProjectError> copy_dir_recursive(const std::filesystem::path& source,
-                                                    const std::filesystem::path& destination,
-                                                    const ImportProgress& progress);
-
-// The bytes `copy_dir_recursive` would copy: the sizes of the regular files
-// below `folder`, links not followed. 0 for a folder that cannot be listed;
-// entries that cannot be asked count 0. Never fails.
-std::uint64_t directory_size(const std::filesystem::path& folder);
-
-// Copies one file into a package (merging a recording into a project brings
-// its files in this way): creates the destination's parent folders (Io with
-// the folder), then copies, replacing an existing destination (Io with the
-// destination).
-Result<void, core::ProjectError> copy_file_creating_parent(const std::filesystem::path& source,
-                                                           const std::filesystem::path& destination);
 
 }  // namespace kr::project

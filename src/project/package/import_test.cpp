@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/package_test_support.hpp"
 
@@ -19,7 +20,7 @@ namespace {
 
 using testing::read_text;
 using testing::snapshot;
-using testing::TempFolder;
+using kr::test::TempFolder;
 namespace fs = std::filesystem;
 using testing::write_text;
 
@@ -122,67 +123,6 @@ TEST(ImportPackage, CancelledDuringALargeFileLeavesNothingBehind) {
   EXPECT_GT(progress.bytes.done(), 0u);
   EXPECT_LT(progress.bytes.done(), progress.bytes.total());
   EXPECT_TRUE(fs::is_empty(projects));
-}
-
-TEST(CopyDirRecursive, LinksAndSpecialFilesAreNotFollowed) {
-  TempFolder temp;
-  const fs::path source = temp.path() / "source";
-  write_text(source / "real.txt", "real");
-  write_text(temp.path() / "outside.txt", "secret");
-  fs::create_directory_symlink(source, source / "loop");
-  fs::create_symlink(temp.path() / "outside.txt", source / "outside-link.txt");
-  ASSERT_EQ(::mkfifo((source / "pipe").c_str(), 0644), 0);
-  EXPECT_EQ(directory_size(source), 4u);
-
-  ImportProgress progress;
-  ASSERT_TRUE(copy_dir_recursive(source, temp.path() / "copy", progress));
-  EXPECT_EQ(snapshot(temp.path() / "copy"), (std::map<std::string, std::string>{{"real.txt", "real"}}));
-
-  // A destination inside the source would copy itself without end.
-  auto inside = copy_dir_recursive(source, source / "sub" / "copy", progress);
-  ASSERT_FALSE(inside);
-  EXPECT_EQ(inside.error().path(), source / "sub" / "copy");
-  EXPECT_FALSE(fs::exists(source / "sub"));
-}
-
-TEST(CopyDirRecursive, FailuresNameThePath) {
-  TempFolder temp;
-  const fs::path source = temp.path() / "source";
-  write_text(source / "a/file", "x");
-  ImportProgress progress;
-  // A file stands where the copy's folder must go.
-  write_text(temp.path() / "blocked", "");
-  auto blocked = copy_dir_recursive(source, temp.path() / "blocked", progress);
-  ASSERT_FALSE(blocked);
-  EXPECT_EQ(blocked.error().path(), temp.path() / "blocked");
-  // A folder stands where a file must go.
-  fs::create_directories(temp.path() / "copy/a/file/x");
-  auto clash = copy_dir_recursive(source, temp.path() / "copy", progress);
-  ASSERT_FALSE(clash);
-  EXPECT_EQ(clash.error().path(), temp.path() / "copy/a/file");
-  // The source cannot be listed.
-  auto missing = copy_dir_recursive(temp.path() / "missing", temp.path() / "copy2", progress);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().path(), temp.path() / "missing");
-  EXPECT_EQ(directory_size(temp.path() / "missing"), 0u);
-}
-
-TEST(CopyFileCreatingParent, CreatesFoldersAndReplaces) {
-  TempFolder temp;
-  write_text(temp.path() / "take.wav", "new");
-  const fs::path target = temp.path() / "pkg/voiceovers/take.wav";
-  ASSERT_TRUE(copy_file_creating_parent(temp.path() / "take.wav", target));
-  write_text(temp.path() / "take.wav", "newer");
-  ASSERT_TRUE(copy_file_creating_parent(temp.path() / "take.wav", target));
-  EXPECT_EQ(read_text(target), "newer");
-
-  write_text(temp.path() / "file", "");
-  auto parent = copy_file_creating_parent(temp.path() / "take.wav", temp.path() / "file/x/take.wav");
-  ASSERT_FALSE(parent);
-  EXPECT_EQ(parent.error().path(), temp.path() / "file/x");
-  auto missing = copy_file_creating_parent(temp.path() / "nope.wav", target);
-  ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().path(), target);
 }
 
 }  // namespace

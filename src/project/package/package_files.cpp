@@ -6,6 +6,7 @@
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
 #include "core/utf8.hpp"
+#include "project/package/project_document.hpp"
 
 namespace kr::project {
 namespace {

@@ -57,11 +57,6 @@ struct PackageFiles {
   bool markers_unreadable = false;
 };
 
-// The same record under the names the edit session and the package saver's
-// callers use.
-using LoadedPackage = PackageFiles;
-using ProjectPackage = PackageFiles;
-
 // True when `path` is a folder and `path / "project.json"` is a regular file,
 // both asked following links; any error while asking counts as false.
 bool is_project_package(const std::filesystem::path& path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json_writer.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_test_support.hpp"
 #include "project/package/save_package.hpp"
 #include "project/test_support.hpp"
@@ -12,7 +13,7 @@ namespace {
 
 using testing::compact;
 using testing::read_text;
-using testing::TempFolder;
+using kr::test::TempFolder;
 namespace fs = std::filesystem;
 using testing::write_text;
 
@@ -38,7 +39,7 @@ TEST(ReadPackageFiles, ReadsTheFixtureAndRoundTripsThroughTheSaver) {
   EXPECT_FALSE(package->legacy);
   EXPECT_FALSE(package->recording);
   EXPECT_EQ(package->project.name, "Golden project");
-  EXPECT_EQ(compact(package_meta_to_json(package->meta)),
+  EXPECT_EQ(compact(serialize_package_meta(package->meta)),
             R"({"version":"4.0.4-4926","requiredVersion":"4.0.0","createdAt":"2024-05-01T10:00:00.250Z","app":{"build":4926}})");
   EXPECT_EQ(markers_text(*package), R"([{"atMs":1500,"label":"Intro"},2500.5])");
   // project.json's entries, their values from the data folder's files.
@@ -54,7 +55,7 @@ TEST(ReadPackageFiles, ReadsTheFixtureAndRoundTripsThroughTheSaver) {
   Project saved = again->project;
   saved.lastSavedAt = package->project.lastSavedAt;
   EXPECT_EQ(compact(serialize_project(saved)), compact(serialize_project(package->project)));
-  EXPECT_EQ(compact(package_meta_to_json(again->meta)), compact(package_meta_to_json(package->meta)));
+  EXPECT_EQ(compact(serialize_package_meta(again->meta)), compact(serialize_package_meta(package->meta)));
   EXPECT_EQ(markers_text(*again), markers_text(*package));
   EXPECT_EQ(again->legacy, package->legacy);
 }
@@ -153,7 +154,7 @@ TEST(ReadPackageFiles, OptionalFilesFallBackInSilence) {
     EXPECT_EQ(package->meta_unreadable, c.unreadable);
     EXPECT_EQ(package->markers_unreadable, c.unreadable);
     if (c.meta_read) {
-      EXPECT_EQ(compact(package_meta_to_json(package->meta)),
+      EXPECT_EQ(compact(serialize_package_meta(package->meta)),
                 R"({"version":"1","requiredVersion":"2","createdAt":"2024-05-01T08:00:00Z"})");
       EXPECT_EQ(markers_text(*package), "[1]");
     } else {

@@ -1,8 +1,6 @@
 #pragma once
-// Helpers for the package tests: a temporary folder per test, the fixture
-// package, and snapshots of a folder's files.
-
-#include <unistd.h>
+// Helpers for the package tests: the fixture package, and snapshots of a
+// folder's files.
 
 #include <filesystem>
 #include <fstream>
@@ -12,36 +10,11 @@
 
 #include <gtest/gtest.h>
 
-#include "core/files.hpp"
+#include "project/test_support.hpp"
 
 namespace kr::project::testing {
 
 namespace fs = std::filesystem;
-
-// A fresh folder named after the running test, removed afterwards.
-class TempFolder {
- public:
-  TempFolder() {
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(info->test_suite_name()) + "-" + info->name();
-    for (char& c : name) {
-      if (c == '/') c = '_';
-    }
-    path_ = fs::temp_directory_path() / ("kr-package-" + std::to_string(::getpid()) + "-" + name);
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 inline const fs::path kFixturePackage = fs::path(KR_SOURCE_DIR) / "tests/fixtures/project/Demo.kestrova";
 
@@ -50,20 +23,6 @@ inline fs::path copy_fixture_package(const fs::path& folder, std::string_view na
   const fs::path target = folder / name;
   fs::copy(kFixturePackage, target, fs::copy_options::recursive);
   return target;
-}
-
-inline std::string read_text(const fs::path& path) {
-  auto text = core::read_file(path);
-  if (!text) {
-    ADD_FAILURE() << "cannot read " << path << ": " << text.error().message();
-    return {};
-  }
-  return std::move(*text);
-}
-
-inline void write_text(const fs::path& path, std::string_view text) {
-  fs::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
 }
 
 // Every regular file below `folder` (relative path -> content) and every

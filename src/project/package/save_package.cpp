@@ -127,10 +127,10 @@ Result<EncodedPackage, core::ProjectError> encode_package(const PackageFiles& pa
   // The records' NaN and infinities stay numbers in the values, to be refused.
   const KeepNonFiniteNumbers keep;
   Json document = serialize_project(package.project);
-  document["lastSavedAt"] = core::instant_to_json(core::Instant::now());
+  document["lastSavedAt"] = core::serialize_instant(core::Instant::now());
   KR_TRY_ASSIGN(out.project, encode_package_document("project.json", std::move(document), kProjectDates));
   if (!package.meta_unreadable) {
-    KR_TRY_ASSIGN(out.meta, encode_package_document("meta.json", package_meta_to_json(package.meta),
+    KR_TRY_ASSIGN(out.meta, encode_package_document("meta.json", serialize_package_meta(package.meta),
                                                     kMetaDates));
   }
   if (!package.markers_unreadable) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/envelope.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_test_support.hpp"
 
 namespace kr::project {
@@ -16,7 +17,7 @@ namespace {
 
 using testing::read_text;
 using testing::snapshot;
-using testing::TempFolder;
+using kr::test::TempFolder;
 namespace fs = std::filesystem;
 using testing::write_text;
 
@@ -52,7 +53,7 @@ TEST(SavePackage, SavingTwiceKeepsTheFirstFileAsBackupInTheExactLayout) {
   const std::string first = read_text(folder / "project.json");
   // Byte for byte the file it was read from, apart from the save time.
   EXPECT_EQ(with_last_saved(first, "2024-05-03T00:00:00.123456789Z"), golden);
-  auto saved_at = core::instant_from_json(document_of(folder / "project.json")["lastSavedAt"]);
+  auto saved_at = core::deserialize_instant(document_of(folder / "project.json")["lastSavedAt"]);
   ASSERT_TRUE(saved_at);
   EXPECT_GE(*saved_at, began);
   EXPECT_EQ(package.project.lastSavedAt, (core::Instant{1714694400, 123456789}));  // unchanged

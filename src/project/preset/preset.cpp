@@ -5,7 +5,7 @@
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
 #include "core/utf8.hpp"
-#include "project/document/project.hpp"
+#include "project/package/project_document.hpp"
 
 namespace kr::project {
 
@@ -32,12 +32,12 @@ struct RecordSchema<PresetMeta> {
 };
 
 ReadResult<AppInfo> deserialize_app_info(Json value) { return read_record<AppInfo>(std::move(value)); }
-Json app_info_to_json(const AppInfo& app) { return write_record(app); }
+Json serialize_app_info(const AppInfo& app) { return write_record(app); }
 
 ReadResult<PresetMeta> deserialize_preset_meta(Json value) {
   return read_record<PresetMeta>(std::move(value));
 }
-Json preset_meta_to_json(const PresetMeta& meta) { return write_record(meta); }
+Json serialize_preset_meta(const PresetMeta& meta) { return write_record(meta); }
 
 CropConfig neutral_crop() { return CropConfig{Rect{0, 0, 1, 1}, {}}; }
 
@@ -47,7 +47,7 @@ void clear_preset_crops(Config& config) {
 }
 
 Result<std::string, core::ProjectError> preset_meta_file_text(const PresetMeta& meta) {
-  auto text = core::encode_document_file(preset_meta_to_json(meta), std::span<const std::string_view>{});
+  auto text = core::encode_document_file(serialize_preset_meta(meta), std::span<const std::string_view>{});
   if (!text) return fail(core::ProjectError::super_json(text.error().message));
   return std::move(*text);
 }
@@ -105,7 +105,7 @@ Json rebuilt_older_form(Json document) {
   auto& fields = *rebuilt.get_ptr<Json::object_t*>();
   fields.emplace_back("name", std::move(name));
   fields.emplace_back("version", kPresetVersion);
-  fields.emplace_back("app", app_info_to_json(AppInfo{std::move(app_version)}));
+  fields.emplace_back("app", serialize_app_info(AppInfo{std::move(app_version)}));
   fields.emplace_back("projectConfig", serialize_config(older_form_config(std::move(source))));
   return rebuilt;
 }
@@ -134,10 +134,6 @@ Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bund
   if (!text) return fail(core::ProjectError::io(file, text.error()));
   KR_TRY_ASSIGN(PresetMeta meta, read_preset_meta_file(*text, file));
   return Preset{std::move(meta), bundle};
-}
-
-Result<Preset, core::ProjectError> load_preset_bundle(const std::filesystem::path& bundle) {
-  return load_preset(bundle);
 }
 
 }  // namespace kr::project

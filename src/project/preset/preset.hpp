@@ -33,10 +33,10 @@ struct AppInfo {
 };
 
 ReadResult<AppInfo> deserialize_app_info(Json value);
-Json app_info_to_json(const AppInfo& app);
+Json serialize_app_info(const AppInfo& app);
 
 template <>
-struct JsonCodec<AppInfo> : CodecOf<deserialize_app_info, app_info_to_json> {};
+struct JsonCodec<AppInfo> : CodecOf<deserialize_app_info, serialize_app_info> {};
 
 // The `json` member of a bundle's `meta.json`.
 struct PresetMeta {
@@ -54,7 +54,7 @@ struct PresetMeta {
 // errors unchanged. The crops are taken as stored.
 ReadResult<PresetMeta> deserialize_preset_meta(Json value);
 // version, app, projectConfig, name (left out when none), then the extras.
-Json preset_meta_to_json(const PresetMeta& meta);
+Json serialize_preset_meta(const PresetMeta& meta);
 
 // A loaded or saved bundle: its meta document and the bundle folder.
 struct Preset {
@@ -92,8 +92,5 @@ Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bund
 // What load_preset does with the text of a meta.json; errors name `file`.
 Result<PresetMeta, core::ProjectError> read_preset_meta_file(std::string_view text,
                                                               const std::filesystem::path& file);
-
-// The same loader under the name the preset dialog and the agent host use.
-Result<Preset, core::ProjectError> load_preset_bundle(const std::filesystem::path& bundle);
 
 }  // namespace kr::project

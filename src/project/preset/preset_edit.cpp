@@ -8,7 +8,7 @@
 #include "core/files.hpp"
 #include "core/utf8.hpp"
 #include "project/package/file_names.hpp"
-#include "project/package/import.hpp"
+#include "project/package/tree_copy.hpp"
 #include "project/preset/preset_list.hpp"
 
 namespace kr::project {

@@ -70,7 +70,7 @@ TEST_F(PresetEdit, SaveListRenameApplyDelete) {
   auto listed = list_presets(presets());
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(preset_name_from_path(listed[0]), "Night blue");
-  EXPECT_EQ(compact(preset_meta_to_json(listed[0].meta)), compact(preset_meta_to_json(saved->meta)));
+  EXPECT_EQ(compact(serialize_preset_meta(listed[0].meta)), compact(serialize_preset_meta(saved->meta)));
 
   // A key this program does not know survives the rename, after `name`.
   Json document = parse(read_text(bundle / "meta.json"))["json"];

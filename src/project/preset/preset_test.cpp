@@ -38,7 +38,7 @@ std::string outcome(const Result<Preset, core::ProjectError>& preset) {
     const char* kind = preset.error().kind() == core::ProjectError::Kind::Json ? "Json" : "other";
     return std::string(kind) + ": " + preset.error().text();
   }
-  Json written = preset_meta_to_json(preset->meta);
+  Json written = serialize_preset_meta(preset->meta);
   written["projectConfig"] = "...";
   return compact(written);
 }
@@ -102,7 +102,7 @@ TEST_F(LoadPreset, ReadsTheCurrentAndTheOlderForm) {
 
 TEST_F(LoadPreset, OlderFlatBundlesLoadMigrated) {
   const fs::path fixture = KR_SOURCE_DIR "/tests/fixtures/project/presets/Old look.ruzadevoridipreset";
-  auto preset = load_preset_bundle(fixture);
+  auto preset = load_preset(fixture);
   ASSERT_TRUE(preset) << preset.error().display();
   EXPECT_EQ(outcome(preset),
             R"({"version":"4.0.0","app":{"version":"3.9.2"},"projectConfig":"...","name":"Old look"})");

@@ -3,12 +3,9 @@
 // bundles written from JSON text, and configurations to save. (File contents
 // and the fixture package come from the package tests' helpers.)
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <random>
 #include <string>
 #include <string_view>
 
@@ -16,8 +13,9 @@
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
-#include "project/document/project.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "project/package/package_test_support.hpp"
+#include "project/package/project_document.hpp"
 #include "project/preset/preset.hpp"
 #include "project/test_support.hpp"
 
@@ -30,12 +28,8 @@ namespace fs = std::filesystem;
 class TempHome : public ::testing::Test {
  protected:
   TempHome() {
-    std::random_device rd;
-    home_ = fs::path(::testing::TempDir()) /
-            ("kr_presets_" + std::to_string(::getpid()) + "_" + std::to_string(rd()));
-    fs::create_directories(home_);
     if (const char* old = std::getenv("HOME")) old_home_ = old;
-    ::setenv("HOME", home_.c_str(), 1);
+    ::setenv("HOME", home_.path().c_str(), 1);
   }
   ~TempHome() override {
     if (old_home_) {
@@ -43,16 +37,14 @@ class TempHome : public ::testing::Test {
     } else {
       ::unsetenv("HOME");
     }
-    std::error_code ec;
-    fs::remove_all(home_, ec);
   }
 
-  const fs::path& home() const { return home_; }
+  const fs::path& home() const { return home_.path(); }
   // The presets folder under this HOME (not created).
   fs::path presets() const { return home_ / "Documents" / "Kestrova Presets"; }
 
  private:
-  fs::path home_;
+  kr::test::TempFolder home_{"kr-home"};
   std::optional<std::string> old_home_;
 };
 

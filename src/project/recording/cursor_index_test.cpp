@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "project/recording/recording_test_support.hpp"
 
 namespace kr::project {
@@ -9,7 +10,7 @@ namespace {
 
 using testing::fixture;
 using testing::map_of;
-using testing::TempFolder;
+using kr::test::TempFolder;
 
 // "ok" and the cursors' points and sizes, or the error with its position.
 std::string outcome(std::string_view text) {
@@ -83,9 +84,9 @@ TEST(CursorIndexLoad, FixtureAndFileFailures) {
   TempFolder folder;
   EXPECT_EQ(load_cursors(folder.path()).error().kind(), Kind::Io);
   EXPECT_EQ(load_cursors(folder.path()).error().path(), folder / "cursors.json");
-  folder.write("cursors.json", "");
+  testing::write_text(folder / "cursors.json", "");
   EXPECT_EQ(load_cursors(folder.path()).error().kind(), Kind::Json);
-  folder.write("cursors.json", "[{\"id\":\"\xFF\"}]");
+  testing::write_text(folder / "cursors.json", "[{\"id\":\"\xFF\"}]");
   EXPECT_EQ(load_cursors(folder.path()).error().text(), "stream did not contain valid UTF-8");
 }
 

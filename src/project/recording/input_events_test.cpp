@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "project/recording/event_window.hpp"
 #include "project/recording/recording_metadata.hpp"
 #include "project/recording/recording_test_support.hpp"
@@ -11,7 +12,7 @@ namespace {
 
 using testing::fixture;
 using testing::map_of;
-using testing::TempFolder;
+using kr::test::TempFolder;
 
 // "ok <count>", "cut <count>" or the error with its position.
 std::string outcome(std::string_view text) {
@@ -152,9 +153,9 @@ TEST(InputEventsLoad, FilesThatAreMissingUnreadableOrOutsideTheFolder) {
   using Kind = core::ProjectError::Kind;
   TempFolder folder;
   const std::string good = event("");
-  folder.write("good.json", good);
-  folder.write("bad.json", "[1]");
-  folder.write("latin1.json", "[{\"type\":\"caf\xE9\"}]");
+  testing::write_text(folder / "good.json", good);
+  testing::write_text(folder / "bad.json", "[1]");
+  testing::write_text(folder / "latin1.json", "[{\"type\":\"caf\xE9\"}]");
   std::filesystem::create_directory(folder / "folder.json");
 
   auto count = [&](std::optional<std::string> name) -> std::string {
@@ -238,7 +239,7 @@ TEST(InputEventsLoad, LongFilesReadLikeTheirWholeText) {
       {"latin1.json", text + std::string(400'000, ' ') + "\xE9", "io"},
   };
   for (const auto& c : cases) {
-    const auto path = folder.write(c.name, c.bytes);
+    const auto path = testing::write_text(folder / c.name, c.bytes);
     auto events = read_input_event_file(path);
     auto parsed = parse_input_events(c.bytes);
     if (c.expected == "same") {
@@ -289,7 +290,7 @@ TEST(InputEventsLoad, WindowedReadingAgreesWithTheWholeText) {
   };
   for (std::size_t window : {1, 2, 3, 5, 8, 13, 64, 1000}) {
     for (const auto& c : cases) {
-      const auto path = folder.write("events.json", c.text);
+      const auto path = testing::write_text(folder / "events.json", c.text);
       const auto windowed = recording_detail::read_events_windowed(path, window);
       const auto whole = parse_input_events(c.text);
       const std::string label = std::to_string(window) + ": " + c.text.substr(0, 60);

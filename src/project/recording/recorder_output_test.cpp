@@ -5,13 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "project/recording/recording_test_support.hpp"
 
 namespace kr::project {
 namespace {
 
 using testing::map_of;
-using testing::TempFolder;
+using kr::test::TempFolder;
 
 TEST(RecorderOutput, ResolvesTheNamedFileOrAnotherMediaExtension) {
   struct Case {
@@ -38,7 +39,7 @@ TEST(RecorderOutput, ResolvesTheNamedFileOrAnotherMediaExtension) {
     TempFolder folder;
     for (const auto& e : c.entries) {
       if (e.ends_with("/")) std::filesystem::create_directory(folder / e);
-      else folder.write(e, "");
+      else testing::write_text(folder / e, "");
     }
     RecorderSession session;
     session.outputFilename = c.output;
@@ -50,7 +51,7 @@ TEST(RecorderOutput, ResolvesTheNamedFileOrAnotherMediaExtension) {
   // when the file exists there.
   TempFolder outer;
   std::filesystem::create_directory(outer / "recording");
-  outer.write("screen.mp4", "");
+  testing::write_text(outer / "screen.mp4", "");
   RecorderSession session;
   for (std::string hostile : {std::string("../screen.mp4"), (outer / "screen.mp4").string()}) {
     session.outputFilename = hostile;

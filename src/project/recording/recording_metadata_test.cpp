@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/temp_folder.hpp"
 #include "project/recording/recording_test_support.hpp"
 
 namespace kr::project {
@@ -10,7 +11,7 @@ namespace {
 using testing::fixture;
 using testing::identical;
 using testing::map_of;
-using testing::TempFolder;
+using kr::test::TempFolder;
 
 // The outcome of parsing `text` as a whole metadata file: "ok" or the error
 // with its position.
@@ -184,7 +185,7 @@ TEST(RecordingMetadataLoad, FileFailuresCarryTheMetadataPath) {
   };
   for (const auto& c : cases) {
     TempFolder folder;
-    if (!c.name.empty()) folder.write("metadata.json", c.bytes);
+    if (!c.name.empty()) testing::write_text(folder / "metadata.json", c.bytes);
     auto metadata = load_recording_metadata(folder.path());
     ASSERT_FALSE(metadata) << c.name;
     EXPECT_EQ(metadata.error().kind(), c.kind) << c.name;

@@ -24,10 +24,10 @@ ReadResult<AudioTrackKind> audio_track_kind_from_value(Json value) {
   return JsonCodec<AudioTrackKind>::read(std::move(value));
 }
 
-ReadResult<AudioClip> parse_audio_clip(Json value) {
+ReadResult<AudioClip> deserialize_audio_clip(Json value) {
   return read_record<AudioClip>(std::move(value));
 }
 
-Json audio_clip_to_json(const AudioClip& clip) { return write_record(clip); }
+Json serialize_audio_clip(const AudioClip& clip) { return write_record(clip); }
 
 }  // namespace kr::project

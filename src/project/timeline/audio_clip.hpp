@@ -49,10 +49,10 @@ ReadResult<AudioTrackKind> audio_track_kind_from_value(Json value);
 // Speed and volume 1, not muted, layer 0 and no boost when missing; a present
 // key must hold its type (null fails, except for `krBoostDb`). Anything but an
 // object or array fails expecting "struct AudioClip".
-ReadResult<AudioClip> parse_audio_clip(Json value);
+ReadResult<AudioClip> deserialize_audio_clip(Json value);
 // Every key in declaration order; `krBoostDb` only when set.
-Json audio_clip_to_json(const AudioClip& clip);
+Json serialize_audio_clip(const AudioClip& clip);
 
-template <> struct JsonCodec<AudioClip> : CodecOf<parse_audio_clip, audio_clip_to_json> {};
+template <> struct JsonCodec<AudioClip> : CodecOf<deserialize_audio_clip, serialize_audio_clip> {};
 
 }  // namespace kr::project

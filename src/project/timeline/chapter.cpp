@@ -15,7 +15,7 @@ struct RecordSchema<Chapter> {
   };
 };
 
-ReadResult<Chapter> parse_chapter(Json value) { return read_record<Chapter>(std::move(value)); }
-Json chapter_to_json(const Chapter& chapter) { return write_record(chapter); }
+ReadResult<Chapter> deserialize_chapter(Json value) { return read_record<Chapter>(std::move(value)); }
+Json serialize_chapter(const Chapter& chapter) { return write_record(chapter); }
 
 }  // namespace kr::project

@@ -23,10 +23,10 @@ struct Chapter {
 // Reads a chapter object: `id` and `title` required, `sourceMs` 0 and `card`
 // absent when missing (`card` also when null); other keys are kept in
 // `extra`. Anything but an object fails expecting "struct Chapter".
-ReadResult<Chapter> parse_chapter(Json value);
+ReadResult<Chapter> deserialize_chapter(Json value);
 // `id`, `title`, `sourceMs` (always), `card` (when set), then the extra keys.
-Json chapter_to_json(const Chapter& chapter);
+Json serialize_chapter(const Chapter& chapter);
 
-template <> struct JsonCodec<Chapter> : CodecOf<parse_chapter, chapter_to_json> {};
+template <> struct JsonCodec<Chapter> : CodecOf<deserialize_chapter, serialize_chapter> {};
 
 }  // namespace kr::project

@@ -36,10 +36,10 @@ struct RecordSchema<Clip> {
   };
 };
 
-ReadResult<Link> parse_link(Json value) { return read_record<Link>(std::move(value)); }
-Json link_to_json(const Link& link) { return write_record(link); }
+ReadResult<Link> deserialize_link(Json value) { return read_record<Link>(std::move(value)); }
+Json serialize_link(const Link& link) { return write_record(link); }
 
 ReadResult<Clip> parse_clip(Json value) { return read_record<Clip>(std::move(value)); }
-Json clip_to_json(const Clip& clip) { return write_record(clip); }
+Json serialize_clip(const Clip& clip) { return write_record(clip); }
 
 }  // namespace kr::project

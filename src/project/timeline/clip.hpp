@@ -48,8 +48,8 @@ struct Clip {
 };
 
 // {sourceMs} or [sourceMs]; anything else fails expecting "struct Link".
-ReadResult<Link> parse_link(Json value);
-Json link_to_json(const Link& link);
+ReadResult<Link> deserialize_link(Json value);
+Json serialize_link(const Link& link);
 
 // Reads a clip object: only `id` is required; optional keys read null as
 // absent; the times default to 0 and `speed` to 1; keys it does not declare
@@ -58,9 +58,9 @@ ReadResult<Clip> parse_clip(Json value);
 // `id`, `media`?, the three times and `speed`, `volume`?, `link`?,
 // `placement`?, `rect01`?, `text`?, `animIn`?, `animOut`?, then the four
 // overlay numbers each only when not 0, then the extra keys.
-Json clip_to_json(const Clip& clip);
+Json serialize_clip(const Clip& clip);
 
-template <> struct JsonCodec<Link> : CodecOf<parse_link, link_to_json> {};
-template <> struct JsonCodec<Clip> : CodecOf<parse_clip, clip_to_json> {};
+template <> struct JsonCodec<Link> : CodecOf<deserialize_link, serialize_link> {};
+template <> struct JsonCodec<Clip> : CodecOf<parse_clip, serialize_clip> {};
 
 }  // namespace kr::project

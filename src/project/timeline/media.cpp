@@ -1,6 +1,24 @@
 #include "project/timeline/media.hpp"
 
+#include <array>
+#include <utility>
+
+#include "core/utf8.hpp"
+
 namespace kr::project {
+namespace {
+
+constexpr std::array<std::pair<std::string_view, MediaKind>, 19> kMediaExtensions{{
+    {"png", MediaKind::Image},  {"jpg", MediaKind::Image},  {"jpeg", MediaKind::Image},
+    {"gif", MediaKind::Image},  {"bmp", MediaKind::Image},  {"webp", MediaKind::Image},
+    {"tif", MediaKind::Image},  {"tiff", MediaKind::Image}, {"mp4", MediaKind::Video},
+    {"mov", MediaKind::Video},  {"m4v", MediaKind::Video},  {"mkv", MediaKind::Video},
+    {"webm", MediaKind::Video}, {"mp3", MediaKind::Audio},  {"wav", MediaKind::Audio},
+    {"m4a", MediaKind::Audio},  {"aac", MediaKind::Audio},  {"flac", MediaKind::Audio},
+    {"ogg", MediaKind::Audio},
+}};
+
+}  // namespace
 
 template <>
 struct RecordSchema<MediaItem> {
@@ -18,10 +36,26 @@ struct RecordSchema<MediaItem> {
   };
 };
 
-ReadResult<MediaItem> parse_media_item(Json value) {
+ReadResult<MediaItem> deserialize_media_item(Json value) {
   return read_record<MediaItem>(std::move(value));
 }
 
-Json media_item_to_json(const MediaItem& item) { return write_record(item); }
+Json serialize_media_item(const MediaItem& item) { return write_record(item); }
+
+std::optional<MediaKind> media_kind_of_path(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  if (name.empty() || name == "." || name == "..") return std::nullopt;
+  const auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return std::nullopt;
+  std::string extension = name.substr(dot + 1);
+  if (extension.empty() || !core::is_valid_utf8(extension)) return std::nullopt;
+  for (char& c : extension) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  for (const auto& [known, kind] : kMediaExtensions) {
+    if (extension == known) return kind;
+  }
+  return std::nullopt;
+}
 
 }  // namespace kr::project

@@ -1,13 +1,15 @@
 #pragma once
 // The image, video and audio files added to a scene for its overlay clips,
-// kept under the scene's `krMedia` key (see project/timeline/scene_lists.hpp).
-// A clip names its file by the item's `id`.
+// kept under the scene's `krMedia` key (see project/timeline/scene_lists.hpp),
+// and the kind of media a file holds, judged by its extension. A clip names
+// its file by the item's `id`.
 //
 // Callers keep ids unique within a scene's list: an operation that adds an
 // item first looks for one with the same id and leaves the list unchanged
 // when it finds one. The reader and writer keep duplicates as they are.
 
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -43,11 +45,21 @@ struct MediaItem {
 // one in this order is named); `durationMs` absent when missing or null;
 // `hasAudio` and `alpha` false and `origin` null when missing; other keys are
 // kept in `extra`. Anything but an object fails expecting "struct MediaItem".
-ReadResult<MediaItem> parse_media_item(Json value);
+ReadResult<MediaItem> deserialize_media_item(Json value);
 // `id`, `path`, `kind`, `durationMs` (when set), `hasAudio`, `alpha`,
 // `origin` (always), then the extra keys.
-Json media_item_to_json(const MediaItem& item);
+Json serialize_media_item(const MediaItem& item);
 
-template <> struct JsonCodec<MediaItem> : CodecOf<parse_media_item, media_item_to_json> {};
+// The kind of a media file by the extension of the path's file name (the text
+// after its last ".", ASCII letters compared without case):
+//   image: png jpg jpeg gif bmp webp tif tiff
+//   video: mp4 mov m4v mkv webm
+//   audio: mp3 wav m4a aac flac ogg
+// None for any other extension, and for a path without one: no file name
+// (".." or a root), no ".", a "." only at the start (".mp4"), a name ending
+// in ".", or an extension that is not valid UTF-8.
+std::optional<MediaKind> media_kind_of_path(const std::filesystem::path& path);
+
+template <> struct JsonCodec<MediaItem> : CodecOf<deserialize_media_item, serialize_media_item> {};
 
 }  // namespace kr::project

@@ -20,10 +20,10 @@ struct RecordSchema<MusicClip> {
   };
 };
 
-ReadResult<MusicClip> parse_music_clip(Json value) {
+ReadResult<MusicClip> deserialize_music_clip(Json value) {
   return read_record<MusicClip>(std::move(value));
 }
 
-Json music_clip_to_json(const MusicClip& clip) { return write_record(clip); }
+Json serialize_music_clip(const MusicClip& clip) { return write_record(clip); }
 
 }  // namespace kr::project

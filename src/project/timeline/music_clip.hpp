@@ -32,12 +32,12 @@ struct MusicClip {
 // muted when missing; a present key must hold its type (null fails, except
 // for `fileName` and `volume`). Anything but an object or array fails
 // expecting "struct MusicClip".
-ReadResult<MusicClip> parse_music_clip(Json value);
+ReadResult<MusicClip> deserialize_music_clip(Json value);
 // `id`, `outputStartMs`, `durationMs`, `fileOffsetMs`, `layer`, `fadeInMs`,
 // `fadeOutMs` (always), `fileName` and `volume` (when set), `muted` (only when
 // true).
-Json music_clip_to_json(const MusicClip& clip);
+Json serialize_music_clip(const MusicClip& clip);
 
-template <> struct JsonCodec<MusicClip> : CodecOf<parse_music_clip, music_clip_to_json> {};
+template <> struct JsonCodec<MusicClip> : CodecOf<deserialize_music_clip, serialize_music_clip> {};
 
 }  // namespace kr::project

@@ -26,13 +26,13 @@ using testing::parse;
 using testing::ReadWrite;
 using testing::via;
 
-const ReadWrite kTextStyle = via(parse_text_style, text_style_to_json);
-const ReadWrite kClip = via(parse_clip, clip_to_json);
-const ReadWrite kTrack = via(parse_track, track_to_json);
-const ReadWrite kMedia = via(parse_media_item, media_item_to_json);
-const ReadWrite kChapter = via(parse_chapter, chapter_to_json);
-const ReadWrite kAudio = via(parse_audio_clip, audio_clip_to_json);
-const ReadWrite kMusic = via(parse_music_clip, music_clip_to_json);
+const ReadWrite kTextStyle = via(deserialize_text_style, serialize_text_style);
+const ReadWrite kClip = via(parse_clip, serialize_clip);
+const ReadWrite kTrack = via(deserialize_track, serialize_track);
+const ReadWrite kMedia = via(deserialize_media_item, serialize_media_item);
+const ReadWrite kChapter = via(deserialize_chapter, serialize_chapter);
+const ReadWrite kAudio = via(deserialize_audio_clip, serialize_audio_clip);
+const ReadWrite kMusic = via(deserialize_music_clip, serialize_music_clip);
 const ReadWrite kAnim = [](std::string_view text) {
   auto anim = parse_clip_anim(parse(text));
   if (!anim) return "error: " + anim.error().message;
@@ -301,7 +301,29 @@ TEST(TimelineRecords, MusicClips) {
 }
 
 TEST(TimelineRecords, NewTitleStyleMatchesTheReadDefaults) {
-  EXPECT_EQ(compact(text_style_to_json(default_text_style("Hi"))), canonical(kDefaultStyle));
+  EXPECT_EQ(compact(serialize_text_style(default_text_style("Hi"))), canonical(kDefaultStyle));
+}
+
+TEST(MediaKindOfPath, ByExtension) {
+  const std::pair<const char*, std::optional<MediaKind>> cases[] = {
+      {"/rec/clip.MOV", MediaKind::Video},
+      {"photo.JPEG", MediaKind::Image},
+      {"a/voice.Ogg", MediaKind::Audio},
+      {"track.flac", MediaKind::Audio},
+      {"x.tar.webm", MediaKind::Video},
+      {"film.avi", std::nullopt},
+      {"still.heic", std::nullopt},
+      {"notes.txt", std::nullopt},
+      {"mix.mpeg", std::nullopt},
+      {".mp4", std::nullopt},
+      {"name.", std::nullopt},
+      {"mp4", std::nullopt},
+      {"dir/..", std::nullopt},
+      {"v.b/clip", std::nullopt},
+      {"clip.m\xff", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [path, kind] : cases) EXPECT_EQ(media_kind_of_path(path), kind) << path;
 }
 
 }  // namespace

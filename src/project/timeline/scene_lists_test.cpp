@@ -208,7 +208,7 @@ TEST(SceneLists, ThroughAScene) {
   std::vector<Chapter> chapters = read_scene_chapters(*scene);
   chapters.push_back({.id = "c2", .title = "End", .sourceMs = 9000, .card = "s3"});
   write_scene_chapters(*scene, std::move(chapters));
-  EXPECT_EQ(compact(scene_to_json(*scene)),
+  EXPECT_EQ(compact(serialize_scene(*scene)),
             canonical(R"({"type": "recording", "id": "scene-7", "name": "Default", "index": 0,
               "zooms": [], "slices": [], "layouts": [], "masks": [], "voiceOvers": [],
               "krTracks": [{"id": "t", "kind": "text", "hidden": true, "clips": [{"id": "c",

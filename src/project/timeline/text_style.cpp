@@ -35,11 +35,11 @@ TextStyle default_text_style(std::string content) {
   return style;
 }
 
-ReadResult<TextStyle> parse_text_style(Json value) {
+ReadResult<TextStyle> deserialize_text_style(Json value) {
   return read_record<TextStyle>(std::move(value));
 }
 
-Json text_style_to_json(const TextStyle& style) { return write_record(style); }
+Json serialize_text_style(const TextStyle& style) { return write_record(style); }
 
 ReadResult<ClipAnim> JsonCodec<ClipAnim>::read(Json&& value) {
   return read_record<ClipAnim>(std::move(value));
@@ -51,11 +51,11 @@ ReadResult<std::optional<ClipAnim>> parse_clip_anim(Json value) {
   return std::optional<ClipAnim>(std::move(anim));
 }
 
-Json clip_anim_to_json(const ClipAnim& anim) { return write_record(anim); }
+Json serialize_clip_anim(const ClipAnim& anim) { return write_record(anim); }
 
 void clip_anim_to_value(Json::object_t& out, std::string_view key,
                         const std::optional<ClipAnim>& anim) {
-  out[std::string(key)] = anim ? clip_anim_to_json(*anim) : Json(nullptr);
+  out[std::string(key)] = anim ? serialize_clip_anim(*anim) : Json(nullptr);
 }
 
 }  // namespace kr::project

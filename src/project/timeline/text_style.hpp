@@ -52,29 +52,29 @@ TextStyle default_text_style(std::string content);
 
 // Reads a text style from an object (only `content` required) or an array of
 // 1 to 10 fields; anything else fails expecting "struct TextStyle".
-ReadResult<TextStyle> parse_text_style(Json value);
+ReadResult<TextStyle> deserialize_text_style(Json value);
 // `content`, `subtitle` (only when not empty), `font`, `sizeRatio`, `color`,
 // `accentColor`, `subtitleColor`, `align`, `position01` ({x, y}), `shadow`.
-Json text_style_to_json(const TextStyle& style);
+Json serialize_text_style(const TextStyle& style);
 
 // Reads `animIn` or `animOut`: null gives no animation; an object (`kind`
 // required, `durationMs` 450 when missing) or an array of one or two fields
 // gives one; anything else fails expecting "struct ClipAnim".
 ReadResult<std::optional<ClipAnim>> parse_clip_anim(Json value);
 // {kind, durationMs}.
-Json clip_anim_to_json(const ClipAnim& anim);
+Json serialize_clip_anim(const ClipAnim& anim);
 // Adds `key` to the clip object `out`: the animation's object, or null when
 // there is none.
 void clip_anim_to_value(Json::object_t& out, std::string_view key,
                         const std::optional<ClipAnim>& anim);
 
-template <> struct JsonCodec<TextStyle> : CodecOf<parse_text_style, text_style_to_json> {};
+template <> struct JsonCodec<TextStyle> : CodecOf<deserialize_text_style, serialize_text_style> {};
 
 // A present animation (null is handled by the optional field that holds it).
 template <>
 struct JsonCodec<ClipAnim> {
   static ReadResult<ClipAnim> read(Json&& value);
-  static Json write(const ClipAnim& anim) { return clip_anim_to_json(anim); }
+  static Json write(const ClipAnim& anim) { return serialize_clip_anim(anim); }
 };
 
 }  // namespace kr::project

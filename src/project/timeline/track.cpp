@@ -20,8 +20,8 @@ ReadResult<TimelineTrackKind> parse_track_kind(Json value) {
   return JsonCodec<TimelineTrackKind>::read(std::move(value));
 }
 
-ReadResult<Track> parse_track(Json value) { return read_record<Track>(std::move(value)); }
-Json track_to_json(const Track& track) { return write_record(track); }
+ReadResult<Track> deserialize_track(Json value) { return read_record<Track>(std::move(value)); }
+Json serialize_track(const Track& track) { return write_record(track); }
 
 ReadResult<std::vector<Track>> parse_track_list(Json value) {
   return JsonCodec<std::vector<Track>>::read(std::move(value));

@@ -54,14 +54,14 @@ ReadResult<TimelineTrackKind> parse_track_kind(Json value);
 // Reads a track object: `id` and `kind` required, `role` absent when missing
 // or null, `hidden` false and `clips` empty when missing; other keys are kept
 // in `extra`. Anything but an object fails expecting "struct Track".
-ReadResult<Track> parse_track(Json value);
+ReadResult<Track> deserialize_track(Json value);
 // `id`, `kind`, `role` (when set), `hidden` (only when true), `clips`
 // (always), then the extra keys.
-Json track_to_json(const Track& track);
+Json serialize_track(const Track& track);
 
 // A whole stored list: an array of tracks, the first bad one failing it.
 ReadResult<std::vector<Track>> parse_track_list(Json value);
 
-template <> struct JsonCodec<Track> : CodecOf<parse_track, track_to_json> {};
+template <> struct JsonCodec<Track> : CodecOf<deserialize_track, serialize_track> {};
 
 }  // namespace kr::project

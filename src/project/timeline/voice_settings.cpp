@@ -28,22 +28,22 @@ std::optional<std::string_view> voice_over_enhanced_file(const Json& source) {
   return string_key(source, "krEnhanced");
 }
 
-std::string_view voice_over_original_file(const std::string& fileName, const Json& source) {
-  return string_key(source, "krOriginal").value_or(std::string_view(fileName));
+std::string_view voice_over_original_file(const std::string& file_name, const Json& source) {
+  return string_key(source, "krOriginal").value_or(std::string_view(file_name));
 }
 
-void voice_over_revert_enhancement(std::string& fileName, Json& source) {
-  fileName = std::string(voice_over_original_file(fileName, source));
+void voice_over_revert_enhancement(std::string& file_name, Json& source) {
+  file_name = std::string(voice_over_original_file(file_name, source));
   auto* object = source.get_ptr<Json::object_t*>();
   if (!object) return;
   swap_remove(*object, "krEnhanced");
   swap_remove(*object, "krOriginal");
 }
 
-void voice_over_apply_enhanced(std::string& fileName, Json& source, std::string new_file_name,
+void voice_over_apply_enhanced(std::string& file_name, Json& source, std::string new_file_name,
                                std::string enhancement) {
-  std::string recorded(voice_over_original_file(fileName, source));
-  fileName = std::move(new_file_name);
+  std::string recorded(voice_over_original_file(file_name, source));
+  file_name = std::move(new_file_name);
   if (!source.is_object()) source = Json::object({{"type", "microphone"}});
   auto& object = *source.get_ptr<Json::object_t*>();
   object["krEnhanced"] = std::move(enhancement);

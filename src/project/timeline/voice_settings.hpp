@@ -34,20 +34,20 @@ std::optional<std::string_view> voice_over_tts_voice_id(const Json& source);
 // `krEnhanced`, when set.
 std::optional<std::string_view> voice_over_enhanced_file(const Json& source);
 
-// `krOriginal` when set, otherwise `fileName`.
-std::string_view voice_over_original_file(const std::string& fileName, const Json& source);
+// `krOriginal` when set, otherwise `file_name`.
+std::string_view voice_over_original_file(const std::string& file_name, const Json& source);
 
-// Goes back to the recorded file: `fileName` becomes the original file, and
+// Goes back to the recorded file: `file_name` becomes the original file, and
 // `krEnhanced` and `krOriginal` are removed (whatever they hold). A source
 // that is not an object is left alone.
-void voice_over_revert_enhancement(std::string& fileName, Json& source);
+void voice_over_revert_enhancement(std::string& file_name, Json& source);
 
 // Plays `new_file_name`, made by the enhancement `enhancement`: the recorded
 // file name (the one kept in `krOriginal` when set, so a second enhancement
 // keeps the first recording) goes to `krOriginal`, `enhancement` to
 // `krEnhanced`. A source that is not an object is first replaced by
 // {"type": "microphone"}.
-void voice_over_apply_enhanced(std::string& fileName, Json& source, std::string new_file_name,
+void voice_over_apply_enhanced(std::string& file_name, Json& source, std::string new_file_name,
                                std::string enhancement);
 
 inline std::optional<std::string_view> voice_over_tts_voice_id(const VoiceOver& take) {

@@ -92,7 +92,7 @@ TEST(VoiceSettings, ThroughAVoiceOver) {
   EXPECT_EQ(take->fileName, "b.wav");
   voice_over_revert_enhancement(*take);
   EXPECT_EQ(take->fileName, "a.wav");
-  EXPECT_EQ(compact(voice_over_to_json(*take)["source"]), R"({"type":"kokoro","voiceId":"af_heart"})");
+  EXPECT_EQ(compact(serialize_voice_over(*take)["source"]), R"({"type":"kokoro","voiceId":"af_heart"})");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <fstream>
 
+#include "core/testing/temp_folder.hpp"
 #include "render/text/text_test_support.hpp"
 
 namespace kr::render {
@@ -17,19 +18,15 @@ class Fonts {
  public:
   explicit Fonts(const std::vector<std::string>& files,
                  const std::vector<std::string>& dirs = {testing::kNotoDir, testing::kNotoCjkDir})
-      : folder_(testing::make_temp_folder("kr-fontlib")) {
-    auto db = FontDatabase::load(testing::write_font_config(folder_, files, dirs));
+      : folder_("kr-fontlib") {
+    auto db = FontDatabase::load(testing::write_font_config(folder_.path(), files, dirs));
     if (!db) ADD_FAILURE() << db.error().text();
     db_ = std::move(*db);
     library_ = std::make_unique<FontLibrary>([this]() -> const FontDatabase& { return *db_; });
   }
-  ~Fonts() {
-    library_.reset();
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  ~Fonts() { library_.reset(); }
 
-  const std::filesystem::path& folder() const { return folder_; }
+  const std::filesystem::path& folder() const { return folder_.path(); }
   const FontDatabase& db() const { return *db_; }
   FontLibrary& library() { return *library_; }
 
@@ -40,7 +37,7 @@ class Fonts {
   }
 
  private:
-  std::filesystem::path folder_;
+  kr::test::TempFolder folder_;
   std::unique_ptr<FontDatabase> db_;
   std::unique_ptr<FontLibrary> library_;
 };
@@ -120,7 +117,7 @@ TEST(FontLibrary, DatabaseFaceForChecksCoverageAndKnownIdentifiers) {
 TEST(FontLibrary, AFaceThatFailsToParseIsTriedOnce) {
   // A private folder with one good font; once the database knows it, the file
   // is replaced by bytes that are no font.
-  const auto folder = testing::make_temp_folder("kr-badfont");
+  const kr::test::TempFolder folder("kr-badfont");
   const auto fonts_dir = folder / "fonts";
   std::filesystem::create_directories(fonts_dir);
   const auto font = fonts_dir / "Broken.ttf";
@@ -140,11 +137,10 @@ TEST(FontLibrary, AFaceThatFailsToParseIsTriedOnce) {
     EXPECT_EQ(lib.stats().face_parses, 1u);
     EXPECT_EQ(lib.stats().file_maps, 1u);
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(FontLibrary, AMissingFileIsNotRemembered) {
-  const auto folder = testing::make_temp_folder("kr-gonefont");
+  const kr::test::TempFolder folder("kr-gonefont");
   const auto fonts_dir = folder / "fonts";
   std::filesystem::create_directories(fonts_dir);
   const auto font = fonts_dir / "Gone.ttf";
@@ -159,7 +155,6 @@ TEST(FontLibrary, AMissingFileIsNotRemembered) {
     std::filesystem::rename(fonts_dir / "elsewhere", font);
     EXPECT_NE(fonts.library().database_face_for(0, U'ש'), nullptr);
   }
-  std::filesystem::remove_all(folder);
 }
 
 TEST(FontLibrary, TheProcessDatabaseReadsTheFixtureConfiguration) {

@@ -142,48 +142,47 @@ class Accumulator {
     }
   }
 
-  void quad(Point p0, Point p1, Point p2) {
-    const float dx = p0.x - 2 * p1.x + p2.x;
-    const float dy = p0.y - 2 * p1.y + p2.y;
-    const float dev = dx * dx + dy * dy;
+  // How far a curve bends at three consecutive control points: the squared
+  // length of their second difference.
+  static float deviation(Point a, Point b, Point c) {
+    const float dx = a.x - 2 * b.x + c.x;
+    const float dy = a.y - 2 * b.y + c.y;
+    return dx * dx + dy * dy;
+  }
+
+  // Draws the curve `at(t)`, t from 0 to 1, from `start` to `end` as straight
+  // segments, more of them the more it bends (`dev`); a nearly straight one is
+  // a single segment.
+  template <class At>
+  void flatten(Point start, Point end, float dev, At at) {
     if (dev < 0.333f) {
-      line(p0, p2);
+      line(start, end);
       return;
     }
     const int n = 1 + static_cast<int>(std::floor(std::sqrt(std::sqrt(3.0f * dev))));
-    Point prev = p0;
+    Point prev = start;
     for (int i = 1; i <= n; ++i) {
-      const float t = static_cast<float>(i) / static_cast<float>(n);
-      const float u = 1 - t;
-      const Point p{u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
-                    u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y};
+      const Point p = at(static_cast<float>(i) / static_cast<float>(n));
       line(prev, p);
       prev = p;
     }
   }
 
+  void quad(Point p0, Point p1, Point p2) {
+    flatten(p0, p2, deviation(p0, p1, p2), [&](float t) {
+      const float u = 1 - t;
+      return Point{u * u * p0.x + 2 * u * t * p1.x + t * t * p2.x,
+                   u * u * p0.y + 2 * u * t * p1.y + t * t * p2.y};
+    });
+  }
+
   void cubic(Point p0, Point p1, Point p2, Point p3) {
-    auto deviation = [](Point a, Point b, Point c) {
-      const float dx = a.x - 2 * b.x + c.x;
-      const float dy = a.y - 2 * b.y + c.y;
-      return dx * dx + dy * dy;
-    };
-    const float dev = std::max(deviation(p0, p1, p2), deviation(p1, p2, p3));
-    if (dev < 0.333f) {
-      line(p0, p3);
-      return;
-    }
-    const int n = 1 + static_cast<int>(std::floor(std::sqrt(std::sqrt(3.0f * dev))));
-    Point prev = p0;
-    for (int i = 1; i <= n; ++i) {
-      const float t = static_cast<float>(i) / static_cast<float>(n);
+    flatten(p0, p3, std::max(deviation(p0, p1, p2), deviation(p1, p2, p3)), [&](float t) {
       const float u = 1 - t;
       const float a = u * u * u, b = 3 * u * u * t, c = 3 * u * t * t, e = t * t * t;
-      const Point p{a * p0.x + b * p1.x + c * p2.x + e * p3.x,
-                    a * p0.y + b * p1.y + c * p2.y + e * p3.y};
-      line(prev, p);
-      prev = p;
-    }
+      return Point{a * p0.x + b * p1.x + c * p2.x + e * p3.x,
+                   a * p0.y + b * p1.y + c * p2.y + e * p3.y};
+    });
   }
 
   // Calls f(i, j, coverage) for every raster pixel with coverage above 0.

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/testing/temp_folder.hpp"
 #include "render/text/text_test_support.hpp"
 
 namespace kr::render {
@@ -136,8 +137,8 @@ TEST(Shaping, WordGapsAndMeasuring) {
 
 TEST(Shaping, ManyThreadsShapeAndFallBackAtOnce) {
   // A library of its own, so that the threads race on empty caches.
-  const auto folder = testing::make_temp_folder("kr-threads");
-  auto db = FontDatabase::load(testing::write_font_config(folder, testing::fixture_font_files()));
+  const kr::test::TempFolder folder("kr-threads");
+  auto db = FontDatabase::load(testing::write_font_config(folder.path(), testing::fixture_font_files()));
   ASSERT_TRUE(db);
   FontLibrary library([&]() -> const FontDatabase& { return **db; });
   const TextFont font = sans(24);
@@ -164,7 +165,6 @@ TEST(Shaping, ManyThreadsShapeAndFallBackAtOnce) {
   // Every database face was parsed at most once however many threads asked.
   EXPECT_LE(library.stats().face_parses, library.database().size());
   db->reset();
-  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <optional>
 
+#include "core/testing/temp_folder.hpp"
 #include "render/text/text_test_support.hpp"
 
 namespace kr::render::testing {
@@ -14,17 +16,14 @@ namespace {
 class FixtureFontConfig : public ::testing::Environment {
  public:
   void SetUp() override {
-    folder_ = make_temp_folder("kr-fonts");
-    const auto config = write_font_config(folder_, fixture_font_files());
+    folder_.emplace("kr-fonts");
+    const auto config = write_font_config(folder_->path(), fixture_font_files());
     setenv("FONTCONFIG_FILE", config.c_str(), 1);
   }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(folder_, ignored);
-  }
+  void TearDown() override { folder_.reset(); }
 
  private:
-  std::filesystem::path folder_;
+  std::optional<kr::test::TempFolder> folder_;
 };
 
 [[maybe_unused]] ::testing::Environment* const fixture_fonts =

@@ -28,13 +28,6 @@ inline std::vector<std::string> fixture_font_files() {
           kNotoCjkDir + "NotoSansCJK-Bold.ttc",        kNotoDir + "NotoColorEmoji.ttf"};
 }
 
-// A fresh folder under the system's temporary folder.
-inline std::filesystem::path make_temp_folder(const std::string& stem) {
-  std::string pattern = (std::filesystem::temp_directory_path() / (stem + "-XXXXXX")).string();
-  if (!mkdtemp(pattern.data())) std::abort();
-  return pattern;
-}
-
 // Writes a fontconfig file that lists exactly `files` out of `dirs` (caches
 // in `cache_dir`, then the system cache) and returns its path.
 inline std::filesystem::path write_font_config(const std::filesystem::path& folder,

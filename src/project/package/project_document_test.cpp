@@ -1,8 +1,9 @@
-#include "project/document/project.hpp"
+#include "project/package/project_document.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "core/id.hpp"
 #include "core/json/envelope.hpp"
 #include "project/test_support.hpp"
 
@@ -280,6 +281,35 @@ TEST(Project, NormalisationAddsTheCutoutPosition) {
                       R"({"cutoutCameraPositionX01":null})",
                       R"({"cutoutCameraPositionX01":1})",
                   }));
+}
+
+// A flat package document goes through the envelope reader, the project
+// reader with its migration and normalisation, and the document writer; the
+// file it gives is the current form, and reads back unchanged.
+TEST(Project, FlatFixtureMigratesToTheGolden) {
+  auto file = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.json");
+  auto golden = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/flat/project.migrated.json");
+  ASSERT_TRUE(file && golden);
+  auto envelope = core::read_envelope(*file);
+  ASSERT_TRUE(envelope) << envelope.error().display();
+  EXPECT_EQ(project_version(envelope->json), "3.0.0");
+
+  core::ScopedIdSource ids(core::sequential_id_source());
+  auto project = deserialize_project(std::move(envelope->json));
+  ASSERT_TRUE(project) << project.error().display();
+  const std::string_view dates[] = {"createdAt", "updatedAt", "lastSavedAt"};
+  auto written = core::encode_document_file(serialize_project(*project), dates);
+  ASSERT_TRUE(written) << written.error().display();
+  EXPECT_EQ(*written, *golden);
+
+  auto again = core::read_envelope(*written);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(project_version(again->json), "4.0.0");
+  auto reread = deserialize_project(std::move(again->json));
+  ASSERT_TRUE(reread) << reread.error().display();
+  auto rewritten = core::encode_document_file(serialize_project(*reread), dates);
+  ASSERT_TRUE(rewritten);
+  EXPECT_EQ(*rewritten, *golden);
 }
 
 }  // namespace

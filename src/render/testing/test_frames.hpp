@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "render/compositor.hpp"
-#include "render/cpu_reference.hpp"
-#include "render/test_gpu.hpp"
+#include "render/testing/cpu_reference.hpp"
+#include "render/testing/test_gpu.hpp"
 
 namespace kr::render::testing {
 

@@ -1,12 +1,13 @@
 #pragma once
-// The ascending total order of 64-bit floats that the editing operations sort
-// clips by: -NaN, -inf, ..., -0, +0, ..., +inf, +NaN. Unlike `<` it orders
-// every value, so a sort never meets an inconsistent comparison.
+// The ascending total order of 64-bit floats that the editing operations and
+// the timeline engine sort times by: -NaN, -inf, ..., -0, +0, ..., +inf, +NaN.
+// Unlike `<` it orders every value, so a sort never meets an inconsistent
+// comparison.
 
 #include <bit>
 #include <cstdint>
 
-namespace kr::project {
+namespace kr::core {
 
 // The signed key whose integer order is the total order of `value`.
 inline std::int64_t float_order_key(double value) {
@@ -18,4 +19,4 @@ inline std::int64_t float_order_key(double value) {
 
 inline bool float_total_less(double a, double b) { return float_order_key(a) < float_order_key(b); }
 
-}  // namespace kr::project
+}  // namespace kr::core

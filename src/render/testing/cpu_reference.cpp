@@ -1,4 +1,4 @@
-#include "render/cpu_reference.hpp"
+#include "render/testing/cpu_reference.hpp"
 
 #include <algorithm>
 #include <array>

@@ -1,6 +1,7 @@
 #pragma once
 // A CPU evaluator of the composite shader's formulas, pixel by pixel, to
-// check what the GPU draws against. Slow; meant for tests and small frames.
+// check what the GPU draws against. Slow; it is built into the test-only
+// library kr_render_testing, for tests and small frames.
 //
 // It takes the same quads the compositor draws (quads.hpp), fetches their
 // textures from the GPU once, rasterises each quad as the vertex stage

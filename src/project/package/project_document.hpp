@@ -1,0 +1,39 @@
+#pragma once
+// The stored project document (the `json` member of a package's
+// `project.json`) in either of its two forms: which format version it is,
+// and reading it into the current Project.
+//
+// The current form (format version 4) reads straight into a Project
+// (project/document/project.hpp). The older flat form (format version 3)
+// keeps its settings in one flat configuration object; it is read into a
+// FlatProject (project/flat/flat_project.hpp) and migrated at once.
+
+#include <string>
+
+#include "core/project_error.hpp"
+#include "core/result.hpp"
+#include "project/document/project.hpp"
+
+namespace kr::project {
+
+// The format version text of a stored document (never fails):
+// - an object whose "version" is a string: that string, unchanged;
+// - else an object whose "config" is an object: "3.0.0" when it has the key
+//   "recordingCrop", "4.0.0" when it has "crop", "3.0.0" otherwise (a key
+//   counts whatever its value, null included);
+// - anything else: "3.0.0".
+std::string project_version(const Json& document);
+
+// Reads a stored document in either form. The text before the first "." of
+// its version (the whole text when there is none) picks the road: "3" the
+// flat road (deserialize_flat_project, then migrate_flat_project to version
+// "4.0.0"), "4" the current road (deserialize_current_project); anything else
+// fails with UnsupportedVersion carrying the version text. A document that is
+// no object counts as flat.
+// Every reading problem fails with SuperJson carrying the reader's message
+// (a document that is no object: "invalid type: ..., expected struct
+// Project"). The result is normalised (normalize_loaded_project). Nothing
+// partial is returned.
+Result<Project, core::ProjectError> deserialize_project(Json document);
+
+}  // namespace kr::project
