@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include "core/json/json_reader.hpp"
-#include "platform/process.hpp"
 #include "recording/recording_test_support.hpp"
 
 namespace kr::recording::test {
@@ -33,12 +32,8 @@ inline void write_text(const std::filesystem::path& path, std::string_view text)
 // A 64 × 36 H.264 video of 0.5 s at 10 frames per second, without sound,
 // written to `path`.
 inline void write_tiny_video(const std::filesystem::path& path) {
-  platform::Command command("/usr/bin/ffmpeg");
-  command.args_from({"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i", "testsrc2=size=64x36:rate=10",
-                     "-t", "0.5", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", path.string()});
-  auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(60)});
-  ASSERT_TRUE(out);
-  ASSERT_TRUE(out->status.success()) << out->stderr_bytes;
+  run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=64x36:rate=10", "-t", "0.5", "-c:v", "libx264", "-preset",
+                   "ultrafast", "-pix_fmt", "yuv420p", path.string()});
 }
 
 // Every entry under `root` by its relative path: a folder as "<folder>", a

@@ -14,6 +14,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::ScopedEnv;
+using test::run_test_ffmpeg;
 using Args = std::vector<std::string>;
 
 Args concat(std::initializer_list<Args> lists) {
@@ -81,15 +82,6 @@ TEST(VideoToRecording, SourcePathsAreAbsolute) {
   EXPECT_EQ(*(input - 2), "-protocol_whitelist");
 }
 
-void run_ffmpeg(Args args) {
-  platform::Command command("/usr/bin/ffmpeg");
-  command.args_from({"-hide_banner", "-loglevel", "error", "-y"});
-  for (auto& a : args) command.arg(std::move(a));
-  auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(120)});
-  ASSERT_TRUE(out);
-  ASSERT_TRUE(out->status.success()) << out->stderr_bytes;
-}
-
 TEST(VideoToRecording, ConvertsVideosWithFfmpeg) {
   ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
   ScopedEnv ffprobe("KR_FFPROBE", "/usr/bin/ffprobe");
@@ -97,13 +89,13 @@ TEST(VideoToRecording, ConvertsVideosWithFfmpeg) {
   kr::test::TempFolder root("video-import");
   const fs::path plain = root / "plain.mp4";
   const fs::path turned = root / "turned.mov";
-  run_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30", "-f", "lavfi", "-i", "sine=frequency=440", "-t",
+  run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30", "-f", "lavfi", "-i", "sine=frequency=440", "-t",
               "3", "-c:v", "libx264", "-preset", "ultrafast", "-pix_fmt", "yuv420p", "-c:a", "aac", plain.string()});
   // A phone's turned video, in a codec that cannot be copied; the turn is
   // tagged on a copy of the stream (an encoder drops the tag).
-  run_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=30", "-t", "1", "-c:v", "mpeg4",
+  run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc=size=160x90:rate=30", "-t", "1", "-c:v", "mpeg4",
               (root / "upright.mov").string()});
-  run_ffmpeg({"-i", (root / "upright.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", turned.string()});
+  run_test_ffmpeg({"-i", (root / "upright.mov").string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", turned.string()});
 
   struct Case {
     fs::path source;
