@@ -4,6 +4,7 @@
 
 #include <array>
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -44,6 +45,12 @@ TEST(FfmpegChild, GrabberStopsCleanlyOnQuit) {
   auto child = spawn_ffmpeg(grabber_args(), folder.path(), open_log(folder.path()), "DisplayRecorder",
                             {.takes_commands = true});
   ASSERT_TRUE(child) << child.error().display();
+  // Grabbing starts when the first frame is encoded (the init segment is
+  // written); on a busy machine that takes a while after the spawn.
+  const auto spawned = Clock::now();
+  while (!std::filesystem::exists(folder / "channel-1-display-0-0000.mp4") &&
+         Clock::now() - spawned < std::chrono::seconds(20))
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   const auto start = Clock::now();
   auto quit = quit_ffmpeg(std::move(*child));
