@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "core/files.hpp"
+
 namespace kr::recording {
 
 using core::Json;
@@ -50,6 +52,34 @@ Json recording_rect_to_json(const Rect& rect) {
   object["width"] = recording_json_number(rect.width);
   object["height"] = recording_json_number(rect.height);
   return object;
+}
+
+const Json* json_member(const Json& value, std::string_view key) {
+  if (!value.is_object()) return nullptr;
+  const auto& members = *value.get_ptr<const Json::object_t*>();
+  for (const auto& [name, member] : members)
+    if (name == key) return &member;
+  return nullptr;
+}
+
+Json* json_member(Json& value, std::string_view key) {
+  return const_cast<Json*>(json_member(std::as_const(value), key));
+}
+
+std::optional<double> json_number(const Json* value) {
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+const std::string* json_text(const Json* value) {
+  if (!value) return nullptr;
+  return value->get_ptr<const std::string*>();
+}
+
+std::optional<std::string> recording_file_name(const Json* value) {
+  const std::string* name = json_text(value);
+  if (!name || !core::is_plain_name(*name)) return std::nullopt;
+  return *name;
 }
 
 }  // namespace kr::recording

@@ -6,6 +6,10 @@
 // magnitude made integers. Also the number and rectangle forms these
 // documents share.
 
+#include <optional>
+#include <string>
+#include <string_view>
+
 #include "core/json/json.hpp"
 #include "recording/folder_model.hpp"
 
@@ -30,5 +34,21 @@ core::Json recording_json_number(double value);
 // The object {"x", "y", "width", "height"}, in this order, each member a
 // number or null when not finite.
 core::Json recording_rect_to_json(const Rect& rect);
+
+// Lookups on a raw document that never throw: the member `key` of `value`
+// when `value` is an object that has it, else null; its number as a 64-bit
+// float when it is one; its text when it is a string.
+const core::Json* json_member(const core::Json& value, std::string_view key);
+core::Json* json_member(core::Json& value, std::string_view key);
+std::optional<double> json_number(const core::Json* value);
+const std::string* json_text(const core::Json* value);
+
+// A file or folder name taken from a metadata document (`outputFilename`, an
+// event file's name, `cursorsInfoFile`, `cursorImagesFolder`): the text when
+// it names an entry directly inside the recording folder. A name that is not
+// a string, is empty, absolute, holds a separator, or is "." or "..", counts
+// as missing, so that no document can steer a read, a write or a deletion
+// outside its folder.
+std::optional<std::string> recording_file_name(const core::Json* value);
 
 }  // namespace kr::recording

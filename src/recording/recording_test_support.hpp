@@ -1,12 +1,17 @@
 #pragma once
 // Helpers shared by the recording tests.
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "media/media_test_support.hpp"
+#include "platform/process.hpp"
 #include "recording/ffmpeg_tools.hpp"
 
 namespace kr::recording::test {
@@ -31,6 +36,17 @@ class ScopedEnv {
 inline std::string read_whole_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs the system's ffmpeg quietly with `args` (after "-y"), for making the
+// videos a test reads; fails the test when ffmpeg fails.
+inline void run_test_ffmpeg(std::vector<std::string> args) {
+  platform::Command command("/usr/bin/ffmpeg");
+  command.args_from({"-hide_banner", "-loglevel", "error", "-y"});
+  for (auto& arg : args) command.arg(std::move(arg));
+  auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(120)});
+  ASSERT_TRUE(out) << out.error().message();
+  ASSERT_TRUE(out->status.success()) << out->stderr_bytes;
 }
 
 }  // namespace kr::recording::test

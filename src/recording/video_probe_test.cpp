@@ -138,14 +138,7 @@ TEST(VideoProbe, ProbesAGeneratedVideo) {
   kr::test::TempFolder folder("video-probe");
   const fs::path plain = folder / "plain.mp4";
   const fs::path turned = folder / "-turned.mp4";  // a name ffprobe must not take as an option
-  auto run = [](std::vector<std::string> args) {
-    platform::Command command("/usr/bin/ffmpeg");
-    command.args_from({"-hide_banner", "-loglevel", "error", "-y"});
-    for (auto& a : args) command.arg(std::move(a));
-    auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(120)});
-    ASSERT_TRUE(out);
-    ASSERT_TRUE(out->status.success()) << out->stderr_bytes;
-  };
+  const auto run = test::run_test_ffmpeg;
   run({"-f", "lavfi", "-i", "testsrc=size=320x240:rate=25", "-f", "lavfi", "-i", "sine=frequency=440", "-t", "2",
        "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", plain.string()});
   run({"-i", plain.string(), "-an", "-c", "copy", "-metadata:s:v:0", "rotate=90", turned.string()});

@@ -1,0 +1,50 @@
+#pragma once
+// A video that did not come from the recorder (a local MP4, MOV or M4V file,
+// or a downloaded shared video) turned into the channel files of a recording
+// folder, so that from then on it is treated like a screen recording. Only
+// the ffmpeg arguments are built here; the caller runs them with the new
+// recording folder as ffmpeg's working folder (`run_ffmpeg_job`), then
+// writes the folder's metadata.
+//
+// Files the arguments make ffmpeg write into its working folder:
+//   channel-1-display-0.m3u8         the picture's playlist, fMP4 HLS
+//   channel-1-display-0-0000.mp4     its initialisation segment
+//   channel-1-display-0-0001.m4s ... its segments of about 2 s
+//   channel-2-microphone-0.m4a       the sound, when the video has any:
+//                                    AAC at 160 kbit/s, 48 kHz, one channel
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "recording/video_probe.hpp"
+
+namespace kr::recording {
+
+// The quality factor the application converts videos at.
+inline constexpr double kVideoImportQuality = 0.85;
+
+// The video bit rate of a re-encoded import: width × height × 16943358 /
+// 4320000 bits per second, times quality / 0.85 held to 0.3 .. 1.5, then held
+// to 1.5 .. 80 Mbit/s and truncated. 1920 × 1080 at 0.85 gives 8132811.
+std::uint64_t video_import_bitrate(std::uint32_t width, std::uint32_t height, double quality);
+
+// The whole ffmpeg argument list (without the program) that converts `source`
+// (probed as `probe`): the job head ("-y" "-nostdin" "-hide_banner"
+// "-loglevel" "error" "-progress" "pipe:1" "-nostats"), the input options
+// that let ffmpeg open only local files ("-protocol_whitelist" "file": an
+// imported video may be a playlist under another name), "-i" and the source
+// made absolute (so no name reads as an option or a protocol); then the
+// picture ("-map" "0:v:0"):
+// - copied when the codec is "h264" or "hevc" and the video is not rotated
+//   ("-c:v" "copy", for HEVC also "-tag:v" "hvc1"), into the HLS channel;
+// - otherwise re-encoded with the process's H.264 encoder at
+//   `video_import_bitrate` of the displayed size (ffmpeg turns the picture
+//   upright itself);
+// and, when the probe has sound, the first audio stream as the microphone
+// channel. Never fails and runs nothing.
+std::vector<std::string> video_to_recording_args(const std::filesystem::path& source, const VideoProbe& probe,
+                                                 double quality);
+
+}  // namespace kr::recording
