@@ -59,10 +59,23 @@ struct FrameState {
   project::Rect screen_rect;
 };
 
-// The last background picture the frame scene loaded, by its key.
+// What a background file was when it failed to load: where it was found
+// (none when it was not), its type, size and modification time. A later
+// frame tries the file again only when one of these differs.
+struct BackgroundFileStamp {
+  std::optional<std::filesystem::path> path;
+  std::filesystem::file_type type = std::filesystem::file_type::none;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  friend bool operator==(const BackgroundFileStamp&, const BackgroundFileStamp&) = default;
+};
+
+// The last background picture the frame scene loaded, by its key; or, with
+// `failed` set and no image, the last one that failed to load.
 struct BackgroundCacheEntry {
   std::string key;
   render::GpuImage image;
+  std::optional<BackgroundFileStamp> failed;
 };
 
 // The last camera look-up table the frame scene looked for, by name.
