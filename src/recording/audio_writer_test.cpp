@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 
 #include <gtest/gtest.h>
@@ -98,7 +99,14 @@ TEST(AudioWriter, WritesEachSessionAlignedToItsStart) {
   EXPECT_EQ(test::count_lines_with(log, "[MicrophoneRecorder] Started audio session. file=channel-2-microphone-0.m4a "
                                         "rate=48000 channels=2\n"),
             1);
-  EXPECT_EQ(test::count_lines_with(log, "[MicrophoneRecorder] Aligned first chunk. offsetMs=25"), 1) << log;
+  // The offset is 250 ms plus however long the session took to start.
+  const std::string aligned = "[MicrophoneRecorder] Aligned first chunk. offsetMs=";
+  EXPECT_EQ(test::count_lines_with(log, aligned), 1) << log;
+  const std::size_t at = log.find(aligned);
+  ASSERT_NE(at, std::string::npos);
+  const double offset = std::strtod(log.c_str() + at + aligned.size(), nullptr);
+  EXPECT_GE(offset, 249.0) << log;
+  EXPECT_LE(offset, 251.0 + (first.after - first.before)) << log;
 }
 
 TEST(AudioWriter, ReportsWhatKeepsASessionFromStartingOrEnding) {
