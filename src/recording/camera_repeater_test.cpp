@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
+#include <cstdint>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -148,15 +150,17 @@ std::vector<double> repeat_session(const fs::path& folder, std::chrono::millisec
   const auto start = Clock::now();
   EXPECT_TRUE(started) << started.error().display();
   std::uint64_t ticks = 0;
+  Clock::duration length{};
   {
     auto feeder = feed(slot, start);
     std::this_thread::sleep_until(start + duration);
+    length = Clock::now() - start;
     auto ended = end_camera_session(*repeater);
     EXPECT_TRUE(ended) << ended.error().display();
     ticks = ended ? *ended : 0;
   }
-  const auto expected = static_cast<double>(duration / kCameraFramePeriod);
-  EXPECT_NEAR(static_cast<double>(ticks), expected, 3);
+  // One tick per period of the session (a late end makes it longer).
+  EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(length / kCameraFramePeriod), 3);
   const auto means = frame_brightness(folder / "channel-2-camera-0.m3u8");
   EXPECT_EQ(means.size(), ticks);
   return means;
@@ -209,10 +213,13 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
 
   for (std::uint64_t session = 0; session < 2; ++session) {
     ASSERT_TRUE(start_camera_session(*repeater, session, folder.path()));
+    const auto start = Clock::now();
     std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
+    const auto length = Clock::now() - start;  // a little more on a busy machine
     auto frames = end_camera_session(*repeater);
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_NEAR(static_cast<double>(*frames), session == 0 ? 90.0 : 30.0, 2.0);
+    EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(length / kCameraFramePeriod), 2.0);
+    EXPECT_GE(*frames, session == 0 ? 89u : 29u);
     const fs::path playlist = folder / ("channel-2-camera-" + std::to_string(session) + ".m3u8");
     EXPECT_NE(read_whole_file(playlist).find("#EXT-X-ENDLIST"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / ("channel-2-camera-" + std::to_string(session) + "-0000.mp4")));
@@ -242,6 +249,27 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
                       "-i pipe:0 -c:v libx264"),
             std::string::npos)
       << text;
+}
+
+TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(start_camera_session(*repeater, 1, folder.path()));
+  const auto second_start = Clock::now();
+  // Session 0's files are whole before session 1 starts.
+  EXPECT_NE(read_whole_file(folder / "channel-2-camera-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
+  EXPECT_NEAR(static_cast<double>(frame_brightness(folder / "channel-2-camera-0.m3u8").size()), 15.0, 3.0);
+  std::this_thread::sleep_for(300ms);
+  const auto second_length = Clock::now() - second_start;
+  auto frames = end_camera_session(*repeater);
+  ASSERT_TRUE(frames) << frames.error().display();
+  EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
 }
 
 // After the encoder went away no further frame is written, but every tick
