@@ -41,7 +41,7 @@ class RepeaterThread {
         std::move(end->reply).send(end_session());
       }
     }
-    if (session_) (void)finish_ffmpeg(std::move(std::exchange(session_, std::nullopt)->child));
+    finish_open_session();
   }
 
  private:
@@ -75,7 +75,7 @@ class RepeaterThread {
   }
 
   Result<void, RecordingError> start_session(const std::filesystem::path& folder, std::uint64_t n) {
-    if (session_) (void)finish_ffmpeg(std::move(std::exchange(session_, std::nullopt)->child));
+    finish_open_session();
     std::vector<std::string> args = {"-y",
                                      "-f",
                                      "rawvideo",
@@ -98,8 +98,23 @@ class RepeaterThread {
     return {};
   }
 
+  // A command that arrives while the repeater is behind its clock (a slow
+  // encoder) is handled before the missed ticks; an ending session still
+  // gets them, so its video is as long as the session was.
+  void catch_up(RepeaterSession& session) {
+    const std::uint64_t due = repeater_ticks_due(Clock::now() - session.start, kCameraFramePeriod);
+    while (session.ticks < due) tick(session);
+  }
+
+  void finish_open_session() {
+    if (!session_) return;
+    catch_up(*session_);
+    (void)finish_ffmpeg(std::move(std::exchange(session_, std::nullopt)->child));
+  }
+
   Result<std::uint64_t, RecordingError> end_session() {
     if (!session_) return std::uint64_t{0};
+    catch_up(*session_);
     RepeaterSession session = std::move(*std::exchange(session_, std::nullopt));
     KR_TRY(finish_ffmpeg(std::move(session.child)));
     return session.ticks;

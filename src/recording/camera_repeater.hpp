@@ -8,7 +8,8 @@
 // faster than the clock are dropped. Each session's camera video thus has one
 // frame per period of wall-clock time and stays in step with the screen and
 // the sound. A repeater that falls behind (a slow encoder) catches up by
-// emitting the missed ticks back to back.
+// emitting the missed ticks back to back, also when the session ends while
+// it is behind.
 //
 // Files of a session n, for the channel name "channel-<k>-camera", in the
 // folder given at the session's start: "channel-<k>-camera-<n>.m3u8" with its

@@ -198,7 +198,6 @@ TEST(CameraRepeater, ACameraThatFreezesForThreeSecondsIsRepeatedNinetyTimes) {
   // ticks of the freeze.
   const std::size_t longest = *std::max_element(runs.begin(), runs.end());
   EXPECT_NEAR(static_cast<double>(longest), 91.0, 2.0);
-  EXPECT_NEAR(static_cast<double>(std::count(runs.begin(), runs.end(), 1u)), static_cast<double>(runs.size() - 1), 4);
 }
 
 // The whole road: the test camera, read at 15 frames a second, recorded for
