@@ -1,0 +1,298 @@
+#include "recording/camera_repeater.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/temp_folder.hpp"
+#include "platform/testing/fake_program.hpp"
+#include "recording/camera_test_support.hpp"
+#include "recording/recording_test_support.hpp"
+#include "recording/video_probe.hpp"
+
+namespace kr::recording {
+namespace {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using test::frame_brightness;
+using test::read_whole_file;
+using test::run_lengths;
+using test::ScopedEnv;
+using test::shared_flat_frame;
+
+RecorderLog open_log(const fs::path& folder) {
+  auto log = open_recorder_log(folder);
+  EXPECT_TRUE(log) << log.error().message();
+  return log ? *log : RecorderLog();
+}
+
+constexpr std::uint32_t kWidth = 64;
+constexpr std::uint32_t kHeight = 48;
+
+RepeaterSettings small_settings(std::shared_ptr<CameraFrameSlot> slot, RecorderLog log) {
+  RepeaterSettings settings;
+  settings.slot = std::move(slot);
+  settings.width = kWidth;
+  settings.height = kHeight;
+  settings.bitrate = 1500000;
+  settings.channel_name = "channel-2-camera";
+  settings.log = std::move(log);
+  return settings;
+}
+
+// The flat grey of frame i: twenty levels far enough apart to tell after
+// encoding, neighbours always different.
+std::uint8_t level(std::size_t i) { return static_cast<std::uint8_t>(30 + 10 * (i % 20)); }
+
+TEST(CameraBitrate, FollowsTheDisplayFormulaWithTheCameraSize) {
+  struct Case {
+    std::uint32_t width, height;
+    double quality;
+    std::uint64_t bitrate;
+  };
+  const Case cases[] = {
+      {1280, 720, 0.85, 3614583},  {1280, 960, 0.85, 4819444},  {640, 480, 0.85, 1500000},
+      {1280, 720, 2.0, 5421874},   // the factor held to 1.5
+      {1920, 1080, 0.1, 2439843},  // raised to 0.3
+      {1280, 720, 0.1, 1500000},   // 0.3 of 720p is below the floor
+      {8192, 8192, 1.5, 80000000}, {1280, 720, std::nan(""), 1500000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(camera_bitrate(c.width, c.height, c.quality), c.bitrate) << c.width << "x" << c.height << " " << c.quality;
+  }
+}
+
+TEST(RepeaterTicksDue, OneAtTheStartAndOneMoreEveryPeriod) {
+  EXPECT_EQ(repeater_ticks_due(0ns, kCameraFramePeriod), 1u);
+  EXPECT_EQ(repeater_ticks_due(33'333'332ns, kCameraFramePeriod), 1u);
+  EXPECT_EQ(repeater_ticks_due(33'333'333ns, kCameraFramePeriod), 2u);
+  EXPECT_EQ(repeater_ticks_due(3s, kCameraFramePeriod), 91u);
+  EXPECT_EQ(repeater_ticks_due(10s, kCameraFramePeriod), 301u);
+  EXPECT_EQ(repeater_ticks_due(-1ns, kCameraFramePeriod), 0u);
+}
+
+TEST(CameraRepeater, AStoppedRepeaterAnswersThatItStopped) {
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  auto repeater = spawn_frame_repeater(small_settings(slot, RecorderLog()));
+  ASSERT_TRUE(repeater) << repeater.error().display();
+  // An end without a session is 0 and starts nothing.
+  auto ended = end_camera_session(*repeater);
+  ASSERT_TRUE(ended) << ended.error().display();
+  EXPECT_EQ(*ended, 0u);
+  stop_camera_repeater(*repeater);
+  stop_camera_repeater(*repeater);  // again: nothing happens
+  EXPECT_EQ(start_camera_session(*repeater, 0, fs::temp_directory_path()).error().display(),
+            "capture: camera repeater stopped");
+  EXPECT_EQ(end_camera_session(*repeater).error().display(), "capture: camera repeater stopped");
+}
+
+TEST(CameraRepeater, AnEncoderThatCannotStartFailsTheSession) {
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  auto started = start_camera_session(*repeater, 0, folder / "missing");
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().kind(), RecordingError::Kind::Io);
+  EXPECT_EQ(started.error().path(), "ffmpeg");
+  EXPECT_EQ(*end_camera_session(*repeater), 0u);  // no session was opened
+}
+
+// Publishes frames into `slot` on a clock of its own, half a tick out of
+// phase with the repeater's, so that a little lateness on either side does
+// not change which frame a tick takes.
+class Feeder {
+ public:
+  // `period` between frames, each frame the next level; frames `freeze_from`
+  // .. `freeze_from + freeze_count - 1` are never published (the camera
+  // froze) and the one after them comes when it is due.
+  Feeder(std::shared_ptr<CameraFrameSlot> slot, Clock::time_point start, std::chrono::nanoseconds period,
+         std::size_t count, std::size_t freeze_from = SIZE_MAX, std::size_t freeze_count = 0)
+      : thread_([=, this] {
+          for (std::size_t i = 0; i < count && !stop_; ++i) {
+            if (i >= freeze_from && i < freeze_from + freeze_count) continue;
+            std::this_thread::sleep_until(start + period * i);
+            slot->publish(shared_flat_frame(kWidth, kHeight, level(i)));
+          }
+        }) {}
+  ~Feeder() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Runs one session of `duration` on a repeater fed by `feed(start)`; returns
+// the decoded frames' brightness, after checking that the video holds one
+// frame per tick.
+template <class Feed>
+std::vector<double> repeat_session(const fs::path& folder, std::chrono::milliseconds duration, Feed feed) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  slot->publish(shared_flat_frame(kWidth, kHeight, level(0)));
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder)));
+  EXPECT_TRUE(repeater);
+  if (!repeater) return {};
+  auto started = start_camera_session(*repeater, 0, folder);
+  const auto start = Clock::now();
+  EXPECT_TRUE(started) << started.error().display();
+  std::uint64_t ticks = 0;
+  Clock::duration length{};
+  {
+    auto feeder = feed(slot, start);
+    std::this_thread::sleep_until(start + duration);
+    length = Clock::now() - start;
+    auto ended = end_camera_session(*repeater);
+    EXPECT_TRUE(ended) << ended.error().display();
+    ticks = ended ? *ended : 0;
+  }
+  // One tick per period of the session (a late end makes it longer).
+  EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(length / kCameraFramePeriod), 3);
+  const auto means = frame_brightness(folder / "channel-2-camera-0.m3u8");
+  EXPECT_EQ(means.size(), ticks);
+  return means;
+}
+
+TEST(CameraRepeater, ACameraAtFifteenFramesASecondShowsEachFrameTwice) {
+  kr::test::TempFolder folder("repeater");
+  const auto means = repeat_session(folder.path(), 2000ms, [](auto slot, Clock::time_point start) {
+    // Frame i at start + 1/60 s + i/15 s: the ticks at 2i/30 and (2i+1)/30
+    // of the next frame both take it.
+    return std::make_unique<Feeder>(slot, start + kCameraFramePeriod * 3 / 2, kCameraFramePeriod * 2, 30);
+  });
+  const auto runs = run_lengths(means);
+  ASSERT_GT(runs.size(), 20u);
+  // The first and last run are cut by the session's ends.
+  const auto inner = std::vector<std::size_t>(runs.begin() + 1, runs.end() - 1);
+  // On a busy machine a late tick or frame moves a boundary by one; on
+  // average each frame still shows twice.
+  const auto twos = std::count(inner.begin(), inner.end(), 2u);
+  EXPECT_GE(static_cast<double>(twos), 0.6 * static_cast<double>(inner.size()));
+  const double mean_run = std::accumulate(inner.begin(), inner.end(), 0.0) / static_cast<double>(inner.size());
+  EXPECT_NEAR(mean_run, 2.0, 0.25);
+}
+
+TEST(CameraRepeater, ACameraThatFreezesForThreeSecondsIsRepeatedNinetyTimes) {
+  kr::test::TempFolder folder("repeater");
+  // Frames every tick for half a second, then none for three seconds (90
+  // frames never come), then frames again.
+  const auto means = repeat_session(folder.path(), 4000ms, [](auto slot, Clock::time_point start) {
+    return std::make_unique<Feeder>(slot, start + kCameraFramePeriod / 2, kCameraFramePeriod, 120, 15, 90);
+  });
+  const auto runs = run_lengths(means);
+  ASSERT_FALSE(runs.empty());
+  // The last frame before the freeze shows for its own tick and the 90
+  // ticks of the freeze.
+  const std::size_t longest = *std::max_element(runs.begin(), runs.end());
+  EXPECT_NEAR(static_cast<double>(longest), 91.0, 2.0);
+}
+
+// The whole road: the test camera, read at 15 frames a second, recorded for
+// three seconds on channel 2, then a second session after a pause.
+TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("recording");
+  const RecorderLog log = open_log(folder.path());
+  auto camera = open_camera("kestrova-test-camera:640x360@15", log);
+  ASSERT_TRUE(camera) << camera.error().display();
+  auto repeater = spawn_camera_repeater(*camera, 2, 0.85, log);
+  ASSERT_TRUE(repeater) << repeater.error().display();
+  EXPECT_EQ(repeater->channel_name(), "channel-2-camera");
+
+  for (std::uint64_t session = 0; session < 2; ++session) {
+    ASSERT_TRUE(start_camera_session(*repeater, session, folder.path()));
+    const auto start = Clock::now();
+    std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
+    const auto length = Clock::now() - start;  // a little more on a busy machine
+    auto frames = end_camera_session(*repeater);
+    ASSERT_TRUE(frames) << frames.error().display();
+    EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(length / kCameraFramePeriod), 2.0);
+    EXPECT_GE(*frames, session == 0 ? 89u : 29u);
+    const fs::path playlist = folder / ("channel-2-camera-" + std::to_string(session) + ".m3u8");
+    EXPECT_NE(read_whole_file(playlist).find("#EXT-X-ENDLIST"), std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / ("channel-2-camera-" + std::to_string(session) + "-0000.mp4")));
+    EXPECT_EQ(frame_brightness(playlist).size(), *frames);
+    auto probe = ffprobe_json(playlist, media::InputOrigin::OwnRecording);
+    ASSERT_TRUE(probe) << probe.error().display();
+    EXPECT_EQ(probe->width, 640u);
+    EXPECT_EQ(probe->height, 360u);
+    EXPECT_NEAR(probe->fps, 30.0, 0.01);
+  }
+  stop_camera_repeater(*repeater);
+
+  // A frame of the video, for a look.
+  const fs::path shots = fs::current_path() / "screenshots";
+  fs::create_directories(shots);
+  const std::string input = (folder / "channel-2-camera-0.m3u8").string();
+  const std::string picture = (shots / "camera_channel_frame.png").string();
+  media::testing_support::make_media({"-i", input, "-vf", "select=eq(n\\,45)", "-frames:v", "1", picture});
+
+  const std::string text = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(text.find("Camera channel channel-2-camera. device=kestrova-test-camera:640x360@15 size=640x360 "
+                      "bitrate=1500000"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("Starting video session 1. file=channel-2-camera-1.m3u8"), std::string::npos);
+  EXPECT_NE(text.find("Spawning ffmpeg -y -f rawvideo -pix_fmt yuv420p -video_size 640x360 -framerate 30 "
+                      "-i pipe:0 -c:v libx264"),
+            std::string::npos)
+      << text;
+}
+
+TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  std::this_thread::sleep_for(500ms);
+  ASSERT_TRUE(start_camera_session(*repeater, 1, folder.path()));
+  const auto second_start = Clock::now();
+  // Session 0's files are whole before session 1 starts.
+  EXPECT_NE(read_whole_file(folder / "channel-2-camera-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
+  EXPECT_NEAR(static_cast<double>(frame_brightness(folder / "channel-2-camera-0.m3u8").size()), 15.0, 3.0);
+  std::this_thread::sleep_for(300ms);
+  const auto second_length = Clock::now() - second_start;
+  auto frames = end_camera_session(*repeater);
+  ASSERT_TRUE(frames) << frames.error().display();
+  EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
+}
+
+// After the encoder went away no further frame is written, but every tick
+// still counts, and the end reports how the encoder ended.
+TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
+  kr::test::TempFolder folder("repeater");
+  // An "encoder" that reads nothing and ends at once.
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exit 0").string());
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  std::this_thread::sleep_for(1000ms);
+  auto frames = end_camera_session(*repeater);
+  ASSERT_TRUE(frames) << frames.error().display();
+  EXPECT_NEAR(static_cast<double>(*frames), 30.0, 2.0);
+  const std::string text = read_whole_file(folder / kRecorderLogName);
+  EXPECT_EQ(text.find("Frame write failed: I/O error at ffmpeg stdin: "), text.rfind("Frame write failed"))
+      << text;
+  EXPECT_NE(text.find("Frame write failed"), std::string::npos) << text;
+}
+
+}  // namespace
+}  // namespace kr::recording
