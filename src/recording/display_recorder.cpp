@@ -98,6 +98,11 @@ std::vector<std::string> display_output_args(const DisplayCaptureSettings& setti
   } else {
     args.emplace_back(media::kBt709Conversion);
   }
+  // The output's rate is the recorder's, not ffmpeg's guess from the first
+  // grabs (on a busy machine their times jitter and it guesses 30000/1001
+  // for 30), and every slot of its frame grid gets a picture: a grab that
+  // comes late repeats the last one instead of leaving a gap.
+  args.insert(args.end(), {"-r", std::to_string(settings.fps), "-fps_mode", "cfr"});
   const std::uint64_t bitrate = display_bitrate(settings.width_px, settings.height_px, settings.quality);
   for (std::string& a : h264_encoder_args(kChannelBase, bitrate, encoder, session)) args.push_back(std::move(a));
   return args;

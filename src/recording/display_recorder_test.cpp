@@ -74,7 +74,8 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   DisplayCaptureSettings settings{":0", {0, 0, 1920, 1080, 0, 0}, 1920, 1080, 60, 0.85};
   const std::vector<std::string> expected = {
       "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "60", "-video_size", "1920x1080", "-i", ":0+0,0",
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
+      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
+      "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
       "h264_metadata=video_full_range_flag=0:colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1",
@@ -371,7 +372,7 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("Spawning ffmpeg -y -f x11grab -draw_mouse 0 -framerate 30 -video_size 320x240 -i " +
-                     services.display + "+100,50 -vf scale=out_color_matrix=bt709:out_range=tv -c:v libx264"),
+                     services.display + "+100,50 -vf scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
             std::string::npos)
       << log;
 }
