@@ -1,0 +1,381 @@
+// Include the X test display first: it brings in Xlib before GoogleTest.
+#include "platform/testing/x11_test_display.hpp"
+
+#include "recording/display_recorder.hpp"
+
+#include <cmath>
+#include <limits>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/temp_folder.hpp"
+#include "platform/fake/displays.hpp"
+#include "platform/fake/windows.hpp"
+#include "platform/testing/fake_program.hpp"
+#include "platform/testing/services.hpp"
+#include "recording/recording_test_support.hpp"
+#include "recording/video_probe.hpp"
+
+namespace kr::recording {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::read_whole_file;
+using test::ScopedEnv;
+
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+TEST(DisplayRecorder, RegionIsEvenRoundedAndAtLeastTwo) {
+  struct Case {
+    Rect bounds;
+    double scale;
+    platform::Rect monitor;
+    DisplayRegion region;
+  };
+  const Case cases[] = {
+      // round(1000.5 × 1.5) = 1501, lowest bit cleared.
+      {{0, 0, 1000.5, 600}, 1.5, {0, 0, 2560, 1440}, {0, 0, 1500, 900, 0, 0}},
+      // Sides of 0, 1, 2 and 3 pixels are all recorded 2 wide; 5 gives 4.
+      {{10, 20, 1, 0}, 1, {0, 0, 1280, 720}, {10, 20, 2, 2, 10, 20}},
+      {{10, 20, 3, 5}, 1, {0, 0, 1280, 720}, {10, 20, 2, 4, 10, 20}},
+      // Corners round half away from zero; the offset is from the monitor's corner.
+      {{1280.25, -0.5, 640, 360}, 2, {1920, -100, 2560, 1440}, {2561, -1, 1280, 720, 641, 99}},
+      // NaN gives 0 and the smallest region; huge sides saturate.
+      {{kNaN, kNaN, kNaN, 1e30}, 1, {0, 0, 100, 100}, {0, 0, 2, 4294967294u, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(display_region(c.bounds, c.scale, c.monitor), c.region)
+        << c.bounds.x << "," << c.bounds.y << " " << c.bounds.width << "x" << c.bounds.height << " @" << c.scale;
+  }
+}
+
+TEST(DisplayRecorder, BitrateFollowsPixelsAndQuality) {
+  struct Case {
+    std::uint32_t width, height;
+    double quality;
+    std::uint64_t bitrate;
+  };
+  const Case cases[] = {
+      {1920, 1080, 0.85, 8132811},  {2560, 1440, 0.85, 14458332},
+      {640, 360, 0.85, 1500000},    // raised to the floor
+      {7680, 4320, 0.85, 80000000}, // capped
+      {2560, 1440, 0.17, 4337499},  // the factor 0.3
+      {2560, 1440, 2.0, 21687498},  // the factor 1.5
+      {1920, 1080, kNaN, 1500000},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(display_bitrate(c.width, c.height, c.quality), c.bitrate) << c.width << "x" << c.height << " q" << c.quality;
+  }
+}
+
+TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
+  DisplayCaptureSettings settings{":0", {0, 0, 1920, 1080, 0, 0}, 1920, 1080, 60, 0.85};
+  const std::vector<std::string> expected = {
+      "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "60", "-video_size", "1920x1080", "-i", ":0+0,0",
+      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
+      "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
+      "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
+      "bt709", "-color_range", "tv", "-bsf:v",
+      "h264_metadata=video_full_range_flag=0:colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1",
+      "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod", "-hls_segment_type", "fmp4", "-hls_flags",
+      "independent_segments", "-hls_list_size", "0", "-start_number", "1", "-hls_fmp4_init_filename",
+      "channel-1-display-0-0000.mp4", "-hls_segment_filename", "channel-1-display-0-%04d.m4s",
+      "channel-1-display-0.m3u8"};
+  EXPECT_EQ(display_capture_args(settings, "libx264", 0), expected);
+
+  // A region of another size than the video is scaled, and later sessions
+  // write their own files.
+  settings.x_display = ":3.1";
+  settings.region = {100, 50, 1500, 900, 100, 50};
+  settings.width_px = 1000;
+  settings.height_px = 600;
+  const auto scaled = display_capture_args(settings, "libx264", 2);
+  ASSERT_GT(scaled.size(), 13u);
+  EXPECT_EQ(scaled[8], "1500x900");
+  EXPECT_EQ(scaled[10], ":3.1+100,50");
+  EXPECT_EQ(scaled[11], "-vf");
+  EXPECT_EQ(scaled[12], "scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
+  EXPECT_EQ(scaled.back(), "channel-1-display-2.m3u8");
+}
+
+TEST(DisplayRecorder, FrameCountEstimate) {
+  EXPECT_EQ(estimated_frame_count(60, 10500ms), 630u);
+  EXPECT_EQ(estimated_frame_count(30, 999ms), 29u);
+  EXPECT_EQ(estimated_frame_count(60, -5ms), 0u);
+}
+
+// A recorder on a fake monitor whose ffmpeg is a script; the X display is
+// never opened.
+struct FakeDesktop {
+  platform::fake::FakeDisplayService displays;
+  platform::fake::FakeWindowService windows;
+  DisplayCaptureServices services{displays, windows, ":99"};
+  DisplayPlan plan;
+
+  FakeDesktop() {
+    displays.monitors = {{.device_name = "screen", .bounds = {0, 0, 1280, 720}, .number = 1, .primary = true}};
+    plan.display_id = 1;
+    plan.bounds = {100, 50, 320, 240};
+    plan.width_px = 320;
+    plan.height_px = 240;
+  }
+};
+
+RecorderLog open_log(const fs::path& folder) {
+  auto log = open_recorder_log(folder);
+  EXPECT_TRUE(log) << log.error().message();
+  return log ? *log : RecorderLog();
+}
+
+// A script line that answers the device listing with x11grab (counting the
+// listings in `count_file`), then runs `rest` for a capture.
+std::string fake_ffmpeg(const fs::path& count_file, const std::string& rest) {
+  return "case \" $* \" in *\" -devices \"*) echo x >> '" + count_file.string() +
+         "'; printf ' D  x11grab         X11 screen capture\\n'; exit 0;; esac\n" + rest;
+}
+
+TEST(DisplayRecorder, CreationChecksDisplayAndGrabberOncePerProcess) {
+  kr::test::TempFolder folder("create");
+  const fs::path count = folder / "listings";
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(count, "exit 0")).string());
+  FakeDesktop desktop;
+  RecordingConfig config;
+  config.fps = 0;
+  config.excluded_window_ids = {7, 8};
+
+  for (int i = 0; i < 2; ++i) {
+    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+    ASSERT_TRUE(recorder) << recorder.error().display();
+    EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
+    EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
+    EXPECT_EQ((*recorder)->frame_rate(), 1u);
+    // X11 keeps no window out of a capture.
+    EXPECT_TRUE((*recorder)->excluded_windows().empty());
+  }
+  // The second recorder on the display asked ffmpeg nothing.
+  EXPECT_EQ(read_whole_file(count), "x\n");
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("[DisplayRecorder] X11Grab region=(100, 50, 320, 240) monitorOffset=(100, 50) scale=1 "
+                     "excludedWindows=0 plan=DisplayPlan { display_id: 1,"),
+            std::string::npos)
+      << log;
+
+  DisplayPlan elsewhere = desktop.plan;
+  elsewhere.display_id = 3;
+  auto missing = create_display_recorder(config, elsewhere, RecorderLog(), desktop.services);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().display(), "invalid configuration: display 3 not found");
+}
+
+TEST(DisplayRecorder, FfmpegWithoutX11GrabIsRefused) {
+  kr::test::TempFolder folder("no_x11grab");
+  ScopedEnv ffmpeg("KR_FFMPEG",
+                   kr::test::write_fake_program(folder / "bin", "ffmpeg", "printf ' D  fbdev  Linux framebuffer\\n'").string());
+  FakeDesktop desktop;
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, RecorderLog(), desktop.services);
+  ASSERT_FALSE(recorder);
+  EXPECT_EQ(recorder.error(), RecordingError::capture("this ffmpeg has no x11grab"));
+}
+
+// Polls as the recorder status does, every frame, until a failure shows.
+std::optional<std::string> poll_until_failure(DisplayRecorder& recorder, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < end) {
+    if (auto failure = poll_display_recorder(recorder)) return failure;
+    std::this_thread::sleep_for(16ms);
+  }
+  return std::nullopt;
+}
+
+TEST(DisplayRecorder, AGrabberThatEndsMidSessionShowsAtOnce) {
+  struct Case {
+    const char* script;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"echo 'Cannot open display :99, error 1.' >&2; exit 1", "capture: DisplayRecorder: ffmpeg exited with exit code: 1"},
+      {"exit 0", "capture: DisplayRecorder: ffmpeg stopped grabbing before the session ended"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.script);
+    kr::test::TempFolder folder("dies");
+    ScopedEnv ffmpeg("KR_FFMPEG",
+                     kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(folder / "n", c.script)).string());
+    FakeDesktop desktop;
+    auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+    ASSERT_TRUE(recorder) << recorder.error().display();
+    DisplayRecorder& display = **recorder;
+    ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
+
+    // The session is still open, yet the status already holds the failure.
+    EXPECT_EQ(poll_until_failure(display, 10s), c.failure);
+    EXPECT_EQ(display.last_error(), c.failure);
+    auto ended = end_display_session(display);
+    ASSERT_FALSE(ended);
+    EXPECT_EQ(ended.error().display(), c.failure);
+    EXPECT_EQ(display.last_error(), c.failure);
+    // Ending again finds no session and keeps the failure.
+    EXPECT_EQ(end_display_session(display), 0u);
+    EXPECT_EQ(poll_display_recorder(display), c.failure);
+
+    const std::string log = read_whole_file(folder / kRecorderLogName);
+    EXPECT_NE(log.find(std::string("error    [DisplayRecorder] ") + c.failure), std::string::npos) << log;
+  }
+}
+
+TEST(DisplayRecorder, AGrabberIgnoringQuitIsKilled) {
+  kr::test::TempFolder folder("stubborn");
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg",
+                                                             fake_ffmpeg(folder / "n", "exec /bin/sleep 60"))
+                                    .string());
+  FakeDesktop desktop;
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  DisplayRecorder& display = **recorder;
+  display.set_quit_deadline(300ms);
+  ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(poll_display_recorder(display), std::nullopt);  // still running
+
+  const auto start = std::chrono::steady_clock::now();
+  auto ended = end_display_session(display);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  ASSERT_FALSE(ended);
+  const std::string killed = "capture: DisplayRecorder: ffmpeg exited with signal: 9 (SIGKILL)";
+  EXPECT_EQ(ended.error().display(), killed);
+  EXPECT_EQ(display.last_error(), killed);
+}
+
+TEST(DisplayRecorder, AGrabberThatCannotStartStoresNoSession) {
+  kr::test::TempFolder folder("no_start");
+  ScopedEnv ffmpeg("KR_FFMPEG",
+                   kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(folder / "n", "exit 0")).string());
+  FakeDesktop desktop;
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, RecorderLog(), desktop.services);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  // A working folder that does not exist.
+  auto begun = begin_display_session(**recorder, 0, folder / "listings-missing" / "x");
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error().kind(), RecordingError::Kind::Io);
+  EXPECT_EQ(end_display_session(**recorder), 0u);
+  EXPECT_EQ((*recorder)->last_error(), std::nullopt);
+}
+
+// ---- Real captures of the test X server.
+
+struct Rgb {
+  int r, g, b;
+};
+
+// The RGB pixels of the first frame of `playlist`, and its PNG beside it for a look.
+std::vector<std::uint8_t> first_frame_rgb(const fs::path& playlist, const fs::path& png) {
+  auto run = [&](std::vector<std::string> output) {
+    platform::Command command("/usr/bin/ffmpeg");
+    command.args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", playlist.string(),
+                    "-frames:v", "1"};
+    command.args.insert(command.args.end(), output.begin(), output.end());
+    auto out = platform::run_to_completion(std::move(command), {.time_limit = std::chrono::seconds(60)});
+    EXPECT_TRUE(out && out->status.success()) << (out ? out->stderr_bytes : out.error().message());
+    return out ? out->stdout_bytes : std::string();
+  };
+  run({png.string()});
+  const std::string raw = run({"-f", "rawvideo", "-pix_fmt", "rgb24", "-"});
+  return std::vector<std::uint8_t>(raw.begin(), raw.end());
+}
+
+void expect_colour(const std::vector<std::uint8_t>& rgb, int width, int x, int y, Rgb want) {
+  const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 3;
+  ASSERT_LT(at + 2, rgb.size());
+  const Rgb got{rgb[at], rgb[at + 1], rgb[at + 2]};
+  // Limited-range 4:2:0 H.264: a little off at most. Pixels converted with
+  // the wrong matrix for their BT.709 tags show pure green as 0, 215, 0.
+  EXPECT_NEAR(got.r, want.r, 12) << "at " << x << "," << y;
+  EXPECT_NEAR(got.g, want.g, 12) << "at " << x << "," << y;
+  EXPECT_NEAR(got.b, want.b, 12) << "at " << x << "," << y;
+}
+
+TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
+  kr::test::TempFolder folder("live");
+
+  // A painted window exactly under the region at (100, 50): red, with a green
+  // top-left and a blue bottom-right quarter.
+  kr::test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  const ::Window window =
+      x.create_window({.x = 100, .y = 50, .width = 320, .height = 240, .rgb = 0xff0000, .override_redirect = true});
+  x.fill(window, 0, 0, 160, 120, 0x00ff00);
+  x.fill(window, 160, 120, 160, 120, 0x0000ff);
+
+  auto displays = platform::x11_display_service(services.display);
+  auto windows = platform::x11_window_service(services.display);
+  const DisplayCaptureServices capture{*displays, *windows, services.display};
+  const auto monitors = displays->enumerate_monitors();
+  ASSERT_FALSE(monitors.empty());
+  CaptureSources sources;
+  sources.displays = list_displays(*displays);
+  auto plan = plan_display(CaptureSource::Area{monitors[0].number, {100, 50, 320, 240}}, sources);
+  ASSERT_TRUE(plan) << plan.error().display();
+  ASSERT_EQ(plan->width_px, 320u);
+
+  RecordingConfig config;
+  config.fps = 30;
+  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  for (std::uint64_t session = 0; session < 2; ++session) {
+    ASSERT_TRUE(begin_display_session(**recorder, session, folder.path()));
+    std::this_thread::sleep_for(2s);
+    EXPECT_EQ(poll_display_recorder(**recorder), std::nullopt);
+    auto frames = end_display_session(**recorder);
+    ASSERT_TRUE(frames) << frames.error().display();
+    EXPECT_GE(*frames, 55u);
+    EXPECT_LE(*frames, 75u);
+  }
+  shutdown_display_recorder(**recorder);
+
+  for (int session = 0; session < 2; ++session) {
+    const fs::path playlist = folder / ("channel-1-display-" + std::to_string(session) + ".m3u8");
+    const std::string text = read_whole_file(playlist);
+    EXPECT_NE(text.find("#EXT-X-ENDLIST"), std::string::npos) << text;
+    EXPECT_TRUE(fs::exists(folder / ("channel-1-display-" + std::to_string(session) + "-0000.mp4")));
+    EXPECT_TRUE(fs::exists(folder / ("channel-1-display-" + std::to_string(session) + "-0001.m4s")));
+  }
+
+  // What a player sees of the stream.
+  platform::Command probe("/usr/bin/ffprobe");
+  probe.args = {"-v", "error", "-select_streams", "v:0", "-show_entries",
+                "stream=codec_name,pix_fmt,color_space,color_primaries,color_transfer,color_range,r_frame_rate,width,"
+                "height",
+                "-of", "default=noprint_wrappers=1", (folder / "channel-1-display-0.m3u8").string()};
+  auto probed = platform::run_to_completion(std::move(probe), {.time_limit = std::chrono::seconds(60)});
+  ASSERT_TRUE(probed && probed->status.success());
+  for (const char* line : {"codec_name=h264", "pix_fmt=yuv420p", "color_space=bt709", "color_primaries=bt709",
+                           "color_transfer=bt709", "color_range=tv", "r_frame_rate=30/1", "width=320", "height=240"}) {
+    EXPECT_NE(probed->stdout_bytes.find(line), std::string::npos) << line << " in\n" << probed->stdout_bytes;
+  }
+
+  const fs::path png_folder = fs::current_path() / "screenshots";
+  fs::create_directories(png_folder);
+  const auto rgb = first_frame_rgb(folder / "channel-1-display-1.m3u8", png_folder / "display_recorder_region.png");
+  ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+  expect_colour(rgb, 320, 40, 30, {0, 255, 0});
+  expect_colour(rgb, 320, 280, 40, {255, 0, 0});
+  expect_colour(rgb, 320, 40, 200, {255, 0, 0});
+  expect_colour(rgb, 320, 280, 200, {0, 0, 255});
+  // The region's edges are the window's: nothing of the black root shows.
+  expect_colour(rgb, 320, 1, 1, {0, 255, 0});
+  expect_colour(rgb, 320, 318, 238, {0, 0, 255});
+
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("Spawning ffmpeg -y -f x11grab -draw_mouse 0 -framerate 30 -video_size 320x240 -i " +
+                     services.display + "+100,50 -vf scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
+            std::string::npos)
+      << log;
+}
+
+}  // namespace
+}  // namespace kr::recording
