@@ -149,11 +149,7 @@ Result<CameraRepeater, RecordingError> spawn_repeater(RepeaterSettings settings,
 }  // namespace
 
 std::uint64_t camera_bitrate(std::uint32_t width, std::uint32_t height, double quality) {
-  const double factor = std::clamp(quality / 0.85, 0.3, 1.5);
-  double bits = static_cast<double>(width) * static_cast<double>(height) * 16943358.0 / 4320000.0 * factor;
-  if (!(bits >= 1500000.0)) bits = 1500000.0;  // a NaN quality gets the floor too
-  bits = std::min(bits, 80000000.0);
-  return static_cast<std::uint64_t>(bits);
+  return capture_bitrate(width, height, quality);
 }
 
 std::uint64_t repeater_ticks_due(std::chrono::nanoseconds elapsed, std::chrono::nanoseconds period) {

@@ -63,11 +63,7 @@ DisplayRegion display_region(const Rect& bounds, double scale, const platform::R
 }
 
 std::uint64_t display_bitrate(std::uint32_t width_px, std::uint32_t height_px, double quality) {
-  const double factor = std::clamp(quality / 0.85, 0.3, 1.5);
-  double bits = static_cast<double>(width_px) * static_cast<double>(height_px) * 16943358.0 / 4320000.0 * factor;
-  if (!(bits >= 1500000.0)) bits = 1500000.0;  // a NaN quality gets the floor too
-  bits = std::min(bits, 80000000.0);
-  return static_cast<std::uint64_t>(bits);
+  return capture_bitrate(width_px, height_px, quality);
 }
 
 std::vector<std::string> display_input_args(const DisplayCaptureSettings& settings) {

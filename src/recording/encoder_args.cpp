@@ -1,5 +1,6 @@
 #include "recording/encoder_args.hpp"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "core/utf8.hpp"
@@ -79,5 +80,13 @@ std::vector<std::string> hls_output_args(std::string_view channel_name) {
 }
 
 void forget_video_encoder_choice_for_testing() { encoder_choice().forget(); }
+
+std::uint64_t capture_bitrate(std::uint32_t width, std::uint32_t height, double quality) {
+  const double factor = std::clamp(quality / 0.85, 0.3, 1.5);
+  double bits = static_cast<double>(width) * static_cast<double>(height) * 16943358.0 / 4320000.0 * factor;
+  if (!(bits >= 1500000.0)) bits = 1500000.0;  // a NaN quality gets the floor too
+  bits = std::min(bits, 80000000.0);
+  return static_cast<std::uint64_t>(bits);
+}
 
 }  // namespace kr::recording

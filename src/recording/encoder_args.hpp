@@ -38,6 +38,12 @@ const std::optional<std::string>& video_encoder_override();
 // The override, or "libx264".
 std::string video_encoder_name();
 
+// The bitrate of a captured picture of `width` x `height` pixels: about 8.1
+// Mb/s for 1080p at quality 0.85, scaled by quality / 0.85 held to 0.3-1.5,
+// then held to 1.5-80 Mb/s (a NaN quality gets the floor). The display and
+// the camera channels both use it.
+std::uint64_t capture_bitrate(std::uint32_t width, std::uint32_t height, double quality);
+
 // The video options of one channel: "-c:v" and `encoder`, the encoder's own
 // options (libx264, h264_nvenc, h264_amf, h264_qsv and h264_videotoolbox have
 // some; any other name none), the common options (high profile, `bitrate` in
