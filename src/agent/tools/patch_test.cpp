@@ -97,7 +97,9 @@ TEST(PatchProject, OperationsThatApply) {
     const Json view = project_to_value(context.project);
     const Json* found = core::json_pointer_find(view, row.pointer);
     ASSERT_NE(found, nullptr) << row.input;
-    if (row.value) EXPECT_EQ(compact(*found), row.value) << row.input;
+    if (row.value) {
+      EXPECT_EQ(compact(*found), row.value) << row.input;
+    }
   }
 }
 
@@ -201,7 +203,7 @@ TEST(PatchProject, RefusalsLeaveTheDocumentAsItWas) {
       {ops({R"({"op":"add","path":"/scenes/0/krChapters","value":[{"id":"ch1"}]})"}),
        "the patched project is not valid: missing field `title`"},
       {ops({R"({"op":"add","path":"/scenes/0","value":{}})"}),
-       "the patched project is not valid: missing field `id`"},
+       "the patched project is not valid: missing field `type`"},
   };
   for (const Row& row : rows) {
     ToolContext context = patch_context();
@@ -216,16 +218,19 @@ TEST(PatchProject, AnUnreadableEntryLeftAloneBlocksNoOtherPatch) {
   auto answer = patch(context, ops({R"({"op":"replace","path":"/name","value":"Other"})"}));
   ASSERT_TRUE(answer) << answer.error();
   EXPECT_EQ(context.project.name, "Other");
-  // Moving the scenes reaches into every list.
-  answer = patch(context, ops({R"({"op":"replace","path":"/scenes/0/name","value":"Main"})",
-                               R"({"op":"remove","path":"/scenes/0/krChapters/0/broken"})"}));
-  EXPECT_FALSE(answer);
+  // A patch reaching into that list must leave it readable.
+  answer = patch(context, ops({R"({"op":"remove","path":"/scenes/0/krChapters/0/broken"})"}));
+  EXPECT_EQ(error_of(answer), "the patched project is not valid: missing field `id`");
+  answer = patch(context, ops({R"({"op":"replace","path":"/scenes/0/krChapters","value":[]})"}));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(compact(project_to_value(context.project)["scenes"][0]["krChapters"]), "[]");
 }
 
 TEST(PatchProject, Summaries) {
   EXPECT_EQ(summarize_config_change("/config/cursor/size"), "cursor/size");
   EXPECT_EQ(summarize_config_change("/config/styles/background/blur"), "styles/background/blur");
-  EXPECT_EQ(summarize_config_change("/config/config/x"), "x");
+  EXPECT_EQ(summarize_config_change("/config//config/x"), "x");
+  EXPECT_EQ(summarize_config_change("/config/config/x"), "config/x");
   EXPECT_EQ(summarize_config_change("//name"), "name");
   EXPECT_EQ(summarize_config_change("/config"), "config");
 }
