@@ -29,9 +29,10 @@ constexpr std::string_view kNoInputLogNote =
     "No mouse or keyboard log for this recording (an imported video or an iPhone recording). "
     "Use get_motion and view_frames to find what happens when.";
 
-// A result time: whole milliseconds, halves away from zero; null when not
-// finite (JsonText::number writes that).
-JsonText& whole_ms(JsonText& out, double ms) { return out.number(std::round(ms)); }
+// A result time: whole milliseconds, halves away from zero, as
+// whole_ms_value gives them; null when not finite. A whole number is its own
+// tenth, so the writer's integer path writes it (thousands per call).
+JsonText& whole_ms(JsonText& out, double ms) { return out.tenths(std::round(ms) + 0.0); }
 
 // A word on the timeline: where its start shows, and 0.5 ms after where the
 // time half a millisecond before its end shows.
