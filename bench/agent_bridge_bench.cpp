@@ -1,12 +1,14 @@
 // The agent's view of a large project: building it and reading it back, as
-// every `get_config` and `patch_project` call does, against writing the same
-// document as a package file.
+// every `get_config` and `patch_project` call does, a whole patch of one
+// setting, against writing the same document as a package file.
 
 #include <string_view>
 
 #include <benchmark/benchmark.h>
 
 #include "agent/bridge/project_value.hpp"
+#include "agent/tools/patch.hpp"
+#include "core/json/json_reader.hpp"
 #include "core/json/envelope.hpp"
 #include "project/document/project.hpp"
 #include "bench_projects.hpp"
@@ -24,6 +26,21 @@ void BM_ViewRoundTrip(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ViewRoundTrip)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// patch_project of one setting: the view, one operation, the read-back and
+// its checks; next to BM_ViewRoundTrip, which is its floor.
+void BM_PatchOneSetting(benchmark::State& state) {
+  kr::project::Project project = kr::bench::large_project(static_cast<int>(state.range(0)));
+  const kr::core::Json ops =
+      kr::core::parse_json(R"([{"op":"replace","path":"/config/cursor/size","value":2}])").value();
+  for (auto _ : state) {
+    auto answer = kr::agent::patch_project_json(project, *ops.get_ptr<const kr::core::Json::array_t*>());
+    if (!answer) state.SkipWithError(answer.error().c_str());
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_PatchOneSetting)->Arg(2000)->Unit(benchmark::kMillisecond)->Repetitions(5)
     ->ReportAggregatesOnly(true);
 
 void BM_ProjectToValue(benchmark::State& state) {

@@ -1,5 +1,6 @@
 // The project tools on the one-hour project: the overview of get_project, the
-// options of get_options, a cut of three ranges and a speed change, with the
+// options of get_options, the transcript (9,000 words) and the activity (400
+// typing sections, 3,000 clicks, 100 idle stretches), a cut of three ranges and a speed change, with the
 // project's own serialisation beside them for scale.
 
 #include <vector>
@@ -29,6 +30,10 @@ void BM_ReadingTool(benchmark::State& state, const char* name) {
 BENCHMARK_CAPTURE(BM_ReadingTool, get_project, "get_project")
     ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_ReadingTool, get_options, "get_options")
+    ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ReadingTool, get_transcript, "get_transcript")
+    ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK_CAPTURE(BM_ReadingTool, get_activity, "get_activity")
     ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // An edit, each run on the fixture's own slices (put back untimed).

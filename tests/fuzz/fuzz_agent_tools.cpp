@@ -103,8 +103,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (answer && answer->content.starts_with('{') && !kr::core::parse_json(answer->content)) {
     std::abort();
   }
-  // A cut or a speed change leaves a playable timeline.
-  if (answer && answer->changed && !context.project.scenes.empty()) {
+  // A cut, a split or a speed change leaves a playable timeline (a patch
+  // stores what the document allows, such as a time scale of 0, which the
+  // timeline plays at 1).
+  if (answer && answer->changed && name != "patch_project" && !context.project.scenes.empty()) {
     for (const auto& s : context.project.scenes.front().slices) {
       if (!std::isfinite(s.sourceStartMs) || !std::isfinite(s.sourceEndMs) ||
           !std::isfinite(s.timeScale) || !(s.timeScale > 0)) {

@@ -10,7 +10,10 @@
 #include "agent/tools/cut.hpp"
 #include "agent/tools/options.hpp"
 #include "agent/tools/overview.hpp"
+#include "agent/tools/patch.hpp"
+#include "agent/tools/readings.hpp"
 #include "agent/tools/speed.hpp"
+#include "agent/tools/zoom.hpp"
 #include "core/json/json_pointer.hpp"
 #include "core/utf8.hpp"
 
@@ -21,9 +24,18 @@ namespace {
 // that own the other catalogue names insert their rows at their places.
 constexpr ProjectToolEntry kProjectTools[] = {
     {"get_project", get_project_tool},
+    {"get_transcript", get_transcript_tool},
+    {"get_activity", get_activity_tool},
+    {"get_motion", get_motion_tool},
+    {"view_frames", view_frames_tool},
     {"get_config", get_config_tool},
     {"cut", cut_tool},
     {"set_speed", set_speed_tool},
+    {"split", split_tool},
+    {"add_zoom", add_zoom_tool},
+    {"update_zoom", update_zoom_tool},
+    {"add_auto_zooms", add_auto_zooms_tool},
+    {"patch_project", patch_project_tool},
     {"get_options", get_options_tool},
     {"transcribe", transcribe_tool},
     {"open_export", open_export_tool},

@@ -1,6 +1,5 @@
 #include "agent/tools/speed.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -20,14 +19,6 @@ constexpr double kEdgeSlackMs = 1;
 double first_scene_length(const std::vector<project::Scene>& scenes) {
   if (scenes.empty()) return 0;
   return engine::timeline_segments(scenes.front().slices).output_length_ms();
-}
-
-// A speed in its shortest decimal form: 2, 1.5, 0.25, 16.
-std::string speed_text(double speed) {
-  char digits[32];
-  const auto written = std::to_chars(digits, digits + sizeof digits, speed,
-                                     std::chars_format::fixed);
-  return std::string(digits, written.ptr);
 }
 
 }  // namespace
@@ -57,7 +48,7 @@ ToolAnswer set_range_speed(std::vector<project::Scene>& scenes, double start_ms,
 
   const double new_length = engine::timeline_segments(scene.slices).output_length_ms();
   return tool_edit(core::Json{{"durationMs", whole_ms_value(new_length)}},
-                   "Speed " + speed_text(s) + "\u00d7 for " + format_clock_ms(start) +
+                   "Speed " + format_factor(s) + "\u00d7 for " + format_clock_ms(start) +
                        " \u2013 " + format_clock_ms(end));
 }
 
