@@ -1,5 +1,8 @@
 // Read and write throughput of the JSON layer on a 50 MB array of event-like
-// objects, with nlohmann's own parser and writer beside it as the reference.
+// objects, with nlohmann's own parser and writer beside it as the reference;
+// and one wide object of 100,000 keys, whose repeated-key check must stay
+// linear (nlohmann's std::map-based json is the reference there: its
+// ordered_json looks keys up one by one).
 
 #include <benchmark/benchmark.h>
 
@@ -81,10 +84,45 @@ void BM_WriteNlohmann(benchmark::State& state) {
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
 }
 
+// {"key-0": 0, "key-1": 1, ...}, 100,000 distinct keys (about 1.7 MB).
+const std::string& wide_object_text() {
+  static const std::string text = [] {
+    std::string s = "{";
+    for (int k = 0; k < 100000; ++k) {
+      if (k) s += ',';
+      s += "\"key-" + std::to_string(k) + "\":" + std::to_string(k);
+    }
+    s += "}";
+    return s;
+  }();
+  return text;
+}
+
+void BM_WideObjectOurs(benchmark::State& state) {
+  const std::string& text = wide_object_text();
+  for (auto _ : state) {
+    auto v = kr::core::parse_json(text);
+    if (!v) state.SkipWithError(v.error().display().c_str());
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
+void BM_WideObjectNlohmann(benchmark::State& state) {
+  const std::string& text = wide_object_text();
+  for (auto _ : state) {
+    auto v = nlohmann::json::parse(text);
+    benchmark::DoNotOptimize(v);
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
+}
+
 BENCHMARK(BM_ReadOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadNlohmann)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SkipOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteOurs)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteNlohmann)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideObjectOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WideObjectNlohmann)->Unit(benchmark::kMillisecond);
 
 }  // namespace

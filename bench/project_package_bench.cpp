@@ -76,4 +76,20 @@ void BM_ReadPackageFiles(benchmark::State& state) {
 }
 BENCHMARK(BM_ReadPackageFiles)->Arg(1)->Arg(5)->Unit(benchmark::kMillisecond);
 
+// A project whose `data` map holds 100,000 small entries in project.json
+// alone (no files in the data folder): opening it reads one wide object.
+void BM_ReadPackageWithWideData(benchmark::State& state) {
+  kr::project::PackageFiles package = large_package(0.01);
+  for (int k = 0; k < 100000; ++k) package.project.data.emplace_back("entry/" + std::to_string(k), Json(k));
+  if (!kr::project::save_package(package)) state.SkipWithError("the package could not be saved");
+  for (auto _ : state) {
+    auto read = kr::project::read_package_files(package.path);
+    if (!read) state.SkipWithError(read.error().display().c_str());
+    benchmark::DoNotOptimize(read);
+  }
+  report_size(state, package);
+  fs::remove_all(package.path);
+}
+BENCHMARK(BM_ReadPackageWithWideData)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -36,7 +36,7 @@ std::vector<project::Layout> layout_ranges() {
 void BM_CameraLayoutPerFrame(benchmark::State& state) {
   const auto base = project::default_layout_config();
   const auto layouts = layout_ranges();
-  const session::ScreenPlacement screen{
+  const session::ScreenLayout screen{
       {0, 0, 1920, 1080}, {40, 40, 1840, 1000}, {40, 40, 1777.8, 1000}, 16.0 / 9};
   double t = 0;
   for (auto _ : state) {
@@ -51,7 +51,7 @@ BENCHMARK(BM_CameraLayoutPerFrame);
 void BM_CameraLayoutDefault(benchmark::State& state) {
   const auto base = project::default_layout_config();
   const std::vector<project::Layout> layouts;
-  const session::ScreenPlacement screen{
+  const session::ScreenLayout screen{
       {0, 0, 1920, 1080}, {40, 40, 1840, 1000}, {40, 40, 1777.8, 1000}, 16.0 / 9};
   for (auto _ : state) {
     const auto layout = session::camera_layout_params(base, layouts, 1000);

@@ -1,9 +1,17 @@
 #include "core/files.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <utility>
 
 #include "core/posix_file.hpp"
 
@@ -20,47 +28,233 @@ kr::Error refused(std::string_view name, const std::filesystem::path& folder) {
                    path_display(folder) + "."};
 }
 
-}  // namespace
+class FileErrorCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "kr_file"; }
+  std::string message(int code) const override {
+    switch (static_cast<FileError>(code)) {
+      case FileError::NamedPipe: return "a named pipe, not a regular file";
+      case FileError::Device: return "a device, not a regular file";
+      case FileError::Socket: return "a socket, not a regular file";
+      case FileError::NotRegular: return "not a regular file";
+      case FileError::SymbolicLink: return "a symbolic link, which is not followed here";
+    }
+    return "unknown file error " + std::to_string(code);
+  }
+};
 
-Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  KR_TRY_ASSIGN(const FileDescriptor file, FileDescriptor::open(path, O_RDONLY));
+// The size of the open file `fd` when it is a regular one; why it is not
+// one otherwise.
+Result<std::uint64_t, std::error_code> regular_file_size(int fd) {
   struct stat st {};
-  if (::fstat(file.get(), &st) != 0) return fail(last_error());
-  if (S_ISDIR(st.st_mode)) return fail(std::make_error_code(std::errc::is_a_directory));
+  if (::fstat(fd, &st) != 0) return fail(last_error());
+  if (S_ISREG(st.st_mode)) return static_cast<std::uint64_t>(st.st_size);
+  namespace fs = std::filesystem;
+  const fs::file_type type = S_ISDIR(st.st_mode)    ? fs::file_type::directory
+                             : S_ISFIFO(st.st_mode) ? fs::file_type::fifo
+                             : S_ISCHR(st.st_mode)  ? fs::file_type::character
+                             : S_ISBLK(st.st_mode)  ? fs::file_type::block
+                             : S_ISSOCK(st.st_mode) ? fs::file_type::socket
+                                                    : fs::file_type::unknown;
+  return fail(not_a_regular_file(type));
+}
+
+// The rest of an open file; `size` (what fstat said) only reserves room.
+Result<std::string, std::error_code> read_to_end(int fd, std::uint64_t size) {
   std::string out;
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  out.reserve(static_cast<std::size_t>(size));
   char buf[1 << 16];
   while (true) {
-    KR_TRY_ASSIGN(const std::size_t n, read_some(file.get(), buf));
+    KR_TRY_ASSIGN(const std::size_t n, read_some(fd, buf));
     if (n == 0) break;
     out.append(buf, n);
   }
   return out;
 }
 
-std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target) {
-  const std::string name = target.filename().string();
-  std::string temp_name;
-  const auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) temp_name = name + ".tmp";
-  else temp_name = name.substr(0, dot) + ".tmp";
-  if (temp_name == name) temp_name = name + ".tmp";
-  return target.parent_path() / temp_name;
+// "2147483648 bytes (2.0 GiB)"; sizes below 1 KiB alone ("2 bytes", "1 byte").
+std::string size_text(std::uint64_t bytes) {
+  std::string text = std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  if (bytes < 1024) return text;
+  double value = static_cast<double>(bytes);
+  int unit = -1;
+  while (value >= 1024 && unit < 3) {
+    value /= 1024;
+    ++unit;
+  }
+  char shown[32];
+  std::snprintf(shown, sizeof shown, " (%.1f %s)", value, kUnits[unit]);
+  return text + shown;
+}
+
+// "256 MiB" for a whole number of KiB, MiB, ...; the bytes otherwise.
+std::string limit_text(std::uint64_t bytes) {
+  constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  int unit = -1;
+  while (unit < 3 && bytes >= 1024 && bytes % 1024 == 0) {
+    bytes /= 1024;
+    ++unit;
+  }
+  if (unit < 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  return std::to_string(bytes) + " " + kUnits[unit];
+}
+
+std::string too_large(std::uint64_t size, std::uint64_t limit) {
+  return "the file holds " + size_text(size) + ", more than the limit of " + limit_text(limit);
+}
+
+// Opens `relative` below `folder`, one component at a time, following no
+// link: a link as a folder component gives ENOTDIR from O_DIRECTORY, as the
+// last one ELOOP from O_NOFOLLOW; both become FileError::SymbolicLink.
+Result<FileDescriptor, std::error_code> open_below(const std::filesystem::path& folder, std::string_view relative) {
+  KR_TRY_ASSIGN(FileDescriptor at, FileDescriptor::open(folder.empty() ? "." : folder, O_RDONLY | O_DIRECTORY));
+  while (true) {
+    const std::size_t slash = relative.find('/');
+    const std::string part(relative.substr(0, slash));
+    const bool last = slash == std::string_view::npos;
+    const int flags = last ? O_RDONLY | O_NONBLOCK | O_NOFOLLOW : O_RDONLY | O_DIRECTORY | O_NOFOLLOW;
+    const int fd = ::openat(at.get(), part.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) {
+      const int error = errno;
+      struct stat st {};
+      if ((error == ELOOP || error == ENOTDIR) && ::fstatat(at.get(), part.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+          S_ISLNK(st.st_mode))
+        return fail(make_error_code(FileError::SymbolicLink));
+      return fail(errno_error(error));
+    }
+    at = FileDescriptor(fd);
+    if (last) return at;
+    relative.remove_prefix(slash + 1);
+  }
+}
+
+constexpr std::size_t kTempTagLength = 12;
+
+// The name without its last extension ("project.json" -> "project"); a name
+// whose only "." is its first character stays whole.
+std::string temp_stem(std::string_view name) {
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || dot == 0) return std::string(name);
+  return std::string(name.substr(0, dot));
+}
+
+// Twelve hexadecimal digits from the system's random source.
+std::string random_tag() {
+  std::array<unsigned char, kTempTagLength / 2> bytes{};
+  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
+    // No random source: the clock and a counter still differ per call.
+    static std::atomic<std::uint64_t> counter{0};
+    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+    const std::uint64_t mixed = now ^ (counter++ * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(::getpid());
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(mixed >> (8 * i));
+  }
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string tag;
+  for (unsigned char b : bytes) {
+    tag += kHex[b >> 4];
+    tag += kHex[b & 15];
+  }
+  return tag;
+}
+
+// A temporary file made by `atomic_write`; removed when it goes unless it
+// was renamed over the target.
+struct TempFile {
+  std::filesystem::path path;
+  FileDescriptor file;
+  bool renamed = false;
+
+  TempFile(std::filesystem::path p, FileDescriptor f) : path(std::move(p)), file(std::move(f)) {}
+  TempFile(TempFile&& other) noexcept
+      : path(std::move(other.path)), file(std::move(other.file)), renamed(std::exchange(other.renamed, true)) {}
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  TempFile& operator=(TempFile&&) = delete;
+  ~TempFile() {
+    if (!renamed) ::unlink(path.c_str());
+  }
+};
+
+// Creates a temporary file for `target` under a name nobody holds.
+Result<TempFile, ProjectError> create_temp_file(const std::filesystem::path& target) {
+  const std::string stem = temp_stem(target.filename().string());
+  constexpr int kAttempts = 16;
+  for (int attempt = 1;; ++attempt) {
+    std::filesystem::path path = target.parent_path() / (stem + "." + random_tag() + ".tmp");
+    auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    if (file) return TempFile(std::move(path), std::move(*file));
+    if (file.error() != std::errc::file_exists || attempt == kAttempts)
+      return fail(ProjectError::io(std::move(path), file.error()));
+  }
+}
+
+}  // namespace
+
+const std::error_category& file_error_category() {
+  static const FileErrorCategory category;
+  return category;
+}
+
+std::error_code make_error_code(FileError error) { return {static_cast<int>(error), file_error_category()}; }
+
+std::error_code not_a_regular_file(std::filesystem::file_type type) {
+  using std::filesystem::file_type;
+  switch (type) {
+    case file_type::regular: return {};
+    case file_type::directory: return std::make_error_code(std::errc::is_a_directory);
+    case file_type::symlink: return make_error_code(FileError::SymbolicLink);
+    case file_type::fifo: return make_error_code(FileError::NamedPipe);
+    case file_type::block:
+    case file_type::character: return make_error_code(FileError::Device);
+    case file_type::socket: return make_error_code(FileError::Socket);
+    default: return make_error_code(FileError::NotRegular);
+  }
+}
+
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+  KR_TRY_ASSIGN(const FileDescriptor file, FileDescriptor::open(path, O_RDONLY | O_NONBLOCK));
+  KR_TRY_ASSIGN(const std::uint64_t size, regular_file_size(file.get()));
+  return read_to_end(file.get(), size);
+}
+
+Result<std::string, ProjectError> read_file_below(const std::filesystem::path& folder, std::string_view relative,
+                                                  std::uint64_t max_bytes) {
+  const std::filesystem::path path = folder / std::string(relative);
+  auto opened = open_below(folder, relative);
+  if (!opened) return fail(ProjectError::io(path, opened.error()));
+  auto size = regular_file_size(opened->get());
+  if (!size) return fail(ProjectError::io(path, size.error()));
+  if (*size > max_bytes) return fail(ProjectError::io(path, too_large(*size, max_bytes)));
+  auto text = read_to_end(opened->get(), *size);
+  if (!text) return fail(ProjectError::io(path, text.error()));
+  return std::move(*text);
 }
 
 Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes) {
-  const std::filesystem::path temp = atomic_write_temp_path(target);
-  auto file = FileDescriptor::open(temp, O_WRONLY | O_CREAT | O_TRUNC);
-  if (!file) return fail(ProjectError::io(temp, file.error()));
-  auto written = write_all(file->get(), bytes);
-  if (written) written = file->sync();
-  if (written) written = file->close();
-  if (!written) return fail(ProjectError::io(temp, written.error()));
+  KR_TRY_ASSIGN(TempFile temp, create_temp_file(target));
+  auto written = write_all(temp.file.get(), bytes);
+  if (written) written = temp.file.sync();
+  if (written) written = temp.file.close();
+  if (!written) return fail(ProjectError::io(temp.path, written.error()));
   const auto folder = target.parent_path();
   sync_folder(folder);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(ProjectError::io(target, last_error()));
+  if (::rename(temp.path.c_str(), target.c_str()) != 0) return fail(ProjectError::io(target, last_error()));
+  temp.renamed = true;
   sync_folder(folder);
   return {};
+}
+
+bool is_atomic_write_temp_name(std::string_view name, std::string_view target_name) {
+  const std::string stem = temp_stem(target_name);
+  constexpr std::string_view kSuffix = ".tmp";
+  if (name.size() < stem.size() + kSuffix.size() || !name.starts_with(stem) || !name.ends_with(kSuffix))
+    return false;
+  std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - kSuffix.size());
+  if (middle.empty()) return true;  // the fixed name of earlier versions
+  if (middle.size() != 1 + kTempTagLength || middle.front() != '.') return false;
+  return std::all_of(middle.begin() + 1, middle.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool is_plain_name(std::string_view name) {

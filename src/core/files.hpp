@@ -2,6 +2,7 @@
 // Safe files: whole-file reads, writes that survive a crash, and names from
 // documents confined to their folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -12,22 +13,61 @@
 
 namespace kr::core {
 
-// Reads a whole file. A folder, a missing file or a read failure gives the
-// system's error.
+// What the readers refuse besides the system's own errors, as the error
+// codes of `file_error_category()` ("a named pipe, not a regular file").
+enum class FileError {
+  NamedPipe = 1,
+  Device,
+  Socket,
+  NotRegular,
+  SymbolicLink,  // a link where the reader follows none
+};
+const std::error_category& file_error_category();
+std::error_code make_error_code(FileError error);
+
+// Why an entry of `type` (as fs::symlink_status tells it) is not a regular
+// file: the FileError of its kind, or is_a_directory; nothing for a regular
+// file.
+std::error_code not_a_regular_file(std::filesystem::file_type type);
+
+// Reads a whole regular file. The file is opened without blocking, so a named
+// pipe or a device is refused at once (FileError) instead of waiting for a
+// writer or reading without end; a folder gives is_a_directory, a missing
+// file or a read failure the system's error.
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
 
-// The temporary name `atomic_write` uses: the last extension replaced by
-// "tmp", or ".tmp" added when there is none ("project.json" -> "project.tmp",
-// ".hidden" -> ".hidden.tmp"). A target that itself ends in ".tmp" gets
-// ".tmp" added, so the temporary file never is the target.
-std::filesystem::path atomic_write_temp_path(const std::filesystem::path& target);
+// The most a JSON file of a package, a recording folder or a preset bundle
+// may hold (256 MiB); a one-hour project takes a few MB.
+inline constexpr std::uint64_t kJsonFileLimit = std::uint64_t{256} << 20;
 
-// Writes `bytes` to the temporary name, flushes it and its folder to disk,
-// renames it over `target` and flushes the folder again, so that a crash
-// leaves either the complete old file or the complete new one.
+// Reads the regular file `relative` (components separated by "/") below
+// `folder` without following a link at any of its components: the folder
+// itself is the caller's and may be reached through one. Refuses, with Io
+// naming folder / relative: a link (FileError::SymbolicLink), anything but a
+// regular file (without blocking on a named pipe), and a file of more than
+// `max_bytes`, checked before anything is read ("the file holds 2147483648
+// bytes (2.0 GiB), more than the limit of 256 MiB"); the system's error
+// otherwise.
+Result<std::string, ProjectError> read_file_below(const std::filesystem::path& folder, std::string_view relative,
+                                                  std::uint64_t max_bytes);
+
+// Writes `bytes` to a temporary file beside `target`, flushes it and its
+// folder to disk, renames it over `target` and flushes the folder again, so
+// that a crash leaves either the complete old file or the complete new one.
+// The temporary file is created new (O_CREAT | O_EXCL | O_NOFOLLOW) under a
+// name of its own, "<target's name without its last extension>.<random>.tmp"
+// (see `is_atomic_write_temp_name`): no link or file already there is
+// written through, and writers of one target at the same time never share
+// it. A link at `target` is replaced, not followed.
 // Errors: Io with the temporary path when writing fails, Io with the target
-// when the rename fails (the temporary file is then left in place).
+// when the rename fails; the temporary file is removed either way.
 Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes);
+
+// True when `name` is the name of a temporary file that `atomic_write` makes
+// for a target named `target_name`, or made before its names became unique
+// ("project.json" -> "project.<random>.tmp", or "project.tmp"). A crash
+// leaves such files behind; whoever owns the folder may remove them.
+bool is_atomic_write_temp_name(std::string_view name, std::string_view target_name);
 
 // True when `name` is one plain path component on every platform: not empty,
 // not "." or "..", without "/" or "\", without a drive prefix ("C:") and
@@ -45,3 +85,6 @@ Result<std::filesystem::path> join_confined_relative(const std::filesystem::path
                                                      std::string_view relative);
 
 }  // namespace kr::core
+
+template <>
+struct std::is_error_code_enum<kr::core::FileError> : std::true_type {};

@@ -59,10 +59,8 @@ Json recorder(Json configuration, std::string id, Json sessions, std::string_vie
 }
 
 Result<void, RecordingError> write_metadata_file(const std::filesystem::path& path, std::string_view bytes) {
-  auto written = core::atomic_write(path, bytes);
+  auto written = core::atomic_write(path, bytes);  // leaves no temporary file when it fails
   if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(core::atomic_write_temp_path(path), ignored);  // no stray temporary file
     const core::ProjectError& error = written.error();
     if (error.kind() == core::ProjectError::Kind::Io) return fail(RecordingError::io(error.path(), error.text()));
     return fail(RecordingError::project(error));

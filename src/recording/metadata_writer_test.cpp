@@ -8,6 +8,7 @@
 #include "core/json/json_value.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/temporary_files.hpp"
 #include "project/recording/recording_metadata.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/recording_test_support.hpp"
@@ -293,7 +294,7 @@ TEST(MetadataWriter, WritesBothFilesAndReadsBack) {
   auto loaded = project::load_recording_metadata(folder.path());
   ASSERT_TRUE(loaded);
   EXPECT_EQ(*loaded, *written);
-  EXPECT_FALSE(fs::exists(folder / "metadata.tmp"));
+  EXPECT_EQ(kr::test::temporary_files_in(folder.path()), std::vector<std::string>{});
 }
 
 TEST(MetadataWriter, DocumentThatWouldNotReadIsNotWritten) {
@@ -318,7 +319,7 @@ TEST(MetadataWriter, WriteFailures) {
   EXPECT_EQ(written.error().kind(), RecordingError::Kind::Io);
   EXPECT_EQ(written.error().path(), folder / "metadata-raw.json");
   EXPECT_NE(read_whole_file(folder / "metadata.json").find("\"state\": \"complete\""), std::string::npos);
-  EXPECT_FALSE(fs::exists(folder / "metadata-raw.tmp"));
+  EXPECT_EQ(kr::test::temporary_files_in(folder.path()), std::vector<std::string>{});
 
   auto missing = write_recording_metadata(full_description(), folder / "gone", kStateComplete);
   ASSERT_FALSE(missing);

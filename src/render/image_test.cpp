@@ -1,5 +1,7 @@
 #include "render/image.hpp"
 
+#include <sys/stat.h>
+
 #include <array>
 #include <cstdio>
 #include <filesystem>
@@ -348,6 +350,14 @@ TEST_F(ImageFiles, UnreadableFilesGiveTheFileSystemsError) {
   auto folder = load_image_rgba(gpu, folder_ / "folder.png");
   ASSERT_FALSE(folder);
   EXPECT_EQ(folder.error().kind, ImageError::Kind::Io);
+
+  // A named pipe is refused at once instead of waiting for a writer.
+  ASSERT_EQ(::mkfifo((folder_ / "pipe.png").c_str(), 0644), 0);
+  auto pipe = load_image_rgba(gpu, folder_ / "pipe.png");
+  ASSERT_FALSE(pipe);
+  EXPECT_EQ(pipe.error().kind, ImageError::Kind::Io);
+  EXPECT_EQ(pipe.error().message,
+            "The file " + (folder_ / "pipe.png").string() + " could not be read: a named pipe, not a regular file.");
 
   auto text = load_image_rgba(gpu, write("notes.png", Bytes{'n', 'o', 't', 'e', 's', '\n'}));
   ASSERT_FALSE(text);

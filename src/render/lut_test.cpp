@@ -1,5 +1,7 @@
 #include "render/lut.hpp"
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -139,6 +141,10 @@ TEST(LoadLutFile, ErrorsNameTheStepAndThePath) {
             "reading " + (folder / "latin1.cube").string() + ": stream did not contain valid UTF-8");
   EXPECT_EQ(load_lut_file(folder / "missing.cube").error().display(),
             "reading " + (folder / "missing.cube").string() + ": No such file or directory");
+  // A named pipe is refused at once instead of waiting for a writer.
+  const auto pipe = folder / "pipe.cube";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
+  EXPECT_EQ(load_lut_file(pipe).error().display(), "reading " + pipe.string() + ": a named pipe, not a regular file");
 }
 
 TEST(FloatToHalf, RoundsToNearestEvenAtTheBoundaries) {

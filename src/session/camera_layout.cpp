@@ -77,14 +77,14 @@ Rect content_in_cell(const Rect& cell, double aspect) {
   return centred(cell.x, cell.y, cell.width, cell.height, cell.width, cell.width / aspect);
 }
 
-void place_split_screen(const SplitScreenLayout& split, const ScreenPlacement& screen,
+void place_split_screen(const SplitScreenLayout& split, const ScreenLayout& screen,
                         double camera_aspect, CameraPlacement& out) {
   const Rect& a = screen.area;
   bool side_by_side = a.width >= a.height;
   if (split.splitDirection == "horizontal") side_by_side = true;
   if (split.splitDirection == "vertical") side_by_side = false;
 
-  const double gap = std::max(0.025 * screen.frame.height, std::min(a.x, a.y));
+  const double gap = std::max(0.025 * screen.canvas.height, std::min(a.x, a.y));
   const double length = side_by_side ? a.width : a.height;
   double share = 0;
   if (split.splitScreenRatio01 && std::isfinite(*split.splitScreenRatio01)) {
@@ -115,7 +115,7 @@ void place_split_screen(const SplitScreenLayout& split, const ScreenPlacement& s
   out.kind = CameraPlacementKind::Panel;
   out.camera_rect = camera_in_cell(camera_cell);
   out.screen_placement.area = screen_cell;
-  out.screen_placement.content = content_in_cell(screen_cell, screen.content_aspect);
+  out.screen_placement.screen = content_in_cell(screen_cell, screen.screen_aspect);
 }
 
 void place_overlay(const CameraOverlayLayout& overlay, CameraPlacement& out) {
@@ -168,7 +168,7 @@ LayoutConfig camera_layout_params(const LayoutConfig& default_layout,
   return out;
 }
 
-CameraPlacement camera_layout_placement(const LayoutConfig& layout, const ScreenPlacement& screen,
+CameraPlacement camera_layout_placement(const LayoutConfig& layout, const ScreenLayout& screen,
                                         double camera_aspect) {
   CameraPlacement out;
   out.screen_placement = screen;
@@ -176,7 +176,7 @@ CameraPlacement camera_layout_placement(const LayoutConfig& layout, const Screen
     out.kind = CameraPlacementKind::ScreenOnly;
   } else if (layout.type == "fullscreen-camera") {
     out.kind = CameraPlacementKind::Panel;
-    out.camera_rect = screen.frame;
+    out.camera_rect = screen.canvas;
     out.screen_visible = false;
   } else if (layout.type == "cutout-camera") {
     place_cutout(layout.cutoutCamera, layout.cameraOverlay, out);

@@ -10,7 +10,7 @@
 #include "project/config/layout.hpp"
 #include "project/config/values.hpp"
 #include "project/document/items.hpp"
-#include "session/screen_placement.hpp"
+#include "session/screen_layout.hpp"
 
 namespace kr::session {
 
@@ -47,9 +47,9 @@ struct CameraPlacement {
   project::Point position01;  // each coordinate within 0..1
   // Panel only: the camera's rectangle.
   project::Rect camera_rect;
-  // The screen placement to draw with: the input one, except for a split
+  // The screen layout to draw with: the input one, except for a split
   // screen, which gives the screen its own cell.
-  ScreenPlacement screen_placement;
+  ScreenLayout screen_placement;
   bool screen_visible = true;  // false only for "fullscreen-camera"
 };
 
@@ -60,6 +60,6 @@ struct CameraPlacement {
 // `screen`. The type is matched by its exact text; an unknown one is drawn
 // as "camera-overlay".
 CameraPlacement camera_layout_placement(const project::LayoutConfig& layout,
-                                        const ScreenPlacement& screen, double camera_aspect);
+                                        const ScreenLayout& screen, double camera_aspect);
 
 }  // namespace kr::session

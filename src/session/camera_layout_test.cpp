@@ -157,7 +157,7 @@ void expect_rect(const Rect& got, const Rect& want, const std::string& what) {
 }
 
 // A 1920 x 1080 frame with the screen in (40, 40, 1840, 1000) at 16:9.
-ScreenPlacement full_hd() {
+ScreenLayout full_hd() {
   return {{0, 0, 1920, 1080}, {40, 40, 1840, 1000}, {40, 40, 1777.7778, 1000}, 16.0 / 9};
 }
 
@@ -172,15 +172,15 @@ LayoutConfig split(const char* direction = "auto", bool flip = false,
 }
 
 TEST(CameraLayoutPlacement, SplitScreenWorkedExample) {
-  const ScreenPlacement screen = full_hd();
+  const ScreenLayout screen = full_hd();
   const CameraPlacement got = camera_layout_placement(split(), screen, 16.0 / 9);
   EXPECT_EQ(got.kind, CameraPlacementKind::Panel);
   EXPECT_TRUE(got.screen_visible);
   expect_rect(got.screen_placement.area, {40, 40, 1064, 1000}, "screen cell");
   expect_rect(got.camera_rect, {1144, 40, 736, 1000}, "camera");
-  expect_rect(got.screen_placement.content, {40, 240.75, 1064, 598.5}, "content");
-  EXPECT_EQ(got.screen_placement.frame, screen.frame);
-  EXPECT_EQ(got.screen_placement.content_aspect, screen.content_aspect);
+  expect_rect(got.screen_placement.screen, {40, 240.75, 1064, 598.5}, "content");
+  EXPECT_EQ(got.screen_placement.canvas, screen.canvas);
+  EXPECT_EQ(got.screen_placement.screen_aspect, screen.screen_aspect);
 }
 
 // The scene builder lays frames out 1000 units high: the same layout comes
@@ -188,15 +188,15 @@ TEST(CameraLayoutPlacement, SplitScreenWorkedExample) {
 TEST(CameraLayoutPlacement, WorksInLayoutUnits) {
   const double k = 1000.0 / 1080;
   const auto scaled = [k](Rect r) { return Rect{r.x * k, r.y * k, r.width * k, r.height * k}; };
-  const ScreenPlacement px = full_hd();
-  const ScreenPlacement units{scaled(px.frame), scaled(px.area), scaled(px.content),
-                              px.content_aspect};
+  const ScreenLayout px = full_hd();
+  const ScreenLayout units{scaled(px.canvas), scaled(px.area), scaled(px.screen),
+                              px.screen_aspect};
   for (const LayoutConfig& layout : {split(), split("vertical", true), split("auto", false, 0.3)}) {
     const CameraPlacement a = camera_layout_placement(layout, px, 16.0 / 9);
     const CameraPlacement b = camera_layout_placement(layout, units, 16.0 / 9);
     expect_rect(b.camera_rect, scaled(a.camera_rect), "camera");
     expect_rect(b.screen_placement.area, scaled(a.screen_placement.area), "cell");
-    expect_rect(b.screen_placement.content, scaled(a.screen_placement.content), "content");
+    expect_rect(b.screen_placement.screen, scaled(a.screen_placement.screen), "content");
   }
 }
 
@@ -204,7 +204,7 @@ TEST(CameraLayoutPlacement, SplitScreenCells) {
   struct Case {
     const char* name;
     LayoutConfig layout;
-    ScreenPlacement screen;
+    ScreenLayout screen;
     double camera_aspect;
     Rect screen_cell;
     Rect camera;
@@ -212,10 +212,10 @@ TEST(CameraLayoutPlacement, SplitScreenCells) {
   // Stacked on the full-HD area: g 40, share 1 - 400 / 960, screen 560 high,
   // camera cell 400 high (wider than 2.5:1, so 1000 x 400).
   const double stacked_share = 1 - 400.0 / 960;
-  const ScreenPlacement wide_margin{{0, 0, 1800, 1800}, {400, 400, 1000, 1000}, {}, 1};
-  const ScreenPlacement tall{{0, 0, 1000, 1000}, {0, 0, 500, 1000}, {}, 1};
-  const ScreenPlacement narrow_cell{{0, 0, 1525, 1000}, {0, 0, 1525, 1000}, {}, 1};
-  const ScreenPlacement very_wide{{0, 0, 3000, 1000}, {0, 0, 3000, 1000}, {}, 1};
+  const ScreenLayout wide_margin{{0, 0, 1800, 1800}, {400, 400, 1000, 1000}, {}, 1};
+  const ScreenLayout tall{{0, 0, 1000, 1000}, {0, 0, 500, 1000}, {}, 1};
+  const ScreenLayout narrow_cell{{0, 0, 1525, 1000}, {0, 0, 1525, 1000}, {}, 1};
+  const ScreenLayout very_wide{{0, 0, 3000, 1000}, {0, 0, 3000, 1000}, {}, 1};
   const std::vector<Case> cases = {
       {"flipped side by side", split("auto", true), full_hd(), 16.0 / 9, {816, 40, 1064, 1000},
        {40, 40, 736, 1000}},
@@ -259,12 +259,12 @@ TEST(CameraLayoutPlacement, ContentFitsItsCell) {
   const CameraPlacement got = camera_layout_placement(split("vertical"), full_hd(), 16.0 / 9);
   const Rect& cell = got.screen_placement.area;
   const double w = cell.height * 16 / 9;
-  expect_rect(got.screen_placement.content, {cell.x + (cell.width - w) / 2, cell.y, w, cell.height},
+  expect_rect(got.screen_placement.screen, {cell.x + (cell.width - w) / 2, cell.y, w, cell.height},
               "content");
 }
 
 TEST(CameraLayoutPlacement, OtherTypes) {
-  const ScreenPlacement screen = full_hd();
+  const ScreenLayout screen = full_hd();
   LayoutConfig layout = project::default_layout_config();
 
   layout.type = "screen-only";
@@ -276,7 +276,7 @@ TEST(CameraLayoutPlacement, OtherTypes) {
   layout.type = "fullscreen-camera";
   got = camera_layout_placement(layout, screen, 1);
   EXPECT_EQ(got.kind, CameraPlacementKind::Panel);
-  EXPECT_EQ(got.camera_rect, screen.frame);
+  EXPECT_EQ(got.camera_rect, screen.canvas);
   EXPECT_EQ(got.screen_placement, screen);
   EXPECT_FALSE(got.screen_visible);
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "core/testing/file_size_limit.hpp"
 #include "core/testing/temp_folder.hpp"
 
 namespace kr::speech {
@@ -125,13 +127,16 @@ TEST(SpeechWav, AFailedWriteKeepsTheOldFile) {
   const auto before = core::read_file(path);
   ASSERT_TRUE(before);
 
-  // A folder where the temporary file must go makes the write fail.
-  std::filesystem::create_directory(core::atomic_write_temp_path(path));
+  // A file size limit below the new file's size makes writing it fail.
   const std::vector<float> second(1000, 0.5f);
-  const auto failed = write_speech_wav(second, path);
+  const auto failed = [&] {
+    test::ScopedFileSizeLimit limit(1024);
+    return write_speech_wav(second, path);
+  }();
   ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error().text(), "could not write " + path.string() + ": Is a directory");
+  EXPECT_EQ(failed.error().text(), "could not write " + path.string() + ": File too large");
   EXPECT_EQ(core::read_file(path).value(), *before);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.path()), {}), 1);
 
   const auto missing = folder / "no such folder" / "take.wav";
   const auto nowhere = write_speech_wav(first, missing);

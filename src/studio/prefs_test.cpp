@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/file_size_limit.hpp"
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -140,9 +141,11 @@ TEST(Prefs, SaveFailuresKeepTheOldFile) {
   const fs::path file = temp / "config/kestrova/prefs.json";
   const Prefs old{{"/p/old.kestrova"}};
   save_prefs(old);
-  // The temporary file's name is taken by a folder: the write fails, silently.
-  fs::create_directories(temp / "config/kestrova/prefs.tmp");
-  save_prefs(Prefs{{"/p/new.kestrova"}});
+  // Writing the file fails (it may be no larger than a byte): silently.
+  {
+    test::ScopedFileSizeLimit limit(1);
+    save_prefs(Prefs{{"/p/new.kestrova"}});
+  }
   EXPECT_EQ(read_text(file), prefs_file_text(old));
 
   // The configuration folder is a file: nothing is written, nothing breaks.

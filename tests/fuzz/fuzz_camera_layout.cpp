@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto item = kr::project::deserialize_layout(std::move(*value));
   if (!item) return 0;
   const std::vector<kr::project::Layout> layouts{*item};
-  const kr::session::ScreenPlacement screen{
+  const kr::session::ScreenLayout screen{
       {0, 0, 1920, 1080}, {40, 40, 1840, 1000}, {40, 40, 1777.8, 1000}, 16.0 / 9};
   const auto base = kr::project::default_layout_config();
   for (double t : {item->sourceStartMs, (item->sourceStartMs + item->sourceEndMs) / 2, 0.0}) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 #include "core/json/read_errors.hpp"
@@ -98,6 +99,54 @@ int hex_value(unsigned char c) {
   return -1;
 }
 
+// Finds a key among the members of the object being read, from `base` on,
+// in constant time however wide the object grows: up to kScannedMembers
+// members a scan, past them an open-addressing table of member positions.
+class MemberIndex {
+ public:
+  using Members = std::vector<std::pair<std::string, Json>>;
+
+  // The position of `key` among members[base...], or members.size() (where
+  // the caller appends it) after noting it there.
+  std::size_t find_or_add(std::string_view key, const Members& members, std::size_t base) {
+    const std::size_t count = members.size() - base;
+    if (slots_.empty()) {
+      for (std::size_t k = base; k < members.size(); ++k)
+        if (members[k].first == key) return k;
+      if (count + 1 > kScannedMembers) rebuild(members, base, count + 1);
+      else return members.size();
+    } else {
+      const std::size_t mask = slots_.size() - 1;
+      for (std::size_t i = hash(key) & mask; slots_[i] != 0; i = (i + 1) & mask)
+        if (members[base + slots_[i] - 1].first == key) return base + slots_[i] - 1;
+      if ((count + 1) * 2 > slots_.size()) rebuild(members, base, count + 1);
+    }
+    place(key, count);
+    return members.size();
+  }
+
+ private:
+  static constexpr std::size_t kScannedMembers = 32;
+
+  static std::size_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+
+  // Room for `wanted` members at most half full, holding the `count`
+  // members from `base` (whose keys differ).
+  void rebuild(const Members& members, std::size_t base, std::size_t wanted) {
+    slots_.assign(std::bit_ceil(wanted * 4), 0);
+    for (std::size_t k = base; k < members.size(); ++k) place(members[k].first, k - base);
+  }
+
+  void place(std::string_view key, std::size_t position) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = hash(key) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = static_cast<std::uint32_t>(position + 1);
+  }
+
+  std::vector<std::uint32_t> slots_;  // member position + 1; 0 is free
+};
+
 }  // namespace
 
 double JsonNumber::as_f64() const {
@@ -137,7 +186,8 @@ JsonError JsonReader::error_at_offset(std::string message, std::size_t offset) c
   const char* base = text_.data();
   const char* p = base;
   const char* end = base + offset;
-  while (true) {
+  // An empty view may hold no pointer at all, which memchr must not see.
+  while (p != end) {
     const void* nl = std::memchr(p, '\n', static_cast<std::size_t>(end - p));
     if (!nl) break;
     ++line;
@@ -629,16 +679,12 @@ Result<void, JsonError> JsonReader::parse_into(Json& out) {
       // Members are collected on a stack shared by all levels and moved into
       // an object of exactly the right size once its closing brace is read.
       const std::size_t base = member_stack_.size();
+      MemberIndex index;
       while (true) {
         KR_TRY_ASSIGN(auto key, next_key());
         if (!key) break;
-        std::size_t slot = member_stack_.size();
-        for (std::size_t k = base; k < member_stack_.size(); ++k) {
-          if (member_stack_[k].first == *key) {
-            slot = k;  // a repeated key keeps its first place, takes the later value
-            break;
-          }
-        }
+        // A repeated key keeps its first place and takes the later value.
+        const std::size_t slot = index.find_or_add(*key, member_stack_, base);
         if (slot == member_stack_.size()) member_stack_.emplace_back(std::string(*key), nullptr);
         Json value;
         KR_TRY(parse_into(value));

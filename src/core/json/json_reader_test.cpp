@@ -2,6 +2,7 @@
 
 #include <bit>
 #include <charconv>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -227,6 +228,59 @@ TEST(JsonReader, StringSpecialsAtEveryOffset) {
     EXPECT_EQ(read("\"" + a + "\x7F\""), "ok " + a + "\x7F") << k;
     EXPECT_EQ(read("\"" + a), "EOF while parsing a string at line 1 column " + std::to_string(k + 1)) << k;
   }
+}
+
+TEST(JsonReader, EmptyViewWithoutText) {
+  // A default string_view holds no pointer at all; it reads like "".
+  auto empty = parse_json(std::string_view());
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().display(), parse_json("").error().display());
+  JsonReader reader{std::string_view()};
+  EXPECT_EQ(reader.error_at_next("x").column, 0u);
+}
+
+// An object of `width` keys "k0", "k1", ... in which some keys come again
+// later: the first place is kept, the last value wins, at every width (small
+// objects and those past the size where the reader indexes its keys).
+TEST(JsonReader, RepeatedKeysInWideObjects) {
+  for (int width : {1, 2, 31, 32, 33, 100, 5000}) {
+    std::string text = "{";
+    Json expected = Json::object();
+    for (int k = 0; k < width; ++k) {
+      text += "\"k" + std::to_string(k) + "\": " + std::to_string(k) + ",";
+      expected["k" + std::to_string(k)] = k;
+    }
+    // Repeats of the first, a middle and the last key, each twice.
+    for (int round = 1; round <= 2; ++round) {
+      for (int k : {0, width / 2, width - 1}) {
+        text += "\"k" + std::to_string(k) + "\": \"again " + std::to_string(round) + "\",";
+        expected["k" + std::to_string(k)] = "again " + std::to_string(round);
+      }
+    }
+    // A key met only after the repeats goes last; nested objects index
+    // their own keys.
+    text += "\"late\": {\"k0\": 1, \"k0\": 2}}";
+    expected["late"] = Json::object({{"k0", 2}});
+    auto read = parse_json(text);
+    ASSERT_TRUE(read) << width << ": " << read.error().display();
+    EXPECT_EQ(write_json_compact(*read), write_json_compact(expected)) << width;
+  }
+}
+
+TEST(JsonReader, WideObjectsReadInLinearTime) {
+  std::string text = "{";
+  for (int k = 0; k < 200000; ++k) text += "\"key-" + std::to_string(k) + "\": " + std::to_string(k) + ",";
+  text += "\"key-7\": true}";
+  const auto began = std::chrono::steady_clock::now();
+  auto read = parse_json(text);
+  const auto took = std::chrono::steady_clock::now() - began;
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 200000u);
+  EXPECT_EQ(read->begin().value(), 0);
+  EXPECT_EQ((*read)["key-7"], true);
+  // Linear reading takes a few tens of milliseconds; comparing every key
+  // with all earlier ones took minutes.
+  EXPECT_LT(took, std::chrono::seconds(3));
 }
 
 }  // namespace

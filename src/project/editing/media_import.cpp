@@ -81,8 +81,8 @@ Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path&
   const fs::path media_dir = package_dir / "media";
   std::error_code folder_error;
   fs::create_directories(media_dir, folder_error);
-  if (!folder_error && !fs::is_directory(media_dir)) {
-    folder_error = std::make_error_code(std::errc::not_a_directory);
+  if (!folder_error && !fs::is_directory(fs::status(media_dir, folder_error))) {
+    if (!folder_error) folder_error = std::make_error_code(std::errc::not_a_directory);
   }
   if (folder_error) {
     return fail_with("could not create the folder " + core::path_display(media_dir) + ": " +

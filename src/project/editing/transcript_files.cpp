@@ -75,9 +75,11 @@ fs::path voice_over_transcript_path(const fs::path& package_dir, std::string_vie
 
 Result<std::optional<TranscriptFile>, core::ProjectError> load_transcript(const fs::path& path) {
   std::error_code status_error;
-  if (!fs::is_regular_file(path, status_error)) return std::optional<TranscriptFile>();
-  auto bytes = core::read_file(path);
-  if (!bytes) return fail(core::ProjectError::io(path, bytes.error()));
+  const fs::file_type type = fs::symlink_status(path, status_error).type();
+  if (status_error || type == fs::file_type::not_found || type == fs::file_type::directory)
+    return std::optional<TranscriptFile>();
+  auto bytes = core::read_file_below(path.parent_path(), path.filename().string(), core::kJsonFileLimit);
+  if (!bytes) return fail(std::move(bytes).error());
   if (!core::is_valid_utf8(*bytes)) {
     return fail(core::ProjectError::io(path, "stream did not contain valid UTF-8"));
   }

@@ -53,9 +53,10 @@ std::filesystem::path microphone_transcript_path(const std::filesystem::path& pa
 std::filesystem::path voice_over_transcript_path(const std::filesystem::path& package_dir,
                                                  std::string_view file_name);
 
-// Reads a transcript file. Nothing (no error) when `path` is not an existing
-// regular file (links followed; a folder or unreadable attributes included).
-// Errors: Io with the path when the file cannot be read or is not UTF-8; Json
+// Reads a transcript file. Nothing (no error) when nothing or a folder is at
+// `path` (or its attributes cannot be read). Errors: Io with the path when
+// the file cannot be read (a link, anything but a regular file, more than
+// core::kJsonFileLimit bytes; see core::read_file_below) or is not UTF-8; Json
 // with the path when the envelope or the transcript in its `json` member does
 // not read. Nothing checks that the transcript belongs to the file's name.
 Result<std::optional<TranscriptFile>, core::ProjectError> load_transcript(

@@ -8,6 +8,7 @@
 
 #include "core/files.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/temporary_files.hpp"
 #include "project/test_support.hpp"
 
 namespace kr::project {
@@ -143,7 +144,7 @@ TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
   }
 })text";
   EXPECT_EQ(text, expected);
-  EXPECT_FALSE(fs::exists(package / "transcripts" / "microphone-session-3.tmp"));
+  EXPECT_EQ(kr::test::temporary_files_in(package / "transcripts"), std::vector<std::string>{});
 
   auto loaded = load_transcript(*saved);
   ASSERT_TRUE(loaded && *loaded);

@@ -77,6 +77,8 @@ Result<void, core::ProjectError> merge_recording_into_project(PackageFiles& targ
 // - title and overlay clips move by v in output time (a link by ab) and are
 //   placed among the target's lanes; other tracks are appended whole;
 // - source media items are added unless the target has one of the same id;
+// - the target's track and media lists are written only when the source
+//   adds to them, so a list it adds nothing to stays exactly as stored;
 // - each of the join's camera-less ranges gets "screen-only" layouts over
 //   the parts (longer than 1 ms) no camera layout covers, and the layouts are
 //   then sorted by start.

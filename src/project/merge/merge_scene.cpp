@@ -132,9 +132,17 @@ bool is_redistributed(const Track& track) {
          (track.kind == TimelineTrackKind::Video && track.role == kOverlayRole);
 }
 
+// The target's track list is written only when the source adds to it, so a
+// stored list keeps what its reader leaves out (entries that do not read)
+// through a merge that does not touch it; the same holds for media.
 void merge_tracks(Scene& target, const Scene& source, double v, double ab) {
+  std::vector<Track> added = read_scene_tracks(source);
+  const bool contributes = std::any_of(added.begin(), added.end(), [](const Track& track) {
+    return !is_redistributed(track) || !track.clips.empty();
+  });
+  if (!contributes) return;
   std::vector<Track> tracks = read_scene_tracks(target);
-  for (Track track : read_scene_tracks(source)) {
+  for (Track& track : added) {
     for (Clip& clip : track.clips) {
       clip.id = core::new_id();
       clip.outputStartMs += v;
@@ -152,12 +160,15 @@ void merge_tracks(Scene& target, const Scene& source, double v, double ab) {
 
 void merge_media(Scene& target, const Scene& source) {
   std::vector<MediaItem> media = read_scene_media(target);
+  bool added = false;
   for (MediaItem& item : read_scene_media(source)) {
     const bool known = std::any_of(media.begin(), media.end(),
                                    [&](const MediaItem& m) { return m.id == item.id; });
-    if (!known) media.push_back(std::move(item));
+    if (known) continue;
+    media.push_back(std::move(item));
+    added = true;
   }
-  write_scene_media(target, std::move(media));
+  if (added) write_scene_media(target, std::move(media));
 }
 
 }  // namespace

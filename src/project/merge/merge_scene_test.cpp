@@ -331,5 +331,28 @@ TEST(MergeScene, MediaItemsAreAddedOncePerId) {
   EXPECT_EQ(media[1].path, "media/b.png");
 }
 
+// A list is written only when the source adds to it: a stored list keeps its
+// unreadable entries (and its exact text) through a merge that leaves it be.
+TEST(MergeScene, ListsTheSourceAddsNothingToStayAsStored) {
+  Scene target = new_recording_scene("Default", 0);
+  target.extra["krTracks"] = parse(R"([{"id": "t1", "kind": "text", "clips": []}, 5])");
+  target.extra["krMedia"] = parse(R"([{"id": "m1", "path": "media/a.png", "kind": "image"}, "broken"])");
+  const std::string tracks_before = compact(*target.extra.find_value("krTracks"));
+  const std::string media_before = compact(*target.extra.find_value("krMedia"));
+
+  Scene source = new_recording_scene("Other", 0);
+  write_scene_media(source, {MediaItem{.id = "m1", .path = "media/a.png"}});  // known already
+  merge_scene_recording(target, source, JoinResult{}, {});
+  EXPECT_EQ(compact(*target.extra.find_value("krTracks")), tracks_before);
+  EXPECT_EQ(compact(*target.extra.find_value("krMedia")), media_before);
+
+  // A source that brings a track and a new media item changes both lists.
+  write_scene_tracks(source, {track_of(TimelineTrackKind::Audio, std::nullopt, {title_at(0, 100)})});
+  write_scene_media(source, {MediaItem{.id = "m2", .path = "media/b.png"}});
+  merge_scene_recording(target, source, JoinResult{}, {});
+  EXPECT_EQ(read_scene_tracks(target).size(), 2u);
+  EXPECT_EQ(read_scene_media(target).size(), 2u);
+}
+
 }  // namespace
 }  // namespace kr::project

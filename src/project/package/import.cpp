@@ -1,10 +1,15 @@
 #include "project/package/import.hpp"
 
+#include <fcntl.h>
+#include <stdio.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
 #include "core/free_name.hpp"
 #include "core/id.hpp"
+#include "core/posix_file.hpp"
 #include "core/utf8.hpp"
 #include "project/package/package_files.hpp"
 
@@ -16,8 +21,9 @@ fs::path unique_package_path(const fs::path& projects_folder, std::string_view n
   const std::string extension = "." + std::string(kPackageExtension);
   for (std::uint64_t n = 1;; ++n) {
     fs::path candidate = projects_folder / core::numbered_name(name, n, extension);
+    // Asked without following links: a dangling link holds its name too.
     std::error_code error;
-    const fs::file_status status = fs::status(candidate, error);
+    const fs::file_status status = fs::symlink_status(candidate, error);
     if (error || status.type() == fs::file_type::not_found) return candidate;
   }
 }
@@ -38,8 +44,8 @@ std::string imported_package_name(const fs::path& source) {
   return core::utf8_lossy(last);
 }
 
-Result<fs::path, core::ProjectError> import_package(const fs::path& source, const fs::path& projects_folder,
-                                                   const ImportProgress& progress) {
+Result<ImportedPackage, core::ProjectError> import_package(const fs::path& source, const fs::path& projects_folder,
+                                                          const ImportProgress& progress) {
   if (!is_project_package(source)) return fail(core::ProjectError::not_a_package(source));
   std::error_code error;
   fs::create_directories(projects_folder, error);
@@ -48,15 +54,18 @@ Result<fs::path, core::ProjectError> import_package(const fs::path& source, cons
   const std::string name = imported_package_name(source);
   const fs::path staging = projects_folder / (".import-" + core::new_id());
 
-  auto finish = [&]() -> Result<fs::path, core::ProjectError> {
-    KR_TRY(copy_dir_recursive(source, staging, progress));
+  auto finish = [&]() -> Result<ImportedPackage, core::ProjectError> {
+    KR_TRY_ASSIGN(std::vector<std::string> skipped, copy_dir_recursive(source, staging, progress));
     // A project.json that was a link was not copied: what arrived is no package.
     if (!is_project_package(staging)) return fail(core::ProjectError::not_a_package(source));
-    const fs::path target = unique_package_path(projects_folder, name);
-    std::error_code rename_error;
-    fs::rename(staging, target, rename_error);
-    if (rename_error) return fail(core::ProjectError::io(target, rename_error));
-    return target;
+    // The free name is claimed by the rename itself, which replaces nothing
+    // (an empty folder made there meanwhile included).
+    while (true) {
+      const fs::path target = unique_package_path(projects_folder, name);
+      if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
+        return ImportedPackage{target, std::move(skipped)};
+      if (errno != EEXIST) return fail(core::ProjectError::io(target, core::last_error()));
+    }
   };
   auto result = finish();
   if (!result) {

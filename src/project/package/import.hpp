@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/project_error.hpp"
 #include "core/result.hpp"
@@ -17,8 +18,9 @@ namespace kr::project {
 inline constexpr std::string_view kPackageExtension = "kestrova";
 
 // The first of "<name>.kestrova", "<name> 2.kestrova", "<name> 3.kestrova", ...
-// in `projects_folder` at which nothing exists (a path whose status cannot be
-// read counts as free). Creates nothing.
+// in `projects_folder` at which nothing exists, asked without following
+// links (a dangling link takes its name; a path whose status cannot be read
+// counts as free). Creates nothing.
 std::filesystem::path unique_package_path(const std::filesystem::path& projects_folder,
                                           std::string_view name);
 
@@ -28,14 +30,26 @@ std::filesystem::path unique_package_path(const std::filesystem::path& projects_
 // root, a path ending in "..").
 std::string imported_package_name(const std::filesystem::path& source);
 
+// A package that `import_package` made.
+struct ImportedPackage {
+  std::filesystem::path path;
+  // What of the source was not copied (links, which are never followed, and
+  // special files), by path relative to the source ("/"-separated), in the
+  // order met; each was named in a warning as well.
+  std::vector<std::string> skipped;
+};
+
 // Copies the package folder `source` into `projects_folder` (created when
-// missing) under the hidden name ".import-<new id>", then renames it to
-// `unique_package_path(projects_folder, imported_package_name(source))` and
-// returns that path. Errors: NotAPackage when `source` is not a package; Io
-// for the projects folder, a copy or the final rename (with the final path);
-// Cancelled. On any failure the hidden folder is removed, so nothing is left.
-Result<std::filesystem::path, core::ProjectError> import_package(const std::filesystem::path& source,
-                                                                 const std::filesystem::path& projects_folder,
-                                                                 const ImportProgress& progress);
+// missing) under the hidden name ".import-<new id>" (copy_dir_recursive),
+// then renames it to `unique_package_path(projects_folder,
+// imported_package_name(source))` (never replacing what appeared there
+// meanwhile: the next free name is taken then). Errors: NotAPackage when
+// `source` is not a package, or when its project.json was not copied (a
+// link); Io for the projects folder, a copy or the final rename (with the
+// final path); Cancelled. On any failure the hidden folder is removed, so
+// nothing is left.
+Result<ImportedPackage, core::ProjectError> import_package(const std::filesystem::path& source,
+                                                          const std::filesystem::path& projects_folder,
+                                                          const ImportProgress& progress);
 
 }  // namespace kr::project

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/id.hpp"
+#include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/package_test_support.hpp"
@@ -59,15 +60,16 @@ TEST(ImportPackage, CopiesAForeignPackageUnderAFreeName) {
   ImportProgress progress;
   auto imported = import_package(source, projects, progress);
   ASSERT_TRUE(imported) << imported.error().display();
-  EXPECT_EQ(*imported, projects / "Trip 2.kestrova");
-  EXPECT_EQ(snapshot(*imported), snapshot(source));
+  EXPECT_EQ(imported->path, projects / "Trip 2.kestrova");
+  EXPECT_TRUE(imported->skipped.empty());
+  EXPECT_EQ(snapshot(imported->path), snapshot(source));
   EXPECT_EQ(progress.bytes.total(), directory_size(source));
   EXPECT_EQ(progress.bytes.done(), progress.bytes.total());
   // Imported files can be written, so the package can be saved.
-  const auto mode = fs::status(*imported / "recording/deep/take.wav").permissions();
+  const auto mode = fs::status(imported->path / "recording/deep/take.wav").permissions();
   EXPECT_NE(mode & fs::perms::owner_write, fs::perms::none);
   EXPECT_NE(mode & fs::perms::others_read, fs::perms::none);
-  EXPECT_TRUE(is_project_package(*imported));
+  EXPECT_TRUE(is_project_package(imported->path));
   // Nothing but the two packages is left in the projects folder.
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(projects)) names.push_back(entry.path().filename().string());
@@ -101,7 +103,7 @@ TEST(ImportPackage, CancelledDuringALargeFileLeavesNothingBehind) {
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0644), 0);
 
   ImportProgress progress;
-  Result<fs::path, core::ProjectError> imported = fail(core::ProjectError::cancelled());
+  Result<ImportedPackage, core::ProjectError> imported = fail(core::ProjectError::cancelled());
   std::thread worker([&] {
     core::ScopedIdSource ids(core::sequential_id_source());
     imported = import_package(source, projects, progress);
@@ -123,6 +125,39 @@ TEST(ImportPackage, CancelledDuringALargeFileLeavesNothingBehind) {
   EXPECT_GT(progress.bytes.done(), 0u);
   EXPECT_LT(progress.bytes.done(), progress.bytes.total());
   EXPECT_TRUE(fs::is_empty(projects));
+}
+
+TEST(ImportPackage, LinksAndSpecialFilesAreLeftOutByName) {
+  test::TempFolder temp;
+  const fs::path source = testing::copy_fixture_package(temp.path(), "Trip.kestrova");
+  test::write_text(temp / "outside.txt", "secret");
+  fs::create_symlink(temp / "outside.txt", source / "data/outside.json");
+  fs::create_directory_symlink(temp.path(), source / "recording");
+  ASSERT_EQ(::mkfifo((source / "meta.tmp").c_str(), 0644), 0);
+
+  ImportProgress progress;
+  auto imported = import_package(source, temp / "Projects", progress);
+  ASSERT_TRUE(imported) << imported.error().display();
+  std::vector<std::string> skipped = imported->skipped;
+  std::sort(skipped.begin(), skipped.end());
+  EXPECT_EQ(skipped, (std::vector<std::string>{"data/outside.json", "meta.tmp", "recording"}));
+  for (const std::string& name : skipped)
+    EXPECT_EQ(fs::symlink_status(imported->path / name).type(), fs::file_type::not_found) << name;
+}
+
+TEST(ImportPackage, ADanglingLinkTakesItsName) {
+  test::TempFolder temp;
+  const fs::path source = testing::copy_fixture_package(temp.path(), "Trip.ruzadevoridi");
+  const fs::path projects = temp / "Projects";
+  fs::create_directories(projects);
+  fs::create_symlink(temp / "gone", projects / "Trip.kestrova");
+  EXPECT_EQ(unique_package_path(projects, "Trip"), projects / "Trip 2.kestrova");
+
+  ImportProgress progress;
+  auto imported = import_package(source, projects, progress);
+  ASSERT_TRUE(imported) << imported.error().display();
+  EXPECT_EQ(imported->path, projects / "Trip 2.kestrova");
+  EXPECT_EQ(fs::symlink_status(projects / "Trip.kestrova").type(), fs::file_type::symlink);
 }
 
 }  // namespace

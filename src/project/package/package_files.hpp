@@ -18,6 +18,8 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "core/json/json.hpp"
@@ -55,6 +57,11 @@ struct PackageFiles {
   // new header or new markers on purpose) clears the flag.
   bool meta_unreadable = false;
   bool markers_unreadable = false;
+
+  // The names of the `data` folder's files that were read as entries of
+  // `project.data`. `save_package` removes such a file once its entry has
+  // left the map, and leaves every other file of the folder alone.
+  std::set<std::string> data_files;
 };
 
 // True when `path` is a folder and `path / "project.json"` is a regular file,
@@ -65,22 +72,31 @@ bool is_project_package(const std::filesystem::path& path);
 // "recording".
 std::filesystem::path package_recording_dir(const PackageFiles& package);
 
-// Reads the package folder `path` into a record it owns.
+// Reads the package folder `path` into a record it owns. Nothing inside the
+// package is read through a symbolic link, nothing but regular files is
+// opened (a named pipe never blocks the read), and no JSON file of more than
+// core::kJsonFileLimit is read (see core::read_file_below).
 //
 // Strict: the folder must be a package (else NotAPackage with the path);
-// project.json must be readable UTF-8 (else Io with its path), an envelope
-// (else Json with its path) and a document `deserialize_project` accepts
-// (else its UnsupportedVersion or SuperJson); recording/metadata.json, when it
-// exists, must load (else the Io or Json error of `load_recording_metadata`).
+// project.json must be a readable regular file of UTF-8, not a link (else Io
+// with its path), an envelope (else Json with its path) and a document
+// `deserialize_project` accepts (else its UnsupportedVersion or SuperJson);
+// recording/metadata.json, when it exists, must load (else the Io or Json
+// error of `load_recording_metadata`).
 //
-// Lenient, in silence: a missing or unusable meta.json gives the default
-// header; a `data` folder that cannot be listed adds nothing; each file of it
-// that reads as an envelope sets the `data` entry of its file name (not valid
-// UTF-8: replaced characters), in listing order, replacing the value of an
-// entry of that name in place; sub-folders, other unreadable files and files
-// named *.tmp (temporary files of an unfinished save) are skipped; a missing
-// or unusable recording-markers.json, or one whose document is no list,
-// gives no markers. The `meta` part of every envelope is ignored.
+// Lenient: a missing or unusable meta.json gives the default header; a
+// `data` folder that cannot be listed adds nothing; each file of it that
+// reads as an envelope sets the `data` entry of its file name, in listing
+// order, replacing the value of an entry of that name in place (and its name
+// joins `data_files`); sub-folders, other unreadable files, names that are
+// not UTF-8 and files named *.tmp (temporary files of an unfinished save) are
+// skipped; a missing or unusable recording-markers.json, or one whose
+// document is no list, gives no markers. The `meta` part of every envelope is
+// ignored. What is refused (a link, a special file, a file too large, a name
+// that is not UTF-8; a `data` or `recording` folder that is a link, which
+// then counts as not there) is named in a warning on the
+// `kr_project::package` logger; files that are there but do not parse are
+// skipped in silence.
 //
 // Only reads; any number of reads may run at once.
 Result<PackageFiles, core::ProjectError> read_package_files(const std::filesystem::path& path);

@@ -175,16 +175,16 @@ TEST(ReadPackageFiles, DataFolderFilesFillTheDataMap) {
   write_text(data / "broken.json", "{\"json\":");
   write_text(data / "half.tmp", R"({"json": "left by a save"})");
   write_text(data / "HALF.TMP", R"({"json": "left by a save"})");
-  write_text(data / "bad\xff name", R"({"json": true})");
+  write_text(data / "bad\xff name", R"({"json": true})");  // not UTF-8: left alone
   fs::create_directories(data / "sub.json");
   auto package = read_package_files(folder);
   ASSERT_TRUE(package) << package.error().display();
   const JsonMap& map = package->project.data;
-  EXPECT_EQ(map.size(), 5u);
+  EXPECT_EQ(map.size(), 4u);
   EXPECT_EQ(map.begin()->first, "recording-markers.json");  // kept its place
   EXPECT_EQ(compact(map.begin()->second), R"("replaced")");
   EXPECT_EQ(compact(*map.find_value("five.json")), "5");
-  EXPECT_EQ(compact(*map.find_value("bad\xef\xbf\xbd name")), "true");
+  EXPECT_FALSE(map.find_value("bad\xef\xbf\xbd name"));
   EXPECT_FALSE(map.find_value("broken.json"));
   EXPECT_FALSE(map.find_value("half.tmp"));
   EXPECT_FALSE(map.find_value("sub.json"));

@@ -6,13 +6,16 @@
 #include <optional>
 #include <set>
 #include <system_error>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
 #include "core/files.hpp"
 #include "core/instant.hpp"
 #include "core/json/envelope.hpp"
+#include "core/json/json_reader.hpp"
 #include "core/log.hpp"
+#include "core/utf8.hpp"
 
 namespace kr::project {
 namespace {
@@ -22,9 +25,9 @@ namespace fs = std::filesystem;
 constexpr std::string_view kProjectDates[] = {"createdAt", "updatedAt", "lastSavedAt"};
 constexpr std::string_view kMetaDates[] = {"createdAt"};
 
-// Holds the process-wide lock of one package folder for its lifetime. The
-// fixed temporary names of a save (project.tmp, meta.tmp, ...) would
-// interleave two writers of one folder into one corrupt file.
+// Holds the process-wide lock of one package folder for its lifetime: two
+// saves of one folder at once would mix their files (one's project.json
+// with the other's data files) and remove each other's data files.
 class FolderSaveLock {
  public:
   explicit FolderSaveLock(const fs::path& folder) : key_(lock_key(folder)) {
@@ -68,32 +71,57 @@ class FolderSaveLock {
   Entry* entry_ = nullptr;
 };
 
-const char* non_finite_name(double value) {
-  if (std::isnan(value)) return "NaN";
-  return value > 0 ? "infinity" : "negative infinity";
-}
+// Why a value cannot be written so that it reads back: the first fault met
+// in document order, and the path to it (outermost segment last) in the
+// form of the envelope's date paths. Segments are only made for the fault.
+struct Unwritable {
+  enum class Kind { None, NonFinite, TooDeep, Text, Key } kind = Kind::None;
+  double number = 0;
+  std::vector<std::string> path;
+};
 
-// Finds the first NaN or infinity inside `value`: the number, and the path
-// to it (outermost segment last) in the form of the envelope's date paths.
-// Segments are only made for the number found.
-bool find_non_finite(const Json& value, std::vector<std::string>& path, double& number) {
+// The deepest container level a file may hold and still read back.
+constexpr int kReadableLevels = core::kJsonMaxDepth - 1;
+
+// Looks for a fault in `value`, a value whose containers would stand at
+// nesting level `level` of the file.
+bool find_unwritable(const Json& value, int level, Unwritable& fault) {
   switch (value.type()) {
     case Json::value_t::number_float:
-      number = value.get_ref<const Json::number_float_t&>();
-      return !std::isfinite(number);
+      fault.number = value.get_ref<const Json::number_float_t&>();
+      if (std::isfinite(fault.number)) return false;
+      fault.kind = Unwritable::Kind::NonFinite;
+      return true;
+    case Json::value_t::string:
+      if (core::is_valid_utf8(value.get_ref<const Json::string_t&>())) return false;
+      fault.kind = Unwritable::Kind::Text;
+      return true;
     case Json::value_t::object:
+      if (level > kReadableLevels) {
+        fault.kind = Unwritable::Kind::TooDeep;
+        return true;
+      }
       for (const auto& [key, member] : value.get_ref<const Json::object_t&>()) {
-        if (find_non_finite(member, path, number)) {
-          path.push_back(key);
+        if (!core::is_valid_utf8(key)) {
+          fault.kind = Unwritable::Kind::Key;
+          fault.path.push_back(core::utf8_lossy(key));
+          return true;
+        }
+        if (find_unwritable(member, level + 1, fault)) {
+          fault.path.push_back(key);
           return true;
         }
       }
       return false;
     case Json::value_t::array: {
+      if (level > kReadableLevels) {
+        fault.kind = Unwritable::Kind::TooDeep;
+        return true;
+      }
       const auto& elements = value.get_ref<const Json::array_t&>();
       for (std::size_t i = 0; i < elements.size(); ++i) {
-        if (find_non_finite(elements[i], path, number)) {
-          path.push_back(std::to_string(i));
+        if (find_unwritable(elements[i], level + 1, fault)) {
+          fault.path.push_back(std::to_string(i));
           return true;
         }
       }
@@ -102,6 +130,29 @@ bool find_non_finite(const Json& value, std::vector<std::string>& path, double& 
     default:
       return false;
   }
+}
+
+// "the value at config.cursor.size is NaN, which JSON cannot hold", ...
+std::string describe_unwritable(const Unwritable& fault) {
+  const char* what = fault.kind == Unwritable::Kind::Text ? "the text"
+                     : fault.kind == Unwritable::Kind::Key ? "the key"
+                                                           : "the value";
+  std::string where = what;
+  for (auto segment = fault.path.rbegin(); segment != fault.path.rend(); ++segment) {
+    where += segment == fault.path.rbegin() ? " at " : ".";
+    where += *segment;
+  }
+  switch (fault.kind) {
+    case Unwritable::Kind::NonFinite: {
+      const char* name = std::isnan(fault.number) ? "NaN" : fault.number > 0 ? "infinity" : "negative infinity";
+      return where + " is " + name + ", which JSON cannot hold";
+    }
+    case Unwritable::Kind::TooDeep: return where + " nests deeper than " + std::to_string(kReadableLevels) + " levels";
+    case Unwritable::Kind::Text:
+    case Unwritable::Kind::Key: return where + " is not valid UTF-8";
+    case Unwritable::Kind::None: break;
+  }
+  return where;
 }
 
 struct DataFile {
@@ -115,7 +166,6 @@ struct EncodedPackage {
   std::optional<std::string> meta;
   std::optional<std::string> markers;
   std::vector<DataFile> data;
-  std::set<std::string> data_names;  // every name of the map, written or not
 };
 
 bool is_data_file_name(std::string_view name) {
@@ -138,7 +188,6 @@ Result<EncodedPackage, core::ProjectError> encode_package(const PackageFiles& pa
     KR_TRY_ASSIGN(out.markers, encode_package_document("recording-markers.json", std::move(markers), {}));
   }
   for (const auto& [name, value] : package.project.data) {
-    out.data_names.insert(name);
     if (!is_data_file_name(name)) continue;
     KR_TRY_ASSIGN(std::string text, encode_package_document("data/" + name, value, {}));
     out.data.push_back({name, std::move(text)});
@@ -146,55 +195,120 @@ Result<EncodedPackage, core::ProjectError> encode_package(const PackageFiles& pa
   return out;
 }
 
-// Copies project.json to project.json.bak through a temporary file, so the
-// backup too is either the old copy or the new one. Any failure is reported
-// with the backup's path, and a temporary file it left is removed.
-Result<void, core::ProjectError> write_backup(const fs::path& project, const fs::path& backup) {
-  auto bytes = core::read_file(project);
-  if (!bytes) return fail(core::ProjectError::io(backup, bytes.error()));
-  auto written = core::atomic_write(backup, *bytes);
-  if (!written) {
-    std::error_code ignored;
-    fs::remove(core::atomic_write_temp_path(backup), ignored);
-    return fail(core::ProjectError::io(backup, written.error().text()));
-  }
+std::shared_ptr<spdlog::logger> log() { return core::logger("kr_project::package"); }
+
+// Copies the bytes of project.json to project.json.bak through a temporary
+// file, so the backup too is either the old copy or the new one. Any failure
+// is reported with the backup's path.
+Result<void, core::ProjectError> write_backup(const fs::path& backup, const std::string& bytes) {
+  auto written = core::atomic_write(backup, bytes);
+  if (!written) return fail(core::ProjectError::io(backup, written.error().text()));
   return {};
 }
 
-void remove_stale_data_files(const fs::path& data_folder, const std::set<std::string>& names) {
+// The keys of `data` in the project.json text `bytes` (the entries the save
+// that wrote it wrote as files); none when the text does not read.
+std::set<std::string> data_names_in(std::string_view bytes) {
+  std::set<std::string> names;
+  core::JsonReader reader(bytes);
+  // Steps into the object member `wanted` of an object; false when there is none.
+  auto enter_member = [&reader](std::string_view wanted) {
+    if (!reader.begin_object()) return false;
+    while (true) {
+      auto key = reader.next_key();
+      if (!key || !*key) return false;
+      if (**key == wanted) return true;
+      if (!reader.skip_value()) return false;
+    }
+  };
+  if (!enter_member("json") || !enter_member("data") || !reader.begin_object()) return names;
+  while (true) {
+    auto key = reader.next_key();
+    if (!key || !*key) return names;
+    names.emplace(**key);
+    if (!reader.skip_value()) return names;
+  }
+}
+
+// Removes `path` (a link itself, never what it leads to) unless it is a
+// folder; a failure is only logged.
+void remove_entry(const fs::path& path, std::string_view what) {
+  std::error_code error;
+  const fs::file_type type = fs::symlink_status(path, error).type();
+  if (error || type == fs::file_type::not_found || type == fs::file_type::directory) return;
+  fs::remove(path, error);
+  if (error) log()->warn("Could not remove the {} {}: {}", what, core::path_display(path), error.message());
+}
+
+// Removes the data files of entries that have left the map: files read as
+// entries, or written as entries by the save before (`previous`); and the
+// temporary files an unfinished save left. Everything else stays.
+void remove_stale_data_files(const fs::path& data_folder, const PackageFiles& package,
+                             const std::set<std::string>& previous) {
+  std::unordered_set<std::string_view> current;
+  current.reserve(package.project.data.size());
+  for (const auto& [name, value] : package.project.data) current.insert(name);
+  auto remove_if_gone = [&](const std::string& name) {
+    if (is_data_file_name(name) && !current.contains(name)) remove_entry(data_folder / name, "data file");
+  };
+  for (const std::string& name : package.data_files) remove_if_gone(name);
+  for (const std::string& name : previous) {
+    if (!package.data_files.contains(name)) remove_if_gone(name);
+  }
   std::error_code error;
   fs::directory_iterator entries(data_folder, error);
   if (error) return;
   for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
     if (error) return;
-    std::error_code type_error;
-    if (it->symlink_status(type_error).type() == fs::file_type::directory) continue;
     const std::string name = it->path().filename().string();
-    if (names.contains(name) && !is_temporary_data_name(name)) continue;
-    std::error_code removal;
-    fs::remove(it->path(), removal);
-    if (removal) {
-      core::logger("kr_project::package")
-          ->warn("could not remove the stale data file {}: {}", core::path_display(it->path()),
-                 removal.message());
+    if (is_temporary_data_name(name)) remove_entry(it->path(), "left-over temporary file");
+  }
+}
+
+// The files of the package folder itself that a save writes.
+constexpr std::string_view kPackageFiles[] = {"project.json", "project.json.bak", "meta.json",
+                                              "recording-markers.json"};
+
+// Removes the temporary files of the package's own files that an earlier
+// save left when it was cut short (links and pipes among them are removed
+// as entries, never opened).
+void remove_leftover_temporaries(const fs::path& folder) {
+  std::error_code error;
+  fs::directory_iterator entries(folder, error);
+  if (error) return;
+  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
+    if (error) return;
+    const std::string name = it->path().filename().string();
+    for (std::string_view target : kPackageFiles) {
+      if (core::is_atomic_write_temp_name(name, target)) {
+        remove_entry(it->path(), "left-over temporary file");
+        break;
+      }
     }
   }
+}
+
+// The package's `data` folder, made when it is missing; anything else in
+// its place (a link to a folder elsewhere included) ends the save.
+Result<void, core::ProjectError> check_data_folder(const fs::path& data_folder) {
+  std::error_code error;
+  const fs::file_type type = fs::symlink_status(data_folder, error).type();
+  if (type == fs::file_type::symlink)
+    return fail(core::ProjectError::io(data_folder, make_error_code(core::FileError::SymbolicLink)));
+  if (!error && type != fs::file_type::not_found && type != fs::file_type::directory)
+    return fail(core::ProjectError::io(data_folder, std::make_error_code(std::errc::not_a_directory)));
+  return {};
 }
 
 }  // namespace
 
 Result<std::string, core::ProjectError> encode_package_document(
     std::string_view file_label, Json document, std::span<const std::string_view> date_paths) {
-  std::vector<std::string> path;
-  double number = 0;
-  if (find_non_finite(document, path, number)) {
-    std::string where = "the value";
-    for (auto segment = path.rbegin(); segment != path.rend(); ++segment) {
-      where += segment == path.rbegin() ? " at " : ".";
-      where += *segment;
-    }
-    return fail(core::ProjectError::super_json("cannot write " + std::string(file_label) + ": " + where +
-                                               " is " + non_finite_name(number) + ", which JSON cannot hold"));
+  // The document sits inside the envelope object, one level down.
+  Unwritable fault;
+  if (find_unwritable(document, 2, fault)) {
+    return fail(core::ProjectError::super_json("cannot write " + std::string(file_label) + ": " +
+                                               describe_unwritable(fault)));
   }
   auto text = core::encode_document_file(std::move(document), date_paths);
   if (!text) return fail(core::ProjectError::super_json(text.error().display()));
@@ -207,22 +321,30 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
 
   const fs::path& folder = package.path;
   const fs::path project = folder / "project.json";
+  const fs::path data_folder = folder / "data";
+  KR_TRY(check_data_folder(data_folder));
+
+  std::set<std::string> previous_data;
   std::error_code error;
-  const fs::file_status status = fs::status(project, error);
+  const fs::file_status status = fs::symlink_status(project, error);
   if (!error && status.type() != fs::file_type::not_found) {
-    KR_TRY(write_backup(project, folder / "project.json.bak"));
+    const fs::path backup = folder / "project.json.bak";
+    auto bytes = core::read_file_below(folder, "project.json", core::kJsonFileLimit);
+    if (!bytes) return fail(core::ProjectError::io(backup, bytes.error().text()));
+    KR_TRY(write_backup(backup, *bytes));
+    previous_data = data_names_in(*bytes);
   }
 
-  const fs::path data_folder = folder / "data";
   fs::create_directories(data_folder, error);
   if (error) return fail(core::ProjectError::io(data_folder, error));
   for (const DataFile& file : files.data) KR_TRY(core::atomic_write(data_folder / file.name, file.text));
 
   KR_TRY(core::atomic_write(project, files.project));
-  remove_stale_data_files(data_folder, files.data_names);
+  remove_stale_data_files(data_folder, package, previous_data);
 
   if (files.meta) KR_TRY(core::atomic_write(folder / "meta.json", *files.meta));
   if (files.markers) KR_TRY(core::atomic_write(folder / "recording-markers.json", *files.markers));
+  remove_leftover_temporaries(folder);
   return {};
 }
 

@@ -16,14 +16,22 @@ namespace kr::project {
 // Writes `package` into its folder. The record is only read: the new
 // `lastSavedAt` (now, in UTC) exists only in the written file.
 //
-// Every file is first encoded in memory; a document holding a NaN or an
-// infinite number fails the save with SuperJson naming the file and the
-// number's path before anything is written (JSON has no such numbers, and a
-// file written with null in their place would not open again).
+// Every file is first encoded in memory; a document holding what would not
+// read back fails the save with SuperJson naming the file and the value's
+// path before anything is written: a NaN or an infinite number (JSON has no
+// such numbers, and null in their place would not open again), a value
+// nested deeper than the reader's 127 levels once inside its file, a text or
+// a key that is not valid UTF-8.
 //
-// Then, in this order, each file through a temporary name and a rename:
+// Nothing inside the package is read or written through a symbolic link:
+// every file is written through a temporary file of its own, created new
+// (see core::atomic_write), and a link in a file's place is replaced, not
+// followed. In this order:
+//  0. a `data` that is not a real folder (a link to one included) ends the
+//     save with Io naming it, before anything is written;
 //  1. project.json, when there is one, is copied to project.json.bak (a
-//     failure gives Io with the backup's path; nothing else has changed);
+//     failure, also a project.json that is a link or no regular file, gives
+//     Io with the backup's path; nothing else has changed);
 //  2. the `data` folder is created (Io with its path) and each entry of the
 //     project's `data` map whose name is a plain file name (not empty, "." or
 //     "..", no "/", "\", drive prefix or NUL, not ending in ".tmp") is written
@@ -31,12 +39,17 @@ namespace kr::project {
 //     project.json only;
 //  3. project.json (dates `createdAt`, `updatedAt`, `lastSavedAt` annotated),
 //     the commit point of the save;
-//  4. files of the `data` folder that name no entry of the map any more
-//     (left-over temporary files among them) are removed; failures to remove
-//     are only logged;
+//  4. the data files of entries that have left the map are removed: those
+//     the record read as entries (`data_files`) and those the save before
+//     wrote (the `data` keys of the project.json it replaced); so are the
+//     *.tmp files an unfinished save left there. Every other file of the
+//     folder stays. Failures to remove are only logged;
 //  5. meta.json (date `createdAt`), unless `meta_unreadable`;
 //  6. recording-markers.json (the list of markers), unless
-//     `markers_unreadable`.
+//     `markers_unreadable`;
+//  7. the temporary files of project.json, project.json.bak, meta.json and
+//     recording-markers.json that a save cut short left are removed (as
+//     entries: a link among them is removed, not followed).
 // The first failure ends the save: earlier files stay written, later ones
 // keep their old content. Nothing else in the folder is touched.
 //
@@ -46,8 +59,10 @@ namespace kr::project {
 Result<void, core::ProjectError> save_package(const PackageFiles& package);
 
 // The text of one package document file, as `save_package` writes them:
-// refuses non-finite numbers (SuperJson: "<file label>: the number at
-// <path> is NaN ..."), then integerizes, annotates the set `date_paths` and
+// refuses what would not read back (SuperJson: "cannot write <file label>:
+// the value at <path> is NaN, which JSON cannot hold", "... nests deeper than
+// 127 levels", "the text at <path> is not valid UTF-8", "the key at
+// <path> ..."), then integerizes, annotates the set `date_paths` and
 // lays out the envelope (an encoder error also gives SuperJson).
 Result<std::string, core::ProjectError> encode_package_document(
     std::string_view file_label, core::Json document, std::span<const std::string_view> date_paths);

@@ -2,6 +2,8 @@
 
 #include <cmath>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <limits>
 #include <thread>
 #include <vector>
@@ -79,7 +81,7 @@ TEST(SavePackage, DataMapEntriesBecomeFilesWhenTheirNamesArePlain) {
   TempFolder temp;
   PackageFiles package = read_fixture(temp.path());
   const fs::path data = package.path / "data";
-  write_text(data / "gone.json", "{\"json\": 1}");  // no longer in the map
+  write_text(data / "gone.json", "{\"json\": 1}");  // never read as an entry: not ours to remove
   write_text(data / "notes.tmp", "half");            // left by an unfinished save
   fs::create_directories(data / "folder");          // not ours to remove
 
@@ -115,8 +117,8 @@ TEST(SavePackage, DataMapEntriesBecomeFilesWhenTheirNamesArePlain) {
   std::vector<std::string> files;
   for (const auto& entry : fs::directory_iterator(data)) files.push_back(entry.path().filename().string());
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{".hidden", "folder", "last-playback-position-source-time-ms",
-                                             "notes.json"}));
+  EXPECT_EQ(files, (std::vector<std::string>{".hidden", "folder", "gone.json",
+                                             "last-playback-position-source-time-ms", "notes.json"}));
 
   // An empty map: `data` is an empty object and the folder is still made.
   package.project.data.clear();
@@ -261,6 +263,87 @@ TEST(SavePackage, SavesOfOneFolderFromSeveralThreadsDoNotInterleave) {
   ASSERT_FALSE(name.empty());
   EXPECT_EQ(name, std::string(name.size(), name[0]));
   EXPECT_TRUE(core::read_envelope(read_text(base.path / "project.json.bak")));
+}
+
+// Only files that hold entries of the map are the saver's: the file of an
+// entry that left the map goes, everything else in the data folder stays.
+TEST(SavePackage, FilesOfTheDataFolderThatHoldNoEntryAreKept) {
+  TempFolder temp;
+  const fs::path folder = testing::copy_fixture_package(temp.path());
+  const fs::path data = folder / "data";
+  const std::map<std::string, std::string> foreign = {
+      {"notes.txt", "plain text the user keeps here"},
+      {"broken.json", "{\"json\": [1, 2,]}"},
+      {"b\xFF.json", "{\"json\": 3}"},  // a name that is not UTF-8
+  };
+  for (const auto& [name, text] : foreign) write_text(data / name, text);
+  auto package = read_package_files(folder);
+  ASSERT_TRUE(package) << package.error().display();
+  EXPECT_FALSE(package->project.data.find_value("notes.txt"));
+  // An entry read from its file leaves the map; a new one comes.
+  ASSERT_TRUE(package->project.data.swap_remove("notes.json"));
+  package->project.data["later.json"] = 1;
+  ASSERT_TRUE(save_package(*package));
+  for (const auto& [name, text] : foreign) EXPECT_EQ(read_text(data / name), text) << name;
+  EXPECT_FALSE(fs::exists(data / "notes.json"));
+  EXPECT_TRUE(fs::exists(data / "later.json"));
+  EXPECT_FALSE(fs::exists(data / "b\xEF\xBF\xBD.json"));
+
+  // The record lives on in the editor: an entry it wrote and then removed
+  // goes at the next save, as one that was read would.
+  ASSERT_TRUE(package->project.data.swap_remove("later.json"));
+  ASSERT_TRUE(save_package(*package));
+  EXPECT_FALSE(fs::exists(data / "later.json"));
+  for (const auto& [name, text] : foreign) EXPECT_EQ(read_text(data / name), text) << name;
+  auto again = read_package_files(folder);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(again->project.data.find_value("notes.json"));
+  EXPECT_FALSE(again->project.data.find_value("later.json"));
+}
+
+// What the reader would refuse is refused at save, before anything is
+// written, with the path of the value: nesting deeper than the reader's
+// limit, and text that is not UTF-8.
+TEST(SavePackage, ValuesThatWouldNotReadBackAreRefusedBeforeAnythingIsWritten) {
+  // 126 arrays in a data entry: its own file nests 127 levels, but
+  // project.json holds it three levels deeper.
+  Json deep = Json::array();
+  for (int i = 1; i < 126; ++i) deep = Json::array({std::move(deep)});
+  std::string deep_path = "data.deep";
+  for (int level = 4; level < 128; ++level) deep_path += ".0";
+  struct Case {
+    std::function<void(PackageFiles&)> spoil;
+    std::string message;
+  };
+  const Case cases[] = {
+      {[&](PackageFiles& p) { p.project.data["deep"] = deep; },
+       "superjson: cannot write project.json: the value at " + deep_path + " nests deeper than 127 levels"},
+      {[](PackageFiles& p) { p.project.name = "\xED\xA0\x80"; },
+       "superjson: cannot write project.json: the text at name is not valid UTF-8"},
+      {[](PackageFiles& p) { p.project.data["notes.json"]["words"][0] = "\xFF"; },
+       "superjson: cannot write project.json: the text at data.notes.json.words.0 is not valid UTF-8"},
+      {[](PackageFiles& p) { p.project.data["notes.json"]["\xC0\x80"] = 1; },
+       "superjson: cannot write project.json: the key at data.notes.json.\xEF\xBF\xBD\xEF\xBF\xBD is not "
+       "valid UTF-8"},
+      {[](PackageFiles& p) { p.meta.extra["app"] = "cut \xE2\x82"; },
+       "superjson: cannot write meta.json: the text at app is not valid UTF-8"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    TempFolder temp;
+    PackageFiles package = read_fixture(temp.path());
+    c.spoil(package);
+    const auto before = snapshot(package.path);
+    auto saved = save_package(package);
+    ASSERT_FALSE(saved);
+    EXPECT_EQ(saved.error().display(), c.message);
+    EXPECT_EQ(snapshot(package.path), before);
+  }
+  // A data entry's own file holds the same value one level below the top.
+  Json fits = Json::array();
+  for (int i = 1; i < 126; ++i) fits = Json::array({std::move(fits)});
+  EXPECT_TRUE(encode_package_document("data/deep", fits, {}));
+  EXPECT_FALSE(encode_package_document("data/deep", Json::array({fits}), {}));
 }
 
 }  // namespace

@@ -2,11 +2,19 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <span>
+#include <string>
+#include <utility>
 
 #include <string_view>
 #include <system_error>
 #include <vector>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 
@@ -33,30 +41,115 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
+// Reads up to `buffer.size()` bytes at `offset`, retrying when interrupted.
+Result<std::size_t, std::error_code> read_at(int fd, std::span<char> buffer, off_t offset) {
+  while (true) {
+    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
+    if (n >= 0) return static_cast<std::size_t>(n);
+    if (errno != EINTR) return fail(core::last_error());
+  }
+}
+
+// Where the data after `offset` starts and ends in the open file, so holes
+// of a sparse file are skipped (a sparse 2 GiB file copies in no time and
+// stays sparse). A file system that cannot tell has no holes.
+std::pair<off_t, off_t> next_data(int fd, off_t offset, off_t size) {
+  const off_t start = ::lseek(fd, offset, SEEK_DATA);
+  if (start < 0) return errno == ENXIO ? std::pair{size, size} : std::pair{offset, size};
+  const off_t end = ::lseek(fd, start, SEEK_HOLE);
+  return {start, end < 0 ? size : std::min(end, size)};
+}
+
+Result<void, core::ProjectError> copy_open_file(int in, const struct stat& st, const fs::path& source, int out,
+                                                const fs::path& destination, const ImportProgress& progress,
+                                                std::vector<char>& buffer);
+
+// Copies the regular file `source` (not a link; a named pipe does not block)
+// to `destination`, which is created, or with `create_new` must not exist.
 Result<void, core::ProjectError> copy_file_contents(const fs::path& source, const fs::path& destination,
-                                                    const ImportProgress& progress, std::vector<char>& buffer) {
-  auto in = core::FileDescriptor::open(source, O_RDONLY | O_NOFOLLOW);
-  if (!in) return fail(core::ProjectError::io(source, in.error()));
-  auto out = core::FileDescriptor::open(destination, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW);
+                                                    const ImportProgress& progress, std::vector<char>& buffer,
+                                                    bool create_new = false) {
+  auto in = core::FileDescriptor::open(source, O_RDONLY | O_NOFOLLOW | O_NONBLOCK);
+  if (!in) {
+    const std::error_code error = in.error() == std::errc::too_many_symbolic_link_levels
+                                      ? core::make_error_code(core::FileError::SymbolicLink)
+                                      : in.error();
+    return fail(core::ProjectError::io(source, error));
+  }
+  struct stat st {};
+  if (::fstat(in->get(), &st) != 0) return fail(core::ProjectError::io(source, core::last_error()));
+  if (!S_ISREG(st.st_mode)) {
+    std::error_code ignored;
+    return fail(core::ProjectError::io(source, core::not_a_regular_file(fs::status(source, ignored).type())));
+  }
+  const int create = create_new ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
+  auto out = core::FileDescriptor::open(destination, O_WRONLY | create | O_NOFOLLOW);
   if (!out) return fail(core::ProjectError::io(destination, out.error()));
+  if (create_new) {
+    // A file made new is not left behind half written.
+    auto copied = copy_open_file(in->get(), st, source, out->get(), destination, progress, buffer);
+    if (!copied) {
+      std::error_code ignored;
+      fs::remove(destination, ignored);
+    }
+    return copied;
+  }
+  return copy_open_file(in->get(), st, source, out->get(), destination, progress, buffer);
+}
+
+// Copies the open regular file `in` (described by `st`) into `out`.
+Result<void, core::ProjectError> copy_open_file(int in, const struct stat& st, const fs::path& source, int out,
+                                                const fs::path& destination, const ImportProgress& progress,
+                                                std::vector<char>& buffer) {
+  const off_t size = st.st_size;
+  off_t offset = 0;
+  bool holes = false;
   while (true) {
     if (progress.cancel.is_cancelled()) return fail(core::ProjectError::cancelled());
-    auto n = core::read_some(in->get(), buffer);
+    if (offset >= size) break;
+    const auto [start, end] = next_data(in, offset, size);
+    if (start > offset) {
+      // A hole: counted as copied, left unwritten.
+      progress.bytes.add_done(static_cast<std::uint64_t>(start - offset));
+      offset = start;
+      holes = true;
+      if (offset < size && ::lseek(out, offset, SEEK_SET) < 0)
+        return fail(core::ProjectError::io(destination, core::last_error()));
+      continue;
+    }
+    const std::size_t wanted = std::min(buffer.size(), static_cast<std::size_t>(end - offset));
+    auto n = read_at(in, std::span(buffer.data(), wanted), offset);
     if (!n) return fail(core::ProjectError::io(source, n.error()));
-    if (*n == 0) break;
-    auto written = core::write_all(out->get(), std::string_view(buffer.data(), *n));
+    if (*n == 0) break;  // the file shrank meanwhile
+    auto written = core::write_all(out, std::string_view(buffer.data(), *n));
     if (!written) return fail(core::ProjectError::io(destination, written.error()));
     progress.bytes.add_done(*n);
+    offset += static_cast<off_t>(*n);
   }
+  // A hole at the end: the file still gets its length.
+  if (holes && ::ftruncate(out, offset) != 0)
+    return fail(core::ProjectError::io(destination, core::last_error()));
   // The source's permission bits plus owner write; set-id and sticky bits of
   // a foreign file are not carried over. A failure here is no reason to fail.
-  struct stat st {};
-  if (::fstat(in->get(), &st) == 0) ::fchmod(out->get(), (st.st_mode & 0777) | S_IWUSR);
+  ::fchmod(out, (st.st_mode & 0777) | S_IWUSR);
   return {};
 }
 
+// The entries of `source` not copied (links and special files), relative to
+// the tree's top, "/"-separated, each named in a warning.
+struct Skipped {
+  std::vector<std::string> names;
+  void add(const fs::path& entry, const std::string& relative) {
+    core::logger("kr_project::package")
+        ->warn("Not copying {}: neither a folder nor a regular file (links are not followed)",
+               core::path_display(entry));
+    names.push_back(relative);
+  }
+};
+
 Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::path& destination,
-                                           const ImportProgress& progress, std::vector<char>& buffer) {
+                                           const std::string& prefix, const ImportProgress& progress,
+                                           std::vector<char>& buffer, Skipped& skipped) {
   std::error_code error;
   fs::create_directories(destination, error);
   if (error) return fail(core::ProjectError::io(destination, error));
@@ -65,16 +158,17 @@ Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::pat
   for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
     if (error) return fail(core::ProjectError::io(source, error));
     if (progress.cancel.is_cancelled()) return fail(core::ProjectError::cancelled());
-    const fs::path target = destination / it->path().filename();
+    const fs::path name = it->path().filename();
+    const fs::path target = destination / name;
+    const std::string relative = prefix + name.string();
     std::error_code type_error;
     const fs::file_type type = it->symlink_status(type_error).type();
     if (!type_error && type == fs::file_type::directory) {
-      KR_TRY(copy_tree(it->path(), target, progress, buffer));
+      KR_TRY(copy_tree(it->path(), target, relative + "/", progress, buffer, skipped));
     } else if (type_error || type == fs::file_type::regular) {
       KR_TRY(copy_file_contents(it->path(), target, progress, buffer));
     } else {
-      core::logger("kr_project::package")
-          ->info("not copying {}: neither a folder nor a regular file", core::path_display(it->path()));
+      skipped.add(it->path(), relative);
     }
   }
   return {};
@@ -82,14 +176,17 @@ Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::pat
 
 }  // namespace
 
-Result<void, core::ProjectError> copy_dir_recursive(const fs::path& source, const fs::path& destination,
-                                                    const ImportProgress& progress) {
+Result<std::vector<std::string>, core::ProjectError> copy_dir_recursive(const fs::path& source,
+                                                                        const fs::path& destination,
+                                                                        const ImportProgress& progress) {
   if (lies_within(destination, source)) {
     return fail(core::ProjectError::io(destination,
                                        std::string("the destination lies inside the folder being copied")));
   }
   std::vector<char> buffer(kCopyChunk);
-  return copy_tree(source, destination, progress, buffer);
+  Skipped skipped;
+  KR_TRY(copy_tree(source, destination, "", progress, buffer, skipped));
+  return std::move(skipped.names);
 }
 
 std::uint64_t directory_size(const fs::path& folder) {
@@ -122,6 +219,12 @@ Result<void, core::ProjectError> copy_file_creating_parent(const fs::path& sourc
   fs::copy_file(source, destination, fs::copy_options::overwrite_existing, error);
   if (error) return fail(core::ProjectError::io(destination, error));
   return {};
+}
+
+Result<void, core::ProjectError> copy_regular_file(const fs::path& source, const fs::path& destination) {
+  const ImportProgress progress;
+  std::vector<char> buffer(std::size_t{1} << 20);
+  return copy_file_contents(source, destination, progress, buffer, true);
 }
 
 }  // namespace kr::project

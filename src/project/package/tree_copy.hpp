@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "core/jobs.hpp"
 #include "core/project_error.hpp"
@@ -28,15 +30,18 @@ struct ImportProgress {
 
 // Copies the folder `source` into `destination` (created with its parents),
 // entry by entry in listing order, hidden files included, files in chunks of
-// 4 MiB; each chunk is added to `progress.bytes`. The cancel flag is checked
-// before each entry and each chunk (Cancelled; a partly written file stays).
-// Files keep their permissions plus owner write. Links and special files are
-// skipped. A destination inside the source is refused with Io.
+// 4 MiB; each chunk is added to `progress.bytes`. The holes of a sparse file
+// stay holes (and count as copied). The cancel flag is checked before each
+// entry and each chunk (Cancelled; a partly written file stays). Files keep
+// their permissions plus owner write. Links and special files are not
+// copied: each is named in a warning on the `kr_project::package` logger and
+// in the result, by its path relative to `source` ("/"-separated), in
+// listing order. A destination inside the source is refused with Io.
 // Errors: Io with the folder or file that could not be created, listed, read
 // or written.
-Result<void, core::ProjectError> copy_dir_recursive(const std::filesystem::path& source,
-                                                    const std::filesystem::path& destination,
-                                                    const ImportProgress& progress);
+Result<std::vector<std::string>, core::ProjectError> copy_dir_recursive(const std::filesystem::path& source,
+                                                                        const std::filesystem::path& destination,
+                                                                        const ImportProgress& progress);
 
 // The bytes `copy_dir_recursive` would copy: the sizes of the regular files
 // below `folder`, links not followed. 0 for a folder that cannot be listed;
@@ -49,5 +54,14 @@ std::uint64_t directory_size(const std::filesystem::path& folder);
 // destination).
 Result<void, core::ProjectError> copy_file_creating_parent(const std::filesystem::path& source,
                                                            const std::filesystem::path& destination);
+
+// Copies the regular file `source` to `destination`, which is created new:
+// nothing already there (a link included) is replaced or written through,
+// the source is not read through a link, and a named pipe does not block.
+// Errors: Io with the source when it is a link (core::FileError), no regular
+// file or cannot be read; Io with the destination when it exists or cannot
+// be written (a part written is removed again).
+Result<void, core::ProjectError> copy_regular_file(const std::filesystem::path& source,
+                                                   const std::filesystem::path& destination);
 
 }  // namespace kr::project

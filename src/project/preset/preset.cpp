@@ -130,9 +130,8 @@ Result<PresetMeta, core::ProjectError> read_preset_meta_file(std::string_view te
 
 Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bundle) {
   const std::filesystem::path file = bundle / "meta.json";
-  auto text = core::read_file(file);
-  if (!text) return fail(core::ProjectError::io(file, text.error()));
-  KR_TRY_ASSIGN(PresetMeta meta, read_preset_meta_file(*text, file));
+  KR_TRY_ASSIGN(const std::string text, core::read_file_below(bundle, "meta.json", core::kJsonFileLimit));
+  KR_TRY_ASSIGN(PresetMeta meta, read_preset_meta_file(text, file));
   return Preset{std::move(meta), bundle};
 }
 

@@ -84,7 +84,8 @@ Result<std::string, core::ProjectError> preset_meta_file_text(const PresetMeta& 
 //     (read as a string or null below), every other key is dropped.
 // The crops are then cleared (clear_preset_crops).
 // Errors, always naming the path of `meta.json`: Io when the file cannot be
-// read or is not UTF-8; Json with the reader's message (with line and column
+// read (a link, anything but a regular file, more than core::kJsonFileLimit
+// bytes) or is not UTF-8; Json with the reader's message (with line and column
 // for the envelope) when the text is no envelope or the preset object is not
 // as deserialize_preset_meta wants. Nothing is written.
 Result<Preset, core::ProjectError> load_preset(const std::filesystem::path& bundle);

@@ -31,9 +31,11 @@ Result<void, core::ProjectError> write_meta_file(const PresetMeta& meta, const f
   return {};
 }
 
-// The regular files directly inside `folder` (links followed), by name, in
-// listing order. Entries that cannot be asked are left out.
-Result<std::vector<fs::path>, std::error_code> files_in(const fs::path& folder) {
+// The regular files directly inside `folder`, by name, in listing order;
+// every other entry (a link, which is never followed, a folder, a special
+// file) goes to `skipped` with the reason. Entries that cannot be asked are
+// left out.
+Result<std::vector<fs::path>, std::error_code> files_in(const fs::path& folder, std::vector<SkippedAsset>& skipped) {
   std::error_code error;
   fs::directory_iterator entries(folder, error);
   if (error) return fail(error);
@@ -41,20 +43,49 @@ Result<std::vector<fs::path>, std::error_code> files_in(const fs::path& folder) 
   for (const fs::directory_iterator end; entries != end; entries.increment(error)) {
     if (error) break;
     std::error_code kind_error;
-    if (entries->is_regular_file(kind_error)) files.push_back(entries->path());
+    const fs::file_type type = entries->symlink_status(kind_error).type();
+    if (kind_error) continue;
+    if (type == fs::file_type::regular) {
+      files.push_back(entries->path());
+    } else {
+      std::string reason =
+          type == fs::file_type::directory ? std::string("a folder") : core::not_a_regular_file(type).message();
+      skipped.push_back({core::utf8_lossy(entries->path().filename().string()), std::move(reason)});
+    }
   }
   return files;
 }
 
-bool same_content(const fs::path& a, const fs::path& b) {
+// True when `folder` is a real folder of assets; a link in its place is not
+// followed and goes to `skipped` as "assets".
+bool is_assets_folder(const fs::path& folder, std::vector<SkippedAsset>& skipped) {
   std::error_code error;
-  if (!fs::is_regular_file(b, error)) return false;
+  const fs::file_type type = fs::symlink_status(folder, error).type();
+  if (type == fs::file_type::symlink) {
+    skipped.push_back({"assets", core::not_a_regular_file(type).message()});
+  }
+  return !error && type == fs::file_type::directory;
+}
+
+// Copies the asset `file` to `destination` (a free name); a failure is noted
+// in `skipped` instead.
+bool copy_asset(const fs::path& file, const fs::path& destination, std::vector<SkippedAsset>& skipped) {
+  auto copied = copy_regular_file(file, destination);
+  if (!copied) skipped.push_back({core::utf8_lossy(file.filename().string()), copied.error().display()});
+  return copied.has_value();
+}
+
+// Whether the file `a` and the entry `b_name` of `b_folder` hold the same
+// bytes; neither is read through a link.
+bool same_content(const fs::path& a, const fs::path& b_folder, const std::string& b_name) {
+  std::error_code error;
+  if (fs::symlink_status(b_folder / b_name, error).type() != fs::file_type::regular) return false;
   const auto size_a = fs::file_size(a, error);
   if (error) return false;
-  const auto size_b = fs::file_size(b, error);
+  const auto size_b = fs::file_size(b_folder / b_name, error);
   if (error || size_a != size_b) return false;
-  auto bytes_a = core::read_file(a);
-  auto bytes_b = core::read_file(b);
+  auto bytes_a = core::read_file_below(a.parent_path(), a.filename().string(), size_a);
+  auto bytes_b = core::read_file_below(b_folder, b_name, size_b);
   return bytes_a && bytes_b && *bytes_a == *bytes_b;
 }
 
@@ -71,7 +102,7 @@ struct Placement {
 Placement place_asset(const fs::path& file, const fs::path& folder, const std::set<std::string>& taken) {
   const std::string name = file.filename().string();
   if (!entry_exists(folder / name)) return {name, true};
-  if (same_content(file, folder / name)) return {name, false};
+  if (same_content(file, folder, name)) return {name, false};
   const std::size_t dot = name.rfind('.');
   const bool has_extension = dot != std::string::npos && dot != 0;
   const std::string stem = has_extension ? name.substr(0, dot) : name;
@@ -80,7 +111,7 @@ Placement place_asset(const fs::path& file, const fs::path& folder, const std::s
     std::string candidate = stem + " " + std::to_string(n) + extension;
     if (taken.contains(candidate)) continue;
     if (!entry_exists(folder / candidate)) return {std::move(candidate), true};
-    if (same_content(file, folder / candidate)) return {std::move(candidate), false};
+    if (same_content(file, folder, candidate)) return {std::move(candidate), false};
   }
 }
 
@@ -130,18 +161,19 @@ void follow_renamed_assets(Config& config, const AssetRenames& renames) {
 
 }  // namespace
 
-Result<Preset, core::ProjectError> save_preset(const fs::path& folder, std::string_view name,
-                                               const Config& config, const fs::path& package) {
+Result<SavedPreset, core::ProjectError> save_preset(const fs::path& folder, std::string_view name,
+                                                    const Config& config, const fs::path& package) {
   std::string sanitized = sanitize_file_name(name);
   const fs::path bundle = preset_path(folder, sanitized);
   if (sanitized.empty()) return fail(core::ProjectError::io(bundle, std::string(kEmptyPresetName)));
   if (entry_exists(bundle)) return fail(core::ProjectError::io(bundle, std::string(kPresetNameExists)));
 
+  std::vector<SkippedAsset> skipped;
   const fs::path package_assets = package / "assets";
-  std::error_code error;
-  const bool has_assets = fs::is_directory(package_assets, error);
+  const bool has_assets = is_assets_folder(package_assets, skipped);
 
   const fs::path bundle_assets = bundle / "assets";
+  std::error_code error;
   fs::create_directories(bundle_assets, error);
   if (error) return fail(core::ProjectError::io(bundle, error));
 
@@ -152,13 +184,11 @@ Result<Preset, core::ProjectError> save_preset(const fs::path& folder, std::stri
   KR_TRY(write_meta_file(preset.meta, bundle, bundle));
 
   if (has_assets) {
-    if (auto files = files_in(package_assets)) {
-      for (const fs::path& file : *files) {
-        (void)copy_file_creating_parent(file, bundle_assets / file.filename());
-      }
+    if (auto files = files_in(package_assets, skipped)) {
+      for (const fs::path& file : *files) copy_asset(file, bundle_assets / file.filename(), skipped);
     }
   }
-  return preset;
+  return SavedPreset{std::move(preset), std::move(skipped)};
 }
 
 Result<void, core::ProjectError> rename_preset(Preset& preset, std::string_view new_name) {
@@ -196,21 +226,24 @@ Result<void, core::ProjectError> delete_preset(Preset preset) {
   return {};
 }
 
-Result<void, core::ProjectError> apply_preset(Config& config, const Preset& preset,
-                                              const fs::path& package) {
+Result<std::vector<SkippedAsset>, core::ProjectError> apply_preset(Config& config, const Preset& preset,
+                                                                   const fs::path& package) {
   CropConfig crop = std::move(config.crop);
   std::optional<Rect> camera_crop = config.camera.crop01;
   config = clone_config(preset.meta.projectConfig);
   config.crop = std::move(crop);
   config.camera.crop01 = camera_crop;
 
+  std::vector<SkippedAsset> skipped;
   const fs::path source = preset.path / "assets";
-  std::error_code error;
-  if (!fs::is_directory(source, error)) return {};
+  if (!is_assets_folder(source, skipped)) return skipped;
   const fs::path destination = package / "assets";
+  std::error_code error;
+  if (fs::symlink_status(destination, error).type() == fs::file_type::symlink)
+    return fail(core::ProjectError::io(destination, core::make_error_code(core::FileError::SymbolicLink)));
   fs::create_directories(destination, error);
   if (error) return fail(core::ProjectError::io(destination, error));
-  auto files = files_in(source);
+  auto files = files_in(source, skipped);
   if (!files) return fail(core::ProjectError::io(source, files.error()));
 
   std::set<std::string> taken;
@@ -219,12 +252,12 @@ Result<void, core::ProjectError> apply_preset(Config& config, const Preset& pres
   for (const fs::path& file : *files) {
     const std::string name = file.filename().string();
     Placement placement = place_asset(file, destination, taken);
-    if (placement.copy && !copy_file_creating_parent(file, destination / placement.name)) continue;
+    if (placement.copy && !copy_asset(file, destination / placement.name, skipped)) continue;
     taken.insert(placement.name);
     if (placement.name != name) renames.emplace(name, std::move(placement.name));
   }
   follow_renamed_assets(config, renames);
-  return {};
+  return skipped;
 }
 
 }  // namespace kr::project

@@ -1,5 +1,7 @@
 #include "project/preset/preset_edit.hpp"
 
+#include <sys/stat.h>
+
 #include <map>
 
 #include <gtest/gtest.h>
@@ -47,7 +49,8 @@ class PresetEdit : public testing::TempHome {
     return config;
   }
 
-  static std::string error_text(const Result<void, core::ProjectError>& result) {
+  template <class T>
+  static std::string error_text(const Result<T, core::ProjectError>& result) {
     return result ? "ok" : result.error().display();
   }
 };
@@ -62,15 +65,17 @@ TEST_F(PresetEdit, SaveListRenameApplyDelete) {
   auto saved = save_preset(presets(), "Night: blue", edited, source);
   ASSERT_TRUE(saved) << saved.error().display();
   const fs::path bundle = presets() / "Night blue.kestrovapreset";
-  EXPECT_EQ(saved->path, bundle);
-  EXPECT_EQ(saved->meta.name, "Night blue");
+  EXPECT_EQ(saved->preset.path, bundle);
+  EXPECT_EQ(saved->preset.meta.name, "Night blue");
+  ASSERT_EQ(saved->skipped_assets.size(), 1u);
+  EXPECT_EQ(saved->skipped_assets[0].name, "nested");
   EXPECT_EQ(read_text(bundle / "meta.json"), read_text(kGolden));
   EXPECT_EQ(assets_of(bundle), (Files{{"backdrop.png", "blue"}}));  // the sub-folder is not copied
 
   auto listed = list_presets(presets());
   ASSERT_EQ(listed.size(), 1u);
   EXPECT_EQ(preset_name_from_path(listed[0]), "Night blue");
-  EXPECT_EQ(compact(serialize_preset_meta(listed[0].meta)), compact(serialize_preset_meta(saved->meta)));
+  EXPECT_EQ(compact(serialize_preset_meta(listed[0].meta)), compact(serialize_preset_meta(saved->preset.meta)));
 
   // A key this program does not know survives the rename, after `name`.
   Json document = parse(read_text(bundle / "meta.json"))["json"];
@@ -143,14 +148,14 @@ TEST_F(PresetEdit, SaveNeverOverwritesAndFailsStructurally) {
   const std::string long_name = std::string(99, 'a') + " " + std::string(20, 'b');
   auto cut = save_preset(presets(), long_name, default_config(), plain);
   ASSERT_TRUE(cut) << cut.error().display();
-  EXPECT_EQ(cut->meta.name, std::string(99, 'a'));
-  EXPECT_EQ(cut->path, presets() / (std::string(99, 'a') + ".kestrovapreset"));
+  EXPECT_EQ(cut->preset.meta.name, std::string(99, 'a'));
+  EXPECT_EQ(cut->preset.path, presets() / (std::string(99, 'a') + ".kestrovapreset"));
 }
 
 TEST_F(PresetEdit, RenameRefusesAndKeepsItsExtension) {
   const fs::path plain = package("Plain.kestrova");
   ASSERT_TRUE(save_preset(presets(), "Other", default_config(), plain));
-  Preset calm = *save_preset(presets(), "Calm", default_config(), plain);
+  Preset calm = save_preset(presets(), "Calm", default_config(), plain)->preset;
   const std::string stored = read_text(calm.path / "meta.json");
 
   struct Case {
@@ -188,9 +193,10 @@ TEST_F(PresetEdit, RenameRefusesAndKeepsItsExtension) {
   EXPECT_FALSE(written["json"].contains("extra"));
   EXPECT_FALSE(written.contains("meta"));
 
-  // meta.json cannot be written (a folder holds the temporary name): the
-  // record has the new name, the folder keeps the old one.
-  fs::create_directories(calm.path / "meta.tmp");
+  // meta.json cannot be written (a folder with files stands in its place):
+  // the record has the new name, the folder keeps the old one.
+  fs::remove(calm.path / "meta.json");
+  fs::create_directories(calm.path / "meta.json" / "child");
   EXPECT_EQ(error_text(rename_preset(calm, "Quiet")).rfind("I/O error at " + (calm.path / "meta.json").string(), 0),
             0u);
   EXPECT_EQ(calm.meta.name, "Quiet");
@@ -208,7 +214,7 @@ TEST_F(PresetEdit, ApplyPreservesTheProjectsFiles) {
   const fs::path source = package("Source.kestrova", {{"bg.png", "new"}, {"bg 2.png", "two"},
                                                       {"photo.jpg", "same"}, {"song.mp3", "tune"},
                                                       {"film.cube", "lut"}});
-  Preset preset = *save_preset(presets(), "Styled", look, source);
+  Preset preset = save_preset(presets(), "Styled", look, source)->preset;
 
   const fs::path target = package("Target.kestrova", {{"bg.png", "old"}, {"photo.jpg", "same"},
                                                       {"song.mp3", "mine"}});
@@ -230,7 +236,7 @@ TEST_F(PresetEdit, ApplyPreservesTheProjectsFiles) {
 }
 
 TEST_F(PresetEdit, ApplyWithoutAssetsOrWithoutRoom) {
-  Preset preset = *save_preset(presets(), "Plain", styled(testing::golden_config()), package("Source.kestrova"));
+  Preset preset = save_preset(presets(), "Plain", styled(testing::golden_config()), package("Source.kestrova"))->preset;
   fs::remove_all(preset.path / "assets");
   const fs::path target = package("Target.kestrova");
   Config config = default_config();
@@ -247,6 +253,47 @@ TEST_F(PresetEdit, ApplyWithoutAssetsOrWithoutRoom) {
             0u);
   EXPECT_EQ(config.styles.background.type, "image");
   EXPECT_EQ(compact(serialize_crop_config(config.crop)), compact(serialize_crop_config(default_config().crop)));
+}
+
+// Bundles and packages come from elsewhere: an asset that is a link is never
+// followed (its target could be any file of the user's), and what is not a
+// regular file is not copied; both come back by name.
+TEST_F(PresetEdit, AssetsAreCopiedOnlyAsRegularFilesAndWhatIsSkippedIsNamed) {
+  write_text(home() / "private.key", "-----BEGIN PRIVATE KEY-----");
+  auto hostile_assets = [&](const fs::path& assets) {
+    write_text(assets / "real.png", "ok");
+    fs::create_symlink(home() / "private.key", assets / "bg.png");
+    ASSERT_EQ(::mkfifo((assets / "pipe.cube").c_str(), 0644), 0);
+    fs::create_directories(assets / "sub");
+  };
+  const auto skipped_text = [](const std::vector<SkippedAsset>& skipped) {
+    std::map<std::string, std::string> by_name;
+    for (const SkippedAsset& asset : skipped) by_name[asset.name] = asset.reason;
+    return by_name;
+  };
+  const std::map<std::string, std::string> expected_skips = {
+      {"bg.png", "a symbolic link, which is not followed here"},
+      {"pipe.cube", "a named pipe, not a regular file"},
+      {"sub", "a folder"},
+  };
+
+  const fs::path source = package("Source.kestrova");
+  hostile_assets(source / "assets");
+  auto saved = save_preset(presets(), "Hostile", default_config(), source);
+  ASSERT_TRUE(saved) << saved.error().display();
+  EXPECT_EQ(assets_of(saved->preset.path), (Files{{"real.png", "ok"}}));
+  EXPECT_EQ(skipped_text(saved->skipped_assets), expected_skips);
+
+  Preset preset = saved->preset;
+  fs::remove_all(preset.path / "assets");
+  fs::create_directories(preset.path / "assets");
+  hostile_assets(preset.path / "assets");
+  const fs::path target = package("Target.kestrova");
+  Config config = default_config();
+  auto applied = apply_preset(config, preset, target);
+  ASSERT_TRUE(applied) << applied.error().display();
+  EXPECT_EQ(assets_of(target), (Files{{"real.png", "ok"}}));
+  EXPECT_EQ(skipped_text(*applied), expected_skips);
 }
 
 }  // namespace

@@ -200,7 +200,9 @@ class StreamingEventReader {
   explicit StreamingEventReader(std::size_t window) : window_bytes_(std::max<std::size_t>(window, 1)) {}
 
   std::optional<std::vector<InputEvent>> read(const std::filesystem::path& path) {
-    fd_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking on a named pipe or following a link; the whole-text
+    // read that follows a refusal gives the error.
+    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
     if (fd_ < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;

@@ -61,7 +61,8 @@ struct ParsedInputEvents {
 // Errors carry line and column.
 Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view text);
 
-// Reads one event file. A file that cannot be read or is not valid UTF-8
+// Reads one event file. A file that cannot be read (a link, anything but a
+// regular file, more than core::kJsonFileLimit bytes) or is not valid UTF-8
 // gives Io with its path, text that does not parse gives Json with its path.
 // A file cut short yields its complete events, with a warning in the log.
 Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path);

@@ -46,9 +46,7 @@ Status read_optional_f64(JsonReader& reader, std::optional<double>& out) {
 }
 
 Result<std::string, core::ProjectError> read_text_file(const std::filesystem::path& path) {
-  auto text = core::read_file(path);
-  if (!text) return fail(core::ProjectError::io(path, text.error()));
-  return std::move(*text);
+  return core::read_file_below(path.parent_path(), path.filename().string(), core::kJsonFileLimit);
 }
 
 core::ProjectError parse_failure(const std::filesystem::path& path, std::string_view text, JsonError error) {

@@ -222,7 +222,9 @@ Result<std::array<double, N>, JsonError> read_number_record(JsonReader& reader, 
   return fail(reader.invalid_type(core::struct_expected(name)));
 }
 
-// The whole text of a file, or Io with its path.
+// The whole text of a regular file, or Io with its path: the file itself
+// may not be a link, and may hold at most core::kJsonFileLimit bytes (see
+// core::read_file_below).
 Result<std::string, core::ProjectError> read_text_file(const std::filesystem::path& path);
 
 // The error for a file whose text failed to parse with `error`. A text that

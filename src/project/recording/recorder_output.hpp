@@ -9,6 +9,7 @@
 
 #include "project/recording/recorder.hpp"
 #include "project/recording/recording_metadata.hpp"
+#include "project/recording/used_source_ranges.hpp"
 
 namespace kr::project {
 
@@ -21,18 +22,11 @@ namespace kr::project {
 std::optional<std::filesystem::path> resolve_recorder_output(const RecorderSession& session,
                                                              const std::filesystem::path& recording_folder);
 
-// A stretch of the recording's time in milliseconds that the project uses: a
-// slice's or an audio clip's source start and end.
-struct SourceRange {
-  double start_ms = 0;
-  double end_ms = 0;
-};
-
 // Whether the recording can be shortened because the appended stretches at
 // its end (`krAppended` of its screen recorder: the first "display"
 // recorder, else the first "window" one) are not used: the instant to cut at,
-// or none when it cannot. `used` lists the project's used source ranges, for
-// each scene in order its slices and then its audio clips. A range uses a
+// or none when it cannot. `used` lists the project's used source ranges
+// (`used_source_ranges`). A range uses a
 // stretch when it overlaps it by more than 1 ms; every range must end by the
 // cut plus 1 ms. `metadata` may be null (no metadata: none).
 std::optional<double> recording_extend_check(const RecordingMetadata* metadata,

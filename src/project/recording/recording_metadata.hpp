@@ -44,8 +44,9 @@ struct RecordingMetadata {
 // struct RecordingMetadata". Errors carry the reader's position.
 Result<RecordingMetadata, core::JsonError> parse_recording_metadata(core::JsonReader& reader);
 
-// Reads `metadata.json` in `recording_folder`. A file that cannot be read, or
-// is not valid UTF-8, gives Io with the file's path; text that is not the
+// Reads `metadata.json` in `recording_folder`. A file that cannot be read
+// (a link, anything but a regular file, more than core::kJsonFileLimit
+// bytes), or is not valid UTF-8, gives Io with the file's path; text that is not the
 // record, or has anything but white space after it, gives Json with the path.
 // Only reads.
 Result<RecordingMetadata, core::ProjectError> load_recording_metadata(const std::filesystem::path& recording_folder);

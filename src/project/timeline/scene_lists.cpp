@@ -32,6 +32,22 @@ std::optional<std::vector<T>> read_list(const JsonMap& extra, std::string_view k
   return out;
 }
 
+// Recorded audio and music: a stored list of which no entry reads is no
+// list, so the engine derives the clips again (the recording's sound plays)
+// instead of taking it for a list the user emptied. An empty stored list
+// stays the user's empty list.
+template <class T>
+std::optional<std::vector<T>> read_optional_list(const JsonMap& extra, std::string_view key,
+                                                 std::string_view scene_id) {
+  std::optional<std::vector<T>> list = read_list<T>(extra, key, scene_id);
+  if (!list || !list->empty()) return list;
+  const auto* stored = extra.find_value(key)->get_ptr<const Json::array_t*>();
+  if (stored->empty()) return list;
+  core::logger("kr_project::timeline")
+      ->warn("Scene \"{}\": no entry of {} reads, so the scene has no list of its own", scene_id, key);
+  return std::nullopt;
+}
+
 template <class T>
 void store_list(JsonMap& extra, std::string_view key, const std::vector<T>& list) {
   extra[std::string(key)] = JsonCodec<std::vector<T>>::write(list);
@@ -78,7 +94,7 @@ void write_scene_media(JsonMap& extra, std::vector<MediaItem> media) {
 
 std::optional<std::vector<AudioClip>> read_scene_audio_clips(const JsonMap& extra,
                                                              std::string_view scene_id) {
-  return read_list<AudioClip>(extra, kAudioClipsKey, scene_id);
+  return read_optional_list<AudioClip>(extra, kAudioClipsKey, scene_id);
 }
 
 void write_scene_audio_clips(JsonMap& extra, std::optional<std::vector<AudioClip>> clips) {
@@ -87,7 +103,7 @@ void write_scene_audio_clips(JsonMap& extra, std::optional<std::vector<AudioClip
 
 std::optional<std::vector<MusicClip>> read_scene_music_clips(const JsonMap& extra,
                                                              std::string_view scene_id) {
-  return read_list<MusicClip>(extra, kMusicClipsKey, scene_id);
+  return read_optional_list<MusicClip>(extra, kMusicClipsKey, scene_id);
 }
 
 void write_scene_music_clips(JsonMap& extra, std::optional<std::vector<MusicClip>> clips) {

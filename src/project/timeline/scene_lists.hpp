@@ -22,7 +22,10 @@
 // of the table. An array is read entry by entry: an entry that does not read
 // is left out with a warning on the `kr_project::timeline` logger naming the
 // scene, the key and the entry's index, and the other entries stay (the
-// stored value itself stays until that list is written).
+// stored value itself stays until that list is written). A non-empty array
+// of which no entry reads gives the fallback too, with one more warning: for
+// recorded audio that is no list, so the recording's sound plays rather
+// than none.
 //
 // Writing stores the list as an array of entry objects: a key already in the
 // map keeps its place and gets the new value, a new key is appended at the

@@ -114,11 +114,25 @@ TEST(SceneLists, EntriesThatDoNotReadAreLeftOutWithAWarning) {
        R"([{"id":"n","path":"q","kind":"image","hasAudio":false,"alpha":false,"origin":null}])",
        "warning: Scene \"s1\": entry 0 of krMedia does not read and is left out: "
        "unknown variant `gif`, expected one of `video`, `image`, `audio`\n"},
-      // A list whose every entry fails is still a list: the user's own clips,
-      // none of them readable, not clips derived from the recording.
-      {kAudioClipsKey, R"([["a", "microphone", 0, 0, 1, null]])", "[]",
+      // A stored list of which no entry reads is no list: the clips derived
+      // from the recording play, not silence.
+      {kAudioClipsKey, R"([["a", "microphone", 0, 0, 1, null]])", "none",
        "warning: Scene \"s1\": entry 0 of krAudioClips does not read and is left out: "
-       "invalid type: null, expected f64\n"},
+       "invalid type: null, expected f64\n"
+       "warning: Scene \"s1\": no entry of krAudioClips reads, so the scene has no list of its own\n"},
+      {kAudioClipsKey, "[1]", "none",
+       "warning: Scene \"s1\": entry 0 of krAudioClips does not read and is left out: "
+       "invalid type: integer `1`, expected struct AudioClip\n"
+       "warning: Scene \"s1\": no entry of krAudioClips reads, so the scene has no list of its own\n"},
+      {kMusicClipsKey, "[1, true]", "none",
+       "warning: Scene \"s1\": entry 0 of krMusicClips does not read and is left out: "
+       "invalid type: integer `1`, expected struct MusicClip\n"
+       "warning: Scene \"s1\": entry 1 of krMusicClips does not read and is left out: "
+       "invalid type: boolean `true`, expected struct MusicClip\n"
+       "warning: Scene \"s1\": no entry of krMusicClips reads, so the scene has no list of its own\n"},
+      // An empty stored list is the user's: every clip removed.
+      {kAudioClipsKey, "[]", "[]", ""},
+      {kMusicClipsKey, "[]", "[]", ""},
       {kMusicClipsKey, R"([["m", 0, 100], {"id": "n"}])",
        R"([{"id":"m","outputStartMs":0.0,"durationMs":100.0,"fileOffsetMs":0.0,"layer":0,
            "fadeInMs":1000.0,"fadeOutMs":1000.0}])",
@@ -129,7 +143,8 @@ TEST(SceneLists, EntriesThatDoNotReadAreLeftOutWithAWarning) {
     JsonMap extra;
     extra[std::string(c.key)] = parse(c.stored);
     CapturedLog log;
-    EXPECT_EQ(read_back(extra, c.key), canonical(c.result)) << c.key;
+    const std::string expected = std::string_view(c.result) == "none" ? "none" : canonical(c.result);
+    EXPECT_EQ(read_back(extra, c.key), expected) << c.key << " " << c.stored;
     EXPECT_EQ(log.text(), c.warning);
   }
 }

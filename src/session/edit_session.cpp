@@ -1,0 +1,131 @@
+#include "session/edit_session.hpp"
+
+#include <system_error>
+#include <utility>
+
+#include "core/files.hpp"
+
+namespace kr::session {
+namespace {
+
+namespace fs = std::filesystem;
+
+SessionError no_scenes() { return SessionError::message("project has no scenes"); }
+
+// The screen channel, and the camera channel when the recording has a camera.
+struct Channels {
+  MediaSource screen;
+  std::optional<MediaSource> camera;
+};
+
+Result<Channels, SessionError> new_channels(const render::Gpu& gpu, const RecordingSources& sources) {
+  KR_TRY_ASSIGN(MediaSource screen, new_media_source(gpu, sources.display_pieces, "screen"));
+  Channels channels{std::move(screen), std::nullopt};
+  if (!sources.camera_pieces.empty()) {
+    KR_TRY_ASSIGN(MediaSource camera, new_media_source(gpu, sources.camera_pieces, "camera"));
+    channels.camera = std::move(camera);
+  }
+  return channels;
+}
+
+// Everything a refresh rebuilds from the project, computed before any of it
+// is stored.
+struct Derived {
+  engine::SegmentList segments;
+  OutputLayout output_layout;
+  MotionState motion;
+  SessionCaptions captions;
+  SessionShortcuts shortcut_labels;
+};
+
+Derived derive(const project::PackageFiles& package, const RecordingSources& sources,
+               const engine::InputTimeline& input_timeline, const std::vector<RecordedArea>& areas,
+               FollowPathCache& follow_paths) {
+  Derived derived;
+  derived.segments = engine::timeline_segments(package.project.scenes.front().slices);
+  derived.output_layout = session_output_size(package.project.config, sources.video_width, sources.video_height, areas);
+  derived.motion = build_motion_state(package, sources.capture_rect.width, sources.capture_rect.height,
+                                      input_timeline, derived.output_layout, &follow_paths);
+  derived.captions = build_captions(package, sources.display_start_ms, derived.segments);
+  derived.shortcut_labels = build_shortcuts(input_timeline, package.project.config.captions);
+  return derived;
+}
+
+void store(EditSession& session, Derived derived) {
+  session.segments = std::move(derived.segments);
+  session.output_layout = std::move(derived.output_layout);
+  session.zoom_motion = std::move(derived.motion.zoom_motion);
+  session.cursor_motion = std::move(derived.motion.cursor_motion);
+  session.captions = std::move(derived.captions);
+  session.shortcut_labels = std::move(derived.shortcut_labels);
+}
+
+}  // namespace
+
+Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu) {
+  KR_TRY_ASSIGN(project::PackageFiles package, project::read_package_files(path));
+  auto sources = locate_recording_sources(package);
+  if (!sources) return fail(std::move(sources).error().with_context("locating the screen recording"));
+  if (package.project.scenes.empty()) return fail(no_scenes());
+
+  // An input timeline that cannot be built (no input recorder, unreadable
+  // events) leaves the recording without zooms to follow, cursor and keys.
+  engine::InputTimeline input_timeline =
+      load_session_input_timeline(*sources, package).value_or(engine::InputTimeline{});
+  KR_TRY_ASSIGN(Channels channels, new_channels(gpu, *sources));
+
+  EditSession session{
+      .package = std::move(package),
+      .sources = std::move(*sources),
+      .screen = std::move(channels.screen),
+      .camera = std::move(channels.camera),
+      .gpu = gpu,
+      .input_timeline = std::move(input_timeline),
+  };
+  session.recorded_areas = recorded_areas(session.sources.parts);
+  store(session, derive(session.package, session.sources, session.input_timeline, session.recorded_areas,
+                        session.follow_paths));
+  session.tracks = index_session_tracks(session.package.project, session.segments);
+  session.asset_roots = asset_roots();
+  session.face_tracker = face_tracker_new();
+  session.camera_springs = new_camera_springs(session.package.project.config.animations.screenMovementSpring);
+  session.recorded_cursors = load_recorded_cursors(gpu, project::package_recording_dir(session.package));
+  return session;
+}
+
+Result<void, SessionError> session_refresh(EditSession& session) {
+  if (session.package.project.scenes.empty()) return fail(no_scenes());
+  store(session, derive(session.package, session.sources, session.input_timeline, session.recorded_areas,
+                        session.follow_paths));
+  set_camera_spring_parameters(session.camera_springs,
+                               session.package.project.config.animations.screenMovementSpring);
+  session.camera_springs_primed = false;
+  session.frame_state.previous_time_ms.reset();
+  load_session_tracks(session.tracks, session.package.project, session.segments);
+  ++session.revision;
+  return {};
+}
+
+Result<void, SessionError> session_relocate(EditSession& session, const fs::path& path) {
+  session.package.path = path;
+  KR_TRY_ASSIGN(RecordingSources sources, locate_recording_sources(session.package));
+  KR_TRY_ASSIGN(Channels channels, new_channels(session.gpu, sources));
+  session.sources = std::move(sources);
+  session.screen = std::move(channels.screen);
+  session.screen.width_limit = session.preview_width;
+  session.camera = std::move(channels.camera);
+  session.frame_state.previous_time_ms.reset();
+  return {};
+}
+
+std::optional<fs::path> package_asset_path(const EditSession& session, std::string_view name) {
+  const std::size_t slash = name.rfind('/');
+  const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
+  if (auto path = core::join_confined(session.package.path / "assets", file)) {
+    std::error_code error;
+    if (fs::is_regular_file(fs::status(*path, error))) return std::move(*path);
+  }
+  return background_audio_path(session.asset_roots, name);
+}
+
+}  // namespace kr::session

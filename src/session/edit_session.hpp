@@ -1,0 +1,180 @@
+#pragma once
+// The edit session: an open project package in memory. The editor, the
+// export and share jobs and the package preview each open their own and
+// render every frame from it.
+//
+// `open_package` reads the package, locates and probes the recording (its
+// media decode on first use), derives the timeline data from the project and
+// starts the state the frame scene carries from frame to frame. After every
+// edit of `package.project` its holder calls `session_refresh`; after moving
+// the package folder, `session_relocate`.
+//
+// A session is used by one thread at a time (it may move between threads).
+// Sessions share nothing but the GPU and reference-counted read-only data
+// (textures, recorded cursors, the asset roots' archive).
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "engine/input_timeline.hpp"
+#include "engine/timeline.hpp"
+#include "engine/zoom_viewport.hpp"
+#include "engine/cursor_motion.hpp"
+#include "project/config/values.hpp"
+#include "project/package/package_files.hpp"
+#include "render/gpu.hpp"
+#include "render/lut.hpp"
+#include "render/texture.hpp"
+#include "session/assets.hpp"
+#include "session/caption_layers.hpp"
+#include "session/face_tracker.hpp"
+#include "session/media_source.hpp"
+#include "session/motion_state.hpp"
+#include "session/output_layout.hpp"
+#include "session/recorded_cursors.hpp"
+#include "session/session_error.hpp"
+#include "session/shortcut_overlay.hpp"
+#include "session/sources.hpp"
+#include "session/track_store.hpp"
+
+namespace kr::session {
+
+// What the frame scene keeps from one frame to the next to tell a
+// continuation from a jump. Empty when a package opens.
+struct FrameState {
+  // The screen part the previous frame showed.
+  std::optional<std::size_t> previous_screen_part;
+  // The output time of the previous frame built from the screen. Cleared by
+  // every refresh, relocation and raw frame lookup, so that the next frame
+  // counts as a jump and its springs snap.
+  std::optional<double> previous_time_ms;
+  // Where the last frame drew the screen (output pixels); the editor's
+  // canvas hit-tests against it.
+  bool screen_shown = false;
+  project::Rect screen_rect;
+};
+
+// The last background picture the frame scene loaded, by its key.
+struct BackgroundCacheEntry {
+  std::string key;
+  render::GpuImage image;
+};
+
+// The last camera look-up table the frame scene looked for, by name.
+struct LutCacheEntry {
+  std::string name;
+  render::LutTextureRef texture;  // null when it was not found
+};
+
+struct EditSession {
+  // The package and its media.
+
+  // The package files as read; the editor edits `package.project` in place
+  // and saves it with `save_package`.
+  project::PackageFiles package;
+  // The recording's files and facts: the display's frame rate (`fps`), its
+  // size in pixels (`video_width`, `video_height`), the capture rectangle
+  // (its size is the input events' units), `display_start_ms` (the
+  // recorder-clock time of source time 0), `camera_offset_ms`, and the
+  // microphone and system-sound files.
+  RecordingSources sources;
+  // The decoding channels, labelled "screen" and "camera"; no camera when
+  // the recording has no camera file.
+  MediaSource screen;
+  std::optional<MediaSource> camera;
+  // The width limit for decoding, set by the editor; absent at opening.
+  // Callers copy it into a channel's `width_limit` before it decodes.
+  std::optional<std::uint32_t> preview_width;
+  // The playback speed: channels decode at 60 / max(`decode_divisor`, 1)
+  // frames per second. 1 at opening.
+  double decode_divisor = 1.0;
+  // The GPU every texture of the session lives on.
+  render::Gpu gpu;
+  AssetRoots asset_roots;
+
+  // Derived from the project; rebuilt by `session_refresh`.
+
+  engine::SegmentList segments;  // of the first scene's slices
+  // From the recording's input events; all lists empty when it has none.
+  // Not rebuilt by a refresh.
+  engine::InputTimeline input_timeline;
+  // The recording's recorded areas (from the sources' parts), ascending.
+  std::vector<RecordedArea> recorded_areas;
+  // The output's shape and its screen parts (`output_layout.parts`, at
+  // least one).
+  OutputLayout output_layout;
+  SessionCaptions captions;
+  SessionShortcuts shortcut_labels;
+  TrackStore tracks;
+  // 0 at opening, one more after every refresh; the frame scene folds it
+  // into the keys of the frames it holds, so an edit invalidates them.
+  std::uint64_t revision = 0;
+
+  // Motion and per-frame state of the frame scene.
+
+  // `MotionState`'s two halves, replaced whole by every refresh.
+  engine::ZoomPlan zoom_motion;
+  engine::CursorMotion cursor_motion;
+  // The camera rectangle's springs with `screenMovementSpring`'s parameters.
+  CameraSprings camera_springs;
+  // False at opening and after every refresh: the next frame puts the
+  // springs on their targets instead of stepping them, and sets it.
+  bool camera_springs_primed = false;
+  FaceTracker face_tracker;
+  FrameState frame_state;
+
+  // Caches.
+
+  RecordedCursors recorded_cursors;  // loaded at opening
+  CursorSprites cursor_textures;     // filled by the frame scene
+  std::optional<BackgroundCacheEntry> background_cache;
+  std::optional<LutCacheEntry> camera_lut_cache;
+  // The zooms' follow paths, so that a refresh only makes those of zooms
+  // that changed.
+  FollowPathCache follow_paths;
+};
+
+// Opens the package folder `path` with textures on `gpu`.
+//
+// Fails, in this order, with: the package error of `read_package_files` (no
+// package; project.json unreadable, no envelope or no readable document;
+// recording/metadata.json there but not loading); "locating the screen
+// recording" above the error of `locate_recording_sources`; "project has no
+// scenes"; a GPU error of the placeholder textures. Tolerated in silence: a
+// missing or bad meta file or markers file, unreadable data files, no input
+// events, no camera, cursor images that do not load.
+//
+// Media are probed but not decoded. Every opening builds an independent
+// session.
+Result<EditSession, SessionError> open_package(const std::filesystem::path& path, const render::Gpu& gpu);
+
+// Rebuilds what the session derives from `session.package.project` after an
+// edit: the segments, the output layout, the motion state (its springs start
+// again, unprimed), the camera springs' parameters (their positions stay;
+// unprimed), the captions, the shortcut labels and the track store (in
+// place, keeping its caches); clears the previous frame time and raises
+// `revision` by one. The sources, channels, input timeline, face tracker and
+// caches stay. Fails with "project has no scenes", leaving the session as it
+// was, when an edit removed every scene.
+Result<void, SessionError> session_refresh(EditSession& session);
+
+// Points the session at its package folder's new place `path` after the
+// folder was moved: the recording is located there again and new screen and
+// camera channels are made on it (the screen keeps `preview_width` as its
+// width limit); the previous frame time is cleared. Nothing derived from the
+// project is rebuilt. Fails with the error of `locate_recording_sources`; the
+// session then holds the new path with its old sources and channels.
+Result<void, SessionError> session_relocate(EditSession& session, const std::filesystem::path& path);
+
+// The package's music or audio file `name`: the file named by the part of
+// `name` after its last "/" in the package's "assets" folder when that is a
+// regular file, else the asset roots' background music of that name. None
+// when neither is found, or the file part is no plain name.
+std::optional<std::filesystem::path> package_asset_path(const EditSession& session, std::string_view name);
+
+}  // namespace kr::session
