@@ -38,4 +38,16 @@ BENCHMARK_CAPTURE(BM_LayerTool, update_clip, "update_clip",
                       "subtitle": "Longer now"})")
     ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// For scale: the guard alone, around a call that changes nothing.
+void BM_GuardAlone(benchmark::State& state) {
+  ToolContext context = kr::test::one_hour_context();
+  for (auto _ : state) {
+    auto answer = kr::agent::run_guarded(context, "update_clip", [](ToolContext&) {
+      return kr::agent::ToolAnswer(kr::agent::tool_edit(kr::core::Json::object(), "nothing"));
+    });
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_GuardAlone)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 }  // namespace
