@@ -96,11 +96,14 @@ TEST(MicrophoneLive, ATakeReturnsWhatThePipeSourceCarriedInEachLayout) {
     int channels;
     float tolerance;
   };
-  const Case cases[] = {{"s16le", 1, 0.0f}, {"float32le", 1, 0.0f}, {"s16le", 2, 0.0f}, {"s24le", 1, 1e-6f}};
+  // The 24-bit source keeps its samples in 32-bit words: a pipe source of
+  // packed 3-byte frames may read a part of a frame from its FIFO, and the
+  // server then aborts.
+  const Case cases[] = {{"s16le", 1, 0.0f}, {"float32le", 1, 0.0f}, {"s16le", 2, 0.0f}, {"s24-32le", 1, 1e-6f}};
   constexpr std::size_t kFrames = 2400;
   for (const auto& c : cases) {
-    const std::string name = std::string("kr_take_") + (c.format[0] == 'f' ? "f32" : c.format + 1) + "_" +
-                             std::to_string(c.channels);
+    const std::string name = std::string("kr_take_") + (c.format[1] == '1' ? "s16" : c.format[0] == 'f' ? "f32" : "s24") +
+                             "_" + std::to_string(c.channels);
     SCOPED_TRACE(name);
     PipeSource source(name, folder.path(), c.format, c.channels);
     ASSERT_TRUE(source.loaded());
@@ -120,7 +123,7 @@ TEST(MicrophoneLive, ATakeReturnsWhatThePipeSourceCarriedInEachLayout) {
       } else {
         const auto v = static_cast<std::int32_t>((i + 1) * 1500);
         expected.push_back(static_cast<float>(v) / 8388608.0f);
-        put(bytes, v, 3);
+        put(bytes, v);
       }
     }
 
@@ -153,13 +156,25 @@ TEST(MicrophoneLive, AMeterFollowsASineThenDecaysInSilence) {
   auto meter = open_level_meter(source.name());
   ASSERT_TRUE(meter.has_value());
 
-  // 0.2 s of a 1 kHz sine at 0.5, then 0.4 s of silence: together within
-  // the FIFO's buffer.
-  std::string bytes;
-  for (int i = 0; i < 9600; ++i)
-    put(bytes, static_cast<std::int16_t>(std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * 1000 * i / 48000))));
-  bytes.append(19200 * 2, '\0');
-  ASSERT_TRUE(source.write(bytes));
+  // 0.2 s of a 1 kHz sine at 0.5, then 0.4 s of silence, written as a
+  // microphone would deliver them: 10 ms at a time (the pipe source passes on
+  // whatever the FIFO holds at once).
+  std::vector<std::string> chunks;
+  for (int chunk = 0; chunk < 60; ++chunk) {
+    std::string bytes;
+    for (int i = chunk * 480; i < (chunk + 1) * 480; ++i)
+      put(bytes, chunk >= 20 ? std::int16_t{0}
+                             : static_cast<std::int16_t>(
+                                   std::lround(0.5 * 32767 * std::sin(2 * std::numbers::pi * 1000 * i / 48000))));
+    chunks.push_back(std::move(bytes));
+  }
+  std::thread writer([&] {
+    const auto start = Clock::now();
+    for (std::size_t k = 0; k < chunks.size(); ++k) {
+      EXPECT_TRUE(source.write(chunks[k]));
+      std::this_thread::sleep_until(start + (k + 1) * 10ms);
+    }
+  });
 
   float highest = 0;
   auto deadline = Clock::now() + 5s;
@@ -173,6 +188,7 @@ TEST(MicrophoneLive, AMeterFollowsASineThenDecaysInSilence) {
     std::this_thread::sleep_for(1ms);
     level = meter->level->load();
   }
+  writer.join();
   EXPECT_GE(highest, 0.45f);
   EXPECT_LE(highest, 0.5f);
   EXPECT_LT(level, 0.02f);

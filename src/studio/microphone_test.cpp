@@ -153,9 +153,9 @@ TEST(MicrophoneTakeSamples, WindowsOfFiftyMillisecondsAndOnlyWholeOnesAreJudged)
   EXPECT_EQ(cell.capture.window_count, 2399u);
   EXPECT_EQ(cell.capture.samples.size(), 2400u * 2 + 2399);
 
-  // Exactly at the threshold counts.
+  // Reaching the threshold counts (0.00562f is a little below 0.00562).
   CellAt edge(30);  // one-sample windows
-  const std::vector<float> at{0.00562f, 0.0056f};
+  const std::vector<float> at{0.005621f, 0.0056f};
   capture_take_samples(at, 1, edge, level);
   EXPECT_EQ(edge.capture.voiced_windows, 1u);
 }
