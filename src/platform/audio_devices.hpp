@@ -44,6 +44,13 @@ struct DeviceFormat {
   friend bool operator==(const DeviceFormat&, const DeviceFormat&) = default;
 };
 
+// The kind of sample a device runs in, by the names audio settings commonly
+// use: "I16", "I24", "I32", "U8", "F32". It comes from the server's layout
+// name in either byte order ("s24le" and "s24-32be" are "I24"; A-law and
+// mu-law, 8-bit codes of 16-bit samples, are "I16"). Empty when the server
+// gave no layout name, or one this table does not know.
+std::string_view device_sample_kind(const DeviceFormat& format);
+
 // One source (an input: a microphone, a line input, or the monitor of a sink,
 // which carries what the sink plays).
 struct AudioSource {

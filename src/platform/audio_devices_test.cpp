@@ -21,6 +21,18 @@ TEST(AudioDevices, NoServerIsAnErrorAndStartsNone) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
 }
 
+TEST(AudioDevices, NamesTheKindOfSampleOfADevice) {
+  const std::pair<std::string, std::string_view> cases[] = {
+      {"s16le", "I16"}, {"s16be", "I16"},     {"float32le", "F32"}, {"s24le", "I24"}, {"s24-32le", "I24"},
+      {"s32le", "I32"}, {"u8", "U8"},         {"aLaw", "I16"},      {"", ""},         {"invalid", ""},
+  };
+  for (const auto& [name, kind] : cases) {
+    DeviceFormat format;
+    format.sample_format_name = name;
+    EXPECT_EQ(device_sample_kind(format), kind) << name;
+  }
+}
+
 TEST(AudioDevicesLive, ListsTheTestServersSourcesAndSinks) {
   KR_TEST_SERVICES_OR_FAIL(services);
   for (const std::string& server : {std::string(), services.pulse_server}) {

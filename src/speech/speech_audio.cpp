@@ -84,28 +84,31 @@ TrimmedSpeech trim_speech_silence(std::vector<float> samples) {
   return out;
 }
 
-Result<std::string> speech_wav_bytes(std::span<const float> samples) {
-  constexpr std::uint64_t kMaxData = std::numeric_limits<std::uint32_t>::max() - 36;
-  const std::uint64_t data_size = 2 * static_cast<std::uint64_t>(samples.size());
-  if (data_size > kMaxData)
-    return fail_with("The speech audio is too long for a WAV file (" + std::to_string(samples.size()) +
-                     " samples).");
+std::string mono_wav_bytes(std::uint32_t rate, std::span<const float> samples) {
+  const auto data_size = static_cast<std::uint32_t>(2 * samples.size());
   std::string out;
   out.reserve(kWavHeaderBytes + data_size);
   out += "RIFF";
-  put_u32(out, static_cast<std::uint32_t>(36 + data_size));
+  put_u32(out, 36 + data_size);
   out += "WAVEfmt ";
-  put_u32(out, 16);                     // format chunk size
-  put_u16(out, 1);                      // integer PCM
-  put_u16(out, 1);                      // one channel
-  put_u32(out, kSpeechSampleRate);      // samples per second
-  put_u32(out, kSpeechSampleRate * 2);  // bytes per second
-  put_u16(out, 2);                      // bytes per sample frame
-  put_u16(out, 16);                     // bits per sample
+  put_u32(out, 16);        // format chunk size
+  put_u16(out, 1);         // integer PCM
+  put_u16(out, 1);         // one channel
+  put_u32(out, rate);      // samples per second
+  put_u32(out, rate * 2);  // bytes per second
+  put_u16(out, 2);         // bytes per sample frame
+  put_u16(out, 16);        // bits per sample
   out += "data";
-  put_u32(out, static_cast<std::uint32_t>(data_size));
+  put_u32(out, data_size);
   for (float s : samples) put_u16(out, static_cast<std::uint16_t>(pcm16(s)));
   return out;
+}
+
+Result<std::string> speech_wav_bytes(std::span<const float> samples) {
+  if (samples.size() > kMonoWavSampleLimit)
+    return fail_with("The speech audio is too long for a WAV file (" + std::to_string(samples.size()) +
+                     " samples).");
+  return mono_wav_bytes(kSpeechSampleRate, samples);
 }
 
 Result<void> write_speech_wav(const SpeechAudio& audio, const std::filesystem::path& path) {

@@ -3,6 +3,7 @@
 // engines share: sentence splitting, silence trimming and WAV writing.
 // All speech audio is mono at 24000 samples per second.
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -53,6 +54,16 @@ struct TrimmedSpeech {
   double speech_end_ms = 0;
 };
 TrimmedSpeech trim_speech_silence(std::vector<float> samples);
+
+// The most samples a 16-bit mono WAV file holds: its two 32-bit size fields
+// count 2 bytes per sample (and 36 more in the first).
+inline constexpr std::uint64_t kMonoWavSampleLimit = 2'147'483'629;
+
+// The complete bytes of a 16-bit mono PCM WAV file at `rate` samples per
+// second: the canonical 44-byte header, then each sample clamped to [-1, 1],
+// times 32767, truncated toward zero (NaN gives 0). `samples` must hold at
+// most `kMonoWavSampleLimit` samples.
+std::string mono_wav_bytes(std::uint32_t rate, std::span<const float> samples);
 
 // The complete bytes of a 16-bit mono 24000 Hz PCM WAV file of `samples`:
 // each sample clamped to [-1, 1], times 32767, truncated toward zero; NaN
