@@ -118,13 +118,18 @@ Result<void, SessionError> session_relocate(EditSession& session, const fs::path
   return {};
 }
 
-std::optional<fs::path> package_asset_path(const EditSession& session, std::string_view name) {
+std::optional<fs::path> package_assets_file(const fs::path& package_folder, std::string_view name) {
   const std::size_t slash = name.rfind('/');
   const std::string_view file = slash == std::string_view::npos ? name : name.substr(slash + 1);
-  if (auto path = core::join_confined(session.package.path / "assets", file)) {
-    std::error_code error;
-    if (fs::is_regular_file(fs::status(*path, error))) return std::move(*path);
-  }
+  auto path = core::join_confined(package_folder / "assets", file);
+  if (!path) return std::nullopt;
+  std::error_code error;
+  if (!fs::is_regular_file(fs::status(*path, error))) return std::nullopt;
+  return std::move(*path);
+}
+
+std::optional<fs::path> package_asset_path(const EditSession& session, std::string_view name) {
+  if (auto path = package_assets_file(session.package.path, name)) return path;
   return background_audio_path(session.asset_roots, name);
 }
 

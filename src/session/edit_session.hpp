@@ -184,6 +184,12 @@ Result<void, SessionError> session_refresh(EditSession& session);
 // session then holds the new path with its old sources and channels.
 Result<void, SessionError> session_relocate(EditSession& session, const std::filesystem::path& path);
 
+// The file of the package folder `package_folder`'s "assets" folder named by
+// the part of `name` after its last "/" (the whole name without one), when
+// that is a plain name and a regular file.
+std::optional<std::filesystem::path> package_assets_file(const std::filesystem::path& package_folder,
+                                                         std::string_view name);
+
 // The package's music or audio file `name`: the file named by the part of
 // `name` after its last "/" in the package's "assets" folder when that is a
 // regular file, else the asset roots' background music of that name. None
