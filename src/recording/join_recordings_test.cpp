@@ -204,7 +204,7 @@ TEST_F(JoinGenerated, EqualSizes) {
   EXPECT_NEAR(json_number(json_member(document["sessions"][0], "durationMs")).value_or(0), total, 20);
 
   // The frame just after the join is the appended recording's first.
-  const fs::path png = root_ / "join-point.png";  // look at it with the folder kept
+  const fs::path png = root_ / "join-point.png";  // decodes; a person can look at it while debugging
   test::run_test_ffmpeg({"-allowed_extensions", "ALL", "-i", (base_ / "channel-1-display-0.m3u8").string(), "-ss",
                          seconds_text(joined->base_duration_ms + 8), "-frames:v", "1", png.string()});
 }
