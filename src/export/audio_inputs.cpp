@@ -32,8 +32,8 @@ bool is_existing_regular_file(const fs::path& path) {
 
 void add_recorded_audio(const session::EditSession& session, const project::Scene& scene,
                         std::vector<media::AudioInput>& inputs) {
-  const auto& microphone = session.sources.microphone_files;
-  const auto& system_audio = session.sources.system_audio_files;
+  const auto& microphone = session.sources.microphone_pieces;
+  const auto& system_audio = session.sources.system_audio_pieces;
   std::vector<project::AudioTrackKind> tracks;
   if (!microphone.empty()) tracks.push_back(project::AudioTrackKind::Microphone);
   if (!system_audio.empty()) tracks.push_back(project::AudioTrackKind::SystemAudio);
@@ -44,18 +44,25 @@ void add_recorded_audio(const session::EditSession& session, const project::Scen
     if (clip.muted || !(clip.volume > 0) || !(clip.output_end_ms - clip.output_start_ms > kShortestInputMs))
       continue;
     const bool is_microphone = clip.track == project::AudioTrackKind::Microphone;
-    const auto& files = is_microphone ? microphone : system_audio;
+    const auto& pieces = is_microphone ? microphone : system_audio;
     const std::optional<std::string> filter = is_microphone
                                                   ? media::voice_enhance_filter(audio.microphoneAudioPreset, clip.boost_db)
                                                   : boost_filter(clip.boost_db);
-    for (const fs::path& file : files) {
+    const double speed = clip.speed > 0 ? clip.speed : 1;
+    // Each session's file plays the part of the clip that lies in its own
+    // stretch of source time, read from the file's own time and delayed to
+    // where that part falls on the output.
+    for (const session::AudioPiece& piece : pieces) {
+      const double from = std::max(clip.source_start_ms, piece.start_ms);
+      const double to = std::min(clip.source_end_ms, piece.end_ms);
+      if (!(to - from > kShortestInputMs)) continue;
       media::AudioInput input;
-      input.path = file;
-      input.start_ms = clip.source_start_ms;
-      input.end_ms = clip.source_end_ms;
+      input.path = piece.file;
+      input.start_ms = from - piece.start_ms;
+      input.end_ms = to - piece.start_ms;
       input.filter = filter;
       input.volume = clip.volume;
-      input.delay_ms = clip.output_start_ms;
+      input.delay_ms = clip.output_start_ms + (from - clip.source_start_ms) / speed;
       input.speed = clip.speed;
       input.origin = media::InputOrigin::OwnRecording;
       inputs.push_back(std::move(input));

@@ -39,7 +39,10 @@ std::string music_filter(double length_ms, double fade_in_ms, double fade_out_ms
 // - recorded audio: the first scene's clips of the microphone and the
 //   system sound (a track only when the recording has files for it); a
 //   muted clip, one of volume 0 or less, or of 1 ms or less is left out;
-//   every other gives one input per file of its track, all alike;
+//   every other gives one input per session file of its track that holds
+//   part of the clip's source range, reading that part from the file and
+//   starting where it falls on the output (a paused recording's second
+//   file plays only what was recorded after the pause);
 // - voice-overs: the first scene's placed takes; a disabled or silent take,
 //   and one whose file in the package's voice-over folder is no existing
 //   regular file, is left out;

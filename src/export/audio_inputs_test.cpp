@@ -94,17 +94,21 @@ TEST(ExportAudioInputs, RecordedAudioClips) {
           audio_clip("one-ms", AudioTrackKind::Microphone, 0, 100, 101),
       });
   session::EditSession session = session_of(std::move(project));
-  session.sources.microphone_files = {"/rec/channel-2-microphone-0.m4a", "/rec/channel-2-microphone-1.m4a"};
-  session.sources.system_audio_files = {"/rec/system-0.m4a"};
+  // Two microphone sessions split at source 7000: the clip 5000..9000 plays
+  // 2000 ms of the first file and 2000 ms of the second.
+  session.sources.microphone_pieces = {{"/rec/channel-2-microphone-0.m4a", 0, 7000},
+                                       {"/rec/channel-2-microphone-1.m4a", 7000}};
+  session.sources.system_audio_pieces = {{"/rec/system-0.m4a", 0}};
 
   const auto inputs = export_audio_inputs(session, CountingProbe{}.probe());
   ASSERT_EQ(inputs.size(), 4u);
+  const double starts[] = {5000, 0}, ends[] = {7000, 2000}, delays[] = {1000, 3000};
   for (std::size_t i = 0; i < 2; ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(inputs[i].path, session.sources.microphone_files[i]) << "one input per microphone part";
-    EXPECT_EQ(inputs[i].start_ms, 5000);
-    EXPECT_EQ(inputs[i].end_ms, 9000);
-    EXPECT_EQ(inputs[i].delay_ms, 1000);
+    EXPECT_EQ(inputs[i].path, session.sources.microphone_pieces[i].file) << "one input per microphone part";
+    EXPECT_EQ(inputs[i].start_ms, starts[i]);
+    EXPECT_EQ(inputs[i].end_ms, ends[i]);
+    EXPECT_EQ(inputs[i].delay_ms, delays[i]);
     EXPECT_EQ(inputs[i].filter, "highpass=f=80,afftdn=nr=18:nf=-30:tn=1," + std::string(kBoost6));
     EXPECT_EQ(inputs[i].origin, media::InputOrigin::OwnRecording);
     EXPECT_FALSE(inputs[i].looping);
@@ -118,7 +122,7 @@ TEST(ExportAudioInputs, RecordedAudioClips) {
   EXPECT_EQ(inputs[3].volume, 0.5);
   EXPECT_TRUE(inputs[3].filter->starts_with("volume=3.2dB,")) << *inputs[3].filter;
 
-  session.sources.system_audio_files.clear();
+  session.sources.system_audio_pieces.clear();
   EXPECT_EQ(export_audio_inputs(session, CountingProbe{}.probe()).size(), 2u)
       << "a track without files has no clips";
 }
@@ -250,8 +254,9 @@ TEST(ExportAudioInputs, BackgroundAudioOverTheWholeVideo) {
   EXPECT_EQ(inputs[0].volume, 0.4);
 }
 
-// An opened package of a recording paused once: each microphone clip plays
-// both session files, and a music file is measured by the real ffprobe.
+// An opened package of a recording paused once: the whole-recording clip
+// plays each session's file over its own two seconds, and a music file is
+// measured by the real ffprobe.
 TEST(ExportAudioInputs, OpenedPackage) {
   session::testing::SessionFolder folder;
   const kr::test::RecordingSpec spec{.session_ms = {2000, 2000}, .preset = "ultrafast", .input_events = false};
@@ -266,14 +271,15 @@ TEST(ExportAudioInputs, OpenedPackage) {
 
   auto session = session::open_package(package, render::testing::test_gpu());
   ASSERT_TRUE(session) << session.error().chain();
-  ASSERT_EQ(session->sources.microphone_files.size(), 2u);
+  ASSERT_EQ(session->sources.microphone_pieces.size(), 2u);
   const auto inputs = export_audio_inputs(*session);
   ASSERT_EQ(inputs.size(), 3u);
   for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
     EXPECT_EQ(inputs[i].path, session->sources.microphone_files[i]);
     EXPECT_EQ(inputs[i].start_ms, 0);
-    EXPECT_EQ(inputs[i].end_ms, 4000);
-    EXPECT_EQ(inputs[i].delay_ms, 0);
+    EXPECT_EQ(inputs[i].end_ms, 2000);
+    EXPECT_EQ(inputs[i].delay_ms, 2000.0 * double(i));
   }
   ASSERT_TRUE(inputs[2].start_ms) << "the 2 s file was measured";
   EXPECT_NEAR(*inputs[2].start_ms, 500, 60);

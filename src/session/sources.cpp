@@ -51,6 +51,28 @@ std::vector<fs::path> files_of_type(const std::vector<Recorder>& recorders, std:
   return files;
 }
 
+// The sound files of every recorder of `type` placed in source time: session
+// k of any recorder covers the screen recorder's session k, since all
+// recorders pause and resume together. A recorder with more sessions than
+// the screen places its extra ones at the screen's last start.
+std::vector<AudioPiece> audio_pieces_of_type(const std::vector<Recorder>& recorders, std::string_view type,
+                                             const fs::path& folder, const std::vector<double>& starts) {
+  std::vector<AudioPiece> pieces;
+  for (const Recorder& recorder : recorders) {
+    if (recorder.type != type) continue;
+    const std::size_t first = pieces.size();
+    for (std::size_t k = 0; k < recorder.sessions.size(); ++k) {
+      auto file = project::resolve_recorder_output(recorder.sessions[k], folder);
+      if (!file) continue;
+      const double start = starts.empty() ? 0 : starts[std::min(k, starts.size() - 1)];
+      pieces.push_back({.file = std::move(*file), .start_ms = start});
+    }
+    for (std::size_t i = first; i + 1 < pieces.size(); ++i)
+      if (pieces[i + 1].start_ms > pieces[i].start_ms) pieces[i].end_ms = pieces[i + 1].start_ms;
+  }
+  return pieces;
+}
+
 // The first recorder of `type` with at least one session that has a file.
 const Recorder* camera_recorder_of_type(const std::vector<Recorder>& recorders, std::string_view type,
                                         const fs::path& folder) {
@@ -192,6 +214,8 @@ Result<RecordingSources, SessionError> locate_recording_sources(const project::P
   sources.parts = project::recording_parts(*screen);
   sources.microphone_files = files_of_type(recorders, "microphone", folder);
   sources.system_audio_files = files_of_type(recorders, "systemAudio", folder);
+  sources.microphone_pieces = audio_pieces_of_type(recorders, "microphone", folder, sources.session_starts_ms);
+  sources.system_audio_pieces = audio_pieces_of_type(recorders, "systemAudio", folder, sources.session_starts_ms);
   sources.display_pieces.front().probe = std::move(probe);
   return sources;
 }

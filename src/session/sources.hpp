@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <limits>
 #include <vector>
 
 #include "core/result.hpp"
@@ -18,6 +19,17 @@
 #include "session/session_error.hpp"
 
 namespace kr::session {
+
+// One session's sound file of a recorded track: it holds source time
+// `start_ms` .. `end_ms` (infinity for a recorder's last session), the
+// file's own time 0 at `start_ms`.
+struct AudioPiece {
+  std::filesystem::path file;
+  double start_ms = 0;
+  double end_ms = std::numeric_limits<double>::infinity();
+
+  friend bool operator==(const AudioPiece&, const AudioPiece&) = default;
+};
 
 // Times are milliseconds. A recording that was paused has one session per
 // stretch between pauses; source time runs through them one after the
@@ -39,6 +51,11 @@ struct RecordingSources {
   // are left out.
   std::vector<std::filesystem::path> microphone_files;
   std::vector<std::filesystem::path> system_audio_files;
+  // The same files placed in source time: a recording paused once has two
+  // sound files, the second holding the sound from where the screen's second
+  // session starts, so each plays only its own stretch.
+  std::vector<AudioPiece> microphone_pieces;
+  std::vector<AudioPiece> system_audio_pieces;
   // The files of the camera recorder's sessions (the first "webcam" recorder
   // with a file, else the first such "camera" recorder), or the one file
   // that KR_DEBUG_CAMERA names.

@@ -280,6 +280,10 @@ TEST_F(GeneratedRecording, LocatesEveryChannel) {
   EXPECT_EQ(located->display_pieces[1].start_ms, 2000);
   EXPECT_EQ(located->microphone_files,
             (std::vector<fs::path>{folder / "channel-2-microphone-0.m4a", folder / "channel-2-microphone-1.m4a"}));
+  // Each microphone file holds its own session's stretch of source time.
+  EXPECT_EQ(located->microphone_pieces,
+            (std::vector<AudioPiece>{{folder / "channel-2-microphone-0.m4a", 0, 2000},
+                                     {folder / "channel-2-microphone-1.m4a", 2000}}));
   EXPECT_EQ(located->camera_files,
             (std::vector<fs::path>{folder / "channel-3-camera-0.m3u8", folder / "channel-3-camera-1.m3u8"}));
   EXPECT_EQ(located->camera_offset_ms, 0);
