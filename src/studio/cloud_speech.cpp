@@ -37,23 +37,27 @@ Result<speech::SpeechAudio> speak_with_cloud_voice(std::string_view text, std::s
                                                    const VoiceBackend& backend) {
   if (!backend.device) return fail_with("ElevenLabs voices need this computer's id, which could not be read");
   const core::Json body = cloud_speech_request(*backend.device, text, voice_id, speed, language);
-  core::Json reply;
-  if (voice_id == speech::kClonedVoiceId) {
-    KR_TRY_ASSIGN(reply, post_studio_voice_request("voice", body, kSpeechSeconds, backend));
-  } else {
-    auto answer = net::call_backend_function("voice", body, kSpeechSeconds);
-    if (!answer) return fail_with(std::move(answer).error());
-    reply = std::move(*answer);
-  }
-  auto audio = reply.is_object() ? reply.find("audio") : reply.end();
-  if (!reply.is_object() || audio == reply.end() || !audio->is_string()) {
-    return fail_with("ElevenLabs returned no audio");
-  }
-  KR_TRY_ASSIGN(const std::string pcm, core::base64_decode(audio->get_ref<const std::string&>()));
+  KR_TRY_ASSIGN(core::Json reply, post_voice_request("voice", body, kSpeechSeconds, voice_id, backend));
+  KR_TRY_ASSIGN(const std::string pcm, reply_audio_bytes(reply));
   auto alignment = reply.find("alignment");
   const speech::CharacterAlignment timing =
       speech::parse_voice_reply_alignment(alignment == reply.end() ? core::Json(nullptr) : std::move(*alignment));
   return speech::decode_cloud_speech(pcm, timing);
+}
+
+Result<core::Json> post_voice_request(std::string_view function, const core::Json& body, std::uint64_t time_limit_s,
+                                      std::optional<std::string_view> voice_id, const VoiceBackend& backend) {
+  if (voice_id == speech::kClonedVoiceId) return post_studio_voice_request(function, body, time_limit_s, backend);
+  auto reply = net::call_backend_function(function, body, time_limit_s);
+  if (!reply) return fail_with(std::move(reply).error());
+  return std::move(*reply);
+}
+
+Result<std::string> reply_audio_bytes(const core::Json& reply) {
+  if (!reply.is_object()) return fail_with("ElevenLabs returned no audio");
+  auto audio = reply.find("audio");
+  if (audio == reply.end() || !audio->is_string()) return fail_with("ElevenLabs returned no audio");
+  return core::base64_decode(audio->get_ref<const std::string&>());
 }
 
 Result<core::Json> post_studio_voice_request(std::string_view function, const core::Json& body,

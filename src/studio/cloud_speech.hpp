@@ -39,6 +39,17 @@ Result<speech::SpeechAudio> speak_with_cloud_voice(std::string_view text, std::s
                                                    std::optional<std::string_view> language,
                                                    const VoiceBackend& backend = process_voice_backend());
 
+// Posts `body` to `function`: through `post_studio_voice_request` when
+// `voice_id` is exactly "el_my_voice", else as a plain backend call (a 404
+// giving its "not available yet" message).
+Result<core::Json> post_voice_request(std::string_view function, const core::Json& body, std::uint64_t time_limit_s,
+                                      std::optional<std::string_view> voice_id,
+                                      const VoiceBackend& backend = process_voice_backend());
+
+// The bytes of a reply's Base64 `audio`. Errors: "ElevenLabs returned no
+// audio" when the reply holds no text there, the Base64 decoder's sentence.
+Result<std::string> reply_audio_bytes(const core::Json& reply);
+
 // Posts `body` (which names the studio voice) to `function`. A 409 (the
 // studio voice was put away after a while unused) makes it again from the own
 // voice the record names and sends the body once more; a 404 (the backend no

@@ -15,9 +15,7 @@
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
 #include "media/audio.hpp"
-#include "net/backend.hpp"
 #include "project/editing/transcript_files.hpp"
-#include "speech/cloud_voices.hpp"
 #include "studio/cloud_speech.hpp"
 #include "studio/music_files.hpp"
 #include "studio/music_library.hpp"
@@ -78,19 +76,9 @@ Result<std::vector<float>> send_piece(const EnhanceJob& job, const VoiceBackend&
   body["audio"] = core::base64_encode(wav);
   if (job.voice) body["voice"] = backend_voice_name(*job.voice);
 
-  core::Json reply;
-  if (job.voice == speech::kClonedVoiceId) {
-    KR_TRY_ASSIGN(reply, post_studio_voice_request("voice-enhance", body, kEnhanceSeconds, backend));
-  } else {
-    auto answer = net::call_backend_function("voice-enhance", body, kEnhanceSeconds);
-    if (!answer) return fail_with(std::move(answer).error());
-    reply = std::move(*answer);
-  }
-  auto audio = reply.is_object() ? reply.find("audio") : reply.end();
-  if (!reply.is_object() || audio == reply.end() || !audio->is_string()) {
-    return fail_with("ElevenLabs returned no audio");
-  }
-  KR_TRY_ASSIGN(const std::string compressed, core::base64_decode(audio->get_ref<const std::string&>()));
+  KR_TRY_ASSIGN(const core::Json reply,
+                post_voice_request("voice-enhance", body, kEnhanceSeconds, job.voice, backend));
+  KR_TRY_ASSIGN(const std::string compressed, reply_audio_bytes(reply));
 
   // The answer goes through a file of our own: created exclusively with
   // mode 0600 under a random name, so no other user can plant or read it.

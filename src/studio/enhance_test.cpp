@@ -1,6 +1,7 @@
 #include "studio/enhance.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <random>
@@ -8,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base64.hpp"
+#include "media/audio.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "studio/studio_voice.hpp"
 #include "studio/voice_test_support.hpp"
@@ -259,6 +261,24 @@ TEST(VoiceEnhance, AHundredSecondTakeInThreePiecesKeepsItsLengthAndCaptions) {
   EXPECT_EQ(sent, take.size());
 
   EXPECT_EQ(fs::file_size(s.voiceovers / done->new_file), 44 + 2 * take.size());
+  // The first answer (20 s) was padded with silence to its piece (28 s or
+  // more); the second (50 s) was cut, so its piece sounds to the end.
+  auto written = media::decode_audio(s.voiceovers / done->new_file, kEnhanceSampleRate, 1, std::nullopt);
+  ASSERT_TRUE(written);
+  const std::vector<float>& out = *written->samples;
+  ASSERT_EQ(out.size(), take.size());
+  auto loudest = [&](std::size_t from, std::size_t to) {
+    float peak = 0;
+    for (std::size_t i = from; i < to; ++i) peak = std::max(peak, std::abs(out[i]));
+    return peak;
+  };
+  EXPECT_GT(loudest(5 * kSecond, 15 * kSecond), 0.1f);  // the lavfi tone peaks at 1/8
+  EXPECT_EQ(loudest(21 * kSecond, 28 * kSecond), 0.0f);
+  const std::size_t second_end = [&] {
+    const auto plan = plan_enhance_chunks(take);
+    return plan[1].end;
+  }();
+  EXPECT_GT(loudest(second_end - kSecond, second_end - kEnhanceFade), 0.1f);
   auto copied = project::load_voice_over_transcript(s.package, done->new_file);
   ASSERT_TRUE(copied && *copied);
   EXPECT_EQ((*copied)->location.fileName, done->new_file);
