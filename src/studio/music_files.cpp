@@ -9,6 +9,10 @@
 #include <atomic>
 #include <string>
 
+#include "core/log.hpp"
+#include "core/project_error.hpp"
+#include "studio/music_library.hpp"
+
 namespace kr::studio::music_detail {
 namespace {
 
@@ -17,6 +21,15 @@ using core::last_error;
 using core::sync_folder;
 
 }  // namespace
+
+const std::shared_ptr<spdlog::logger>& music_log() {
+  static const auto logger = core::logger("kr_studio::music");
+  return logger;
+}
+
+std::string could_not_save(const fs::path& path, const std::error_code& error) {
+  return "Could not save " + core::path_display(path) + ": " + error.message() + ".";
+}
 
 std::optional<std::int64_t> file_write_time(const fs::path& path) {
   struct stat st {};
@@ -96,6 +109,16 @@ Result<bool, std::error_code> TempFile::claim(const fs::path& target) {
   moved_ = true;
   sync_folder(target.parent_path());
   return true;
+}
+
+Result<std::string, std::error_code> claim_free_name(TempFile& file, const fs::path& folder, std::string_view stem,
+                                                     std::string_view extension) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = unique_file_path(folder, stem, extension);
+    KR_TRY_ASSIGN(const bool claimed, file.claim(folder / name));
+    if (claimed) return name;
+  }
+  return fail(std::make_error_code(std::errc::file_exists));
 }
 
 }  // namespace kr::studio::music_detail
