@@ -131,11 +131,19 @@ bool is_jamendo_url(std::string_view url, const MusicHosts& hosts) {
   constexpr std::string_view kScheme = "https://";
   if (!url.starts_with(kScheme)) return false;
   const std::string_view rest = url.substr(kScheme.size());
-  const std::string_view host = rest.substr(0, rest.find_first_of("/?"));
+  // A fragment ends the host as well: "https://a.test#.jamendo.com" goes to a.test.
+  const std::string_view host = rest.substr(0, rest.find_first_of("/?#"));
   const std::string_view domain = hosts.jamendo_domain;
   if (domain.empty()) return false;
-  if (host == domain) return true;
-  return host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.';
+  const bool named = host == domain ||
+                     (host.size() > domain.size() && host.ends_with(domain) && host[host.size() - domain.size() - 1] == '.');
+  if (!named) return false;
+  // The host the request would really reach must be the one checked (user
+  // information before it is the only difference allowed).
+  const auto parts = net::parse_url(url);
+  if (!parts) return false;
+  const std::string_view reached = parts->host;
+  return reached == host || (host.ends_with(reached) && host[host.size() - reached.size() - 1] == '@');
 }
 
 std::string track_audio_file_name(const Track& track) {
