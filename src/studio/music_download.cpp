@@ -3,7 +3,6 @@
 #include <unicode/uchar.h>
 
 #include <algorithm>
-#include <array>
 #include <cstddef>
 #include <system_error>
 
@@ -24,7 +23,6 @@ using namespace std::chrono_literals;
 using music_detail::could_not_save;
 using music_detail::music_log;
 
-constexpr std::size_t kReadChunk = 65'536;
 constexpr std::string_view kJamendoFilePrefix = "jamendo_";
 constexpr std::string_view kOwnTrackPrefix = "file:";
 
@@ -58,23 +56,10 @@ Result<DownloadedFile, std::string> download_with(const net::Client& client, std
   if (auto disposition = response->header("Content-Disposition")) file.contentDisposition = std::string(*disposition);
   const std::optional<std::uint64_t> announced = response->content_length();
   if (announced && *announced > limit) return fail(std::string(kTooLargeMessage));
-  file.body.reserve(static_cast<std::size_t>(announced.value_or(0)));
-
-  std::array<std::byte, kReadChunk> buffer;
-  // One byte past the limit is enough to know the file is too large.
-  while (file.body.size() <= limit) {
-    const std::uint64_t room = std::min<std::uint64_t>(kReadChunk, limit + 1 - file.body.size());
-    auto count = response->read(std::span(buffer).first(static_cast<std::size_t>(room)));
-    if (!count) return fail("download failed: " + count.error().display());
-    if (*count == 0) break;
-    file.body.append(reinterpret_cast<const char*>(buffer.data()), *count);
-    if (announced && *announced != 0 && progress) {
-      progress->store(static_cast<float>(static_cast<double>(file.body.size()) / static_cast<double>(*announced)),
-                      std::memory_order_relaxed);
-      request_repaint(repaint);
-    }
-  }
-  if (file.body.size() > limit) return fail(std::string(kTooLargeMessage));
+  auto body = music_detail::read_limited_body(*response, limit, progress, repaint);
+  if (!body) return fail("download failed: " + body.error().display());
+  if (!*body) return fail(std::string(kTooLargeMessage));
+  file.body = std::move(**body);
   return file;
 }
 

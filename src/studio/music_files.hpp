@@ -17,6 +17,9 @@
 
 #include "core/posix_file.hpp"
 #include "core/result.hpp"
+#include "net/http_client.hpp"
+#include "studio/job_progress.hpp"
+#include "studio/repaint.hpp"
 
 namespace kr::studio::music_detail {
 
@@ -69,6 +72,15 @@ class TempFile {
   core::FileDescriptor file_;
   bool moved_ = false;
 };
+
+// The rest of `response`'s body, read in pieces of 64 KiB into a buffer
+// reserved at the announced length (at most `limit`), never more than
+// limit + 1 bytes in all: none when more than `limit` bytes came. After each
+// piece, when the answer announced a length (not 0), stores the fraction
+// received into `progress` (when given) and asks for a repaint.
+Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
+                                                                          ProgressCell* progress,
+                                                                          const RepaintRequest& repaint);
 
 // Moves the finished `file` into `folder` under the first free name for
 // `stem` and `extension` (unique_file_path), taking the next free one when
