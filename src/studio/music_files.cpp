@@ -3,11 +3,19 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <span>
 #include <string>
+
+#include "core/log.hpp"
+#include "core/project_error.hpp"
+#include "studio/music_library.hpp"
 
 namespace kr::studio::music_detail {
 namespace {
@@ -16,7 +24,27 @@ namespace fs = std::filesystem;
 using core::last_error;
 using core::sync_folder;
 
+// Asks for huge pages under a large buffer about to be filled: a body of
+// 150 MB otherwise takes some 38,000 page faults, which cost about as much
+// as receiving it. Only a hint; nothing changes when the system says no.
+void prefer_huge_pages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  if (size < 4 * kHugePage) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
 }  // namespace
+
+const std::shared_ptr<spdlog::logger>& music_log() {
+  static const auto logger = core::logger("kr_studio::music");
+  return logger;
+}
+
+std::string could_not_save(const fs::path& path, const std::error_code& error) {
+  return "Could not save " + core::path_display(path) + ": " + error.message() + ".";
+}
 
 std::optional<std::int64_t> file_write_time(const fs::path& path) {
   struct stat st {};
@@ -96,6 +124,49 @@ Result<bool, std::error_code> TempFile::claim(const fs::path& target) {
   moved_ = true;
   sync_folder(target.parent_path());
   return true;
+}
+
+Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
+                                                                          ProgressCell* progress,
+                                                                          const RepaintRequest& repaint) {
+  constexpr std::size_t kPiece = 65'536;
+  const std::optional<std::uint64_t> announced = response.content_length();
+  std::string body;
+  // Room for the announced body and one piece more, so the last read, which
+  // may ask for more than is left, never moves the body.
+  body.reserve(static_cast<std::size_t>(std::min(announced.value_or(0), limit)) + kPiece);
+  prefer_huge_pages(body.data(), body.capacity());
+  // Pieces are read straight into the body's free end: one copy per byte.
+  // One byte past the limit is enough to know the body is too large.
+  std::size_t size = 0;
+  while (size <= limit) {
+    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit + 1 - size));
+    if (body.size() < size + room) {
+      body.resize(std::max(size + room, std::min(body.capacity(), size + 16 * kPiece)));
+    }
+    auto count = response.read(std::as_writable_bytes(std::span(body.data() + size, room)));
+    if (!count) return fail(std::move(count.error()));
+    if (*count == 0) break;
+    size += *count;
+    if (announced && *announced != 0 && progress) {
+      progress->store(static_cast<float>(static_cast<double>(size) / static_cast<double>(*announced)),
+                      std::memory_order_relaxed);
+      request_repaint(repaint);
+    }
+  }
+  body.resize(size);
+  if (body.size() > limit) return std::optional<std::string>();
+  return std::optional<std::string>(std::move(body));
+}
+
+Result<std::string, std::error_code> claim_free_name(TempFile& file, const fs::path& folder, std::string_view stem,
+                                                     std::string_view extension) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = unique_file_path(folder, stem, extension);
+    KR_TRY_ASSIGN(const bool claimed, file.claim(folder / name));
+    if (claimed) return name;
+  }
+  return fail(std::make_error_code(std::errc::file_exists));
 }
 
 }  // namespace kr::studio::music_detail

@@ -7,14 +7,27 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
 
+#include <spdlog/logger.h>
+
 #include "core/posix_file.hpp"
 #include "core/result.hpp"
+#include "net/http_client.hpp"
+#include "studio/job_progress.hpp"
+#include "studio/repaint.hpp"
 
 namespace kr::studio::music_detail {
+
+// The logger of the music downloads and imports.
+const std::shared_ptr<spdlog::logger>& music_log();
+
+// "Could not save <path>: <reason>."
+std::string could_not_save(const std::filesystem::path& path, const std::error_code& error);
 
 // The last-write time of `path` (following links) in nanoseconds since the
 // epoch, or none when the file system reports no attributes for it.
@@ -59,5 +72,20 @@ class TempFile {
   core::FileDescriptor file_;
   bool moved_ = false;
 };
+
+// The rest of `response`'s body, read in pieces of 64 KiB into a buffer
+// reserved at the announced length (at most `limit`), never more than
+// limit + 1 bytes in all: none when more than `limit` bytes came. After each
+// piece, when the answer announced a length (not 0), stores the fraction
+// received into `progress` (when given) and asks for a repaint.
+Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
+                                                                          ProgressCell* progress,
+                                                                          const RepaintRequest& repaint);
+
+// Moves the finished `file` into `folder` under the first free name for
+// `stem` and `extension` (unique_file_path), taking the next free one when
+// another writer claimed a name first. Returns the name claimed.
+Result<std::string, std::error_code> claim_free_name(TempFile& file, const std::filesystem::path& folder,
+                                                     std::string_view stem, std::string_view extension);
 
 }  // namespace kr::studio::music_detail

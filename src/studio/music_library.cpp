@@ -58,18 +58,13 @@ Result<std::string> fail_io(std::string_view what, const std::error_code& error)
 Result<std::string> copy_to_free_name(const fs::path& source, const fs::path& folder, std::string_view stem,
                                       std::string_view extension) {
   constexpr std::string_view kCouldNotKeep = "Could not keep the track: ";
-  const fs::path first = folder / unique_file_path(folder, stem, extension);
-  auto temp = music_detail::TempFile::create_beside(first);
+  auto temp = music_detail::TempFile::create_beside(folder / unique_file_path(folder, stem, extension));
   if (!temp) return fail_io(kCouldNotKeep, temp.error());
   if (auto copied = temp->copy_from(source); !copied) return fail_io(kCouldNotKeep, copied.error());
   if (auto done = temp->finish(); !done) return fail_io(kCouldNotKeep, done.error());
-  for (int attempt = 0; attempt < 1000; ++attempt) {
-    std::string name = attempt == 0 ? first.filename().string() : unique_file_path(folder, stem, extension);
-    auto claimed = temp->claim(folder / name);
-    if (!claimed) return fail_io(kCouldNotKeep, claimed.error());
-    if (*claimed) return name;
-  }
-  return fail_io(kCouldNotKeep, std::make_error_code(std::errc::file_exists));
+  auto claimed = music_detail::claim_free_name(*temp, folder, stem, extension);
+  if (!claimed) return fail_io(kCouldNotKeep, claimed.error());
+  return std::move(*claimed);
 }
 
 }  // namespace

@@ -19,8 +19,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-constexpr std::size_t kPieceSize = 64 * 1024;
-
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kestrova::unsplash");
   return logger;
@@ -64,24 +62,10 @@ Result<void, std::string> download_with(const net::Client& client, std::string_v
   if (response->status() >= 400) {
     return fail("download failed: the image host answered with status " + std::to_string(response->status()));
   }
-  const std::optional<std::uint64_t> announced = response->content_length();
-  std::string bytes;
-  bytes.reserve(static_cast<std::size_t>(std::min(announced.value_or(0), limit)));
-  std::vector<std::byte> piece(kPieceSize);
-  // One byte past the limit is enough to know the image is too large.
-  while (bytes.size() <= limit) {
-    const std::size_t room = static_cast<std::size_t>(std::min<std::uint64_t>(kPieceSize, limit + 1 - bytes.size()));
-    auto count = response->read(std::span(piece).first(room));
-    if (!count) return fail("download failed: " + count.error().display());
-    if (*count == 0) break;
-    bytes.append(reinterpret_cast<const char*>(piece.data()), *count);
-    if (announced && *announced != 0 && progress) {
-      progress->store(static_cast<float>(static_cast<double>(bytes.size()) / static_cast<double>(*announced)));
-      request_repaint(repaint);
-    }
-  }
-  if (bytes.size() > limit) return fail(std::string("image too large"));
-  return save_image(target, bytes);
+  auto bytes = music_detail::read_limited_body(*response, limit, progress, repaint);
+  if (!bytes) return fail("download failed: " + bytes.error().display());
+  if (!*bytes) return fail(std::string("image too large"));
+  return save_image(target, **bytes);
 }
 
 // The image address a download ping answered with, sized and typed for a

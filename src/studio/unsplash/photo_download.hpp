@@ -20,6 +20,7 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
+#include "studio/job_progress.hpp"
 #include "studio/repaint.hpp"
 #include "studio/unsplash/photo.hpp"
 
@@ -30,10 +31,6 @@ inline constexpr std::string_view kUnsplashImageHost = "images.unsplash.com";
 // Byte limits of a full image and of a thumbnail.
 inline constexpr std::uint64_t kFullImageLimit = 40 * 1024 * 1024;
 inline constexpr std::uint64_t kThumbnailLimit = 4 * 1024 * 1024;
-
-// Shared by a fetch and the GUI: the fraction of the image received, -1
-// while the size is not known (the browser stores -1 before the fetch).
-using ProgressCell = std::atomic<float>;
 
 // `id` with every character removed that is not an ASCII letter or digit,
 // "-" or "_".

@@ -17,26 +17,16 @@ using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 using test::RecordedRequest;
 using test::Reply;
+using testing::file_text;
 using testing::image_url;
+using testing::names_in;
+using testing::ProgressLog;
 using testing::UnsplashServer;
 
 std::string pattern(std::size_t size) {
   std::string out(size, '\0');
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<char>((i * 131 + i / 97) & 0xff);
   return out;
-}
-
-std::vector<std::string> names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  for (const auto& entry : fs::directory_iterator(folder, error)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-std::string file_text(const fs::path& path) {
-  auto text = core::read_file(path);
-  return text ? *text : std::string("(unreadable)");
 }
 
 Photo photo(std::string id) {
@@ -47,19 +37,6 @@ Photo photo(std::string id) {
   p.downloadLocation = "https://api.unsplash.com/photos/" + p.id + "/download";
   return p;
 }
-
-// The progress cell's value at every repaint.
-struct ProgressLog {
-  ProgressCell cell{-1.0f};
-  std::mutex mutex;
-  std::vector<float> seen;
-  RepaintRequest repaint() {
-    return [this] {
-      std::lock_guard lock(mutex);
-      seen.push_back(cell.load());
-    };
-  }
-};
 
 TEST(PhotoDownload, APickPingsTheBackendAndFetchesTheSizedImageWithRisingProgress) {
   UnsplashServer backend;

@@ -2,12 +2,17 @@
 // The loopback server answering as the backend and as the Unsplash image
 // host, with the program's backend settings pointed at it.
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "fixtures/https_server.hpp"
 #include "net/backend.hpp"
@@ -44,6 +49,34 @@ inline core::Json body_of(const test::RecordedRequest& request) {
   EXPECT_TRUE(value) << request.body;
   return value ? *value : core::Json();
 }
+
+inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+inline std::string file_text(const std::filesystem::path& path) {
+  auto text = core::read_file(path);
+  return text ? *text : std::string("(unreadable)");
+}
+
+// The progress cell's value at every repaint.
+struct ProgressLog {
+  ProgressCell cell{-1.0f};
+  std::mutex mutex;
+  std::vector<float> seen;
+  RepaintRequest repaint() {
+    return [this] {
+      std::lock_guard lock(mutex);
+      seen.push_back(cell.load());
+    };
+  }
+};
 
 // Polls `poll` until it gives a value, at most 10 s.
 template <class Poll>
