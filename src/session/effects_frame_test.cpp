@@ -48,7 +48,14 @@ media::Frame recorded_screen() {
   return media::Frame{.data = std::move(pixels), .time_ms = 1000, .width = kRecW, .height = kRecH};
 }
 
+// The pixel at (x, y); a point outside the frame fails the test and reads
+// as black instead of reading past the buffer.
 const std::uint8_t* at(const std::vector<std::uint8_t>& rgba, double x, double y) {
+  static const std::uint8_t outside[4] = {};
+  if (!(x >= 0 && x < kW && y >= 0 && y < kH)) {
+    ADD_FAILURE() << "the point " << x << ", " << y << " lies outside the frame";
+    return outside;
+  }
   return rgba.data() + (std::size_t(y) * kW + std::size_t(x)) * 4;
 }
 
@@ -183,7 +190,8 @@ TEST(EffectsFrame, AZoomedFrameWithMasksClicksCameraAndCursor) {
   // The window inside the highlight's hole keeps its light colour; the
   // desktop outside is dimmed (and veiled by the backdrop dimming).
   const project::Point window = mapping.output(450, 400);
-  const project::Point desktop = mapping.output(300, 500);
+  // A point of the desktop left of the window that the zoom still shows.
+  const project::Point desktop = mapping.output(340, 300);
   EXPECT_GT(at(*pixels, window.x, window.y)[0], 150);
   EXPECT_LT(at(*pixels, desktop.x, desktop.y)[2], 50);
   // The striped field is blurred to an even grey.
