@@ -150,22 +150,17 @@ std::string audio_items_of(const ToolContext& context) {
 }
 
 // audio_items_of(audio_items()) with one line replaced.
-std::string items_but(std::string_view head, std::string line) {
-  std::string text = audio_items_of(audio_items());
-  const std::size_t at = text.find(std::string(head) + " ");
-  text.replace(at, text.find('\n', at) == std::string::npos ? std::string::npos
-                                                             : text.find('\n', at) - at,
-               line);
-  return text;
+std::string items_but(std::string_view line) {
+  return testing::with_line(audio_items_of(audio_items()), line);
 }
 
 TEST(UpdateAudio, ChangesAnAudioClip) {
   const char* changed = R"({"ok":true} Changed an audio clip)";
   const ItemRow rows[] = {
       {audio_items, R"({"id": "a1", "speed": 100, "boost_db": 30, "volume": 5, "start_ms": -500})",
-       items_but("clips", "clips a1 0 16 2 false 24"), changed},
+       items_but("clips a1 0 16 2 false 24"), changed},
       {audio_items, R"({"id": "a1", "speed": 0.1, "boost_db": 7, "muted": true, "start_ms": 90000})",
-       items_but("clips", "clips a1 90000 0.25 1 true 7"), changed},
+       items_but("clips a1 90000 0.25 1 true 7"), changed},
       {audio_items, R"({"id": "a1", "speed": null, "disabled": "x", "duration_ms": "x"})", "", changed},
       {audio_items, R"({"id": "a1", "speed": "2"})", "", "`speed` must be a number"},
       {audio_items, R"({"id": "a1", "volume": 0.5, "boost_db": "x"})", "", "`boost_db` must be a number"},
@@ -179,16 +174,16 @@ TEST(UpdateAudio, ChangesAVoiceOver) {
   const ItemRow rows[] = {
       // Voice-overs never read `speed`.
       {audio_items, R"({"id": "v1", "muted": true, "speed": "x"})",
-       items_but("voice-overs", "voice-overs v1 2000 1 true -"), changed},
+       items_but("voice-overs v1 2000 1 true -"), changed},
       {audio_items, R"({"id": "v1", "muted": true, "disabled": false})", "", changed},
       {audio_items, R"({"id": "v1", "disabled": true, "volume": -1, "boost_db": 30})",
-       items_but("voice-overs", "voice-overs v1 2000 0 true 24"), changed},
+       items_but("voice-overs v1 2000 0 true 24"), changed},
       // 12,000 on the timeline is source 16,000 (2x); past the end is the
       // video's last moment.
       {audio_items, R"({"id": "v1", "start_ms": 12000})",
-       items_but("voice-overs", "voice-overs v1 16000 1 false -"), changed},
+       items_but("voice-overs v1 16000 1 false -"), changed},
       {audio_items, R"({"id": "v1", "start_ms": 100000})",
-       items_but("voice-overs", "voice-overs v1 56000 1 false -"), changed},
+       items_but("voice-overs v1 56000 1 false -"), changed},
       // A bad boost keeps the take whole.
       {audio_items, R"({"id": "v1", "start_ms": 12000, "volume": 0.5, "muted": true, "boost_db": "x"})",
        "", "`boost_db` must be a number"},
@@ -201,14 +196,14 @@ TEST(UpdateAudio, ChangesAMusicPartAndStoresTheImplicitOne) {
   const char* changed = R"({"ok":true} Changed the music)";
   const ItemRow rows[] = {
       {audio_items, R"({"id": "music", "volume": 1.5})",
-       items_but("music", "music music 0 42000 1000 1000 - 1 -"), changed},
+       items_but("music music 0 42000 1000 1000 - 1 -"), changed},
       {audio_items, R"({"id": "music", "duration_ms": 50, "fade_in_ms": -10, "fade_out_ms": 2500, "start_ms": -3})",
-       items_but("music", "music music 0 200 0 2500 - - -"), changed},
+       items_but("music music 0 200 0 2500 - - -"), changed},
       {audio_items, R"({"id": "music", "track": "Other.mp3", "muted": true})",
-       items_but("music", "music music 0 42000 1000 1000 Other.mp3 - -"), changed},
+       items_but("music music 0 42000 1000 1000 Other.mp3 - -"), changed},
       {audio_items, R"({"id": "music", "muted": true, "speed": "x"})",
-       items_but("music", "music music 0 42000 1000 1000 - - true"), changed},
-      {audio_items, R"({"id": "music"})", items_but("music", "music music 0 42000 1000 1000 - - -"),
+       items_but("music music 0 42000 1000 1000 - - true"), changed},
+      {audio_items, R"({"id": "music"})", items_but("music music 0 42000 1000 1000 - - -"),
        changed},
       {audio_items, R"({"id": "music", "fade_out_ms": "x"})", "", "`fade_out_ms` must be a number"},
   };

@@ -95,6 +95,24 @@ inline void expect_same_outside(const Json& before, const ToolContext& context,
       << compact(new_view);
 }
 
+// `text` with its line that starts with the first word of `line` (lines
+// end at "\n") replaced by `line`.
+inline std::string with_line(std::string text, std::string_view line) {
+  const std::string head = std::string(line.substr(0, line.find(' ') + 1));
+  std::size_t at = text.starts_with(head) ? 0 : text.find("\n" + head);
+  if (at == std::string::npos) {
+    ADD_FAILURE() << "no line " << head << "in " << text;
+    return text;
+  }
+  if (at != 0) ++at;
+  const std::size_t end = text.find('\n', at);
+  text.replace(at, end == std::string::npos ? std::string::npos : end - at, line);
+  return text;
+}
+
+// How a table runs one call: the tool's name and the input text.
+using ItemCall = ToolAnswer (*)(ToolContext& context, std::string_view name, std::string_view input);
+
 // One call of a table: the context it runs on, its input, what `list_text`
 // of the context is afterwards (empty: as before) and the answer (`said`).
 struct ItemRow {
@@ -104,18 +122,19 @@ struct ItemRow {
   std::string answer;
 };
 
-// Runs every row of `rows` with `tool` on a fresh context and sequential
-// ids, and expects its answer, its `list_text` and a view that changed only
+// Runs every row of `rows` with `tool` (through `call`) on a fresh context
+// and sequential ids, and expects its answer, its `list_text` and a view that changed only
 // at `pointers`.
 inline void run_item_rows(std::string_view tool, std::span<const ItemRow> rows,
                           std::string (*list_text)(const ToolContext&),
-                          std::initializer_list<std::string_view> pointers) {
+                          std::initializer_list<std::string_view> pointers,
+                          ItemCall call = call_item) {
   for (const ItemRow& row : rows) {
     ToolContext context = row.make();
     core::ScopedIdSource ids(core::sequential_id_source());
     const Json before = project_to_value(context.project);
     const std::string before_text = list_text(context);
-    const ToolAnswer answer = call_item(context, tool, row.input);
+    const ToolAnswer answer = call(context, tool, row.input);
     EXPECT_EQ(said(answer), row.answer) << tool << " " << row.input;
     EXPECT_EQ(list_text(context), row.after.empty() ? before_text : row.after)
         << tool << " " << row.input;

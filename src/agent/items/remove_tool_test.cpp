@@ -118,13 +118,9 @@ std::string items_of(const ToolContext& context) {
 }
 
 // items_of(full()) with some lines replaced.
-std::string full_but(std::initializer_list<std::pair<std::string_view, std::string>> lines) {
+std::string full_but(std::initializer_list<std::string> lines) {
   std::string text = items_of(full());
-  for (const auto& [head, line] : lines) {
-    const std::size_t at = text.find(std::string(head) + " ");
-    const std::size_t end = text.find('\n', at);
-    text.replace(at, end == std::string::npos ? std::string::npos : end - at, line);
-  }
+  for (const std::string& line : lines) text = testing::with_line(std::move(text), line);
   return text;
 }
 
@@ -135,42 +131,42 @@ TEST(Remove, DeletesByIdAndByKind) {
   constexpr const char* kNothing = "nothing matched: check the ids with get_project";
   const ItemRow rows[] = {
       {full, R"({"ids": ["m1", "l1"]})",
-       full_but({{"masks", "masks empty"}, {"layouts", "layouts empty"}, {"music", kStoredMusic},
-                 {"audio", "audio a1 0 | a2 1"}, {"lanes", "lanes t1: T1 t2: T2 T3 o1: O1"}}),
+       full_but({"masks empty", "layouts empty", kStoredMusic,
+                 "audio a1 0 | a2 1", "lanes t1: T1 t2: T2 T3 o1: O1"}),
        R"({"removed":2} Removed 2 items)"},
       {full, R"({"ids": ["v2", "v2", 5, "z1"]})",
-       full_but({{"zooms", "zooms empty"}, {"voice-overs", "voice-overs v1"}, {"music", kStoredMusic},
-                 {"audio", "audio a1 0 | a2 1"}, {"lanes", "lanes t1: T1 t2: T2 T3 o1: O1"}}),
+       full_but({"zooms empty", "voice-overs v1", kStoredMusic,
+                 "audio a1 0 | a2 1", "lanes t1: T1 t2: T2 T3 o1: O1"}),
        R"({"removed":2} Removed 2 items)"},
       // The last title of a lane takes the lane along; it counts once.
       {full, R"({"ids": ["T1", "a1"]})",
-       full_but({{"music", kStoredMusic}, {"audio", "audio a2 0"}, {"lanes", "lanes t2: T2 T3 o1: O1"}}),
+       full_but({kStoredMusic, "audio a2 0", "lanes t2: T2 T3 o1: O1"}),
        R"({"removed":2} Removed 2 items)"},
-      {full, R"({"all": "music"})", full_but({{"music", "music null parts absent"}}),
+      {full, R"({"all": "music"})", full_but({"music null parts absent"}),
        R"({"removed":1} Removed 1 item)"},
       {full, R"({"ids": ["music"]})",
-       full_but({{"music", "music null parts absent"}, {"audio", "audio a1 0 | a2 1"},
-                 {"lanes", "lanes t1: T1 t2: T2 T3 o1: O1"}}),
+       full_but({"music null parts absent", "audio a1 0 | a2 1",
+                 "lanes t1: T1 t2: T2 T3 o1: O1"}),
        R"({"removed":1} Removed 1 item)"},
       {with_music_parts, R"({"ids": ["mu1"]})",
-       full_but({{"music", "music Calm.mp3 parts mu2 5000 5000"}, {"audio", "audio a1 0 | a2 1"},
-                 {"lanes", "lanes t1: T1 t2: T2 T3 o1: O1"}}),
+       full_but({"music Calm.mp3 parts mu2 5000 5000", "audio a1 0 | a2 1",
+                 "lanes t1: T1 t2: T2 T3 o1: O1"}),
        R"({"removed":1} Removed 1 item)"},
       // Without music the stored parts and the settings stay as they are.
       {without_music, R"({"ids": ["z1"]})",
-       full_but({{"zooms", "zooms empty"}, {"music", "music null parts mu1 0 5000 | mu2 5000 5000"},
-                 {"audio", "audio a1 0 | a2 1"}, {"lanes", "lanes t1: T1 t2: T2 T3 o1: O1"}}),
+       full_but({"zooms empty", "music null parts mu1 0 5000 | mu2 5000 5000",
+                 "audio a1 0 | a2 1", "lanes t1: T1 t2: T2 T3 o1: O1"}),
        R"({"removed":1} Removed 1 item)"},
-      {full, R"({"all": "zooms"})", full_but({{"zooms", "zooms empty"}, {"music", kStoredMusic}}),
+      {full, R"({"all": "zooms"})", full_but({"zooms empty", kStoredMusic}),
        R"({"removed":1} Removed 1 item)"},
-      {full, R"({"all": "audio_clips"})", full_but({{"music", kStoredMusic}, {"audio", "audio empty"}}),
+      {full, R"({"all": "audio_clips"})", full_but({kStoredMusic, "audio empty"}),
        R"({"removed":2} Removed 2 items)"},
       {full, R"({"all": "titles", "ids": ["m1"]})",
-       full_but({{"masks", "masks empty"}, {"music", kStoredMusic}, {"audio", "audio a1 0 | a2 1"},
-                 {"lanes", "lanes o1: O1"}}),
+       full_but({"masks empty", kStoredMusic, "audio a1 0 | a2 1",
+                 "lanes o1: O1"}),
        R"({"removed":4} Removed 4 items)"},
       {full, R"({"all": "overlays"})",
-       full_but({{"music", kStoredMusic}, {"lanes", "lanes t1: T1 t2: T2 T3 te:"}}),
+       full_but({kStoredMusic, "lanes t1: T1 t2: T2 T3 te:"}),
        R"({"removed":1} Removed 1 item)"},
       {full, R"({"all": "Zooms", "ids": ["m1"]})", "", "unknown kind Zooms"},
       // A failed call keeps the empty lane te.
