@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/items/item_tools.hpp"
+#include "agent/items/stored_lists.hpp"
 #include "agent/tools/inputs.hpp"
 #include "engine/audio_lanes.hpp"
 #include "engine/timeline.hpp"
@@ -46,18 +47,19 @@ struct CommonChange {
   std::optional<bool> muted;
 };
 
-ToolAnswer update_audio_clip(project::Scene& scene, std::vector<project::AudioClip> clips,
-                             std::size_t index, const CommonChange& common,
-                             const core::Json& input) {
+// Changes the stored clip and rewrites its entry only: a long list of clips
+// is neither read nor written whole for one of them.
+ToolAnswer update_audio_clip(project::Scene& scene, StoredAudioClip stored,
+                             const CommonChange& common, const core::Json& input) {
   KR_TRY_ASSIGN(const auto speed, clamped_number(input, "speed", kSlowestClip, kFastestClip));
   KR_TRY_ASSIGN(const auto boost, clamped_number(input, "boost_db", 0, kMostBoostDb));
-  project::AudioClip& clip = clips[index];
+  project::AudioClip& clip = stored.clip;
   if (common.start_ms) clip.outputStartMs = std::max(*common.start_ms, 0.0);
   if (common.volume) clip.volume = *common.volume;
   if (common.muted) clip.muted = *common.muted;
   if (speed) clip.speed = *speed;
   if (boost) clip.krBoostDb = *boost;
-  project::write_scene_audio_clips(scene, std::move(clips));
+  store_audio_clip(scene, stored.index, clip);
   return tool_edit(core::Json{{"ok", true}}, "Changed an audio clip");
 }
 
@@ -145,10 +147,8 @@ ToolAnswer update_audio_tool(ToolContext& context, const core::Json& input) {
 
   project::Project& project = context.project;
   project::Scene& scene = project.scenes.front();
-  if (auto clips = project::read_scene_audio_clips(scene)) {
-    if (const auto index = index_of(*clips, id)) {
-      return update_audio_clip(scene, std::move(*clips), *index, common, input);
-    }
+  if (auto stored = find_stored_audio_clip(scene, id)) {
+    return update_audio_clip(scene, std::move(*stored), common, input);
   }
   if (project::VoiceOver* take = first_with_id(scene.voiceOvers, id)) {
     return update_voice_over(scene, *take, common, input);

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "agent/items/stored_lists.hpp"
 #include "agent/tools/inputs.hpp"
 #include "engine/audio_lanes.hpp"
 #include "engine/timeline.hpp"
@@ -97,13 +98,15 @@ std::size_t erase_ids(std::vector<Item>& items, const std::vector<std::string_vi
   });
 }
 
-// What the tool works on: the scene's own lists in place, the timeline lists
-// and the music as copies that are stored only once something was deleted.
+// What the tool works on: the scene's own lists in place; the music, the
+// detached audio clips and the tracks as copies that are stored only once
+// something was deleted. The audio clips and the tracks are long lists read
+// only when the call may delete from them.
 struct RemoveLists {
   project::Scene& scene;
   std::vector<project::MusicClip> music;
   std::optional<std::vector<project::AudioClip>> audio;
-  std::vector<project::Track> tracks;
+  std::optional<std::vector<project::Track>> tracks;
 };
 
 std::size_t remove_kind(RemoveLists& lists, Kind kind) {
@@ -115,8 +118,8 @@ std::size_t remove_kind(RemoveLists& lists, Kind kind) {
     case Kind::VoiceOvers: return clear_all(scene.voiceOvers);
     case Kind::Music: return clear_all(lists.music);
     case Kind::AudioClips: return lists.audio ? clear_all(*lists.audio) : 0;
-    case Kind::Titles: return drop_tracks(lists.tracks, is_title_track);
-    case Kind::Overlays: return drop_tracks(lists.tracks, is_overlay_track);
+    case Kind::Titles: return drop_tracks(*lists.tracks, is_title_track);
+    case Kind::Overlays: return drop_tracks(*lists.tracks, is_overlay_track);
   }
   return 0;
 }
@@ -130,8 +133,10 @@ std::size_t remove_ids(RemoveLists& lists, const std::vector<std::string_view>& 
     count += erase_ids(*lists.audio, ids);
     project::compact_audio_clip_layers(*lists.audio);
   }
-  for (std::string_view id : ids) {
-    if (project::tracks_remove_clip(lists.tracks, id)) ++count;
+  if (lists.tracks) {
+    for (std::string_view id : ids) {
+      if (project::tracks_remove_clip(*lists.tracks, id)) ++count;
+    }
   }
   return count;
 }
@@ -140,11 +145,17 @@ std::size_t remove_ids(RemoveLists& lists, const std::vector<std::string_view>& 
 
 ToolAnswer remove_tool(ToolContext& context, const core::Json& input) {
   KR_TRY_ASSIGN(const auto kind, kind_from_input(input));
+  const std::vector<std::string_view> ids = ids_from_input(input);
   project::Project& project = context.project;
   project::Scene& scene = project.scenes.front();
-  const engine::SegmentList segments = engine::timeline_segments(scene.slices);
-  RemoveLists lists{scene, engine::project_music_clips(project, segments),
-                    project::read_scene_audio_clips(scene), project::read_scene_tracks(scene)};
+  RemoveLists lists{scene, engine::project_music_clips(project, engine::timeline_segments(scene.slices)),
+                    std::nullopt, std::nullopt};
+  if (kind == Kind::AudioClips || stored_audio_clips_have_id(scene, ids)) {
+    lists.audio = project::read_scene_audio_clips(scene);
+  }
+  if (kind == Kind::Titles || kind == Kind::Overlays || stored_tracks_have_clip(scene, ids)) {
+    lists.tracks = project::read_scene_tracks(scene);
+  }
   // A project without music leaves its music settings and any stored parts
   // (which play only once it has music again) as they are.
   const bool had_music = !lists.music.empty();
@@ -152,11 +163,10 @@ ToolAnswer remove_tool(ToolContext& context, const core::Json& input) {
   // The scene's own lists change in place only by deleting, so when nothing
   // was deleted they are as they were.
   std::size_t count = kind ? remove_kind(lists, *kind) : 0;
-  const std::vector<std::string_view> ids = ids_from_input(input);
   if (!ids.empty()) count += remove_ids(lists, ids);
   if (count == 0) return fail(std::string("nothing matched: check the ids with get_project"));
 
-  project::write_scene_tracks(scene, std::move(lists.tracks));
+  if (lists.tracks) project::write_scene_tracks(scene, std::move(*lists.tracks));
   if (had_music) {
     if (lists.music.empty()) {
       project.config.audio.backgroundAudioFileName.reset();

@@ -17,11 +17,14 @@ namespace kr::agent {
 // "audio_clips", "titles" or "overlays"; any other text is "unknown kind " +
 // the text, another type selects nothing) deletes every item of that kind;
 // `ids` (a list; its texts are taken, other items skipped) then deletes the
-// items of those ids from every list, closes the gaps in the audio clips'
-// layers and drops the title and overlay lanes left without clips. Deleting
-// the last music part switches the project's music off. Nothing is stored
-// unless something was deleted: "nothing matched: check the ids with
-// get_project". {"removed": n}, "Removed 1 item" / "Removed 3 items", an edit.
+// items of those ids from every list. Deleting audio clips closes the gaps
+// in the clips' layers, deleting titles and overlays drops the title and
+// overlay lanes left without clips, and deleting the last music part
+// switches the project's music off. Nothing is stored unless something was
+// deleted ("nothing matched: check the ids with get_project"), and a list
+// nothing was deleted from is left as it is stored (the implicit music part
+// apart, which is stored). {"removed": n}, "Removed 1 item" / "Removed 3
+// items", an edit.
 ToolAnswer remove_tool(ToolContext& context, const core::Json& input);
 
 }  // namespace kr::agent

@@ -130,40 +130,37 @@ constexpr const char* kStoredMusic = "music Calm.mp3 parts music 0 42000";
 TEST(Remove, DeletesByIdAndByKind) {
   constexpr const char* kNothing = "nothing matched: check the ids with get_project";
   const ItemRow rows[] = {
+      // Lists nothing was deleted from stay as stored: audio clip a2 keeps
+      // layer 2 and the empty lane te stays.
       {full, R"({"ids": ["m1", "l1"]})",
-       full_but({"masks empty", "layouts empty", kStoredMusic,
-                 "audio a1 0 | a2 1", "lanes t1: T1 t2: T2 T3 o1: O1"}),
+       full_but({"masks empty", "layouts empty", kStoredMusic}),
        R"({"removed":2} Removed 2 items)"},
       {full, R"({"ids": ["v2", "v2", 5, "z1"]})",
-       full_but({"zooms empty", "voice-overs v1", kStoredMusic,
-                 "audio a1 0 | a2 1", "lanes t1: T1 t2: T2 T3 o1: O1"}),
+       full_but({"zooms empty", "voice-overs v1", kStoredMusic}),
        R"({"removed":2} Removed 2 items)"},
-      // The last title of a lane takes the lane along; it counts once.
+      // The last title of a lane takes the lane along (empty lanes go too) and
+      // counts once; deleting an audio clip closes the layers' gaps.
       {full, R"({"ids": ["T1", "a1"]})",
        full_but({kStoredMusic, "audio a2 0", "lanes t2: T2 T3 o1: O1"}),
        R"({"removed":2} Removed 2 items)"},
       {full, R"({"all": "music"})", full_but({"music null parts absent"}),
        R"({"removed":1} Removed 1 item)"},
       {full, R"({"ids": ["music"]})",
-       full_but({"music null parts absent", "audio a1 0 | a2 1",
-                 "lanes t1: T1 t2: T2 T3 o1: O1"}),
+       full_but({"music null parts absent"}),
        R"({"removed":1} Removed 1 item)"},
       {with_music_parts, R"({"ids": ["mu1"]})",
-       full_but({"music Calm.mp3 parts mu2 5000 5000", "audio a1 0 | a2 1",
-                 "lanes t1: T1 t2: T2 T3 o1: O1"}),
+       full_but({"music Calm.mp3 parts mu2 5000 5000"}),
        R"({"removed":1} Removed 1 item)"},
       // Without music the stored parts and the settings stay as they are.
       {without_music, R"({"ids": ["z1"]})",
-       full_but({"zooms empty", "music null parts mu1 0 5000 | mu2 5000 5000",
-                 "audio a1 0 | a2 1", "lanes t1: T1 t2: T2 T3 o1: O1"}),
+       full_but({"zooms empty", "music null parts mu1 0 5000 | mu2 5000 5000"}),
        R"({"removed":1} Removed 1 item)"},
       {full, R"({"all": "zooms"})", full_but({"zooms empty", kStoredMusic}),
        R"({"removed":1} Removed 1 item)"},
       {full, R"({"all": "audio_clips"})", full_but({kStoredMusic, "audio empty"}),
        R"({"removed":2} Removed 2 items)"},
       {full, R"({"all": "titles", "ids": ["m1"]})",
-       full_but({"masks empty", kStoredMusic, "audio a1 0 | a2 1",
-                 "lanes o1: O1"}),
+       full_but({"masks empty", kStoredMusic, "lanes o1: O1"}),
        R"({"removed":4} Removed 4 items)"},
       {full, R"({"all": "overlays"})",
        full_but({kStoredMusic, "lanes t1: T1 t2: T2 T3 te:"}),
