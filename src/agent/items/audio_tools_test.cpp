@@ -16,6 +16,7 @@ using testing::call_item;
 using testing::ItemRow;
 using testing::Json;
 using testing::list_of;
+using testing::parse;
 using testing::said;
 using testing::video_slice;
 
@@ -223,6 +224,34 @@ TEST(UpdateAudio, ReadsTheCommonKeysBeforeTheLookUp) {
   };
   testing::run_item_rows("update_audio", rows, audio_items_of,
                          {"/scenes/0/krAudioClips", "/scenes/0/voiceOvers", "/scenes/0/krMusicClips"});
+}
+
+}  // namespace
+}  // namespace kr::agent
+
+namespace kr::agent {
+namespace {
+
+// A clip stored as an array of its fields is found; an entry that does not
+// read is no clip, and the entries a call does not change stay as stored.
+TEST(UpdateAudio, FindsAClipStoredAsFieldsAndSkipsOneThatDoesNotRead) {
+  ToolContext context = testing::context_on(testing::fixture_project());
+  context.project.scenes.front().extra["krAudioClips"] = parse(
+      R"([["ar", "microphone", 0, 0, 1000], {"id": "bad"}, {"id": "ok", "track": "systemAudio", "outputStartMs": 0, "sourceStartMs": 0, "sourceEndMs": 500}])");
+  EXPECT_EQ(said(call_item(context, "update_audio", R"({"id": "ar", "volume": 0.5})")),
+            R"({"ok":true} Changed an audio clip)");
+  EXPECT_EQ(said(call_item(context, "update_audio", R"({"id": "bad", "volume": 0.5})")),
+            "no audio clip, voice-over or music part bad");
+  const Json stored = context.project.scenes.front().extra["krAudioClips"];
+  EXPECT_EQ(testing::compact(stored[0]),
+            R"({"id":"ar","track":"microphone","outputStartMs":0.0,"sourceStartMs":0.0,"sourceEndMs":1000.0,"speed":1.0,"volume":0.5,"muted":false,"layer":0})");
+  EXPECT_EQ(testing::compact(stored[1]), R"({"id":"bad"})");
+  EXPECT_EQ(testing::compact(stored[2]),
+            R"({"id":"ok","track":"systemAudio","outputStartMs":0,"sourceStartMs":0,"sourceEndMs":500})");
+  // remove finds the clip stored as fields too.
+  EXPECT_EQ(said(call_item(context, "remove", R"({"ids": ["ok"]})")),
+            R"({"removed":1} Removed 1 item)");
+  EXPECT_EQ(list_of(context, "/scenes/0/krAudioClips", {"id", "volume"}), "ar 0.5");
 }
 
 }  // namespace
