@@ -137,6 +137,13 @@ ToolContext attached_items() {
   return context;
 }
 
+// A voice-over on a scene without slices: no timeline to place it on.
+ToolContext no_timeline() {
+  ToolContext context = testing::context_on(testing::project_with_slices({}));
+  context.project.scenes.front().voiceOvers = {take("v1", 2000, 3000)};
+  return context;
+}
+
 std::string audio_items_of(const ToolContext& context) {
   return "clips " +
          list_of(context, "/scenes/0/krAudioClips",
@@ -221,6 +228,9 @@ TEST(UpdateAudio, ReadsTheCommonKeysBeforeTheLookUp) {
       // While the audio follows the video there are no audio clips to find,
       // not even under a slice's id.
       {attached_items, R"({"id": "a"})", "", "no audio clip, voice-over or music part a"},
+      {no_timeline, R"({"id": "v1", "start_ms": 0, "boost_db": 6})", "", "start is outside the video"},
+      {no_timeline, R"({"id": "v1", "boost_db": 6})",
+       "clips absent\nvoice-overs v1 2000 1 false 6\nmusic absent", R"({"ok":true} Changed a voice-over)"},
   };
   testing::run_item_rows("update_audio", rows, audio_items_of,
                          {"/scenes/0/krAudioClips", "/scenes/0/voiceOvers", "/scenes/0/krMusicClips"});
