@@ -24,14 +24,6 @@ constexpr double kFastestClip = 16;
 constexpr double kMostBoostDb = 24;
 constexpr double kShortestMusicMs = 200;
 
-// A number member clamped into lo..hi, or nothing when not given.
-TextResult<std::optional<double>> clamped_number(const core::Json& input, std::string_view key,
-                                                 double lo, double hi) {
-  KR_TRY_ASSIGN(const auto value, input_optional_f64(input, key));
-  if (!value) return std::optional<double>();
-  return std::optional<double>(std::clamp(*value, lo, hi));
-}
-
 // A number member raised to at least `lo`, or nothing when not given.
 TextResult<std::optional<double>> at_least(const core::Json& input, std::string_view key,
                                            double lo) {
@@ -51,8 +43,8 @@ struct CommonChange {
 // is neither read nor written whole for one of them.
 ToolAnswer update_audio_clip(project::Scene& scene, StoredAudioClip stored,
                              const CommonChange& common, const core::Json& input) {
-  KR_TRY_ASSIGN(const auto speed, clamped_number(input, "speed", kSlowestClip, kFastestClip));
-  KR_TRY_ASSIGN(const auto boost, clamped_number(input, "boost_db", 0, kMostBoostDb));
+  KR_TRY_ASSIGN(const auto speed, input_clamped_f64(input, "speed", kSlowestClip, kFastestClip));
+  KR_TRY_ASSIGN(const auto boost, input_clamped_f64(input, "boost_db", 0, kMostBoostDb));
   project::AudioClip& clip = stored.clip;
   if (common.start_ms) clip.outputStartMs = std::max(*common.start_ms, 0.0);
   if (common.volume) clip.volume = *common.volume;
@@ -73,7 +65,7 @@ ToolAnswer update_voice_over(project::Scene& scene, project::VoiceOver& take,
     if (!anchor) return fail(std::string("start is outside the video"));
   }
   // Read before anything is stored, so that a bad one leaves the take whole.
-  KR_TRY_ASSIGN(const auto boost, clamped_number(input, "boost_db", 0, kMostBoostDb));
+  KR_TRY_ASSIGN(const auto boost, input_clamped_f64(input, "boost_db", 0, kMostBoostDb));
   if (anchor) take.sourceStartMs = *anchor;
   if (common.volume) take.volume = *common.volume;
   if (const auto disabled = input_bool(input, "disabled")) {
@@ -106,14 +98,6 @@ ToolAnswer update_music_part(project::Scene& scene, std::vector<project::MusicCl
   return tool_edit(core::Json{{"ok", true}}, "Changed the music");
 }
 
-template <class Item>
-std::optional<std::size_t> index_of(const std::vector<Item>& items, std::string_view id) {
-  const auto it = std::find_if(items.begin(), items.end(),
-                               [&](const Item& item) { return item.id == id; });
-  if (it == items.end()) return std::nullopt;
-  return static_cast<std::size_t>(it - items.begin());
-}
-
 }  // namespace
 
 ToolAnswer set_audio_detached_tool(ToolContext& context, const core::Json& input) {
@@ -123,7 +107,8 @@ ToolAnswer set_audio_detached_tool(ToolContext& context, const core::Json& input
   const bool now_detached = project::read_scene_audio_clips(scene).has_value();
   if (*detached == now_detached) {
     return tool_reading(core::Json{{"ok", true}, {"note", "already so"}},
-                        *detached ? "Audio is already detached" : "Audio already follows the video");
+                        *detached ? "Audio is already detached"
+                                  : "Audio already follows the video");
   }
   if (!*detached) {
     project::write_scene_audio_clips(scene, std::nullopt);
@@ -142,7 +127,7 @@ ToolAnswer update_audio_tool(ToolContext& context, const core::Json& input) {
   KR_TRY_ASSIGN(const std::string id, input_required_text(input, "id"));
   CommonChange common;
   KR_TRY_ASSIGN(common.start_ms, input_optional_f64(input, "start_ms"));
-  KR_TRY_ASSIGN(common.volume, clamped_number(input, "volume", 0, kLoudestVolume));
+  KR_TRY_ASSIGN(common.volume, input_clamped_f64(input, "volume", 0, kLoudestVolume));
   common.muted = input_bool(input, "muted");
 
   project::Project& project = context.project;
@@ -155,8 +140,9 @@ ToolAnswer update_audio_tool(ToolContext& context, const core::Json& input) {
   }
   std::vector<project::MusicClip> parts =
       engine::project_music_clips(project, engine::timeline_segments(scene.slices));
-  if (const auto index = index_of(parts, id)) {
-    return update_music_part(scene, std::move(parts), *index, common, input);
+  if (const project::MusicClip* part = first_with_id(parts, id)) {
+    const auto index = static_cast<std::size_t>(part - parts.data());
+    return update_music_part(scene, std::move(parts), index, common, input);
   }
   return fail("no audio clip, voice-over or music part " + id);
 }

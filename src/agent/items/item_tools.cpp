@@ -60,6 +60,13 @@ TextResult<std::optional<SourceRange>> updated_range_from_input(const project::S
   return std::optional<SourceRange>(range);
 }
 
+TextResult<std::optional<double>> input_clamped_f64(const core::Json& input, std::string_view key,
+                                                    double lo, double hi) {
+  KR_TRY_ASSIGN(const auto value, input_optional_f64(input, key));
+  if (!value) return std::optional<double>();
+  return std::optional<double>(std::clamp(*value, lo, hi));
+}
+
 project::Zoom* find_zoom_by_id(std::vector<project::Zoom>& zooms, std::string_view id) {
   return first_with_id(zooms, id);
 }

@@ -52,6 +52,11 @@ TextResult<std::optional<SourceRange>> updated_range_from_input(const project::S
                                                                 const core::Json& input,
                                                                 double start_ms, double end_ms);
 
+// An optional number (input_optional_f64, with its error) clamped into
+// lo..hi; nothing when not given.
+TextResult<std::optional<double>> input_clamped_f64(const core::Json& input, std::string_view key,
+                                                    double lo, double hi);
+
 // The first entry of `items` whose `id` equals `id` byte for byte, or null.
 template <class Item>
 Item* first_with_id(std::vector<Item>& items, std::string_view id) {

@@ -20,14 +20,6 @@ std::string_view type_label(std::string_view type) {
   return type == "highlight" ? "Highlight" : "Blur";
 }
 
-// A number member clamped into lo..hi, or nothing when not given.
-TextResult<std::optional<double>> clamped_number(const core::Json& input, std::string_view key,
-                                                 double lo, double hi) {
-  KR_TRY_ASSIGN(const auto value, input_optional_f64(input, key));
-  if (!value) return std::optional<double>();
-  return std::optional<double>(std::clamp(*value, lo, hi));
-}
-
 }  // namespace
 
 TextResult<std::optional<std::vector<project::Rect>>> areas_from_input(const core::Json& input,
@@ -82,8 +74,8 @@ ToolAnswer update_mask_tool(ToolContext& context, const core::Json& input) {
   const FrameSize frame = context.frame_size;
   KR_TRY_ASSIGN(auto areas, areas_from_input(input, frame.width, frame.height));
   // Read before anything is stored, so that a bad one leaves the mask whole.
-  KR_TRY_ASSIGN(const auto blur, clamped_number(input, "blur", kLeastBlur, kMostBlur));
-  KR_TRY_ASSIGN(const auto dim, clamped_number(input, "dim", 0, 1));
+  KR_TRY_ASSIGN(const auto blur, input_clamped_f64(input, "blur", kLeastBlur, kMostBlur));
+  KR_TRY_ASSIGN(const auto dim, input_clamped_f64(input, "dim", 0, 1));
 
   if (range) {
     mask->sourceStartMs = range->start_ms;

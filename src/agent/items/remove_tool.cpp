@@ -148,8 +148,9 @@ ToolAnswer remove_tool(ToolContext& context, const core::Json& input) {
   const std::vector<std::string_view> ids = ids_from_input(input);
   project::Project& project = context.project;
   project::Scene& scene = project.scenes.front();
-  RemoveLists lists{scene, engine::project_music_clips(project, engine::timeline_segments(scene.slices)),
-                    std::nullopt, std::nullopt};
+  const engine::SegmentList segments = engine::timeline_segments(scene.slices);
+  RemoveLists lists{scene, engine::project_music_clips(project, segments), std::nullopt,
+                    std::nullopt};
   if (kind == Kind::AudioClips || stored_audio_clips_have_id(scene, ids)) {
     lists.audio = project::read_scene_audio_clips(scene);
   }
