@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "agent/items/audio_split.hpp"
+#include "agent/items/item_tools.hpp"
 #include "agent/tools/clock_text.hpp"
 #include "agent/tools/inputs.hpp"
 #include "agent/tools/ranges.hpp"
@@ -38,11 +40,7 @@ const core::Json* given_target(const core::Json& input) {
 }
 
 project::Zoom* find_zoom(std::vector<project::Scene>& scenes, std::string_view id) {
-  if (scenes.empty()) return nullptr;
-  auto& zooms = scenes.front().zooms;
-  const auto it =
-      std::find_if(zooms.begin(), zooms.end(), [&](const project::Zoom& z) { return z.id == id; });
-  return it == zooms.end() ? nullptr : &*it;
+  return scenes.empty() ? nullptr : find_zoom_by_id(scenes.front().zooms, id);
 }
 
 std::string no_zoom(std::string_view id) { return "no zoom " + std::string(id); }
@@ -166,9 +164,7 @@ ToolAnswer add_auto_zooms_tool(ToolContext& context, const core::Json& input) {
 ToolAnswer split_tool(ToolContext& context, const core::Json& input) {
   KR_TRY_ASSIGN(const double at_ms, input_required_f64(input, "at_ms"));
   if (const auto id = input_text(input, "id")) {
-    // Audio clips, voice-overs and music parts split through their own
-    // family of tools, which this build does not have yet.
-    return fail("no audio clip, voice-over or music part " + std::string(*id));
+    return split_audio_item(context, *id, at_ms);
   }
   KR_TRY_ASSIGN(std::vector<project::Slice>* slices, first_scene_slices(context.project.scenes));
   engine::SliceList split = engine::split_slices_at(*slices, at_ms);

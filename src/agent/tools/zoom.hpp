@@ -41,9 +41,10 @@ ToolAnswer add_auto_zooms_tool(ToolContext& context, const core::Json& input);
 // `at_ms` (required), `id` (optional text). Without an id splits the video
 // clip shown at `at_ms` in two (the right piece gets a new id); a time outside
 // the video or on an existing cut gives "nothing to split at 0:05.0 (outside
-// the video, or on an existing cut)". With an id it splits the audio clip,
-// voice-over or music part of that id, and never the video clips.
-// {"ok": true}, "Split at 0:05.0", an edit.
+// the video, or on an existing cut)"; {"ok": true}, "Split at 0:05.0", an
+// edit. With an id (a text) it splits the audio clip, voice-over or music
+// part of that id instead (split_audio_item, items/audio_split.hpp), and
+// never the video clips.
 ToolAnswer split_tool(ToolContext& context, const core::Json& input);
 
 }  // namespace kr::agent
