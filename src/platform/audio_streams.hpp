@@ -105,6 +105,13 @@ class AudioStream {
   AudioStream(const AudioStream&) = delete;
   AudioStream& operator=(const AudioStream&) = delete;
   virtual ~AudioStream() = default;
+
+  // A playback stream drops the sound it was handed and has not played yet,
+  // and asks for new sound at once: what the next callbacks write is heard
+  // next, without waiting behind a buffer of older sound (a player starting
+  // or jumping). Does nothing on a capture stream. Any thread; not from a
+  // callback of the stream.
+  virtual void drop_queued_sound() {}
 };
 
 class AudioStreamService {

@@ -129,6 +129,7 @@ void audio_spawn_loader(EditorAudio& audio, const AudioProjectView& view) {
 }
 
 void audio_decode_voice_overs(EditorAudio& audio, const AudioProjectView& view) {
+  if (view.project->scenes.empty()) return;
   const std::string preset = view.project->config.audio.microphoneAudioPreset;
   struct Wanted {
     std::string key;
@@ -184,6 +185,7 @@ void audio_decode_voice_overs(EditorAudio& audio, const session::EditSession& se
 }
 
 std::vector<TrackJob> plan_track_jobs(const AudioProjectView& view) {
+  if (view.project->scenes.empty()) return {};
   const auto clips = engine::scene_audio_clips(view.project->scenes.front(), requested_track_kinds(view),
                                                view.project->config.audio);
   const std::string& microphone_preset = view.project->config.audio.microphoneAudioPreset;

@@ -312,7 +312,19 @@ TEST(PlaybackOutput, OpensOnTheDefaultDeviceAndMixesThePlayer) {
   ASSERT_TRUE(fake->fill(std::as_writable_bytes(std::span(samples))));
   EXPECT_EQ(samples, (std::vector<float>{0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f, 0.5f, -0.5f}));
   EXPECT_TRUE(fake->fail(Error{"The default sink stopped."}));  // logged; the stream stays
-  stream.reset();
+
+  // Playing and jumping while playing drop the sound queued before.
+  EditorAudio audio;
+  audio.player = player;
+  audio.stream = std::move(stream);
+  player_play(audio, 0, 1000);
+  EXPECT_EQ(fake->drops(), 1);
+  player_seek(audio, 10);
+  EXPECT_EQ(fake->drops(), 2);
+  player_pause(*audio.player);
+  player_seek(audio, 20);
+  EXPECT_EQ(fake->drops(), 2);
+  audio.stream.reset();
   EXPECT_FALSE(fake->is_open());
 
   output.streams.open_failure = Error{"The sound server refused the stream."};

@@ -175,8 +175,10 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   audio.stream = open_playback_output(audio.player, *output);
   ASSERT_NE(audio.stream, nullptr);
 
-  // Paused: the stream runs and plays silence.
-  std::this_thread::sleep_for(600ms);
+  // Paused: the stream runs and plays silence (the null sink hands its
+  // monitor sound in blocks, so wait for some).
+  const auto block_limit = PlayerClock::now() + 5s;
+  while (monitor.copy().size() < 2u * 9600 && PlayerClock::now() < block_limit) std::this_thread::sleep_for(10ms);
   const auto paused = monitor.copy();
   EXPECT_GT(paused.size(), 2u * 4800);
   EXPECT_EQ(first_loud(paused, 0), paused.size() / 2 * 2);
@@ -190,7 +192,7 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   std::vector<float> reference(2 * 6000 * 48);
   mix_player_buffer(offline, reference, PlayerClock::now());
 
-  player_play(*audio.player, 0, 6000);
+  player_play(audio, 0, 6000);
   const auto limit = PlayerClock::now() + 20s;
   for (;;) {
     {
@@ -272,7 +274,7 @@ TEST(AudioPlaybackLive, TheFirstSoundComesAboutAsSoonAsPacatsAtItsLatency) {
       std::this_thread::sleep_for(300ms);
       monitor.clear();
       const auto started = PlayerClock::now();
-      player_play(*audio.player, 0, 1000);
+      player_play(audio, 0, 1000);
       const auto heard = wait_for_sound();
       ASSERT_TRUE(heard.has_value());
       ours.push_back(ms_between(started, *heard));

@@ -85,6 +85,7 @@ std::vector<MusicPlacement> music_placements(const AudioProjectView& view) {
 }  // namespace
 
 void audio_sync_with_project(EditorAudio& audio, const AudioProjectView& view) {
+  if (view.project->scenes.empty()) return;  // an open package always has a scene
   const project::Scene& scene = view.project->scenes.front();
   auto clips = engine::scene_audio_clips(scene, requested_track_kinds(view), view.project->config.audio);
   auto voice_overs = keyed_voice_overs(engine::voice_over_placements(scene, *view.segments));
@@ -134,6 +135,12 @@ double player_play(SharedAudioPlayer& player, double playhead_ms, double output_
   return playhead_ms;
 }
 
+double player_play(EditorAudio& audio, double playhead_ms, double output_end_ms) {
+  const double from = player_play(*audio.player, playhead_ms, output_end_ms);
+  if (audio.stream) audio.stream->drop_queued_sound();
+  return from;
+}
+
 void player_pause(SharedAudioPlayer& player) {
   std::lock_guard lock(player.mutex);
   player.state.playing = false;
@@ -143,6 +150,17 @@ void player_seek(SharedAudioPlayer& player, double playhead_ms, std::optional<bo
   std::lock_guard lock(player.mutex);
   player.state.seek(playhead_ms);
   if (playing) player.state.playing = *playing;
+}
+
+void player_seek(EditorAudio& audio, double playhead_ms, std::optional<bool> playing) {
+  bool sounding = false;
+  {
+    std::lock_guard lock(audio.player->mutex);
+    audio.player->state.seek(playhead_ms);
+    if (playing) audio.player->state.playing = *playing;
+    sounding = audio.player->state.playing;
+  }
+  if (sounding && audio.stream) audio.stream->drop_queued_sound();
 }
 
 PlayheadStep follow_player_playhead(EditorAudio& audio, double playhead_ms, double elapsed_ms,

@@ -197,11 +197,17 @@ std::optional<double> audio_clip_duration_ms(SharedAudioPlayer& player, std::str
 // output end or past it. Sets the position there, clears the anchor and
 // sets `playing`. Returns the playhead playback starts from.
 double player_play(SharedAudioPlayer& player, double playhead_ms, double output_end_ms);
+// The same on the editor's player; the speaker stream then drops the
+// silence it had queued, so the sound starts without waiting behind it.
+double player_play(EditorAudio& audio, double playhead_ms, double output_end_ms);
 // Clears `playing`.
 void player_pause(SharedAudioPlayer& player);
 // Moves the position to `playhead_ms` (and clears the anchor); `playing`,
 // when given, is set to it.
 void player_seek(SharedAudioPlayer& player, double playhead_ms, std::optional<bool> playing = std::nullopt);
+// The same on the editor's player; while it plays, the speaker stream drops
+// the sound it had queued from the old place.
+void player_seek(EditorAudio& audio, double playhead_ms, std::optional<bool> playing = std::nullopt);
 
 // The editor's playhead after one GUI frame of playing.
 struct PlayheadStep {

@@ -58,6 +58,15 @@ class FakeAudioStream {
     std::lock_guard lock(mutex_);
     return open_;
   }
+  // How often the stream was asked to drop its queued sound.
+  int drops() const {
+    std::lock_guard lock(mutex_);
+    return drops_;
+  }
+  void note_drop() {
+    std::lock_guard lock(mutex_);
+    ++drops_;
+  }
 
   // Called when the stream handle is destroyed; waits for a running callback.
   void close() {
@@ -71,6 +80,7 @@ class FakeAudioStream {
  private:
   mutable std::mutex mutex_;
   bool open_ = true;
+  int drops_ = 0;
   CaptureCallback on_audio_;
   PlaybackCallback on_fill_;
   StreamErrorCallback on_error_;
@@ -114,6 +124,7 @@ class FakeAudioStreamService final : public AudioStreamService {
    public:
     explicit Handle(std::shared_ptr<FakeAudioStream> stream) : stream_(std::move(stream)) {}
     ~Handle() override { stream_->close(); }
+    void drop_queued_sound() override { stream_->note_drop(); }
 
    private:
     std::shared_ptr<FakeAudioStream> stream_;
