@@ -18,6 +18,9 @@
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "render/testing/test_gpu.hpp"
+#include "session/edit_session.hpp"
+#include "session/package_test_support.hpp"
 #include "studio/audio_decoders.hpp"
 #include "studio/audio_mixer.hpp"
 #include "studio/audio_test_support.hpp"
@@ -139,25 +142,36 @@ double residual_db(const std::vector<float>& captured, std::size_t at, const std
 
 TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  kr::test::TempFolder folder;
-  std::filesystem::create_directories(folder / "voiceovers");
-  std::filesystem::create_directories(folder / "assets");
-  make_tone(folder / "mic.wav", 300, 6);
-  make_tone(folder / "voiceovers/take.wav", 700, 2);
-  make_tone(folder / "assets/bed.wav", 500, 2);  // a 6 s clip over a 2 s file plays it three times
-
-  ProjectFixture fixture{project_of(6000), {}, folder.path(), {folder / "mic.wav"}, {}};
-  auto& scene = fixture.project.scenes[0];
-  auto louder = mic_clip("m2", 3000, 6000, 6);
-  louder.sourceStartMs = 3000;
-  project::write_scene_audio_clips(scene, std::vector{mic_clip("m1", 0, 3000, 0), louder});
-  scene.voiceOvers = {take("v", "take.wav", 1000, 2000)};
-  fixture.project.config.audio.backgroundAudioFileName = "bed.wav";
-  fixture.project.config.audio.backgroundAudioVolume = 0.5;
+  // A recording with its 440 Hz microphone, played by two clips at 0 and
+  // 6 dB, a take, and background music whose file is shorter than the
+  // video (the clip over the whole video plays it three times).
+  session::testing::SessionFolder folder;
+  kr::test::RecordingSpec spec;
+  spec.session_ms = {4500};
+  spec.preset = "ultrafast";
+  auto project = session::testing::recording_project(spec);
+  auto& scene = project.scenes[0];
+  auto louder = mic_clip("m2", 2000, 4500, 6);
+  louder.sourceStartMs = 2000;
+  project::write_scene_audio_clips(scene, std::vector{mic_clip("m1", 0, 2000, 0), louder});
+  scene.voiceOvers = {take("v", "take.wav", 500, 1500)};
+  project.config.audio.volume = 1;
+  project.config.audio.backgroundAudioFileName = "bed.wav";
+  project.config.audio.backgroundAudioVolume = 0.5;
+  project.config.audio.muteBackgroundAudio = false;
+  const auto package = session::testing::write_package(folder / "package", spec, project);
+  std::filesystem::create_directories(package / "voiceovers");
+  std::filesystem::create_directories(package / "assets");
+  make_tone(package / "voiceovers/take.wav", 700, 1.5);
+  make_tone(package / "assets/bed.wav", 500, 1.5);
+  auto session = session::open_package(package, render::testing::test_gpu());
+  ASSERT_TRUE(session.has_value()) << session.error().chain();
+  ASSERT_FALSE(session->sources.microphone_files.empty());
+  const double duration = session->segments.output_length_ms();
 
   FloatSink sink(services.pulse_server);
   EditorAudio audio;
-  audio_decode_clips(audio, fixture.view());
+  audio_decode_clips(audio, *session);
   ASSERT_TRUE(wait_for_decodes(audio));
   {
     std::lock_guard lock(audio.player->mutex);
@@ -189,10 +203,10 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
     offline = audio.player->state;
   }
   offline.playing = true;
-  std::vector<float> reference(2 * 6000 * 48);
+  std::vector<float> reference(2 * playback_ms_frames(duration));
   mix_player_buffer(offline, reference, PlayerClock::now());
 
-  player_play(audio, 0, 6000);
+  player_play(audio, 0, duration);
   const auto limit = PlayerClock::now() + 20s;
   for (;;) {
     {
@@ -202,7 +216,7 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
     ASSERT_LT(PlayerClock::now(), limit) << "playback did not end";
     std::this_thread::sleep_for(10ms);
   }
-  EXPECT_DOUBLE_EQ(audio.player->state.position_ms(), 6000);
+  EXPECT_DOUBLE_EQ(audio.player->state.position_ms(), duration);
   std::this_thread::sleep_for(500ms);
   monitor.stream.reset();
   const auto captured = monitor.copy();
