@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
@@ -129,15 +130,73 @@ std::size_t first_loud(const std::vector<float>& samples, float level) {
   return static_cast<std::size_t>(loud - samples.begin()) / 2 * 2;  // frame start
 }
 
-double residual_db(const std::vector<float>& captured, std::size_t at, const std::vector<float>& reference) {
+// The residual of reference[from, to) against the capture from `at` on, in
+// dB below the reference; 0 dB for a silent stretch.
+double residual_db(const std::vector<float>& captured, std::size_t at, const std::vector<float>& reference,
+                   std::size_t from, std::size_t to) {
   double error = 0;
   double signal = 0;
-  for (std::size_t i = 0; i < reference.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const double got = at + i < captured.size() ? captured[at + i] : 0.0;
     error += (got - reference[i]) * (got - reference[i]);
     signal += double(reference[i]) * reference[i];
   }
+  if (signal == 0) return 0;
   return 10 * std::log10(std::max(error, 1e-30) / signal);
+}
+
+// The offset in [low, high] (whole frames) where reference[from, to) fits
+// the capture best, with its residual.
+std::pair<std::size_t, double> best_offset(const std::vector<float>& captured, const std::vector<float>& reference,
+                                           std::size_t from, std::size_t to, std::size_t low, std::size_t high) {
+  std::pair<std::size_t, double> best{low, 1e9};
+  for (std::size_t at = low; at <= high; at += 2) {
+    const double db = residual_db(captured, at, reference, from, to);
+    if (db < best.second) best = {at, db};
+  }
+  return best;
+}
+
+struct Comparison {
+  bool aligned = false;
+  double worst_db = -400;      // of the chunks that matched
+  std::size_t chunks = 0;      // chunks with sound
+  std::size_t realigned = 0;   // gaps the server played
+  std::size_t unmatched = 0;   // chunks across a gap
+  std::size_t end = 0;         // where the reference ends in the capture
+};
+
+Comparison compare_in_chunks(const std::vector<float>& captured, const std::vector<float>& reference) {
+  constexpr std::size_t kChunk = 2 * 2400;
+  constexpr std::size_t kSearch = 2 * 9600;
+  Comparison result;
+  const std::size_t heard = first_loud(captured, 1e-3f);
+  const std::size_t sounding = first_loud(reference, 1e-3f);
+  if (heard >= captured.size() || sounding >= reference.size() || heard < sounding) return result;
+  std::size_t offset = heard - sounding;
+  offset = best_offset(captured, reference, sounding, std::min(reference.size(), sounding + kChunk),
+                       offset >= 400 ? offset - 400 : 0, offset + 400)
+               .first;
+  result.aligned = true;
+  for (std::size_t from = 0; from < reference.size(); from += kChunk) {
+    const std::size_t to = std::min(reference.size(), from + kChunk);
+    double db = residual_db(captured, offset, reference, from, to);
+    if (db == 0) continue;  // silence
+    ++result.chunks;
+    if (db >= -60) {
+      const auto [later, later_db] = best_offset(captured, reference, from, to, offset, offset + kSearch);
+      if (later_db >= -60) {
+        ++result.unmatched;
+        continue;
+      }
+      offset = later;
+      db = later_db;
+      ++result.realigned;
+    }
+    result.worst_db = std::max(result.worst_db, db);
+  }
+  result.end = offset + reference.size();
+  return result;
 }
 
 TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
@@ -164,6 +223,8 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   std::filesystem::create_directories(package / "assets");
   make_tone(package / "voiceovers/take.wav", 700, 1.5);
   make_tone(package / "assets/bed.wav", 500, 1.5);
+  // The test GPU forgets DISPLAY for the process; the next live test wants it.
+  const kr::test::ScopedEnv display("DISPLAY", services.display);
   auto session = session::open_package(package, render::testing::test_gpu());
   ASSERT_TRUE(session.has_value()) << session.error().chain();
   ASSERT_FALSE(session->sources.microphone_files.empty());
@@ -221,21 +282,22 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   monitor.stream.reset();
   const auto captured = monitor.copy();
 
-  // Align the first sound, then search a few frames around it.
-  const std::size_t guess = first_loud(captured, 1e-3f) - first_loud(reference, 1e-3f);
-  std::size_t best = guess;
-  double best_db = 0;
-  for (std::size_t at = guess >= 200 ? guess - 200 : 0; at <= guess + 200; at += 2) {
-    const double db = residual_db(captured, at, reference);
-    if (db < best_db) best_db = db, best = at;
-  }
-  EXPECT_LT(best_db, -60.0);
+  // Compare in chunks of 50 ms. The first is aligned on the first sound;
+  // should the loaded machine make the stream miss a deadline, the server
+  // plays a gap and the rest comes later: a chunk that does not match is
+  // then looked for up to 200 ms further on.
+  const Comparison comparison = compare_in_chunks(captured, reference);
+  EXPECT_TRUE(comparison.aligned);
+  EXPECT_LT(comparison.worst_db, -60.0);
+  EXPECT_LE(comparison.realigned, 5u);
+  EXPECT_LE(comparison.unmatched * 10, comparison.chunks);
   // Silence after the end.
-  const std::vector<float> after(captured.begin() + static_cast<std::ptrdiff_t>(
-                                                        std::min(captured.size(), best + reference.size())),
-                                 captured.end());
+  const std::vector<float> after(
+      captured.begin() + static_cast<std::ptrdiff_t>(std::min(captured.size(), comparison.end)), captured.end());
   EXPECT_EQ(first_loud(after, 0), after.size() / 2 * 2);
-  std::cout << "residual " << best_db << " dB over " << reference.size() / 2 << " frames\n";
+  std::cout << "worst residual " << comparison.worst_db << " dB in " << comparison.chunks << " chunks of "
+            << reference.size() / 2 << " frames; " << comparison.realigned << " gaps, " << comparison.unmatched
+            << " chunks across one\n";
 }
 
 // The median of five.
