@@ -136,8 +136,11 @@ double player_play(SharedAudioPlayer& player, double playhead_ms, double output_
 }
 
 double player_play(EditorAudio& audio, double playhead_ms, double output_end_ms) {
-  const double from = player_play(*audio.player, playhead_ms, output_end_ms);
-  if (audio.stream) audio.stream->drop_queued_sound();
+  if (!audio.stream) return player_play(*audio.player, playhead_ms, output_end_ms);
+  // Started while the stream runs no callback, so nothing mixed from the new
+  // position is among the silence dropped.
+  double from = 0;
+  audio.stream->drop_queued_sound([&] { from = player_play(*audio.player, playhead_ms, output_end_ms); });
   return from;
 }
 
@@ -153,14 +156,12 @@ void player_seek(SharedAudioPlayer& player, double playhead_ms, std::optional<bo
 }
 
 void player_seek(EditorAudio& audio, double playhead_ms, std::optional<bool> playing) {
-  bool sounding = false;
-  {
+  const bool sounding = playing.value_or(false) || [&] {
     std::lock_guard lock(audio.player->mutex);
-    audio.player->state.seek(playhead_ms);
-    if (playing) audio.player->state.playing = *playing;
-    sounding = audio.player->state.playing;
-  }
-  if (sounding && audio.stream) audio.stream->drop_queued_sound();
+    return audio.player->state.playing;
+  }();
+  if (!sounding || !audio.stream) return player_seek(*audio.player, playhead_ms, playing);
+  audio.stream->drop_queued_sound([&] { player_seek(*audio.player, playhead_ms, playing); });
 }
 
 PlayheadStep follow_player_playhead(EditorAudio& audio, double playhead_ms, double elapsed_ms,

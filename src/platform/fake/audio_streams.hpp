@@ -63,8 +63,10 @@ class FakeAudioStream {
     std::lock_guard lock(mutex_);
     return drops_;
   }
-  void note_drop() {
+  // Runs `change` while no callback runs, and counts the drop.
+  void note_drop(const std::function<void()>& change) {
     std::lock_guard lock(mutex_);
+    if (change) change();
     ++drops_;
   }
 
@@ -124,7 +126,7 @@ class FakeAudioStreamService final : public AudioStreamService {
    public:
     explicit Handle(std::shared_ptr<FakeAudioStream> stream) : stream_(std::move(stream)) {}
     ~Handle() override { stream_->close(); }
-    void drop_queued_sound() override { stream_->note_drop(); }
+    void drop_queued_sound(const std::function<void()>& change) override { stream_->note_drop(change); }
 
    private:
     std::shared_ptr<FakeAudioStream> stream_;
