@@ -105,6 +105,17 @@ class AudioStream {
   AudioStream(const AudioStream&) = delete;
   AudioStream& operator=(const AudioStream&) = delete;
   virtual ~AudioStream() = default;
+
+  // A playback stream drops the sound it was handed and has not played yet,
+  // and asks for new sound at once: what the next callbacks write is heard
+  // next, without waiting behind a buffer of older sound (a player starting
+  // or jumping). `change`, when given, runs first while no callback of the
+  // stream runs, so that what it changes reaches the next callback and no
+  // sound made from it is dropped. A capture stream only runs `change`. Any
+  // thread; not from a callback of the stream.
+  virtual void drop_queued_sound(const std::function<void()>& change = {}) {
+    if (change) change();
+  }
 };
 
 class AudioStreamService {

@@ -58,6 +58,17 @@ class FakeAudioStream {
     std::lock_guard lock(mutex_);
     return open_;
   }
+  // How often the stream was asked to drop its queued sound.
+  int drops() const {
+    std::lock_guard lock(mutex_);
+    return drops_;
+  }
+  // Runs `change` while no callback runs, and counts the drop.
+  void note_drop(const std::function<void()>& change) {
+    std::lock_guard lock(mutex_);
+    if (change) change();
+    ++drops_;
+  }
 
   // Called when the stream handle is destroyed; waits for a running callback.
   void close() {
@@ -71,6 +82,7 @@ class FakeAudioStream {
  private:
   mutable std::mutex mutex_;
   bool open_ = true;
+  int drops_ = 0;
   CaptureCallback on_audio_;
   PlaybackCallback on_fill_;
   StreamErrorCallback on_error_;
@@ -114,6 +126,7 @@ class FakeAudioStreamService final : public AudioStreamService {
    public:
     explicit Handle(std::shared_ptr<FakeAudioStream> stream) : stream_(std::move(stream)) {}
     ~Handle() override { stream_->close(); }
+    void drop_queued_sound(const std::function<void()>& change) override { stream_->note_drop(change); }
 
    private:
     std::shared_ptr<FakeAudioStream> stream_;

@@ -53,6 +53,21 @@ class PulseStream final : public AudioStream {
   explicit PulseStream(StreamSetup setup) : setup_(std::move(setup)) {}
   ~PulseStream() override { close(); }
 
+  void drop_queued_sound(const std::function<void()>& change) override {
+    if (loop_ == nullptr) {
+      if (change) change();
+      return;
+    }
+    // The loop thread runs the callbacks with this lock held.
+    LoopLock lock(loop_);
+    if (change) change();
+    if (setup_.direction != Direction::Playback || stream_ == nullptr ||
+        pa_stream_get_state(stream_) != PA_STREAM_READY)
+      return;
+    // The server empties the stream's buffer and asks for a full one again.
+    if (pa_operation* flushed = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(flushed);
+  }
+
   Result<void> open() {
     const AudioStreamFormat& format = setup_.format;
     if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || format.rate == 0 || format.rate > PA_RATE_MAX)
