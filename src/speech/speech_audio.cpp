@@ -44,6 +44,13 @@ std::int16_t pcm16(float sample) {
 
 }  // namespace
 
+void normalize_speech_peak(std::span<float> samples) {
+  float peak = 0.0f;
+  for (const float s : samples) peak = std::max(peak, std::fabs(s));  // NaN never wins
+  const float gain = kSpeechPeak / std::max(peak, 0.000001f);
+  for (float& s : samples) s *= gain;
+}
+
 std::vector<std::string> split_into_sentences(std::string_view text) {
   std::vector<std::string> out;
   std::string sentence;

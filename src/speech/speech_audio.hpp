@@ -55,6 +55,13 @@ struct TrimmedSpeech {
 };
 TrimmedSpeech trim_speech_silence(std::vector<float> samples);
 
+// The loudest sample of finished speech.
+inline constexpr float kSpeechPeak = 0.89f;
+
+// Scales `samples` so that the largest absolute value (NaN passed over)
+// becomes 0.89, in 32-bit floats; a peak below 0.000001 counts as 0.000001.
+void normalize_speech_peak(std::span<float> samples);
+
 // The most samples a 16-bit mono WAV file holds: its two 32-bit size fields
 // count 2 bytes per sample (and 36 more in the first).
 inline constexpr std::uint64_t kMonoWavSampleLimit = 2'147'483'629;
