@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_rounds.hpp"
 #include "core/log.hpp"
 #include "speech/clone.hpp"
 
@@ -206,17 +207,8 @@ class DirectLoop {
   float empty_cache_ = 0;
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <class F>
-double seconds_of(F&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using kr::bench::median;
+using kr::bench::seconds_of;
 
 void BM_CloneGenerateAgainstDirectLoop(benchmark::State& state) {
   // Every generation here reaches its limit on purpose.

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_rounds.hpp"
 #include "core/utf8.hpp"
 #include "speech/kokoro.hpp"
 
@@ -185,17 +186,8 @@ class DirectRuns {
   OrtMemoryInfo* memory_ = nullptr;
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <class F>
-double seconds_of(F&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using kr::bench::median;
+using kr::bench::seconds_of;
 
 // Eleven rounds, each one synthesis and one pass of direct runs, which of
 // the two goes first alternating, so that both see the same machine; the

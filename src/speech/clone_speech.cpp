@@ -5,7 +5,6 @@
 
 #include "core/utf8.hpp"
 #include "speech/clone.hpp"
-#include "speech/kokoro.hpp"
 #include "speech/model_store.hpp"
 #include "speech/text_case.hpp"
 
@@ -141,15 +140,11 @@ Result<SpeechAudio> read_in_cloned_voice(std::string_view text, std::span<const 
           word.end_ms += offset_ms;
           audio.words.push_back(std::move(word));
         }
-        audio.samples.insert(audio.samples.end(), trimmed.samples.begin(), trimmed.samples.end());
-        audio.samples.insert(audio.samples.end(), kPiecePauseSamples, 0.0f);
+        append_speech_piece(audio, trimmed.samples);
       }
     }
   }
-  if (audio.words.empty()) return fail_with("there is nothing to say in the text");
-  audio.samples.resize(audio.samples.size() - std::min(audio.samples.size(), kPiecePauseSamples));
-  normalize_speech_peak(audio.samples);
-  return audio;
+  return finish_speech_pieces(std::move(audio));
 }
 
 }  // namespace

@@ -269,15 +269,11 @@ Result<SpeechAudio> kokoro_synthesize(const KokoroEngine& engine, std::string_vi
                                  offset_ms + trimmed.speech_start_ms + static_cast<double>(span.start) * spoken_ms / chars,
                                  offset_ms + trimmed.speech_start_ms + static_cast<double>(span.end) * spoken_ms / chars});
         }
-        audio.samples.insert(audio.samples.end(), trimmed.samples.begin(), trimmed.samples.end());
-        audio.samples.insert(audio.samples.end(), kPiecePauseSamples, 0.0f);
+        append_speech_piece(audio, trimmed.samples);
       }
     }
   }
-  if (audio.words.empty()) return fail_with("there is nothing to say in the text");
-  audio.samples.resize(audio.samples.size() - std::min(audio.samples.size(), kPiecePauseSamples));
-  normalize_speech_peak(audio.samples);
-  return audio;
+  return finish_speech_pieces(std::move(audio));
 }
 
 }  // namespace kr::speech
