@@ -23,4 +23,30 @@ double seconds_of(F&& work) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The times of `rounds` rounds, each timing `ours()` once and `direct()`
+// once, which of the two goes first alternating, so that both see the same
+// machine.
+struct RoundTimes {
+  std::vector<double> ours;
+  std::vector<double> direct;
+  std::vector<double> ratios;  // ours over direct, per round
+};
+template <class Ours, class Direct>
+RoundTimes alternating_rounds(int rounds, Ours&& ours, Direct&& direct) {
+  RoundTimes times;
+  const auto time_ours = [&] { times.ours.push_back(seconds_of(ours)); };
+  const auto time_direct = [&] { times.direct.push_back(seconds_of(direct)); };
+  for (int round = 0; round < rounds; ++round) {
+    if (round % 2 == 0) {
+      time_ours();
+      time_direct();
+    } else {
+      time_direct();
+      time_ours();
+    }
+    times.ratios.push_back(times.ours.back() / times.direct.back());
+  }
+  return times;
+}
+
 }  // namespace kr::bench

@@ -14,7 +14,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -208,7 +207,6 @@ class DirectLoop {
 };
 
 using kr::bench::median;
-using kr::bench::seconds_of;
 
 void BM_CloneGenerateAgainstDirectLoop(benchmark::State& state) {
   // Every generation here reaches its limit on purpose.
@@ -230,28 +228,16 @@ void BM_CloneGenerateAgainstDirectLoop(benchmark::State& state) {
   // One untimed pass of each; both must produce the same speech.
   if (generate() != direct.run()) return state.SkipWithError("the direct loop made other speech");
 
-  std::vector<double> engine_times;
-  std::vector<double> direct_times;
-  std::vector<double> ratios;
-  const auto time_engine = [&] { engine_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(generate()); })); };
-  const auto time_direct = [&] { direct_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(direct.run()); })); };
+  kr::bench::RoundTimes times;
   for (auto _ : state) {
-    for (int round = 0; round < 5; ++round) {
-      if (round % 2 == 0) {
-        time_engine();
-        time_direct();
-      } else {
-        time_direct();
-        time_engine();
-      }
-      ratios.push_back(engine_times.back() / direct_times.back());
-    }
+    times = kr::bench::alternating_rounds(
+        5, [&] { benchmark::DoNotOptimize(generate()); }, [&] { benchmark::DoNotOptimize(direct.run()); });
   }
   state.counters["tokens"] = static_cast<double>(tokens);
-  state.counters["engine_ms"] = median(engine_times) * 1000;
-  state.counters["direct_ms"] = median(direct_times) * 1000;
-  state.counters["tokens_per_s"] = static_cast<double>(tokens) / median(engine_times);
-  state.counters["ratio"] = median(ratios);
+  state.counters["engine_ms"] = median(times.ours) * 1000;
+  state.counters["direct_ms"] = median(times.direct) * 1000;
+  state.counters["tokens_per_s"] = static_cast<double>(tokens) / median(times.ours);
+  state.counters["ratio"] = median(times.ratios);
 }
 BENCHMARK(BM_CloneGenerateAgainstDirectLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
 
