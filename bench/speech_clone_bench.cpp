@@ -7,9 +7,9 @@
 // loop's, the median of five alternating rounds; "tokens_per_s" counts the
 // engine's speech tokens.
 //
-// The model is the heavy stand-in (tests/fixtures/make_clone_model.py: two
-// 1024-wide attention layers over the cache and a projection to the 6,563
-// logits, never stopping on its own).
+// The models are the stand-ins of tests/fixtures/make_clone_model.py: the
+// heavy one (two 1024-wide attention layers over the cache and a projection
+// to the 6,563 logits, never stopping on its own) and the tests' light one.
 
 #include <benchmark/benchmark.h>
 
@@ -116,6 +116,7 @@ class DirectLoop {
     for (OrtValue* cache : caches) api_->ReleaseValue(cache);
 
     std::vector<std::int64_t> speech = conditioning_.audio_tokens;
+    if (generated.back() == kCloneStopToken) generated.pop_back();
     speech.insert(speech.end(), generated.begin() + 1, generated.end());
     speech.insert(speech.end(), 3, kCloneSilenceToken);
     std::vector<float> embeddings = conditioning_.speaker_embeddings;
@@ -208,10 +209,10 @@ class DirectLoop {
 
 using kr::bench::median;
 
-void BM_CloneGenerateAgainstDirectLoop(benchmark::State& state) {
-  // Every generation here reaches its limit on purpose.
+void BM_CloneGenerateAgainstDirectLoop(benchmark::State& state, const char* folder) {
+  // Every generation on the heavy model reaches its limit on purpose.
   kr::core::logger("kr_tts::clone")->set_level(spdlog::level::off);
-  auto engine = clone_engine_for(KR_CLONE_HEAVY_MODEL_DIR);
+  auto engine = clone_engine_for(folder);
   if (!engine) return state.SkipWithError(engine.error().message.c_str());
   auto conditioning = clone_speaker_conditioning(**engine, std::vector<float>(kReferenceSamples, 0.1f));
   if (!conditioning) return state.SkipWithError(conditioning.error().message.c_str());
@@ -239,6 +240,14 @@ void BM_CloneGenerateAgainstDirectLoop(benchmark::State& state) {
   state.counters["tokens_per_s"] = static_cast<double>(tokens) / median(times.ours);
   state.counters["ratio"] = median(times.ratios);
 }
-BENCHMARK(BM_CloneGenerateAgainstDirectLoop)->Unit(benchmark::kMillisecond)->Iterations(1);
+// "heavy": model work dominates, as with the real model. "light": the test
+// stand-in (130 tokens, then the stop token), whose steps cost little, so
+// that what the engine adds around the runtime shows.
+BENCHMARK_CAPTURE(BM_CloneGenerateAgainstDirectLoop, heavy, KR_CLONE_HEAVY_MODEL_DIR)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+BENCHMARK_CAPTURE(BM_CloneGenerateAgainstDirectLoop, light, KR_CLONE_LIGHT_MODEL_DIR)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace
