@@ -13,7 +13,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -23,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_rounds.hpp"
 #include "core/utf8.hpp"
 #include "speech/kokoro.hpp"
 
@@ -185,17 +185,7 @@ class DirectRuns {
   OrtMemoryInfo* memory_ = nullptr;
 };
 
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
-
-template <class F>
-double seconds_of(F&& work) {
-  const auto start = std::chrono::steady_clock::now();
-  work();
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
+using kr::bench::median;
 
 // Eleven rounds, each one synthesis and one pass of direct runs, which of
 // the two goes first alternating, so that both see the same machine; the
@@ -213,38 +203,24 @@ void BM_KokoroAgainstDirectRuns(benchmark::State& state, fs::path folder) {
   const double audio_seconds = static_cast<double>(warm->samples.size()) / kSpeechSampleRate;
   direct.run_all();
 
-  std::vector<double> engine_times;
-  std::vector<double> direct_times;
-  std::vector<double> ratios;
-  const auto time_engine = [&] {
-    engine_times.push_back(seconds_of([&] {
-      auto audio = kokoro_synthesize(**engine, text, voice, kSpeed);
-      benchmark::DoNotOptimize(audio);
-    }));
-  };
-  const auto time_direct = [&] {
-    direct_times.push_back(seconds_of([&] { benchmark::DoNotOptimize(direct.run_all()); }));
-  };
+  kr::bench::RoundTimes times;
   for (auto _ : state) {
-    for (int round = 0; round < 11; ++round) {
-      if (round % 2 == 0) {
-        time_engine();
-        time_direct();
-      } else {
-        time_direct();
-        time_engine();
-      }
-      ratios.push_back(engine_times.back() / direct_times.back());
-    }
+    times = kr::bench::alternating_rounds(
+        11,
+        [&] {
+          auto audio = kokoro_synthesize(**engine, text, voice, kSpeed);
+          benchmark::DoNotOptimize(audio);
+        },
+        [&] { benchmark::DoNotOptimize(direct.run_all()); });
   }
-  const double engine_median = median(engine_times);
-  const double direct_median = median(direct_times);
+  const double engine_median = median(times.ours);
+  const double direct_median = median(times.direct);
   state.counters["audio_s"] = audio_seconds;
   state.counters["engine_ms"] = engine_median * 1000;
   state.counters["direct_ms"] = direct_median * 1000;
   state.counters["engine_rtf"] = engine_median / audio_seconds;
   state.counters["direct_rtf"] = direct_median / audio_seconds;
-  state.counters["ratio"] = median(ratios);
+  state.counters["ratio"] = median(times.ratios);
 }
 
 // The real model's folder, when the user has one.

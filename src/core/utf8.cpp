@@ -133,4 +133,21 @@ std::string_view trim_unicode_white_space(std::string_view text) {
   return text.substr(start, end - start);
 }
 
+std::vector<std::string_view> split_whitespace_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  std::size_t word_start = std::string_view::npos;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    const bool space = is_unicode_white_space(next_code_point(text, i));
+    if (space && word_start != std::string_view::npos) {
+      words.push_back(text.substr(word_start, start - word_start));
+      word_start = std::string_view::npos;
+    } else if (!space && word_start == std::string_view::npos) {
+      word_start = start;
+    }
+  }
+  if (word_start != std::string_view::npos) words.push_back(text.substr(word_start));
+  return words;
+}
+
 }  // namespace kr::core

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kr::core {
 
@@ -24,6 +25,11 @@ bool is_unicode_white_space(char32_t c);
 // `text` without White_Space characters at either end. `text` must be valid
 // UTF-8.
 std::string_view trim_unicode_white_space(std::string_view text);
+
+// The words of `text` in order: the longest runs of characters without the
+// White_Space property, as views into `text`. None for an empty text or one
+// of white space only.
+std::vector<std::string_view> split_whitespace_words(std::string_view text);
 
 // Decodes the character starting at text[i] and moves `i` past it; an
 // ill-formed sequence gives U+FFFD and moves one byte.

@@ -24,5 +24,13 @@ TEST(Utf8, WhiteSpaceTrim) {
   EXPECT_EQ(i, 3u);
 }
 
+TEST(Utf8, WhiteSpaceWords) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(split_whitespace_words(""), Words{});
+  EXPECT_EQ(split_whitespace_words(" \t\xE3\x80\x80\n"), Words{});
+  EXPECT_EQ(split_whitespace_words("  one\xC2\xA0two,\n\nthree "), (Words{"one", "two,", "three"}));
+  EXPECT_EQ(split_whitespace_words("x\xE2\x80\x8By"), Words{"x\xE2\x80\x8By"});  // U+200B joins
+}
+
 }  // namespace
 }  // namespace kr::core

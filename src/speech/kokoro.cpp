@@ -175,13 +175,6 @@ Result<std::vector<float>> run_model(const KokoroEngine& engine, std::vector<std
   return std::vector<float>(samples->begin(), samples->end());
 }
 
-void normalise_peak(std::vector<float>& samples) {
-  float peak = 0.0f;
-  for (float s : samples) peak = std::max(peak, std::fabs(s));  // NaN never wins
-  const float gain = kSpeechPeak / std::max(peak, 0.000001f);
-  for (float& s : samples) s *= gain;
-}
-
 }  // namespace
 
 const PhonemeVocabulary& kokoro_vocabulary() {
@@ -276,15 +269,11 @@ Result<SpeechAudio> kokoro_synthesize(const KokoroEngine& engine, std::string_vi
                                  offset_ms + trimmed.speech_start_ms + static_cast<double>(span.start) * spoken_ms / chars,
                                  offset_ms + trimmed.speech_start_ms + static_cast<double>(span.end) * spoken_ms / chars});
         }
-        audio.samples.insert(audio.samples.end(), trimmed.samples.begin(), trimmed.samples.end());
-        audio.samples.insert(audio.samples.end(), kPiecePauseSamples, 0.0f);
+        append_speech_piece(audio, trimmed.samples);
       }
     }
   }
-  if (audio.words.empty()) return fail_with("there is nothing to say in the text");
-  audio.samples.resize(audio.samples.size() - std::min(audio.samples.size(), kPiecePauseSamples));
-  if (!audio.samples.empty()) normalise_peak(audio.samples);
-  return audio;
+  return finish_speech_pieces(std::move(audio));
 }
 
 }  // namespace kr::speech

@@ -29,9 +29,6 @@ namespace kr::speech {
 
 // Fixed numbers of synthesis.
 inline constexpr std::size_t kMaxPiecePhonemes = 400;    // per model run, a single longer word excepted
-inline constexpr std::size_t kPiecePauseSamples = 5280;  // 220 ms after every piece
-inline constexpr std::size_t kParagraphPauseSamples = 5520;  // 230 ms more before a paragraph
-inline constexpr float kSpeechPeak = 0.89f;
 inline constexpr std::size_t kStyleWidth = 256;  // floats per row of a voice file
 
 // The model's phoneme vocabulary: one character to its token id. 114

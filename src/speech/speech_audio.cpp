@@ -44,6 +44,25 @@ std::int16_t pcm16(float sample) {
 
 }  // namespace
 
+void normalize_speech_peak(std::span<float> samples) {
+  float peak = 0.0f;
+  for (const float s : samples) peak = std::max(peak, std::fabs(s));  // NaN never wins
+  const float gain = kSpeechPeak / std::max(peak, 0.000001f);
+  for (float& s : samples) s *= gain;
+}
+
+void append_speech_piece(SpeechAudio& audio, std::span<const float> kept) {
+  audio.samples.insert(audio.samples.end(), kept.begin(), kept.end());
+  audio.samples.insert(audio.samples.end(), kPiecePauseSamples, 0.0f);
+}
+
+Result<SpeechAudio> finish_speech_pieces(SpeechAudio audio) {
+  if (audio.words.empty()) return fail_with("there is nothing to say in the text");
+  audio.samples.resize(audio.samples.size() - std::min(audio.samples.size(), kPiecePauseSamples));
+  normalize_speech_peak(audio.samples);
+  return audio;
+}
+
 std::vector<std::string> split_into_sentences(std::string_view text) {
   std::vector<std::string> out;
   std::string sentence;

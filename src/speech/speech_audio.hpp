@@ -55,6 +55,25 @@ struct TrimmedSpeech {
 };
 TrimmedSpeech trim_speech_silence(std::vector<float> samples);
 
+// Speech read piece by piece: every piece is followed by 220 ms of silence,
+// every paragraph but the first preceded by 230 ms more, and the loudest
+// sample of the whole is brought to 0.89.
+inline constexpr std::size_t kPiecePauseSamples = 5280;
+inline constexpr std::size_t kParagraphPauseSamples = 5520;
+inline constexpr float kSpeechPeak = 0.89f;
+
+// Scales `samples` so that the largest absolute value (NaN passed over)
+// becomes 0.89, in 32-bit floats; a peak below 0.000001 counts as 0.000001.
+void normalize_speech_peak(std::span<float> samples);
+
+// Appends one piece's kept samples and the pause after it.
+void append_speech_piece(SpeechAudio& audio, std::span<const float> kept);
+
+// Speech whose pieces are all appended: without the pause after the last
+// piece and normalised. Error: "there is nothing to say in the text" when
+// it holds no word.
+Result<SpeechAudio> finish_speech_pieces(SpeechAudio audio);
+
 // The most samples a 16-bit mono WAV file holds: its two 32-bit size fields
 // count 2 bytes per sample (and 36 more in the first).
 inline constexpr std::uint64_t kMonoWavSampleLimit = 2'147'483'629;
