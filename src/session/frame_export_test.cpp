@@ -67,6 +67,7 @@ TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
   {
     auto session = open_showcase(folder / "A.kestrova");
     ASSERT_TRUE(session);
+    prepare_export_session(*session, kFps);
     auto compositor = render::compositor_new(test_gpu());
     ASSERT_TRUE(compositor) << compositor.error().text();
     for (int i = 0; i <= chosen.rbegin()->first; ++i) {

@@ -1,5 +1,6 @@
 #include "session/testing/export_stages.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -138,6 +139,10 @@ Result<void> run_overlapped(EditSession& session, render::Compositor& compositor
 
 }  // namespace
 
+void prepare_export_session(EditSession& session, double fps) {
+  session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
+}
+
 Result<ExportStageRun> run_export_stages(EditSession& session, render::Compositor& compositor,
                                          const std::filesystem::path& output, const ExportStageSettings& settings) {
   media::WriterSettings writer_settings;
@@ -147,6 +152,7 @@ Result<ExportStageRun> run_export_stages(EditSession& session, render::Composito
   writer_settings.height = settings.height;
   writer_settings.codec = media::VideoCodec::H264;
   const std::uint64_t frames = frame_count(settings);
+  prepare_export_session(session, settings.fps);
 
   const auto started = std::chrono::steady_clock::now();
   auto writer = media::video_writer_spawn(output, writer_settings);

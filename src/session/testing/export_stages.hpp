@@ -40,6 +40,12 @@ struct ExportStageRun {
   double frames_per_second() const { return seconds > 0 ? double(frames) / seconds : 0; }
 };
 
+// Has the session's channels decode at the export's frame rate (60 / the
+// decode divisor), so that the decoders deliver no frame the export skips.
+// `run_export_stages` does this first; a caller that renders the same
+// frames another way calls it to get the same pictures.
+void prepare_export_session(EditSession& session, double fps);
+
 // Renders the frames of `session` from output time 0 (frame i at i / fps)
 // and encodes them to the H.264 file `output`. Fails with the first error of
 // a stage as a sentence; the partial output is then removed.
