@@ -141,7 +141,7 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   const engine::SegmentList& segments = session.segments;
   const double k = double(height) / 1000.0;
 
-  // 1-2. The clamped time, its segment, and a card's own frame.
+  // The clamped time, its segment, and a card's own frame.
   const double tc = clamp_to_video(segments, t);
   const std::optional<std::size_t> segment = engine::segment_index_at(segments, tc);
   const project::Slice* slice = nullptr;
@@ -149,26 +149,26 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
     slice = &first_scene.slices[segments[*segment].slice_index];
   if (segment && segments[*segment].held && slice) return card_frame(session, *slice, tc, width, height);
 
-  // 3-5. The source time shown, its screen part and the step from the
+  // The source time shown, its screen part and the step from the
   // previous frame.
   const double u = frame_source_time(session, tc);
   const std::size_t part_index = screen_part_index_at(session.output_layout.parts, u);
   const ScreenPart& part = session.output_layout.parts[part_index];
   const FrameStep step = frame_step(session.frame_state, segments, segment, tc, part_index);
 
-  // 6. The camera layout at u and where it puts screen and camera.
+  // The camera layout at u and where it puts screen and camera.
   const project::LayoutConfig layout = camera_layout_params(config.defaultLayout, first_scene.layouts, u);
   const bool camera_visible = session.camera && !config.camera.hide && layout.type != "screen-only";
   const CameraPlacement placement = camera_layout_placement(layout, part.layout, config.camera.aspectRatio);
   const bool screen_drawn = !camera_visible || placement.screen_visible;
 
-  // 7-8. The pictures: the screen must decode, the camera may fail.
+  // The pictures: the screen must decode, the camera may fail.
   session.screen.width_limit = session.preview_width;
   session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
   KR_TRY(source_frame_at(session.screen, session.gpu, u));
   if (camera_visible) decode_camera_frame(session, u);
 
-  // 9-10. The slice's cursor flags, the cursor and the zoomed view.
+  // The slice's cursor flags, the cursor and the zoomed view.
   const bool slice_hides_cursor = slice && slice->hideCursor;
   set_cursor_spring_parameters(session.cursor_motion, config.animations.mouseMovementSpring,
                                slice && slice->disableSmoothMouseMovement);
@@ -184,13 +184,13 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   const Rect viewport_pixels{viewport.x * k, viewport.y * k, viewport.width * k, viewport.height * k};
   const double zoom_factor = screen_zoom_factor(viewport.width, placement.screen_placement.screen.width);
 
-  // 11. The screen's look; with a device, its content rectangle is the
+  // The screen's look; with a device, its content rectangle is the
   // screen from here on.
   ScreenStage stage = screen_stage(config, k, viewport_pixels, zoom_factor, session.screen.texture,
                                    to_render(part.uv), screen_drawn);
   const InputMapping mapping{bounds, part.uv, stage.screen_rect};
 
-  // 12. The layers, in drawing order.
+  // The layers, in drawing order.
   session.frame_state.screen_shown = screen_drawn;
   session.frame_state.screen_rect = stage.screen_rect;
   const std::vector<VisibleTrackItem> items = track_items_at(session.tracks, segments, tc);
@@ -239,7 +239,7 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   caption_layers(session.captions, config.captions, session.gpu, u, width, height, scene.layers);
   shortcut_layers(session.shortcut_labels, config.captions, session.gpu, u, width, height, scene.layers);
 
-  // 13-14. The background and the transition state.
+  // The background and the transition state.
   scene.background = frame_background(session);
   scene_transition_state(session, scene, tc);
   return scene;
