@@ -1,0 +1,127 @@
+// The showcase package (a cut with a cross-fade, a title card, a zoom, a
+// title, a caption and the camera on a styled background) rendered frame
+// by frame and through the overlapped export stages: the frames are
+// written as PNG files for a person to look at, and the encoded video shows
+// the same pictures.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "media/reader.hpp"
+#include "render/compositor.hpp"
+#include "render/testing/test_gpu.hpp"
+#include "session/frame_scene.hpp"
+#include "session/package_test_support.hpp"
+#include "session/testing/export_stages.hpp"
+#include "session/testing/showcase_package.hpp"
+
+namespace kr::session {
+namespace {
+
+using render::testing::test_gpu;
+using namespace testing;
+
+const kr::test::RecordingSpec kSpec{.session_ms = {3000}, .camera = true};
+constexpr std::uint32_t kW = 640;
+constexpr std::uint32_t kH = 360;
+constexpr double kFps = 30;
+
+// Mean absolute difference of the colour channels, 0..255.
+double mean_abs_error(const std::vector<std::uint8_t>& a, const std::uint8_t* b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c) sum += std::abs(int(a[i + c]) - int(b[i + c]));
+  return sum / double(a.size() / 4 * 3);
+}
+
+std::optional<EditSession> open_showcase(const fs::path& folder) {
+  auto written = write_showcase_package(folder, kSpec);
+  EXPECT_TRUE(written) << (written ? "" : written.error().text());
+  if (!written) return std::nullopt;
+  auto opened = open_package(*written, test_gpu());
+  EXPECT_TRUE(opened) << (opened ? "" : opened.error().chain());
+  if (!opened) return std::nullopt;
+  return std::move(*opened);
+}
+
+TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
+  SessionFolder folder;
+  const ShowcaseTimeline timeline = showcase_timeline(kSpec);
+  // Frames to look at: the title over the first slice, the middle of the
+  // cross-fade, the zoomed slice after it, the card, the last slice.
+  const std::map<int, std::string> chosen = {
+      {int(std::round(600 / 1000.0 * kFps)), "title"},
+      {int(std::round((timeline.crossfade_start_ms + 200) / 1000.0 * kFps)), "crossfade"},
+      {int(std::round((timeline.crossfade_start_ms + 700) / 1000.0 * kFps)), "zoomed"},
+      {int(std::round((timeline.card_start_ms + 400) / 1000.0 * kFps)), "card"},
+      {int(std::round((timeline.card_end_ms + 500) / 1000.0 * kFps)), "after-card"},
+  };
+
+  // Frames 0..N one after the other, as an export renders them.
+  std::map<int, std::vector<std::uint8_t>> rendered;
+  {
+    auto session = open_showcase(folder / "A.kestrova");
+    ASSERT_TRUE(session);
+    auto compositor = render::compositor_new(test_gpu());
+    ASSERT_TRUE(compositor) << compositor.error().text();
+    for (int i = 0; i <= chosen.rbegin()->first; ++i) {
+      auto drawn = render_session_frame(*session, *compositor, i * 1000.0 / kFps, kW, kH);
+      ASSERT_TRUE(drawn) << i << ": " << drawn.error().chain();
+      if (!chosen.contains(i)) continue;
+      auto pixels = render::read_back_frame(*compositor);
+      ASSERT_TRUE(pixels) << pixels.error().text();
+      const fs::path png = picture_folder() / ("showcase-" + chosen.at(i) + ".png");
+      ASSERT_TRUE(kr::test::write_rgba_png(png, *pixels, kW, kH));
+      std::printf("frame %d (%s): %s\n", i, chosen.at(i).c_str(), png.c_str());
+      rendered[i] = std::move(*pixels);
+    }
+  }
+  // The card shows its own colour, #0f1220, where no title lies.
+  for (const auto& [index, name] : chosen) {
+    if (name != "card") continue;
+    const std::uint8_t* corner = rendered.at(index).data() + (std::size_t{kH - 4} * kW + 4) * 4;
+    EXPECT_NEAR(corner[0], 0x0f, 1);
+    EXPECT_NEAR(corner[1], 0x12, 1);
+    EXPECT_NEAR(corner[2], 0x20, 1);
+  }
+
+  // The same frames through the overlapped stages into a video.
+  auto session = open_showcase(folder / "B.kestrova");
+  ASSERT_TRUE(session);
+  auto compositor = render::compositor_new(test_gpu());
+  ASSERT_TRUE(compositor) << compositor.error().text();
+  ExportStageSettings settings;
+  settings.width = kW;
+  settings.height = kH;
+  settings.fps = kFps;
+  settings.duration_ms = (chosen.rbegin()->first + 1) * 1000.0 / kFps;
+  settings.quality = 1;
+  const fs::path video = folder / "showcase.mp4";
+  auto run = run_export_stages(*session, *compositor, video, settings);
+  ASSERT_TRUE(run) << run.error().text();
+  EXPECT_EQ(run->frames, std::uint64_t(chosen.rbegin()->first + 1));
+
+  for (const auto& [index, name] : chosen) {
+    media::ReaderOptions options;
+    options.fps = kFps;
+    options.start_ms = index * 1000.0 / kFps;
+    auto reader = media::VideoReader::open(video, options);
+    ASSERT_TRUE(reader) << reader.error().display();
+    auto frame = reader->next_frame();
+    ASSERT_TRUE(frame && *frame) << name;
+    ASSERT_EQ((*frame)->width, kW);
+    ASSERT_EQ((*frame)->height, kH);
+    EXPECT_NEAR((*frame)->time_ms, options.start_ms, 1) << name;
+    const double error = mean_abs_error(rendered.at(index), (*frame)->pixels().data());
+    std::printf("%s: mean absolute error %.2f / 255\n", name.c_str(), error);
+    EXPECT_LE(error, 3.0) << name;
+  }
+}
+
+}  // namespace
+}  // namespace kr::session
