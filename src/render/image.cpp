@@ -269,6 +269,60 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::size_t at, std::strin
   return bytes.size() >= at + magic.size() && std::memcmp(bytes.data() + at, magic.data(), magic.size()) == 0;
 }
 
+// The encoder's state, kept out of the frame that calls setjmp (as for
+// decoding).
+struct PngWriteJob {
+  std::span<const std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> out;
+  std::vector<png_bytep> rows;
+  png_structp png = nullptr;
+  png_infop info = nullptr;
+  std::string error;
+};
+
+void png_write_bytes(png_structp png, png_bytep data, png_size_t count) {
+  auto* job = static_cast<PngWriteJob*>(png_get_io_ptr(png));
+  job->out.insert(job->out.end(), data, data + count);
+}
+
+void png_flush_nothing(png_structp) {}
+
+void png_on_write_error(png_structp png, png_const_charp message) {
+  static_cast<PngWriteJob*>(png_get_error_ptr(png))->error = message;
+  png_longjmp(png, 1);
+}
+
+bool run_png_write_job(PngWriteJob* job) {
+  job->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, job, png_on_write_error, png_on_warning);
+  if (job->png) job->info = png_create_info_struct(job->png);
+  if (!job->png || !job->info) {
+    job->error = "out of memory";
+    png_destroy_write_struct(&job->png, nullptr);
+    return false;
+  }
+  if (setjmp(png_jmpbuf(job->png))) {
+    png_destroy_write_struct(&job->png, &job->info);
+    return false;
+  }
+  png_set_write_fn(job->png, job, png_write_bytes, png_flush_nothing);
+  // Small pictures (cursors, previews) are written often; a fast level keeps
+  // that cheap at a small cost in size.
+  png_set_compression_level(job->png, 3);
+  png_set_IHDR(job->png, job->info, job->width, job->height, 8, PNG_COLOR_TYPE_RGB_ALPHA, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  job->rows.resize(job->height);
+  for (std::uint32_t y = 0; y < job->height; ++y)
+    job->rows[y] = const_cast<png_bytep>(job->rgba.data() + std::size_t{y} * job->width * 4);
+  png_set_rows(job->png, job->info, job->rows.data());
+  png_write_png(job->png, job->info, PNG_TRANSFORM_IDENTITY, nullptr);
+  png_destroy_write_struct(&job->png, &job->info);
+  return true;
+}
+
+ImageError encode_error(std::string message) { return {ImageError::Kind::Encode, std::move(message), {}}; }
+
 }  // namespace
 
 Result<RgbaImage, ImageError> decode_image_rgba(std::span<const std::uint8_t> bytes, const ImageLimits& limits) {
@@ -297,6 +351,25 @@ Result<GpuImage, ImageError> load_image_rgba(const Gpu& gpu, const std::filesyst
                            bytes.error()});
   const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
   return image_texture_from_bytes(gpu, {data, bytes->size()}, core::path_display(path));
+}
+
+Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba(std::span<const std::uint8_t> rgba,
+                                                              std::uint32_t width, std::uint32_t height) {
+  // PNG allows sides up to 2^31 - 1; libpng's own default limit is 1,000,000.
+  constexpr std::uint32_t kMaxSide = 1'000'000;
+  if (width == 0 || height == 0 || width > kMaxSide || height > kMaxSide)
+    return fail(encode_error("A PNG picture of " + std::to_string(width) + " × " + std::to_string(height) +
+                             " pixels cannot be written."));
+  if (rgba.size() != std::uint64_t{width} * height * 4)
+    return fail(encode_error("The pixels hold " + std::to_string(rgba.size()) + " bytes, not the " +
+                             std::to_string(std::uint64_t{width} * height * 4) + " bytes of a " +
+                             std::to_string(width) + " × " + std::to_string(height) + " picture."));
+  PngWriteJob job;
+  job.rgba = rgba;
+  job.width = width;
+  job.height = height;
+  if (!run_png_write_job(&job)) return fail(encode_error("The PNG encoder failed: " + job.error + "."));
+  return std::move(job.out);
 }
 
 }  // namespace kr::render

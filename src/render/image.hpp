@@ -26,6 +26,7 @@ struct ImageError {
     Decode,    // not a picture in a supported format, or a damaged one
     TooLarge,  // the header declares more pixels than may be allocated
     Gpu,       // the texture could not be created
+    Encode,    // the pixels could not be encoded (a size that does not match them)
   };
   Kind kind = Kind::Decode;
   std::string message;  // a complete sentence
@@ -83,6 +84,13 @@ struct ImageLimits {
 // with made-up pixels (a JPEG that ends early or holds bad codes).
 Result<RgbaImage, ImageError> decode_image_rgba(std::span<const std::uint8_t> bytes,
                                                 const ImageLimits& limits = {});
+
+// Encodes straight-alpha RGBA8 pixels (rows top to bottom, 4 × width bytes a
+// row) as an 8-bit RGBA PNG, not interlaced, at a fast compression level.
+// Fails with `Encode` when `rgba` does not hold exactly width × height × 4
+// bytes, when a side is 0 or larger than PNG allows, or when libpng refuses.
+Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba(std::span<const std::uint8_t> rgba,
+                                                              std::uint32_t width, std::uint32_t height);
 
 // Decodes `bytes`, premultiplies them and uploads them as a texture with the
 // given label. Pictures larger than the GPU's texture limit are refused.

@@ -160,6 +160,44 @@ TEST(DecodeImage, DamagedAndUnknownDataFailWithTheDecodersWords) {
   }
 }
 
+// --- encoding ----------------------------------------------------------------
+
+TEST(EncodePng, RgbaPixelsRoundTripThroughTheDecoder) {
+  // Straight alpha survives as it is, fully transparent colour included.
+  Bytes pixels;
+  for (std::uint32_t i = 0; i < 7 * 5; ++i)
+    pixels.insert(pixels.end(), {std::uint8_t(i * 7), std::uint8_t(255 - i), std::uint8_t(i * 3), std::uint8_t(i * 5)});
+  auto png = encode_png_rgba(pixels, 7, 5);
+  ASSERT_TRUE(png) << png.error().text();
+  ASSERT_GT(png->size(), 33u);
+  // IHDR: 7 × 5, depth 8, colour type 6 (RGBA), interlace 0.
+  EXPECT_EQ(Bytes(png->begin() + 16, png->begin() + 29), (Bytes{0, 0, 0, 7, 0, 0, 0, 5, 8, 6, 0, 0, 0}));
+  auto image = decode_image_rgba(*png);
+  ASSERT_TRUE(image) << image.error().text();
+  EXPECT_EQ(image->width, 7u);
+  EXPECT_EQ(image->height, 5u);
+  EXPECT_EQ(Bytes(image->pixels.begin(), image->pixels.end()), pixels);
+}
+
+TEST(EncodePng, SizesThatDoNotMatchThePixelsAreRefused) {
+  const Bytes four(16, 1);
+  const struct {
+    std::uint32_t width, height;
+    std::size_t bytes;
+    std::string message;
+  } cases[] = {
+      {2, 2, 15, "The pixels hold 15 bytes, not the 16 bytes of a 2 × 2 picture."},
+      {0, 4, 0, "A PNG picture of 0 × 4 pixels cannot be written."},
+      {4, 2'000'000, 16, "A PNG picture of 4 × 2000000 pixels cannot be written."},
+  };
+  for (const auto& test : cases) {
+    auto png = encode_png_rgba(std::span(four).first(test.bytes), test.width, test.height);
+    ASSERT_FALSE(png);
+    EXPECT_EQ(png.error().kind, ImageError::Kind::Encode);
+    EXPECT_EQ(png.error().text(), test.message);
+  }
+}
+
 TEST(DecodeImage, OversizeHeadersAreRefusedBeforeAllocating) {
   // Decoding any of these would need gigabytes; only the header is read.
   Bytes rgb(3 * 8 * 8, 90);
