@@ -20,14 +20,18 @@ std::optional<std::string> shifted_date(const std::string& text, std::int64_t sh
   if (!date) return std::nullopt;
   std::int64_t ms = 0;
   if (__builtin_add_overflow(date->unix_ms(), shift_ms, &ms)) return std::nullopt;
-  const core::Instant shifted = core::Instant::from_unix_ms(ms);
-  std::string out = core::format_rfc3339(shifted);
-  // The formatter leaves out a zero fraction; markers always carry three digits.
-  if (shifted.nanos == 0) out.insert(out.size() - 1, ".000");
-  return out;
+  return marker_date_text(core::Instant::from_unix_ms(ms));
 }
 
 }  // namespace
+
+std::string marker_date_text(core::Instant instant) {
+  instant.nanos -= instant.nanos % 1'000'000;
+  std::string out = core::format_rfc3339(instant);
+  // The formatter leaves out a zero fraction; markers always carry three digits.
+  if (instant.nanos == 0) out.insert(out.size() - 1, ".000");
+  return out;
+}
 
 std::int64_t marker_shift_ms(double shift_ms) {
   if (std::isnan(shift_ms)) return 0;

@@ -4,9 +4,17 @@
 
 #include <cstdint>
 
+#include <string>
+
+#include "core/instant.hpp"
 #include "core/json/json.hpp"
 
 namespace kr::project {
+
+// A marker's `date` text: the instant in UTC with exactly three digits of
+// milliseconds and "Z" ("2024-05-01T10:01:30.000Z"); a finer part is dropped,
+// years outside 0000-9999 carry their sign.
+std::string marker_date_text(core::Instant instant);
 
 // `shift_ms` as a whole count of milliseconds: rounded to the nearest, halves
 // away from zero; NaN gives 0 and values beyond the 64-bit range its limit.

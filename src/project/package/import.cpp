@@ -44,6 +44,15 @@ std::string imported_package_name(const fs::path& source) {
   return core::utf8_lossy(last);
 }
 
+Result<fs::path, core::ProjectError> rename_to_free_package_path(const fs::path& folder, const fs::path& projects_folder,
+                                                               std::string_view name) {
+  while (true) {
+    const fs::path target = unique_package_path(projects_folder, name);
+    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
+    if (errno != EEXIST) return fail(core::ProjectError::io(target, core::last_error()));
+  }
+}
+
 Result<ImportedPackage, core::ProjectError> import_package(const fs::path& source, const fs::path& projects_folder,
                                                           const ImportProgress& progress) {
   if (!is_project_package(source)) return fail(core::ProjectError::not_a_package(source));
@@ -58,14 +67,8 @@ Result<ImportedPackage, core::ProjectError> import_package(const fs::path& sourc
     KR_TRY_ASSIGN(std::vector<std::string> skipped, copy_dir_recursive(source, staging, progress));
     // A project.json that was a link was not copied: what arrived is no package.
     if (!is_project_package(staging)) return fail(core::ProjectError::not_a_package(source));
-    // The free name is claimed by the rename itself, which replaces nothing
-    // (an empty folder made there meanwhile included).
-    while (true) {
-      const fs::path target = unique_package_path(projects_folder, name);
-      if (::renameat2(AT_FDCWD, staging.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0)
-        return ImportedPackage{target, std::move(skipped)};
-      if (errno != EEXIST) return fail(core::ProjectError::io(target, core::last_error()));
-    }
+    KR_TRY_ASSIGN(fs::path target, rename_to_free_package_path(staging, projects_folder, name));
+    return ImportedPackage{std::move(target), std::move(skipped)};
   };
   auto result = finish();
   if (!result) {

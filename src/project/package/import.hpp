@@ -24,6 +24,13 @@ inline constexpr std::string_view kPackageExtension = "kestrova";
 std::filesystem::path unique_package_path(const std::filesystem::path& projects_folder,
                                           std::string_view name);
 
+// Renames the folder `folder` to `unique_package_path(projects_folder,
+// name)`, claiming the free name with the rename itself: nothing that
+// appears there meanwhile (an empty folder included) is replaced, the next
+// free name is taken instead. Errors: Io with the target.
+Result<std::filesystem::path, core::ProjectError> rename_to_free_package_path(
+    const std::filesystem::path& folder, const std::filesystem::path& projects_folder, std::string_view name);
+
 // The name an imported package takes from its source folder: the last
 // component without the text after its last "." (a leading "." alone stays),
 // ill-formed UTF-8 replaced; "Imported" when there is no last component (a

@@ -1,0 +1,159 @@
+#include "session/package_preview.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/files.hpp"
+#include "core/log.hpp"
+#include "core/jobs.hpp"
+#include "project/package/package_files.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu.hpp"
+#include "render/image.hpp"
+#include "session/edit_session.hpp"
+#include "session/frame_scene.hpp"
+
+namespace kr::session {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One frame of a 60 per second video.
+constexpr double kWarmUpStepMs = 1000.0 / 60.0;
+constexpr double kWarmUpMs = 2000;
+
+// The form under which two spellings of one package path meet.
+std::string path_key(const fs::path& path) {
+  fs::path normal = path.lexically_normal();
+  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
+  return normal.string();
+}
+
+struct PreviewTable {
+  std::mutex mutex;
+  std::map<std::string, std::int64_t> running;
+  // One lock per package (by its canonical path) that a render holds from
+  // opening to writing, so two renders of a package never interleave.
+  std::map<std::string, std::weak_ptr<std::mutex>> render_locks;
+};
+
+PreviewTable& table() {
+  static PreviewTable* instance = new PreviewTable;
+  return *instance;
+}
+
+std::shared_ptr<std::mutex> render_lock(const fs::path& package) {
+  std::error_code error;
+  fs::path canonical = fs::canonical(package, error);
+  const std::string key = path_key(error ? package : canonical);
+  PreviewTable& t = table();
+  std::lock_guard guard(t.mutex);
+  std::shared_ptr<std::mutex> lock = t.render_locks[key].lock();
+  if (!lock) {
+    lock = std::make_shared<std::mutex>();
+    t.render_locks[key] = lock;
+  }
+  // Forget the packages nobody renders any more.
+  std::erase_if(t.render_locks, [](const auto& entry) { return entry.second.expired(); });
+  return lock;
+}
+
+SessionError render_error(const std::string& context, std::string text) {
+  return SessionError::message(std::move(text)).with_context(context);
+}
+
+void preview_thread_main(fs::path package) {
+  if (auto rendered = render_package_preview(package); !rendered)
+    core::logger("kr_session::preview")
+        ->warn("QuickLook preview for {} failed: {}", core::path_display(package), rendered.error().chain());
+  adjust_preview_count(package, -1);
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> preview_size(double width, double height) {
+  double wide = std::round(width * kPreviewHeight / height);
+  if (!std::isfinite(wide)) wide = std::isnan(wide) ? 0 : (wide > 0 ? 4294967295.0 : 0);
+  wide = std::clamp(wide, 0.0, 4294967295.0);
+  const auto even = static_cast<std::uint32_t>(wide) & ~std::uint32_t{1};
+  return {even, kPreviewHeight};
+}
+
+double preview_time_ms(double length_ms) {
+  return std::min(std::max(0.1 * length_ms, 1000.0), std::max(length_ms - 100, 0.0));
+}
+
+void adjust_preview_count(const fs::path& package, std::int64_t step) {
+  PreviewTable& t = table();
+  std::lock_guard guard(t.mutex);
+  const std::string key = path_key(package);
+  const std::int64_t count = t.running[key] + step;
+  if (count < 1) {
+    t.running.erase(key);
+  } else {
+    t.running[key] = count;
+  }
+}
+
+bool preview_in_progress(const fs::path& package) {
+  PreviewTable& t = table();
+  std::lock_guard guard(t.mutex);
+  return t.running.contains(path_key(package));
+}
+
+void spawn_package_preview(const fs::path& package) {
+  adjust_preview_count(package, +1);
+  try {
+    core::spawn_named("quicklook-preview", [package] { preview_thread_main(package); }).detach();
+  } catch (const std::system_error&) {
+    adjust_preview_count(package, -1);
+  }
+}
+
+Result<void, SessionError> render_package_preview(const fs::path& package) {
+  const std::shared_ptr<std::mutex> lock = render_lock(package);
+  std::lock_guard serial(*lock);
+
+  auto gpu = render::gpu_init();
+  if (!gpu) return fail(render_error("creating the GPU device", gpu.error().message));
+  KR_TRY_ASSIGN(EditSession session, open_package(package, *gpu));
+  auto compositor = render::compositor_new(*gpu);
+  if (!compositor) return fail(render_error("creating the compositor", compositor.error().message));
+
+  const project::Rect& canvas = session.output_layout.layout.canvas;
+  const auto [width, height] = preview_size(canvas.width, canvas.height);
+  const double time = preview_time_ms(session.segments.output_length_ms());
+
+  // The springs, the face tracker and the forward-reading decoders reach the
+  // frame time the way playback does; nothing of this is composited.
+  for (double t = std::max(time - kWarmUpMs, 0.0); t < time; t += kWarmUpStepMs) {
+    auto scene = build_frame_scene(session, t, width, height);
+    if (!scene) return fail(std::move(scene.error()).with_context("building a warm-up frame"));
+  }
+  if (auto drawn = render_session_frame(session, *compositor, time, width, height); !drawn)
+    return fail(std::move(drawn.error()).with_context("drawing the preview frame"));
+  auto pixels = render::read_back_frame(*compositor);
+  if (!pixels) return fail(render_error("reading the preview frame back", pixels.error().message));
+
+  // Deleted or moved while it rendered: nothing to write into.
+  if (!project::is_project_package(package)) return {};
+
+  const fs::path folder = package / "QuickLook";
+  std::error_code error;
+  fs::create_directories(folder, error);
+  if (error) return fail(SessionError(core::ProjectError::io(folder, error)));
+  auto png = render::encode_png_rgba(*pixels, width, height);
+  if (!png) return fail(render_error("encoding the preview image", png.error().message));
+  const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+  if (auto written = core::atomic_write(folder / "Preview.png", bytes); !written)
+    return fail(SessionError(std::move(written.error())));
+  return {};
+}
+
+}  // namespace kr::session
