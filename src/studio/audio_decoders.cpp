@@ -190,16 +190,17 @@ std::vector<TrackJob> plan_track_jobs(const AudioProjectView& view) {
                                                view.project->config.audio);
   const std::string& microphone_preset = view.project->config.audio.microphoneAudioPreset;
   std::vector<TrackJob> jobs;
-  auto add_files = [&](const std::vector<std::filesystem::path>& files, AudioTrackKind kind) {
-    if (files.empty()) return;
+  auto add_files = [&](const std::vector<session::AudioPiece>& pieces, AudioTrackKind kind) {
+    if (pieces.empty()) return;
     const auto levels = track_boost_levels(clips, kind);
     const std::string preset = track_preset(kind, microphone_preset);
-    for (const auto& file : files)
+    for (const auto& piece : pieces)
       for (const double level : levels)
-        jobs.push_back(TrackJob{file, level, kind, media::voice_enhance_filter(preset, level)});
+        jobs.push_back(TrackJob{piece.file, level, kind, media::voice_enhance_filter(preset, level), piece.start_ms,
+                                piece.end_ms});
   };
-  add_files(view.microphone_files, AudioTrackKind::Microphone);
-  add_files(view.system_audio_files, AudioTrackKind::SystemAudio);
+  add_files(view.microphone_pieces, AudioTrackKind::Microphone);
+  add_files(view.system_audio_pieces, AudioTrackKind::SystemAudio);
   return jobs;
 }
 
@@ -217,7 +218,8 @@ void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view) {
                      log_decode_failure("audio", job.path, decoded.error());
                      continue;
                    }
-                   tracks.push_back(DecodedTrack{std::move(*decoded), job.boost_db, job.kind});
+                   tracks.push_back(
+                       DecodedTrack{std::move(*decoded), job.boost_db, job.kind, job.start_ms, job.end_ms});
                  }
                  {
                    std::lock_guard lock(share.player->mutex);

@@ -13,6 +13,7 @@
 // starter call tries it again.
 
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,6 +58,9 @@ struct TrackJob {
   double boost_db = 0;
   AudioTrackKind kind = AudioTrackKind::Microphone;
   std::optional<std::string> filter;
+  // The stretch of source time the file holds (see DecodedTrack).
+  double start_ms = 0;
+  double end_ms = std::numeric_limits<double>::infinity();
 };
 
 // Starts the music decoder for the music files of the project that are not

@@ -114,7 +114,8 @@ void mix_recorded_clips(const AudioPlayer& player, MixTarget& target) {
       const SourceView source = view_of(track.audio);
       for (std::size_t i = from; i < to; ++i) {
         const double s = (target.time_ms(i) - clip.output_start_ms) * clip.speed + clip.source_start_ms;
-        const std::uint64_t f = source_frame_index(s, source.rate);
+        if (s < track.start_ms || s >= track.end_ms) continue;
+        const std::uint64_t f = source_frame_index(s - track.start_ms, source.rate);
         if (f < source.frames) target.add_frame(i, source, f, gain);
       }
     }

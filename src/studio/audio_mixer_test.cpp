@@ -104,6 +104,20 @@ TEST(PlaybackMixer, BuffersAdvanceByWholeFramesAndAnOddBufferEndsOnALeftSample) 
   EXPECT_FLOAT_EQ(buffer[480], 0.25f);  // the last frame: a left sample only
 }
 
+// A recording paused once: each session's file sounds only over its own
+// stretch of source time, read from its own start.
+TEST(PlaybackMixer, EachSessionFilePlaysItsOwnStretch) {
+  AudioPlayer player = playing_player();
+  player.tracks.push_back(DecodedTrack{constant(48000, 0.25f, 0.25f), 0, AudioTrackKind::Microphone, 0, 5});
+  player.tracks.push_back(DecodedTrack{constant(48000, 0.5f, 0.5f), 0, AudioTrackKind::Microphone, 5});
+  player.clips.push_back(clip_at(0, 1000));
+  const auto buffer = mix(player, 960);  // 10 ms
+  EXPECT_FLOAT_EQ(buffer[0], 0.25f) << "the first file alone before the pause";
+  EXPECT_FLOAT_EQ(buffer[2 * 239], 0.25f);
+  EXPECT_FLOAT_EQ(buffer[2 * 240], 0.5f) << "the second file alone after it";
+  EXPECT_FLOAT_EQ(buffer[2 * 479], 0.5f);
+}
+
 TEST(PlaybackMixer, PausedAndEndedBuffersAreSilent) {
   AudioPlayer player = playing_player(10);
   player.tracks.push_back(DecodedTrack{constant(48000, 0.25f, 0.25f), 0, AudioTrackKind::Microphone});

@@ -34,8 +34,8 @@ AudioProjectView audio_project_view(const session::EditSession& session) {
   AudioProjectView view;
   view.project = &session.package.project;
   view.segments = &session.segments;
-  view.microphone_files = session.sources.microphone_files;
-  view.system_audio_files = session.sources.system_audio_files;
+  view.microphone_pieces = session.sources.microphone_pieces;
+  view.system_audio_pieces = session.sources.system_audio_pieces;
   view.package_path = session.package.path;
   view.voice_over_path = [&session](std::string_view name) { return session::voice_over_file_path(session, name); };
   view.music_path = [&session](std::string_view name) { return session::package_asset_path(session, name); };
@@ -44,8 +44,8 @@ AudioProjectView audio_project_view(const session::EditSession& session) {
 
 std::vector<AudioTrackKind> requested_track_kinds(const AudioProjectView& view) {
   std::vector<AudioTrackKind> kinds;
-  if (!view.microphone_files.empty()) kinds.push_back(AudioTrackKind::Microphone);
-  if (!view.system_audio_files.empty()) kinds.push_back(AudioTrackKind::SystemAudio);
+  if (!view.microphone_pieces.empty()) kinds.push_back(AudioTrackKind::Microphone);
+  if (!view.system_audio_pieces.empty()) kinds.push_back(AudioTrackKind::SystemAudio);
   return kinds;
 }
 

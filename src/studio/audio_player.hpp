@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -35,6 +36,7 @@
 #include "platform/audio_streams.hpp"
 #include "project/document/project.hpp"
 #include "project/timeline/music_clip.hpp"
+#include "session/sources.hpp"
 
 namespace kr::session {
 struct EditSession;
@@ -64,6 +66,10 @@ struct DecodedTrack {
   DecodedAudio audio;
   double boost_db = 0;  // the boost the copy was decoded with
   AudioTrackKind kind = AudioTrackKind::Microphone;
+  // The stretch of source time the file holds, its own time 0 at
+  // `start_ms`: a paused recording's second file plays only after the pause.
+  double start_ms = 0;
+  double end_ms = std::numeric_limits<double>::infinity();
 };
 
 // A voice-over take on the output timeline with the key its decoded audio
@@ -159,8 +165,10 @@ struct EditorAudio {
 struct AudioProjectView {
   const project::Project* project = nullptr;
   const engine::SegmentList* segments = nullptr;
-  std::vector<std::filesystem::path> microphone_files;
-  std::vector<std::filesystem::path> system_audio_files;
+  // The recording's sound files, each placed at its session's stretch of
+  // source time.
+  std::vector<session::AudioPiece> microphone_pieces;
+  std::vector<session::AudioPiece> system_audio_pieces;
   std::filesystem::path package_path;
   // A take's file in the package ("voiceovers"); none for a name that is no
   // plain file name. Does not look at the disk.

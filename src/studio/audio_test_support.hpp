@@ -88,8 +88,8 @@ struct ProjectFixture {
     AudioProjectView v;
     v.project = &project;
     v.segments = &segments;
-    v.microphone_files = microphone_files;
-    v.system_audio_files = system_audio_files;
+    for (const auto& file : microphone_files) v.microphone_pieces.push_back({.file = file});
+    for (const auto& file : system_audio_files) v.system_audio_pieces.push_back({.file = file});
     v.package_path = folder;
     const auto base = folder;
     v.voice_over_path = [base](std::string_view name) -> std::optional<std::filesystem::path> {
