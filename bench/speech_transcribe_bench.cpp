@@ -7,6 +7,10 @@
 // rounds. The counters are the medians in seconds and "ratio", the job's
 // median over the peer's.
 //
+// Both use `transcription_thread_count()` threads, or KR_BENCH_THREADS when
+// set: on a machine crowded by other work, threads that wait on each other
+// crawl, and one thread gives the steadier comparison.
+//
 // The model has random weights in the layout of the smallest published
 // size (width 384, four layers; tests/fixtures/make_whisper_model.py).
 
@@ -96,6 +100,12 @@ bool make_package(BenchPackage& bench) {
   return true;
 }
 
+int bench_threads() {
+  const char* text = std::getenv("KR_BENCH_THREADS");
+  const int threads = text != nullptr ? std::atoi(text) : 0;
+  return threads > 0 ? threads : transcription_thread_count();
+}
+
 double seconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
@@ -116,11 +126,12 @@ void BM_TranscriptionJobAgainstWhisperCli(benchmark::State& state) {
   settings.ensure_model = [&](WhisperModelSize, const std::atomic<bool>&, const DownloadProgressFn&) {
     return Result<fs::path>(model);
   };
+  settings.threads = bench_threads();
   TranscriptionOptions options;
   options.language = "en";
   const std::string cli = std::string("'") + KR_WHISPER_CLI + "' -np -m '" + model.string() + "' -f '" +
                           bench.wav.string() + "' -ojf -of '" + (bench.work / "cli").string() +
-                          "' -ng -nfa -bs 1 -bo 1 -ml 1 -sow -l en -t " + std::to_string(transcription_thread_count()) +
+                          "' -ng -nfa -bs 1 -bo 1 -ml 1 -sow -l en -t " + std::to_string(settings.threads) +
                           " > /dev/null 2>&1";
   std::atomic<bool> cancel{false};
   for (auto _ : state) {
@@ -144,6 +155,7 @@ void BM_TranscriptionJobAgainstWhisperCli(benchmark::State& state) {
     state.counters["job_s"] = median(job);
     state.counters["whisper_cli_s"] = median(peer);
     state.counters["ratio"] = median(job) / median(peer);
+    state.counters["threads"] = settings.threads;
   }
 }
 BENCHMARK(BM_TranscriptionJobAgainstWhisperCli)->Iterations(1)->Unit(benchmark::kSecond);
