@@ -31,6 +31,7 @@
 #include "media/audio.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
+#include "speech/testing/whisper_peer.hpp"
 #include "speech/transcribe.hpp"
 
 namespace {
@@ -50,26 +51,6 @@ struct BenchPackage {
     if (!work.empty()) fs::remove_all(work, error);
   }
 };
-
-void write_float_wav(const fs::path& path, const std::vector<float>& samples) {
-  std::ofstream out(path, std::ios::binary);
-  const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 4);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(3);
-  u16(1);
-  u32(16000);
-  u32(16000 * 4);
-  u16(4);
-  u16(32);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
 
 bool make_package(BenchPackage& bench) {
   bench.work = fs::temp_directory_path() / ("kr-transcribe-bench-" + std::to_string(::getpid()));
@@ -96,7 +77,7 @@ bool make_package(BenchPackage& bench) {
   const auto decoded = media::decode_audio(audio, 16000, 1, std::nullopt);
   if (!decoded) return false;
   bench.wav = bench.work / "take-16k.wav";
-  write_float_wav(bench.wav, *decoded->samples);
+  kr::speech::testing::write_float_wav(bench.wav, *decoded->samples);
   return true;
 }
 
@@ -129,10 +110,8 @@ void BM_TranscriptionJobAgainstWhisperCli(benchmark::State& state) {
   settings.threads = bench_threads();
   TranscriptionOptions options;
   options.language = "en";
-  const std::string cli = std::string("'") + KR_WHISPER_CLI + "' -np -m '" + model.string() + "' -f '" +
-                          bench.wav.string() + "' -ojf -of '" + (bench.work / "cli").string() +
-                          "' -ng -nfa -bs 1 -bo 1 -ml 1 -sow -l en -t " + std::to_string(settings.threads) +
-                          " > /dev/null 2>&1";
+  const std::string cli = kr::speech::testing::whisper_cli_command(KR_WHISPER_CLI, model, bench.wav,
+                                                                   bench.work / "cli", "en", settings.threads);
   std::atomic<bool> cancel{false};
   for (auto _ : state) {
     std::vector<double> job;

@@ -25,6 +25,7 @@
 #include "project/editing/transcript_files.hpp"
 #include "project/package/package_test_support.hpp"
 #include "project/package/save_package.hpp"
+#include "speech/testing/whisper_peer.hpp"
 
 namespace kr::speech {
 namespace {
@@ -286,43 +287,18 @@ TEST(TranscriptionEngine, NoSamplesIsAnError) {
   EXPECT_EQ(run.error().text(), "running the speech model: the audio holds no samples");
 }
 
-// A 32-bit float WAV of mono 16 kHz samples, which whisper-cli reads
-// without converting them.
-void write_float_wav(const fs::path& path, const std::vector<float>& samples) {
-  std::ofstream out(path, std::ios::binary);
-  const auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-  const auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-  const auto bytes = static_cast<std::uint32_t>(samples.size() * 4);
-  out.write("RIFF", 4);
-  u32(36 + bytes);
-  out.write("WAVEfmt ", 8);
-  u32(16);
-  u16(3);  // IEEE float
-  u16(1);
-  u32(16000);
-  u32(16000 * 4);
-  u16(4);
-  u16(32);
-  out.write("data", 4);
-  u32(bytes);
-  out.write(reinterpret_cast<const char*>(samples.data()), bytes);
-}
-
 // What whisper-cli makes of `audio`'s 16 kHz samples with the job's options,
-// as transcript items. The job loads the model without flash attention and
-// without a GPU; whisper-cli needs "-ng -nfa" for the same.
+// as transcript items.
 std::vector<project::TranscriptItem> whisper_cli_items(const fs::path& audio, const fs::path& work,
                                                        const std::string& language) {
   const auto decoded = media::decode_audio(audio, 16000, 1, std::nullopt);
   EXPECT_TRUE(decoded) << decoded.error().display();
   if (!decoded) return {};
   const fs::path wav = work / (audio.stem().string() + ".wav");
-  write_float_wav(wav, *decoded->samples);
+  testing::write_float_wav(wav, *decoded->samples);
   const fs::path prefix = work / audio.stem();
-  const std::string command = "'" + kWhisperCli.string() + "' -np -m '" + kTinyModel.string() + "' -f '" +
-                              wav.string() + "' -ojf -of '" + prefix.string() + "' -ng -nfa -bs 1 -bo 1 -ml 1 -sow -l " +
-                              language + " -t " + std::to_string(kTestThreads) +
-                              " > /dev/null 2>&1";
+  const std::string command =
+      testing::whisper_cli_command(kWhisperCli, kTinyModel, wav, prefix, language, kTestThreads);
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   // Random weights spell odd bytes: read the text as the job reads the
   // engine's.
