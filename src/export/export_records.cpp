@@ -27,7 +27,10 @@ OutputKind export_output_kind(const ExportSettings& settings) {
 
 ExportJobHandle& ExportJobHandle::operator=(ExportJobHandle&& other) noexcept {
   if (this == &other) return *this;
-  if (worker.joinable()) worker.detach();
+  if (worker.joinable()) {
+    cancel.cancel();
+    worker.detach();
+  }
   progress = std::move(other.progress);
   worker = std::move(other.worker);
   cancel = std::move(other.cancel);
@@ -35,9 +38,12 @@ ExportJobHandle& ExportJobHandle::operator=(ExportJobHandle&& other) noexcept {
 }
 
 ExportJobHandle::~ExportJobHandle() {
-  // Dropping the handle stops nothing: the worker finishes on its own and
-  // its messages go nowhere.
-  if (worker.joinable()) worker.detach();
+  // Nobody reads the job's messages any more: it is stopped at its next
+  // frame (leaving any earlier video intact) and ends on its own.
+  if (worker.joinable()) {
+    cancel.cancel();
+    worker.detach();
+  }
 }
 
 }  // namespace kr::export_

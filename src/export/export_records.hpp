@@ -74,6 +74,9 @@ struct ExportFrameProgress {
 };
 struct ExportDetailsMessage {
   VideoDetails details;
+  // Why the details file could not be written beside the video; none when
+  // it was. The export still succeeded.
+  std::optional<std::string> details_file_error;
 };
 struct ExportFinished {
   // The written video, or the failure's text ("cancelled" when the job was
@@ -104,7 +107,8 @@ struct ExportJob {
 };
 
 // What the panel keeps of a running job. Setting `cancel` stops the export;
-// dropping the handle stops nothing (the thread is detached then).
+// dropping the handle (or moving another over it) sets `cancel` too, and the
+// thread, detached, ends on its own.
 struct ExportJobHandle {
   ExportJobHandle(core::Receiver<ExportProgress> progress, std::thread worker, core::CancelFlag cancel)
       : progress(std::move(progress)), worker(std::move(worker)), cancel(std::move(cancel)) {}

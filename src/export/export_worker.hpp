@@ -1,0 +1,61 @@
+#pragma once
+// The export worker: the body of the thread that renders a project package
+// into a video. It opens the package on its own (sharing nothing with the
+// editor but the job's cancel flag), renders every output frame off-screen
+// on the GPU, streams the frames into the encoder with the project's audio
+// and chapters, writes the side files beside the video and reports through
+// the job's progress channel: `Progress` after every frame written, then
+// `Details`, then `Finished`. A failed job sends only `Finished`.
+//
+// Frames are pipelined: frame n + 1 is drawn while the GPU copies frame n
+// into a read-back ring and a writer thread pipes frame n - 1 into ffmpeg.
+// The ring and the queue in front of the writer are bounded, so only a few
+// frames are ever in memory and none stays after it is written.
+//
+// The encoder writes a temporary file renamed over the output only on
+// success: a cancelled or failed export leaves an earlier video intact.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+
+#include "export/export_records.hpp"
+
+namespace kr::export_ {
+
+// The size of the video for an output of `width` x `height` (the session's
+// output shape) at the job's `height`: the working height is `height`, or 2
+// below 3; the width is working height x width / height rounded half away
+// from zero, clamped to the unsigned 32-bit range; then both lose their
+// lowest bit (721 high at 16:10 gives 1154 x 720).
+struct ExportSize {
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  friend bool operator==(const ExportSize&, const ExportSize&) = default;
+};
+ExportSize export_output_size(double width, double height, std::uint32_t job_height);
+
+// The number of frames of a video ending at `end_ms` at `fps`: at least 1,
+// else ceil(end_ms / (1000 / fps)), saturating at the 64-bit maximum.
+std::uint64_t export_frame_count(double end_ms, double fps);
+
+// How long the worker waits for the model's details after the video is done.
+inline constexpr std::chrono::milliseconds kModelDetailsWait{60'000};
+
+struct ExportWorkerOptions {
+  std::chrono::milliseconds details_wait = kModelDetailsWait;
+  std::size_t ring_depth = 3;   // read-back copies in flight on the GPU
+  std::size_t queue_depth = 3;  // frames read back, waiting for the encoder
+};
+
+// Runs `job` to its end; everything it reports goes through `job.progress`
+// (a send to a panel that is gone is ignored). Failures end the job with
+// `Finished` holding the error and its causes as text: "cancelled" when the
+// cancel flag was found set before a frame; the GPU's, the package's, the
+// encoder's, a frame's or ffmpeg's error; or the file system's when the
+// chapters file cannot be written. A details file that cannot be written
+// does not fail the job. Blocks at most `options.details_wait` for the
+// details of the "export-details" thread, then makes them locally.
+void export_worker(ExportJob job, const ExportWorkerOptions& options = {});
+
+}  // namespace kr::export_
