@@ -1,4 +1,6 @@
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <fstream>
 #include <thread>
 
@@ -48,14 +50,16 @@ TEST(OpenProjectJob, ImportsARotatedVideoWithSoundAndOpensIt) {
   kr::test::TempFolder temp("kr-open-import");
   const fs::path video = rotated_video(temp.path());
   JobProgress progress;
-  bool repainted = false;
-  auto receiver = start_open_project(video, progress, [&] { repainted = true; }, folders_in(temp.path()));
+  auto repainted = std::make_shared<std::atomic<bool>>(false);
+  auto receiver = start_open_project(video, progress, [repainted] { *repainted = true; }, folders_in(temp.path()));
   auto outcome = wait_for(receiver);
   ASSERT_TRUE(outcome) << outcome.error().chain();
   EXPECT_EQ(outcome->preview_width, kOpenPreviewLimit);
   EXPECT_EQ(progress.progress.total(), 2000u);
   EXPECT_GE(progress.progress.done(), 1900u);
-  EXPECT_TRUE(repainted);
+  // The repaint request follows the send.
+  for (int i = 0; i < 500 && !*repainted; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(*repainted);
   const fs::path package = outcome->package.path;
   EXPECT_EQ(package.parent_path(), temp.path() / "Projects");
   EXPECT_EQ(package.extension(), ".kestrova");
