@@ -219,6 +219,8 @@ class CancelFlag {
   CancelFlag() : flag_(std::make_shared<std::atomic<bool>>(false)) {}
   void cancel() const { flag_->store(true, std::memory_order_relaxed); }
   bool is_cancelled() const { return flag_->load(std::memory_order_relaxed); }
+  // The flag itself, for operations that take a plain atomic.
+  const std::atomic<bool>& flag() const { return *flag_; }
 
  private:
   std::shared_ptr<std::atomic<bool>> flag_;

@@ -95,6 +95,14 @@ std::string process_error_text(std::string_view stderr_bytes) {
 Result<void, RecordingError> run_ffmpeg_job(std::vector<std::string> arguments, const fs::path& work_folder,
                                             std::string_view context, double total_ms,
                                             const core::Progress& progress, const core::CancelFlag& cancel) {
+  return run_ffmpeg_job(
+      std::move(arguments), work_folder, context, total_ms,
+      [&progress](std::uint64_t done) { progress.set_done(done); }, cancel);
+}
+
+Result<void, RecordingError> run_ffmpeg_job(std::vector<std::string> arguments, const fs::path& work_folder,
+                                            std::string_view context, double total_ms,
+                                            const JobProgressSink& on_done, const core::CancelFlag& cancel) {
   auto failed = [&](RecordingError error) -> Result<void, RecordingError> {
     remove_folder(work_folder);
     return fail(std::move(error));
@@ -120,7 +128,7 @@ Result<void, RecordingError> run_ffmpeg_job(std::vector<std::string> arguments, 
   };
   auto on_line = [&](std::string_view line) {
     if (cancel.is_cancelled()) return false;
-    if (auto done = progress_from_line(line, total_ms)) progress.set_done(*done);
+    if (auto done = progress_from_line(line, total_ms); done && on_done) on_done(*done);
     return true;
   };
 

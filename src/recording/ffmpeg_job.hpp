@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,6 +43,15 @@ inline constexpr std::size_t kJobErrorTail = 1024 * 1024;
 Result<void, RecordingError> run_ffmpeg_job(std::vector<std::string> arguments,
                                             const std::filesystem::path& work_folder, std::string_view context,
                                             double total_ms, const core::Progress& progress,
+                                            const core::CancelFlag& cancel);
+
+// The same, handing each progress value (milliseconds encoded, at most
+// `total_ms`) to `on_done` instead of storing it, for callers that map it
+// into a larger range.
+using JobProgressSink = std::function<void(std::uint64_t done_ms)>;
+Result<void, RecordingError> run_ffmpeg_job(std::vector<std::string> arguments,
+                                            const std::filesystem::path& work_folder, std::string_view context,
+                                            double total_ms, const JobProgressSink& on_done,
                                             const core::CancelFlag& cancel);
 
 // The progress a line of ffmpeg's "-progress" output gives: for
