@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "agent/items/item_tools.hpp"
+#include "agent/items/music_tools.hpp"
 #include "agent/items/stored_lists.hpp"
 #include "agent/tools/inputs.hpp"
 #include "engine/audio_lanes.hpp"
@@ -83,6 +84,8 @@ ToolAnswer update_music_part(project::Scene& scene, std::vector<project::MusicCl
   KR_TRY_ASSIGN(const auto duration, at_least(input, "duration_ms", kShortestMusicMs));
   KR_TRY_ASSIGN(const auto fade_in, at_least(input, "fade_in_ms", 0));
   KR_TRY_ASSIGN(const auto fade_out, at_least(input, "fade_out_ms", 0));
+  const auto track = input_text(input, "track");
+  if (track) KR_TRY(check_music_track_name(*track));
   project::MusicClip& part = parts[index];
   if (common.start_ms) part.outputStartMs = std::max(*common.start_ms, 0.0);
   if (duration) part.durationMs = *duration;
@@ -90,7 +93,7 @@ ToolAnswer update_music_part(project::Scene& scene, std::vector<project::MusicCl
   if (fade_out) part.fadeOutMs = *fade_out;
   if (common.volume) part.volume = std::min(*common.volume, kLoudestMusic);
   if (common.muted) part.muted = *common.muted;
-  if (const auto track = input_text(input, "track")) {
+  if (track) {
     part.fileName = std::string(*track);
     part.muted = false;
   }

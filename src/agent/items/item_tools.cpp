@@ -6,6 +6,8 @@
 #include "agent/items/audio_tools.hpp"
 #include "agent/items/layout_tools.hpp"
 #include "agent/items/mask_tools.hpp"
+#include "agent/items/music_tools.hpp"
+#include "agent/items/narration_tools.hpp"
 #include "agent/items/remove_tool.hpp"
 #include "agent/tools/inputs.hpp"
 #include "engine/timeline.hpp"
@@ -20,9 +22,8 @@ struct ItemToolEntry {
   ItemTool run;
 };
 
-// The family's tools in catalogue order; the narration and music tools take
-// their rows here beside them.
-constexpr std::array<ItemToolEntry, 7> kItemTools = {{
+// The family's tools in catalogue order.
+constexpr std::array<ItemToolEntry, 11> kItemTools = {{
     {"add_mask", add_mask_tool},
     {"update_mask", update_mask_tool},
     {"add_layout", add_layout_tool},
@@ -30,6 +31,10 @@ constexpr std::array<ItemToolEntry, 7> kItemTools = {{
     {"remove", remove_tool},
     {"set_audio_detached", set_audio_detached_tool},
     {"update_audio", update_audio_tool},
+    {"add_narration", add_narration_tool},
+    {"update_narration", update_narration_tool},
+    {"set_music", set_music_tool},
+    {"add_music", add_music_tool},
 }};
 
 }  // namespace

@@ -29,9 +29,6 @@ namespace kr::agent {
 
 // Runs the item tool `name` on `context`, or passes (kPass) for a name not of
 // this family. A project without a scene gives "the project has no scene".
-// add_mask, update_mask, add_layout, update_layout, remove,
-// set_audio_detached and update_audio run here; the narration and music
-// tools of the catalogue pass until their bodies join the table.
 FamilyAnswer run_item_tool(ToolContext& context, std::string_view name, const core::Json& input);
 
 // The catalogue entries of the eleven item tools, in this order: add_mask,

@@ -8,6 +8,7 @@
 #include "agent/bridge/project_value.hpp"
 #include "agent/tools/clock_text.hpp"
 #include "agent/tools/cut.hpp"
+#include "agent/tools/library_tools.hpp"
 #include "agent/tools/options.hpp"
 #include "agent/tools/overview.hpp"
 #include "agent/tools/patch.hpp"
@@ -37,6 +38,13 @@ constexpr ProjectToolEntry kProjectTools[] = {
     {"add_auto_zooms", add_auto_zooms_tool},
     {"patch_project", patch_project_tool},
     {"get_options", get_options_tool},
+    {"apply_preset", apply_preset_tool},
+    {"search_photos", search_photos_tool},
+    {"use_photo", use_photo_tool},
+    {"search_music", search_music_tool},
+    {"use_music", use_music_tool},
+    {"favorite_music", favorite_music_tool},
+    {"import_file", import_file_tool},
     {"transcribe", transcribe_tool},
     {"open_export", open_export_tool},
     {"undo_answers", undo_answers_tool},
