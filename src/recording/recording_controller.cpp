@@ -20,13 +20,6 @@ constexpr std::string_view kSource = "Recorder";
 constexpr std::string_view kMicrophoneKind = "microphone";
 constexpr std::string_view kSystemAudioKind = "systemAudio";
 
-// The recorded time of the finished sessions.
-double finished_duration_ms(const RecordingDescription& description) {
-  double total = 0;
-  for (const SessionRecord& session : description.sessions) total += session.process_end_ms - session.process_start_ms;
-  return total;
-}
-
 // The writer of an audio channel; null when its recorder is absent.
 const AudioWriterSender* audio_writer_of(const AudioChannelDescription& channel,
                                          const std::optional<MicrophoneRecorder>& microphone,
@@ -269,9 +262,16 @@ void stop_all_workers(RecordingController& controller) {
   if (controller.camera_) stop_camera_repeater(*controller.camera_);
 }
 
+double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::optional<ActiveSession>& running,
+                        double now_ms) {
+  double total = 0;
+  for (const SessionRecord& session : sessions) total += session.process_end_ms - session.process_start_ms;
+  if (running) total += now_ms - running->process_start_ms;
+  return total;
+}
+
 void add_recording_marker(RecordingController& controller) {
-  double at = finished_duration_ms(controller.description_);
-  if (controller.running_) at += process_time_ms() - controller.running_->process_start_ms;
+  const double at = recorded_time_ms(controller.description_.sessions, controller.running_, process_time_ms());
   controller.markers_.push_back(at);
   log_notice(controller.log_, kSource, "Marker added at " + plain_number(at) + " ms");
 }

@@ -102,6 +102,11 @@ Result<void, RecordingError> end_session(RecordingController& controller);
 // microphone, system sound, camera.
 void stop_all_workers(RecordingController& controller);
 
+// The recorded time at process time `now_ms`: the finished sessions' lengths
+// and, when one runs, its time so far. Pauses do not count.
+double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::optional<ActiveSession>& running,
+                        double now_ms);
+
 // Appends a chapter marker at the recorded time so far (pauses excluded).
 void add_recording_marker(RecordingController& controller);
 std::vector<double> recording_markers(const RecordingController& controller);

@@ -44,6 +44,14 @@ TEST(RecordingController, PlainNumbers) {
   for (const auto& [value, text] : cases) EXPECT_EQ(plain_number(value), text) << value;
 }
 
+TEST(RecordingController, RecordedTimeLeavesOutThePauses) {
+  const std::vector<SessionRecord> two = {{0, 1000, 11000, 0, 0}, {1, 20000, 25500.5, 0, 0}};
+  EXPECT_EQ(recorded_time_ms(two, std::nullopt, 99999), 15500.5);
+  EXPECT_EQ(plain_number(recorded_time_ms(two, std::nullopt, 0)), "15500.5");
+  EXPECT_EQ(recorded_time_ms({}, ActiveSession{0, 4000, 0}, 7000), 3000);
+  EXPECT_EQ(recorded_time_ms(two, ActiveSession{2, 30000, 0}, 30250), 15750.5);
+}
+
 // The checks before the log exists touch nothing and start no worker.
 TEST(RecordingController, StartChecksLeaveEverythingAsItWas) {
   kr::test::TempFolder folder("start-checks");
