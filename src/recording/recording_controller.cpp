@@ -1,0 +1,324 @@
+#include "recording/recording_controller.hpp"
+
+#include <string_view>
+#include <system_error>
+#include <utility>
+#include <variant>
+
+#include "core/json/json_writer.hpp"
+#include "recording/capture_source.hpp"
+#include "recording/ffmpeg_child.hpp"
+#include "recording/ffmpeg_tools.hpp"
+
+namespace kr::recording {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kSource = "Recorder";
+constexpr std::string_view kMicrophoneKind = "microphone";
+constexpr std::string_view kSystemAudioKind = "systemAudio";
+
+// The writer of an audio channel; null when its recorder is absent.
+const AudioWriterSender* audio_writer_of(const AudioChannelDescription& channel,
+                                         const std::optional<MicrophoneRecorder>& microphone,
+                                         const std::optional<SystemAudioRecorder>& system_audio) {
+  if (channel.kind == kMicrophoneKind) return microphone ? &microphone->writer.commands() : nullptr;
+  return system_audio ? &system_audio->writer.commands() : nullptr;
+}
+
+}  // namespace
+
+std::string plain_number(double value) {
+  std::string text = core::format_float_plain(value);
+  if (text.size() > 2 && text.ends_with(".0")) text.resize(text.size() - 2);
+  return text;
+}
+
+RecorderServices RecorderServices::system() {
+  return {DisplayCaptureServices::system(), AudioServices::system(), InputServices::system(),
+          CursorServices::system()};
+}
+
+RecordingController::~RecordingController() {
+  if (stopped_) return;
+  (void)end_session(*this);
+  stop_all_workers(*this);
+}
+
+Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(const RecordingConfig& config,
+                                                                             std::shared_ptr<CameraRecorder> camera,
+                                                                             const RecorderServices& services) {
+  (void)process_start_instant();
+  if (config.fps == 0) return fail(RecordingError::invalid_config("fps must be > 0"));
+  KR_TRY(ffmpeg_path());
+
+  const fs::path& folder = config.output_dir;
+  std::error_code error;
+  if (fs::exists(fs::symlink_status(folder, error))) {
+    fs::directory_iterator entries(folder, error);
+    if (error || entries != fs::directory_iterator()) return fail(RecordingError::output_exists(folder));
+  }
+  fs::create_directories(folder, error);
+  if (error) return fail(RecordingError::io(folder, error));
+  auto opened_log = open_recorder_log(folder);
+  if (!opened_log) return fail(RecordingError::io(folder / "ravazavizire.log", opened_log.error()));
+  const RecorderLog log = *opened_log;
+
+  std::unique_ptr<RecordingController> controller(new RecordingController());
+  controller->config_ = config;
+  controller->log_ = log;
+  // The rest runs with the log; its error is the start failure. Each worker
+  // goes into the controller as it starts, so that a failure drops the
+  // controller and with it stops the workers already started.
+  auto with_log = [&]() -> Result<std::unique_ptr<RecordingController>, RecordingError> {
+    log_notice(log, kSource, "Recorder started. version=" + config.version + " target=" + debug_text(config.source));
+
+    CaptureSources sources;
+    sources.displays = list_displays(services.display.displays);
+    sources.windows = list_windows(false, services.display.windows);
+    if (std::holds_alternative<CaptureSource::Device>(config.source.value)) return fail(RecordingError::unsupported());
+    KR_TRY_ASSIGN(DisplayPlan plan, plan_display(config.source, sources));
+    log_notice(log, kSource, "Display plan: " + debug_text(plan));
+
+    RecordingDescription& description = controller->description_;
+    if (config.record_input) {
+      auto input = start_input_recorder(log, config.capture_key_strokes, services.input);
+      if (!input) return fail(input.error());
+      controller->input_.emplace(std::move(*input));
+      auto cursor = start_cursor_recorder(config.output_dir, log, cursor_change_sender(controller->input_->commands()),
+                                          services.cursor);
+      if (!cursor) return fail(cursor.error());
+      controller->cursor_.emplace(std::move(*cursor));
+      description.capture_key_strokes = config.capture_key_strokes;
+    }
+
+    std::vector<AudioChannelDescription>& channels = description.audio_channels;
+    if (config.microphone) {
+      KR_TRY_ASSIGN(auto started, start_microphone_recorder(*config.microphone, log, services.audio));
+      channels.push_back({started.id, std::string(kMicrophoneKind), 2});
+      controller->microphone_.emplace(std::move(started));
+    }
+    if (config.system_audio) {
+      KR_TRY_ASSIGN(auto started, start_system_audio_recorder(log, services.audio));
+      channels.push_back({std::nullopt, std::string(kSystemAudioKind), 2 + channels.size()});
+      controller->system_audio_.emplace(std::move(started));
+    }
+
+    if (config.camera) {
+      if (!camera || camera->device_name() != *config.camera) {
+        camera.reset();
+        KR_TRY_ASSIGN(camera, open_camera(*config.camera, log));
+      }
+      const std::uint64_t channel = 2 + channels.size();
+      KR_TRY_ASSIGN(auto started, spawn_camera_repeater(camera, channel, config.quality, log));
+      description.camera = CameraChannelDescription{*config.camera, channel};
+      controller->camera_.emplace(std::move(started));
+    }
+    camera.reset();
+
+    KR_TRY_ASSIGN(controller->display_, create_display_recorder(config, plan, log, services.display));
+
+    description.crop = plan.crop;
+    description.bounds = plan.bounds;
+    description.display_refresh_rate = plan.refresh_rate;
+    description.recording_scale = plan.recording_scale;
+    description.display_id = plan.display_id;
+    description.excluded_window_ids = config.excluded_window_ids;
+    description.quality = config.quality;
+    description.max_key_frame_interval = 120;
+    description.exclude_desktop_icons = config.exclude_finder_desktop_icons;
+    description.version = config.version;
+    controller->plan_ = std::move(plan);
+    controller->state_ = RecorderState{};
+
+    KR_TRY(write_recording_metadata(controller->description_, config.output_dir, kStatePartial));
+    KR_TRY(start_session(*controller));
+    return std::move(controller);
+  };
+  auto started = with_log();
+  if (!started) {
+    controller.reset();  // stops whatever it holds
+    log_error(log, kSource, "Start failed: " + started.error().display());
+    fs::remove_all(folder, error);
+  }
+  return started;
+}
+
+Result<void, RecordingError> start_session(RecordingController& controller) {
+  const std::uint64_t n = controller.description_.sessions.size();
+  const fs::path& folder = controller.config_.output_dir;
+
+  // What has begun, so that a later failure can end it again.
+  bool input_begun = false;
+  std::vector<const AudioWriterSender*> audio_begun;
+  bool camera_begun = false;
+  auto undo = [&](RecordingError error) -> Result<void, RecordingError> {
+    if (camera_begun) (void)end_camera_session(*controller.camera_);
+    const double now = process_time_ms();
+    for (auto writer = audio_begun.rbegin(); writer != audio_begun.rend(); ++writer)
+      (void)end_audio_session(**writer, now);
+    if (input_begun) (void)end_input_session(*controller.input_);
+    return fail(std::move(error));
+  };
+
+  if (controller.input_) {
+    auto begun = start_input_session(*controller.input_, n, folder);
+    if (!begun) return undo(begun.error());
+    input_begun = true;
+  }
+  for (const AudioChannelDescription& channel : controller.description_.audio_channels) {
+    const AudioWriterSender* writer =
+        audio_writer_of(channel, controller.microphone_, controller.system_audio_);
+    if (writer == nullptr) continue;
+    auto begun = start_audio_session(*writer, folder / audio_channel_file_name(channel.channel, channel.kind, n));
+    if (!begun) return undo(begun.error());
+    audio_begun.push_back(writer);
+  }
+  const double process_start = process_time_ms();
+  const double unix_start = unix_time_ms();
+  if (controller.camera_) {
+    auto begun = start_camera_session(*controller.camera_, n, folder);
+    if (!begun) return undo(begun.error());
+    camera_begun = true;
+  }
+  if (auto begun = begin_display_session(*controller.display_, n, folder); !begun) return undo(begun.error());
+
+  controller.running_ = ActiveSession{n, process_start, unix_start};
+  controller.state_ = RecorderState{RecorderState::Kind::Recording, {}};
+  log_notice(controller.log_, kSource,
+             "Session " + std::to_string(n) + " started. processTimeStartMs=" + plain_number(process_start) +
+                 " unixStartMs=" + plain_number(unix_start));
+  return {};
+}
+
+Result<void, RecordingError> end_session(RecordingController& controller) {
+  if (!controller.running_) return {};
+  const ActiveSession session = *controller.running_;
+  controller.running_.reset();
+  const double process_end = process_time_ms();
+  const double unix_end = unix_time_ms();
+  const std::string n = std::to_string(session.index);
+
+  std::optional<RecordingError> first;
+  auto failed = [&](std::string_view kind, RecordingError error) {
+    log_error(controller.log_, kSource, std::string(kind) + ": " + error.display());
+    if (!first) first = std::move(error);
+  };
+  if (controller.microphone_) {
+    if (auto ended = end_audio_session(controller.microphone_->writer.commands(), process_end); !ended)
+      failed(kMicrophoneKind, ended.error());
+  }
+  if (controller.system_audio_) {
+    if (auto ended = end_audio_session(controller.system_audio_->writer.commands(), process_end); !ended)
+      failed(kSystemAudioKind, ended.error());
+  }
+  if (controller.input_) {
+    if (auto ended = end_input_session(*controller.input_); !ended) failed("input", ended.error());
+  }
+  if (controller.camera_) {
+    auto ended = end_camera_session(*controller.camera_);
+    if (!ended) {
+      failed("camera", ended.error());
+    } else {
+      const auto& camera = controller.camera_->camera();
+      const std::uint64_t received = camera ? camera->slot()->frames_received() : 0;
+      log_notice(controller.log_, kSource,
+                 "Session " + n + " camera finished. frames=" + std::to_string(*ended) +
+                     " received=" + std::to_string(received));
+    }
+  }
+  {
+    auto ended = end_display_session(*controller.display_);
+    if (!ended) {
+      failed("video", ended.error());
+    } else {
+      log_notice(controller.log_, kSource, "Session " + n + " video finished. frames=" + std::to_string(*ended));
+    }
+  }
+
+  controller.description_.sessions.push_back(
+      SessionRecord{session.index, session.process_start_ms, process_end, session.unix_start_ms, unix_end});
+  controller.state_ = RecorderState{};
+  log_notice(controller.log_, kSource,
+             "Session " + n + " ended. durationMs=" + plain_number(process_end - session.process_start_ms));
+  if (auto written = write_recording_metadata(controller.description_, controller.config_.output_dir, kStatePartial);
+      !written)
+    log_warning(controller.log_, kSource, "Could not update metadata: " + written.error().display());
+  if (first) {
+    controller.state_ = RecorderState::failed(first->display());
+    return fail(*std::move(first));
+  }
+  return {};
+}
+
+void stop_all_workers(RecordingController& controller) {
+  if (controller.display_) shutdown_display_recorder(*controller.display_);
+  if (controller.cursor_) stop_cursor_recorder(*controller.cursor_);
+  if (controller.input_) stop_input_recorder(*controller.input_);
+  if (controller.microphone_) stop_microphone_recorder(*controller.microphone_);
+  if (controller.system_audio_) stop_system_audio_recorder(*controller.system_audio_);
+  if (controller.camera_) stop_camera_repeater(*controller.camera_);
+}
+
+double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::optional<ActiveSession>& running,
+                        double now_ms) {
+  double total = 0;
+  for (const SessionRecord& session : sessions) total += session.process_end_ms - session.process_start_ms;
+  if (running) total += now_ms - running->process_start_ms;
+  return total;
+}
+
+void add_recording_marker(RecordingController& controller) {
+  const double at = recorded_time_ms(controller.description_.sessions, controller.running_, process_time_ms());
+  controller.markers_.push_back(at);
+  log_notice(controller.log_, kSource, "Marker added at " + plain_number(at) + " ms");
+}
+
+std::vector<double> recording_markers(const RecordingController& controller) { return controller.markers_; }
+
+RecorderState recorder_status(const RecordingController& controller) {
+  // A grabber that died mid-session is noticed at once rather than at the
+  // next pause.
+  std::optional<std::string> failure =
+      controller.display_ ? (controller.running_ ? poll_display_recorder(*controller.display_)
+                                                 : controller.display_->last_error())
+                          : std::nullopt;
+  if (failure) return RecorderState::failed(std::move(*failure));
+  return controller.state_;
+}
+
+void cancel_recording(std::unique_ptr<RecordingController> controller) {
+  if (!controller) return;
+  (void)end_session(*controller);
+  stop_all_workers(*controller);
+  controller->stopped_ = true;
+  log_notice(controller->log_, kSource, "Recording cancelled; removing output directory.");
+  std::error_code error;
+  fs::remove_all(controller->config_.output_dir, error);
+  controller->state_ = RecorderState{RecorderState::Kind::Cancelled, {}};
+}
+
+Result<RecordingMetadata, CompletionFailure> complete_recording(std::unique_ptr<RecordingController> controller) {
+  if (!controller) return fail(CompletionFailure{RecordingError::invalid_config("no recording to complete"), std::nullopt});
+  Result<void, RecordingError> ended;
+  if (controller->state_.kind == RecorderState::Kind::Recording) ended = end_session(*controller);
+  stop_all_workers(*controller);
+  controller->stopped_ = true;
+  const std::optional<std::string> failure = controller->display_->last_error();
+
+  auto written = write_recording_metadata(controller->description_, controller->config_.output_dir, kStateComplete);
+  if (!written) return fail(CompletionFailure{written.error(), std::nullopt});
+  double total = 0;
+  for (const auto& session : written->sessions) total += session.durationMs;
+  log_notice(controller->log_, kSource,
+             "Recording complete. sessions=" + std::to_string(written->sessions.size()) +
+                 " durationMs=" + plain_number(total));
+  if (!ended) return fail(CompletionFailure{ended.error(), *std::move(written)});
+  if (failure) return fail(CompletionFailure{RecordingError::capture(*failure), *std::move(written)});
+  controller->state_ = RecorderState{RecorderState::Kind::Finished, {}};
+  return *std::move(written);
+}
+
+}  // namespace kr::recording

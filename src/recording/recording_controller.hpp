@@ -1,0 +1,177 @@
+#pragma once
+// The recording controller: owns one recording from the start of its workers
+// to its completion, cancelling or drop. It prepares the recording folder and
+// its log, plans the display, starts the capture workers (input with the
+// cursor, microphone, system sound, camera, display) in that order, divides
+// the recording into sessions (every pause ends one, every resume begins the
+// next), rewrites `metadata.json` as "partial" after every session, and stops
+// the workers in a fixed order.
+//
+// Channels: 1 is the display, the microphone 2, the system sound the next
+// number, the camera the number after the audio channels. Session n writes
+// its own files, named with n.
+//
+// The controller belongs to one thread (the recording screen's); its calls
+// block that thread while they wait for the workers' replies.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "recording/audio_recorders.hpp"
+#include "recording/camera_capture.hpp"
+#include "recording/camera_repeater.hpp"
+#include "recording/capture_targets.hpp"
+#include "recording/cursor_recorder.hpp"
+#include "recording/display_recorder.hpp"
+#include "recording/input_recorder.hpp"
+#include "recording/metadata_writer.hpp"
+#include "recording/recorder_log.hpp"
+#include "recording/recording_config.hpp"
+#include "recording/recording_error.hpp"
+
+namespace kr::recording {
+
+// Where the workers find the machine; `system()` gives its own. They must
+// outlive every controller made with them.
+struct RecorderServices {
+  DisplayCaptureServices display;
+  AudioServices audio;
+  InputServices input;
+  CursorServices cursor;
+
+  static RecorderServices system();
+};
+
+// The state of a recording as the recording screen sees it.
+struct RecorderState {
+  enum class Kind { Recording, Paused, Finished, Cancelled, Failed };
+  Kind kind = Kind::Paused;
+  std::string failure;  // the error's display text, for Failed
+
+  static RecorderState failed(std::string text) { return {Kind::Failed, std::move(text)}; }
+  friend bool operator==(const RecorderState&, const RecorderState&) = default;
+};
+
+// The session that runs, on both clocks.
+struct ActiveSession {
+  std::uint64_t index = 0;
+  double process_start_ms = 0;
+  double unix_start_ms = 0;
+};
+
+// What a completion that went wrong returns: the error and, when the final
+// `metadata.json` was written ("complete"), what it holds, so that a
+// recording whose worker failed can still become a project.
+struct CompletionFailure {
+  RecordingError error;
+  std::optional<RecordingMetadata> metadata;
+
+  std::string display() const { return error.display(); }
+};
+
+class RecordingController;
+
+// Prepares the folder and the log, starts every worker and the first
+// session. `camera` is a camera opened in advance (for the camera bubble);
+// it is used when its device name is the configuration's camera and
+// released otherwise. Errors before the log exists (fps 0, no ffmpeg, a
+// non-empty output folder, the folder or log not made) leave everything as
+// it was; later ones are logged as "Start failed: <error>" and the folder is
+// removed.
+Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
+    const RecordingConfig& config, std::shared_ptr<CameraRecorder> camera = nullptr,
+    const RecorderServices& services = RecorderServices::system());
+
+// Begins the next session on every worker: input, the audio channels, the
+// camera, the display. A worker that fails ends the ones already begun, in
+// reverse order, so none keeps writing; the state is then unchanged.
+Result<void, RecordingError> start_session(RecordingController& controller);
+
+// Ends the running session (audio, input, camera, display) and rewrites the
+// metadata as "partial"; without a running session it does nothing. Every
+// worker that fails is logged as "<kind>: <error>"; the first error is
+// returned and becomes the `Failed` state.
+Result<void, RecordingError> end_session(RecordingController& controller);
+
+// Stops every worker and waits for its threads: display, cursor, input,
+// microphone, system sound, camera.
+void stop_all_workers(RecordingController& controller);
+
+// The recorded time at process time `now_ms`: the finished sessions' lengths
+// and, when one runs, its time so far. Pauses do not count.
+double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::optional<ActiveSession>& running,
+                        double now_ms);
+
+// Appends a chapter marker at the recorded time so far (pauses excluded).
+void add_recording_marker(RecordingController& controller);
+std::vector<double> recording_markers(const RecordingController& controller);
+
+// `Failed` with the display recorder's failure text whenever it holds one
+// (a grabber that died is noticed here), otherwise the state.
+RecorderState recorder_status(const RecordingController& controller);
+
+// Ends the running session, stops every worker and removes the recording
+// folder. Never fails.
+void cancel_recording(std::unique_ptr<RecordingController> controller);
+
+// Ends a running session, stops every worker and writes `metadata.json` as
+// "complete". Errors by priority: the metadata write (no metadata then);
+// the error of ending the session; Capture with the display recorder's
+// failure text. The last two come with the metadata written.
+Result<RecordingMetadata, CompletionFailure> complete_recording(std::unique_ptr<RecordingController> controller);
+
+// The shortest decimal of `value` that reads back to it, without exponent,
+// and without a fraction for a whole number (2500.0 gives "2500").
+std::string plain_number(double value);
+
+class RecordingController {
+ public:
+  RecordingController(const RecordingController&) = delete;
+  RecordingController& operator=(const RecordingController&) = delete;
+  // Ends the running session and stops every worker unless the recording
+  // was completed or cancelled.
+  ~RecordingController();
+
+  const std::filesystem::path& output_folder() const { return config_.output_dir; }
+  const RecordingDescription& description() const { return description_; }
+  const std::optional<ActiveSession>& running_session() const { return running_; }
+  const RecorderState& state() const { return state_; }
+  const RecorderLog& log() const { return log_; }
+  const DisplayRecorder& display() const { return *display_; }
+
+ private:
+  RecordingController() = default;
+
+  friend Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
+      const RecordingConfig&, std::shared_ptr<CameraRecorder>, const RecorderServices&);
+  friend Result<void, RecordingError> start_session(RecordingController&);
+  friend Result<void, RecordingError> end_session(RecordingController&);
+  friend void stop_all_workers(RecordingController&);
+  friend void add_recording_marker(RecordingController&);
+  friend std::vector<double> recording_markers(const RecordingController&);
+  friend RecorderState recorder_status(const RecordingController&);
+  friend void cancel_recording(std::unique_ptr<RecordingController>);
+  friend Result<RecordingMetadata, CompletionFailure> complete_recording(std::unique_ptr<RecordingController>);
+
+  RecordingConfig config_;
+  DisplayPlan plan_;
+  RecordingDescription description_;
+  RecorderLog log_;
+  std::optional<InputRecorder> input_;
+  std::optional<CursorRecorder> cursor_;
+  std::optional<MicrophoneRecorder> microphone_;
+  std::optional<SystemAudioRecorder> system_audio_;
+  std::optional<CameraRepeater> camera_;
+  std::unique_ptr<DisplayRecorder> display_;
+  std::optional<ActiveSession> running_;
+  std::vector<double> markers_;
+  RecorderState state_;
+  bool stopped_ = false;
+};
+
+}  // namespace kr::recording

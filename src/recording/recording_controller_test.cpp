@@ -1,0 +1,308 @@
+// The recording controller: its start checks without any worker, and whole
+// recordings on the test X server, sound server and test camera.
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/json/json_reader.hpp"
+#include "core/testing/file_text.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "platform/fake/displays.hpp"
+#include "platform/fake/windows.hpp"
+#include "platform/testing/fake_program.hpp"
+#include "platform/testing/services.hpp"
+#include "project/recording/recording_metadata.hpp"
+#include "recording/ffmpeg_child.hpp"
+#include "recording/recording_controller.hpp"
+#include "recording/recording_test_support.hpp"
+
+namespace kr::recording {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::read_whole_file;
+using test::ScopedEnv;
+
+std::string log_of(const fs::path& folder) { return read_whole_file(folder / "ravazavizire.log"); }
+
+bool log_has(const fs::path& folder, const std::string& text) {
+  return log_of(folder).find(text) != std::string::npos;
+}
+
+project::RecordingMetadata metadata_of(const fs::path& folder) {
+  auto metadata = project::load_recording_metadata(folder);
+  EXPECT_TRUE(metadata) << (metadata ? "" : metadata.error().display());
+  return metadata ? *metadata : project::RecordingMetadata{};
+}
+
+TEST(RecordingController, PlainNumbers) {
+  const std::pair<double, const char*> cases[] = {
+      {2500.0, "2500"}, {1234.5, "1234.5"}, {15500.5, "15500.5"}, {0, "0"}, {1e16, "10000000000000000"}, {0.1, "0.1"}};
+  for (const auto& [value, text] : cases) EXPECT_EQ(plain_number(value), text) << value;
+}
+
+TEST(RecordingController, RecordedTimeLeavesOutThePauses) {
+  const std::vector<SessionRecord> two = {{0, 1000, 11000, 0, 0}, {1, 20000, 25500.5, 0, 0}};
+  EXPECT_EQ(recorded_time_ms(two, std::nullopt, 99999), 15500.5);
+  EXPECT_EQ(plain_number(recorded_time_ms(two, std::nullopt, 0)), "15500.5");
+  EXPECT_EQ(recorded_time_ms({}, ActiveSession{0, 4000, 0}, 7000), 3000);
+  EXPECT_EQ(recorded_time_ms(two, ActiveSession{2, 30000, 0}, 30250), 15750.5);
+}
+
+// The checks before the log exists touch nothing and start no worker.
+TEST(RecordingController, StartChecksLeaveEverythingAsItWas) {
+  kr::test::TempFolder folder("start-checks");
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+
+  RecordingConfig config;
+  config.output_dir = folder / "no-fps";
+  config.fps = 0;
+  auto no_fps = start_recording(config);
+  ASSERT_FALSE(no_fps);
+  EXPECT_EQ(no_fps.error().display(), "invalid configuration: fps must be > 0");
+  EXPECT_FALSE(fs::exists(config.output_dir));
+
+  config.fps = 30;
+  config.output_dir = folder / "full";
+  fs::create_directories(config.output_dir);
+  kr::test::write_text(config.output_dir / "keep.txt", "mine");
+  auto full = start_recording(config);
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error(), RecordingError::output_exists(config.output_dir));
+  EXPECT_EQ(read_whole_file(config.output_dir / "keep.txt"), "mine");
+  EXPECT_EQ(std::distance(fs::directory_iterator(config.output_dir), fs::directory_iterator()), 1);
+
+  kr::test::TempFolder empty("no-ffmpeg");
+  ScopedEnv path("PATH", empty.path().string());
+  ScopedEnv missing("KR_FFMPEG", (empty / "ffmpeg").string());
+  config.output_dir = folder / "no-ffmpeg";
+  auto no_ffmpeg = start_recording(config);
+  ASSERT_FALSE(no_ffmpeg);
+  EXPECT_EQ(no_ffmpeg.error(), RecordingError::ffmpeg_not_found());
+  EXPECT_FALSE(fs::exists(config.output_dir));
+}
+
+// The configuration of a live recording of the whole test screen.
+RecordingConfig live_config(const fs::path& folder) {
+  RecordingConfig config;
+  const auto displays = list_displays();
+  if (!displays.empty()) config.source = CaptureSource::Display{displays.front().id};
+  config.output_dir = folder;
+  config.version = "kestrova-test";
+  config.fps = 30;
+  return config;
+}
+
+TEST(RecordingControllerLive, ADeviceSourceIsLoggedThenTheFolderRemoved) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  (void)services;
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("device");
+  RecordingConfig config = live_config(folder / "rec");
+  config.source = CaptureSource::Device{"usb-cam"};
+  testing::internal::CaptureStdout();
+  auto started = start_recording(config);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error(), RecordingError::unsupported());
+  EXPECT_NE(out.find("Start failed: recording is not supported on this platform"), std::string::npos) << out;
+  EXPECT_FALSE(fs::exists(config.output_dir));
+}
+
+// Every channel at once: display, microphone, system sound, camera, input.
+TEST(RecordingControllerLive, StartPauseResumeComplete) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  (void)services;
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
+  kr::test::TempFolder scratch("full");
+  const fs::path folder = scratch / "rec";
+  RecordingConfig config = live_config(folder);
+  config.microphone = "kr_sine";
+  config.system_audio = true;
+  config.camera = std::string(kTestCameraName);
+  config.record_input = true;
+  config.capture_key_strokes = true;
+
+  auto started = start_recording(config);
+  ASSERT_TRUE(started) << started.error().display();
+  auto controller = std::move(*started);
+  EXPECT_EQ(recorder_status(*controller), RecorderState{RecorderState::Kind::Recording});
+  EXPECT_EQ(controller->description().camera->channel, 4u);
+  std::this_thread::sleep_for(1500ms);
+  add_recording_marker(*controller);
+
+  ASSERT_TRUE(end_session(*controller));
+  EXPECT_EQ(recorder_status(*controller), RecorderState{});
+  // Pausing again does nothing.
+  ASSERT_TRUE(end_session(*controller));
+  ASSERT_EQ(controller->description().sessions.size(), 1u);
+  {
+    const auto partial = metadata_of(folder);
+    EXPECT_EQ(partial.state, "partial");
+    ASSERT_EQ(partial.sessions.size(), 1u);
+  }
+  // A marker while paused lies at the end of the recorded time: pauses do
+  // not count.
+  add_recording_marker(*controller);
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(start_session(*controller));
+  EXPECT_EQ(controller->running_session()->index, 1u);
+  std::this_thread::sleep_for(1500ms);
+  const auto markers = recording_markers(*controller);
+
+  auto completed = complete_recording(std::move(controller));
+  ASSERT_TRUE(completed) << completed.error().display();
+  const auto on_disk = metadata_of(folder);
+  EXPECT_EQ(on_disk, *completed);
+  EXPECT_EQ(on_disk.state, "complete");
+  EXPECT_EQ(on_disk.ravazavizireVersion, "kestrova-test");
+  ASSERT_EQ(on_disk.sessions.size(), 2u);
+  const auto& first = on_disk.sessions[0];
+  const auto& second = on_disk.sessions[1];
+  EXPECT_NEAR(first.durationMs, 1500, 600);
+  EXPECT_DOUBLE_EQ(first.durationMs, first.processTimeEndMs - first.processTimeStartMs);
+  EXPECT_GE(second.processTimeStartMs - first.processTimeEndMs, 300);
+  EXPECT_GE(second.unixStartMs, first.unixEndMs);
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_GT(markers[0], 1400);
+  EXPECT_LE(markers[0], first.durationMs);
+  EXPECT_DOUBLE_EQ(markers[1], first.durationMs);
+
+  std::vector<std::string> ids;
+  for (const auto& recorder : on_disk.recorders) ids.push_back(recorder.id);
+  EXPECT_EQ(ids, (std::vector<std::string>{"channel-0-cursor", "channel-0-input", "channel-1-display",
+                                           "channel-2-microphone", "channel-3-systemAudio", "channel-4-camera"}));
+  for (int n = 0; n < 2; ++n) {
+    const std::string s = std::to_string(n);
+    for (const std::string& name :
+         {"channel-1-display-" + s + ".m3u8", audio_channel_file_name(2, "microphone", n),
+          audio_channel_file_name(3, "systemAudio", n), "channel-4-camera-" + s + ".m3u8", "keystrokes-" + s + ".json",
+          "mouseclicks-" + s + ".json", "mousemoves-" + s + ".json"}) {
+      EXPECT_TRUE(fs::exists(folder / name)) << name;
+    }
+    EXPECT_NE(read_whole_file(folder / ("channel-1-display-" + s + ".m3u8")).find("#EXT-X-ENDLIST"),
+              std::string::npos);
+  }
+  EXPECT_TRUE(fs::exists(folder / "cursors.json"));
+  EXPECT_TRUE(fs::exists(folder / "metadata-raw.json"));
+  for (const char* line : {"[Recorder] Recorder started. version=kestrova-test target=Display { display_id: ",
+                           "[Recorder] Display plan: DisplayPlan {", "[Recorder] Session 0 started. processTimeStartMs=",
+                           "[Recorder] Session 0 camera finished. frames=", "[Recorder] Session 1 video finished. frames=",
+                           "[Recorder] Session 1 ended. durationMs=", "[Recorder] Recording complete. sessions=2 durationMs="}) {
+    EXPECT_TRUE(log_has(folder, line)) << line << "\n" << log_of(folder);
+  }
+}
+
+// Without audio the camera is channel 2. A resume whose camera cannot begin
+// ends the input session it had begun, and a later resume still gives
+// session 1.
+TEST(RecordingControllerLive, AResumeFailingAtTheCameraLeavesNoWorkerWriting) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  (void)services;
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder scratch("camera-fails");
+  const fs::path folder = scratch / "rec";
+  RecordingConfig config = live_config(folder);
+  config.camera = std::string(kTestCameraName);
+  config.record_input = true;
+
+  auto started = start_recording(config);
+  ASSERT_TRUE(started) << started.error().display();
+  auto controller = std::move(*started);
+  EXPECT_EQ(controller->description().camera->channel, 2u);
+  std::this_thread::sleep_for(800ms);
+  ASSERT_TRUE(end_session(*controller));
+  EXPECT_TRUE(fs::exists(folder / "channel-2-camera-0.m3u8"));
+  {
+    kr::test::TempFolder empty("no-ffmpeg");
+    ScopedEnv path("PATH", empty.path().string());
+    ScopedEnv missing("KR_FFMPEG", (empty / "ffmpeg").string());
+    auto resumed = start_session(*controller);
+    ASSERT_FALSE(resumed);
+    EXPECT_EQ(resumed.error(), RecordingError::ffmpeg_not_found());
+  }
+  EXPECT_EQ(recorder_status(*controller), RecorderState{});
+  EXPECT_FALSE(controller->running_session());
+  EXPECT_FALSE(fs::exists(folder / "channel-1-display-1.m3u8"));
+  // The input session that had begun was closed: its files are whole.
+  for (const char* name : {"keystrokes-1.json", "mouseclicks-1.json", "mousemoves-1.json"}) {
+    auto events = core::parse_json(read_whole_file(folder / name));
+    EXPECT_TRUE(events && events->is_array()) << name;
+  }
+
+  ASSERT_TRUE(start_session(*controller));
+  std::this_thread::sleep_for(800ms);
+  auto completed = complete_recording(std::move(controller));
+  ASSERT_TRUE(completed) << completed.error().display();
+  EXPECT_EQ(completed->sessions.size(), 2u);
+  EXPECT_TRUE(fs::exists(folder / "channel-2-camera-1.m3u8"));
+  EXPECT_TRUE(fs::exists(folder / "channel-1-display-1.m3u8"));
+}
+
+// A display whose grabber dies and a system-sound encoder that fails: both
+// are logged at the pause, the first is returned and the state is Failed;
+// completing still writes the metadata and hands it back with the error.
+TEST(RecordingControllerLive, TwoWorkerFailuresAtASessionEnd) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  (void)services;
+  kr::test::TempFolder scratch("two-fail");
+  const std::string script =
+      "case \" $* \" in *\" -devices \"*) printf ' D  x11grab         X11 screen capture\\n'; exit 0;; esac\n"
+      "exit 3";
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(scratch / "bin", "ffmpeg", script).string());
+  platform::fake::FakeDisplayService displays;
+  platform::fake::FakeWindowService windows;
+  displays.monitors = {{.device_name = "screen", .bounds = {0, 0, 640, 480}, .number = 1, .primary = true}};
+  RecorderServices recorder_services = RecorderServices::system();
+  RecorderServices fake_display{DisplayCaptureServices{displays, windows, ":99"}, recorder_services.audio,
+                                recorder_services.input, recorder_services.cursor};
+
+  const fs::path folder = scratch / "rec";
+  RecordingConfig config = live_config(folder);
+  config.source = CaptureSource::Display{1};
+  config.system_audio = true;
+  auto started = start_recording(config, nullptr, fake_display);
+  ASSERT_TRUE(started) << started.error().display();
+  auto controller = std::move(*started);
+  std::this_thread::sleep_for(500ms);
+  auto ended = end_session(*controller);
+  ASSERT_FALSE(ended);
+  const std::string first = ended.error().display();
+  EXPECT_EQ(controller->state().failure, first);
+  EXPECT_EQ(controller->state().kind, RecorderState::Kind::Failed);
+  // The status shows the display's own failure, which it keeps.
+  EXPECT_EQ(recorder_status(*controller).failure, "capture: DisplayRecorder: ffmpeg exited with exit code: 3");
+  const std::string log = log_of(folder);
+  EXPECT_NE(log.find("error    [Recorder] systemAudio: " + first), std::string::npos) << log;
+  EXPECT_NE(log.find("error    [Recorder] video: capture: DisplayRecorder: ffmpeg exited with"), std::string::npos)
+      << log;
+  EXPECT_EQ(metadata_of(folder).sessions.size(), 1u);
+
+  auto completed = complete_recording(std::move(controller));
+  ASSERT_FALSE(completed);
+  EXPECT_EQ(completed.error().error.kind(), RecordingError::Kind::Capture);
+  ASSERT_TRUE(completed.error().metadata);
+  EXPECT_EQ(completed.error().metadata->state, "complete");
+  EXPECT_EQ(metadata_of(folder).state, "complete");
+}
+
+TEST(RecordingControllerLive, CancelRemovesTheFolder) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  (void)services;
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder scratch("cancel");
+  const fs::path folder = scratch / "rec";
+  auto started = start_recording(live_config(folder));
+  ASSERT_TRUE(started) << started.error().display();
+  std::this_thread::sleep_for(500ms);
+  EXPECT_TRUE(fs::exists(folder / "channel-1-display-0.m3u8") || fs::exists(folder / "metadata.json"));
+  cancel_recording(std::move(*started));
+  EXPECT_FALSE(fs::exists(folder));
+}
+
+}  // namespace
+}  // namespace kr::recording
