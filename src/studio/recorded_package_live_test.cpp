@@ -1,0 +1,87 @@
+// A real recording made by the recording controller on the test X server and
+// sound server, with a pause, becomes a package that opens and draws.
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "fixtures/recording_folder.hpp"
+#include "platform/testing/services.hpp"
+#include "render/compositor.hpp"
+#include "render/testing/test_gpu.hpp"
+#include "recording/recording_controller.hpp"
+#include "recording/recording_test_support.hpp"
+#include "session/edit_session.hpp"
+#include "session/frame_scene.hpp"
+#include "session/package_create.hpp"
+#include "session/package_test_support.hpp"
+// Xlib's macros (None, True) break the headers above: X comes last.
+#include "platform/testing/x11_test_display.hpp"
+
+namespace kr::studio {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(RecordedPackageLive, ARecordingWithAPauseBecomesAPackageThatOpens) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  recording::test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  recording::test::ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
+  session::testing::SessionFolder folder;
+
+  // Something to see: a red window with a green quarter on the black screen.
+  kr::test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  const ::Window window =
+      x.create_window({.x = 200, .y = 100, .width = 640, .height = 360, .rgb = 0xff0000, .override_redirect = true});
+  x.fill(window, 0, 0, 320, 180, 0x00ff00);
+
+  recording::RecordingConfig config;
+  config.output_dir = folder / "recordings" / "Display 2026-12-27 04.40.00";
+  config.version = "kestrova-test";
+  config.fps = 30;
+  config.microphone = "kr_sine";
+  config.record_input = true;
+  const auto displays = recording::list_displays();
+  ASSERT_FALSE(displays.empty());
+  config.source = recording::CaptureSource::Display{displays.front().id};
+  auto started = recording::start_recording(config);
+  ASSERT_TRUE(started) << started.error().display();
+  auto controller = std::move(*started);
+  std::this_thread::sleep_for(1500ms);
+  ASSERT_TRUE(recording::end_session(*controller));
+  recording::add_recording_marker(*controller);
+  ASSERT_TRUE(recording::start_session(*controller));
+  std::this_thread::sleep_for(1000ms);
+  const auto markers = recording::recording_markers(*controller);
+  auto metadata = recording::complete_recording(std::move(controller));
+  ASSERT_TRUE(metadata) << metadata.error().display();
+  ASSERT_EQ(metadata->sessions.size(), 2u);
+
+  auto package = session::create_package(config.output_dir, {.title = "Display 2026-12-27 04.40.00",
+                                                    .projects_dir = folder / "projects",
+                                                    .markers = markers,
+                                                    .auto_zoom = true});
+  ASSERT_TRUE(package) << package.error().chain();
+  auto opened = session::open_package(package->path, render::testing::test_gpu());
+  ASSERT_TRUE(opened) << opened.error().chain();
+
+  constexpr std::uint32_t kW = 640;
+  constexpr std::uint32_t kH = 360;
+  auto compositor = render::compositor_new(render::testing::test_gpu());
+  ASSERT_TRUE(compositor) << compositor.error().text();
+  ASSERT_TRUE(session::render_session_frame(*opened, *compositor, 2000, kW, kH));
+  auto pixels = render::read_back_frame(*compositor);
+  ASSERT_TRUE(pixels) << pixels.error().text();
+  const auto png = std::filesystem::temp_directory_path() / "kr_recorded_package" / "frame-2000.png";
+  std::filesystem::create_directories(png.parent_path());
+  ASSERT_TRUE(kr::test::write_rgba_png(png, *pixels, kW, kH));
+  // The recorded red window shows somewhere in the frame.
+  std::size_t red = 0;
+  for (std::size_t i = 0; i + 3 < pixels->size(); i += 4)
+    if ((*pixels)[i] > 180 && (*pixels)[i + 1] < 80 && (*pixels)[i + 2] < 80) ++red;
+  EXPECT_GT(red, std::size_t{kW} * kH / 50) << png;
+}
+
+}  // namespace
+}  // namespace kr::studio
