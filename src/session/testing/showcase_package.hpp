@@ -15,7 +15,7 @@
 namespace kr::session::testing {
 
 // The showcase project's timeline, output times in milliseconds, for a
-// recording of length L (the sum of the spec's sessions):
+// recording of length L (the sum of its sessions' lengths):
 //   slice 0  the recording from 0 to 0.25 L;
 //   slice 1  from 0.3 L to 0.6 L, opening with a 400 ms cross-fade (a cut);
 //   slice 2  a title card of 800 ms on "#0f1220";
