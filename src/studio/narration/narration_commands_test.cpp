@@ -134,25 +134,38 @@ TEST(NarrationCommands, LanguageMenuReportsOnlyAChange) {
 
 TEST(VoiceModelDownload, SendsProgressThenDone) {
   testing::NarrationFixture f;
+  auto [sender, receiver] = core::make_channel<NarrationMessage>();
+  voice_model_download_job(std::move(sender), {}, f.services().models);
+  const auto messages = receiver.drain();
+  ASSERT_GE(messages.size(), 2u);
+  EXPECT_TRUE(std::holds_alternative<NarrationDone>(messages.back()));
+  std::uint64_t done = 0;
+  for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
+    const auto* progress = std::get_if<NarrationProgress>(&messages[i]);
+    ASSERT_TRUE(progress) << i;
+    EXPECT_EQ(progress->total, speech::kokoro_download_size());
+    EXPECT_GE(progress->done, done);
+    done = progress->done;
+  }
+  EXPECT_TRUE(speech::kokoro_model_installed());
+
+  // Started from the panel: the slot runs it and ends without an error.
   NarrationJob job;
   start_voice_model_download(job, f.services().models);
   EXPECT_EQ(job.activity, NarrationActivity::ModelDownload);
   EXPECT_TRUE(narration_job_running(job));
-  bool saw_progress = false;
   const auto deadline = std::chrono::steady_clock::now() + 30s;
   while (narration_job_running(job) && std::chrono::steady_clock::now() < deadline) {
     poll_narration_job(job);
-    saw_progress = saw_progress || job.progress.has_value();
     std::this_thread::sleep_for(1ms);
   }
   EXPECT_FALSE(narration_job_running(job));
   EXPECT_FALSE(job.error) << *job.error;
-  EXPECT_TRUE(speech::kokoro_model_installed());
+
   // Removing it leaves nothing behind, twice over.
   EXPECT_EQ(remove_voice_model(), std::nullopt);
   EXPECT_FALSE(fs::exists(f.models / "kokoro-v1.0"));
   EXPECT_EQ(remove_voice_model(), std::nullopt);
-  (void)saw_progress;  // the download may be done before the first poll
 }
 
 TEST(VoiceModelDownload, AFailureEndsTheJobWithItsCauses) {

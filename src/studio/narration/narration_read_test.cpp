@@ -239,7 +239,7 @@ TEST(NarrationTake, LanguageOfTheTranscriptAndTheRequest) {
   };
   std::size_t cloud_calls = 0;
   for (const Case& c : cases) {
-    auto take = synthesize_narration_take(f.package, "Hola.", c.voice, 1.3, c.language, f.services());
+    auto take = synthesize_narration_take(f.package, "Hello there.", c.voice, 1.3, c.language, f.services());
     ASSERT_TRUE(take) << c.voice << ": " << take.error().text();
     EXPECT_EQ(transcript_of(f.package, take->file_name).generator.language, c.written) << c.voice;
     if (std::string_view(c.voice).starts_with("el_")) {
