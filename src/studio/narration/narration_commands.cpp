@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "core/utf8.hpp"
+#include "speech/cloud_voices.hpp"
 #include "speech/model_files.hpp"
 
 namespace kr::studio {
@@ -88,6 +89,15 @@ NarrationRequest read_again_request(PendingRead pending, std::string take_id, do
                                     std::optional<double> project_speed) {
   return NarrationRequest{std::move(pending.script), std::move(pending.voice), std::move(project_language),
                           std::move(take_id),        narration_speed(project_speed), take_start_ms};
+}
+
+std::vector<LanguageMenuEntry> narration_language_entries(std::optional<std::string_view> current) {
+  const std::string_view ticked = current.value_or("en");
+  std::vector<LanguageMenuEntry> entries;
+  for (const speech::VoiceLanguage& language : speech::voice_languages()) {
+    entries.push_back({language.code, language.name, language.code == ticked});
+  }
+  return entries;
 }
 
 std::optional<std::string> language_menu_choice(std::optional<std::string_view> current, std::string_view clicked) {

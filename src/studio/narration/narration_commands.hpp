@@ -94,6 +94,17 @@ NarrationRequest read_again_request(PendingRead pending, std::string take_id, do
                                     std::optional<std::string> project_language,
                                     std::optional<double> project_speed);
 
+// One entry of the narration language menu.
+struct LanguageMenuEntry {
+  std::string_view code;
+  std::string_view name;  // in English
+  bool ticked = false;
+};
+
+// The 14 narration languages in menu order (en, es, fr, de, it, pt, nl, pl,
+// tr, ar, hi, ja, ko, zh), the one of `current` ticked (none: English).
+std::vector<LanguageMenuEntry> narration_language_entries(std::optional<std::string_view> current);
+
 // The code the language menu reports for a click on `clicked`: none when it
 // is the ticked one (`current`, none meaning English).
 std::optional<std::string> language_menu_choice(std::optional<std::string_view> current, std::string_view clicked);

@@ -124,6 +124,13 @@ TEST(NarrationCommands, ReadAgainNeedsAChangedScript) {
 }
 
 TEST(NarrationCommands, LanguageMenuReportsOnlyAChange) {
+  const auto entries = narration_language_entries("de");
+  ASSERT_EQ(entries.size(), 14u);
+  EXPECT_EQ(entries[0].code, "en");
+  EXPECT_EQ(entries[3].name, "German");
+  EXPECT_EQ(entries[13].code, "zh");
+  for (const auto& entry : entries) EXPECT_EQ(entry.ticked, entry.code == "de") << entry.code;
+  EXPECT_TRUE(narration_language_entries(std::nullopt)[0].ticked);
   EXPECT_EQ(language_menu_choice(std::nullopt, "de"), "de");
   EXPECT_EQ(language_menu_choice(std::nullopt, "en"), std::nullopt);  // none is English
   EXPECT_EQ(language_menu_choice("de", "de"), std::nullopt);
