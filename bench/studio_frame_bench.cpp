@@ -46,14 +46,14 @@ BENCHMARK(BM_PickerFrame);
 void BM_LoadingFrame(benchmark::State& state) {
   App app = quiet_app();
   // A job that never answers while the benchmark runs.
-  auto [reply, answer] = kr::core::make_reply<OpenOutcome>();
-  app.services.start_open_job = [&answer](OpenJobStart) { return std::move(answer); };
+  auto job = kr::core::make_reply<OpenOutcome>();
+  app.services.start_open_job = [&job](OpenJobStart) { return std::move(job.second); };
   QuietHost host;
   app.pending_open = "/tmp/kr-bench-missing/Screencast.mov";
   const FrameInput input;
   app.update(input, host);
   for (auto _ : state) app.update(input, host);
-  benchmark::DoNotOptimize(reply);
+  benchmark::DoNotOptimize(job.first);
 }
 BENCHMARK(BM_LoadingFrame);
 
