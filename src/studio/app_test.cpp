@@ -134,18 +134,22 @@ TEST(AppFrame, FirstPickerFrameSizesTheBarAndFollowsItsHeight) {
   f.frame(with_monitor());
   EXPECT_TRUE(f.host.commands.empty());
 
-  f.app->hooks.draw_picker = [](App&, Frame&, PickerState& picker) -> PickerAction {
+  const auto wants_90 = [](App&, Frame&, PickerState& picker) -> PickerAction {
     picker.desired_height = 90;
     return picker_action::None{};
   };
+  f.app->hooks.draw_picker = wants_90;
   f.frame();
   EXPECT_EQ(f.app->picker_height, 90);
   EXPECT_EQ(f.host.command_texts(), (std::vector<std::string>{"inner size 1200x90"}));
 
-  // With a shaped native window the bar stays 600 high.
+  // With a shaped native window the bar is 600 high and stays so.
   f.native_window = NativeWindow{42};
   f.recreate();
+  f.host.clear_requests();
   f.frame();
+  EXPECT_EQ(f.host.command_texts(), (std::vector<std::string>{"inner size 1200x600"}));
+  f.app->hooks.draw_picker = wants_90;
   f.host.clear_requests();
   f.frame();
   EXPECT_EQ(f.app->picker_height, 90);
@@ -257,6 +261,8 @@ TEST(AppTransitions, AnOpenRequestDuringARecordingChangesNothing) {
     request_open(app, frame, f.folder / "Dropped.kestrova", "drop");
     EXPECT_FALSE(frame.open_request);
   };
+  f.frame();
+  f.app->hooks.files = nullptr;
   f.app->hooks.tray = [&](App&, Frame& frame) { frame.open_request = f.folder / "Tray.kestrova"; };
   f.frame();
   EXPECT_EQ(f.screen(), "recording");
