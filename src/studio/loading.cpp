@@ -137,7 +137,10 @@ void draw_loading_screen(App& app, Frame& frame) {
   LoadingScreen* loading = app.loading();
   if (loading == nullptr) return;
   const LoadingView view = loading_view(app, *loading);
-  if (app.hooks.draw_loading && app.hooks.draw_loading(app, frame, view)) loading->progress.cancel.cancel();
+  const bool cancel_clicked = app.hooks.draw_loading && app.hooks.draw_loading(app, frame, view);
+  loading = app.loading();
+  if (loading == nullptr) return;
+  if (cancel_clicked) loading->progress.cancel.cancel();
   if (view.show_card) frame.host.request_repaint_after(kCardRepaint);
   auto received = loading->answer.try_take();
   if (received.status == core::RecvStatus::Value) {
