@@ -3,6 +3,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -301,6 +302,37 @@ TEST(AppTransitions, AFinishedRecordingOpensAsFresh) {
   f.frame();
   ASSERT_NE(f.app->editor(), nullptr);
   EXPECT_FALSE(f.app->editor()->fresh_recording);
+}
+
+TEST(AppTransitions, LeavingTheEditorSavesAndTheTrayReturnsToThePicker) {
+  AppFixture f;
+  f.frame();
+  EditorState& editor = f.open_in_editor("Left");
+  editor.dirty = true;
+  int saves = 0;
+  f.app->services.save_editor = [&](EditorState&) { ++saves; };
+  f.app->hooks.draw_editor = [](App&, Frame&, EditorState&) { return true; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(f.app->full_window);
+
+  // A step such as the tray's "New Recording…" leaves a loading screen: its
+  // job is cancelled and its answer goes to nobody.
+  f.app->pending_open = f.folder / "Slow.kestrova";
+  f.frame();
+  ASSERT_EQ(f.screen(), "loading");
+  bool leave = true;
+  f.app->hooks.tray = [&](App& app, Frame& frame) {
+    if (std::exchange(leave, false)) go_to_picker(app, frame);
+  };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_TRUE(f.jobs.started.back().progress.cancel.is_cancelled());
+  f.jobs.answer(f.jobs.started.size() - 1, OpenOutcome(tl::unexpect, JobError::message("late")));
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_FALSE(f.app->error_message);
 }
 
 TEST(AppClose, ClosingFromThePickerEndsTheRun) {
