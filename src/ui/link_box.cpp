@@ -72,13 +72,14 @@ std::optional<QrModules> encode_qr(std::string_view link) {
   }
 }
 
-void link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
+Response link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
                   platform::ShellOpener& opener) {
   const WidgetColours c = widget_colours();
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {2, ImGui::GetStyle().ItemSpacing.y});
   const float buttons = show_qr != nullptr ? 3 : 2;
   const float field_width = std::max(ImGui::GetContentRegionAvail().x - 27 * buttons, 40.0f);
   std::string shown(link);
+  Response field;
   {
     const ScopedFontSize size(13);
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
@@ -87,6 +88,10 @@ void link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
     ImGui::SetNextItemWidth(field_width);
     ImGui::InputText("##link", &shown, ImGuiInputTextFlags_ReadOnly);
+    field.id = ImGui::GetItemID();
+    field.min = ImGui::GetItemRectMin();
+    field.max = ImGui::GetItemRectMax();
+    field.hovered = ImGui::IsItemHovered();
     if (ImGui::IsItemHovered()) ImGui::SetTooltip("%s", shown.c_str());
     ImGui::PopStyleVar(2);
     ImGui::PopStyleColor(2);
@@ -116,6 +121,7 @@ void link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
   }
   ImGui::SetCursorScreenPos({ImGui::GetCursorScreenPos().x, row_top + 32});
   ImGui::PopStyleVar();
+  return field;
 }
 
 void qr_code_view(std::string_view link, bool* show_qr, platform::ShellOpener& opener) {

@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "platform/shell_open.hpp"
+#include "ui/widgets.hpp"
 
 namespace kr::ui {
 
@@ -37,8 +38,9 @@ inline constexpr float kQrSide = 168;
 // The row inside the box: the link field (13 points, in `text_colour`, as wide
 // as the row less 27 points for each button but at least 40), the copy
 // button, the QR button when `show_qr` is given (a click flips it), and the
-// open-in-browser button, which hands the link to `opener`.
-void link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
+// open-in-browser button, which hands the link to `opener`. Returns what the
+// link field occupied.
+Response link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
                   platform::ShellOpener& opener);
 
 // The framed box with its row and, while `*show_qr` is set, the code under it
