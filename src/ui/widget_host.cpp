@@ -7,11 +7,13 @@
 
 #include <imgui_internal.h>
 
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+
 namespace kr::ui {
 namespace {
 
 struct HostState {
-  WidgetColours colours = default_widget_colours();
   std::vector<ImFont*> fonts;
   std::function<void(double)> repaint;
   TextureStore* textures = nullptr;
@@ -56,16 +58,14 @@ void make_current(ImFont* font, float scale) {
 
 }  // namespace
 
-WidgetColours default_widget_colours() {
-  return {IM_COL32(0x15, 0x16, 0x1e, 0xff), IM_COL32(0x28, 0x2a, 0x36, 0xff),
-          IM_COL32(0x36, 0x38, 0x47, 0xff), IM_COL32(0x2b, 0x2d, 0x3a, 0xff),
-          IM_COL32(0xe6, 0xe7, 0xf0, 0xff), IM_COL32(0x8e, 0x90, 0xa6, 0xff),
-          IM_COL32(0x5f, 0x61, 0x75, 0xff), IM_COL32(0xff, 0x8a, 0x5c, 0xff),
-          IM_COL32(0xff, 0xa2, 0x7d, 0xff)};
+WidgetColours widget_colours() {
+  const Palette p = current_palette();
+  return {to_imgui_u32(p[kWindowBackground]), to_imgui_u32(p[kSurface2]),
+          to_imgui_u32(p[kSurface3]),         to_imgui_u32(p[kSurface4]),
+          to_imgui_u32(p[kText]),             to_imgui_u32(p[kMutedText]),
+          to_imgui_u32(p[kFaintText]),        to_imgui_u32(p[kAccent]),
+          to_imgui_u32(p[kAccentLight])};
 }
-
-WidgetColours widget_colours() { return host().colours; }
-void set_widget_colours(const WidgetColours& colours) { host().colours = colours; }
 
 void register_widget_font(ImFont* font) {
   auto& fonts = host().fonts;

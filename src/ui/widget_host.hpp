@@ -12,7 +12,8 @@
 
 namespace kr::ui {
 
-// The palette entries the widgets draw with, copied from the current palette.
+// The palette entries the widgets draw with, copied from the current palette
+// of the process theme.
 struct WidgetColours {
   ImU32 window_background;  // entry 0
   ImU32 surface2;           // entry 2
@@ -25,11 +26,9 @@ struct WidgetColours {
   ImU32 accent_lighter;     // entry 9
 };
 
-// The kestrova dark entries.
-WidgetColours default_widget_colours();
-// The colours in force, copied on every call.
+// The colours in force, copied from `current_palette()` on every call (the
+// palette's lock is held only for the copy).
 WidgetColours widget_colours();
-void set_widget_colours(const WidgetColours& colours);
 
 inline constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
 inline constexpr ImU32 kBlack = IM_COL32(0, 0, 0, 255);
