@@ -92,6 +92,31 @@ class GalleryWindow {
     return read_back(std::move(name), width, height);
   }
 
+  // Shows `body` in the window and reads the window's rectangle off the
+  // desktop once the picture is there.
+  Result<Page> screenshot(std::string name, int width, int height, const std::function<void()>& body,
+                          const platform::ScreenshotService& screen) {
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    for (int attempt = 0; attempt < 50; ++attempt) {
+      draw(body, {});
+      SDL_GL_SwapWindow(window_);
+      glFinish();
+      SDL_Delay(20);
+      auto shot = screen.capture_display_screenshot(x, y, width, height);
+      if (!shot) return fail_with("The desktop could not be read for the gallery's screenshot.");
+      // The window background's colour in the middle of the first cell's gap
+      // means the frame is on the screen.
+      const ImVec4 clear = to_imgui_vec4(current_palette()[kWindowBackground]);
+      const std::uint8_t* corner = shot->rgba.data();
+      if (std::abs(corner[0] - static_cast<int>(clear.x * 255 + 0.5f)) <= 2 && attempt >= 2) {
+        return Page{std::move(name), shot->width, shot->height, std::move(shot->rgba)};
+      }
+    }
+    return fail_with("The gallery window never showed on the desktop.");
+  }
+
   void draw(const std::function<void()>& body, Pointer pointer) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) ImGui_ImplSDL2_ProcessEvent(&event);
@@ -384,10 +409,15 @@ Page states_page(GalleryWindow& window) {
 
 }  // namespace
 
-Result<std::vector<Page>> render_gallery(const std::string& video_driver) {
+Result<std::vector<Page>> render_gallery(const std::string& video_driver,
+                                         const platform::ScreenshotService* screen) {
   KR_TRY_ASSIGN(auto window, GalleryWindow::open(video_driver));
   std::vector<Page> pages;
   pages.push_back(window->capture("icons", 988, 616, icons_page));
+  if (screen != nullptr) {
+    KR_TRY_ASSIGN(Page shot, window->screenshot("icons-on-screen", 988, 616, icons_page, *screen));
+    pages.push_back(std::move(shot));
+  }
   WidgetValues values;
   pages.push_back(window->capture("widgets", 1000, 1000, [&] { widgets_page(values); }));
   pages.push_back(states_page(*window));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "platform/screenshots.hpp"
 
 namespace kr::ui::gallery {
 
@@ -19,9 +20,12 @@ struct Page {
 };
 
 // Opens a window on SDL's `video_driver` ("offscreen", "x11"), draws the
-// pages and closes it again. Fails with a sentence when SDL, the window or
-// its GL context cannot be made.
-Result<std::vector<Page>> render_gallery(const std::string& video_driver);
+// pages and closes it again. With `screen`, the icons page is also taken as
+// the desktop shows it (a screenshot of the window), as the page
+// "icons-on-screen". Fails with a sentence when SDL, the window or its GL
+// context cannot be made, or the screen cannot be read.
+Result<std::vector<Page>> render_gallery(const std::string& video_driver,
+                                         const platform::ScreenshotService* screen = nullptr);
 
 // How far two pictures are apart: the share of pixels where any channel
 // differs by more than `channel_tolerance`. Pictures of different sizes

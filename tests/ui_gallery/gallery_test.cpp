@@ -31,15 +31,18 @@ bool write_png(const std::filesystem::path& path, const Page& page) {
       .has_value();
 }
 
-void expect_goldens(const std::string& driver) {
-  auto pages = render_gallery(driver);
+void expect_goldens(const std::string& driver, const platform::ScreenshotService* screen = nullptr) {
+  auto pages = render_gallery(driver, screen);
   ASSERT_TRUE(pages.has_value()) << pages.error().text();
-  ASSERT_EQ(pages->size(), 3u);
+  ASSERT_EQ(pages->size(), screen != nullptr ? 4u : 3u);
   const bool rewrite = std::getenv("KR_WRITE_GOLDEN") != nullptr;
   for (const Page& page : *pages) {
     SCOPED_TRACE(page.name);
-    const auto golden_path = kGoldens / (page.name + ".png");
+    // The screenshot shows the icons page as the desktop does.
+    const std::string golden_name = page.name == "icons-on-screen" ? "icons" : page.name;
+    const auto golden_path = kGoldens / (golden_name + ".png");
     if (rewrite) {
+      if (golden_name != page.name) continue;
       ASSERT_TRUE(write_png(golden_path, page));
       continue;
     }
@@ -50,10 +53,11 @@ void expect_goldens(const std::string& driver) {
     ASSERT_TRUE(golden.has_value());
     Page expected{page.name, golden->width, golden->height,
                   std::vector<std::uint8_t>(golden->pixels.begin(), golden->pixels.end())};
+    // This run's pictures stay in the build folder for a look.
+    const auto actual = std::filesystem::current_path() / "ui_gallery" / driver / (page.name + ".png");
+    write_png(actual, page);
     const double share = differing_share(page, expected, kChannelTolerance);
     if (share > kDifferingShare) {
-      const auto actual = std::filesystem::current_path() / "ui_gallery" / driver / (page.name + ".png");
-      write_png(actual, page);
       ADD_FAILURE() << share * 100 << " % of the pixels differ from " << golden_path
                     << "; this run's picture is " << actual;
     }
@@ -64,8 +68,8 @@ TEST(UiGallery, MatchesTheGoldensOnTheOffscreenDriver) { expect_goldens("offscre
 
 TEST(UiGalleryLive, MatchesTheGoldensInAnXWindow) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  (void)services;
-  expect_goldens("x11");
+  const auto screen = platform::x11_screenshot_service(services.display);
+  expect_goldens("x11", screen.get());
 }
 
 }  // namespace
