@@ -22,41 +22,72 @@ TEST(Buttons, SizesMatchTheirLayout) {
   Response with_chevron;
   Response entry;
   Response tool;
+  Response pill;
   ui.frame([&] {
     icon = icon_button(IconKind::Folder, 13, "Projects", kWhite);
     plain = icon_label_button(IconKind::Text, "Text", false);
-    with_chevron = icon_label_button(IconKind::Text, "Text tools", true);
+    ImGui::PushID(1);
+    with_chevron = icon_label_button(IconKind::Text, "Text", true);
+    ImGui::PopID();
     entry = icon_menu_entry(IconKind::Plus, "New");
     tool = tool_button(IconKind::Scissors, false, "Split");
+    pill = pill_button("Ask");
   });
+  // The copy button's confirmation is the same 25 by 21.
   EXPECT_EQ(icon.size().x, 25);
   EXPECT_EQ(icon.size().y, 21);
   EXPECT_EQ(plain.size().y, 32);
-  // Same label width plus the chevron's 18 points.
-  WidgetDriver other;
-  Response a;
-  Response b;
-  other.frame([&] {
-    a = icon_label_button(IconKind::Text, "Same", false);
-    b = icon_label_button(IconKind::Text, "Same##chevron", true);
-  });
-  (void)with_chevron;
+  EXPECT_EQ(with_chevron.size().x - plain.size().x, 18);
   EXPECT_EQ(entry.size().x, 32);
   EXPECT_EQ(entry.size().y, 32);
   EXPECT_EQ(tool.size().x, 40);
   EXPECT_EQ(tool.size().y, 40);
-  // "Same##chevron" is measured by its whole text; compare two equal labels
-  // under different ids instead.
-  WidgetDriver third;
-  Response c;
-  Response d;
-  third.frame([&] {
-    c = icon_label_button(IconKind::Text, "Same", false);
-    ImGui::PushID(1);
-    d = icon_label_button(IconKind::Text, "Same", true);
-    ImGui::PopID();
+  EXPECT_EQ(pill.size().y, 22);
+}
+
+TEST(Buttons, ADisabledPrimaryButtonKeepsItsShapeWithTheSurfaceFill) {
+  WidgetDriver ui;
+  const WidgetColours c = widget_colours();
+  Response enabled;
+  Response disabled;
+  ui.frame([&] { enabled = primary_button("Export"); });
+  EXPECT_GT(ui.count_colour(c.accent), 0);
+  EXPECT_GE(enabled.size().y, 32);
+  ui.frame([&] {
+    ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+    ImGui::BeginDisabled();
+    disabled = primary_button("Export");
+    ImGui::EndDisabled();
+    ImGui::PopStyleVar();
   });
-  EXPECT_EQ(d.size().x - c.size().x, 18);
+  EXPECT_EQ(ui.count_colour(c.accent), 0);
+  EXPECT_GT(ui.count_colour(c.surface3), 0);
+  EXPECT_EQ(disabled.size().x, enabled.size().x);
+  EXPECT_EQ(disabled.size().y, enabled.size().y);
+}
+
+TEST(ScopedFontSize, NestedSizesComeBackExactly) {
+  WidgetDriver ui;
+  float outer = 0;
+  float inner = 0;
+  float after = 0;
+  float outside = 0;
+  ui.frame([&] {
+    {
+      const ScopedFontSize size(20);
+      outer = ImGui::GetFontSize();
+      {
+        const ScopedFontSize small(11);
+        inner = ImGui::GetFontSize();
+      }
+      after = ImGui::GetFontSize();
+    }
+    outside = ImGui::GetFontSize();
+  });
+  EXPECT_FLOAT_EQ(outer, 20);
+  EXPECT_FLOAT_EQ(inner, 11);
+  EXPECT_FLOAT_EQ(after, 20);
+  EXPECT_FLOAT_EQ(outside, 13);  // the toolkit's own font
 }
 
 TEST(Buttons, AnActiveHoveredToolButtonLooksActive) {
