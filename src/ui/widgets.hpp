@@ -21,6 +21,8 @@ struct Response {
   bool hovered = false;
   bool clicked = false;
   bool changed = false;
+  bool focused = false;     // text edits: the keyboard focus is on it
+  bool lost_focus = false;  // text edits: the focus left it this frame
 
   ImVec2 size() const { return {max.x - min.x, max.y - min.y}; }
 };

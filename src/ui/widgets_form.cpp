@@ -33,6 +33,8 @@ Response item_response(bool clicked) {
   r.max = ImGui::GetItemRectMax();
   r.hovered = ImGui::IsItemHovered();
   r.clicked = clicked;
+  r.focused = ImGui::IsItemActive();
+  r.lost_focus = ImGui::IsItemDeactivated();
   return r;
 }
 

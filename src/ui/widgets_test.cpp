@@ -183,6 +183,10 @@ TEST(TextField, ShowsTheFocusStrokeFromTheFrameAfterItGainsFocus) {
   ui.io().MouseDown[0] = false;
   ui.frame(draw);
   EXPECT_GT(ui.count_colour(c.accent), 0);
+  EXPECT_TRUE(field.focused);
+  // A click elsewhere takes the focus away.
+  ui.click({1000, 700}, draw);
+  EXPECT_FALSE(field.focused);
 }
 
 // The mean x of the vertices in `colour`, or −1 without any.
