@@ -1,0 +1,46 @@
+#pragma once
+// The Dear ImGui style made from a palette, and the shadows that windows and
+// menus cast (Dear ImGui draws no shadows of its own; `paint_shadow` does).
+
+#include <imgui.h>
+
+#include "ui/theme.hpp"
+
+namespace kr::ui {
+
+// Corner radii in points.
+inline constexpr float kWindowRounding = 14.0f;
+inline constexpr float kMenuRounding = 8.0f;
+inline constexpr float kWidgetRounding = 7.0f;
+
+// A soft shadow under a rounded rectangle: moved down by `offset_y`, spread
+// over `blur` points, in `colour`.
+struct Shadow {
+  float offset_y = 0;
+  float blur = 0;
+  float spread = 0;
+  Rgba8 colour;
+
+  friend bool operator==(const Shadow&, const Shadow&) = default;
+};
+
+// Windows: 8 points down, blur 32, black at alpha 120 (dark palette) or 50.
+Shadow window_shadow(const Palette& palette);
+// Menus and pop-ups: 4 points down, blur 14, black at alpha 90 or 40.
+Shadow menu_shadow(const Palette& palette);
+
+// The palette colour as Dear ImGui's packed colour and as its float colour.
+ImU32 to_imgui_u32(Rgba8 colour);
+ImVec4 to_imgui_vec4(Rgba8 colour);
+
+// The style of a palette: Dear ImGui's dark or light base style (by the dark
+// flag) with the palette's background, surface, text and accent colours for
+// its fills, borders and selection, the corner radii above and sizes in
+// points.
+ImGuiStyle theme_style(const Palette& palette);
+
+// Paints `shadow` under the rectangle `min`..`max` with corner radius
+// `rounding` into `draw_list`, as layers of fading rounded rectangles.
+void paint_shadow(ImDrawList* draw_list, ImVec2 min, ImVec2 max, float rounding, const Shadow& shadow);
+
+}  // namespace kr::ui
