@@ -19,13 +19,19 @@
 //   ... every frame: for (ShareMessage& m : receiver.drain()) ...;
 //   ... to stop: cancel.cancel();   // the job ends with "cancelled"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <string>
 #include <variant>
 
 #include "core/jobs.hpp"
 #include "export/export_records.hpp"
+
+namespace kr::media {
+struct MediaInfo;
+}
 
 namespace kr::export_ {
 
@@ -68,6 +74,16 @@ struct ShareVideoInfo {
   std::uint64_t duration_ms = 0;
   friend bool operator==(const ShareVideoInfo&, const ShareVideoInfo&) = default;
 };
+
+// What a share states about an exported video, from its probe: the size of
+// the first stream of type "video" (0 for what it does not state), and the
+// duration of the container, else of the first stream that states one, in
+// whole milliseconds (0 when none is stated or it is no number).
+ShareVideoInfo share_video_info(const media::MediaInfo& probe);
+
+// The name of the temporary render of a share made at `now`: the nanoseconds
+// since 1970 in decimal and ".mp4" ("0.mp4" before 1970).
+std::string share_render_name(std::chrono::system_clock::time_point now);
 
 // Runs `job` to its end: any number of `ShareProgress`, then one `ShareDone`,
 // each followed by `job.repaint`. A send nobody receives any more is
