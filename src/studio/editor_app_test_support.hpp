@@ -43,7 +43,10 @@ class EditorApp {
       editor.dirty = false;
       editor.preview_stale = false;
     };
-    app.services.start_append_job = [this](AppendJob job) { appends.push_back(job.added_path); };
+    app.services.start_append_job = [this](AppendJob job) {
+      appends.push_back(job.added_path);
+      open_replies.push_back(std::move(job.reply));
+    };
     app.services.start_open_job = [this](OpenJobStart start) {
       opens.push_back(start.path);
       auto [reply, answer] = core::make_reply<OpenOutcome>();
@@ -77,6 +80,7 @@ class EditorApp {
   int saves = 0;
   std::vector<fs::path> appends;  // what append jobs were started for
   std::vector<fs::path> opens;    // what open jobs were started for
+  // The jobs' answers, kept unsent so that the loading screen waits.
   std::vector<core::ReplySender<OpenOutcome>> open_replies;
 };
 

@@ -158,6 +158,7 @@ FrameHooks::Step share_jobs_step(std::shared_ptr<ShareJobs> shares, ShareService
   return [shares = std::move(shares), services = std::move(services)](App& app, Frame& frame) {
     ShareServices used = services;
     if (!used.save_editor) used.save_editor = app.services.save_editor;
+    if (!used.start_worker) used.start_worker = export_::spawn_share_worker;
     if (EditorState* editor = app.editor()) start_share_job(*shares, *editor, used, frame.host.repaint_handle());
     poll_share_jobs(*shares, app.editor(), used, frame.host);
   };
