@@ -1,6 +1,8 @@
 #include "studio/share_jobs.hpp"
 
+#include <chrono>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -174,6 +176,28 @@ TEST_F(ShareJobsApp, AWorkerThatVanishesIsReported) {
   EXPECT_FALSE(shell.editor().share_progress);
   EXPECT_TRUE(shares->jobs.empty());
   EXPECT_EQ(shell.host.repaint_after, std::nullopt);
+}
+
+TEST(ShareJobs, TheProgramsWorkerRunsAndItsFailureIsNotified) {
+  // The real worker, given an exported video that is not there: it ends at
+  // once with its own message, which is notified under the project's title.
+  testing::EditorApp shell;
+  platform::FakeNotifier notifier;
+  ShareServices services;
+  services.notifier = &notifier;
+  shell.app.hooks.share_jobs = share_jobs_step(std::make_shared<ShareJobs>(), std::move(services));
+  shell.editor().share_request = EditorShareRequest{shell.folder / "missing.mp4"};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (notifier.shown.empty() && std::chrono::steady_clock::now() < deadline) {
+    shell.frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_EQ(notifier.shown.size(), 1u);
+  EXPECT_EQ(notifier.shown[0].title, "Share link failed");
+  EXPECT_TRUE(notifier.shown[0].body.starts_with("\u201cTrip\u201d: Could not read the exported video: "))
+      << notifier.shown[0].body;
+  EXPECT_TRUE(shell.editor().notice->text.starts_with("Share link failed: Could not read the exported video: "));
+  EXPECT_EQ(shell.saves, 1);
 }
 
 }  // namespace
