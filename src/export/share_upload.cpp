@@ -40,14 +40,21 @@ std::string package_project_id(const fs::path& package) {
   return std::move(files->project.id);
 }
 
-// The package's preview image, rendered first when no regular file is there.
-fs::path poster_source(const fs::path& package) {
-  const fs::path png = package / "QuickLook" / "Preview.png";
+bool is_plain_file(const fs::path& path) {
   std::error_code error;
-  if (!fs::is_regular_file(fs::symlink_status(png, error))) {
+  return fs::is_regular_file(fs::symlink_status(path, error));
+}
+
+// The package's preview image, rendered first when no regular file is there;
+// none when there is still none. A link is never followed: it could lead the
+// poster out of the package.
+std::optional<fs::path> poster_source(const fs::path& package) {
+  const fs::path png = package / "QuickLook" / "Preview.png";
+  if (!is_plain_file(png)) {
     if (auto rendered = session::render_package_preview(package); !rendered)
       share_log()->info("no preview image for the poster: {}", rendered.error().chain());
   }
+  if (!is_plain_file(png)) return std::nullopt;
   return png;
 }
 
@@ -92,13 +99,14 @@ std::optional<std::string> put_video(const net::Client& client, const std::strin
   // Also stops the wait for the server's answer once the body is sent.
   request.cancelled = [cancel] { return cancel.is_cancelled(); };
   auto answer = client.send(std::move(request));
-  if (cancel.is_cancelled()) return std::string(kCancelledText);
+  const bool refused = answer && (answer->status() < 200 || answer->status() >= 300);
+  if ((!answer || refused) && cancel.is_cancelled()) return std::string(kCancelledText);
   if (!answer) {
     share_log()->warn("the video upload stopped: {}", answer.error().display());
     return "The upload stopped (" + std::string(answer.error().kind_name()) +
            "). Check your connection and try again.";
   }
-  if (answer->status() < 200 || answer->status() >= 300)
+  if (refused)
     return "The upload was refused (" + std::to_string(answer->status()) + "). Try sharing again.";
   share_log()->info("uploaded the video ({} bytes)", size);
   return std::nullopt;
@@ -195,7 +203,8 @@ Result<ShareLinks, std::string> share_upload(const fs::path& package, const fs::
   const std::uint64_t size = fs::file_size(video, error);
   if (error) return fail("The rendered video is missing: " + error.message());
 
-  const std::optional<std::string> poster = share_poster_jpeg(poster_source(package));
+  const std::optional<fs::path> preview = poster_source(package);
+  const std::optional<std::string> poster = preview ? share_poster_jpeg(*preview) : std::nullopt;
   std::optional<std::uint64_t> poster_bytes;
   if (poster) poster_bytes = poster->size();
 

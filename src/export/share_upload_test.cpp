@@ -205,8 +205,13 @@ TEST(ShareUpload, MissingVideoAndPoster) {
   ShareServer share;
   // A folder where the video must be; a package that is no package, so no
   // preview can be rendered: the share goes on without a poster.
+  // Its preview is a link to a picture outside the package, which is never
+  // followed.
   fs::create_directories(folder / "video.mp4");
-  fs::create_directories(folder / "Empty.kestrova");
+  package_with_preview(folder / "Outside");
+  fs::create_directories(folder / "Empty.kestrova" / "QuickLook");
+  fs::create_symlink(folder / "Outside" / "QuickLook" / "Preview.png",
+                     folder / "Empty.kestrova" / "QuickLook" / "Preview.png");
   const Uploaded missing = upload(folder / "Empty.kestrova", folder / "video.mp4");
   ASSERT_FALSE(missing.result);
   EXPECT_TRUE(missing.result.error().starts_with("The rendered video is missing: ")) << missing.result.error();

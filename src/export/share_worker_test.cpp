@@ -111,7 +111,7 @@ TEST(ShareWorker, SharesAnExportedVideoAsItIs) {
   const auto requests = share.server.requests();
   EXPECT_EQ(requests[2].body, bytes);
   EXPECT_EQ(core::read_file(video).value(), bytes) << "the export stays as it was";
-  EXPECT_EQ(create_member(share, "project"), "\"TestProj01\"");
+  EXPECT_EQ(create_member(share, "project"), "\"" + session::testing::showcase_project(kSpec).id + "\"");
   EXPECT_EQ(create_member(share, "bytes"), std::to_string(bytes.size()));
   EXPECT_EQ(create_member(share, "width"), "320");
   EXPECT_EQ(create_member(share, "height"), "180");
@@ -127,8 +127,8 @@ TEST(ShareWorker, SharesAnExportedVideoAsItIs) {
   ASSERT_TRUE(preview_image && poster);
   EXPECT_EQ(poster->width, preview_image->width);
   EXPECT_EQ(poster->height, preview_image->height);
-  const fs::path look = session::testing::picture_folder() / "share-poster.jpg";
-  ASSERT_TRUE(core::atomic_write(look, requests[1].body));
+  const fs::path look = session::testing::picture_folder() / "share-poster.png";
+  ASSERT_TRUE(kr::test::write_rgba_png(look, poster->pixels, poster->width, poster->height));
   std::printf("share poster: %s\n", look.c_str());
 }
 
@@ -166,7 +166,9 @@ TEST(ShareWorker, RendersUploadsAndLeavesNothingInTheShareFolder) {
   ASSERT_EQ(puts.size(), 1u);
   const fs::path uploaded = folder / "uploaded.mp4";
   ASSERT_TRUE(core::atomic_write(uploaded, puts[0].body));
-  EXPECT_EQ(ffprobe(uploaded, "stream=codec_name"), "h264\naac\n");
+  // The chapters travel as the MP4's data stream.
+  EXPECT_EQ(ffprobe(uploaded, "stream=codec_name"), "h264\naac\nbin_data\n");
+  EXPECT_NE(ffprobe(uploaded, "chapter=start_time:chapter_tags=title").find("Settings"), std::string::npos);
   const std::string width_height = ffprobe(uploaded, "stream=width,height");
   const std::string width = width_height.substr(0, width_height.find(','));
   EXPECT_EQ(width_height.substr(width.size(), 5), ",360\n") << width_height;
