@@ -3,7 +3,8 @@
 // tests of the shell's frame steps: a package on disk around a short
 // generated recording, opened with the test GPU, per-user folders private
 // to the test. The services that would start jobs or save are replaced by
-// recorders.
+// recorders. Unlike `AppFixture` it skips `create_app`, so the App starts
+// straight on the editor.
 
 #include <filesystem>
 #include <memory>
@@ -18,20 +19,12 @@
 #include "session/edit_session.hpp"
 #include "session/package_test_support.hpp"
 #include "studio/app.hpp"
+#include "studio/app_test_support.hpp"
 #include "studio/testing/fake_app_host.hpp"
 
 namespace kr::studio::testing {
 
 namespace fs = std::filesystem;
-
-// A short recording without camera or sound, shared between test runs.
-inline kr::test::RecordingSpec small_recording_spec() {
-  kr::test::RecordingSpec spec;
-  spec.session_ms = {500};
-  spec.preset = "ultrafast";
-  spec.microphone = false;
-  return spec;
-}
 
 class EditorApp {
  public:
@@ -53,7 +46,7 @@ class EditorApp {
       open_replies.push_back(std::move(reply));
       return std::move(answer);
     };
-    package = session::testing::write_package(folder / name, small_recording_spec());
+    package = session::testing::write_package(folder / name, small_recording());
     open_editor(package);
   }
 

@@ -138,7 +138,7 @@ TEST_F(ShareJobsApp, AShareEndingAfterTheEditorWasLeftStillNotifies) {
   ask_share(std::nullopt, export_::VideoDetails{"First", "", {}, false});
   shell.frame();
   // Another project opens in the meantime, and is shared too.
-  const fs::path other = session::testing::write_package(shell.folder / "Other.kestrova", testing::small_recording_spec());
+  const fs::path other = session::testing::write_package(shell.folder / "Other.kestrova", testing::small_recording());
   shell.open_editor(other);
   ask_share(std::nullopt, export_::VideoDetails{"Second", "", {}, false});
   shell.frame();
