@@ -6,12 +6,12 @@
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
 
 #include "core/files.hpp"
-#include "core/testing/temp_folder.hpp"
 #include "export/share_test_support.hpp"
 #include "export/share_upload.hpp"
 #include "render/image.hpp"
@@ -20,6 +20,23 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace kr;
+
+// A scratch folder of this process, removed with what it holds.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(const std::string& name)
+      : path_(fs::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    fs::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
 
 std::string pattern_bytes(std::size_t size) {
   std::string bytes(size, '\0');
@@ -37,7 +54,7 @@ void put(benchmark::State& state, const net::Client& client, net::Request reques
 // reader, progress reported per whole percent.
 void BM_UploadVideoFromDisk(benchmark::State& state) {
   const auto size = std::size_t(state.range(0));
-  test::TempFolder folder("kr-share-bench");
+  ScratchFolder folder("kr-share-bench");
   const fs::path video = folder / "video.mp4";
   if (!core::atomic_write(video, pattern_bytes(size))) return state.SkipWithError("no video file");
   export_::testing::ShareServer share;
@@ -83,7 +100,7 @@ void BM_PosterFromPreview(benchmark::State& state) {
   const std::uint32_t width = 1920, height = 1080;
   std::vector<std::uint8_t> rgba(std::size_t(width) * height * 4);
   for (std::size_t i = 0; i < rgba.size(); ++i) rgba[i] = std::uint8_t(i % 4 == 3 ? 255 : (i * 7) / 4099);
-  test::TempFolder folder("kr-share-bench");
+  ScratchFolder folder("kr-share-bench");
   auto png = render::encode_png_rgba(rgba, width, height);
   const fs::path path = folder / "Preview.png";
   if (!png || !core::atomic_write(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size())))

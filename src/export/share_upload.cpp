@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/json/json_pointer.hpp"
 #include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "net/backend.hpp"
@@ -58,15 +59,8 @@ std::optional<fs::path> poster_source(const fs::path& package) {
   return png;
 }
 
-// A member of an object, or null when `value` is no object or lacks it.
-const Json* member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  auto found = value.find(key);
-  return found == value.end() ? nullptr : &*found;
-}
-
-std::optional<std::string> text_member(const Json& value, std::string_view key) {
-  const Json* found = member(value, key);
+std::optional<std::string> text_at(const Json& value, std::string_view pointer) {
+  const Json* found = core::json_pointer_find(value, pointer);
   if (!found || !found->is_string()) return std::nullopt;
   return found->get_ref<const std::string&>();
 }
@@ -211,25 +205,25 @@ Result<ShareLinks, std::string> share_upload(const fs::path& package, const fs::
   KR_TRY_ASSIGN(const Json created,
                 call_share_function(share_create_request(package_project_id(package), details, size, info,
                                                          poster_bytes)));
-  const std::optional<std::string> id = text_member(created, "id");
+  const std::optional<std::string> id = text_at(created, "/id");
   if (!id) return fail(std::string("The share server sent no link id."));
-  const Json* upload = member(created, "upload");
-  const std::optional<std::string> video_address = upload ? https_address(member(*upload, "video")) : std::nullopt;
+  const std::optional<std::string> video_address = https_address(core::json_pointer_find(created, "/upload/video"));
   if (!video_address) return fail(std::string("The share server sent no upload address."));
 
   const net::Client client(share_upload_client_settings());
   if (poster)
-    if (auto poster_address = https_address(member(*upload, "poster"))) put_poster(client, *poster_address, *poster);
+    if (auto poster_address = https_address(core::json_pointer_find(created, "/upload/poster")))
+      put_poster(client, *poster_address, *poster);
   if (auto failed = put_video(client, *video_address, video, size, cancel, progress)) return fail(std::move(*failed));
 
   KR_TRY_ASSIGN(const Json completed, call_share_function(Json{{"action", "complete"}, {"id", *id}}));
-  const std::optional<std::string> url = https_address(member(completed, "url"));
+  const std::optional<std::string> url = https_address(core::json_pointer_find(completed, "/url"));
   if (!url) return fail(std::string("The share server sent no link."));
 
   ShareLinks links{*url, std::nullopt, std::nullopt};
   if (auto files = call_share_function(Json{{"action", "get"}, {"id", *id}})) {
-    links.video = https_address(member(*files, "video"));
-    links.poster = https_address(member(*files, "poster"));
+    links.video = https_address(core::json_pointer_find(*files, "/video"));
+    links.poster = https_address(core::json_pointer_find(*files, "/poster"));
   }
   share_log()->info("shared {} as a link", package.filename().string());
   return links;

@@ -197,9 +197,17 @@ TEST(ShareWorker, FailuresBeforeAnyUpload) {
   const ShareRender render{30, 0.75, 120, false};
 
   ASSERT_TRUE(core::atomic_write(folder / "broken.mp4", "no video"));
-  EXPECT_TRUE(run_share(package, ShareExisting{folder / "broken.mp4"})
-                  .error()
-                  .starts_with("Could not read the exported video: "));
+  {
+    // On its own thread, as the application starts it.
+    auto [sender, receiver] = core::make_channel<ShareMessage>();
+    spawn_share_worker({std::move(sender), package, kDetails, ShareExisting{folder / "broken.mp4"}, {}, {}});
+    auto message = receiver.recv();
+    ASSERT_TRUE(message && std::holds_alternative<ShareDone>(*message));
+    const auto* failed = std::get_if<ShareFailed>(&std::get<ShareDone>(*message).result);
+    ASSERT_TRUE(failed);
+    EXPECT_TRUE(failed->message.starts_with("Could not read the exported video: ")) << failed->message;
+    EXPECT_FALSE(receiver.recv()) << "Done is the last message";
+  }
 
   {
     kr::test::ScopedEnv no_home("HOME", std::nullopt);
