@@ -55,16 +55,15 @@ Json all_tool_definitions() {
 }
 
 void push_user_content(std::vector<Json>& conversation, std::vector<Json> blocks) {
-  if (!conversation.empty()) {
+  if (!conversation.empty() && conversation.back().is_object()) {
     Json& last = conversation.back();
-    if (last.is_object()) {
-      const auto role = last.find("role");
-      const auto content = last.find("content");
-      if (role != last.end() && role->is_string() && role->get_ref<const std::string&>() == "user" &&
-          content != last.end() && content->is_array()) {
-        for (Json& block : blocks) content->push_back(std::move(block));
-        return;
-      }
+    const auto role = last.find("role");
+    const auto content = last.find("content");
+    const bool from_user = role != last.end() && role->is_string() &&
+                           role->get_ref<const std::string&>() == "user";
+    if (from_user && content != last.end() && content->is_array()) {
+      for (Json& block : blocks) content->push_back(std::move(block));
+      return;
     }
   }
   Json message = Json::object();
@@ -83,8 +82,8 @@ void fail_tool_calls(std::vector<Json>& conversation, std::span<const Json> tool
   for (const Json& call : tool_calls) {
     Json block = Json::object();
     block["type"] = "tool_result";
-    const auto id = call.is_object() ? call.find("id") : call.end();
-    block["tool_use_id"] = (call.is_object() && id != call.end()) ? *id : Json();
+    const auto id = call.find("id");
+    block["tool_use_id"] = id != call.end() ? *id : Json();
     block["content"] = reason;
     block["is_error"] = true;
     blocks.push_back(std::move(block));
