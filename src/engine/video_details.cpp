@@ -172,13 +172,15 @@ std::vector<std::string> frequent_words(std::string_view transcript) {
   return {kept.begin(), kept.end()};
 }
 
-constexpr std::array<std::string_view, 3> kDoubleQuotes{"\"", "\u201C", "\u201D"};
+// The space among them: quotes that stand apart (" \u201C Title \u201D ") go too.
+constexpr std::array<std::string_view, 4> kStrippedAtEnds{"\"", "\u201C", "\u201D", " "};
 
-// `text` without the straight and curly double quotes standing at its ends.
+// `text` without the straight and curly double quotes standing at its ends,
+// and the (collapsed) spaces between them.
 std::string_view strip_double_quotes(std::string_view text) {
   for (bool stripped = true; stripped;) {
     stripped = false;
-    for (std::string_view quote : kDoubleQuotes) {
+    for (std::string_view quote : kStrippedAtEnds) {
       if (text.starts_with(quote)) {
         text.remove_prefix(quote.size());
         stripped = true;
@@ -187,7 +189,7 @@ std::string_view strip_double_quotes(std::string_view text) {
   }
   for (bool stripped = true; stripped;) {
     stripped = false;
-    for (std::string_view quote : kDoubleQuotes) {
+    for (std::string_view quote : kStrippedAtEnds) {
       if (text.ends_with(quote)) {
         text.remove_suffix(quote.size());
         stripped = true;
