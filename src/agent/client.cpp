@@ -134,7 +134,7 @@ std::string agent_request_envelope(std::string_view device_id, const Json& reque
   std::string out = "{\"device\":";
   core::append_json_string(out, device_id);
   out += ",\"request\":";
-  out += core::write_json_compact(request);
+  core::append_json_compact(out, request);
   out.push_back('}');
   return out;
 }
