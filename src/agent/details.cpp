@@ -30,19 +30,6 @@ constexpr std::string_view kNoTranscript = "(no transcript: nothing is said, or 
 constexpr std::size_t kMaxTagChars = 60;
 constexpr std::size_t kMaxTagsTotal = 500;
 
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) core::next_code_point(text, i);
-  return count;
-}
-
-// The first `max_chars` characters of `text` (all of it when shorter).
-std::string_view char_prefix(std::string_view text, std::size_t max_chars) {
-  std::size_t i = 0;
-  for (std::size_t count = 0; count < max_chars && i < text.size(); ++count) core::next_code_point(text, i);
-  return text.substr(0, i);
-}
-
 std::string_view trimmed(std::string_view text) {
   return core::is_valid_utf8(text) ? core::trim_unicode_white_space(text) : text;
 }
@@ -55,7 +42,7 @@ std::string whole_seconds(double duration_ms) {
 }
 
 std::string transcript_text(std::string_view transcript) {
-  const std::string_view cut = char_prefix(transcript, kDetailsTranscriptChars);
+  const std::string_view cut = core::utf8_char_prefix(transcript, kDetailsTranscriptChars);
   std::string text(cut);
   if (cut.size() < transcript.size()) text += kTranscriptCutMarker;
   if (trimmed(text).empty()) return std::string(kNoTranscript);
@@ -132,7 +119,7 @@ std::vector<std::string> accepted_tags(const Json& value) {
     if (!entry.is_string()) continue;
     const std::string_view tag = without_hashes(entry.get_ref<const std::string&>());
     if (tag.empty()) continue;
-    const std::size_t chars = char_count(tag);
+    const std::size_t chars = core::utf8_char_count(tag);
     if (chars > kMaxTagChars) continue;
     bool repeated = false;
     for (const std::string& earlier : tags) repeated = repeated || same_tag(earlier, tag);

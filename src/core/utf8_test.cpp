@@ -32,5 +32,13 @@ TEST(Utf8, WhiteSpaceWords) {
   EXPECT_EQ(split_whitespace_words("x\xE2\x80\x8By"), Words{"x\xE2\x80\x8By"});  // U+200B joins
 }
 
+TEST(Utf8, CharactersAreCountedAndCutWhole) {
+  EXPECT_EQ(utf8_char_count(""), 0u);
+  EXPECT_EQ(utf8_char_count("aÃ©â¬ð"), 4u);  // a é € 😀
+  EXPECT_EQ(utf8_char_prefix("aÃ©â¬", 2), "aÃ©");
+  EXPECT_EQ(utf8_char_prefix("ab", 5), "ab");
+  EXPECT_EQ(utf8_char_count("ÿþ"), 2u) << "an ill-formed byte counts as one";
+}
+
 }  // namespace
 }  // namespace kr::core
