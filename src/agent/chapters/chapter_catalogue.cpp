@@ -42,18 +42,19 @@ constexpr std::string_view kChapterDefinitions = R"json(
 )json";
 
 constexpr std::string_view kChapterObject = R"json(
-{"type": "object", "properties": {
+[{"type": "object", "properties": {
   "start_ms": {"type": "number", "description": "Where the chapter starts on the timeline, ms"},
   "title": {"type": "string", "description": "Short title, as it will read on YouTube"}
-}, "required": ["start_ms", "title"]}
+}, "required": ["start_ms", "title"]}]
 )json";
 
 }  // namespace
 
 Json chapter_tool_definitions() {
   Json definitions = tool_definitions_from_text("chapter", kChapterDefinitions);
-  const Json chapter = tool_definitions_from_text("chapter object", kChapterObject);
-  if (definitions.size() != 5 || !chapter.is_object()) return definitions;
+  const Json object = tool_definitions_from_text("chapter object", kChapterObject);
+  if (definitions.size() != 5 || object.size() != 1) return definitions;
+  const Json& chapter = object[0];
   definitions[1]["input_schema"]["properties"]["chapters"]["items"] = chapter;
   definitions[2]["input_schema"] = chapter;
   return definitions;
