@@ -34,10 +34,10 @@ TEST(Utf8, WhiteSpaceWords) {
 
 TEST(Utf8, CharactersAreCountedAndCutWhole) {
   EXPECT_EQ(utf8_char_count(""), 0u);
-  EXPECT_EQ(utf8_char_count("aÃ©â¬ð"), 4u);  // a é € 😀
-  EXPECT_EQ(utf8_char_prefix("aÃ©â¬", 2), "aÃ©");
+  EXPECT_EQ(utf8_char_count("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);  // a, e acute, euro, emoji
+  EXPECT_EQ(utf8_char_prefix("a\xC3\xA9\xE2\x82\xAC", 2), "a\xC3\xA9");
   EXPECT_EQ(utf8_char_prefix("ab", 5), "ab");
-  EXPECT_EQ(utf8_char_count("ÿþ"), 2u) << "an ill-formed byte counts as one";
+  EXPECT_EQ(utf8_char_count("\xFF\xFE"), 2u) << "an ill-formed byte counts as one";
 }
 
 }  // namespace
