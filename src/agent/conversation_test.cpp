@@ -304,6 +304,17 @@ TEST(AgentConversation, ARequestAfterAnErrorMergesIntoTheLeftUserMessage) {
   EXPECT_EQ(run.context.request_text, "second");
 }
 
+TEST(AgentConversation, AnAbandonedRequestEndsWithItsNotice) {
+  LoopRun run;
+  std::atomic<bool> abandon{true};
+  run.backend.control.abandon = &abandon;
+  run.backend.answer({Reply::json(R"({"content":[],"stop_reason":"end_turn"})")});
+  const std::vector<Json> conversation = run.run({});
+  EXPECT_EQ(run.lines(), std::vector<std::string>{"Notice " + std::string(kAgentRequestAbandoned)});
+  EXPECT_EQ(run.backend.tries(), 0u);
+  EXPECT_EQ(conversation.size(), 1u);
+}
+
 TEST(AgentConversation, UsageCountsOnlyNonNegativeIntegers) {
   EXPECT_EQ(read_usage(Json::object()), Usage{});
   EXPECT_EQ(read_usage(Json("x")), Usage{});
