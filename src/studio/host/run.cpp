@@ -35,10 +35,12 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   install_stand_in_screens(start.hooks);
   if (start.hooks.window_shape) start.native_window = window.native_window();
   start.repaint = window.repaint_handle();
+  if (options.configure) options.configure(start);
   std::unique_ptr<App> app = create_app(std::move(start));
   ui::apply_theme();
   if (options.prepare) options.prepare(*app, window);
   window.run(*app, options.frame_limit);
+  if (options.finished) options.finished(*app, window);
   return 0;
 }
 

@@ -20,9 +20,14 @@ struct RunOptions {
   // Stop after this many frames (tests, benchmarks); none: until the window
   // closes.
   std::optional<std::uint64_t> frame_limit;
+  // Called with what `create_app` is given, before it runs (tests replace
+  // services there).
+  std::function<void(AppStart&)> configure;
   // Called with the App and the host once both exist, before the first frame
-  // (tests and benchmarks fill hooks and look at the host).
+  // (tests and benchmarks fill hooks and look at the host), and after the
+  // last frame, before the window goes.
   std::function<void(App&, WindowHost&)> prepare;
+  std::function<void(App&, WindowHost&)> finished;
 };
 
 // The main window options of the program: titled "Kestrova", class

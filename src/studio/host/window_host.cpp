@@ -150,6 +150,8 @@ WindowHost::~WindowHost() {
 
 void WindowHost::run(App& app, std::optional<std::uint64_t> frame_limit) {
   while (!frame_limit || frames_drawn_ < *frame_limit) {
+    // A counted run draws frame after frame, input or not.
+    if (frame_limit) request_repaint();
     if (!run_one_frame(app)) return;
   }
 }

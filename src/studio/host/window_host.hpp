@@ -64,7 +64,8 @@ class WindowHost final : public AppHost {
   WindowHost& operator=(const WindowHost&) = delete;
 
   // Runs frames until the main window closes (the App's `on_exit` then runs)
-  // or, when `frame_limit` is set, until that many frames were drawn.
+  // or, when `frame_limit` is set, until that many frames were drawn (one
+  // after the other, without waiting for input).
   void run(App& app, std::optional<std::uint64_t> frame_limit = std::nullopt);
 
   // Waits for input or a requested frame, then draws one frame of `app`.
