@@ -288,7 +288,7 @@ void replace_screen(App& app, Screen next) {
 }
 
 void go_to_picker(App& app, Frame& frame) {
-  save_on_exit(app);
+  save_open_project_if_needed(app);
   PickerState fresh;
   run_step(app.services.refresh_capture_sources, fresh);
   replace_screen(app, PickerScreen{std::move(fresh)});

@@ -93,7 +93,8 @@ struct FrameHooks {
   Step tray;                // create, poll and apply the tray
   Step files;               // dropped and hovered files (may write the open request or start an append)
 
-  // The screens. The picker returns its action, the recording controls
+  // The screens. They draw and answer; they never replace the screen
+  // themselves (the frame carries their answer out). The picker returns its action, the recording controls
   // their outcome, the editor true when the user wants to leave the project,
   // the loading screen true when "Cancel" was clicked, the new-project
   // screen its answer.

@@ -72,10 +72,6 @@ void finish_with_project(App& app, Frame& frame, const fs::path& source, session
   }
 }
 
-// Saves the editor's project before a job when it needs saving and its folder
-// can still be reached.
-void save_before_job(App& app) { save_on_exit(app); }
-
 }  // namespace
 
 void drop_unreadable_recent_projects(Prefs& prefs) {
@@ -95,7 +91,7 @@ std::string open_failure_text(const fs::path& source, const JobError& error) {
 
 void start_open_job(App& app, Frame& frame, const fs::path& path) {
   app.loading_is_append = false;
-  save_before_job(app);
+  save_open_project_if_needed(app);
   JobProgress progress;
   OpenJobStart start{path, progress, frame.host.repaint_handle()};
   auto answer = app.services.start_open_job(std::move(start));
@@ -108,7 +104,7 @@ void start_open_job(App& app, Frame& frame, const fs::path& path) {
 void start_append_job(App& app, Frame& frame, const fs::path& path) {
   EditorState* editor = app.editor();
   if (editor == nullptr) return;
-  save_before_job(app);
+  save_open_project_if_needed(app);
   auto [reply, answer] = core::make_reply<OpenOutcome>();
   JobProgress progress;
   AppendJob job{std::move(reply),  editor->package_path(),     path, progress, app.append_notice,
@@ -141,7 +137,10 @@ void draw_loading_screen(App& app, Frame& frame) {
   LoadingScreen* loading = app.loading();
   if (loading == nullptr) return;
   const LoadingView view = loading_view(app, *loading);
-  if (app.hooks.draw_loading && app.hooks.draw_loading(app, frame, view)) loading->progress.cancel.cancel();
+  const bool cancel_clicked = app.hooks.draw_loading && app.hooks.draw_loading(app, frame, view);
+  loading = app.loading();
+  if (loading == nullptr) return;
+  if (cancel_clicked) loading->progress.cancel.cancel();
   if (view.show_card) frame.host.request_repaint_after(kCardRepaint);
   auto received = loading->answer.try_take();
   if (received.status == core::RecvStatus::Value) {

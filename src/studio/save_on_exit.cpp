@@ -7,7 +7,9 @@
 
 namespace kr::studio {
 
-void save_on_exit(App& app) {
+void save_on_exit(App& app) { save_open_project_if_needed(app); }
+
+void save_open_project_if_needed(App& app) {
   EditorState* editor = app.editor();
   if (editor == nullptr || !editor->needs_saving()) return;
   // A package folder moved or deleted while it was open is not written (a

@@ -12,4 +12,8 @@ struct App;
 // particular no folder is created for a package that was deleted).
 void save_on_exit(App& app);
 
+// The same rule, for the steps that leave the editor or start a job on its
+// project (going to the start picker, opening another project, appending).
+void save_open_project_if_needed(App& app);
+
 }  // namespace kr::studio
