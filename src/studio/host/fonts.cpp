@@ -98,7 +98,10 @@ class FontBuilder {
     config.FontDataOwnedByAtlas = false;
     config.FontNo = static_cast<int>(face->index());
     config.MergeMode = font_ != nullptr;
-    config.OversampleH = 2;
+    // The first face is sampled twice across for crisp Latin text; the
+    // merged faces (thousands of CJK glyphs) once, which halves the time the
+    // atlas takes to build.
+    config.OversampleH = font_ ? 1 : 2;
     config.OversampleV = 1;
     config.PixelSnapH = font_ == nullptr;
     std::snprintf(config.Name, sizeof config.Name, "%.*s", static_cast<int>(name.size()), name.data());
