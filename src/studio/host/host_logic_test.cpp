@@ -1,6 +1,9 @@
 // The window host's decisions that need no window: the appearance table, the
 // raw-input hook, the backdrop's monitor and the window sizes of the modes.
 
+#include <atomic>
+#include <thread>
+
 #include <gtest/gtest.h>
 
 #include "platform/fake/displays.hpp"
@@ -8,6 +11,7 @@
 #include "studio/app.hpp"
 #include "studio/host/appearance_theme.hpp"
 #include "studio/host/backdrop.hpp"
+#include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/raw_input.hpp"
 #include "studio/host/window_host.hpp"
 #include "studio/testing/fake_app_host.hpp"
@@ -61,6 +65,20 @@ TEST(AppearanceTheme, SystemFollowsASwitchOfTheDesktop) {
   EXPECT_EQ(theme.current(), ui::kestrova_dark_palette());
   set_appearance(Appearance::Light, theme);
   EXPECT_EQ(theme.current(), ui::standard_light_palette());
+}
+
+TEST(DesktopThemeWatch, FollowsTheDesktopAndWakesTheGui) {
+  std::atomic<int> answers{0};
+  std::atomic<int> wakes{0};
+  // Dark, dark, then light from the third reading on.
+  DesktopThemeWatch watch([&] { ++wakes; }, std::chrono::milliseconds(1), [&] {
+    const int n = ++answers;
+    return std::optional(n < 3 ? platform::DesktopColourScheme::Dark : platform::DesktopColourScheme::Light);
+  });
+  for (int i = 0; i < 2000 && watch.mode() != ThemeMode::Light; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  EXPECT_EQ(watch.mode(), ThemeMode::Light);
+  EXPECT_EQ(wakes.load(), 2) << "once for the first answer, once for the switch";
 }
 
 RawInput frame_of(PointSize size, std::vector<PointerEvent> events = {}) { return RawInput{size, std::move(events)}; }

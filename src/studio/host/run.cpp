@@ -4,6 +4,7 @@
 
 #include "core/log.hpp"
 #include "studio/host/appearance_theme.hpp"
+#include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
 #include "ui/theme.hpp"
 
@@ -31,7 +32,13 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   // its shape can cut it to what is drawn; without a shaping step it keeps
   // the bar's own height.
   start.services.apply_appearance = [](Appearance appearance) { set_appearance(appearance); };
-  start.hooks.sync_theme = [](App&, Frame&) { ui::sync_theme_with_system(); };
+  // The "system" appearance follows the desktop's preference (dark when it
+  // names none).
+  DesktopThemeWatch desktop_theme(window.repaint_handle());
+  start.hooks.sync_theme = [&desktop_theme](App&, Frame&) {
+    ui::process_theme().set_system_mode(desktop_theme.mode());
+    ui::sync_theme_with_system();
+  };
   install_stand_in_screens(start.hooks);
   if (start.hooks.window_shape) start.native_window = window.native_window();
   start.repaint = window.repaint_handle();

@@ -14,6 +14,8 @@
 
 #include "core/log.hpp"
 #include "platform/displays.hpp"
+#include "core/files.hpp"
+#include "render/image.hpp"
 #include "studio/app.hpp"
 #include "studio/host/sdl_native.hpp"
 #include "ui/theme.hpp"
@@ -385,6 +387,26 @@ ImTextureID WindowHost::load_texture(std::string_view name, const platform::Scre
 ImTextureID WindowHost::texture(std::string_view name) const {
   const auto it = textures_.find(std::string(name));
   return it == textures_.end() ? nullptr : reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(it->second.id));
+}
+
+ImTextureID WindowHost::image_texture(const std::filesystem::path& path) {
+  const std::string name = "file://" + path.string();
+  if (ImTextureID loaded = texture(name)) return loaded;
+  if (failed_images_.contains(name)) return nullptr;
+  auto bytes = core::read_file(path);
+  if (!bytes) {
+    host_log()->warn("could not read the picture {}: {}", path.string(), bytes.error().message());
+    failed_images_[name] = true;
+    return nullptr;
+  }
+  auto image = render::decode_image_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!image) {
+    host_log()->warn("could not show the picture {}: {}", path.string(), image.error().text());
+    failed_images_[name] = true;
+    return nullptr;
+  }
+  platform::Screenshot pixels{image->width, image->height, {image->pixels.begin(), image->pixels.end()}};
+  return load_texture(name, pixels);
 }
 
 }  // namespace kr::studio

@@ -84,6 +84,10 @@ class WindowHost final : public AppHost {
   ImTextureID load_texture(std::string_view name, const platform::Screenshot& image);
   // The texture last loaded under `name`, or null.
   ImTextureID texture(std::string_view name) const;
+  // The picture file at `path` (PNG, JPEG or WebP) as a texture, decoded and
+  // uploaded on first use and kept under the path's name; null (logged once)
+  // when it cannot be read or decoded.
+  ImTextureID image_texture(const std::filesystem::path& path);
 
   // The last frame's pixels (RGBA, rows from the top), read back from the
   // window's framebuffer after it was drawn and before it was shown.
@@ -149,6 +153,7 @@ class WindowHost final : public AppHost {
     unsigned id = 0;
   };
   std::unordered_map<std::string, Texture> textures_;
+  std::unordered_map<std::string, bool> failed_images_;
   bool keep_frame_pixels_ = false;
   std::optional<platform::Screenshot> last_frame_;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <fstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -98,6 +99,33 @@ TEST(WindowHost, RunsOnTheOffscreenDriverWithoutX) {
   EXPECT_EQ(pixel(*run.last_frame, 0, 0)[3], 0);
   const ui::Rgba8 surface = ui::kestrova_dark_palette()[ui::kSurface1];
   EXPECT_EQ(pixel(*run.last_frame, 600, 8), (std::array<std::uint8_t, 4>{surface.r, surface.g, surface.b, 255}));
+}
+
+TEST(WindowHost, TexturesFromPixelsAndPictureFiles) {
+  test::TempFolder temp;
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  MainWindowOptions options;
+  options.fonts.script_faces = false;
+  auto host = WindowHost::open(options);
+  ASSERT_TRUE(host) << host.error().text();
+  const platform::Screenshot backdrop{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}};
+  ImTextureID first = (*host)->load_texture("screen-backdrop", backdrop);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ((*host)->load_texture("screen-backdrop", backdrop), first) << "replaced under its name";
+  EXPECT_EQ((*host)->texture("screen-backdrop"), first);
+  EXPECT_EQ((*host)->texture("other"), nullptr);
+
+  const auto png = temp.path() / "icon.png";
+  {
+    std::ofstream out(png, std::ios::binary);
+    const auto bytes = app_icon_png();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ImTextureID picture = (*host)->image_texture(png);
+  EXPECT_NE(picture, nullptr);
+  EXPECT_EQ((*host)->image_texture(png), picture) << "decoded once";
+  EXPECT_EQ((*host)->image_texture(temp.path()), nullptr) << "a folder is no picture";
 }
 
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {
