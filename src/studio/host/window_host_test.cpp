@@ -31,6 +31,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #undef None
 #undef True
 #undef False
@@ -211,6 +212,25 @@ class XWindowReader {
 
   Atom atom(const char* name) { return XInternAtom(display_, name, 0); }
 
+  // Presses the first button at `from`, moves the pointer to `to` in steps
+  // and releases it there, as a user's drag does.
+  void drag(std::array<int, 2> from, std::array<int, 2> to) {
+    XTestFakeMotionEvent(display_, -1, from[0], from[1], 0);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XTestFakeButtonEvent(display_, 1, 1, 0);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int step = 1; step <= 10; ++step) {
+      XTestFakeMotionEvent(display_, -1, from[0] + (to[0] - from[0]) * step / 10,
+                           from[1] + (to[1] - from[1]) * step / 10, 0);
+      XFlush(display_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    XTestFakeButtonEvent(display_, 1, 0, 0);
+    XFlush(display_);
+  }
+
   // The window's size and its place on the screen.
   std::array<int, 4> geometry(Window window) {
     XWindowAttributes attributes{};
@@ -269,6 +289,16 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   EXPECT_EQ(icon, (std::vector<unsigned long>{256, 256}));
   // 1200 x 82 points, centred, 96 points above the bottom of 1280 x 720.
   EXPECT_EQ(geometry, (std::array<int, 4>{40, 542, 1200, 82}));
+
+  // A drag that starts on the bar's background moves the window.
+  x.drag({geometry[0] + 600, geometry[1] + 6}, {geometry[0] + 500, geometry[1] - 194});
+  std::array<int, 4> moved{};
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    moved = x.geometry(window);
+    if (moved[1] == geometry[1] - 200) break;
+  }
+  EXPECT_EQ(moved, (std::array<int, 4>{geometry[0] - 100, geometry[1] - 200, 1200, 82}));
 
   ::kill(child, SIGTERM);
   int status = -1;
