@@ -95,10 +95,10 @@ media::VideoCodec codec_of(OutputKind kind) {
 // Renders, reads back and encodes frames 0 .. frame_count - 1. Returns the
 // first failure's text ("cancelled" for the cancel flag); the caller then
 // aborts the writer.
-std::optional<std::string> encode_frames(const ExportJob& job, const ExportWorkerOptions& options,
-                                         session::EditSession& session, render::Compositor& compositor,
-                                         media::VideoWriter& writer, ExportSize size, std::uint64_t frame_count,
-                                         double frame_ms) {
+std::optional<std::string> encode_frames(const ProjectVideoJob& job, const ExportWorkerOptions& options,
+                                         const FrameWritten& frame_written, session::EditSession& session,
+                                         render::Compositor& compositor, media::VideoWriter& writer,
+                                         ExportSize size, std::uint64_t frame_count, double frame_ms) {
   FrameHandOver hand_over(options.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&] {
@@ -109,8 +109,7 @@ std::optional<std::string> encode_frames(const ExportJob& job, const ExportWorke
         hand_over.stop();
         return;
       }
-      // The panel may be gone; the export goes on without it.
-      job.progress.send(ExportFrameProgress{frame->index + 1, frame_count, double(frame->index) * frame_ms});
+      if (frame_written) frame_written({frame->index + 1, frame_count, double(frame->index) * frame_ms});
     }
   });
   // Ends the writer thread: with `failure`, dropping what is queued; without,
@@ -169,33 +168,34 @@ std::uint64_t export_frame_count(double end_ms, double fps) {
   return std::uint64_t(frames);
 }
 
-void export_worker(ExportJob job, const ExportWorkerOptions& options) {
+Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& job,
+                                                      const ExportWorkerOptions& options,
+                                                      const FrameWritten& frame_written) {
   if (!(job.fps > 0) || !std::isfinite(job.fps))
-    return finish(job, std::string("The export's frame rate must be a positive number of frames per second."));
+    return fail(std::string("The export's frame rate must be a positive number of frames per second."));
 
   auto gpu = render::gpu_init();
-  if (!gpu) return finish(job, gpu.error().text());
+  if (!gpu) return fail(gpu.error().text());
   auto opened = session::open_package(job.package, *gpu);
-  if (!opened) return finish(job, opened.error().chain());
-  std::optional<session::EditSession> session(std::move(*opened));
-  auto made = render::compositor_new(*gpu);
-  if (!made) return finish(job, made.error().text());
-  std::optional<render::Compositor> compositor(std::move(*made));
+  if (!opened) return fail(opened.error().chain());
+  session::EditSession& session = *opened;
+  auto compositor = render::compositor_new(*gpu);
+  if (!compositor) return fail(compositor.error().text());
   // The decoders deliver the export's frame rate, no frame it would skip.
-  session->decode_divisor = std::max(60.0 / job.fps, 1.0);
+  session.decode_divisor = std::max(60.0 / job.fps, 1.0);
 
-  const project::Rect& canvas = session->output_layout.layout.canvas;
+  const project::Rect& canvas = session.output_layout.layout.canvas;
   const ExportSize size = export_output_size(canvas.width, canvas.height, job.height);
   const double frame_ms = 1000.0 / job.fps;
-  const double end_ms = session->segments.output_length_ms();
+  const double end_ms = session.segments.output_length_ms();
   const std::uint64_t frame_count = export_frame_count(end_ms, job.fps);
   const bool gif = job.kind == OutputKind::Gif;
 
   media::WriterSettings settings;
   settings.duration_ms = double(frame_count) * frame_ms;
-  if (job.include_audio && !gif) settings.audio_inputs = export_audio_inputs(*session);
+  if (job.include_audio && !gif) settings.audio_inputs = export_audio_inputs(session);
   std::vector<engine::ChapterMark> chapters;
-  if (!gif) chapters = export_chapters_in_range(*session, 0, end_ms);
+  if (!gif) chapters = export_chapters_in_range(session, 0, end_ms);
   for (const engine::ChapterMark& chapter : chapters) settings.chapters.push_back({chapter.output_ms, chapter.title});
   settings.fps = job.fps;
   settings.quality = job.quality;
@@ -206,24 +206,35 @@ void export_worker(ExportJob job, const ExportWorkerOptions& options) {
   settings.codec = codec_of(job.kind);
 
   auto writer = media::video_writer_spawn(job.output, settings);
-  if (!writer) return finish(job, writer.error().display());
-  if (auto failed = encode_frames(job, options, *session, *compositor, *writer, size, frame_count, frame_ms)) {
+  if (!writer) return fail(writer.error().display());
+  if (auto failed =
+          encode_frames(job, options, frame_written, session, *compositor, *writer, size, frame_count, frame_ms)) {
     // Stopped or failed after the encoder started: the temporary output goes,
     // an earlier video at the output path stays as it was.
     media::video_writer_abort(std::move(*writer));
-    return finish(job, std::move(*failed));
+    return fail(std::move(*failed));
   }
   auto written = media::video_writer_finish(std::move(*writer));
-  if (!written) return finish(job, written.error().display());
-  const std::filesystem::path video = *written;
+  if (!written) return fail(written.error().display());
 
-  if (auto text = chapters_file_text(chapters, end_ms))
-    if (auto saved = core::atomic_write(chapters_file_path(video), *text); !saved)
-      return finish(job, saved.error().display());
+  ProjectVideo video{*written, size, end_ms, std::nullopt};
+  if (auto text = chapters_file_text(chapters, end_ms)) {
+    const std::filesystem::path file = chapters_file_path(video.video);
+    if (auto saved = core::atomic_write(file, *text); !saved) return fail(saved.error().display());
+    video.chapters_file = file;
+  }
+  return video;
+}
 
-  // The GPU objects and the session are done with before the details wait.
-  compositor.reset();
-  session.reset();
+void export_worker(ExportJob job, const ExportWorkerOptions& options) {
+  const ProjectVideoJob render{job.output, job.fps,     job.quality, job.height,
+                               job.include_audio, job.kind, job.package, job.cancel};
+  // The panel may be gone; the export goes on without it.
+  auto rendered = render_project_video(render, options, [&](const ExportFrameProgress& progress) {
+    job.progress.send(progress);
+  });
+  if (!rendered) return finish(job, std::move(rendered.error()));
+  const std::filesystem::path video = rendered->video;
 
   VideoDetails details;
   if (auto received = job.details.recv_for(options.details_wait); received.value) {

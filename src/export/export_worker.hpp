@@ -18,6 +18,12 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/result.hpp"
 
 #include "export/export_records.hpp"
 
@@ -47,6 +53,42 @@ struct ExportWorkerOptions {
   std::size_t ring_depth = 3;   // read-back copies in flight on the GPU
   std::size_t queue_depth = 3;  // frames read back, waiting for the encoder
 };
+
+// A render of a whole project package into one video file: what the export
+// job writes, and what the share job makes when no export can be uploaded.
+struct ProjectVideoJob {
+  std::filesystem::path output;  // the video file to write
+  double fps = 60;
+  double quality = 0.75;  // a quality factor
+  std::uint32_t height = 1080;
+  bool include_audio = true;  // never for GIF
+  OutputKind kind = OutputKind::H264;
+  std::filesystem::path package;
+  core::CancelFlag cancel;  // read before every frame
+};
+
+struct ProjectVideo {
+  std::filesystem::path video;  // the file written
+  ExportSize size;
+  double end_ms = 0;  // the output end of the project's timeline
+  // The chapters side file written beside the video, when the video has
+  // chapters.
+  std::optional<std::filesystem::path> chapters_file;
+};
+
+// Told after every frame the encoder has taken, on the encoder's thread.
+using FrameWritten = std::function<void(const ExportFrameProgress&)>;
+
+// Opens the package on a GPU of its own, renders every frame of its output
+// timeline into the encoder with the project's audio (unless left out) and
+// chapters (unless GIF), then writes the chapters side file beside the
+// video. Fails with "cancelled" when the cancel flag is found set before a
+// frame, else with the GPU's, the package's, the encoder's, a frame's or
+// ffmpeg's error and its causes, or the file system's for the chapters file.
+// A failed render leaves an earlier file at `job.output` as it was.
+Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& job,
+                                                      const ExportWorkerOptions& options,
+                                                      const FrameWritten& frame_written);
 
 // Runs `job` to its end; everything it reports goes through `job.progress`
 // (a send to a panel that is gone is ignored). Failures end the job with

@@ -10,39 +10,14 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
-#include "platform/process.hpp"
+#include "platform/testing/private_bus.hpp"
 
 namespace kr::platform {
 namespace {
 
 using namespace std::chrono_literals;
 
-// A session bus of the test's own, ended with the test.
-struct PrivateBus {
-  std::optional<Process> daemon;
-  std::string address;
-};
-
-std::optional<PrivateBus> start_private_bus() {
-  const char* search = std::getenv("PATH");
-  auto program = find_executable_on_path("dbus-daemon", search ? search : "/usr/bin:/bin");
-  if (!program) return std::nullopt;
-  Command command(*program);
-  command.args_from({"--session", "--nofork", "--print-address=1"});
-  command.stdout_mode = Stdio::Pipe;
-  auto daemon = Process::spawn(command);
-  if (!daemon) return std::nullopt;
-  PrivateBus bus;
-  char c = 0;
-  while (true) {
-    auto got = daemon->read_stdout_for(std::as_writable_bytes(std::span(&c, 1)), 10s);
-    if (!got || !*got || **got == 0 || c == '\n') break;
-    bus.address += c;
-  }
-  if (bus.address.empty()) return std::nullopt;
-  bus.daemon = std::move(*daemon);
-  return bus;
-}
+using test::start_private_bus;
 
 // What reached the notification service in one Notify call.
 struct Received {

@@ -21,15 +21,32 @@ struct Axis {
   std::uint32_t max_count = 0;
 };
 
+// A filter kernel: its weight at distance d (in source samples at scale 1)
+// and the distance beyond which it is 0.
+struct Kernel {
+  double (*weight)(double);
+  double radius;
+};
+
+double triangle(double d) { return std::max(0.0, 1.0 - std::abs(d)); }
+
+double sinc(double x) {
+  if (x == 0) return 1;
+  const double px = 3.14159265358979323846 * x;
+  return std::sin(px) / px;
+}
+
+double lanczos3(double d) { return std::abs(d) < 3 ? sinc(d) * sinc(d / 3) : 0.0; }
+
 // The sample grids are aligned at pixel centres: output sample i sits at
-// source position (i + 0.5) × ratio. The triangle kernel max(0, 1 - |d|) is
-// stretched by the reduction so that it covers every source sample.
-Axis make_axis(std::uint32_t source, std::uint32_t target) {
+// source position (i + 0.5) × ratio. The kernel is stretched by the
+// reduction so that it covers every source sample.
+Axis make_axis(std::uint32_t source, std::uint32_t target, Kernel kernel) {
   Axis axis;
   axis.taps.resize(target);
   const double ratio = static_cast<double>(source) / target;
   const double scale = std::max(ratio, 1.0);
-  const double support = scale;
+  const double support = scale * kernel.radius;
   for (std::uint32_t i = 0; i < target; ++i) {
     const double centre = (i + 0.5) * ratio;
     auto left = static_cast<std::int64_t>(std::floor(centre - support));
@@ -42,14 +59,14 @@ Axis make_axis(std::uint32_t source, std::uint32_t target) {
     double sum = 0;
     for (std::int64_t s = left; s < right; ++s) {
       const double d = (static_cast<double>(s) + 0.5 - centre) / scale;
-      const double w = std::max(0.0, 1.0 - std::abs(d));
+      const double w = kernel.weight(d);
       axis.weights.push_back(static_cast<float>(w));
       sum += w;
     }
     t.count = static_cast<std::uint32_t>(right - left);
     // A window too narrow to hold weight (never for a real reduction) falls
     // back to the nearest sample.
-    if (sum <= 0) {
+    if (sum <= 1e-9) {
       std::fill(axis.weights.begin() + static_cast<std::ptrdiff_t>(t.weights), axis.weights.end(), 0.0f);
       const auto nearest = std::clamp<std::int64_t>(static_cast<std::int64_t>(centre), left, right - 1);
       axis.weights[t.weights + static_cast<std::size_t>(nearest - left)] = 1.0f;
@@ -61,7 +78,7 @@ Axis make_axis(std::uint32_t source, std::uint32_t target) {
   return axis;
 }
 
-// Nearest byte, halves up; the sums are never negative by more than rounding.
+// Nearest byte, halves up; a kernel with negative lobes can overshoot either end.
 std::uint8_t to_byte(float v) { return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
 
 // One row, already resampled down into floats, resampled across into bytes,
@@ -79,13 +96,11 @@ void resample_across(const float* row, std::uint8_t* out, const Axis& across) {
   }
 }
 
-}  // namespace
-
-std::vector<std::uint8_t> resize_triangle(std::span<const std::uint8_t> pixels, std::uint32_t width,
-                                          std::uint32_t height, unsigned channels, std::uint32_t new_width,
-                                          std::uint32_t new_height) {
-  const Axis across = make_axis(width, new_width);
-  const Axis down = make_axis(height, new_height);
+std::vector<std::uint8_t> resize_with(Kernel kernel, std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                      std::uint32_t height, unsigned channels, std::uint32_t new_width,
+                                      std::uint32_t new_height) {
+  const Axis across = make_axis(width, new_width, kernel);
+  const Axis down = make_axis(height, new_height, kernel);
   const std::size_t source_row = static_cast<std::size_t>(width) * channels;
   const std::size_t target_row = static_cast<std::size_t>(new_width) * channels;
 
@@ -113,6 +128,20 @@ std::vector<std::uint8_t> resize_triangle(std::span<const std::uint8_t> pixels, 
     }
   }
   return result;
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> resize_triangle(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                          std::uint32_t height, unsigned channels, std::uint32_t new_width,
+                                          std::uint32_t new_height) {
+  return resize_with({&triangle, 1.0}, pixels, width, height, channels, new_width, new_height);
+}
+
+std::vector<std::uint8_t> resize_lanczos3(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                          std::uint32_t height, unsigned channels, std::uint32_t new_width,
+                                          std::uint32_t new_height) {
+  return resize_with({&lanczos3, 3.0}, pixels, width, height, channels, new_width, new_height);
 }
 
 }  // namespace kr::render

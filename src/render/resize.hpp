@@ -19,4 +19,11 @@ std::vector<std::uint8_t> resize_triangle(std::span<const std::uint8_t> pixels, 
                                           std::uint32_t height, unsigned channels, std::uint32_t new_width,
                                           std::uint32_t new_height);
 
+// The same with a three-lobe Lanczos filter: sharper than the triangle for
+// small icons made from a large one, at three times the taps. Its negative
+// lobes can ring at hard edges; samples are clamped to 0..255.
+std::vector<std::uint8_t> resize_lanczos3(std::span<const std::uint8_t> pixels, std::uint32_t width,
+                                          std::uint32_t height, unsigned channels, std::uint32_t new_width,
+                                          std::uint32_t new_height);
+
 }  // namespace kr::render

@@ -48,5 +48,23 @@ TEST(ResizeTriangle, AReductionAveragesEverySourcePixel) {
   EXPECT_TRUE(std::is_sorted(small.begin(), small.end()));
 }
 
+TEST(ResizeLanczos3, KeepsConstantsAndSharpensMoreThanTheTriangle) {
+  // A solid icon from 256 to 32 (the tray icon's reduction) stays solid, alpha included.
+  const Bytes source = solid(256, 256, {30, 144, 255, 200});
+  EXPECT_EQ(resize_lanczos3(source, 256, 256, 4, 32, 32), solid(32, 32, {30, 144, 255, 200}));
+
+  // A black-to-white step reduced 8 times: the Lanczos ramp is steeper (its
+  // middle samples lie further from grey) and its lobes clamp at 0 and 255.
+  Bytes step;
+  for (int x = 0; x < 256; ++x) step.push_back(x < 128 ? 0 : 255);
+  const Bytes lanczos = resize_lanczos3(step, 256, 1, 1, 32, 1);
+  const Bytes triangle = resize_triangle(step, 256, 1, 1, 32, 1);
+  EXPECT_EQ(lanczos.front(), 0);
+  EXPECT_EQ(lanczos.back(), 255);
+  EXPECT_LT(lanczos[15], triangle[15]);
+  EXPECT_GT(lanczos[16], triangle[16]);
+  EXPECT_NEAR(lanczos[15] + lanczos[16], 255, 2);  // symmetric about the edge
+}
+
 }  // namespace
 }  // namespace kr::render

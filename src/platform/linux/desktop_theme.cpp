@@ -10,9 +10,9 @@
 namespace kr::platform {
 namespace {
 
-using linux_bus::BusError;
-using linux_bus::Connection;
-using linux_bus::Message;
+using bus::Error;
+using bus::Connection;
+using bus::Message;
 
 // The portal answers a variant; older portals wrap it in a second variant.
 std::optional<std::uint32_t> read_uint32(DBusMessageIter* iter) {
@@ -40,9 +40,9 @@ std::optional<DesktopColourScheme> colour_scheme_from_portal_value(std::uint32_t
 }
 
 std::optional<DesktopColourScheme> read_desktop_colour_scheme(std::chrono::milliseconds timeout) {
-  const std::optional<std::string> address = linux_bus::session_bus_address();
+  const std::optional<std::string> address = bus::session_bus_address();
   if (!address) return std::nullopt;
-  BusError error;
+  Error error;
   Connection connection(dbus_connection_open_private(address->c_str(), &error.error));
   if (!connection) return std::nullopt;
   dbus_connection_set_exit_on_disconnect(connection.get(), FALSE);

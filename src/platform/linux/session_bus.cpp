@@ -4,7 +4,7 @@
 
 #include <cstdlib>
 
-namespace kr::platform::linux_bus {
+namespace kr::platform::bus {
 
 std::optional<std::string> session_bus_address() {
   if (const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS"); address && *address) return address;
@@ -18,4 +18,27 @@ std::optional<std::string> session_bus_address() {
   return "unix:path=" + std::string(escaped.get());
 }
 
-}  // namespace kr::platform::linux_bus
+bool append_string(DBusMessageIter* iter, const std::string& text) {
+  const char* data = text.c_str();
+  return dbus_message_iter_append_basic(iter, DBUS_TYPE_STRING, &data);
+}
+
+bool append_object_path(DBusMessageIter* iter, const std::string& path) {
+  const char* data = path.c_str();
+  return dbus_message_iter_append_basic(iter, DBUS_TYPE_OBJECT_PATH, &data);
+}
+
+bool append_uint32(DBusMessageIter* iter, std::uint32_t value) {
+  return dbus_message_iter_append_basic(iter, DBUS_TYPE_UINT32, &value);
+}
+
+bool append_int32(DBusMessageIter* iter, std::int32_t value) {
+  return dbus_message_iter_append_basic(iter, DBUS_TYPE_INT32, &value);
+}
+
+bool append_bool(DBusMessageIter* iter, bool value) {
+  dbus_bool_t flag = value ? TRUE : FALSE;
+  return dbus_message_iter_append_basic(iter, DBUS_TYPE_BOOLEAN, &flag);
+}
+
+}  // namespace kr::platform::bus

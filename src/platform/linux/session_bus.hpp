@@ -1,25 +1,26 @@
 #pragma once
-// The session bus as this program reaches it: the address, and owning
-// handles of libdbus's connection, message and error types.
+// The session bus plumbing that the notification and tray services share
+// (libdbus). Only the Linux sources include this.
 
 #include <dbus/dbus.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 
-namespace kr::platform::linux_bus {
+namespace kr::platform::bus {
 
 // The session bus: the address the session names, else the per-user socket
 // that systemd and dbus-broker provide. Unlike libdbus's own lookup this never
 // starts a bus of its own (X11 autolaunch).
 std::optional<std::string> session_bus_address();
 
-struct BusError {
-  BusError() { dbus_error_init(&error); }
-  ~BusError() { dbus_error_free(&error); }
-  BusError(const BusError&) = delete;
-  BusError& operator=(const BusError&) = delete;
+struct Error {
+  Error() { dbus_error_init(&error); }
+  ~Error() { dbus_error_free(&error); }
+  Error(const Error&) = delete;
+  Error& operator=(const Error&) = delete;
   std::string text() const { return dbus_error_is_set(&error) ? error.message : "unknown error"; }
   DBusError error;
 };
@@ -37,4 +38,12 @@ struct MessageUnref {
 };
 using Message = std::unique_ptr<DBusMessage, MessageUnref>;
 
-}  // namespace kr::platform::linux_bus
+// Bus strings must be valid UTF-8 (libdbus aborts the process otherwise):
+// callers pass texts through core::utf8_lossy first when they come from outside.
+bool append_string(DBusMessageIter* iter, const std::string& text);
+bool append_object_path(DBusMessageIter* iter, const std::string& path);
+bool append_uint32(DBusMessageIter* iter, std::uint32_t value);
+bool append_int32(DBusMessageIter* iter, std::int32_t value);
+bool append_bool(DBusMessageIter* iter, bool value);
+
+}  // namespace kr::platform::bus

@@ -1,0 +1,64 @@
+#pragma once
+// Drives widgets in a headless Dear ImGui context: runs frames, moves the
+// pointer, clicks, and reads back what a frame drew.
+
+#include <functional>
+#include <vector>
+
+#include <imgui.h>
+
+#include "ui/testing/headless_imgui.hpp"
+
+namespace kr::ui::testing {
+
+class WidgetDriver {
+ public:
+  explicit WidgetDriver(float delta_time = 1.0f / 60.0f) : gui_({1280, 800}, delta_time) {}
+
+  // Runs one frame with `body` inside the test window and keeps a copy of
+  // every vertex the frame drew (all windows, child windows and tooltips).
+  void frame(const std::function<void()>& body) {
+    ImDrawData* data = gui_.frame(body);
+    vertices_.clear();
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+      const ImDrawList* list = data->CmdLists[i];
+      vertices_.insert(vertices_.end(), list->VtxBuffer.begin(), list->VtxBuffer.end());
+    }
+  }
+
+  // Puts the pointer at `at` and runs a frame.
+  void hover(ImVec2 at, const std::function<void()>& body) {
+    gui_.io().MousePos = at;
+    frame(body);
+  }
+
+  // Presses and releases the primary button at `at` over two frames; the
+  // click shows in the second.
+  void click(ImVec2 at, const std::function<void()>& body) {
+    gui_.io().MousePos = at;
+    gui_.io().MouseDown[0] = true;
+    frame(body);
+    gui_.io().MouseDown[0] = false;
+    frame(body);
+  }
+
+  // How many vertices of the last frame have `colour`.
+  int count_colour(ImU32 colour) const {
+    int n = 0;
+    for (const ImDrawVert& v : vertices_) n += v.col == colour ? 1 : 0;
+    return n;
+  }
+
+  const std::vector<ImDrawVert>& vertices() const { return vertices_; }
+  ImGuiIO& io() { return gui_.io(); }
+
+ private:
+  HeadlessImGui gui_;
+  std::vector<ImDrawVert> vertices_;
+};
+
+inline ImVec2 centre_of(ImVec2 min, ImVec2 max) {
+  return {(min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f};
+}
+
+}  // namespace kr::ui::testing

@@ -1,0 +1,106 @@
+#include "ui/widget_host.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include <imgui_internal.h>
+
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+
+namespace kr::ui {
+namespace {
+
+struct HostState {
+  std::vector<ImFont*> fonts;
+  std::function<void(double)> repaint;
+  TextureStore* textures = nullptr;
+  // The sizes in force, innermost last, so that leaving a nested size brings
+  // the outer one back exactly.
+  std::vector<std::pair<ImFont*, float>> size_stack;
+};
+
+HostState& host() {
+  static HostState state;
+  return state;
+}
+
+// The registered font nearest to `points`, preferring one at least as big
+// (scaling down looks better than up).
+ImFont* nearest_font(float points) {
+  ImFont* best = nullptr;
+  for (ImFont* font : host().fonts) {
+    if (best == nullptr) {
+      best = font;
+      continue;
+    }
+    const bool font_big = font->FontSize >= points;
+    const bool best_big = best->FontSize >= points;
+    if (font_big != best_big) {
+      if (font_big) best = font;
+    } else if (std::abs(font->FontSize - points) < std::abs(best->FontSize - points)) {
+      best = font;
+    }
+  }
+  return best != nullptr ? best : ImGui::GetFont();
+}
+
+// Makes `font` current at `scale` times its size. The toolkit reads a font's
+// scale only when it becomes current, so the scale is put back at once.
+void make_current(ImFont* font, float scale) {
+  const float kept = font->Scale;
+  font->Scale = scale;
+  ImGui::SetCurrentFont(font);
+  font->Scale = kept;
+}
+
+}  // namespace
+
+WidgetColours widget_colours() {
+  const Palette p = current_palette();
+  return {to_imgui_u32(p[kWindowBackground]), to_imgui_u32(p[kSurface2]),
+          to_imgui_u32(p[kSurface3]),         to_imgui_u32(p[kSurface4]),
+          to_imgui_u32(p[kText]),             to_imgui_u32(p[kMutedText]),
+          to_imgui_u32(p[kFaintText]),        to_imgui_u32(p[kAccent]),
+          to_imgui_u32(p[kAccentLight])};
+}
+
+void register_widget_font(ImFont* font) {
+  auto& fonts = host().fonts;
+  if (font != nullptr && std::find(fonts.begin(), fonts.end(), font) == fonts.end()) {
+    fonts.push_back(font);
+  }
+}
+
+void clear_widget_fonts() { host().fonts.clear(); }
+
+FontAtSize font_at_size(float points) { return {nearest_font(points), points}; }
+
+ScopedFontSize::ScopedFontSize(float points) : font_(nearest_font(points)) {
+  scale_ = points / (font_->FontSize * ImGui::GetIO().FontGlobalScale);
+  ImGui::PushFont(font_);
+  make_current(font_, scale_);
+  host().size_stack.emplace_back(font_, scale_);
+}
+
+ScopedFontSize::~ScopedFontSize() {
+  auto& stack = host().size_stack;
+  stack.pop_back();
+  ImGui::PopFont();
+  if (!stack.empty() && ImGui::GetFont() == stack.back().first) {
+    make_current(stack.back().first, stack.back().second);
+  }
+}
+
+void set_repaint_hook(std::function<void(double)> hook) { host().repaint = std::move(hook); }
+
+void request_repaint_after(double seconds) {
+  if (host().repaint) host().repaint(seconds);
+}
+
+void set_texture_store(TextureStore* store) { host().textures = store; }
+TextureStore* texture_store() { return host().textures; }
+
+}  // namespace kr::ui

@@ -1,0 +1,81 @@
+#pragma once
+// What the widgets need of the window that hosts them: the palette colours
+// they read on every call, fonts at the sizes they draw text in, a way to ask
+// for a repaint after a delay, and textures made from RGBA pictures. The host
+// fills these once at start-up; tests and the gallery fill them too. All of
+// it is for the GUI thread.
+
+#include <cstdint>
+#include <functional>
+
+#include <imgui.h>
+
+namespace kr::ui {
+
+// The palette entries the widgets draw with, copied from the current palette
+// of the process theme.
+struct WidgetColours {
+  ImU32 window_background;  // entry 0
+  ImU32 surface2;           // entry 2
+  ImU32 surface3;           // entry 3
+  ImU32 surface4;           // entry 4
+  ImU32 text;               // entry 5
+  ImU32 muted_text;         // entry 6
+  ImU32 faint_text;         // entry 7
+  ImU32 accent;             // entry 8
+  ImU32 accent_lighter;     // entry 9
+};
+
+// The colours in force, copied from `current_palette()` on every call (the
+// palette's lock is held only for the copy).
+WidgetColours widget_colours();
+
+inline constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
+inline constexpr ImU32 kBlack = IM_COL32(0, 0, 0, 255);
+
+// Fonts: the host registers the fonts it built (their `FontSize` is in
+// points); `ScopedFontSize` then draws text at a size with the registered font
+// nearest to it, scaled to the exact size, or with the current font scaled
+// when none is registered. Registering a font twice has no further effect;
+// `clear_widget_fonts` forgets them all (a font atlas rebuilt).
+void register_widget_font(ImFont* font);
+void clear_widget_fonts();
+
+// Makes text drawn by the toolkit inside its scope `points` high. Nests.
+class ScopedFontSize {
+ public:
+  explicit ScopedFontSize(float points);
+  ~ScopedFontSize();
+  ScopedFontSize(const ScopedFontSize&) = delete;
+  ScopedFontSize& operator=(const ScopedFontSize&) = delete;
+
+ private:
+  ImFont* font_;
+  float scale_;
+};
+
+// The font and size to draw a text of `points` with directly on a draw list.
+struct FontAtSize {
+  ImFont* font;
+  float size;
+};
+FontAtSize font_at_size(float points);
+
+// Repaint requests: without a hook the request is dropped (a test steps its
+// frames itself).
+void set_repaint_hook(std::function<void(double seconds)> hook);
+void request_repaint_after(double seconds);
+
+// Textures made from RGBA pictures (8 bits a channel, not premultiplied).
+class TextureStore {
+ public:
+  virtual ~TextureStore() = default;
+  // Gives the texture's id, or null when it could not be made.
+  virtual ImTextureID upload(const std::uint8_t* rgba, int width, int height) = 0;
+  virtual void release(ImTextureID texture) = 0;
+};
+// Without a store the widgets that need textures draw nothing.
+void set_texture_store(TextureStore* store);
+TextureStore* texture_store();
+
+}  // namespace kr::ui

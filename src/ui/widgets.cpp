@@ -1,0 +1,234 @@
+#include "ui/widgets.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include <imgui_internal.h>
+
+#include "ui/widget_host.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace kr::ui {
+namespace detail {
+
+bool layout_enabled() { return (GImGui->CurrentItemFlags & ImGuiItemFlags_Disabled) == 0; }
+
+ImGuiID id_of(std::string_view text) {
+  return ImGui::GetCurrentWindow()->GetID(text.data(), text.data() + text.size());
+}
+
+Response sense_rect(ImGuiID id, ImVec2 size) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  const ImRect rect(window->DC.CursorPos,
+                    {window->DC.CursorPos.x + size.x, window->DC.CursorPos.y + size.y});
+  ImGui::ItemSize(size);
+  Response response;
+  response.id = id;
+  response.min = rect.Min;
+  response.max = rect.Max;
+  if (!ImGui::ItemAdd(rect, id)) return response;
+  bool held = false;
+  response.clicked = ImGui::ButtonBehavior(rect, id, &response.hovered, &held);
+  return response;
+}
+
+void attach_hover_text(const Response& response, std::string_view text) {
+  if (!response.hovered || text.empty()) return;
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::EndTooltip();
+}
+
+}  // namespace detail
+
+namespace {
+
+using detail::attach_hover_text;
+using detail::id_of;
+using detail::sense_rect;
+
+ImVec2 centre_of(const Response& r) { return {(r.min.x + r.max.x) * 0.5f, (r.min.y + r.max.y) * 0.5f}; }
+
+void draw_icon_centred(ImDrawList* list, ImVec2 centre, float size, IconKind kind, ImU32 colour) {
+  ImVec2 min;
+  ImVec2 max;
+  icon_square(centre, size, min, max);
+  paint_icon(list, min, max, kind, colour);
+}
+
+float text_width(std::string_view text, float points) {
+  const FontAtSize font = font_at_size(points);
+  return font.font->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
+}
+
+// Draws `text` at `points` with its left edge at x, centred on centre_y.
+void draw_text_left(ImDrawList* list, std::string_view text, float points, float x, float centre_y,
+                    ImU32 colour) {
+  const FontAtSize font = font_at_size(points);
+  list->AddText(font.font, font.size, {x, centre_y - font.size * 0.5f}, colour, text.data(),
+                text.data() + text.size());
+}
+
+void pointer_cursor_when(bool hovered) {
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+}
+
+// The toolkit's button with the given fills, a minimum height of 32, a
+// 14-point label and corner radius 4.
+Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, ImU32 text,
+                       float border, ImU32 border_colour) {
+  const ScopedFontSize size(14);
+  ImGui::PushStyleColor(ImGuiCol_Button, fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered_fill);
+  ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill);
+  ImGui::PushStyleColor(ImGuiCol_Text, text);
+  ImGui::PushStyleColor(ImGuiCol_Border, border_colour);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {14, (32 - 14) * 0.5f});
+  const std::string id(label);
+  Response response;
+  response.clicked = ImGui::ButtonEx(id.c_str(), {0, 32});
+  response.id = ImGui::GetItemID();
+  response.min = ImGui::GetItemRectMin();
+  response.max = ImGui::GetItemRectMax();
+  response.hovered = ImGui::IsItemHovered();
+  ImGui::PopStyleVar(3);
+  ImGui::PopStyleColor(5);
+  return response;
+}
+
+ImU32 lighter(ImU32 colour) {
+  ImVec4 c = ImGui::ColorConvertU32ToFloat4(colour);
+  c.x += (1 - c.x) * 0.12f;
+  c.y += (1 - c.y) * 0.12f;
+  c.z += (1 - c.z) * 0.12f;
+  return ImGui::ColorConvertFloat4ToU32(c);
+}
+
+}  // namespace
+
+Response primary_button(std::string_view label) {
+  const WidgetColours c = widget_colours();
+  const bool enabled = detail::layout_enabled();
+  const ImU32 fill = enabled ? c.accent : c.surface3;
+  return framed_button(label, fill, enabled ? c.accent_lighter : fill, kWhite, 0, 0);
+}
+
+Response secondary_button(std::string_view label) {
+  const WidgetColours c = widget_colours();
+  const bool enabled = detail::layout_enabled();
+  Response response = framed_button(label, c.surface3, enabled ? lighter(c.surface3) : c.surface3,
+                                    c.text, 1, enabled ? c.faint_text : c.surface4);
+  pointer_cursor_when(response.hovered);
+  return response;
+}
+
+Response pill_button(std::string_view label) {
+  const WidgetColours c = widget_colours();
+  const Response r = sense_rect(id_of(label), {text_width(label, 12) + 32, 22});
+  pointer_cursor_when(r.hovered);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddRectFilled(r.min, r.max, r.hovered ? c.accent_lighter : c.accent, 4);
+  const float cy = centre_of(r).y;
+  paint_icon(list, {r.min.x + 8, cy - 5.5f}, {r.min.x + 19, cy + 5.5f}, IconKind::Sparkle, kWhite);
+  draw_text_left(list, label, 12, r.min.x + 24, cy, kWhite);
+  return r;
+}
+
+Response icon_button(IconKind kind, float size, std::string_view hover_text, ImU32 colour) {
+  const WidgetColours c = widget_colours();
+  ImGui::PushID(static_cast<int>(kind));
+  const Response r = sense_rect(id_of(hover_text), {size + 12, size + 8});
+  ImGui::PopID();
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  if (r.hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    list->AddRectFilled(r.min, r.max, c.surface2, 7);
+  }
+  draw_icon_centred(list, centre_of(r), size, kind, r.hovered ? colour : c.muted_text);
+  attach_hover_text(r, hover_text);
+  return r;
+}
+
+Response icon_label_button(IconKind kind, std::string_view label, bool chevron) {
+  const WidgetColours c = widget_colours();
+  const float width = text_width(label, 14) + 46 + (chevron ? 18 : 0);
+  const Response r = sense_rect(id_of(label), {width, 32});
+  pointer_cursor_when(r.hovered);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  if (r.hovered) list->AddRectFilled(r.min, r.max, c.surface2, 8);
+  const float cy = centre_of(r).y;
+  draw_icon_centred(list, {r.min.x + 19, cy}, 15, kind, c.text);
+  draw_text_left(list, label, 14, r.min.x + 34, cy, c.text);
+  if (chevron) draw_icon_centred(list, {r.max.x - 14, cy}, 10, IconKind::ChevronDown, c.muted_text);
+  return r;
+}
+
+Response icon_menu_entry(IconKind kind, std::string_view hover_text) {
+  const WidgetColours c = widget_colours();
+  ImGui::PushID(static_cast<int>(kind));
+  const Response r = sense_rect(id_of(hover_text), {32, 32});
+  ImGui::PopID();
+  pointer_cursor_when(r.hovered);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  if (r.hovered) list->AddRectFilled(r.min, r.max, c.surface2, 8);
+  draw_icon_centred(list, centre_of(r), 15, kind, c.text);
+  attach_hover_text(r, hover_text);
+  return r;
+}
+
+Response tool_button(IconKind kind, bool active, std::string_view hover_text) {
+  const WidgetColours c = widget_colours();
+  ImGui::PushID(static_cast<int>(kind));
+  const Response r = sense_rect(id_of(hover_text), {40, 40});
+  ImGui::PopID();
+  pointer_cursor_when(r.hovered);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  if (active) {
+    list->AddRectFilled(r.min, r.max, c.surface3, 9);
+  } else if (r.hovered) {
+    list->AddRectFilled(r.min, r.max, c.surface2, 9);
+  }
+  const ImU32 icon = active ? c.accent_lighter : r.hovered ? c.text : c.muted_text;
+  draw_icon_centred(list, centre_of(r), 18, kind, icon);
+  if (active) list->AddCircleFilled({r.max.x - 6, r.min.y + 7}, 2.5f, c.accent_lighter);
+  attach_hover_text(r, hover_text);
+  return r;
+}
+
+namespace {
+struct CopiedAt {
+  double seconds = 0;
+};
+}  // namespace
+
+Response copy_button(std::string_view text, std::string_view hover_text) {
+  const WidgetColours c = widget_colours();
+  ImGui::PushID("copy-button");
+  const ImGuiID id = id_of(text);
+  ImGui::PushID(static_cast<int>(id));
+  const double now = ImGui::GetTime();
+  const CopiedAt* copied = find_memory<CopiedAt>(id);
+  Response r;
+  if (copied != nullptr && now < copied->seconds + kCopyConfirmationSeconds) {
+    r = sense_rect(id_of("copied"), {25, 21});
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (r.hovered) list->AddRectFilled(r.min, r.max, c.surface2, 7);
+    draw_icon_centred(list, centre_of(r), 13, IconKind::Check, c.accent);
+    attach_hover_text(r, "Copied");
+    request_repaint_after(0.25);
+  } else {
+    r = icon_button(IconKind::Copy, 13, hover_text, c.text);
+  }
+  ImGui::PopID();
+  ImGui::PopID();
+  if (r.clicked) {
+    const std::string copy(text);
+    ImGui::SetClipboardText(copy.c_str());
+    store_memory(id, CopiedAt{now});
+  }
+  return r;
+}
+
+}  // namespace kr::ui

@@ -1,0 +1,77 @@
+#include "ui/widgets_check.hpp"
+
+#include <algorithm>
+#include <cfloat>
+
+#include <imgui_internal.h>
+
+#include "ui/widget_host.hpp"
+
+namespace kr::ui {
+
+using detail::id_of;
+using detail::sense_rect;
+
+Response check_menu_item(bool checked, std::string_view label) {
+  const WidgetColours c = widget_colours();
+  const bool enabled = detail::layout_enabled();
+  const FontAtSize font = font_at_size(14);
+  const float label_width =
+      font.font->CalcTextSizeA(font.size, FLT_MAX, 0, label.data(), label.data() + label.size()).x;
+  const float width = std::max(label_width + 44, ImGui::GetContentRegionAvail().x);
+  const Response r = sense_rect(id_of(label), {width, 24});
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const float cy = (r.min.y + r.max.y) * 0.5f;
+  if (enabled && r.hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    list->AddRectFilled(r.min, r.max, c.surface2, 2);
+  }
+  if (checked) {
+    ImVec2 min;
+    ImVec2 max;
+    icon_square({r.min.x + 15, cy}, 12, min, max);
+    paint_icon(list, min, max, IconKind::Check, enabled ? c.accent : c.faint_text);
+  }
+  list->AddText(font.font, font.size, {r.min.x + 30, cy - font.size * 0.5f},
+                enabled ? c.text : c.faint_text, label.data(), label.data() + label.size());
+  return r;
+}
+
+Response check_menu_item_string(bool checked, std::string label) {
+  return check_menu_item(checked, label);
+}
+
+Response check_menu_item_ref(bool checked, const std::string& label) {
+  return check_menu_item(checked, label);
+}
+
+Response round_checkbox(bool& value, std::string_view label) {
+  const WidgetColours c = widget_colours();
+  const bool enabled = detail::layout_enabled();
+  const float wrap = std::max(ImGui::GetContentRegionAvail().x - 16 - 8, 1.0f);
+  ImFont* font = ImGui::GetFont();
+  const float font_size = ImGui::GetFontSize();
+  const ImVec2 text =
+      font->CalcTextSizeA(font_size, FLT_MAX, wrap, label.data(), label.data() + label.size());
+  ImGui::PushID(&value);
+  Response r = sense_rect(id_of("round-checkbox"), {text.x + 24, std::max(text.y, 16.0f) + 4});
+  ImGui::PopID();
+  const bool hovered = r.hovered && enabled;
+  if (r.clicked) {
+    value = !value;
+    r.changed = true;
+  }
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImVec2 centre{r.min.x + 8, r.min.y + 2 + std::min(text.y, 20.0f) * 0.5f};
+  if (value) {
+    list->AddCircleFilled(centre, 8, hovered ? c.accent_lighter : c.accent);
+  } else {
+    list->AddCircle(centre, 7.25f, hovered ? c.muted_text : c.faint_text, 0, 1.5f);
+  }
+  list->AddText(font, font_size, {r.min.x + 24, r.min.y + 2}, c.text, label.data(),
+                label.data() + label.size(), wrap);
+  return r;
+}
+
+}  // namespace kr::ui

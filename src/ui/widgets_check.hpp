@@ -1,0 +1,26 @@
+#pragma once
+// Menu rows with a tick in front of the chosen one, and the round checkbox of
+// dialogs. The menu rows change nothing themselves: the caller reads the
+// click and applies the choice.
+
+#include <string>
+#include <string_view>
+
+#include "ui/widgets.hpp"
+
+namespace kr::ui {
+
+// A full-width row at least (label + 44) by 24: a tick 15 points in when
+// checked, the 14-point label 30 points in (checked or not, so labels line
+// up). Faint and inert in a disabled layout.
+Response check_menu_item(bool checked, std::string_view label);
+// The same, for a label the caller hands over.
+Response check_menu_item_string(bool checked, std::string label);
+// The same, for a label the caller keeps.
+Response check_menu_item_ref(bool checked, const std::string& label);
+
+// A filled (on) or hollow (off) circle before a wrapped label; a click flips
+// `value` and marks the response changed. At least 20 high.
+Response round_checkbox(bool& value, std::string_view label);
+
+}  // namespace kr::ui

@@ -1,0 +1,351 @@
+#include "ui/widgets_form.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include "ui/widget_host.hpp"
+#include "ui/widget_memory.hpp"
+
+namespace kr::ui {
+namespace {
+
+using detail::attach_hover_text;
+using detail::id_of;
+using detail::sense_rect;
+
+void vertical_space(float points) { ImGui::Dummy({0, points}); }
+
+float srgb_to_linear(float c) {
+  return c <= 0.04045f ? c / 12.92f : std::pow((c + 0.055f) / 1.055f, 2.4f);
+}
+float linear_to_srgb(float c) {
+  return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
+}
+
+Response item_response(bool clicked) {
+  Response r;
+  r.id = ImGui::GetItemID();
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  r.hovered = ImGui::IsItemHovered();
+  r.clicked = clicked;
+  r.focused = ImGui::IsItemActive();
+  r.lost_focus = ImGui::IsItemDeactivated();
+  return r;
+}
+
+// Draws the frame of a text field at the cursor and leaves the cursor at the
+// edit's position inside it.
+void text_frame(ImGuiID edit_id, float height, float margin_y) {
+  const WidgetColours c = widget_colours();
+  const bool focused = GImGui->ActiveId == edit_id;
+  const ImVec2 pos = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  const ImVec2 max{pos.x + width, pos.y + height + 2 * margin_y};
+  list->AddRectFilled(pos, max, c.window_background, 4);
+  list->AddRect(pos, max, focused ? c.accent : c.surface4, 4, 0, 1);
+  ImGui::SetCursorScreenPos({pos.x + 12, pos.y + margin_y});
+}
+
+void push_edit_style() {
+  const WidgetColours c = widget_colours();
+  ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
+  ImGui::PushStyleColor(ImGuiCol_Text, c.text);
+  ImGui::PushStyleColor(ImGuiCol_TextDisabled, c.faint_text);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+}
+void pop_edit_style() {
+  ImGui::PopStyleVar();
+  ImGui::PopStyleColor(3);
+}
+
+}  // namespace
+
+ImU32 mix_linear(ImU32 from, ImU32 to, float t) {
+  const ImVec4 a = ImGui::ColorConvertU32ToFloat4(from);
+  const ImVec4 b = ImGui::ColorConvertU32ToFloat4(to);
+  auto mix = [t](float x, float y) {
+    return linear_to_srgb(srgb_to_linear(x) + (srgb_to_linear(y) - srgb_to_linear(x)) * t);
+  };
+  return ImGui::ColorConvertFloat4ToU32({mix(a.x, b.x), mix(a.y, b.y), mix(a.z, b.z), a.w + (b.w - a.w) * t});
+}
+
+Response text_field(std::string& text, std::string_view hint) {
+  ImGui::PushID(&text);
+  const ImGuiID edit_id = id_of("##text");
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  text_frame(edit_id, 36, 0);
+  const ScopedFontSize size(14);
+  push_edit_style();
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, (36 - ImGui::GetFontSize()) * 0.5f});
+  ImGui::SetNextItemWidth(std::max(width - 24, 1.0f));
+  const std::string hint_text(hint);
+  const bool changed = ImGui::InputTextWithHint("##text", hint_text.c_str(), &text);
+  Response r = item_response(false);
+  r.changed = changed;
+  ImGui::PopStyleVar();
+  pop_edit_style();
+  // The frame, not the edit, is what the field occupies.
+  ImGui::SetCursorScreenPos({start.x, start.y + 36});
+  ImGui::Dummy({0, 0});
+  r.min = start;
+  r.max = {start.x + width, start.y + 36};
+  ImGui::PopID();
+  return r;
+}
+
+Response multiline_text_field(std::string& text, std::string_view hint, int rows) {
+  ImGui::PushID(&text);
+  const ImGuiID edit_id = id_of("##text");
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  const ScopedFontSize size(14);
+  const float height = ImGui::GetTextLineHeight() * static_cast<float>(std::max(rows, 1));
+  text_frame(edit_id, height, 8);
+  push_edit_style();
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
+  const ImVec2 edit_pos = ImGui::GetCursorScreenPos();
+  const bool changed =
+      ImGui::InputTextMultiline("##text", &text, {std::max(width - 24, 1.0f), height});
+  Response r = item_response(false);
+  r.changed = changed;
+  if (text.empty() && GImGui->ActiveId != edit_id) {
+    ImGui::GetWindowDrawList()->AddText(edit_pos, widget_colours().faint_text, hint.data(),
+                                        hint.data() + hint.size());
+  }
+  ImGui::PopStyleVar();
+  pop_edit_style();
+  ImGui::SetCursorScreenPos({start.x, start.y + height + 16});
+  ImGui::Dummy({0, 0});
+  r.min = start;
+  r.max = {start.x + width, start.y + height + 16};
+  ImGui::PopID();
+  return r;
+}
+
+bool toggle_row(std::string_view label, std::string_view explanation, bool& value) {
+  const WidgetColours c = widget_colours();
+  vertical_space(6);
+  ImGui::PushID(&value);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float column = std::max(available - 60, 80.0f);
+  ImGui::BeginGroup();
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + column);
+  {
+    const ScopedFontSize size(15);
+    ImGui::PushStyleColor(ImGuiCol_Text, c.text);
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::PopStyleColor();
+  }
+  if (!explanation.empty()) {
+    const ScopedFontSize size(13);
+    ImGui::PushStyleColor(ImGuiCol_Text, c.muted_text);
+    ImGui::TextUnformatted(explanation.data(), explanation.data() + explanation.size());
+    ImGui::PopStyleColor();
+  }
+  ImGui::PopTextWrapPos();
+  ImGui::Dummy({column, 0});
+  ImGui::EndGroup();
+  const float column_height = ImGui::GetItemRectSize().y;
+
+  // The switch, at the right edge and centred on the text column.
+  const float row_height = std::max(column_height, 26.0f);
+  const float switch_x = start.x + std::max(available - 44, column);
+  ImGui::SetCursorScreenPos({switch_x, start.y + (row_height - 26) * 0.5f});
+  Response r = sense_rect(id_of("switch"), {44, 26});
+  if (r.clicked) value = !value;
+  if (r.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  const float t = animate_bool(r.id, value);
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddRectFilled(r.min, r.max, mix_linear(c.surface3, c.accent, t), 13);
+  const float knob_x = (r.min.x + 13) * (1 - t) + (r.max.x - 13) * t;
+  list->AddCircleFilled({knob_x, (r.min.y + r.max.y) * 0.5f}, 10, kWhite);
+  ImGui::SetCursorScreenPos({start.x, start.y + row_height});
+  ImGui::Dummy({0, 0});
+  ImGui::PopID();
+  vertical_space(4);
+  return r.clicked;
+}
+
+SliderResult labeled_slider(std::string_view label, double& value, double min, double max,
+                            std::optional<double> reset, std::string_view suffix) {
+  const WidgetColours c = widget_colours();
+  SliderResult result;
+  ImGui::PushID(&value);
+  vertical_space(6);
+  {
+    const ScopedFontSize size(15);
+    ImGui::PushStyleColor(ImGuiCol_Text, c.text);
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::PopStyleColor();
+  }
+  vertical_space(2);
+  const float available = ImGui::GetContentRegionAvail().x;
+  const float width = reset ? std::max(available - 64, 80.0f) : std::max(available, 80.0f);
+  const double span = std::abs(max - min);
+  std::string format = span >= 100 ? "%.0f" : span >= 1 ? "%.2f" : "%.3f";
+  for (const char ch : suffix) {
+    format += ch;
+    if (ch == '%') format += '%';
+  }
+  ImGui::SetNextItemWidth(width);
+  const bool slid = ImGui::SliderScalar("##slider", ImGuiDataType_Double, &value, &min, &max,
+                                        format.c_str());
+  result.response = item_response(false);
+  result.response.changed = slid;
+  result.changed = slid;
+  if (reset) {
+    ImGui::SameLine();
+    const bool enabled = std::abs(value - *reset) > 1e-9;
+    const ScopedFontSize size(13);
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, c.surface2);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, c.surface3);
+    ImGui::PushStyleColor(ImGuiCol_Text, enabled ? c.muted_text : c.faint_text);
+    ImGui::PushStyleVar(ImGuiStyleVar_DisabledAlpha, 1.0f);
+    ImGui::BeginDisabled(!enabled);
+    if (ImGui::Button("Reset") && enabled) {
+      value = *reset;
+      result.changed = true;
+    }
+    ImGui::EndDisabled();
+    ImGui::PopStyleVar();
+    ImGui::PopStyleColor(4);
+  }
+  vertical_space(4);
+  ImGui::PopID();
+  return result;
+}
+
+namespace {
+
+// Moves the cursor to the next line when an item `width` wide would pass the
+// right edge; otherwise keeps it on this line after the previous item.
+void flow_item(bool first, float width, float spacing) {
+  if (first) return;
+  ImGui::SameLine(0, spacing);
+  const float right = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+  if (ImGui::GetCursorScreenPos().x + width > right) ImGui::NewLine();
+}
+
+}  // namespace
+
+std::optional<std::size_t> segmented_choice(std::size_t selected,
+                                            std::span<const std::string_view> options,
+                                            std::span<const std::size_t> unavailable,
+                                            std::string_view unavailable_hover) {
+  const WidgetColours c = widget_colours();
+  std::optional<std::size_t> chosen;
+  const ScopedFontSize size(14);
+  ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 4);
+  ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {12, (30 - ImGui::GetFontSize()) * 0.5f});
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6, ImGui::GetStyle().ItemSpacing.y});
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const std::string label(options[i]);
+    const float width = ImGui::CalcTextSize(label.c_str()).x + 24;
+    flow_item(i == 0, width, 6);
+    const bool is_selected = i == selected;
+    const bool is_unavailable =
+        std::find(unavailable.begin(), unavailable.end(), i) != unavailable.end();
+    ImGui::PushID(static_cast<int>(i));
+    ImGui::PushStyleColor(ImGuiCol_Button, is_selected ? c.surface3 : c.surface2);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, c.surface3);
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, c.surface3);
+    ImGui::PushStyleColor(ImGuiCol_Text, is_selected ? c.text : c.muted_text);
+    ImGui::BeginDisabled(is_unavailable);
+    const bool clicked = ImGui::Button(label.c_str(), {0, 30});
+    ImGui::EndDisabled();
+    if (is_unavailable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
+      const std::string hover(unavailable_hover);
+      ImGui::SetTooltip("%s", hover.c_str());
+    }
+    ImGui::PopStyleColor(4);
+    ImGui::PopID();
+    if (clicked && !is_unavailable && !is_selected) chosen = i;
+  }
+  ImGui::PopStyleVar(3);
+  return chosen;
+}
+
+std::string cut_to_width(std::string_view text, float points, float max_width) {
+  const FontAtSize font = font_at_size(points);
+  auto width_of = [&](std::string_view t) {
+    return font.font->CalcTextSizeA(font.size, FLT_MAX, 0, t.data(), t.data() + t.size()).x;
+  };
+  if (width_of(text) <= max_width) return std::string(text);
+  static constexpr std::string_view kEllipsis = "\xE2\x80\xA6";
+  std::size_t end = text.size();
+  while (end > 0) {
+    --end;
+    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
+    std::string candidate(text.substr(0, end));
+    candidate += kEllipsis;
+    if (width_of(candidate) <= max_width) return candidate;
+  }
+  return std::string(kEllipsis);
+}
+
+std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
+                                       std::span<const std::string_view> options) {
+  const WidgetColours c = widget_colours();
+  std::optional<std::size_t> chosen;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float max_width = std::max(ImGui::GetContentRegionAvail().x - 2 * spacing - 4, 40.0f);
+  const FontAtSize font = font_at_size(13);
+  for (std::size_t i = 0; i < options.size(); ++i) {
+    const std::string shown = cut_to_width(options[i], 13, max_width - 24);
+    const float text_w =
+        font.font->CalcTextSizeA(font.size, FLT_MAX, 0, shown.c_str()).x;
+    const float width = std::min(std::max(text_w + 24, 44.0f), max_width);
+    flow_item(i == 0, width, spacing);
+    ImGui::PushID(static_cast<int>(i));
+    const Response r = sense_rect(id_of("chip"), {width, 30});
+    ImGui::PopID();
+    const bool is_selected = selected && *selected == i;
+    ImDrawList* list = ImGui::GetWindowDrawList();
+    if (is_selected) {
+      list->AddRectFilled(r.min, r.max, c.surface3, 4);
+      list->AddRect(r.min, r.max, c.accent_lighter, 4, 0, 1.5f);
+    } else {
+      list->AddRect(r.min, r.max, r.hovered ? c.faint_text : c.surface4, 4, 0, 1);
+    }
+    list->AddText(font.font, font.size,
+                  {(r.min.x + r.max.x - text_w) * 0.5f, (r.min.y + r.max.y - font.size) * 0.5f},
+                  is_selected ? c.text : c.muted_text, shown.c_str());
+    if (shown.size() != options[i].size() || shown != options[i]) attach_hover_text(r, options[i]);
+    if (r.clicked && !is_selected) chosen = i;
+  }
+  return chosen;
+}
+
+Response hint_text(std::string_view text) {
+  const WidgetColours c = widget_colours();
+  const ScopedFontSize size(13);
+  ImGui::PushStyleColor(ImGuiCol_Text, c.muted_text);
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  return item_response(false);
+}
+
+void field_label(std::string_view text) {
+  const WidgetColours c = widget_colours();
+  vertical_space(6);
+  {
+    const ScopedFontSize size(16);
+    ImGui::PushStyleColor(ImGuiCol_Text, c.text);
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+    ImGui::PopStyleColor();
+  }
+  vertical_space(4);
+}
+
+}  // namespace kr::ui

@@ -1,0 +1,66 @@
+#pragma once
+// Form controls of the program's own look: text fields in a focus-coloured
+// frame, a labelled switch, a labelled slider with an optional reset, a
+// segmented choice, a row of chips, and two text styles. Each reads the
+// palette on every call and keeps no state but the switch's animation.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "ui/widgets.hpp"
+
+namespace kr::ui {
+
+// A single-line text edit, the full available width by 36, in a frame whose
+// outline turns accent while the edit has the keyboard focus (from the frame
+// after it gains it). `hint` shows, faint, while the text is empty. The
+// response's `changed` is set when the text changed.
+Response text_field(std::string& text, std::string_view hint);
+// As `text_field`, a multi-line edit showing `rows` lines.
+Response multiline_text_field(std::string& text, std::string_view hint, int rows);
+
+// A label (and an explanation under it when not empty) with an on/off switch
+// at the right edge. The value flips in the frame of the click; the knob and
+// the track's colour follow over the animation time. Returns whether the
+// value changed this frame.
+bool toggle_row(std::string_view label, std::string_view explanation, bool& value);
+
+struct SliderResult {
+  Response response;
+  bool changed = false;
+};
+// A label over a slider for `value` in [min, max] showing the value and
+// `suffix`; with a reset value also a "Reset" button, enabled while the value
+// is more than 1e-9 from it.
+SliderResult labeled_slider(std::string_view label, double& value, double min, double max,
+                            std::optional<double> reset, std::string_view suffix);
+
+// Options side by side, wrapping; the selected one lit. Options whose index is
+// in `unavailable` are disabled and show `unavailable_hover`. Gives the index
+// of a clicked option other than the selected one.
+std::optional<std::size_t> segmented_choice(std::size_t selected,
+                                            std::span<const std::string_view> options,
+                                            std::span<const std::size_t> unavailable,
+                                            std::string_view unavailable_hover);
+
+// Chips side by side, wrapping, labels cut with "…" to fit the row (the full
+// label as hover text). Gives the index of a clicked chip other than the
+// selected one.
+std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
+                                       std::span<const std::string_view> options);
+
+// A wrapped 13-point explanation in the muted colour.
+Response hint_text(std::string_view text);
+// A 16-point caption with 6 points above and 4 below.
+void field_label(std::string_view text);
+
+// `text` cut at a character boundary and ended with "…" so that it is at most
+// `max_width` wide at `points`; the text itself when it fits.
+std::string cut_to_width(std::string_view text, float points, float max_width);
+
+// The colour between `from` (t = 0) and `to` (t = 1), mixed in linear light.
+ImU32 mix_linear(ImU32 from, ImU32 to, float t);
+
+}  // namespace kr::ui

@@ -1,0 +1,35 @@
+#pragma once
+// The widget gallery: every icon and every widget state of src/ui drawn in a
+// real SDL window with Dear ImGui's OpenGL 3 back end, read back as pictures.
+// It runs on SDL's offscreen video driver (no X server) or on X11.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/result.hpp"
+#include "platform/screenshots.hpp"
+
+namespace kr::ui::gallery {
+
+struct Page {
+  std::string name;  // the PNG's file stem
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::vector<std::uint8_t> rgba;  // straight RGBA, rows top to bottom
+};
+
+// Opens a window on SDL's `video_driver` ("offscreen", "x11"), draws the
+// pages and closes it again. With `screen`, the icons page is also taken as
+// the desktop shows it (a screenshot of the window), as the page
+// "icons-on-screen". Fails with a sentence when SDL, the window or its GL
+// context cannot be made, or the screen cannot be read.
+Result<std::vector<Page>> render_gallery(const std::string& video_driver,
+                                         const platform::ScreenshotService* screen = nullptr);
+
+// How far two pictures are apart: the share of pixels where any channel
+// differs by more than `channel_tolerance`. Pictures of different sizes
+// differ everywhere (1).
+double differing_share(const Page& a, const Page& b, int channel_tolerance);
+
+}  // namespace kr::ui::gallery
