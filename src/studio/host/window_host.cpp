@@ -18,7 +18,9 @@
 #include "render/image.hpp"
 #include "studio/app.hpp"
 #include "studio/host/sdl_native.hpp"
+#include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -49,6 +51,27 @@ struct WindowHost::Wake {
     SDL_Event event{};
     event.type = event_type;
     SDL_PushEvent(&event);
+  }
+};
+
+// Textures of the widgets (shaped labels, QR codes) in the window's OpenGL
+// context.
+class WindowHost::WidgetTextures final : public ui::TextureStore {
+ public:
+  ImTextureID upload(const std::uint8_t* rgba, int width, int height) override {
+    if (!rgba || width <= 0 || height <= 0) return nullptr;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+  }
+  void release(ImTextureID texture) override {
+    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+    if (id) glDeleteTextures(1, &id);
   }
 };
 
@@ -125,6 +148,14 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   fonts.pixels_per_point = scale;
   host->fonts_ = install_fonts(*ImGui::GetIO().Fonts, fonts);
   ui::apply_theme();
+  ui::clear_widget_fonts();
+  ui::register_widget_font(host->fonts_.proportional);
+  WindowHost* self = host.get();
+  ui::set_repaint_hook([self](double seconds) {
+    self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));
+  });
+  host->widget_textures_ = std::make_unique<WidgetTextures>();
+  ui::set_texture_store(host->widget_textures_.get());
 
   SDL_SetWindowHitTest(host->window_, hit_test, &host->background_draggable_);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
@@ -140,6 +171,10 @@ WindowHost::~WindowHost() {
   }
   if (imgui_) {
     imgui_->make_current();
+    ui::clear_shaped_text_cache();
+    ui::set_texture_store(nullptr);
+    ui::set_repaint_hook(nullptr);
+    ui::clear_widget_fonts();
     for (auto& [name, texture] : textures_) glDeleteTextures(1, &texture.id);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();

@@ -49,6 +49,9 @@ struct MainWindowOptions {
   FontOptions fonts;
 };
 
+// The host also serves the widgets (ui/widget_host.hpp): it registers its
+// fonts, their repaint hook and a texture store while it lives.
+
 // The pixels per point for a display scale: the scale when it is positive and
 // finite, else 1.
 float pixels_per_point_for(double display_scale);
@@ -112,6 +115,7 @@ class WindowHost final : public AppHost {
 
  private:
   WindowHost() = default;
+  class WidgetTextures;
   void wait_for_frame();
   void handle_event(const SDL_Event& event);
   void apply_command(const WindowCommand& command);
@@ -154,6 +158,7 @@ class WindowHost final : public AppHost {
   };
   std::unordered_map<std::string, Texture> textures_;
   std::unordered_map<std::string, bool> failed_images_;
+  std::unique_ptr<WidgetTextures> widget_textures_;
   bool keep_frame_pixels_ = false;
   std::optional<platform::Screenshot> last_frame_;
 };
