@@ -318,6 +318,16 @@ TEST(MyVoiceJob, TheSlotKeepsTheProgressUntilTheVoiceIsMade) {
   EXPECT_FALSE(my_voice_job_running(job));
   EXPECT_FALSE(job.stage);
   EXPECT_FALSE(job.preview_fraction);
+
+  // A job whose thread ended without its last message does not keep the slot.
+  auto [sender, receiver] = core::make_channel<MyVoiceJobMessage>();
+  job.receiver = std::move(receiver);
+  sender.send(MyVoiceStage{0});
+  { auto gone = std::move(sender); }
+  auto stopped = poll_my_voice_job(job);
+  ASSERT_TRUE(stopped && !*stopped);
+  EXPECT_EQ(stopped->error().message, "the voice job stopped unexpectedly");
+  EXPECT_FALSE(my_voice_job_running(job));
 }
 
 TEST(MyVoiceJob, PreviewProgressIsTheShareOfTheSentenceRead) {
