@@ -137,7 +137,7 @@ NewProjectAnswer draw_new_project_screen(App& app, Frame& frame) {
   ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0);
   ImGui::Begin("##new-project", nullptr,
                ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings |
-                   ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoBringToFrontOnFocus);
+                   ImGuiWindowFlags_NoBackground);
   ImGui::PopStyleVar(3);
   const NewProjectLayout l = new_project_layout(screen->Pos, screen->Size);
   const float cx = screen->Pos.x + screen->Size.x * 0.5f;
@@ -168,8 +168,11 @@ NewProjectAnswer draw_new_project_screen(App& app, Frame& frame) {
 
   // The link row: the field and "Import", enabled by the text as the frame
   // found it.
-  std::string link;
-  if (const std::string* stored = ui::find_memory<std::string>(link_memory_id())) link = *stored;
+  // The field edits the stored text in place: the toolkit knows the field by
+  // the text's address, which has to stay the same from frame to frame.
+  std::string* stored = ui::find_memory<std::string>(link_memory_id());
+  if (stored == nullptr) stored = &ui::store_memory(link_memory_id(), std::string());
+  std::string& link = *stored;
   const bool enabled = loom_link_parses(link);
   bool submit = false;
   place_in_rect(l.field_at.x, l.field_at.y, l.field_width, kRowHeight,
@@ -186,7 +189,6 @@ NewProjectAnswer draw_new_project_screen(App& app, Frame& frame) {
     answer = new_project_answer::Import{std::string(core::trim_unicode_white_space(link))};
     link.clear();
   }
-  ui::store_memory(link_memory_id(), std::move(link));
   ImGui::End();
   return answer;
 }
