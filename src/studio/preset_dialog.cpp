@@ -147,6 +147,11 @@ std::string_view preset_dialog_confirm_label(PresetDialogKind kind) {
   return {};
 }
 
+std::string preset_delete_question(const fs::path& bundle) {
+  return "Delete \u201C" + project::bundle_stem(bundle).value_or("") +
+         "\u201D? The preset is removed from the presets folder; this cannot be undone.";
+}
+
 void confirm_preset_dialog(PresetDialog& dialog, EditorState& editor, bool& close) {
   const std::optional<fs::path> folder = project::presets_dir();
   if (!folder) {
@@ -207,9 +212,7 @@ void preset_dialog(PresetDialog& dialog, ImU32 title_colour, ImU32 error_colour,
 
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kPresetDialogWidth);
   if (dialog.kind == PresetDialogKind::Delete) {
-    const std::string stem = project::bundle_stem(dialog.bundle).value_or("");
-    ui::hint_text("Delete \u201C" + stem +
-                  "\u201D? The preset is removed from the presets folder; this cannot be undone.");
+    ui::hint_text(preset_delete_question(dialog.bundle));
   } else {
     ui::hint_text("Presets keep every setting except the crop and are listed in the Presets menu of every project.");
     ImGui::Dummy({0, 6});

@@ -7,6 +7,8 @@
 // it sets the editor's toast and asks to close, on failure it shows the
 // error and stays open. Nothing it does changes the open project.
 
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -23,6 +25,11 @@ inline constexpr float kPresetDialogWidth = 360;
 // button's "Save" / "Rename" / "Delete".
 std::string_view preset_dialog_title(PresetDialogKind kind);
 std::string_view preset_dialog_confirm_label(PresetDialogKind kind);
+
+// The question of the Delete dialog, naming the bundle folder's stem:
+// "Delete “<stem>”? The preset is removed from the presets folder; this
+// cannot be undone."
+std::string preset_delete_question(const std::filesystem::path& bundle);
 
 // Draws the dialog (title, question or name field, error, buttons) and
 // carries out a confirmation. Enter confirms and Escape closes, whatever has
