@@ -43,6 +43,7 @@ bool countdown_choices(std::uint64_t& countdown_ms, ImU32 selected_text, ImU32 o
   bool changed = false;
   ui::ScopedFontSize size(14);
   const ImVec2 padding = ImGui::GetStyle().FramePadding;
+  ImGui::PushStyleVar(ImGuiStyleVar_SelectableTextAlign, {0.5f, 0.5f});
   for (std::size_t i = 0; i < kChoices.size(); ++i) {
     const Choice& choice = kChoices[i];
     if (i > 0) ImGui::SameLine();
@@ -59,6 +60,7 @@ bool countdown_choices(std::uint64_t& countdown_ms, ImU32 selected_text, ImU32 o
     ImGui::PopID();
     ImGui::PopStyleColor();
   }
+  ImGui::PopStyleVar();
   return changed;
 }
 
