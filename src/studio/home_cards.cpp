@@ -47,7 +47,8 @@ bool is_refreshing(const ProjectThumbnails* thumbnails, const fs::path& package)
   return thumbnails && std::ranges::find(thumbnails->refreshing, package) != thumbnails->refreshing.end();
 }
 
-void draw_card(std::size_t index, const fs::path& package, const ProjectThumbnails* thumbnails,
+// Draws the card at the cursor and gives its right edge.
+float draw_card(std::size_t index, const fs::path& package, const ProjectThumbnails* thumbnails,
                std::optional<std::size_t> scroll_to, PickerAction& action, std::chrono::system_clock::time_point now) {
   const ui::Palette palette = ui::current_palette();
   const auto colour = [&](std::size_t entry) { return ui::to_imgui_u32(palette[entry]); };
@@ -112,6 +113,7 @@ void draw_card(std::size_t index, const fs::path& package, const ProjectThumbnai
   }
   if (scroll_to == index) ImGui::SetScrollHereY(0.0f);
   ImGui::PopID();
+  return card.max.x;
 }
 
 }  // namespace
@@ -121,12 +123,12 @@ void project_card_grid(std::span<const fs::path> entries, const ProjectThumbnail
   const auto now = std::chrono::system_clock::now();
   const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  float last_right = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0) {
-      const float next_left = ImGui::GetItemRectMax().x + spacing;
-      if (next_left + kProjectCardWidth <= right) ImGui::SameLine(0, spacing);
-    }
-    draw_card(i, entries[i], thumbnails, scroll_to, action, now);
+    // The card's own edge, not the last item's: a hover text drawn after it
+    // is an item of its own.
+    if (i > 0 && last_right + spacing + kProjectCardWidth <= right) ImGui::SameLine(0, spacing);
+    last_right = draw_card(i, entries[i], thumbnails, scroll_to, action, now);
   }
 }
 
