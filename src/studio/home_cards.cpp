@@ -125,8 +125,6 @@ void project_card_grid(std::span<const fs::path> entries, const ProjectThumbnail
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   float last_right = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    // The card's own edge, not the last item's: a hover text drawn after it
-    // is an item of its own.
     if (i > 0 && last_right + spacing + kProjectCardWidth <= right) ImGui::SameLine(0, spacing);
     last_right = draw_card(i, entries[i], thumbnails, scroll_to, action, now);
   }

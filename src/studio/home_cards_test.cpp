@@ -144,6 +144,22 @@ TEST_F(ProjectCardGrid, CardsSitInARowAndAClickOpensThatCard) {
   EXPECT_EQ(open->package, entries[2]);
 }
 
+TEST_F(ProjectCardGrid, CardsWrapToANewRowWhenTheRowIsFull) {
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const auto narrow = [&] {
+    ImGui::BeginChild("narrow", {2 * kProjectCardWidth + spacing + 40, 600});
+    origin = ImGui::GetCursorScreenPos();
+    project_card_grid(entries, &thumbnails, std::nullopt, action);
+    ImGui::EndChild();
+  };
+  gui.frame(narrow);
+  const ImVec2 second_row{origin.x + 88, origin.y + kProjectCardHeight + ImGui::GetStyle().ItemSpacing.y + 60};
+  gui.click(second_row, narrow);
+  const auto* open = std::get_if<picker_action::OpenPath>(&action);
+  ASSERT_NE(open, nullptr);
+  EXPECT_EQ(open->package, entries[2]);
+}
+
 TEST_F(ProjectCardGrid, AClickOnTheTrashNeverOpensTheProject) {
   draw(&thumbnails);
   const ImVec2 trash{card(1).x + 176 - 18, card(1).y + 18};
