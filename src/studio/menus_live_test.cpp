@@ -4,6 +4,8 @@
 // left in the build folder ("studio_menus/*.png") to look at; and a preset
 // saved, renamed and deleted on disk through the drawn dialog and the keyboard.
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -77,6 +79,12 @@ void release_key(SDL_Scancode key) {
   event.type = SDL_KEYUP;
   event.key.keysym.scancode = key;
   event.key.keysym.sym = SDL_GetKeyFromScancode(key);
+  SDL_PushEvent(&event);
+}
+void type_text(const char* text) {
+  SDL_Event event{};
+  event.type = SDL_TEXTINPUT;
+  std::snprintf(event.text.text, sizeof(event.text.text), "%s", text);
   SDL_PushEvent(&event);
 }
 
@@ -178,8 +186,11 @@ TEST_F(StudioMenusLive, ThePresetsMenuAndAPresetSavedRenamedAndDeletedThroughThe
   EXPECT_TRUE(editor->undo_history.empty());
 
   // Save, rename and delete through the drawn dialog, confirmed with Enter.
-  PresetDialog dialog{PresetDialogKind::SaveAs, {}, "Serene", std::nullopt, false};
-  const auto run = [&](const std::string& name) {
+  PresetDialog dialog{PresetDialogKind::SaveAs, {}, proposed_preset_name(std::chrono::system_clock::now()),
+                      std::nullopt, false};
+  // Draws the dialog; with `typed`, selects the name (Ctrl+A) and types it
+  // over; then presses Enter.
+  const auto run = [&](const std::string& name, const char* typed = nullptr) {
     close = false;
     const auto body = [&] {
       ImGui::BeginChild(3, {400, 260}, true);
@@ -187,19 +198,31 @@ TEST_F(StudioMenusLive, ThePresetsMenuAndAPresetSavedRenamedAndDeletedThroughThe
       ImGui::EndChild();
     };
     window->capture(name, 420, 280, body, {}, 2);
+    if (typed) {
+      SDL_SetModState(KMOD_LCTRL);
+      press_key(SDL_SCANCODE_A);
+      window->capture(name, 420, 280, body, {}, 1);
+      release_key(SDL_SCANCODE_A);
+      window->capture(name, 420, 280, body, {}, 1);
+      SDL_SetModState(KMOD_NONE);
+      press_key(SDL_SCANCODE_LCTRL);
+      release_key(SDL_SCANCODE_LCTRL);
+      type_text(typed);
+      window->capture(name, 420, 280, body, {}, 2);
+    }
     press_key(SDL_SCANCODE_RETURN);
     window->capture(name, 420, 280, body, {}, 1);
     release_key(SDL_SCANCODE_RETURN);
     return window->capture(name, 420, 280, body, {}, 1);
   };
-  save_picture(run("dialog-save"));
+  save_picture(run("dialog-save", "Serene"));
   ASSERT_TRUE(close);
   const fs::path serene = presets() / "Serene.kestrovapreset";
   EXPECT_TRUE(fs::is_regular_file(serene / "meta.json"));
   EXPECT_EQ(editor->notice->text, "Saved preset Serene");
 
-  dialog = PresetDialog{PresetDialogKind::Rename, serene, "Quiet", std::nullopt, false};
-  run("dialog-rename");
+  dialog = PresetDialog{PresetDialogKind::Rename, serene, "Serene", std::nullopt, false};
+  run("dialog-rename", "Quiet");
   ASSERT_TRUE(close) << dialog.error.value_or("");
   const fs::path quiet = presets() / "Quiet.kestrovapreset";
   EXPECT_FALSE(fs::exists(serene));
