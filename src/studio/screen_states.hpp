@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <variant>
@@ -19,6 +20,7 @@
 #include "session/edit_session.hpp"
 #include "studio/app_host.hpp"
 #include "studio/prefs.hpp"
+#include "studio/preset_dialog_state.hpp"
 
 namespace kr::studio {
 
@@ -35,10 +37,22 @@ struct RecordRequest {
   friend bool operator==(const RecordRequest&, const RecordRequest&) = default;
 };
 
+// A loaded package preview: the toolkit's texture id and the picture's size
+// in pixels.
+struct ThumbnailTexture {
+  void* texture = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
 // The recent-project thumbnails the start picker keeps (loaded textures,
 // previews being rendered). The shell only drops it, after a project left
-// the list, so that it is built again.
-struct ProjectThumbnails {};
+// the list, so that it is built again. Paths compare component by
+// component.
+struct ProjectThumbnails {
+  std::map<std::filesystem::path, ThumbnailTexture> textures;
+  std::vector<std::filesystem::path> refreshing;
+};
 
 // The start picker's state.
 struct PickerState {
@@ -107,8 +121,14 @@ struct EditorState {
   std::optional<std::filesystem::path> renamed_package;
   // The project's length in milliseconds.
   double length_ms = 0;
-  // The editor's notice line ("Saved").
+  // The editor's notice line ("Saved"), also its toast ("Applied preset …").
   std::optional<Notice> notice;
+  // Snapshots of the project before each edit, oldest first (at most
+  // kUndoLimit, studio/editor_edit.hpp), and the edits undone since.
+  std::vector<project::Project> undo_history;
+  std::vector<project::Project> redo_history;
+  // The preset dialog while it is open.
+  std::optional<PresetDialog> preset_dialog;
   // One of the editor's blocking task dialogs is open (export, narration
   // render); a close request then does nothing.
   bool blocking_dialog_open = false;

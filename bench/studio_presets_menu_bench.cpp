@@ -1,0 +1,95 @@
+// A frame of the editor with the presets menu open over 50 presets, against
+// the same frame with the menu closed: the menu lists the presets folder and
+// reads every bundle in each frame it is open.
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "project/config/config.hpp"
+#include "project/preset/preset_edit.hpp"
+#include "project/preset/preset_list.hpp"
+#include "studio/presets_menu.hpp"
+#include "studio/screen_states.hpp"
+#include "ui/imgui_context.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// HOME in a folder of its own holding `count` presets, for the benchmark's
+// lifetime.
+class PresetsHome {
+ public:
+  explicit PresetsHome(int count) : home_(fs::temp_directory_path() / ("kr-presets-menu-bench-" + std::to_string(::getpid()))) {
+    ::setenv("HOME", home_.c_str(), 1);
+    const kr::project::Config config = kr::project::default_config();
+    for (int i = 0; i < count; ++i) {
+      (void)kr::project::save_preset(*kr::project::presets_dir(), "Look " + std::to_string(i), config, home_ / "none");
+    }
+  }
+  ~PresetsHome() {
+    std::error_code error;
+    fs::remove_all(home_, error);
+  }
+
+ private:
+  fs::path home_;
+};
+
+// A headless toolkit context with its font atlas built.
+class Gui {
+ public:
+  Gui() {
+    ImGuiIO& io = ImGui::GetIO();
+    io.DisplaySize = {1280, 800};
+    io.DeltaTime = 1.0f / 60.0f;
+    unsigned char* pixels = nullptr;
+    int width = 0;
+    int height = 0;
+    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
+    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
+  }
+  template <class Body>
+  void frame(Body&& body) {
+    ImGui::NewFrame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({400, 800});
+    ImGui::Begin("editor", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    body();
+    ImGui::End();
+    ImGui::Render();
+    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
+  }
+
+ private:
+  kr::ui::ImGuiContextOwner owner_;
+};
+
+void BM_EditorFrameMenuClosed(benchmark::State& state) {
+  PresetsHome home(50);
+  Gui gui;
+  for (auto _ : state) gui.frame([] { ImGui::TextUnformatted("Presets"); });
+}
+BENCHMARK(BM_EditorFrameMenuClosed)->Unit(benchmark::kMicrosecond);
+
+void BM_EditorFrameMenuOpen50Presets(benchmark::State& state) {
+  PresetsHome home(50);
+  Gui gui;
+  kr::studio::EditorState editor{kr::session::EditSession{}};
+  for (auto _ : state) {
+    gui.frame([&] {
+      ImGui::TextUnformatted("Presets");
+      kr::studio::presets_menu(editor);
+    });
+  }
+}
+BENCHMARK(BM_EditorFrameMenuOpen50Presets)->Unit(benchmark::kMicrosecond);
+
+}  // namespace

@@ -1,0 +1,172 @@
+#include "studio/home_cards.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <system_error>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "core/utf8.hpp"
+#include "studio/menu_parts.hpp"
+#include "ui/icons.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
+#include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
+
+namespace kr::studio {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr float kCardRadius = 8;
+constexpr std::size_t kPlaceholderColour = 32;
+constexpr std::size_t kIdleTrashColour = 29;
+
+// The toolkit's spinner does not exist in this version: a three-quarter ring
+// turning once a second.
+void paint_spinner(ImDrawList* painter, ImVec2 min, float size, ImU32 colour) {
+  const float radius = size * 0.5f - 1.5f;
+  const ImVec2 centre{min.x + size * 0.5f, min.y + size * 0.5f};
+  const float start = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0)) * 2.0f * IM_PI;
+  painter->PathArcTo(centre, radius, start, start + 1.5f * IM_PI, 24);
+  painter->PathStroke(colour, 0, 2.0f);
+  ui::request_repaint_after(0);
+}
+
+const ThumbnailTexture* find_texture(const ProjectThumbnails* thumbnails, const fs::path& package) {
+  if (!thumbnails) return nullptr;
+  auto it = thumbnails->textures.find(package);
+  return it == thumbnails->textures.end() || !it->second.texture ? nullptr : &it->second;
+}
+
+bool is_refreshing(const ProjectThumbnails* thumbnails, const fs::path& package) {
+  return thumbnails && std::ranges::find(thumbnails->refreshing, package) != thumbnails->refreshing.end();
+}
+
+// Draws the card at the cursor and gives its right edge.
+float draw_card(std::size_t index, const fs::path& package, const ProjectThumbnails* thumbnails,
+               std::optional<std::size_t> scroll_to, PickerAction& action, std::chrono::system_clock::time_point now) {
+  const ui::Palette palette = ui::current_palette();
+  const auto colour = [&](std::size_t entry) { return ui::to_imgui_u32(palette[entry]); };
+  const ThumbnailTexture* texture = find_texture(thumbnails, package);
+  const bool refreshing = is_refreshing(thumbnails, package);
+
+  ImGui::PushID(static_cast<int>(index));
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 image_min = origin;
+  const ImVec2 image_max{origin.x + kProjectCardWidth, origin.y + kProjectCardImageHeight};
+  const ImVec2 trash_min{image_max.x - 30, origin.y + 6};
+  const ImVec2 trash_max{trash_min.x + 24, trash_min.y + 24};
+
+  // The trash button goes first so that it takes the pointer from the card.
+  const ui::Response trash = sense_area(ImGui::GetID("trash"), trash_min, trash_max);
+  const ui::Response card = ui::detail::sense_rect(ImGui::GetID("card"), {kProjectCardWidth, kProjectCardHeight});
+  const bool hovered = card.hovered || trash.hovered;
+  if (hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  if (hovered) {
+    const ImU32 highlight = palette.dark ? IM_COL32(255, 255, 255, 14) : IM_COL32(0, 0, 0, 14);
+    painter->AddRectFilled({card.min.x - 4, card.min.y - 4}, {card.max.x + 4, card.max.y + 4}, highlight, 12);
+  }
+  if (texture) {
+    const TextureCrop crop = centred_crop(kProjectCardWidth, kProjectCardImageHeight,
+                                          static_cast<float>(texture->width), static_cast<float>(texture->height));
+    painter->AddImage(texture->texture, image_min, image_max, {crop.u0, crop.v0}, {crop.u1, crop.v1}, ui::kWhite);
+  } else {
+    painter->AddRectFilled(image_min, image_max, colour(kPlaceholderColour), kCardRadius);
+    const std::string_view text = placeholder_text(package);
+    const ImVec2 size = text_size(12, text);
+    draw_text(painter, {image_min.x + (kProjectCardWidth - size.x) * 0.5f, image_min.y + (kProjectCardImageHeight - size.y) * 0.5f},
+              12, colour(ui::kMutedText), text);
+  }
+  // The frame's 3-point stroke lies wholly outside the picture.
+  painter->AddRect({image_min.x - 1.5f, image_min.y - 1.5f}, {image_max.x + 1.5f, image_max.y + 1.5f},
+                   colour(ui::kTranslucent2), kCardRadius + 1.5f, 0, 3);
+  if (texture && refreshing) {
+    const ImVec2 badge_min{origin.x + 6, image_max.y - 30};
+    painter->AddRectFilled(badge_min, {badge_min.x + 24, badge_min.y + 24}, colour(ui::kTranslucent2), 2);
+    paint_spinner(painter, {badge_min.x + 5, badge_min.y + 5}, 14, colour(ui::kMutedText));
+  }
+  if (hovered) {
+    painter->AddRectFilled(trash_min, trash_max, colour(trash.hovered ? ui::kError : ui::kTranslucent2), 2);
+    ui::paint_icon(painter, {trash_min.x + 5, trash_min.y + 5}, {trash_max.x - 5, trash_max.y - 5}, ui::IconKind::Trash,
+                   trash.hovered ? ui::kWhite : colour(kIdleTrashColour));
+  }
+  if (const std::string name = ui::cut_to_width(project_card_name(package), 13, kProjectCardWidth); !name.empty()) {
+    draw_text(painter, {origin.x, image_max.y + 8}, 13, colour(ui::kText), name);
+  }
+  if (const auto age = project_age_line(package, now)) {
+    const float height = text_size(11, *age).y;
+    draw_text(painter, {origin.x, card.max.y - 6 - height}, 11, colour(ui::kMutedText), *age);
+  }
+  ui::detail::attach_hover_text(trash, "Move to Trash");
+
+  if (trash.clicked) {
+    action = picker_action::MoveToTrash{package};
+  } else if (card.clicked) {
+    action = picker_action::OpenPath{package};
+  }
+  if (scroll_to == index) ImGui::SetScrollHereY(0.0f);
+  ImGui::PopID();
+  return card.max.x;
+}
+
+}  // namespace
+
+void project_card_grid(std::span<const fs::path> entries, const ProjectThumbnails* thumbnails,
+                       std::optional<std::size_t> scroll_to, PickerAction& action) {
+  const auto now = std::chrono::system_clock::now();
+  const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  float last_right = 0;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0 && last_right + spacing + kProjectCardWidth <= right) ImGui::SameLine(0, spacing);
+    last_right = draw_card(i, entries[i], thumbnails, scroll_to, action, now);
+  }
+}
+
+void home_actions(PickerAction& action) {
+  if (home_action_card(ui::IconKind::Folder, "Open", "Open a project, or import a Ruzadevoridi project").clicked) {
+    action = picker_action::OpenProject{};
+  }
+  if (home_action_card(ui::IconKind::Plus, "New", "A new project from a screencast or video you already have").clicked) {
+    action = picker_action::NewProject{};
+  }
+}
+
+std::string project_card_name(const fs::path& package) { return core::utf8_lossy(package.filename().stem().native()); }
+
+std::string project_age_text(std::chrono::seconds age) {
+  const long long seconds = std::max<long long>(age.count(), 0);
+  if (seconds < 3600) return std::to_string(seconds / 60) + " min ago";
+  if (seconds < 86400) return std::to_string(seconds / 3600) + " h ago";
+  return std::to_string(seconds / 86400) + " d ago";
+}
+
+std::optional<std::string> project_age_line(const fs::path& package, std::chrono::system_clock::time_point now) {
+  std::error_code error;
+  const fs::file_time_type modified = fs::last_write_time(package / "project.json", error);
+  if (error) return std::nullopt;
+  const auto modified_system = std::chrono::file_clock::to_sys(modified);
+  return project_age_text(std::chrono::floor<std::chrono::seconds>(now - modified_system));
+}
+
+TextureCrop centred_crop(float area_width, float area_height, float texture_width, float texture_height) {
+  if (!(area_width > 0 && area_height > 0 && texture_width > 0 && texture_height > 0)) return {};
+  const float a = area_width / area_height;
+  const float t = texture_width / texture_height;
+  if (a < t) return {(1 - a / t) / 2, 0, (1 + a / t) / 2, 1};
+  return {0, (1 - t / a) / 2, 1, (1 + t / a) / 2};
+}
+
+std::string_view placeholder_text(const fs::path& package) {
+  std::error_code error;
+  return fs::is_regular_file(package / "QuickLook" / "Preview.png", error) ? "Loading…" : "No preview";
+}
+
+}  // namespace kr::studio

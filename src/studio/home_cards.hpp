@@ -1,0 +1,59 @@
+#pragma once
+// The start screen's project cards and its two action cards ("Open", "New").
+// Both only write the frame's `PickerAction` on a click; the frame update
+// carries it out after the screen is drawn.
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+
+#include "studio/screen.hpp"
+
+namespace kr::studio {
+
+// A card takes 176 by 150 points; its picture 176 by 110.
+inline constexpr float kProjectCardWidth = 176;
+inline constexpr float kProjectCardHeight = 150;
+inline constexpr float kProjectCardImageHeight = 110;
+
+// Draws one card per entry, in order, left to right and wrapping to a new row
+// when a row is full. A click on a card writes `OpenPath` with its package,
+// a click on its trash button `MoveToTrash` (and never also `OpenPath`).
+// Without `thumbnails` every card shows its placeholder. The card at
+// `scroll_to` is scrolled into view at the top of the scroll area.
+void project_card_grid(std::span<const std::filesystem::path> entries, const ProjectThumbnails* thumbnails,
+                       std::optional<std::size_t> scroll_to, PickerAction& action);
+
+// The "Open" card (writes `OpenProject`) and the "New" card (writes
+// `NewProject`), one after the other.
+void home_actions(PickerAction& action);
+
+// A card's name: the package folder's name without its last extension.
+std::string project_card_name(const std::filesystem::path& package);
+
+// "{} min ago" below an hour, "{} h ago" below a day, then "{} d ago", each
+// rounded down; a negative age (a time in the future) reads "0 min ago".
+std::string project_age_text(std::chrono::seconds age);
+
+// The age line of a package: from the last-write time of its project.json
+// to `now`; none when that time cannot be read.
+std::optional<std::string> project_age_line(const std::filesystem::path& package,
+                                            std::chrono::system_clock::time_point now);
+
+// The part of a texture shown in the picture area: cropped to fill an area of
+// `area_width` by `area_height` without distortion, centred. Texture
+// coordinates from (u0, v0) to (u1, v1).
+struct TextureCrop {
+  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
+  friend bool operator==(const TextureCrop&, const TextureCrop&) = default;
+};
+TextureCrop centred_crop(float area_width, float area_height, float texture_width, float texture_height);
+
+// The placeholder text of a card without a texture: "Loading…" when the
+// package's QuickLook/Preview.png is a regular file, else "No preview".
+std::string_view placeholder_text(const std::filesystem::path& package);
+
+}  // namespace kr::studio

@@ -1,0 +1,157 @@
+#include "studio/settings_menu.hpp"
+
+#include <array>
+#include <utility>
+
+#include "export/update/update_install.hpp"
+#include "studio/menu_parts.hpp"
+#include "studio/shell_services.hpp"
+#include "ui/theme.hpp"
+#include "ui/widgets_check.hpp"
+
+namespace kr::studio {
+
+namespace {
+
+using Entry = SettingsMenuEntry;
+
+struct AppearanceChoice {
+  const char* label;
+  Appearance value;
+};
+constexpr std::array<AppearanceChoice, 6> kAppearances{{
+    {"Kestrova Dark", Appearance::Kestrova},
+    {"Kestrova Light", Appearance::KestrovaLight},
+    {"Match system", Appearance::System},
+    {"Catppuccin Mocha", Appearance::Dark},
+    {"Solarized Light", Appearance::Light},
+    {"Osaka Jade", Appearance::OsakaJade},
+}};
+
+Entry section(std::string title) { return Entry{Entry::Kind::Section, std::move(title)}; }
+
+Entry choice(std::string text, bool checked, std::optional<PickerAction> writes, std::string hover = {}) {
+  Entry entry{Entry::Kind::Choice, std::move(text), std::move(hover), checked};
+  entry.writes = std::move(writes);
+  return entry;
+}
+
+// The toolkit's own widgets inside the menu (the countdown choices): no
+// border, small corners, fills white on a dark palette and black on a light
+// one.
+class MenuStyle {
+ public:
+  MenuStyle() {
+    const bool dark = ui::current_palette().dark;
+    const auto fill = [dark](int alpha) { return dark ? IM_COL32(255, 255, 255, alpha) : IM_COL32(0, 0, 0, alpha); };
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2});
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {10, 6});
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
+    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 2);
+    ImGui::PushStyleColor(ImGuiCol_Header, fill(0x16));
+    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, fill(0x24));
+    ImGui::PushStyleColor(ImGuiCol_HeaderActive, fill(0x30));
+    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill(0x24));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill(0x30));
+  }
+  ~MenuStyle() {
+    ImGui::PopStyleColor(6);
+    ImGui::PopStyleVar(4);
+  }
+  MenuStyle(const MenuStyle&) = delete;
+  MenuStyle& operator=(const MenuStyle&) = delete;
+};
+
+void choose(const Entry& entry, const SettingsMenuInput& input, const SettingsMenuServices& services) {
+  if (entry.writes) input.action = *entry.writes;
+  switch (entry.click) {
+    case export_::UpdateClick::OpenPage:
+      if (services.open_page) {
+        services.open_page(entry.page);
+      } else {
+        open_with_shell(entry.page);
+      }
+      break;
+    case export_::UpdateClick::Install:
+      if (services.install_update) {
+        services.install_update();
+      } else {
+        export_::install_update_and_restart();
+      }
+      break;
+    case export_::UpdateClick::None:
+      break;
+  }
+}
+
+}  // namespace
+
+std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const export_::UpdateState& update) {
+  std::vector<Entry> entries;
+  entries.push_back(section("Recording countdown"));
+  entries.push_back(Entry{Entry::Kind::Countdown});
+
+  entries.push_back(section("Appearance"));
+  for (const AppearanceChoice& appearance : kAppearances) {
+    entries.push_back(choice(appearance.label, prefs.appearance == appearance.value,
+                             PickerAction{picker_action::SetAppearance{appearance.value}}));
+  }
+
+  entries.push_back(section("Auto zoom"));
+  entries.push_back(choice("Zooms follow typing", true, std::nullopt));
+
+  entries.push_back(section(export_::settings_menu_update_header()));
+  export_::UpdateMenuLine line = export_::settings_menu_update_line(update);
+  if (line.kind == export_::UpdateMenuLine::Kind::Status) {
+    entries.push_back(Entry{Entry::Kind::Status, std::move(line.text)});
+  } else if (line.kind == export_::UpdateMenuLine::Kind::Item) {
+    Entry item = choice(std::move(line.text), false, std::nullopt, std::move(line.hover));
+    item.click = line.click;
+    item.page = std::move(line.page);
+    entries.push_back(std::move(item));
+  }
+  if (export_::settings_menu_offers_check(update)) {
+    entries.push_back(choice(std::string(export_::kCheckNowLabel), false, PickerAction{picker_action::CheckUpdatesNow{}}));
+  }
+  entries.push_back(choice(std::string(export_::kCheckAutomaticallyLabel), prefs.check_updates,
+                           PickerAction{picker_action::SetCheckUpdates{!prefs.check_updates}},
+                           std::string(export_::kCheckAutomaticallyHint)));
+
+  entries.push_back(Entry{Entry::Kind::Separator});
+  entries.push_back(choice("Quit Kestrova", false, PickerAction{picker_action::Quit{}}));
+  return entries;
+}
+
+void settings_menu(const SettingsMenuInput& input, const SettingsMenuServices& services) {
+  const MenuStyle style;
+  bool first_section = true;
+  int index = 0;
+  for (const Entry& entry : settings_menu_entries(input.prefs, input.update)) {
+    ImGui::PushID(index++);
+    switch (entry.kind) {
+      case Entry::Kind::Section:
+        menu_section_header(entry.text, first_section);
+        first_section = false;
+        break;
+      case Entry::Kind::Countdown:
+        countdown_choices(input.countdown_ms, input.selected_text, input.other_text);
+        break;
+      case Entry::Kind::Status:
+        menu_status_line(entry.text);
+        break;
+      case Entry::Kind::Separator:
+        menu_separator();
+        break;
+      case Entry::Kind::Choice: {
+        const ui::Response response = ui::check_menu_item_ref(entry.checked, entry.text);
+        ui::detail::attach_hover_text(response, entry.hover);
+        if (response.clicked) choose(entry, input, services);
+        break;
+      }
+    }
+    ImGui::PopID();
+  }
+}
+
+}  // namespace kr::studio

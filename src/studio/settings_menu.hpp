@@ -1,0 +1,62 @@
+#pragma once
+// The start picker's settings menu: the recording countdown, the appearance,
+// the note on automatic zooms, the updater's state and switches, and
+// quitting. It changes the countdown it is lent; every other choice becomes a
+// request in the picker's action slot, which the frame update carries out.
+// It keeps no state: what it shows comes from its inputs each frame.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <imgui.h>
+
+#include "export/update/update_presentation.hpp"
+#include "export/update/update_state.hpp"
+#include "studio/prefs.hpp"
+#include "studio/screen.hpp"
+
+namespace kr::studio {
+
+// One entry of the menu, top to bottom.
+struct SettingsMenuEntry {
+  enum class Kind { Section, Countdown, Choice, Status, Separator };
+  Kind kind = Kind::Section;
+  std::string text;
+  std::string hover;     // choices only; empty for none
+  bool checked = false;  // choices only
+  // What choosing it writes into the action slot; none: nothing.
+  std::optional<PickerAction> writes;
+  // What choosing it does besides (the update entries).
+  export_::UpdateClick click = export_::UpdateClick::None;
+  std::string page;  // with UpdateClick::OpenPage
+};
+
+// The menu's entries for these preferences and update state.
+std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const export_::UpdateState& update);
+
+// What the menu asks of the desktop and the updater; empty members are the
+// program's own (`open_with_shell`, `export_::install_update_and_restart`).
+struct SettingsMenuServices {
+  std::function<void(std::string_view)> open_page;
+  std::function<void()> install_update;
+};
+
+// What the picker lends the menu for a frame.
+struct SettingsMenuInput {
+  ImU32 selected_text = 0;  // the selected countdown choice
+  ImU32 other_text = 0;     // the other countdown choices
+  std::uint64_t& countdown_ms;
+  const Prefs& prefs;
+  PickerAction& action;
+  const export_::UpdateState& update;  // a copy taken for this frame
+};
+
+// Draws the menu inside the picker's pop-up and carries out a choice made
+// this frame with the primary button.
+void settings_menu(const SettingsMenuInput& input, const SettingsMenuServices& services = {});
+
+}  // namespace kr::studio
