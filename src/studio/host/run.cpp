@@ -4,12 +4,17 @@
 #include <memory>
 
 #include "core/log.hpp"
+#include "studio/drop_prompt_paint.hpp"
 #include "studio/dropped_files.hpp"
+#include "studio/error_dialog.hpp"
 #include "studio/finished_recording.hpp"
 #include "studio/host/appearance_theme.hpp"
 #include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
+#include "studio/loading_card.hpp"
+#include "studio/new_project_screen.hpp"
 #include "studio/share_jobs.hpp"
+#include "studio/trash_dialogs.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -43,10 +48,15 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
     ui::process_theme().set_system_mode(desktop_theme.mode());
     ui::sync_theme_with_system();
   };
+  start.hooks.draw_loading = show_loading_screen;
+  start.hooks.draw_error_dialog = show_error_dialog;
+  start.hooks.draw_new_project = draw_new_project_screen;
   install_stand_in_screens(start.hooks);
-  // The shell's own steps: files dropped on the window, share-link jobs and
-  // the start picker's Trash action on a card.
-  start.hooks.files = dropped_files_step(nullptr);
+  // The shell's own steps: files dropped on the window (with the prompt while
+  // they hover), the keep and Trash questions, share-link jobs and the start
+  // picker's Trash action on a card.
+  start.hooks.files = dropped_files_step(paint_drop_prompt);
+  start.hooks.recording_dialogs = recording_dialogs_step(keep_dialog, trash_dialog);
   start.hooks.share_jobs = share_jobs_step(std::make_shared<ShareJobs>(), ShareServices{});
   start.hooks.trash_recent_project = trash_recent_project_step();
   if (start.hooks.window_shape) start.native_window = window.native_window();

@@ -7,10 +7,15 @@
 #include <optional>
 
 struct SDL_Window;
+union SDL_Event;
 
 namespace kr::studio {
 
 // The X11 window id when SDL runs `window` on X11, else nothing.
 std::optional<std::uint64_t> sdl_x11_window(SDL_Window* window);
+
+// The message type (an atom) of an X11 client message that SDL handed out as
+// a window-system event; nothing for any other event.
+std::optional<std::uint64_t> sdl_x11_client_message_type(const SDL_Event& event);
 
 }  // namespace kr::studio

@@ -159,6 +159,12 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
 
   SDL_SetWindowHitTest(host->window_, hit_test, &host->background_draggable_);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  if (sdl_x11_window(host->window_)) {
+    if (auto reader = platform::open_x11_drag_path_reader()) {
+      host->drag_paths_ = std::move(*reader);
+      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+    }
+  }
   SDL_ShowWindow(host->window_);
   host->next_frame_ = Clock::now();
   return host;
@@ -260,6 +266,10 @@ void WindowHost::handle_event(const SDL_Event& event) {
         SDL_free(event.drop.file);
       }
       break;
+    case SDL_SYSWMEVENT:
+      if (drag_paths_)
+        if (auto type = sdl_x11_client_message_type(event)) drag_paths_->handle_client_message(*type);
+      break;
     default: break;
   }
 }
@@ -303,6 +313,7 @@ void WindowHost::draw_frame(App& app) {
   FrameInput input;
   input.close_requested = std::exchange(close_requested_, false);
   input.dropped_files = std::exchange(dropped_files_, {});
+  if (drag_paths_) input.hovered_files = drag_paths_->hovered_paths();
   input.monitor_size = monitor_size();
   input.screen_size = screen;
   close_cancelled_ = false;

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "platform/drag_paths.hpp"
 #include "platform/screenshots.hpp"
 #include "studio/app_host.hpp"
 #include "studio/host/fonts.hpp"
@@ -135,6 +136,9 @@ class WindowHost final : public AppHost {
   // This frame's input, gathered from the events since the last frame.
   bool close_requested_ = false;
   std::vector<std::filesystem::path> dropped_files_;
+  // The paths of files dragged over the window, on X11 (none elsewhere, or
+  // when the reader could not start: then drops still work, unannounced).
+  std::unique_ptr<platform::DragPathReader> drag_paths_;
   RawInput raw_input_;
   RawInputMemory raw_memory_;
 
