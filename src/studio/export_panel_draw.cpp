@@ -94,6 +94,7 @@ void row_label(std::string_view text) {
 void copy_value_row(const std::string& value, std::string_view copy_hover) {
   ImGui::PushID(copy_hover.data(), copy_hover.data() + copy_hover.size());
   std::string first_line = value.substr(0, value.find('\n'));
+  const float top = ImGui::GetCursorPosY();
   {
     const ui::ScopedFontSize size(13);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8, (kLabelCellHeight - ImGui::GetFontSize()) * 0.5f});
@@ -103,6 +104,8 @@ void copy_value_row(const std::string& value, std::string_view copy_hover) {
   }
   hover_text(first_line.size() < value.size() ? std::string_view(value) : std::string_view());
   ImGui::SameLine(0, 2);
+  // The copy button (21 high) sits in the middle of the field's height.
+  ImGui::SetCursorPosY(top + (kLabelCellHeight - 21) * 0.5f);
   ui::copy_button(value, copy_hover);
   ImGui::PopID();
 }

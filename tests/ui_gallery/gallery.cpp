@@ -424,6 +424,14 @@ Result<std::vector<Page>> render_gallery(const std::string& video_driver,
   return pages;
 }
 
+Result<void> with_gallery_window(const std::string& video_driver, const std::function<void(const CapturePage&)>& use) {
+  KR_TRY_ASSIGN(auto window, GalleryWindow::open(video_driver));
+  use([&](std::string name, int width, int height, const std::function<void()>& body, int frames) {
+    return window->capture(std::move(name), width, height, body, {}, frames);
+  });
+  return {};
+}
+
 double differing_share(const Page& a, const Page& b, int channel_tolerance) {
   if (a.width != b.width || a.height != b.height || a.rgba.size() != b.rgba.size()) return 1;
   std::size_t differing = 0;

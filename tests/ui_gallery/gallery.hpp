@@ -4,6 +4,7 @@
 // It runs on SDL's offscreen video driver (no X server) or on X11.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ struct Page {
 // context cannot be made, or the screen cannot be read.
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
                                          const platform::ScreenshotService* screen = nullptr);
+
+// Reads back what `body` draws in the gallery's window (its full-window
+// panel, `frames` frames, the last one taken), cut to `width` × `height`.
+using CapturePage =
+    std::function<Page(std::string name, int width, int height, const std::function<void()>& body, int frames)>;
+
+// Opens the gallery's window on `video_driver` for the pictures of other
+// panels: `use` draws and captures through the function it is given, then
+// the window closes. Fails as `render_gallery` does.
+Result<void> with_gallery_window(const std::string& video_driver, const std::function<void(const CapturePage&)>& use);
 
 // How far two pictures are apart: the share of pixels where any channel
 // differs by more than `channel_tolerance`. Pictures of different sizes
