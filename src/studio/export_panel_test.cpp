@@ -477,3 +477,70 @@ TEST(ExportPanelDrawn, TheChapterTitleField) {
 
 }  // namespace
 }  // namespace kr::studio
+
+namespace kr::studio {
+namespace {
+
+EditorState stub_editor(const fs::path& package) {
+  session::EditSession session;
+  session.package.path = package;
+  session.package.project.id = "P1";
+  return EditorState(std::move(session));
+}
+
+TEST(ExportPanelDrawn, GifHasNoAdvancedSection) {
+  ui::testing::WidgetDriver driver;
+  ExportPanelState panel;
+  ExportPanelServices services;
+  float height = 0;
+  const auto body = [&] {
+    export_dialog(panel, 1920, 1080, services);
+    height = ImGui::GetCursorPosY();
+  };
+  driver.frame(body);
+  const float mp4 = height;
+  choose_format(panel.settings, kFormatGif);
+  driver.frame(body);
+  // The rows are the same but for the collapsed "Advanced" header.
+  EXPECT_GT(mp4 - height, 18) << mp4 << " against " << height;
+  choose_format(panel.settings, kFormatMp4);
+  driver.frame(body);
+  EXPECT_FLOAT_EQ(height, mp4);
+}
+
+TEST(ExportPanelDrawn, TheBackdropClosesOnlyTheSettingsView) {
+  kr::test::TempFolder temp;
+  EditorState editor = stub_editor(temp.path() / "Demo.kestrova");
+  ui::testing::WidgetDriver driver;
+  ExportPanelServices services;
+  services.save_share_switch = [](bool) {};
+  bool shown = false;
+  const auto body = [&] { shown = show_export_panel(editor, std::nullopt, services); };
+
+  driver.frame(body);
+  EXPECT_FALSE(shown) << "nothing asked for";
+  editor.export_panel.open = true;
+  driver.frame(body);
+  EXPECT_TRUE(shown);
+  EXPECT_EQ(editor.export_panel.project_id, "P1");
+  driver.click({640, 400}, body);
+  EXPECT_TRUE(editor.export_panel.open) << "a click inside the panel";
+  driver.click({4, 4}, body);
+  EXPECT_FALSE(editor.export_panel.open) << "a click on the backdrop";
+  driver.frame(body);
+  EXPECT_FALSE(shown);
+
+  FakeJob job = attach_job(editor.export_panel);
+  driver.frame(body);
+  driver.click({4, 4}, body);
+  EXPECT_TRUE(shown) << "a running export stays";
+  EXPECT_FALSE(job.cancel.is_cancelled());
+  job.worker.send(finished_with(temp.path() / "Demo.mp4"));
+  driver.frame(body);
+  driver.click({4, 4}, body);
+  EXPECT_TRUE(shown) << "so does a result";
+  EXPECT_TRUE(std::holds_alternative<ExportDone>(editor.export_panel.outcome));
+}
+
+}  // namespace
+}  // namespace kr::studio
