@@ -59,10 +59,11 @@ bool show_export_panel(EditorState& editor, const std::optional<PanelPreview>& p
                              ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize |
                                  ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoMove)) {
     // A click beside the window lands on the backdrop.
-    const bool backdrop_click = ImGui::IsMouseClicked(0) &&
-                                !ImGui::IsWindowHovered(ImGuiHoveredFlags_RootAndChildWindows |
-                                                        ImGuiHoveredFlags_AllowWhenBlockedByPopup) &&
-                                !ImGui::IsAnyItemActive();
+    const ImVec2 min = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    const ImVec2 at = io.MousePos;
+    const bool beside = at.x < min.x || at.y < min.y || at.x >= min.x + size.x || at.y >= min.y + size.y;
+    const bool backdrop_click = ImGui::IsMouseClicked(0) && beside;
     export_result_panel(busy_or_done, editor, preview, services);
     if (backdrop_click && !busy_or_done) panel.open = false;
     if (!export_panel_shown(panel)) ImGui::CloseCurrentPopup();
