@@ -11,6 +11,9 @@
 
 #include "core/files.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "platform/paths.hpp"
+#include "session/package_test_support.hpp"
+#include "studio/app.hpp"
 #include "studio/share_jobs.hpp"
 #include "ui/testing/widget_driver.hpp"
 
@@ -111,6 +114,21 @@ TEST(ExportDialog, HighlightsFallBackAndTheSizeHintIsEven) {
   EXPECT_EQ(output_size_hint(s, 1000, 1000), "2 px \u00d7 2 px");
   EXPECT_EQ(video_length_hint(42'400, 60), "42s of video at 60 fps");
   EXPECT_EQ(video_length_hint(0, 15), "0s of video at 15 fps");
+}
+
+TEST(ExportDialog, AnOpenedProjectReadsTheSwitchFromTheDataFolder) {
+  session::testing::SessionFolder folder;
+  const auto file = share_with_export_file();
+  ASSERT_TRUE(file);
+  EXPECT_EQ(file->filename(), "share-with-export");
+  EXPECT_EQ(file->parent_path(), platform::user_folders().data);
+  write_share_with_export(true);
+  session::EditSession session;
+  session.package.project.id = "Proj42";
+  auto editor = default_app_services().open_editor(std::move(session));
+  EXPECT_TRUE(editor->export_panel.settings.share_with_export);
+  EXPECT_EQ(editor->export_panel.project_id, "Proj42");
+  EXPECT_EQ(editor->export_panel.settings.fps, 60) << "the rest has its defaults";
 }
 
 TEST(ExportDialog, TheShareSwitchFile) {
