@@ -6,16 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <thread>
 
-#include "core/files.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "export/share_links.hpp"
 #include "export/share_test_support.hpp"
 #include "platform/fake/notifications.hpp"
 #include "platform/testing/services.hpp"
-#include "render/image.hpp"
 #include "studio/editor_app_test_support.hpp"
 #include "studio/export_panel.hpp"
 #include "studio/share_jobs.hpp"
@@ -35,10 +34,8 @@ void write_screenshot(const Page& page) {
   const fs::path folder = fs::current_path() / "screenshots";
   std::error_code ignored;
   fs::create_directories(folder, ignored);
-  auto png = render::encode_png_rgba(page.rgba, page.width, page.height);
-  ASSERT_TRUE(png);
-  ASSERT_TRUE(core::atomic_write(folder / (page.name + ".png"),
-                                 std::string_view(reinterpret_cast<const char*>(png->data()), png->size())));
+  auto written = ui::gallery::write_page_png(page, folder);
+  EXPECT_TRUE(written) << written.error().text();
 }
 
 // Whether a page shows more than the window's background: the modal's own
