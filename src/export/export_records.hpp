@@ -180,6 +180,9 @@ struct ExportPanelState {
   std::optional<std::chrono::steady_clock::time_point> started_at;  // when Export was pressed
   ExportOutcome outcome;
   std::optional<VideoDetails> details;
+  // Why the details file of the last export could not be written; none when
+  // it was (or no details arrived).
+  std::optional<std::string> details_file_error;
   // The running or last export is also shared (copied from the settings when
   // Export is pressed).
   bool share_this_export = false;

@@ -73,6 +73,7 @@ void run_export(ExportPanelState& panel, const session::EditSession& session,
   panel.progress.reset();
   panel.outcome = ExportOutcomeNone{};
   panel.details.reset();
+  panel.details_file_error.reset();
   panel.share_this_export = settings.share_with_export;
   if (panel.share_this_export) panel.share_result.reset();
   panel.job.emplace(std::move(progress_rx), std::move(worker), std::move(cancel));

@@ -6,6 +6,7 @@
 #include "project/package/save_package.hpp"
 #include "session/package_preview.hpp"
 #include "studio/app.hpp"
+#include "studio/export_panel.hpp"
 #include "studio/jobs/open_project.hpp"
 #include "studio/shell_services.hpp"
 #include "studio/studio_voice.hpp"
@@ -48,7 +49,9 @@ AppServices default_app_services() {
   services.refresh_capture_sources = [](PickerState& picker) { ++picker.capture_refreshes; };
   services.prepare_recording = [](const RecordRequest& request) { return RecorderScreen{request, std::nullopt}; };
   services.open_editor = [](session::EditSession session) {
-    return std::make_unique<EditorState>(std::move(session));
+    auto editor = std::make_unique<EditorState>(std::move(session));
+    editor->export_panel = open_export_panel_state(editor->session.package.project.id);
+    return editor;
   };
   services.save_editor = save_editor_project;
   services.start_open_job = [](OpenJobStart start) {

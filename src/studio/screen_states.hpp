@@ -96,6 +96,9 @@ struct MyVoiceForm {
 // path, that already exported video is uploaded instead of a new render.
 struct EditorShareRequest {
   std::optional<std::filesystem::path> exported_video;
+  // Without an exported video: how the share renders its own (the defaults
+  // when none).
+  std::optional<export_::ShareRender> render;
 };
 struct EditorShareProgress {
   std::string label;
@@ -140,6 +143,8 @@ struct EditorState {
   bool cancel_share = false;
   std::optional<EditorShareProgress> share_progress;
   std::optional<export_::ShareResult> share_outcome;
+  // The export panel (studio/export_panel.hpp).
+  export_::ExportPanelState export_panel;
 
   const std::filesystem::path& package_path() const { return session.package.path; }
   bool needs_saving() const { return dirty || preview_stale; }

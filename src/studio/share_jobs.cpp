@@ -118,7 +118,7 @@ void start_share_job(ShareJobs& shares, EditorState& editor, const ShareServices
   std::erase_if(shares.jobs, [&](const ShareJobEntry& job) { return job.package == package; });
 
   if (!details) details = export_::VideoDetails{package_title(package), "", {}, false};
-  export_::ShareSource source = export_::ShareRender{};
+  export_::ShareSource source = request.render.value_or(export_::ShareRender{});
   if (request.exported_video) source = export_::ShareExisting{*request.exported_video};
 
   auto [sender, receiver] = core::make_channel<export_::ShareMessage>();

@@ -245,6 +245,14 @@ Result<std::vector<Page>> render_gallery(const std::string& video_driver,
   return pages;
 }
 
+Result<void> with_gallery_window(const std::string& video_driver, const std::function<void(const CapturePage&)>& use) {
+  KR_TRY_ASSIGN(auto window, GalleryWindow::open(video_driver));
+  use([&](std::string name, int width, int height, const std::function<void()>& body, int frames) {
+    return window->capture(std::move(name), width, height, body, {}, frames);
+  });
+  return {};
+}
+
 Result<std::vector<Page>> render_scenes(const std::string& video_driver, const std::vector<Scene>& scenes) {
   KR_TRY_ASSIGN(auto window, GalleryWindow::open(video_driver));
   std::vector<Page> pages;

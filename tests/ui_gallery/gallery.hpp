@@ -31,6 +31,15 @@ struct Page {
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
                                          const platform::ScreenshotService* screen = nullptr);
 
+// Reads back what `body` draws in the gallery's window (its full-window
+// panel, `frames` frames, the last one taken), cut to `width` × `height`.
+using CapturePage =
+    std::function<Page(std::string name, int width, int height, const std::function<void()>& body, int frames)>;
+
+// Opens the gallery's window on `video_driver` for the pictures of other
+// panels: `use` draws and captures through the function it is given, then
+// the window closes. Fails as `render_gallery` does.
+Result<void> with_gallery_window(const std::string& video_driver, const std::function<void(const CapturePage&)>& use);
 // A picture made of whole top-level windows (screens, dialogs, prompts) on a
 // screen of `width` × `height` points (at most 1000 each): `draw` runs inside
 // a frame with no window around it, `frames` times, with the pointer at
