@@ -46,7 +46,7 @@ void start_append_thread(AppendJob job) {
 AppServices default_app_services() {
   AppServices services;
   services.refresh_capture_sources = [](PickerState& picker) { ++picker.capture_refreshes; };
-  services.prepare_recording = [](const RecordRequest& request) { return RecorderScreen{request, std::nullopt}; };
+  services.prepare_recording = [](const RecordRequest& request) { return RecorderScreen{request, std::nullopt, std::nullopt}; };
   services.open_editor = [](session::EditSession session) {
     return std::make_unique<EditorState>(std::move(session));
   };
