@@ -17,6 +17,9 @@ function(kr_library name)
       list(APPEND test_sources ${src})
     elseif(src MATCHES "^${CMAKE_CURRENT_SOURCE_DIR}/testing/")
       list(APPEND testing_sources ${src})
+    elseif(src STREQUAL "${CMAKE_CURRENT_SOURCE_DIR}/main.cpp")
+      # A program's main function: the folder's CMakeLists.txt builds the
+      # executable from it.
     elseif(NOT src MATCHES "/fuzz_[^/]*\\.cpp$")
       list(APPEND lib_sources ${src})
     endif()

@@ -72,8 +72,9 @@ spdlog::level::level_enum LogFilter::level_for(std::string_view target) const {
   return level;
 }
 
-LogFilter parse_log_filter(std::string_view directives) {
+LogFilter parse_log_filter(std::string_view directives, spdlog::level::level_enum default_level) {
   LogFilter filter;
+  filter.default_level = default_level;
   while (!directives.empty()) {
     const std::size_t comma = directives.find(',');
     const std::string_view item = trim(directives.substr(0, comma));
@@ -92,14 +93,15 @@ LogFilter parse_log_filter(std::string_view directives) {
   return filter;
 }
 
-void init_logging() {
+bool log_colour_enabled(const char* no_color) { return !(no_color && *no_color); }
+
+bool init_logging(spdlog::level::level_enum default_level) {
   LogState& s = state();
   std::lock_guard lock(s.mutex);
-  if (s.sink) return;
+  if (s.sink) return false;
   const char* directives = std::getenv("KR_LOG");
-  s.filter = parse_log_filter(directives ? directives : "");
-  const char* no_color = std::getenv("NO_COLOR");
-  const bool colour = !(no_color && *no_color);
+  s.filter = parse_log_filter(directives ? directives : "", default_level);
+  const bool colour = log_colour_enabled(std::getenv("NO_COLOR"));
   auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(
       colour ? spdlog::color_mode::automatic : spdlog::color_mode::never);
   auto formatter = std::make_unique<spdlog::pattern_formatter>(spdlog::pattern_time_type::utc);
@@ -107,6 +109,7 @@ void init_logging() {
   sink->set_formatter(std::move(formatter));
   sink->set_level(spdlog::level::trace);
   s.sink = std::move(sink);
+  return true;
 }
 
 std::shared_ptr<spdlog::logger> logger(std::string_view target) {

@@ -6,7 +6,8 @@
 // ("info") or "target=level" ("kr_media=debug"). A target directive applies to
 // that target and every target below it ("kr_media" covers
 // "kr_media::reader"); the longest matching one wins. Without KR_LOG the level
-// is info. Colour is off when NO_COLOR is set and not empty.
+// is the one the program chose (info unless `init_logging` names another).
+// Colour is off when NO_COLOR is set and not empty.
 
 #include <memory>
 #include <optional>
@@ -27,11 +28,21 @@ struct LogFilter {
 };
 
 // Parses KR_LOG directives; unknown levels and empty directives are ignored.
-LogFilter parse_log_filter(std::string_view directives);
+// Targets without a directive of their own log at `default_level` unless a
+// directive names a level for all.
+LogFilter parse_log_filter(std::string_view directives,
+                           spdlog::level::level_enum default_level = spdlog::level::info);
 
-// Installs the output sink and the filter from the environment. Safe to call
-// more than once and from any thread; `logger` calls it on first use.
-void init_logging();
+// Whether log lines carry colour codes, given NO_COLOR's value (null when
+// unset): off only when it is set and not empty.
+bool log_colour_enabled(const char* no_color);
+
+// Installs the output sink and the filter from the environment, with
+// `default_level` where KR_LOG is unset, empty or names no level for all.
+// Safe to call more than once and from any thread; `logger` calls it on
+// first use. True when this call installed it, false when logging was
+// already installed (its filter then stays).
+bool init_logging(spdlog::level::level_enum default_level = spdlog::level::info);
 
 // The logger of a target, created on first use with the filter's level.
 std::shared_ptr<spdlog::logger> logger(std::string_view target);

@@ -29,6 +29,25 @@ TEST(LogFilter, Directives) {
   EXPECT_EQ(parse_log_filter("kr_agent").level_for("kr_agent::loop"), spdlog::level::trace);
 }
 
+// The program logs only errors unless KR_LOG names a level: unset, empty and
+// all-invalid filters keep the default it passes.
+TEST(LogFilter, ChosenDefaultLevel) {
+  constexpr auto error = spdlog::level::err;
+  for (const char* directives : {"", " , ", "loud", "=debug", "kestrova=loud"}) {
+    EXPECT_EQ(parse_log_filter(directives, error).level_for("kestrova::host"), error) << directives;
+  }
+  EXPECT_EQ(parse_log_filter("warn", error).level_for("kestrova"), spdlog::level::warn);
+  EXPECT_EQ(parse_log_filter("kr_media=debug", error).level_for("kr_media"), spdlog::level::debug);
+  EXPECT_EQ(parse_log_filter("kr_media=debug", error).level_for("kestrova"), error);
+}
+
+TEST(LogColour, NoColorEmptyKeepsColour) {
+  EXPECT_TRUE(log_colour_enabled(nullptr));
+  EXPECT_TRUE(log_colour_enabled(""));
+  EXPECT_FALSE(log_colour_enabled("1"));
+  EXPECT_FALSE(log_colour_enabled("0"));
+}
+
 TEST(Logger, OnePerTarget) {
   auto a = logger("kr_core::test");
   auto b = logger("kr_core::test");

@@ -3,6 +3,7 @@
 #include <array>
 #include <string>
 
+#include "agent/layers/card_tools.hpp"
 #include "agent/layers/title_tools.hpp"
 
 namespace kr::agent {
@@ -15,13 +16,15 @@ struct LayerToolEntry {
   LayerTool run;
 };
 
-// The family's tools in catalogue order; the title card and transition tools
-// take their rows here beside them.
-constexpr std::array<LayerToolEntry, 4> kLayerTools = {{
+// The family's tools in catalogue order.
+constexpr std::array<LayerToolEntry, 7> kLayerTools = {{
     {"add_title", add_title_tool},
     {"add_overlay", add_overlay_tool},
     {"update_clip", update_clip_tool},
     {"remove_clip", remove_clip_tool},
+    {"add_title_card", add_title_card_tool},
+    {"remove_title_card", remove_title_card_tool},
+    {"set_transition", set_transition_tool},
 }};
 
 }  // namespace

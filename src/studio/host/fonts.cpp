@@ -1,0 +1,184 @@
+#include "studio/host/fonts.hpp"
+
+#include <array>
+#include <cstdio>
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string_view>
+#include <utility>
+
+#include "core/log.hpp"
+#include "render/text/font_library.hpp"
+
+namespace kr::studio {
+namespace {
+
+// Latin, Latin extended, Greek, Cyrillic, general punctuation, currency,
+// letter-like symbols, arrows and mathematical operators.
+constexpr ImWchar kBaseRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF,
+                                   0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x21FF, 0x2200, 0x22FF, 0};
+// Technical signs, box drawing, shapes, miscellaneous symbols and dingbats.
+constexpr ImWchar kSymbolRanges[] = {0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x27BF, 0x2B00, 0x2BFF, 0};
+constexpr ImWchar kDevanagari[] = {0x0900, 0x097F, 0};
+constexpr ImWchar kArabic[] = {0x0600, 0x06FF, 0};
+constexpr ImWchar kThai[] = {0x0E00, 0x0E7F, 0};
+constexpr ImWchar kBengali[] = {0x0980, 0x09FF, 0};
+constexpr ImWchar kTamil[] = {0x0B80, 0x0BFF, 0};
+
+struct ScriptSample {
+  char32_t character;
+  const ImWchar* (*ranges)(ImFontAtlas&);
+};
+
+const ImWchar* chinese_ranges(ImFontAtlas& atlas) { return atlas.GetGlyphRangesChineseSimplifiedCommon(); }
+const ImWchar* japanese_ranges(ImFontAtlas& atlas) { return atlas.GetGlyphRangesJapanese(); }
+const ImWchar* korean_ranges(ImFontAtlas& atlas) { return atlas.GetGlyphRangesKorean(); }
+
+const std::array<ScriptSample, 8> kScriptSamples = {{
+    {U'\u0928', [](ImFontAtlas&) { return kDevanagari; }},
+    {U'\u0645', [](ImFontAtlas&) { return kArabic; }},
+    {U'\u4F60', chinese_ranges},
+    {U'\u3053', japanese_ranges},
+    {U'\uC548', korean_ranges},
+    {U'\u0E44', [](ImFontAtlas&) { return kThai; }},
+    {U'\u0995', [](ImFontAtlas&) { return kBengali; }},
+    {U'\u0BA4', [](ImFontAtlas&) { return kTamil; }},
+}};
+
+std::string utf8_of(char32_t c) {
+  std::string out;
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return out;
+}
+
+// A face of the installed fonts of `family` that covers `c`.
+const render::FontFace* family_face(std::string_view family, char32_t c) {
+  render::FontLibrary& fonts = render::system_fonts();
+  const std::optional<render::FontId> id = fonts.database().best_face(family, 400);
+  if (!id) return nullptr;
+  return fonts.database_face_for(*id, c);
+}
+
+// The symbol face: the first installed of a few families known for their
+// symbols, else any face with the gear sign.
+const render::FontFace* symbol_face() {
+  for (std::string_view family : {"Noto Sans Symbols 2", "Noto Sans Symbols", "Symbola", "DejaVu Sans"}) {
+    if (const render::FontFace* face = family_face(family, U'\u2699')) return face;
+  }
+  return render::fallback_font_for(U'\u2699');
+}
+
+const render::FontFace* sans_face() {
+  for (std::string_view family : {"Noto Sans", "DejaVu Sans", "Liberation Sans"}) {
+    if (const render::FontFace* face = family_face(family, U'A')) return face;
+  }
+  return render::fallback_font_for(U'A');
+}
+
+// One font of the atlas: its first face, then the merged ones.
+class FontBuilder {
+ public:
+  FontBuilder(ImFontAtlas& atlas, float pixels, std::vector<std::string>& names)
+      : atlas_(atlas), pixels_(pixels), names_(names) {}
+
+  ImFont* add(const render::FontFace* face, std::string_view name, const ImWchar* ranges) {
+    if (!face) return nullptr;
+    ImFontConfig config;
+    config.FontDataOwnedByAtlas = false;
+    config.FontNo = static_cast<int>(face->index());
+    config.MergeMode = font_ != nullptr;
+    // The first face is sampled twice across for crisp Latin text; the
+    // merged faces (thousands of CJK glyphs) once, which halves the time the
+    // atlas takes to build.
+    config.OversampleH = font_ ? 1 : 2;
+    config.OversampleV = 1;
+    config.PixelSnapH = font_ == nullptr;
+    std::snprintf(config.Name, sizeof config.Name, "%.*s", static_cast<int>(name.size()), name.data());
+    std::span<const std::uint8_t> bytes = face->bytes();
+    ImFont* font = atlas_.AddFontFromMemoryTTF(const_cast<std::uint8_t*>(bytes.data()),
+                                               static_cast<int>(bytes.size()), pixels_, &config, ranges);
+    if (!font) return nullptr;
+    if (!font_) font_ = font;
+    names_.emplace_back(name);
+    return font;
+  }
+
+  ImFont* font() const { return font_; }
+
+ private:
+  ImFontAtlas& atlas_;
+  float pixels_;
+  std::vector<std::string>& names_;
+  ImFont* font_ = nullptr;
+};
+
+struct MergedFace {
+  const render::FontFace* face;
+  std::string name;
+  const ImWchar* ranges;
+};
+
+// The symbol face and the script faces, in merge order.
+std::vector<MergedFace> fallback_faces(ImFontAtlas& atlas, bool script_faces) {
+  std::vector<MergedFace> faces;
+  if (const render::FontFace* symbols = symbol_face()) faces.push_back({symbols, "symbols", kSymbolRanges});
+  if (!script_faces) return faces;
+  std::set<const std::uint8_t*> files;
+  for (const ScriptSample& sample : kScriptSamples) {
+    const render::FontFace* face = render::fallback_font_for(sample.character);
+    if (!face) continue;
+    const std::uint8_t* file = face->bytes().data();
+    if (files.contains(file) && face->index() == 0) continue;
+    files.insert(file);
+    faces.push_back({face, "script-" + utf8_of(sample.character), sample.ranges(atlas)});
+  }
+  return faces;
+}
+
+}  // namespace
+
+InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
+  atlas.Clear();
+  InstalledFonts installed;
+  const float pixels = options.size_points * options.pixels_per_point;
+  const std::vector<MergedFace> merged = fallback_faces(atlas, options.script_faces);
+  const render::FontFace* hack = family_face("Hack", U'A');
+
+  FontBuilder proportional(atlas, pixels, installed.faces);
+  proportional.add(sans_face(), "sans", kBaseRanges);
+  proportional.add(hack, "Hack", kBaseRanges);
+  for (const MergedFace& face : merged) proportional.add(face.face, face.name, face.ranges);
+
+  FontBuilder monospace(atlas, pixels, installed.faces);
+  monospace.add(hack, "Hack", kBaseRanges);
+  for (const MergedFace& face : merged) monospace.add(face.face, face.name, face.ranges);
+
+  installed.proportional = proportional.font();
+  installed.monospace = monospace.font();
+  if (!installed.proportional) {
+    core::logger("kestrova::fonts")->warn("No installed font face was found; the built-in font stands in.");
+    ImFontConfig config;
+    config.SizePixels = pixels;
+    installed.proportional = atlas.AddFontDefault(&config);
+  }
+  if (!installed.monospace) installed.monospace = installed.proportional;
+  atlas.Build();
+  if (ImGui::GetCurrentContext()) {
+    ImGui::GetIO().FontDefault = installed.proportional;
+    ImGui::GetIO().FontGlobalScale = 1.0f / options.pixels_per_point;
+  }
+  return installed;
+}
+
+}  // namespace kr::studio

@@ -1,0 +1,54 @@
+#include "studio/host/run.hpp"
+
+#include <cstdio>
+
+#include "core/log.hpp"
+#include "studio/host/appearance_theme.hpp"
+#include "studio/host/desktop_theme_watch.hpp"
+#include "studio/host/stand_in_screens.hpp"
+#include "ui/theme.hpp"
+
+namespace kr::studio {
+
+MainWindowOptions main_window_options(const RunOptions& options) {
+  MainWindowOptions window;
+  window.icon = options.icon;
+  window.fonts = options.fonts;
+  return window;
+}
+
+int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
+  auto host = WindowHost::open(main_window_options(options));
+  if (!host) {
+    core::logger("kestrova")->error("{}", host.error().text());
+    std::fprintf(stderr, "%s\n", host.error().text().c_str());
+    return 1;
+  }
+  WindowHost& window = **host;
+
+  AppStart start;
+  start.argv = argv;
+  // The compact bar stands 600 points high on a native window only so that
+  // its shape can cut it to what is drawn; without a shaping step it keeps
+  // the bar's own height.
+  start.services.apply_appearance = [](Appearance appearance) { set_appearance(appearance); };
+  // The "system" appearance follows the desktop's preference (dark when it
+  // names none).
+  DesktopThemeWatch desktop_theme(window.repaint_handle());
+  start.hooks.sync_theme = [&desktop_theme](App&, Frame&) {
+    ui::process_theme().set_system_mode(desktop_theme.mode());
+    ui::sync_theme_with_system();
+  };
+  install_stand_in_screens(start.hooks);
+  if (start.hooks.window_shape) start.native_window = window.native_window();
+  start.repaint = window.repaint_handle();
+  if (options.configure) options.configure(start);
+  std::unique_ptr<App> app = create_app(std::move(start));
+  ui::apply_theme();
+  if (options.prepare) options.prepare(*app, window);
+  window.run(*app, options.frame_limit);
+  if (options.finished) options.finished(*app, window);
+  return 0;
+}
+
+}  // namespace kr::studio

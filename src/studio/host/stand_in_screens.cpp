@@ -1,0 +1,138 @@
+#include "studio/host/stand_in_screens.hpp"
+
+#include <imgui.h>
+
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+
+namespace kr::studio {
+namespace {
+
+constexpr ImGuiWindowFlags kScreenFlags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
+                                          ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                                          ImGuiWindowFlags_NoBackground;
+
+// A borderless window over the whole drawing area, without a background of
+// its own (the clear colour or the painted bar shows).
+template <class Body>
+void screen_window(const char* id, Body&& body) {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->Pos);
+  ImGui::SetNextWindowSize(viewport->Size);
+  if (ImGui::Begin(id, nullptr, kScreenFlags)) body();
+  ImGui::End();
+}
+
+// The compact bar's rounded background across the window.
+void paint_bar() {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  const ui::Palette palette = ui::current_palette();
+  ImDrawList* draw = ImGui::GetBackgroundDrawList();
+  const ImVec2 min(viewport->Pos.x + 1, viewport->Pos.y + 1);
+  const ImVec2 max(viewport->Pos.x + viewport->Size.x - 1, viewport->Pos.y + viewport->Size.y - 1);
+  draw->AddRectFilled(min, max, ui::to_imgui_u32(palette[ui::kSurface1]), ui::kWindowRounding);
+  draw->AddRect(min, max, ui::to_imgui_u32(palette[ui::kSurface3]), ui::kWindowRounding);
+}
+
+void vertically_centred(float height) {
+  const float top = (ImGui::GetWindowHeight() - height) / 2;
+  if (top > ImGui::GetCursorPosY()) ImGui::SetCursorPosY(top);
+}
+
+PickerAction stand_in_picker(App&, Frame&, PickerState& picker) {
+  PickerAction action = picker_action::None{};
+  paint_bar();
+  screen_window("##picker", [&] {
+    vertically_centred(ImGui::GetFrameHeight());
+    ImGui::SetCursorPosX(24);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Kestrova");
+    if (picker.notice) {
+      ImGui::SameLine(0, 24);
+      ImGui::TextDisabled("%s", picker.notice->text.c_str());
+    }
+    ImGui::SameLine(0, 32);
+    if (ImGui::Button("Open Project\u2026")) action = picker_action::OpenProject{};
+    ImGui::SameLine();
+    if (ImGui::Button("New Project from Video\u2026")) action = picker_action::NewProject{};
+    ImGui::SameLine(ImGui::GetWindowWidth() - 84);
+    if (ImGui::Button("Quit")) action = picker_action::Quit{};
+  });
+  return action;
+}
+
+HudOutcome stand_in_recording(App&, Frame&, RecorderScreen&) {
+  HudOutcome outcome = hud_outcome::Continue{};
+  paint_bar();
+  screen_window("##recording", [&] {
+    vertically_centred(ImGui::GetFrameHeight());
+    ImGui::SetCursorPosX(24);
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Recording is not available yet.");
+    ImGui::SameLine();
+    if (ImGui::Button("Back")) outcome = hud_outcome::BackToPicker{};
+  });
+  return outcome;
+}
+
+bool stand_in_editor(App&, Frame&, EditorState& editor) {
+  bool leave = false;
+  screen_window("##editor", [&] {
+    ImGui::TextUnformatted(editor.session.package.path.filename().string().c_str());
+    ImGui::SameLine(ImGui::GetWindowWidth() - 140);
+    if (ImGui::Button("Close Project")) leave = true;
+    if (editor.notice) ImGui::TextDisabled("%s", editor.notice->text.c_str());
+  });
+  return leave;
+}
+
+bool stand_in_loading(App&, Frame&, const LoadingView& view) {
+  bool cancel = false;
+  screen_window("##loading", [&] {
+    vertically_centred(ImGui::GetTextLineHeightWithSpacing() * 3);
+    ImGui::TextUnformatted(view.spinner_text.c_str());
+    if (view.show_card) ImGui::ProgressBar(static_cast<float>(view.fraction), ImVec2(320, 0));
+    if (ImGui::Button("Cancel")) cancel = true;
+  });
+  return cancel;
+}
+
+NewProjectAnswer stand_in_new_project(App&, Frame&) {
+  NewProjectAnswer answer = new_project_answer::None{};
+  screen_window("##new-project", [&] {
+    ImGui::TextUnformatted("New project from a video");
+    if (ImGui::Button("Choose a Video\u2026")) answer = new_project_answer::Choose{};
+    ImGui::SameLine();
+    if (ImGui::Button("Back")) answer = new_project_answer::Back{};
+  });
+  return answer;
+}
+
+bool stand_in_error_dialog(App&, Frame&, const std::string& message) {
+  bool dismissed = false;
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
+  ImGui::SetNextWindowSizeConstraints(ImVec2(280, 0), ImVec2(560, viewport->Size.y));
+  if (ImGui::Begin("Error", nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize)) {
+    ImGui::PushTextWrapPos(520);
+    ImGui::TextUnformatted(message.c_str());
+    ImGui::PopTextWrapPos();
+    if (ImGui::Button("OK")) dismissed = true;
+  }
+  ImGui::End();
+  return dismissed;
+}
+
+}  // namespace
+
+void install_stand_in_screens(FrameHooks& hooks) {
+  if (!hooks.draw_picker) hooks.draw_picker = stand_in_picker;
+  if (!hooks.draw_recording) hooks.draw_recording = stand_in_recording;
+  if (!hooks.draw_editor) hooks.draw_editor = stand_in_editor;
+  if (!hooks.draw_loading) hooks.draw_loading = stand_in_loading;
+  if (!hooks.draw_new_project) hooks.draw_new_project = stand_in_new_project;
+  if (!hooks.draw_error_dialog) hooks.draw_error_dialog = stand_in_error_dialog;
+}
+
+}  // namespace kr::studio

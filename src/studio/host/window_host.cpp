@@ -1,0 +1,447 @@
+#include "studio/host/window_host.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+#include <imgui.h>
+#include <backends/imgui_impl_opengl3.h>
+#include <backends/imgui_impl_sdl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <type_traits>
+
+#include "core/log.hpp"
+#include "platform/displays.hpp"
+#include "core/files.hpp"
+#include "render/image.hpp"
+#include "studio/app.hpp"
+#include "studio/host/sdl_native.hpp"
+#include "ui/shaped_text.hpp"
+#include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
+
+namespace kr::studio {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host"); }
+
+std::string sdl_error(std::string_view what) { return std::string(what) + ": " + SDL_GetError() + "."; }
+
+SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point*, void* data) {
+  const auto* draggable = static_cast<const std::atomic<bool>*>(data);
+  return draggable->load() ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+}
+
+}  // namespace
+
+// Lets other threads push the wake event while the host lives.
+struct WindowHost::Wake {
+  std::mutex mutex;
+  bool alive = true;
+  std::uint32_t event_type = 0;
+  std::atomic<bool> pending{false};
+
+  void push() {
+    std::lock_guard lock(mutex);
+    if (!alive || pending.exchange(true)) return;
+    SDL_Event event{};
+    event.type = event_type;
+    SDL_PushEvent(&event);
+  }
+};
+
+// Textures of the widgets (shaped labels, QR codes) in the window's OpenGL
+// context.
+class WindowHost::WidgetTextures final : public ui::TextureStore {
+ public:
+  ImTextureID upload(const std::uint8_t* rgba, int width, int height) override {
+    if (!rgba || width <= 0 || height <= 0) return nullptr;
+    GLuint id = 0;
+    glGenTextures(1, &id);
+    glBindTexture(GL_TEXTURE_2D, id);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+  }
+  void release(ImTextureID texture) override {
+    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+    if (id) glDeleteTextures(1, &id);
+  }
+};
+
+float pixels_per_point_for(double display_scale) {
+  return std::isfinite(display_scale) && display_scale > 0 ? static_cast<float>(display_scale) : 1.0f;
+}
+
+Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& options) {
+  // The window class comes from the environment in SDL 2.26.
+  ::setenv("SDL_VIDEO_X11_WMCLASS", options.app_id.c_str(), 1);
+  SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail_with(sdl_error("Could not start SDL's video"));
+
+  std::unique_ptr<WindowHost> host(new WindowHost());
+  host->wake_event_ = SDL_RegisterEvents(1);
+  host->wake_ = std::make_shared<Wake>();
+  host->wake_->event_type = host->wake_event_;
+
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 8);
+
+  // Points become pixels at the scale of the monitor the window opens on.
+  SDL_Rect display{0, 0, 0, 0};
+  SDL_GetDisplayBounds(0, &display);
+  const float scale = pixels_per_point_for(
+      platform::system_displays().scale_at_point(display.x + display.w / 2.0, display.y + display.h / 2.0));
+  host->pixels_per_point_ = scale;
+
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (!options.decorations) flags |= SDL_WINDOW_BORDERLESS;
+  if (options.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  const int width = static_cast<int>(std::lround(options.inner_size.width * scale));
+  const int height = static_cast<int>(std::lround(options.inner_size.height * scale));
+  host->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                   height, flags);
+  if (!host->window_) {
+    // Some drivers (OpenGL ES only) refuse the core profile: try ES 3.
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    host->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                     height, flags);
+  }
+  if (!host->window_) return fail_with(sdl_error("Could not open the main window"));
+  host->decorated_ = options.decorations;
+  if (options.icon && options.icon->width > 0) {
+    SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+        const_cast<std::uint8_t*>(options.icon->rgba.data()), static_cast<int>(options.icon->width),
+        static_cast<int>(options.icon->height), 32, static_cast<int>(options.icon->width * 4),
+        SDL_PIXELFORMAT_RGBA32);
+    if (icon) {
+      SDL_SetWindowIcon(host->window_, icon);
+      SDL_FreeSurface(icon);
+    }
+  }
+
+  host->gl_context_ = SDL_GL_CreateContext(host->window_);
+  if (!host->gl_context_) return fail_with(sdl_error("Could not make the window's OpenGL context"));
+  SDL_GL_MakeCurrent(host->window_, static_cast<SDL_GLContext>(host->gl_context_));
+  SDL_GL_SetSwapInterval(1);
+
+  host->imgui_ = std::make_unique<ui::ImGuiContextOwner>();
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  ImGui_ImplSDL2_InitForOpenGL(host->window_, host->gl_context_);
+  const bool es = epoxy_is_desktop_gl() == 0;
+  ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 150");
+  FontOptions fonts = options.fonts;
+  fonts.pixels_per_point = scale;
+  host->fonts_ = install_fonts(*ImGui::GetIO().Fonts, fonts);
+  ui::apply_theme();
+  ui::clear_widget_fonts();
+  ui::register_widget_font(host->fonts_.proportional);
+  WindowHost* self = host.get();
+  ui::set_repaint_hook([self](double seconds) {
+    self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));
+  });
+  host->widget_textures_ = std::make_unique<WidgetTextures>();
+  ui::set_texture_store(host->widget_textures_.get());
+
+  SDL_SetWindowHitTest(host->window_, hit_test, &host->background_draggable_);
+  SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
+  SDL_ShowWindow(host->window_);
+  host->next_frame_ = Clock::now();
+  return host;
+}
+
+WindowHost::~WindowHost() {
+  if (wake_) {
+    std::lock_guard lock(wake_->mutex);
+    wake_->alive = false;
+  }
+  if (imgui_) {
+    imgui_->make_current();
+    ui::clear_shaped_text_cache();
+    ui::set_texture_store(nullptr);
+    ui::set_repaint_hook(nullptr);
+    ui::clear_widget_fonts();
+    for (auto& [name, texture] : textures_) glDeleteTextures(1, &texture.id);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    imgui_.reset();
+  }
+  if (gl_context_) SDL_GL_DeleteContext(static_cast<SDL_GLContext>(gl_context_));
+  if (window_) SDL_DestroyWindow(window_);
+  SDL_Quit();
+}
+
+void WindowHost::run(App& app, std::optional<std::uint64_t> frame_limit) {
+  while (!frame_limit || frames_drawn_ < *frame_limit) {
+    // A counted run draws frame after frame, input or not.
+    if (frame_limit) request_repaint();
+    if (!run_one_frame(app)) return;
+  }
+}
+
+bool WindowHost::run_one_frame(App& app) {
+  if (closed_) return false;
+  wait_for_frame();
+  draw_frame(app);
+  if (close_window_) {
+    closed_ = true;
+    app.on_exit();
+    SDL_HideWindow(window_);
+    return false;
+  }
+  return true;
+}
+
+void WindowHost::wait_for_frame() {
+  // Input that arrived since the last frame is drawn at once; else sleep
+  // until the earliest requested frame, or until an event wakes the loop.
+  SDL_Event event;
+  bool any = false;
+  while (SDL_PollEvent(&event)) {
+    handle_event(event);
+    any = true;
+  }
+  while (!any && settle_frames_ == 0) {
+    int timeout = -1;
+    if (next_frame_) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next_frame_ - Clock::now()).count();
+      if (left <= 0) break;
+      timeout = static_cast<int>(std::min<long long>(left, 1000 * 60));
+    }
+    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
+    if (!got) {
+      if (timeout < 0) break;  // an error: draw rather than spin
+      continue;
+    }
+    handle_event(event);
+    any = true;
+    while (SDL_PollEvent(&event)) handle_event(event);
+  }
+  // Dear ImGui settles hover and click states over the frame after an
+  // input; one more frame follows every input.
+  if (any) settle_frames_ = 1;
+  else if (settle_frames_ > 0) --settle_frames_;
+}
+
+void WindowHost::handle_event(const SDL_Event& event) {
+  if (event.type == wake_event_) {
+    wake_->pending = false;
+    return;
+  }
+  ImGui_ImplSDL2_ProcessEvent(&event);
+  const float ppp = pixels_per_point_;
+  switch (event.type) {
+    case SDL_QUIT: close_requested_ = true; break;
+    case SDL_WINDOWEVENT:
+      if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) raw_input_.events.emplace_back(pointer_event::Gone{});
+      break;
+    case SDL_MOUSEMOTION:
+      raw_input_.events.emplace_back(
+          pointer_event::Moved{{static_cast<float>(event.motion.x) / ppp, static_cast<float>(event.motion.y) / ppp}});
+      break;
+    case SDL_DROPFILE:
+      if (event.drop.file) {
+        dropped_files_.emplace_back(event.drop.file);
+        SDL_free(event.drop.file);
+      }
+      break;
+    default: break;
+  }
+}
+
+PointSize WindowHost::inner_size_points() const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(window_, &w, &h);
+  return {static_cast<float>(w) / pixels_per_point_, static_cast<float>(h) / pixels_per_point_};
+}
+
+std::optional<PointSize> WindowHost::monitor_size() const {
+  const int index = SDL_GetWindowDisplayIndex(window_);
+  SDL_Rect bounds;
+  if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
+    return std::nullopt;
+  return PointSize{static_cast<float>(bounds.w) / pixels_per_point_, static_cast<float>(bounds.h) / pixels_per_point_};
+}
+
+void WindowHost::draw_frame(App& app) {
+  imgui_->make_current();
+  frame_time_ = std::chrono::duration<double>(Clock::now() - started_).count();
+  next_frame_.reset();
+  ImGui_ImplOpenGL3_NewFrame();
+  ImGui_ImplSDL2_NewFrame();
+
+  // The GUI measures in points; SDL reports pixels.
+  ImGuiIO& io = ImGui::GetIO();
+  int pixel_w = 0, pixel_h = 0;
+  SDL_GL_GetDrawableSize(window_, &pixel_w, &pixel_h);
+  const PointSize screen = inner_size_points();
+  io.DisplaySize = ImVec2(screen.width, screen.height);
+  if (screen.width > 0 && screen.height > 0)
+    io.DisplayFramebufferScale = ImVec2(pixel_w / screen.width, pixel_h / screen.height);
+  raw_input_.screen_size = screen;
+  raw_input_hook(raw_memory_, app.full_window, raw_input_);
+  io.MousePos = raw_memory_.pointer ? ImVec2(raw_memory_.pointer->x, raw_memory_.pointer->y)
+                                    : ImVec2(-FLT_MAX, -FLT_MAX);
+  raw_input_.events.clear();
+
+  ImGui::NewFrame();
+  FrameInput input;
+  input.close_requested = std::exchange(close_requested_, false);
+  input.dropped_files = std::exchange(dropped_files_, {});
+  input.monitor_size = monitor_size();
+  input.screen_size = screen;
+  close_cancelled_ = false;
+  if (before_update) before_update();
+  app.update(input, *this);
+  if (after_update) after_update();
+  // A press on the compact bar where no control is moves the window.
+  background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive();
+  ImGui::Render();
+
+  const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);
+  glViewport(0, 0, pixel_w, pixel_h);
+  glClearColor(clear[0], clear[1], clear[2], clear[3]);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+  if (keep_frame_pixels_ && pixel_w > 0 && pixel_h > 0) {
+    platform::Screenshot shot;
+    shot.width = static_cast<std::uint32_t>(pixel_w);
+    shot.height = static_cast<std::uint32_t>(pixel_h);
+    shot.rgba.resize(shot.width * shot.height * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, pixel_w, pixel_h, GL_RGBA, GL_UNSIGNED_BYTE, shot.rgba.data());
+    const std::size_t row = shot.width * 4;
+    for (std::size_t y = 0; y < shot.height / 2; ++y)
+      std::swap_ranges(shot.rgba.begin() + y * row, shot.rgba.begin() + (y + 1) * row,
+                       shot.rgba.begin() + (shot.height - 1 - y) * row);
+    last_frame_ = std::move(shot);
+  }
+  SDL_GL_SwapWindow(window_);
+  ++frames_drawn_;
+
+  for (const WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
+}
+
+void WindowHost::apply_command(const WindowCommand& command) {
+  host_log()->debug("window command: {}", window_command_text(command));
+  const float ppp = pixels_per_point_;
+  std::visit(
+      [&](const auto& c) {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, window_command::InnerSize>) {
+          SDL_SetWindowSize(window_, static_cast<int>(std::lround(c.size.width * ppp)),
+                            static_cast<int>(std::lround(c.size.height * ppp)));
+        } else if constexpr (std::is_same_v<T, window_command::OuterPosition>) {
+          const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
+          SDL_Rect bounds{0, 0, 0, 0};
+          SDL_GetDisplayBounds(index, &bounds);
+          SDL_SetWindowPosition(window_, bounds.x + static_cast<int>(std::lround(c.position.x * ppp)),
+                                bounds.y + static_cast<int>(std::lround(c.position.y * ppp)));
+        } else if constexpr (std::is_same_v<T, window_command::Decorations>) {
+          decorated_ = c.on;
+          SDL_SetWindowBordered(window_, c.on ? SDL_TRUE : SDL_FALSE);
+        } else if constexpr (std::is_same_v<T, window_command::Resizable>) {
+          SDL_SetWindowResizable(window_, c.on ? SDL_TRUE : SDL_FALSE);
+        } else if constexpr (std::is_same_v<T, window_command::Level>) {
+          SDL_SetWindowAlwaysOnTop(window_, c.level == WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
+        } else if constexpr (std::is_same_v<T, window_command::Title>) {
+          SDL_SetWindowTitle(window_, c.text.c_str());
+        } else if constexpr (std::is_same_v<T, window_command::Focus>) {
+          SDL_RaiseWindow(window_);
+        } else if constexpr (std::is_same_v<T, window_command::StartDrag>) {
+          // The hit test moves the compact bar from a press on its
+          // background before the GUI sees the press.
+        }
+      },
+      command);
+  if (!std::holds_alternative<window_command::StartDrag>(command)) request_repaint();
+}
+
+void WindowHost::send(WindowCommand command) { commands_.push_back(std::move(command)); }
+
+void WindowHost::close_window() { close_window_ = true; }
+
+void WindowHost::cancel_close() { close_cancelled_ = true; }
+
+void WindowHost::request_repaint() { next_frame_ = Clock::now(); }
+
+void WindowHost::request_repaint_after(std::chrono::milliseconds delay) {
+  const auto at = Clock::now() + delay;
+  if (!next_frame_ || at < *next_frame_) next_frame_ = at;
+}
+
+std::function<void()> WindowHost::repaint_handle() {
+  return [wake = wake_] { wake->push(); };
+}
+
+double WindowHost::time_seconds() const { return frame_time_; }
+
+std::string WindowHost::clipboard_text() {
+  char* text = SDL_GetClipboardText();
+  std::string out = text ? text : "";
+  SDL_free(text);
+  return out;
+}
+
+void WindowHost::set_clipboard_text(std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }
+
+std::optional<NativeWindow> WindowHost::native_window() const {
+  const std::optional<std::uint64_t> x11 = sdl_x11_window(window_);
+  if (!x11) return std::nullopt;
+  return NativeWindow{*x11};
+}
+
+ImTextureID WindowHost::load_texture(std::string_view name, const platform::Screenshot& image) {
+  imgui_->make_current();
+  Texture& texture = textures_[std::string(name)];
+  if (texture.id == 0) glGenTextures(1, &texture.id);
+  glBindTexture(GL_TEXTURE_2D, texture.id);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
+               GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
+  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id));
+}
+
+ImTextureID WindowHost::texture(std::string_view name) const {
+  const auto it = textures_.find(std::string(name));
+  return it == textures_.end() ? nullptr : reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(it->second.id));
+}
+
+ImTextureID WindowHost::image_texture(const std::filesystem::path& path) {
+  const std::string name = "file://" + path.string();
+  if (ImTextureID loaded = texture(name)) return loaded;
+  if (failed_images_.contains(name)) return nullptr;
+  auto bytes = core::read_file(path);
+  if (!bytes) {
+    host_log()->warn("could not read the picture {}: {}", path.string(), bytes.error().message());
+    failed_images_[name] = true;
+    return nullptr;
+  }
+  auto image = render::decode_image_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+  if (!image) {
+    host_log()->warn("could not show the picture {}: {}", path.string(), image.error().text());
+    failed_images_[name] = true;
+    return nullptr;
+  }
+  platform::Screenshot pixels{image->width, image->height, {image->pixels.begin(), image->pixels.end()}};
+  return load_texture(name, pixels);
+}
+
+}  // namespace kr::studio

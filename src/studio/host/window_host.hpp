@@ -1,0 +1,166 @@
+#pragma once
+// The main window on SDL2 with an OpenGL context and Dear ImGui: it opens
+// the window as the compact bar, runs the event loop and drives the `App`
+// through the `AppHost` interface, one frame at a time.
+//
+// The GUI works in points: the window's pixels divided by the pixels per
+// point of its monitor (the desktop's display scale, 1 when it names none).
+// The loop sleeps in `SDL_WaitEventTimeout` until input arrives or the
+// earliest requested frame is due; other threads wake it through the
+// repaint handle (a pushed SDL user event).
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "core/result.hpp"
+#include "platform/screenshots.hpp"
+#include "studio/app_host.hpp"
+#include "studio/host/fonts.hpp"
+#include "studio/host/raw_input.hpp"
+#include "ui/imgui_context.hpp"
+
+struct SDL_Window;
+union SDL_Event;
+
+namespace kr::studio {
+
+struct App;
+
+// The main window as it first opens.
+struct MainWindowOptions {
+  std::string title = "Kestrova";
+  // The X11 window class (WM_CLASS) and application id.
+  std::string app_id = "kestrova";
+  PointSize inner_size{1200, 82};
+  bool resizable = false;
+  bool decorations = false;
+  WindowLevel level = WindowLevel::AlwaysOnTop;
+  // RGBA pixels of the window icon; none for no icon.
+  const platform::Screenshot* icon = nullptr;
+  FontOptions fonts;
+};
+
+// The host also serves the widgets (ui/widget_host.hpp): it registers its
+// fonts, their repaint hook and a texture store while it lives.
+
+// The pixels per point for a display scale: the scale when it is positive and
+// finite, else 1.
+float pixels_per_point_for(double display_scale);
+
+class WindowHost final : public AppHost {
+ public:
+  // Starts SDL's video, opens the main window with an OpenGL 3.3 core
+  // context (OpenGL ES 3 where only that exists), and readies Dear ImGui with
+  // the fonts. Errors: no video driver, no window or no OpenGL context.
+  static Result<std::unique_ptr<WindowHost>> open(const MainWindowOptions& options);
+  ~WindowHost() override;
+  WindowHost(const WindowHost&) = delete;
+  WindowHost& operator=(const WindowHost&) = delete;
+
+  // Runs frames until the main window closes (the App's `on_exit` then runs)
+  // or, when `frame_limit` is set, until that many frames were drawn (one
+  // after the other, without waiting for input).
+  void run(App& app, std::optional<std::uint64_t> frame_limit = std::nullopt);
+
+  // Waits for input or a requested frame, then draws one frame of `app`.
+  // False once the window has closed.
+  bool run_one_frame(App& app);
+
+  // The native window that the compact bar's shape is cut on: the X11 window
+  // when SDL runs on X11, else nothing.
+  std::optional<NativeWindow> native_window() const;
+  float pixels_per_point() const { return pixels_per_point_; }
+  const InstalledFonts& fonts() const { return fonts_; }
+  std::uint64_t frames_drawn() const { return frames_drawn_; }
+
+  // Uploads RGBA pixels as the texture `name` (replacing an earlier one of
+  // that name) and returns it for Dear ImGui's image calls.
+  ImTextureID load_texture(std::string_view name, const platform::Screenshot& image);
+  // The texture last loaded under `name`, or null.
+  ImTextureID texture(std::string_view name) const;
+  // The picture file at `path` (PNG, JPEG or WebP) as a texture, decoded and
+  // uploaded on first use and kept under the path's name; null (logged once)
+  // when it cannot be read or decoded.
+  ImTextureID image_texture(const std::filesystem::path& path);
+
+  // The last frame's pixels (RGBA, rows from the top), read back from the
+  // window's framebuffer after it was drawn and before it was shown.
+  std::optional<platform::Screenshot> last_frame_pixels() const { return last_frame_; }
+  // Keep a copy of every frame for `last_frame_pixels` (tests).
+  void keep_frame_pixels(bool keep) { keep_frame_pixels_ = keep; }
+
+  // Observers called around each frame's `App::update` (benchmarks).
+  std::function<void()> before_update;
+  std::function<void()> after_update;
+
+  // AppHost
+  void send(WindowCommand command) override;
+  void close_window() override;
+  void cancel_close() override;
+  void request_repaint() override;
+  void request_repaint_after(std::chrono::milliseconds delay) override;
+  std::function<void()> repaint_handle() override;
+  double time_seconds() const override;
+  std::string clipboard_text() override;
+  void set_clipboard_text(std::string_view text) override;
+
+ private:
+  WindowHost() = default;
+  class WidgetTextures;
+  void wait_for_frame();
+  void handle_event(const SDL_Event& event);
+  void apply_command(const WindowCommand& command);
+  void draw_frame(App& app);
+  std::optional<PointSize> monitor_size() const;
+  PointSize inner_size_points() const;
+
+  SDL_Window* window_ = nullptr;
+  void* gl_context_ = nullptr;
+  std::unique_ptr<ui::ImGuiContextOwner> imgui_;
+  InstalledFonts fonts_;
+  float pixels_per_point_ = 1.0f;
+  std::uint32_t wake_event_ = 0;
+  struct Wake;
+  std::shared_ptr<Wake> wake_;
+
+  // This frame's input, gathered from the events since the last frame.
+  bool close_requested_ = false;
+  std::vector<std::filesystem::path> dropped_files_;
+  RawInput raw_input_;
+  RawInputMemory raw_memory_;
+
+  // What the App asked during the frame.
+  std::vector<WindowCommand> commands_;
+  bool close_window_ = false;
+  bool close_cancelled_ = false;
+  bool closed_ = false;
+  std::optional<std::chrono::steady_clock::time_point> next_frame_;
+  std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
+  double frame_time_ = 0;
+  std::uint64_t frames_drawn_ = 0;
+  int settle_frames_ = 0;
+
+  // The window's mode as last commanded (the hit test reads it).
+  bool decorated_ = false;
+  std::atomic<bool> background_draggable_{false};
+
+  struct Texture {
+    unsigned id = 0;
+  };
+  std::unordered_map<std::string, Texture> textures_;
+  std::unordered_map<std::string, bool> failed_images_;
+  std::unique_ptr<WidgetTextures> widget_textures_;
+  bool keep_frame_pixels_ = false;
+  std::optional<platform::Screenshot> last_frame_;
+};
+
+}  // namespace kr::studio

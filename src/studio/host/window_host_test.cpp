@@ -1,0 +1,312 @@
+// The window host with real windows: on SDL's offscreen driver (no X server),
+// and on the test X servers, the program itself as the desktop sees it.
+
+#include "studio/host/window_host.hpp"
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <fstream>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/scoped_env.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "platform/testing/screenshot_png.hpp"
+#include "platform/testing/services.hpp"
+#include "platform/testing/user_folders.hpp"
+#include "studio/host/app_icon.hpp"
+#include "studio/host/run.hpp"
+#include "ui/theme.hpp"
+
+// The X headers come last: their macros (None, True, False) clash with names
+// of the program and of GoogleTest.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#undef None
+#undef True
+#undef False
+
+namespace kr::studio {
+namespace {
+
+// No update check, no voice services: nothing leaves the machine.
+void quiet_services(AppStart& start) {
+  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.start_voice_services = [] {};
+}
+
+std::array<std::uint8_t, 4> pixel(const platform::Screenshot& shot, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* p = &shot.rgba[(static_cast<std::size_t>(y) * shot.width + x) * 4];
+  return {p[0], p[1], p[2], p[3]};
+}
+
+// Runs the program's window for `frames` frames; the picker asks for the
+// new-project screen (the full window) on its first frame when `full` is set.
+struct HostRun {
+  int status = -1;
+  std::uint64_t frames = 0;
+  bool full_window = false;
+  std::optional<platform::Screenshot> last_frame;
+  float pixels_per_point = 0;
+};
+
+HostRun run_frames(std::uint64_t frames, bool full) {
+  HostRun result;
+  RunOptions options;
+  options.frame_limit = frames;
+  options.fonts.script_faces = false;
+  options.configure = [full](AppStart& start) {
+    quiet_services(start);
+    start.hooks.draw_new_project = [](App&, Frame&) { return NewProjectAnswer(new_project_answer::None{}); };
+    if (full) start.hooks.draw_picker = [](App&, Frame&, PickerState&) { return PickerAction(picker_action::NewProject{}); };
+  };
+  options.prepare = [](App&, WindowHost& host) { host.keep_frame_pixels(true); };
+  options.finished = [&](App& app, WindowHost& host) {
+    result.frames = host.frames_drawn();
+    result.full_window = app.full_window;
+    result.last_frame = host.last_frame_pixels();
+    result.pixels_per_point = host.pixels_per_point();
+  };
+  const char* argv[] = {"kestrova"};
+  result.status = run_kestrova(argv, options);
+  return result;
+}
+
+TEST(WindowHost, RunsOnTheOffscreenDriverWithoutX) {
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  const HostRun run = run_frames(4, false);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_EQ(run.frames, 4u);
+  EXPECT_FALSE(run.full_window);
+  EXPECT_EQ(run.pixels_per_point, 1.0f);
+  ASSERT_TRUE(run.last_frame);
+  EXPECT_EQ(run.last_frame->width, 1200u);
+  EXPECT_EQ(run.last_frame->height, 82u);
+  // The compact bar is cleared to transparent; the stand-in picker paints
+  // its rounded bar in surface colour 1 inside it.
+  EXPECT_EQ(pixel(*run.last_frame, 0, 0)[3], 0);
+  const ui::Rgba8 surface = ui::kestrova_dark_palette()[ui::kSurface1];
+  EXPECT_EQ(pixel(*run.last_frame, 600, 8), (std::array<std::uint8_t, 4>{surface.r, surface.g, surface.b, 255}));
+}
+
+TEST(WindowHost, TexturesFromPixelsAndPictureFiles) {
+  test::TempFolder temp;
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  MainWindowOptions options;
+  options.fonts.script_faces = false;
+  auto host = WindowHost::open(options);
+  ASSERT_TRUE(host) << host.error().text();
+  const platform::Screenshot backdrop{2, 1, {1, 2, 3, 255, 4, 5, 6, 255}};
+  ImTextureID first = (*host)->load_texture("screen-backdrop", backdrop);
+  EXPECT_NE(first, nullptr);
+  EXPECT_EQ((*host)->load_texture("screen-backdrop", backdrop), first) << "replaced under its name";
+  EXPECT_EQ((*host)->texture("screen-backdrop"), first);
+  EXPECT_EQ((*host)->texture("other"), nullptr);
+
+  const auto png = temp.path() / "icon.png";
+  {
+    std::ofstream out(png, std::ios::binary);
+    const auto bytes = app_icon_png();
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  ImTextureID picture = (*host)->image_texture(png);
+  EXPECT_NE(picture, nullptr);
+  EXPECT_EQ((*host)->image_texture(png), picture) << "decoded once";
+  EXPECT_EQ((*host)->image_texture(temp.path()), nullptr) << "a folder is no picture";
+}
+
+TEST(WindowHost, TheAppIconIsA256PixelSquare) {
+  auto icon = decode_app_icon();
+  ASSERT_TRUE(icon) << icon.error().text();
+  EXPECT_EQ(icon->width, 256u);
+  EXPECT_EQ(icon->height, 256u);
+  EXPECT_EQ(pixel(*icon, 0, 0)[3], 0) << "rounded corners";
+  EXPECT_EQ(pixel(*icon, 128, 200)[3], 255);
+}
+
+TEST(WindowHostLive, TheFullWindowShowsTheWindowBackground) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  test::ScopedEnv display("DISPLAY", services.wm_display);
+  const HostRun run = run_frames(8, true);
+  ASSERT_EQ(run.status, 0);
+  EXPECT_TRUE(run.full_window);
+  ASSERT_TRUE(run.last_frame);
+  test::write_screenshot_png(*run.last_frame, "full-window.png");
+  // 1280 x 720 less 40 and 80 points.
+  EXPECT_EQ(run.last_frame->width, 1240u);
+  EXPECT_EQ(run.last_frame->height, 640u);
+  const ui::Rgba8 background = ui::kestrova_dark_palette()[ui::kWindowBackground];
+  const std::array<std::uint8_t, 4> expected{background.r, background.g, background.b, 255};
+  EXPECT_EQ(pixel(*run.last_frame, 620, 400), expected);
+  EXPECT_EQ(pixel(*run.last_frame, 1230, 630), expected);
+}
+
+// X11 properties of a window, as the desktop reads them.
+class XWindowReader {
+ public:
+  explicit XWindowReader(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  ~XWindowReader() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  std::vector<unsigned long> cardinals(Window window, const char* name, Atom type, long max = 16) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(display_, window, atom(name), 0, max, 0, type, &actual, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  std::string text(Window window, const char* name) {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::string out;
+    if (XGetWindowProperty(display_, window, atom(name), 0, 1024, 0, AnyPropertyType, &actual, &format, &count,
+                           &after, &data) == Success &&
+        data && format == 8)
+      out.assign(reinterpret_cast<const char*>(data), count);
+    if (data) XFree(data);
+    return out;
+  }
+
+  // The managed window whose WM_CLASS is `wm_class`, or 0.
+  Window find(const std::string& wm_class) {
+    for (unsigned long window : cardinals(DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW, 1024)) {
+      XClassHint hint{};
+      if (XGetClassHint(display_, window, &hint)) {
+        const bool match = hint.res_class && wm_class == hint.res_class;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+        if (match) return window;
+      }
+    }
+    return 0;
+  }
+
+  Atom atom(const char* name) { return XInternAtom(display_, name, 0); }
+
+  // Presses the first button at `from`, moves the pointer to `to` in steps
+  // and releases it there, as a user's drag does.
+  void drag(std::array<int, 2> from, std::array<int, 2> to) {
+    XTestFakeMotionEvent(display_, -1, from[0], from[1], 0);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XTestFakeButtonEvent(display_, 1, 1, 0);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    for (int step = 1; step <= 10; ++step) {
+      XTestFakeMotionEvent(display_, -1, from[0] + (to[0] - from[0]) * step / 10,
+                           from[1] + (to[1] - from[1]) * step / 10, 0);
+      XFlush(display_);
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    }
+    XTestFakeButtonEvent(display_, 1, 0, 0);
+    XFlush(display_);
+  }
+
+  // The window's size and its place on the screen.
+  std::array<int, 4> geometry(Window window) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    return {x, y, attributes.width, attributes.height};
+  }
+
+ private:
+  Display* display_;
+};
+
+TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  const std::string program = std::string(KR_BINARY_DIR) + "/kestrova";
+  const std::string config = (temp.path() / "config").string(), data = (temp.path() / "data").string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("DISPLAY", services.wm_display.c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    ::setenv("XDG_DATA_HOME", data.c_str(), 1);
+    ::setenv("HOME", temp.path().c_str(), 1);
+    // Update checks off, so that nothing leaves the machine.
+    ::mkdir((config).c_str(), 0755);
+    ::mkdir((config + "/kestrova").c_str(), 0755);
+    if (FILE* prefs = std::fopen((config + "/kestrova/prefs.json").c_str(), "w")) {
+      std::fputs("{\"recent\": [], \"check_updates\": false}", prefs);
+      std::fclose(prefs);
+    }
+    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  ASSERT_GT(child, 0);
+  XWindowReader x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  Window window = 0;
+  std::array<int, 4> geometry{};
+  for (int i = 0; i < 100; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    window = x.find("kestrova");
+    if (window) geometry = x.geometry(window);
+    if (window && geometry[3] == 82 && geometry[1] == 542) break;
+  }
+  ASSERT_NE(window, 0u) << "no window of class kestrova";
+  EXPECT_EQ(x.text(window, "_NET_WM_NAME"), "Kestrova");
+  const std::vector<unsigned long> state = x.cardinals(window, "_NET_WM_STATE", XA_ATOM);
+  EXPECT_NE(std::find(state.begin(), state.end(), x.atom("_NET_WM_STATE_ABOVE")), state.end()) << "always on top";
+  const std::vector<unsigned long> motif = x.cardinals(window, "_MOTIF_WM_HINTS", x.atom("_MOTIF_WM_HINTS"));
+  ASSERT_GE(motif.size(), 3u);
+  EXPECT_TRUE(motif[0] & 2) << "decorations are set";
+  EXPECT_EQ(motif[2], 0u) << "no decorations";
+  const std::vector<unsigned long> icon = x.cardinals(window, "_NET_WM_ICON", XA_CARDINAL, 2);
+  EXPECT_EQ(icon, (std::vector<unsigned long>{256, 256}));
+  // 1200 x 82 points, centred, 96 points above the bottom of 1280 x 720.
+  EXPECT_EQ(geometry, (std::array<int, 4>{40, 542, 1200, 82}));
+
+  // A drag that starts on the bar's background moves the window.
+  x.drag({geometry[0] + 600, geometry[1] + 6}, {geometry[0] + 500, geometry[1] - 194});
+  std::array<int, 4> moved{};
+  for (int i = 0; i < 50; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    moved = x.geometry(window);
+    if (moved[1] == geometry[1] - 200) break;
+  }
+  EXPECT_EQ(moved, (std::array<int, 4>{geometry[0] - 100, geometry[1] - 200, 1200, 82}));
+
+  ::kill(child, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!WIFEXITED(status)) ::kill(child, SIGKILL), ::waitpid(child, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window closed and the program ended";
+}
+
+}  // namespace
+}  // namespace kr::studio

@@ -1,0 +1,29 @@
+// The program's start: the process-wide services every later step relies on,
+// then the main window's run.
+
+#include <cstdio>
+#include <span>
+
+#include "core/log.hpp"
+#include "recording/recording_config.hpp"
+#include "studio/host/app_icon.hpp"
+#include "studio/host/run.hpp"
+
+int main(int argc, char** argv) {
+  using namespace kr;
+  // Recorder log times count from the start of the process.
+  recording::mark_process_start();
+  // Only errors are logged unless KR_LOG asks for more.
+  if (!core::init_logging(spdlog::level::err)) {
+    std::fprintf(stderr, "Unable to install global subscriber\n");
+    return 1;
+  }
+  auto icon = studio::decode_app_icon();
+  if (!icon) {
+    std::fprintf(stderr, "%s\n", icon.error().text().c_str());
+    return 1;
+  }
+  studio::RunOptions options;
+  options.icon = &*icon;
+  return studio::run_kestrova(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), options);
+}
