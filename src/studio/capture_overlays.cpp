@@ -1,10 +1,10 @@
 #include "studio/capture_overlays.hpp"
 
-#include <cmath>
 #include <thread>
 #include <utility>
 
 #include "core/log.hpp"
+#include "studio/host/backdrop.hpp"
 
 namespace kr::studio {
 
@@ -15,11 +15,6 @@ std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::overlays"
 // The re-listing after a window was chosen: how often and how far apart.
 constexpr int kRefindTries = 8;
 constexpr std::chrono::milliseconds kRefindWait{120};
-
-std::int32_t to_pixel(double value) {
-  if (!std::isfinite(value)) return 0;
-  return static_cast<std::int32_t>(std::clamp(std::round(value), -1e9, 1e9));
-}
 
 void begin_recording(App& app, Frame& frame, RecordRequest request, CaptureTarget target) {
   request.target = std::move(target);
@@ -79,10 +74,7 @@ CaptureOverlayServices system_capture_overlay_services() {
   services.windows = [] { return recording::list_windows(false); };
   services.activate_window = [](std::uint32_t id) { return platform::system_windows().activate_window(id); };
   services.screen_backdrop = [](const OverlayDisplay& display) {
-    const PointRect& r = display.rect;
-    const double s = display.scale;
-    return platform::system_screenshots().capture_display_screenshot(to_pixel(r.x * s), to_pixel(r.y * s),
-                                                                     to_pixel(r.width * s), to_pixel(r.height * s));
+    return screen_backdrop(PointPos{display.rect.x, display.rect.y});
   };
   services.sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
   return services;
