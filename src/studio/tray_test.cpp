@@ -4,6 +4,8 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "platform/fake/tray.hpp"
+#include "platform/testing/screenshot_png.hpp"
+#include "studio/host/app_icon.hpp"
 #include "studio/app_test_support.hpp"
 
 namespace kr::studio {
@@ -213,6 +215,25 @@ TEST(TrayMenu, NewRecordingReturnsToThePickerButOnlyRaisesDuringARecording) {
   EXPECT_EQ(t.f.host.command_texts(), std::vector<std::string>{"focus"});
   // Opening a project during a recording would drop it: no dialog at all.
   EXPECT_EQ(dialogs, 0);
+}
+
+// The tray's picture of the program's own icon. The digest pins the
+// resampled pixels (the PNG beside the test shows them).
+TEST(TrayIconPicture, TheApplicationIconAt32Pixels) {
+  auto icon = decode_app_icon();
+  ASSERT_TRUE(icon) << icon.error().text();
+  ASSERT_EQ(icon->width, 256u);
+  auto image = tray_icon_image(*icon);
+  ASSERT_TRUE(image) << image.error().text();
+  ASSERT_EQ(image->rgba.size(), 32u * 32 * 4);
+  kr::test::write_screenshot_png(platform::Screenshot{32, 32, image->rgba}, "tray-icon.png");
+  std::uint64_t digest = 1469598103934665603ull;
+  for (std::uint8_t byte : image->rgba) digest = (digest ^ byte) * 1099511628211ull;
+  EXPECT_EQ(digest, 2320915943913464659ull) << "digest " << digest;
+
+  // Errors: no pixels, or pixels that do not fill the size.
+  EXPECT_FALSE(tray_icon_image(platform::Screenshot{}));
+  EXPECT_FALSE(tray_icon_image(platform::Screenshot{4, 4, std::vector<std::uint8_t>(10)}));
 }
 
 }  // namespace
