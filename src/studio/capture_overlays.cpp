@@ -15,6 +15,8 @@ std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::overlays"
 // The re-listing after a window was chosen: how often and how far apart.
 constexpr int kRefindTries = 8;
 constexpr std::chrono::milliseconds kRefindWait{120};
+// How often an open overlay is drawn.
+constexpr std::chrono::milliseconds kOverlayFrame{16};
 
 void begin_recording(App& app, Frame& frame, RecordRequest request, CaptureTarget target) {
   request.target = std::move(target);
@@ -158,7 +160,8 @@ FrameHooks::Step capture_overlays_step(std::shared_ptr<CaptureOverlays> overlays
       if (o.windows) o.windows->close(kAreaOverlayTitle);
     }
     run_capture_overlays(app, frame, o);
-    if (o.window || o.area) frame.host.request_repaint();
+    // An open overlay follows the pointer (its input is read each frame).
+    if (o.window || o.area) frame.host.request_repaint_after(kOverlayFrame);
   };
 }
 

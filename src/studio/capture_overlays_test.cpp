@@ -122,7 +122,7 @@ TEST(CaptureOverlayArea, OpensInTheSameFrameKeepsItsPictureAndCancelsBackToThePi
   // The still picture is made once, before the first frame shows.
   EXPECT_EQ(o.backdrop_displays.size(), 1u);
   EXPECT_EQ(o.windows.area_backdrops, (std::vector<bool>{true, true, true}));
-  EXPECT_GT(o.f.host.repaints, 0);
+  EXPECT_EQ(o.f.host.repaint_after, 16ms);
 
   o.windows.answers = {overlay_answer::Cancelled{}};
   o.f.frame();
