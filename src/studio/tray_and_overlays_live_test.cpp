@@ -4,6 +4,9 @@
 
 #include "studio/tray_and_overlays.hpp"
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <set>
 #include <thread>
@@ -198,6 +201,68 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   EXPECT_FALSE(app->area_select);
   EXPECT_EQ(screen_name(app->screen), "picker");
   EXPECT_EQ(steps.overlay_windows->native_window(kAreaOverlayTitle), 0u);
+  app.reset();
+}
+
+TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.wm_display);
+  test::ScopedEnv no_tray("KR_NO_TRAY", "");
+  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
+  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+
+  // A window of another program (the test runner's parent) to pick.
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  const ::Window notes = x.create_window(
+      {.title = "Notes", .x = 200, .y = 150, .width = 400, .height = 300, .rgb = 0x3366cc,
+       .pid = static_cast<std::uint32_t>(getppid())});
+
+  RunOptions run;
+  run.fonts.script_faces = false;
+  auto opened = WindowHost::open(main_window_options(run));
+  ASSERT_TRUE(opened) << opened.error().text();
+  WindowHost& host = **opened;
+  const char* argv[] = {"kestrova"};
+  AppStart start{argv};
+  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.start_voice_services = [] {};
+  std::optional<PickerAction> next_action = picker_action::SelectWindow{};
+  start.hooks.draw_picker = [&](App&, Frame&, PickerState&) -> PickerAction {
+    return std::exchange(next_action, std::nullopt).value_or(picker_action::None{});
+  };
+  ShellSteps steps = install_tray_overlays_and_shape(start, host);
+  std::unique_ptr<App> app = create_app(std::move(start));
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      host.run(*app, host.frames_drawn() + 1);
+      std::this_thread::sleep_for(10ms);
+    }
+  };
+  frames(3);
+  ASSERT_TRUE(steps.overlays->window);
+  const auto& offered = steps.overlays->window->selection.windows;
+  ASSERT_TRUE(std::ranges::any_of(offered, [&](const WindowChoice& w) { return w.id == notes; }));
+  frames(3);
+
+  const auto g = x.geometry(notes);
+  XTestFakeMotionEvent(x.get(), -1, g.x + 200, g.y + 150, 0);
+  XSync(x.get(), 0);
+  frames(3);
+  if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
+    test::write_screenshot_png(*shot, "window-overlay.png");
+  click_at(x.get(), g.x + 200, g.y + 150);
+  for (int i = 0; i < 100 && steps.overlays->window; ++i) frames(1);
+  EXPECT_FALSE(steps.overlays->window);
+  EXPECT_FALSE(app->window_select);
+  ASSERT_EQ(screen_name(app->screen), "recording");
+  const auto& target = std::get<RecordingScreen>(app->screen).state.request.target;
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->kind, CaptureTarget::Kind::Window);
+  EXPECT_EQ(target->id, std::to_string(notes));
+  EXPECT_GE(target->bounds.width, 400);
   app.reset();
 }
 
