@@ -55,6 +55,11 @@ void append_rounded(const ShapeEntry& entry, std::vector<platform::ShapeRect>& o
 
 }  // namespace
 
+PointRect default_picker_bar(const App& app) {
+  const PointSize window = picker_window_size(app, app.picker_height);
+  return {0, std::max(0.0f, window.height - kPickerHeight), kPickerWidth, kPickerHeight};
+}
+
 std::optional<std::vector<RoundedRect>> wanted_window_shape(const App& app, std::span<const PointRect> toolkit_areas) {
   if (app.full_window) return std::nullopt;
   std::vector<RoundedRect> rects;
@@ -63,7 +68,7 @@ std::optional<std::vector<RoundedRect>> wanted_window_shape(const App& app, std:
         recording->state.controls_rect.value_or(PointRect{0, 0, kRecordingControlsSize.width, kRecordingControlsSize.height});
     rects.push_back({controls, kShapeCornerRadius});
   } else if (const auto* picker = std::get_if<PickerScreen>(&app.screen)) {
-    rects.push_back({picker->state.bar_rect.value_or(kDefaultPickerBar), kShapeCornerRadius});
+    rects.push_back({picker->state.bar_rect.value_or(default_picker_bar(app)), kShapeCornerRadius});
     if (picker->state.panel_rect) rects.push_back({*picker->state.panel_rect, kShapeCornerRadius});
   } else {
     return std::nullopt;

@@ -43,8 +43,9 @@ struct ShapeEntry {
 
 // The corner radius of the bar, the recording controls and the pop-up.
 inline constexpr float kShapeCornerRadius = 10;
-// Where the start picker's bar is taken to be until it reports where it drew.
-inline constexpr PointRect kDefaultPickerBar{0, 0, kPickerWidth, kPickerHeight};
+// Where the start picker's bar is taken to be until it reports where it
+// drew: across the bottom of the picker's window (pop-ups open above it).
+PointRect default_picker_bar(const App& app);
 
 // What the window should show this frame: none for the whole window (the
 // full window mode, or any screen but the picker and the recording

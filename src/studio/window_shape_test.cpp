@@ -106,7 +106,9 @@ TEST(WindowShapeApply, FollowsTheBarItsPanelAndTheToolkitsWindowsOnlyWhenChanged
   s.f.frame();
   ASSERT_EQ(s.opened, std::vector<std::uint64_t>{0x1234});
   ASSERT_EQ(s.shape->calls.size(), 1u);
-  EXPECT_EQ(s.call(0), rects_of({{kDefaultPickerBar, 10}}, 2));
+  // Until the picker reports its bar, the bar is the bottom of the window.
+  EXPECT_EQ(default_picker_bar(*s.f.app), (PointRect{0, 518, 1200, 82}));
+  EXPECT_EQ(s.call(0), rects_of({{default_picker_bar(*s.f.app), 10}}, 2));
 
   // Nothing changed: nothing is sent.
   s.f.frame();
