@@ -191,40 +191,51 @@ class OverlayFrame {
 
 }  // namespace
 
-SdlOverlayWindows::SdlOverlayWindows() { SDL_AddEventWatch(&SdlOverlayWindows::watch, this); }
+SdlOverlayWindows::SdlOverlayWindows() {
+  SDL_GetEventFilter(&previous_filter_, &previous_filter_data_);
+  SDL_SetEventFilter(&SdlOverlayWindows::watch, this);
+}
 
 SdlOverlayWindows::~SdlOverlayWindows() {
-  SDL_DelEventWatch(&SdlOverlayWindows::watch, this);
+  SDL_SetEventFilter(previous_filter_, previous_filter_data_);
   area_.reset();
   window_.reset();
 }
 
 int SdlOverlayWindows::watch(void* data, SDL_Event* event) {
   auto* self = static_cast<SdlOverlayWindows*>(data);
-  if (!self->area_ && !self->window_) return 1;
+  const auto pass_on = [&] {
+    return self->previous_filter_ ? self->previous_filter_(self->previous_filter_data_, event) : 1;
+  };
+  std::uint32_t window_id = 0;
+  // Only input and window events matter here; they are made on the GUI
+  // thread (other threads push the host's wake-up events).
   switch (event->type) {
     case SDL_MOUSEBUTTONDOWN:
-    case SDL_MOUSEBUTTONUP:
-      if (event->button.button == SDL_BUTTON_LEFT) {
-        self->events_.push_back({event->type == SDL_MOUSEBUTTONDOWN ? Event::Kind::Press : Event::Kind::Release,
-                                 event->button.windowID, event->button.x, event->button.y});
-      }
-      break;
+    case SDL_MOUSEBUTTONUP: window_id = event->button.windowID; break;
+    case SDL_MOUSEMOTION: window_id = event->motion.windowID; break;
+    case SDL_MOUSEWHEEL: window_id = event->wheel.windowID; break;
     case SDL_KEYDOWN:
-      if (event->key.keysym.sym == SDLK_ESCAPE && event->key.repeat == 0)
-        self->events_.push_back({Event::Kind::Escape, event->key.windowID, 0, 0});
-      break;
-    case SDL_WINDOWEVENT:
-      // The window manager's close of an overlay cancels it.
-      if (event->window.event == SDL_WINDOWEVENT_CLOSE) {
-        const bool ours = (self->area_ && self->area_->id == event->window.windowID) ||
-                          (self->window_ && self->window_->id == event->window.windowID);
-        if (ours) self->events_.push_back({Event::Kind::Escape, event->window.windowID, 0, 0});
-      }
-      break;
-    default: break;
+    case SDL_KEYUP: window_id = event->key.windowID; break;
+    case SDL_TEXTINPUT: window_id = event->text.windowID; break;
+    case SDL_WINDOWEVENT: window_id = event->window.windowID; break;
+    default: return pass_on();
   }
-  return 1;
+  if (!self->area_ && !self->window_) return pass_on();
+  const bool ours = (self->area_ && self->area_->id == window_id) || (self->window_ && self->window_->id == window_id);
+  if ((event->type == SDL_MOUSEBUTTONDOWN || event->type == SDL_MOUSEBUTTONUP) && ours &&
+      event->button.button == SDL_BUTTON_LEFT) {
+    self->events_.push_back({event->type == SDL_MOUSEBUTTONDOWN ? Event::Kind::Press : Event::Kind::Release,
+                             window_id, event->button.x, event->button.y});
+  } else if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE && event->key.repeat == 0) {
+    // Escape cancels wherever the keyboard focus is.
+    self->events_.push_back({Event::Kind::Escape, window_id, 0, 0});
+  } else if (event->type == SDL_WINDOWEVENT && ours && event->window.event == SDL_WINDOWEVENT_CLOSE) {
+    // The window manager's close of an overlay cancels it.
+    self->events_.push_back({Event::Kind::Escape, window_id, 0, 0});
+  }
+  // The overlays' own input never reaches the main window's loop.
+  return ours ? 0 : pass_on();
 }
 
 SdlOverlayWindows::Window* SdlOverlayWindows::window_for(std::string_view title, const OverlayDisplay& display,

@@ -10,7 +10,9 @@
 // then, and are current again when a call returns. The pointer and the keys
 // are read from SDL's state (the main loop takes the events): the pointer
 // anywhere over the overlay; button presses, releases and Escape through an
-// event watch, so a quick click between two frames is not missed.
+// SDL event filter, so a quick click between two frames is not missed. The
+// filter keeps the overlays' own events out of the main window's loop (a
+// click on an overlay must not reach the bar's controls beneath).
 
 #include <cstdint>
 #include <memory>
@@ -52,6 +54,8 @@ class SdlOverlayWindows final : public OverlayWindows {
  private:
   static int watch(void* self, ::SDL_Event* event);
   std::vector<Event> events_;
+  int (*previous_filter_)(void*, ::SDL_Event*) = nullptr;
+  void* previous_filter_data_ = nullptr;
   Window* window_for(std::string_view title, const OverlayDisplay& display, const std::optional<platform::Screenshot>& backdrop);
   std::unique_ptr<Window> area_;
   std::unique_ptr<Window> window_;
