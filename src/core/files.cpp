@@ -12,7 +12,9 @@
 #include <chrono>
 #include <cstdio>
 #include <utility>
+#include <vector>
 
+#include "core/atomic_files.hpp"
 #include "core/posix_file.hpp"
 
 namespace kr::core {
@@ -232,16 +234,29 @@ Result<std::string, ProjectError> read_file_below(const std::filesystem::path& f
 }
 
 Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes) {
-  KR_TRY_ASSIGN(TempFile temp, create_temp_file(target));
-  auto written = write_all(temp.file.get(), bytes);
-  if (written) written = temp.file.sync();
-  if (written) written = temp.file.close();
-  if (!written) return fail(ProjectError::io(temp.path, written.error()));
-  const auto folder = target.parent_path();
-  sync_folder(folder);
-  if (::rename(temp.path.c_str(), target.c_str()) != 0) return fail(ProjectError::io(target, last_error()));
-  temp.renamed = true;
-  sync_folder(folder);
+  const FileWrite file{target, bytes};
+  return atomic_write_files(std::span(&file, 1));
+}
+
+Result<void, ProjectError> atomic_write_files(std::span<const FileWrite> files) {
+  std::vector<TempFile> temps;
+  temps.reserve(files.size());
+  for (const FileWrite& file : files) {
+    KR_TRY_ASSIGN(TempFile temp, create_temp_file(file.target));
+    auto written = write_all(temp.file.get(), file.bytes);
+    if (written) written = temp.file.sync();
+    if (written) written = temp.file.close();
+    if (!written) return fail(ProjectError::io(temp.path, written.error()));
+    temps.push_back(std::move(temp));
+  }
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const auto folder = files[i].target.parent_path();
+    sync_folder(folder);
+    if (::rename(temps[i].path.c_str(), files[i].target.c_str()) != 0)
+      return fail(ProjectError::io(files[i].target, last_error()));
+    temps[i].renamed = true;
+    sync_folder(folder);
+  }
   return {};
 }
 

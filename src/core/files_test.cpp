@@ -1,4 +1,5 @@
 #include "core/files.hpp"
+#include "core/atomic_files.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -66,6 +67,23 @@ TEST_F(FilesTest, AtomicWriteReplacesTheTarget) {
   ASSERT_TRUE(atomic_write(dir_ / "odd.tmp", "x"));
   EXPECT_EQ(read_file(dir_ / "odd.tmp").value(), "x");
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"odd.tmp", "project.json"}));
+}
+
+TEST_F(FilesTest, AtomicWriteFilesReplacesNothingUntilEveryFileIsWritten) {
+  ASSERT_TRUE(atomic_write(dir_ / "a.wav", "old a"));
+  ASSERT_TRUE(atomic_write(dir_ / "b.json", "old b"));
+  // The second file's folder is missing: its write fails, and the first
+  // file keeps its old contents.
+  const FileWrite failing[] = {{dir_ / "a.wav", "new a"}, {dir_ / "nope" / "b.json", "new b"}};
+  ASSERT_FALSE(atomic_write_files(failing));
+  EXPECT_EQ(read_file(dir_ / "a.wav").value(), "old a");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"a.wav", "b.json"}));
+
+  const FileWrite both[] = {{dir_ / "a.wav", "new a"}, {dir_ / "b.json", "new b"}};
+  ASSERT_TRUE(atomic_write_files(both));
+  EXPECT_EQ(read_file(dir_ / "a.wav").value(), "new a");
+  EXPECT_EQ(read_file(dir_ / "b.json").value(), "new b");
+  EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"a.wav", "b.json"}));
 }
 
 TEST_F(FilesTest, AtomicWriteFailuresNameThePath) {

@@ -35,6 +35,11 @@ std::vector<std::string_view> split_whitespace_words(std::string_view text);
 // ill-formed sequence gives U+FFFD and moves one byte.
 char32_t next_code_point(std::string_view text, std::size_t& i);
 
+// The number of characters (code points as `next_code_point` reads them) in
+// `text`, and its first `max_chars` characters (all of it when shorter).
+std::size_t utf8_char_count(std::string_view text);
+std::string_view utf8_char_prefix(std::string_view text, std::size_t max_chars);
+
 // Appends the UTF-8 form of `c`.
 void append_utf8(std::string& out, char32_t c);
 

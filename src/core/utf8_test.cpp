@@ -32,5 +32,13 @@ TEST(Utf8, WhiteSpaceWords) {
   EXPECT_EQ(split_whitespace_words("x\xE2\x80\x8By"), Words{"x\xE2\x80\x8By"});  // U+200B joins
 }
 
+TEST(Utf8, CharactersAreCountedAndCutWhole) {
+  EXPECT_EQ(utf8_char_count(""), 0u);
+  EXPECT_EQ(utf8_char_count("a\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80"), 4u);  // a, e acute, euro, emoji
+  EXPECT_EQ(utf8_char_prefix("a\xC3\xA9\xE2\x82\xAC", 2), "a\xC3\xA9");
+  EXPECT_EQ(utf8_char_prefix("ab", 5), "ab");
+  EXPECT_EQ(utf8_char_count("\xFF\xFE"), 2u) << "an ill-formed byte counts as one";
+}
+
 }  // namespace
 }  // namespace kr::core

@@ -33,19 +33,6 @@ static_assert(std::is_sorted(kStopWords.begin(), kStopWords.end()));
 
 constexpr std::string_view kEllipsis = "\u2026";
 
-std::size_t char_count(std::string_view text) {
-  std::size_t count = 0;
-  for (std::size_t i = 0; i < text.size(); ++count) core::next_code_point(text, i);
-  return count;
-}
-
-// The first `n` characters of `text`.
-std::string_view first_chars(std::string_view text, std::size_t n) {
-  std::size_t i = 0;
-  for (std::size_t taken = 0; taken < n && i < text.size(); ++taken) core::next_code_point(text, i);
-  return text.substr(0, i);
-}
-
 // The text before its last space; the whole text when it has none.
 std::string_view before_last_space(std::string_view text) {
   const std::size_t space = text.rfind(' ');
@@ -110,14 +97,14 @@ void add_candidate(std::string_view run, std::vector<std::string>& out) {
   if (first == std::string_view::npos) return;
   run = run.substr(first, run.find_last_not_of("-'") - first + 1);
   std::string word = lower_case(run);
-  if (char_count(word) < 3 || is_stop_word(word) || all_ascii_digits(word)) return;
+  if (core::utf8_char_count(word) < 3 || is_stop_word(word) || all_ascii_digits(word)) return;
   out.push_back(std::move(word));
 }
 
 // The spoken text shortened to whole sentences (see local_video_details).
 std::string description_text(std::string_view transcript) {
   const std::string text = collapse_white_space(transcript);
-  if (char_count(text) <= kDescriptionChars) return text;
+  if (core::utf8_char_count(text) <= kDescriptionChars) return text;
 
   std::vector<std::string_view> sentences;
   std::size_t begin = 0;
@@ -130,15 +117,15 @@ std::string description_text(std::string_view transcript) {
   if (begin < text.size()) sentences.push_back(std::string_view(text).substr(begin));
 
   std::string taken(sentences.front());
-  std::size_t taken_chars = char_count(taken);
+  std::size_t taken_chars = core::utf8_char_count(taken);
   for (std::size_t k = 1; k < sentences.size(); ++k) {
-    const std::size_t next = char_count(sentences[k]);
+    const std::size_t next = core::utf8_char_count(sentences[k]);
     if (taken_chars + next > kDescriptionChars) break;
     taken.append(sentences[k]);
     taken_chars += next;
   }
   if (taken_chars > 320) {
-    std::string_view cut = before_last_space(first_chars(taken, kDescriptionChars));
+    std::string_view cut = before_last_space(core::utf8_char_prefix(taken, kDescriptionChars));
     const std::size_t kept = cut.find_last_not_of(",:;");
     cut = cut.substr(0, kept == std::string_view::npos ? 0 : kept + 1);
     taken = std::string(cut) + std::string(kEllipsis);
@@ -163,7 +150,7 @@ std::vector<std::string> frequent_words(std::string_view transcript) {
   }
   std::vector<std::string_view> kept;
   for (std::string_view word : order) {
-    if (counts[word].count >= 3 && char_count(word) >= 4) kept.push_back(word);
+    if (counts[word].count >= 3 && core::utf8_char_count(word) >= 4) kept.push_back(word);
   }
   // `order` is by first occurrence already, so a stable sort by count settles ties.
   std::stable_sort(kept.begin(), kept.end(), [&](std::string_view a, std::string_view b) {
@@ -172,13 +159,15 @@ std::vector<std::string> frequent_words(std::string_view transcript) {
   return {kept.begin(), kept.end()};
 }
 
-constexpr std::array<std::string_view, 3> kDoubleQuotes{"\"", "\u201C", "\u201D"};
+// The space among them: quotes that stand apart (" \u201C Title \u201D ") go too.
+constexpr std::array<std::string_view, 4> kStrippedAtEnds{"\"", "\u201C", "\u201D", " "};
 
-// `text` without the straight and curly double quotes standing at its ends.
+// `text` without the straight and curly double quotes standing at its ends,
+// and the (collapsed) spaces between them.
 std::string_view strip_double_quotes(std::string_view text) {
   for (bool stripped = true; stripped;) {
     stripped = false;
-    for (std::string_view quote : kDoubleQuotes) {
+    for (std::string_view quote : kStrippedAtEnds) {
       if (text.starts_with(quote)) {
         text.remove_prefix(quote.size());
         stripped = true;
@@ -187,7 +176,7 @@ std::string_view strip_double_quotes(std::string_view text) {
   }
   for (bool stripped = true; stripped;) {
     stripped = false;
-    for (std::string_view quote : kDoubleQuotes) {
+    for (std::string_view quote : kStrippedAtEnds) {
       if (text.ends_with(quote)) {
         text.remove_suffix(quote.size());
         stripped = true;
@@ -239,8 +228,8 @@ VideoDetails local_video_details(const DetailsSource& source) {
 std::string tidy_video_title(std::string_view title) {
   const std::string collapsed = collapse_white_space(title);
   const std::string_view text = core::trim_unicode_white_space(strip_double_quotes(collapsed));
-  if (char_count(text) <= kMaxTitleChars) return std::string(text);
-  return std::string(before_last_space(first_chars(text, kMaxTitleChars - 1))) + std::string(kEllipsis);
+  if (core::utf8_char_count(text) <= kMaxTitleChars) return std::string(text);
+  return std::string(before_last_space(core::utf8_char_prefix(text, kMaxTitleChars - 1))) + std::string(kEllipsis);
 }
 
 std::string format_video_details(const VideoDetails& details) {

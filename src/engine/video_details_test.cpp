@@ -99,6 +99,8 @@ TEST(TidyVideoTitle, CollapsesUnquotesAndShortens) {
       {exactly100, exactly100},
       {repeat("z", 150), repeat("z", 99) + "\u2026"},
       {"\"\"", ""},
+      {" \" \u201C\u201D \" ", ""},
+      {"\u201C \"Spaced\" \u201D", "Spaced"},
   };
   for (const auto& [title, tidy] : cases) EXPECT_EQ(tidy_video_title(title), tidy) << title;
 }

@@ -122,13 +122,9 @@ Result<SpeechAudio> read_in_cloned_voice(std::string_view text, std::span<const 
       for (const std::string& chunk : split_speech_text(sentence)) {
         if (cancel.load()) return fail_with("cancelled");
         const std::size_t chars = char_count(chunk);
-        const auto chars_f = static_cast<float>(chars);
-        const auto done_f = static_cast<float>(done);
         KR_TRY_ASSIGN(std::vector<float> samples,
                       clone_generate(*engine, conditioning, chunk, [&](std::size_t tokens) {
-                        const float share = std::min(static_cast<float>(tokens) / (kTokensPerChar * chars_f),
-                                                     kLargestChunkShare);
-                        report((done_f + chars_f * share) / total_f);
+                        report(clone_reading_fraction(tokens, chars, done, std::max<std::size_t>(total, 1)));
                       }));
         done += chars;
         report(static_cast<float>(done) / total_f);
@@ -148,6 +144,13 @@ Result<SpeechAudio> read_in_cloned_voice(std::string_view text, std::span<const 
 }
 
 }  // namespace
+
+float clone_reading_fraction(std::uint64_t tokens, std::uint64_t chunk_chars, std::uint64_t chars_before,
+                             std::uint64_t all_chars) {
+  const auto chunk = static_cast<float>(chunk_chars);
+  const float share = std::min(static_cast<float>(tokens) / (kTokensPerChar * chunk), kLargestChunkShare);
+  return (share * chunk + static_cast<float>(chars_before)) / static_cast<float>(all_chars);
+}
 
 std::vector<std::string> split_speech_text(std::string_view text) {
   std::vector<std::string> pieces;

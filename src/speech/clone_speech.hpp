@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
@@ -49,6 +50,13 @@ std::vector<std::string> split_speech_text(std::string_view text);
 // D / T, where L is a word's character count, S(k) the sum of L + 1 over the
 // words before it, T that sum over all words and D = end - start.
 std::vector<WordTiming> spread_word_timings(std::string_view text, double start, double end);
+
+// How much of a text is read after `tokens` speech tokens of the piece
+// being generated: that piece counts as tokens / (1.5 x its characters),
+// at most 0.98 of it, added to the characters of the pieces before it, over
+// all characters of the text (arithmetic in 32-bit floats).
+float clone_reading_fraction(std::uint64_t tokens, std::uint64_t chunk_chars, std::uint64_t chars_before,
+                             std::uint64_t all_chars);
 
 // Progress of a preview: a fraction from 0 to 1 of the sample sentence read,
 // never decreasing.

@@ -71,6 +71,8 @@ struct Frame {
 struct LoadingView {
   bool show_card = false;
   double fraction = 0;  // min(1, done / total) while the card shows
+  std::uint64_t done = 0;   // the job's progress in its own unit
+  std::uint64_t total = 0;
   bool cancelled = false;
   std::filesystem::path source;
   double started_seconds = 0;

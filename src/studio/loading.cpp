@@ -119,6 +119,8 @@ LoadingView loading_view(const App& app, const LoadingScreen& loading) {
   LoadingView view;
   const std::uint64_t done = loading.progress.progress.done();
   const std::uint64_t total = loading.progress.progress.total();
+  view.done = done;
+  view.total = total;
   view.source = loading.source;
   view.started_seconds = loading.started_seconds;
   view.cancelled = loading.progress.cancel.is_cancelled();

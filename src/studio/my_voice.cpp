@@ -116,14 +116,18 @@ std::string voice_name_or_default(std::string_view typed) {
 
 void truncate_to_40_chars(std::string& text) { text.resize(prefix_bytes(text, kNameCharacters)); }
 
-Result<void> save_my_voice_meta(const MyVoice& voice) {
-  auto folder = my_voice_folder(voice.id);
-  if (!folder) return fail_with("no folder for your voice");
+std::string my_voice_meta_text(const MyVoice& voice) {
   core::Json meta = core::Json::object();
   meta["name"] = voice.name;
   meta["seconds"] = std::isfinite(voice.seconds) ? core::Json(voice.seconds) : core::Json(nullptr);
   meta["createdAt"] = voice.createdAt;
-  auto written = core::atomic_write(*folder / "voice.json", core::write_json_compact(meta));
+  return core::write_json_compact(meta);
+}
+
+Result<void> save_my_voice_meta(const MyVoice& voice) {
+  auto folder = my_voice_folder(voice.id);
+  if (!folder) return fail_with("no folder for your voice");
+  auto written = core::atomic_write(*folder / "voice.json", my_voice_meta_text(voice));
   if (!written) return fail_with("Could not save your voice: " + written.error().text());
   return {};
 }

@@ -71,6 +71,10 @@ std::string voice_name_or_default(std::string_view typed);
 // Cuts `text` after its 40th character; shorter texts stay.
 void truncate_to_40_chars(std::string& text);
 
+// The text of the voice's `voice.json`: compact, `seconds` null when not
+// finite.
+std::string my_voice_meta_text(const MyVoice& voice);
+
 // Writes the voice's `voice.json` (through a temporary file renamed over it,
 // so a crash never leaves a torn file); `seconds` is null when not finite.
 // The folder must exist. Errors: "no folder for your voice", "Could not save

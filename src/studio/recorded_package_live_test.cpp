@@ -1,5 +1,6 @@
 // A real recording made by the recording controller on the test X server and
 // sound server, with a pause, becomes a package that opens and draws.
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -70,17 +71,24 @@ TEST(RecordedPackageLive, ARecordingWithAPauseBecomesAPackageThatOpens) {
   constexpr std::uint32_t kH = 360;
   auto compositor = render::compositor_new(render::testing::test_gpu());
   ASSERT_TRUE(compositor) << compositor.error().text();
-  ASSERT_TRUE(session::render_session_frame(*opened, *compositor, 2000, kW, kH));
-  auto pixels = render::read_back_frame(*compositor);
-  ASSERT_TRUE(pixels) << pixels.error().text();
-  const auto png = std::filesystem::temp_directory_path() / "kr_recorded_package" / "frame-2000.png";
-  std::filesystem::create_directories(png.parent_path());
-  ASSERT_TRUE(kr::test::write_rgba_png(png, *pixels, kW, kH));
-  // The recorded red window shows somewhere in the frame.
-  std::size_t red = 0;
-  for (std::size_t i = 0; i + 3 < pixels->size(); i += 4)
-    if ((*pixels)[i] > 180 && (*pixels)[i + 1] < 80 && (*pixels)[i + 2] < 80) ++red;
-  EXPECT_GT(red, std::size_t{kW} * kH / 50) << png;
+  // The recorded red window shows somewhere in a frame of each session. A
+  // capture started late on a busy machine leaves the first instants of a
+  // session without a picture, so each session is looked at in two places.
+  const auto png_folder = std::filesystem::temp_directory_path() / "kr_recorded_package";
+  std::filesystem::create_directories(png_folder);
+  auto red_share = [&](double time_ms) -> double {
+    if (!session::render_session_frame(*opened, *compositor, time_ms, kW, kH)) return 0;
+    auto pixels = render::read_back_frame(*compositor);
+    if (!pixels) return 0;
+    const auto png = png_folder / ("frame-" + std::to_string(static_cast<int>(time_ms)) + ".png");
+    EXPECT_TRUE(kr::test::write_rgba_png(png, *pixels, kW, kH));
+    std::size_t red = 0;
+    for (std::size_t i = 0; i + 3 < pixels->size(); i += 4)
+      if ((*pixels)[i] > 180 && (*pixels)[i + 1] < 80 && (*pixels)[i + 2] < 80) ++red;
+    return static_cast<double>(red) / (double{kW} * kH);
+  };
+  EXPECT_GT(std::max(red_share(700), red_share(1300)), 0.02) << "first session, see " << png_folder;
+  EXPECT_GT(std::max(red_share(2000), red_share(2300)), 0.02) << "second session, see " << png_folder;
 }
 
 }  // namespace

@@ -76,7 +76,7 @@ void pointer_cursor_when(bool hovered) {
 // The toolkit's button with the given fills, a minimum height of 32, a
 // 14-point label and corner radius 4.
 Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, ImU32 text,
-                       float border, ImU32 border_colour) {
+                       float border, ImU32 border_colour, ImVec2 button_size = {0, 32}) {
   const ScopedFontSize size(14);
   ImGui::PushStyleColor(ImGuiCol_Button, fill);
   ImGui::PushStyleColor(ImGuiCol_ButtonHovered, hovered_fill);
@@ -88,7 +88,7 @@ Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, I
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {14, (32 - 14) * 0.5f});
   const std::string id(label);
   Response response;
-  response.clicked = ImGui::ButtonEx(id.c_str(), {0, 32});
+  response.clicked = ImGui::ButtonEx(id.c_str(), {button_size.x, button_size.y > 0 ? button_size.y : 32});
   response.id = ImGui::GetItemID();
   response.min = ImGui::GetItemRectMin();
   response.max = ImGui::GetItemRectMax();
@@ -108,18 +108,22 @@ ImU32 lighter(ImU32 colour) {
 
 }  // namespace
 
-Response primary_button(std::string_view label) {
+Response primary_button(std::string_view label) { return primary_button(label, {0, 32}); }
+
+Response primary_button(std::string_view label, ImVec2 size) {
   const WidgetColours c = widget_colours();
   const bool enabled = detail::layout_enabled();
   const ImU32 fill = enabled ? c.accent : c.surface3;
-  return framed_button(label, fill, enabled ? c.accent_lighter : fill, kWhite, 0, 0);
+  return framed_button(label, fill, enabled ? c.accent_lighter : fill, kWhite, 0, 0, size);
 }
 
-Response secondary_button(std::string_view label) {
+Response secondary_button(std::string_view label) { return secondary_button(label, {0, 32}); }
+
+Response secondary_button(std::string_view label, ImVec2 size) {
   const WidgetColours c = widget_colours();
   const bool enabled = detail::layout_enabled();
   Response response = framed_button(label, c.surface3, enabled ? lighter(c.surface3) : c.surface3,
-                                    c.text, 1, enabled ? c.faint_text : c.surface4);
+                                    c.text, 1, enabled ? c.faint_text : c.surface4, size);
   pointer_cursor_when(response.hovered);
   return response;
 }

@@ -31,6 +31,10 @@ struct Response {
 Response primary_button(std::string_view label);
 // The plain dialog button: surface 3 with a faint 1-point outline.
 Response secondary_button(std::string_view label);
+// The same two buttons filling `size` (a zero side keeps the natural width or
+// the 32-point height), for controls placed in a fixed rectangle.
+Response primary_button(std::string_view label, ImVec2 size);
+Response secondary_button(std::string_view label, ImVec2 size);
 // The small accent pill of the top bar: a sparkle and a 12-point label, 22 high.
 Response pill_button(std::string_view label);
 // An icon alone, (size + 12) by (size + 8); the icon is muted until hovered,

@@ -11,8 +11,11 @@
 #include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string_view>
 
+#include "core/files.hpp"
+#include "render/image.hpp"
 #include "ui/colour_button.hpp"
 #include "ui/icons.hpp"
 #include "ui/imgui_context.hpp"
@@ -117,18 +120,32 @@ class GalleryWindow {
     return fail_with("The gallery window never showed on the desktop.");
   }
 
-  void draw(const std::function<void()>& body, Pointer pointer) {
+  // Draws a scene of its own windows on a screen of `size` points (in the
+  // window's bottom-left corner, where the GL viewport starts) for its frames
+  // and reads it back.
+  Page capture_scene(const Scene& scene) {
+    const ImVec2 size{static_cast<float>(scene.width), static_cast<float>(scene.height)};
+    for (int i = 0; i < std::max(scene.frames, 1); ++i) draw(scene.draw, {scene.pointer, scene.pointer_down}, size);
+    return read_back(scene.name, scene.width, scene.height, 0);
+  }
+
+  void draw(const std::function<void()>& body, Pointer pointer, std::optional<ImVec2> scene_size = std::nullopt) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) ImGui_ImplSDL2_ProcessEvent(&event);
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = {static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)};
+    io.DisplaySize = scene_size.value_or(ImVec2{static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)});
     io.DisplayFramebufferScale = {1, 1};
     io.DeltaTime = kFrameSeconds;
     io.MousePos = pointer.at;
     io.MouseDown[0] = pointer.down;
     ImGui::NewFrame();
+    if (scene_size) {
+      body();
+      render();
+      return;
+    }
     ImGui::SetNextWindowPos({0, 0});
     ImGui::SetNextWindowSize(io.DisplaySize);
     ImGui::Begin("gallery", nullptr,
@@ -136,6 +153,10 @@ class GalleryWindow {
                      ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBackground);
     body();
     ImGui::End();
+    render();
+  }
+
+  void render() {
     ImGui::Render();
     glViewport(0, 0, kWindowWidth, kWindowHeight);
     const ImVec4 clear = to_imgui_vec4(current_palette()[kWindowBackground]);
@@ -144,11 +165,13 @@ class GalleryWindow {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
   }
 
-  Page read_back(std::string name, int width, int height) {
+  // Reads the `width` × `height` rectangle whose bottom edge is `bottom`
+  // rows above the window's (the window's top by default).
+  Page read_back(std::string name, int width, int height, std::optional<int> bottom = std::nullopt) {
     Page page{std::move(name), static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), {}};
     std::vector<std::uint8_t> rows(static_cast<std::size_t>(width) * height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, kWindowHeight - height, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
+    glReadPixels(0, bottom.value_or(kWindowHeight - height), width, height, GL_RGBA, GL_UNSIGNED_BYTE, rows.data());
     page.rgba.resize(rows.size());
     const std::size_t stride = static_cast<std::size_t>(width) * 4;
     for (int y = 0; y < height; ++y) {
@@ -422,6 +445,22 @@ Result<std::vector<Page>> render_gallery(const std::string& video_driver,
   pages.push_back(window->capture("widgets", 1000, 1000, [&] { widgets_page(values); }));
   pages.push_back(states_page(*window));
   return pages;
+}
+
+Result<std::vector<Page>> render_scenes(const std::string& video_driver, const std::vector<Scene>& scenes) {
+  KR_TRY_ASSIGN(auto window, GalleryWindow::open(video_driver));
+  std::vector<Page> pages;
+  for (const Scene& scene : scenes) pages.push_back(window->capture_scene(scene));
+  return pages;
+}
+
+Result<void> write_page_png(const Page& page, const std::filesystem::path& folder) {
+  auto png = render::encode_png_rgba(page.rgba, page.width, page.height);
+  if (!png) return fail_with("The page " + page.name + " could not be encoded.");
+  const auto path = folder / (page.name + ".png");
+  const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+  if (auto written = core::atomic_write(path, bytes); !written) return fail_with(path.string() + " could not be written.");
+  return {};
 }
 
 double differing_share(const Page& a, const Page& b, int channel_tolerance) {

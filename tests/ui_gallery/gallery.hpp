@@ -4,8 +4,12 @@
 // It runs on SDL's offscreen video driver (no X server) or on X11.
 
 #include <cstdint>
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include <imgui.h>
 
 #include "core/result.hpp"
 #include "platform/screenshots.hpp"
@@ -26,6 +30,26 @@ struct Page {
 // context cannot be made, or the screen cannot be read.
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
                                          const platform::ScreenshotService* screen = nullptr);
+
+// A picture made of whole top-level windows (screens, dialogs, prompts) on a
+// screen of `width` × `height` points (at most 1000 each): `draw` runs inside
+// a frame with no window around it, `frames` times, with the pointer at
+// `pointer`.
+struct Scene {
+  std::string name;
+  int width = 0;
+  int height = 0;
+  std::function<void()> draw;
+  int frames = 3;
+  ImVec2 pointer{-1000, -1000};
+  bool pointer_down = false;
+};
+
+// Opens a window as `render_gallery` does and draws each scene.
+Result<std::vector<Page>> render_scenes(const std::string& video_driver, const std::vector<Scene>& scenes);
+
+// Writes `page` as "<name>.png" into `folder`.
+Result<void> write_page_png(const Page& page, const std::filesystem::path& folder);
 
 // How far two pictures are apart: the share of pixels where any channel
 // differs by more than `channel_tolerance`. Pictures of different sizes

@@ -6,8 +6,6 @@
 #include <filesystem>
 #include <string>
 
-#include "core/files.hpp"
-#include "render/image.hpp"
 #include "ui_gallery/gallery.hpp"
 
 int main(int argc, char** argv) {
@@ -24,18 +22,11 @@ int main(int argc, char** argv) {
     return 1;
   }
   for (const auto& page : *pages) {
-    auto png = kr::render::encode_png_rgba(page.rgba, page.width, page.height);
-    if (!png) {
-      std::fprintf(stderr, "The page %s could not be encoded.\n", page.name.c_str());
+    if (auto written = kr::ui::gallery::write_page_png(page, folder); !written) {
+      std::fprintf(stderr, "%s\n", written.error().text().c_str());
       return 1;
     }
-    const auto path = folder / (page.name + ".png");
-    const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-    if (auto written = kr::core::atomic_write(path, bytes); !written) {
-      std::fprintf(stderr, "%s could not be written.\n", path.c_str());
-      return 1;
-    }
-    std::printf("%s\n", path.c_str());
+    std::printf("%s\n", (folder / (page.name + ".png")).c_str());
   }
   return 0;
 }

@@ -222,6 +222,8 @@ std::string write_json_pretty(const Json& value) {
   return out;
 }
 
+void append_json_compact(std::string& out, const Json& value) { append_compact(out, value); }
+
 std::string write_json_compact(const Json& value) {
   std::string out;
   append_compact(out, value);

@@ -16,6 +16,8 @@ namespace kr::core {
 std::string write_json_pretty(const Json& value);
 std::string write_json_compact(const Json& value);
 
+// Appends one value in the compact layout (what `write_json_compact` gives).
+void append_json_compact(std::string& out, const Json& value);
 // Appends one value in the pretty layout, as if it stood at nesting `depth`.
 void append_json_pretty(std::string& out, const Json& value, int depth);
 void append_json_string(std::string& out, std::string_view text);

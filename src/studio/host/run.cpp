@@ -1,11 +1,15 @@
 #include "studio/host/run.hpp"
 
 #include <cstdio>
+#include <memory>
 
 #include "core/log.hpp"
+#include "studio/dropped_files.hpp"
+#include "studio/finished_recording.hpp"
 #include "studio/host/appearance_theme.hpp"
 #include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
+#include "studio/share_jobs.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -40,6 +44,11 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
     ui::sync_theme_with_system();
   };
   install_stand_in_screens(start.hooks);
+  // The shell's own steps: files dropped on the window, share-link jobs and
+  // the start picker's Trash action on a card.
+  start.hooks.files = dropped_files_step(nullptr);
+  start.hooks.share_jobs = share_jobs_step(std::make_shared<ShareJobs>(), ShareServices{});
+  start.hooks.trash_recent_project = trash_recent_project_step();
   if (start.hooks.window_shape) start.native_window = window.native_window();
   start.repaint = window.repaint_handle();
   if (options.configure) options.configure(start);

@@ -1,0 +1,82 @@
+#pragma once
+// The user's choice of the Claude model that answers, kept in "agent.json" in
+// the config folder, the table of known models, and the rule that turns the
+// stored choice into the model id a request carries.
+//
+//   const auto settings = agent::load_user_agent_settings();      // "auto" without a file
+//   const std::string_view model = agent::resolve_model_id(settings.model);
+//
+// "agent.json" as written is exactly three lines, no line feed after the
+// last:
+//   {
+//     "model": "<the model text as a JSON string>"
+//   }
+
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/result.hpp"
+#include "platform/paths.hpp"
+
+namespace kr::agent {
+
+// The agent settings record of "agent.json". `model` is "auto" (the program
+// chooses) or a model id; nothing checks it on reading or writing.
+struct Settings {
+  std::string model = "auto";
+  friend bool operator==(const Settings&, const Settings&) = default;
+};
+
+// One known Claude model: the id sent in requests and the name shown.
+struct AgentModel {
+  std::string_view id;
+  std::string_view name;
+};
+
+// The models the user may choose, in menu order: Claude Sonnet 5.5, Claude
+// Opus 5.5, Claude Haiku 5.5.
+std::span<const AgentModel> agent_models();
+
+// The model sent when the setting names none of `agent_models`.
+inline constexpr std::string_view kDefaultAgentModel = "claude-sonnet-5-5";
+
+// The display name of the model with exactly this id, among the offered ones
+// and the retired "claude-fable-5-1" ("Claude Fable 5.1"); none otherwise.
+std::optional<std::string_view> agent_model_name(std::string_view id);
+
+// The model id a request carries for a model setting: the setting without
+// Unicode white space at either end when that is one of the offered ids
+// (same case), else the default model ("auto" and the empty text included).
+// Always one of the table's constant texts.
+std::string_view resolve_model_id(std::string_view setting);
+
+// Reads the settings file at `path`. Never fails: a missing, unreadable or
+// non-UTF-8 file, text that is not one JSON value with only white space
+// around it, a value that is neither an object nor an array of at most one
+// string, a "model" that is not a string or that appears twice: all give
+// "auto". Members other than "model" are skipped whatever they hold; an
+// object without "model" and an empty array give "auto".
+Settings load_agent_settings(const std::filesystem::path& path);
+
+// Writes `settings` to `path` in the three-line form, creating the missing
+// folders above it first. The file is written to a temporary name and
+// renamed over the old one, so a failure or a crash leaves the old file
+// whole. The error is the system's, naming the folder or the file.
+Result<void> save_agent_settings(const Settings& settings, const std::filesystem::path& path);
+
+// "agent.json" in the config folder of `folders`; none without a config
+// folder.
+std::optional<std::filesystem::path> agent_settings_path(const platform::UserFolders& folders);
+
+// The settings in the user's config folder; "auto" without one.
+Settings load_user_agent_settings(const platform::UserFolders& folders = platform::user_folders());
+
+// Saves into the user's config folder; fails with "no home folder" without
+// one.
+Result<void> save_user_agent_settings(const Settings& settings,
+                                      const platform::UserFolders& folders = platform::user_folders());
+
+}  // namespace kr::agent

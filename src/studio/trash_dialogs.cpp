@@ -1,0 +1,100 @@
+#include "studio/trash_dialogs.hpp"
+
+#include <imgui.h>
+
+#include "studio/shell_paint.hpp"
+#include "ui/icons.hpp"
+#include "ui/theme.hpp"
+#include "ui/widgets.hpp"
+
+namespace kr::studio {
+namespace {
+
+constexpr float kBodyWidth = 380;
+
+void wrapped_message(const std::string& message) {
+  ImGui::Dummy({kBodyWidth, 0});
+  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBodyWidth);
+  ImGui::TextUnformatted(message.c_str());
+  ImGui::PopTextWrapPos();
+  vertical_space(10);
+}
+
+// A centred dialog window with a title, drawn by `body` this frame.
+template <class Body>
+void dialog_window(std::string_view title, Body&& body) {
+  const ImGuiViewport* screen = ImGui::GetMainViewport();
+  ImGui::SetNextWindowPos(screen->GetCenter(), ImGuiCond_Always, {0.5f, 0.5f});
+  const std::string name(title);
+  if (ImGui::Begin(name.c_str(), nullptr,
+                   ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_AlwaysAutoResize |
+                       ImGuiWindowFlags_NoSavedSettings)) {
+    if (ImGui::IsWindowAppearing()) ImGui::SetWindowFocus();
+    body();
+  }
+  ImGui::End();
+}
+
+}  // namespace
+
+std::string trash_confirm_message(std::string_view project_name) {
+  return "“" + std::string(project_name) +
+         "” and its recording will be moved to the Trash. You can put it back from the Trash in your file manager.";
+}
+
+std::string keep_recording_message(std::string_view project_name) {
+  return "“" + std::string(project_name) + "” was just recorded. Keep it in your projects, or move it to the Trash?";
+}
+
+bool editor_dialog_open(const EditorState& editor) { return editor.blocking_dialog_open; }
+
+void editor_project_buttons(EditorState& editor, bool& back_to_projects, const std::function<void()>& rest) {
+  if (ui::icon_button(ui::IconKind::Folder, 18, "Projects", palette_u32(ui::kAccent)).clicked) back_to_projects = true;
+  ImGui::SameLine();
+  const bool trash_clicked =
+      ui::icon_button(ui::IconKind::Trash, 18, "Move project to Trash", palette_u32(ui::kError)).clicked;
+  if (trash_clicked && !editor_dialog_open(editor)) editor.trash_requested = true;
+  if (!rest) return;
+  ImGui::SameLine();
+  const float height = ImGui::GetItemRectSize().y;
+  ImGui::BeginChild("##top-bar-rest", {0, height}, false,
+                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+  rest();
+  ImGui::EndChild();
+}
+
+void trash_confirm_body(std::string_view project_name, TrashConfirmAnswer& answer) {
+  wrapped_message(trash_confirm_message(project_name));
+  if (ui::primary_button("Move to Trash").clicked) answer.confirm = true;
+  ImGui::SameLine();
+  if (ui::secondary_button("Cancel").clicked) answer.cancel = true;
+}
+
+void keep_recording_body(std::string_view project_name, KeepRecordingAnswer& answer) {
+  wrapped_message(keep_recording_message(project_name));
+  if (ui::primary_button("Keep").clicked) answer.choice = KeepChoice::Keep;
+  ImGui::SameLine();
+  if (ui::secondary_button("Move to Trash").clicked) answer.choice = KeepChoice::MoveToTrash;
+  ImGui::SameLine();
+  if (ui::secondary_button("Cancel").clicked) answer.cancel = true;
+}
+
+KeepRecordingAnswer keep_dialog(App& app, Frame& frame, std::string_view project_name) {
+  (void)app;
+  (void)frame;
+  KeepRecordingAnswer answer;
+  dialog_window(kKeepRecordingTitle, [&] { keep_recording_body(project_name, answer); });
+  answer.escape = escape_pressed();
+  return answer;
+}
+
+TrashConfirmAnswer trash_dialog(App& app, Frame& frame, std::string_view project_name) {
+  (void)app;
+  (void)frame;
+  TrashConfirmAnswer answer;
+  dialog_window(kTrashConfirmTitle, [&] { trash_confirm_body(project_name, answer); });
+  answer.escape = escape_pressed();
+  return answer;
+}
+
+}  // namespace kr::studio
