@@ -70,13 +70,6 @@ void serve_permissions_window(App& app, Frame& frame) {
   }
 }
 
-void start_recording(App& app, Frame& frame, const RecordRequest& request) {
-  set_inner_size(frame, kRecordingControlsSize);
-  RecorderScreen state = app.services.prepare_recording ? app.services.prepare_recording(request)
-                                                        : RecorderScreen{request, std::nullopt};
-  replace_screen(app, RecordingScreen{std::move(state)});
-}
-
 // Step 10 for the picker: draw it, then follow the height it wants.
 void draw_picker(App& app, Frame& frame, PickerState& picker) {
   if (app.hooks.draw_picker) frame.picker_action = app.hooks.draw_picker(app, frame, picker);
@@ -280,6 +273,13 @@ void set_window_mode(App& app, Frame& frame, bool full) {
       {std::max(0.0f, (monitor.width - size.width) / 2), std::max(0.0f, (monitor.height - size.height) / 2 - 10)}});
   host.send(window_command::Focus{});
   app.repaint_countdown = 3;
+}
+
+void start_recording(App& app, Frame& frame, const RecordRequest& request) {
+  set_inner_size(frame, kRecordingControlsSize);
+  RecorderScreen state = app.services.prepare_recording ? app.services.prepare_recording(request)
+                                                        : RecorderScreen{request, std::nullopt, std::nullopt};
+  replace_screen(app, RecordingScreen{std::move(state)});
 }
 
 void replace_screen(App& app, Screen next) {

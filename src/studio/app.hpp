@@ -261,6 +261,9 @@ void set_window_mode(App& app, Frame& frame, bool full);
 // Replaces the current screen. A loading screen that is replaced has its
 // job's cancel flag set (the job's answer then goes to nobody).
 void replace_screen(App& app, Screen next);
+// Sizes the window for the recording controls and makes the recording
+// screen for `request` (`AppServices::prepare_recording`).
+void start_recording(App& app, Frame& frame, const RecordRequest& request);
 // Leaves the current screen for a fresh start picker: saves the editor's
 // project first when it needs saving and its folder still exists, then
 // returns the window to the compact bar.

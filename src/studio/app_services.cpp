@@ -47,7 +47,7 @@ void start_append_thread(AppendJob job) {
 AppServices default_app_services() {
   AppServices services;
   services.refresh_capture_sources = [](PickerState& picker) { ++picker.capture_refreshes; };
-  services.prepare_recording = [](const RecordRequest& request) { return RecorderScreen{request, std::nullopt}; };
+  services.prepare_recording = [](const RecordRequest& request) { return RecorderScreen{request, std::nullopt, std::nullopt}; };
   services.open_editor = [](session::EditSession session) {
     auto editor = std::make_unique<EditorState>(std::move(session));
     editor->export_panel = open_export_panel_state(editor->session.package.project.id);

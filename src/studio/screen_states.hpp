@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "export/export_records.hpp"
+#include "project/config/values.hpp"
+#include "recording/metadata_writer.hpp"
 #include "session/edit_session.hpp"
 #include "studio/app_host.hpp"
 #include "studio/prefs.hpp"
@@ -31,9 +33,23 @@ struct Notice {
   std::chrono::steady_clock::time_point at;
 };
 
+// A capture target chosen in a capture-target overlay: an area of a display
+// (`id` the display number in decimal) or a window (`id` the window id in
+// decimal), with its rectangle in desktop points.
+struct CaptureTarget {
+  enum class Kind : std::uint8_t { Area, Window };
+  Kind kind = Kind::Area;
+  std::string id;
+  project::Rect bounds;
+  friend bool operator==(const CaptureTarget&, const CaptureTarget&) = default;
+};
+
 // What the start picker hands a recording: the capture target and the
 // devices chosen (filled in by the picker's own code).
 struct RecordRequest {
+  // Set by the capture-target overlays; none when the picker's own choice
+  // names the target.
+  std::optional<CaptureTarget> target;
   friend bool operator==(const RecordRequest&, const RecordRequest&) = default;
 };
 
@@ -73,10 +89,22 @@ struct PickerState {
 // The recording screen's state, made from a `RecordRequest` when a
 // recording is prepared; the countdown, the recorder and the controls live
 // here.
+// The sessions of a recording that the recorder has started, on the
+// recorder's process clock (recording/recording_config.hpp): the finished
+// ones, oldest first, and when one runs, the instant it began.
+struct RecordingSessions {
+  std::vector<recording::SessionRecord> finished;
+  std::optional<double> running_start_ms;
+};
+
 struct RecorderScreen {
   RecordRequest request;
   // Where the recording controls were drawn last.
   std::optional<PointRect> controls_rect;
+  // None until the recorder has started the recording (during the
+  // countdown); the recording screen keeps it current. The tray's tooltip
+  // shows the recorded time from it.
+  std::optional<RecordingSessions> sessions;
 };
 
 // The My-voice form of the editor's voice panel, as the shell fills it from
