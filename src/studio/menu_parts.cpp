@@ -91,8 +91,6 @@ ui::Response sense_area(ImGuiID id, ImVec2 min, ImVec2 max) {
   return response;
 }
 
-ImU32 palette_u32(std::size_t entry) { return ui::to_imgui_u32(ui::palette_colour(entry)); }
-
 void draw_text(ImDrawList* painter, ImVec2 at, float points, ImU32 colour, std::string_view text, float wrap_width) {
   const ui::FontAtSize font = ui::font_at_size(points);
   painter->AddText(font.font, font.size, at, colour, text.data(), text.data() + text.size(), wrap_width);

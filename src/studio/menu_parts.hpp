@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "studio/shell_paint.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
@@ -38,10 +39,6 @@ ui::Response home_action_card(ui::IconKind icon, std::string_view title, std::st
 // Submit the smaller of two overlapping areas first: it then takes the
 // pointer and its clicks, and the larger one sees neither.
 ui::Response sense_area(ImGuiID id, ImVec2 min, ImVec2 max);
-
-// Palette entry `entry` of the current theme as a toolkit colour (read under
-// the palette's lock, which is released before the return).
-ImU32 palette_u32(std::size_t entry);
 
 // Text at `points` with its top left corner at `at`; wraps at `wrap_width`
 // when that is above 0.
