@@ -15,6 +15,7 @@
 #include "studio/new_project_screen.hpp"
 #include "studio/share_jobs.hpp"
 #include "studio/trash_dialogs.hpp"
+#include "studio/tray_and_overlays.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -59,7 +60,9 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   start.hooks.recording_dialogs = recording_dialogs_step(keep_dialog, trash_dialog);
   start.hooks.share_jobs = share_jobs_step(std::make_shared<ShareJobs>(), ShareServices{});
   start.hooks.trash_recent_project = trash_recent_project_step();
-  if (start.hooks.window_shape) start.native_window = window.native_window();
+  // The tray, the capture-target overlays and the window's shape (which also
+  // gives the App the native window); kept until the loop ends.
+  ShellSteps shell_steps = install_tray_overlays_and_shape(start, window);
   start.repaint = window.repaint_handle();
   if (options.configure) options.configure(start);
   std::unique_ptr<App> app = create_app(std::move(start));

@@ -23,27 +23,50 @@ void screen_window(const char* id, Body&& body) {
   ImGui::End();
 }
 
-// The compact bar's rounded background across the window.
-void paint_bar() {
+// The compact bar's rounded background over `bar` (points).
+void paint_bar(const PointRect& bar) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ui::Palette palette = ui::current_palette();
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
-  const ImVec2 min(viewport->Pos.x + 1, viewport->Pos.y + 1);
-  const ImVec2 max(viewport->Pos.x + viewport->Size.x - 1, viewport->Pos.y + viewport->Size.y - 1);
+  const ImVec2 min(viewport->Pos.x + bar.x + 1, viewport->Pos.y + bar.y + 1);
+  const ImVec2 max(viewport->Pos.x + bar.x + bar.width - 1, viewport->Pos.y + bar.y + bar.height - 1);
   draw->AddRectFilled(min, max, ui::to_imgui_u32(palette[ui::kSurface1]), ui::kWindowRounding);
   draw->AddRect(min, max, ui::to_imgui_u32(palette[ui::kSurface3]), ui::kWindowRounding);
 }
 
-void vertically_centred(float height) {
-  const float top = (ImGui::GetWindowHeight() - height) / 2;
+// The whole drawing area as a rectangle in points.
+PointRect whole_window() {
+  const ImGuiViewport* viewport = ImGui::GetMainViewport();
+  return {0, 0, viewport->Size.x, viewport->Size.y};
+}
+
+// The start picker's bar: the bottom of a window taller than the bar (a
+// shaped window shows only the bar and what opens above it), else the whole
+// window.
+PointRect picker_bar() {
+  PointRect bar = whole_window();
+  if (bar.height > kPickerHeight) {
+    bar.y = bar.height - kPickerHeight;
+    bar.height = kPickerHeight;
+  }
+  return bar;
+}
+
+// Puts the cursor where a row of `height` sits centred in `area`.
+void vertically_centred(float height, const PointRect& area) {
+  const float top = area.y + (area.height - height) / 2;
   if (top > ImGui::GetCursorPosY()) ImGui::SetCursorPosY(top);
 }
 
+void vertically_centred(float height) { vertically_centred(height, whole_window()); }
+
 PickerAction stand_in_picker(App&, Frame&, PickerState& picker) {
   PickerAction action = picker_action::None{};
-  paint_bar();
+  const PointRect bar = picker_bar();
+  picker.bar_rect = bar;
+  paint_bar(bar);
   screen_window("##picker", [&] {
-    vertically_centred(ImGui::GetFrameHeight());
+    vertically_centred(ImGui::GetFrameHeight(), bar);
     ImGui::SetCursorPosX(24);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Kestrova");
@@ -63,9 +86,10 @@ PickerAction stand_in_picker(App&, Frame&, PickerState& picker) {
 
 HudOutcome stand_in_recording(App&, Frame&, RecorderScreen&) {
   HudOutcome outcome = hud_outcome::Continue{};
-  paint_bar();
+  const PointRect controls = whole_window();
+  paint_bar(controls);
   screen_window("##recording", [&] {
-    vertically_centred(ImGui::GetFrameHeight());
+    vertically_centred(ImGui::GetFrameHeight(), controls);
     ImGui::SetCursorPosX(24);
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Recording is not available yet.");
