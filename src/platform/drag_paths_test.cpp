@@ -74,11 +74,13 @@ class DragSource {
 };
 
 std::vector<fs::path> paths_when_answered(DragPathReader& reader, DragSource& source) {
+  // Waits for this round's answer: the source's count goes up from here.
+  const int answered_before = source.answered;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (std::chrono::steady_clock::now() < deadline) {
     source.serve();
     auto paths = reader.hovered_paths();
-    if (!paths.empty() || source.answered > 0) {
+    if (!paths.empty() || source.answered > answered_before) {
       // One more read picks up an answer sent just now.
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
       paths = reader.hovered_paths();

@@ -275,7 +275,7 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     window = x.find("kestrova");
     if (window) geometry = x.geometry(window);
-    if (window && geometry[3] == 82 && geometry[1] == 542) break;
+    if (window && geometry[3] == 600 && geometry[1] == 24) break;
   }
   ASSERT_NE(window, 0u) << "no window of class kestrova";
   EXPECT_EQ(x.text(window, "_NET_WM_NAME"), "Kestrova");
@@ -287,18 +287,20 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   EXPECT_EQ(motif[2], 0u) << "no decorations";
   const std::vector<unsigned long> icon = x.cardinals(window, "_NET_WM_ICON", XA_CARDINAL, 2);
   EXPECT_EQ(icon, (std::vector<unsigned long>{256, 256}));
-  // 1200 x 82 points, centred, 96 points above the bottom of 1280 x 720.
-  EXPECT_EQ(geometry, (std::array<int, 4>{40, 542, 1200, 82}));
+  // A shaped window 1200 x 600 points, centred, its 82-point bar at the
+  // bottom 96 points above the bottom of 1280 x 720.
+  EXPECT_EQ(geometry, (std::array<int, 4>{40, 24, 1200, 600}));
 
   // A drag that starts on the bar's background moves the window.
-  x.drag({geometry[0] + 600, geometry[1] + 6}, {geometry[0] + 500, geometry[1] - 194});
+  const int bar_top = geometry[1] + 600 - 82;
+  x.drag({geometry[0] + 600, bar_top + 6}, {geometry[0] + 570, bar_top - 14});
   std::array<int, 4> moved{};
   for (int i = 0; i < 50; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     moved = x.geometry(window);
-    if (moved[1] == geometry[1] - 200) break;
+    if (moved[1] == geometry[1] - 20) break;
   }
-  EXPECT_EQ(moved, (std::array<int, 4>{geometry[0] - 100, geometry[1] - 200, 1200, 82}));
+  EXPECT_EQ(moved, (std::array<int, 4>{geometry[0] - 30, geometry[1] - 20, 1200, 600}));
 
   ::kill(child, SIGTERM);
   int status = -1;
