@@ -22,12 +22,7 @@ using testing::said;
 using testing::video_slice;
 
 ToolAnswer call_chapter(ToolContext& context, std::string_view name, std::string_view input) {
-  const Json value = parse(input);
-  return run_checked(context, [&](ToolContext& c) {
-    FamilyAnswer answer = run_chapter_tool(c, name, value);
-    if (!answer) return ToolAnswer(fail(std::string("passed")));
-    return std::move(*answer);
-  });
+  return testing::call_family(run_chapter_tool, context, name, input);
 }
 
 std::string chapters_text(const ToolContext& context) {

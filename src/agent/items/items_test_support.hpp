@@ -20,16 +20,9 @@
 
 namespace kr::agent::testing {
 
-// Runs the item tool `name` on `context` with the JSON text `input`; a
-// failed call must leave the context as it was (run_checked). A name the
-// family passes on gives the error "passed".
+// `call_family` of the item tools.
 inline ToolAnswer call_item(ToolContext& context, std::string_view name, std::string_view input) {
-  const Json value = parse(input);
-  return run_checked(context, [&](ToolContext& c) {
-    FamilyAnswer answer = run_item_tool(c, name, value);
-    if (!answer) return ToolAnswer(fail(std::string("passed")));
-    return std::move(*answer);
-  });
+  return call_family(run_item_tool, context, name, input);
 }
 
 // The content and summary of a successful answer, joined by " ", else the

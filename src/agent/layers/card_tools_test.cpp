@@ -24,12 +24,7 @@ using testing::said;
 using testing::video_slice;
 
 ToolAnswer call_layer(ToolContext& context, std::string_view name, std::string_view input) {
-  const Json value = parse(input);
-  return run_checked(context, [&](ToolContext& c) {
-    FamilyAnswer answer = apply_layer_tool(c, name, value);
-    if (!answer) return ToolAnswer(fail(std::string("passed")));
-    return std::move(*answer);
-  });
+  return testing::call_family(apply_layer_tool, context, name, input);
 }
 
 std::string number_text(double value) { return testing::value_text(Json(value)); }

@@ -106,12 +106,7 @@ Json clip_of(const ToolContext& context, std::string_view id) {
 }
 
 ToolAnswer call(ToolContext& context, std::string_view name, std::string_view input) {
-  const Json value = parse(input);
-  return testing::run_checked(context, [&](ToolContext& c) {
-    FamilyAnswer answer = apply_layer_tool(c, name, value);
-    if (!answer) return ToolAnswer(fail(std::string("passed")));
-    return std::move(*answer);
-  });
+  return testing::call_family(apply_layer_tool, context, name, input);
 }
 
 ToolContext sixty_seconds() {

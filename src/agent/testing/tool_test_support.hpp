@@ -129,4 +129,18 @@ ToolAnswer run_checked(ToolContext& context, Call&& call) {
   return answer;
 }
 
+// Runs the tool `name` of a tool family (`run_item_tool`, `apply_layer_tool`,
+// `run_chapter_tool`) on `context` with the JSON text `input`; a failed call
+// must leave the context as it was (run_checked). A name the family passes
+// on gives the error "passed".
+template <class Family>
+ToolAnswer call_family(Family&& family, ToolContext& context, std::string_view name, std::string_view input) {
+  const Json value = parse(input);
+  return run_checked(context, [&](ToolContext& c) {
+    FamilyAnswer answer = family(c, name, value);
+    if (!answer) return ToolAnswer(fail(std::string("passed")));
+    return std::move(*answer);
+  });
+}
+
 }  // namespace kr::agent::testing
