@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,6 +39,8 @@ std::string path_key(const fs::path& path) {
 struct PreviewTable {
   std::mutex mutex;
   std::map<std::string, std::int64_t> running;
+  // Told whenever the last running render ends.
+  std::condition_variable idle;
   // One lock per package (by its canonical path) that a render holds from
   // opening to writing, so two renders of a package never interleave.
   std::map<std::string, std::weak_ptr<std::mutex>> render_locks;
@@ -99,6 +102,13 @@ void adjust_preview_count(const fs::path& package, std::int64_t step) {
   } else {
     t.running[key] = count;
   }
+  if (t.running.empty()) t.idle.notify_all();
+}
+
+bool wait_for_package_previews(std::chrono::milliseconds limit) {
+  PreviewTable& t = table();
+  std::unique_lock guard(t.mutex);
+  return t.idle.wait_for(guard, limit, [&] { return t.running.empty(); });
 }
 
 bool preview_in_progress(const fs::path& package) {

@@ -5,6 +5,7 @@
 // as the poster. Creating a package and every save from the editor ask for a
 // new one.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <utility>
@@ -38,6 +39,11 @@ bool preview_in_progress(const std::filesystem::path& package);
 
 // Adds `step` (+1 or -1) to the number of renders running for `package`.
 void adjust_preview_count(const std::filesystem::path& package, std::int64_t step);
+
+// Waits until no preview render runs, at most `limit`; true when none does.
+// The program calls it before it ends, so a render is never cut off by the
+// process going away under it (its GPU device, logger and files).
+bool wait_for_package_previews(std::chrono::milliseconds limit);
 
 // Renders the preview of `package` and writes it. Renders of one package run
 // one at a time; the image is written whole to a temporary file and renamed

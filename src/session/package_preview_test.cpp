@@ -98,5 +98,22 @@ TEST_F(PreviewOfPackage, NothingForWhatIsNoPackage) {
   EXPECT_FALSE(fs::exists(package_ / "QuickLook" / "Preview.png"));
 }
 
+TEST(PackagePreview, WaitingForRendersEndsWhenTheLastOneDoes) {
+  using namespace std::chrono_literals;
+  EXPECT_TRUE(wait_for_package_previews(0ms));
+  adjust_preview_count("/nowhere/a.kestrova", +1);
+  EXPECT_FALSE(wait_for_package_previews(20ms));
+  std::thread finish([] {
+    std::this_thread::sleep_for(50ms);
+    adjust_preview_count("/nowhere/a.kestrova", -1);
+  });
+  EXPECT_TRUE(wait_for_package_previews(10s));
+  finish.join();
+  // A render of what is no package ends on its own thread.
+  spawn_package_preview("/nowhere/b.kestrova");
+  EXPECT_TRUE(wait_for_package_previews(30s));
+  EXPECT_FALSE(preview_in_progress("/nowhere/b.kestrova"));
+}
+
 }  // namespace
 }  // namespace kr::session

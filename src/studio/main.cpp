@@ -1,11 +1,13 @@
 // The program's start: the process-wide services every later step relies on,
 // then the main window's run.
 
+#include <chrono>
 #include <cstdio>
 #include <span>
 
 #include "core/log.hpp"
 #include "recording/recording_config.hpp"
+#include "session/package_preview.hpp"
 #include "studio/host/app_icon.hpp"
 #include "studio/host/run.hpp"
 
@@ -25,5 +27,10 @@ int main(int argc, char** argv) {
   }
   studio::RunOptions options;
   options.icon = &*icon;
-  return studio::run_kestrova(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), options);
+  const int status =
+      studio::run_kestrova(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), options);
+  // A project's preview image may still be rendering (one starts after every
+  // save); let it finish rather than end the process under it.
+  session::wait_for_package_previews(std::chrono::seconds(10));
+  return status;
 }
