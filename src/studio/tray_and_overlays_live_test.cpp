@@ -165,9 +165,9 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   EXPECT_EQ(g.height, static_cast<unsigned>(600 * ppp));
   // A faked click beside the bar once reached no window of this test in a
   // full run (the shape was already in place); it is tried up to three times,
-  // and every try must land on the window behind or nowhere.
+  // and a click that lands on another window fails at once.
   ::Window beside = 0;
-  for (int attempt = 0; attempt < 3 && beside != behind; ++attempt) {
+  for (int attempt = 0; attempt < 3 && beside == 0; ++attempt) {
     frames(1);
     click_at(x.get(), g.x + static_cast<int>(100 * ppp), g.y + static_cast<int>(460 * ppp));
     beside = pressed_window(x.get(), 2s);
