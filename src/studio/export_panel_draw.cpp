@@ -26,7 +26,6 @@ using namespace export_;
 
 namespace {
 
-constexpr float kContentWidth = 440;
 constexpr float kLabelCellWidth = 78;
 constexpr float kLabelCellHeight = 30;
 
