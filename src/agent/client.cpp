@@ -4,11 +4,13 @@
 #include <thread>
 #include <utility>
 
+#include "core/environment.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/log.hpp"
 #include "net/backend.hpp"
 #include "net/http_client.hpp"
+#include "net/url.hpp"
 #include "platform/machine_id.hpp"
 
 namespace kr::agent {
@@ -27,6 +29,24 @@ constexpr std::string_view kNoDeviceId = "Kestrova cannot identify this computer
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_agent::client");
   return logger;
+}
+
+// Whether a chosen agent address is "https://", a host and any path, with
+// nothing that could carry a credential or change the request's target
+// (user name, query, fragment) and no white space or control characters.
+bool acceptable_endpoint(std::string_view endpoint) {
+  if (!endpoint.starts_with("https://")) return false;
+  const bool plain = std::ranges::none_of(endpoint, [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte <= 0x20 || byte == 0x7f || c == '?' || c == '#' || c == '@' || c == '\\';
+  });
+  const auto parts = net::parse_url(endpoint);
+  return plain && parts && !parts->host.empty();
+}
+
+std::string endpoint_refused(std::string_view where) {
+  return "Kestrova does not use the agent address in " + std::string(where) +
+         ": it must be https:// and a host name, with no user name, query or fragment.";
 }
 
 bool abandoned(const std::atomic<bool>* abandon) { return abandon && abandon->load(std::memory_order_relaxed); }
@@ -112,11 +132,24 @@ TryOutcome one_try(const net::Client& client, const AgentBackendConfig& config, 
 
 }  // namespace
 
-Result<AgentBackendConfig, std::string> agent_backend_config() {
+Result<AgentBackendConfig, std::string> agent_backend_config(const Settings& settings) {
   const auto& device = platform::device_id();
   if (!device) return fail(std::string(kNoDeviceId));
-  const net::BackendSettings backend = net::backend_settings();
-  return AgentBackendConfig{backend.base_url + "/functions/v1/agent", backend.anon_key, *device};
+  auto backend = net::backend_settings();
+  if (!backend) return fail(std::move(backend.error().message));
+  std::string endpoint = backend->base_url + "/functions/v1/agent";
+  if (auto chosen = core::environment_setting("KR_AGENT_ENDPOINT")) {
+    endpoint = std::move(*chosen);
+    if (!acceptable_endpoint(endpoint)) return fail(endpoint_refused("KR_AGENT_ENDPOINT"));
+  } else if (settings.endpoint) {
+    endpoint = *settings.endpoint;
+    if (!acceptable_endpoint(endpoint)) return fail(endpoint_refused("\"endpoint\" of agent.json"));
+  }
+  return AgentBackendConfig{std::move(endpoint), std::move(backend->anon_key), *device};
+}
+
+Result<AgentBackendConfig, std::string> agent_backend_config() {
+  return agent_backend_config(load_user_agent_settings());
 }
 
 void sleep_unless_abandoned(std::chrono::milliseconds duration, const std::atomic<bool>* abandon) {

@@ -47,6 +47,7 @@
 #include <string>
 #include <string_view>
 
+#include "agent/client_settings.hpp"
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 
@@ -64,9 +65,26 @@ struct AgentBackendConfig {
   std::string device_id;
 };
 
-// The program's backend settings (net::backend_settings) and this computer's
-// identifier (platform::device_id). Fails with "Kestrova cannot identify this
-// computer, so the agent is not available." when there is no identifier.
+// Where the agent's requests go for the agent settings `settings` (the
+// file's; see agent/client_settings.hpp): KR_AGENT_ENDPOINT when it is set
+// and not empty, else `settings.endpoint`, else the backend's base address
+// followed by "/functions/v1/agent"; with the backend's key
+// (net::backend_settings) and this computer's identifier
+// (platform::device_id). A chosen address must be "https://", a host and
+// any path, without user name, query, fragment or white space. Fails with
+// one sentence, checked in this order:
+//   no identifier    "Kestrova cannot identify this computer, so the agent is
+//                    not available."
+//   no backend       the sentence of net::backend_settings (the key is the
+//                    backend's, whatever service the agent uses)
+//   refused address  "Kestrova does not use the agent address in <where>: it
+//                    must be https:// and a host name, with no user name,
+//                    query or fragment." (<where>: KR_AGENT_ENDPOINT or
+//                    "endpoint" of agent.json)
+// This is what an agent run asks first; the agent panel shows its sentence.
+Result<AgentBackendConfig, std::string> agent_backend_config(const Settings& settings);
+
+// The same with the settings in the user's config folder.
 Result<AgentBackendConfig, std::string> agent_backend_config();
 
 // The wait between two tries. Returns when `duration` has passed, or at once

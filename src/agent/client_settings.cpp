@@ -3,6 +3,7 @@
 #include <array>
 #include <system_error>
 
+#include "core/environment.hpp"
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
@@ -23,27 +24,28 @@ constexpr std::array<AgentModel, 3> kOfferedModels = {{
 // Known by name only: a setting that holds it is still sent as the default.
 constexpr AgentModel kRetiredModel = {"claude-fable-5-1", "Claude Fable 5.1"};
 
-// The model text of a settings document, or none when the document is not a
-// valid record.
-std::optional<std::string> read_model(std::string_view text) {
+// The settings of a document, or none when it is not a valid record.
+std::optional<Settings> read_settings(std::string_view text) {
   core::JsonReader reader(text);
   auto token = reader.peek();
   if (!token) return std::nullopt;
   std::optional<std::string> model;
+  std::optional<std::string> endpoint;
   if (*token == Token::Object) {
     if (!reader.begin_object()) return std::nullopt;
     while (true) {
       auto key = reader.next_key();
       if (!key) return std::nullopt;
       if (!*key) break;
-      if (**key != "model") {
+      std::optional<std::string>* slot = **key == "model" ? &model : **key == "endpoint" ? &endpoint : nullptr;
+      if (!slot) {
         if (!reader.skip_value()) return std::nullopt;
         continue;
       }
-      if (model) return std::nullopt;  // "model" twice
+      if (*slot) return std::nullopt;  // a key twice
       auto value = reader.read_string_owned();
       if (!value) return std::nullopt;
-      model = std::move(*value);
+      *slot = std::move(*value);
     }
   } else if (*token == Token::Array) {
     if (!reader.begin_array()) return std::nullopt;
@@ -60,12 +62,19 @@ std::optional<std::string> read_model(std::string_view text) {
     return std::nullopt;
   }
   if (!reader.finish()) return std::nullopt;
-  return model ? std::move(model) : std::optional<std::string>(Settings{}.model);
+  Settings settings;
+  if (model) settings.model = std::move(*model);
+  settings.endpoint = std::move(endpoint);
+  return settings;
 }
 
 std::string settings_text(const Settings& settings) {
   std::string out = "{\n  \"model\": ";
   core::append_json_string(out, settings.model);
+  if (settings.endpoint) {
+    out += ",\n  \"endpoint\": ";
+    core::append_json_string(out, *settings.endpoint);
+  }
   out += "\n}";
   return out;
 }
@@ -91,12 +100,14 @@ std::string_view resolve_model_id(std::string_view setting) {
   return kDefaultAgentModel;
 }
 
+std::string agent_model_setting(const Settings& settings) {
+  return core::environment_setting("KR_AGENT_MODEL").value_or(settings.model);
+}
+
 Settings load_agent_settings(const std::filesystem::path& path) {
   auto text = core::read_file(path);
   if (!text || !core::is_valid_utf8(*text)) return {};
-  auto model = read_model(*text);
-  if (!model) return {};
-  return Settings{std::move(*model)};
+  return read_settings(*text).value_or(Settings{});
 }
 
 Result<void> save_agent_settings(const Settings& settings, const std::filesystem::path& path) {

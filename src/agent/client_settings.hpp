@@ -1,15 +1,28 @@
 #pragma once
-// The user's choice of the Claude model that answers, kept in "agent.json" in
-// the config folder, the table of known models, and the rule that turns the
-// stored choice into the model id a request carries.
+// The agent's own settings, kept in "agent.json" in the config folder: the
+// user's choice of the Claude model that answers and, for a user who runs
+// the agent against a service of their own, the address of that service.
+// Also the table of known models and the rule that turns the stored choice
+// into the model id a request carries.
 //
 //   const auto settings = agent::load_user_agent_settings();      // "auto" without a file
-//   const std::string_view model = agent::resolve_model_id(settings.model);
+//   const std::string_view model = agent::resolve_model_id(agent::agent_model_setting(settings));
+//
+// Each setting is taken from the environment first, then from the file,
+// then from the default:
+//
+//   setting         environment         agent.json   default
+//   model choice    KR_AGENT_MODEL      "model"      "auto"
+//   service address KR_AGENT_ENDPOINT   "endpoint"   the backend's base address + "/functions/v1/agent"
+//
+// (an empty variable counts as unset). The environment never reaches the
+// file: `Settings` hold the file's values, which the model menu writes back.
 //
 // "agent.json" as written is exactly three lines, no line feed after the
-// last:
+// last, or four with an endpoint:
 //   {
-//     "model": "<the model text as a JSON string>"
+//     "model": "<the model text as a JSON string>",
+//     "endpoint": "<the address as a JSON string>"
 //   }
 
 #include <filesystem>
@@ -25,10 +38,17 @@ namespace kr::agent {
 
 // The agent settings record of "agent.json". `model` is "auto" (the program
 // chooses) or a model id; nothing checks it on reading or writing.
+// `endpoint`, when present, is the whole address the agent's requests go to
+// instead of the backend's agent function; `agent_backend_config` checks it.
 struct Settings {
   std::string model = "auto";
+  std::optional<std::string> endpoint;
   friend bool operator==(const Settings&, const Settings&) = default;
 };
+
+// The model setting in force: KR_AGENT_MODEL when it is set and not empty,
+// else `settings.model`. Hand it to `resolve_model_id`.
+std::string agent_model_setting(const Settings& settings);
 
 // One known Claude model: the id sent in requests and the name shown.
 struct AgentModel {
@@ -56,12 +76,13 @@ std::string_view resolve_model_id(std::string_view setting);
 // Reads the settings file at `path`. Never fails: a missing, unreadable or
 // non-UTF-8 file, text that is not one JSON value with only white space
 // around it, a value that is neither an object nor an array of at most one
-// string, a "model" that is not a string or that appears twice: all give
-// "auto". Members other than "model" are skipped whatever they hold; an
-// object without "model" and an empty array give "auto".
+// string, a "model" or "endpoint" that is not a string or that appears
+// twice: all give the defaults ("auto", no endpoint). Other members are
+// skipped whatever they hold; an object without "model" and an empty array
+// give "auto".
 Settings load_agent_settings(const std::filesystem::path& path);
 
-// Writes `settings` to `path` in the three-line form, creating the missing
+// Writes `settings` to `path` in the form above, creating the missing
 // folders above it first. The file is written to a temporary name and
 // renamed over the old one, so a failure or a crash leaves the old file
 // whole. The error is the system's, naming the folder or the file.

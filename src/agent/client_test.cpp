@@ -12,7 +12,10 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/log.hpp"
+#include "core/testing/scoped_env.hpp"
 #include "agent/client_test_support.hpp"
+#include "net/backend_settings.hpp"
+#include "platform/machine_id.hpp"
 
 namespace kr::agent {
 namespace {
@@ -214,6 +217,71 @@ TEST(AgentRequest, NoLogLineHoldsTheKeyTheDeviceOrTheWords) {
   for (std::string_view secret : {kAgentKey, kAgentDevice, std::string_view("secret plans"), std::string_view("reply words")}) {
     EXPECT_EQ(text.find(secret), std::string::npos) << secret << " in:\n" << text;
   }
+}
+
+TEST(AgentBackendConfig, TheAddressComesFromTheEnvironmentElseTheFileElseTheBackend) {
+  if (!platform::device_id()) {
+    EXPECT_EQ(agent_backend_config(Settings{}).error(),
+              "Kestrova cannot identify this computer, so the agent is not available.");
+    GTEST_SKIP() << "this computer has no machine id";
+  }
+  net::ScopedBackendSettings backend({"https://backend.kestrova.test", std::string(kAgentKey)});
+  const auto refused = [](std::string_view where) {
+    return "Kestrova does not use the agent address in " + std::string(where) +
+           ": it must be https:// and a host name, with no user name, query or fragment.";
+  };
+  struct Case {
+    std::optional<std::string> environment;  // KR_AGENT_ENDPOINT
+    std::optional<std::string> file;         // "endpoint" of agent.json
+    Result<std::string, std::string> endpoint;
+  };
+  const std::vector<Case> cases = {
+      {{}, {}, "https://backend.kestrova.test/functions/v1/agent"},
+      {{}, "https://agent.example.org/v2/messages", "https://agent.example.org/v2/messages"},
+      {"https://env.example.org:8443/agent", "https://agent.example.org/", "https://env.example.org:8443/agent"},
+      {"", "https://agent.example.org/", "https://agent.example.org/"},  // empty counts as unset
+      {"http://env.example.org/agent", {}, fail(refused("KR_AGENT_ENDPOINT"))},
+      {{}, "https://user:secret-word@agent.example.org/", fail(refused("\"endpoint\" of agent.json"))},
+      {{}, "https://agent.example.org/agent?key=secret-word", fail(refused("\"endpoint\" of agent.json"))},
+      {{}, "https://agent.example.org/#part", fail(refused("\"endpoint\" of agent.json"))},
+      {{}, "https://agent example.org/", fail(refused("\"endpoint\" of agent.json"))},
+      {{}, "https://", fail(refused("\"endpoint\" of agent.json"))},
+      {"agent.example.org", "https://agent.example.org/", fail(refused("KR_AGENT_ENDPOINT"))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.environment.value_or("(unset)") + " / " + c.file.value_or("(none)"));
+    kr::test::ScopedEnv environment("KR_AGENT_ENDPOINT", c.environment);
+    const auto config = agent_backend_config(Settings{"auto", c.file});
+    ASSERT_EQ(config.has_value(), c.endpoint.has_value()) << (config ? config->endpoint : config.error());
+    if (!config) {
+      EXPECT_EQ(config.error(), c.endpoint.error());
+      EXPECT_EQ(config.error().find("secret-word"), std::string::npos);
+      continue;
+    }
+    EXPECT_EQ(config->endpoint, *c.endpoint);
+    EXPECT_EQ(config->api_key, kAgentKey);
+    EXPECT_EQ(config->device_id, *platform::device_id());
+  }
+
+  // The key is the backend's: without a backend the agent has none, whatever
+  // service it would use.
+  kr::test::ScopedEnv environment("KR_AGENT_ENDPOINT", "https://env.example.org/agent");
+  net::ScopedBackendSettings unconfigured({"https://SUPABASE_PROJECT_REF.supabase.co", "SUPABASE_ANON_KEY"});
+  EXPECT_EQ(agent_backend_config(Settings{}).error(), net::kBackendNotConfigured);
+}
+
+TEST(AgentBackendConfig, AChosenServiceGetsTheRequestsWithTheBackendsKey) {
+  if (!platform::device_id()) GTEST_SKIP() << "this computer has no machine id";
+  HttpsServer service({"agent.kestrova.test"});
+  service.route("POST", "/own/agent", Reply::json(R"({"content":[]})"));
+  net::ScopedBackendSettings backend({"https://backend.kestrova.test", std::string(kAgentKey)});
+  kr::test::ScopedEnv environment("KR_AGENT_ENDPOINT", "https://agent.kestrova.test/own/agent");
+  const auto config = agent_backend_config(Settings{});
+  ASSERT_TRUE(config) << config.error();
+  ASSERT_TRUE(post_agent_request(*config, "claude-sonnet-5-5", Json::object()));
+  const auto requests = service.requests_to("/own/agent");
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].header("apikey"), std::string(kAgentKey));
 }
 
 TEST(AgentRequest, StatusErrorsReadTheMessageAsTheTableSays) {

@@ -194,7 +194,8 @@ Result<engine::VideoDetails> AgentDetailsModel::write_details(const export_::Exp
                                                               std::string_view model_setting) {
   auto config = config_ ? Result<AgentBackendConfig, std::string>(*config_) : agent_backend_config();
   if (!config) return fail(Error{std::move(config.error())});
-  auto reply = post_agent_request(*config, resolve_model_id(model_setting), build_details_request(source), control_);
+  const std::string model = agent_model_setting(Settings{std::string(model_setting), std::nullopt});
+  auto reply = post_agent_request(*config, resolve_model_id(model), build_details_request(source), control_);
   if (!reply) return fail(Error{std::move(reply.error())});
   auto details = parse_details_reply(*reply, source);
   if (!details) return fail(Error{std::move(details.error())});

@@ -58,7 +58,8 @@ Result<engine::VideoDetails, std::string> parse_details_reply(const core::Json& 
 class AgentDetailsModel final : public export_::DetailsModel {
  public:
   // With no `config` the program's own (`agent_backend_config`) is taken at
-  // each call.
+  // each call. The model is the setting the export read from agent.json,
+  // unless KR_AGENT_MODEL names another (`agent_model_setting`).
   explicit AgentDetailsModel(std::optional<AgentBackendConfig> config = std::nullopt, AgentCallControl control = {});
 
   Result<engine::VideoDetails> write_details(const export_::ExportDetailsSource& source,

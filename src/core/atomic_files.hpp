@@ -12,10 +12,12 @@
 
 namespace kr::core {
 
-// One file of `atomic_write_files`: its path and all of its bytes.
+// One file of `atomic_write_files`: its path, all of its bytes and the
+// permission bits it is created with (less the process's umask).
 struct FileWrite {
   std::filesystem::path target;
   std::string_view bytes;
+  unsigned mode = 0644;
 };
 
 // Writes each file to a temporary file beside its target first (as

@@ -179,12 +179,12 @@ struct TempFile {
 };
 
 // Creates a temporary file for `target` under a name nobody holds.
-Result<TempFile, ProjectError> create_temp_file(const std::filesystem::path& target) {
+Result<TempFile, ProjectError> create_temp_file(const std::filesystem::path& target, unsigned mode) {
   const std::string stem = temp_stem(target.filename().string());
   constexpr int kAttempts = 16;
   for (int attempt = 1;; ++attempt) {
     std::filesystem::path path = target.parent_path() / (stem + "." + random_tag() + ".tmp");
-    auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW);
+    auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
     if (file) return TempFile(std::move(path), std::move(*file));
     if (file.error() != std::errc::file_exists || attempt == kAttempts)
       return fail(ProjectError::io(std::move(path), file.error()));
@@ -233,8 +233,9 @@ Result<std::string, ProjectError> read_file_below(const std::filesystem::path& f
   return std::move(*text);
 }
 
-Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes) {
-  const FileWrite file{target, bytes};
+Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes,
+                                        unsigned mode) {
+  const FileWrite file{target, bytes, mode};
   return atomic_write_files(std::span(&file, 1));
 }
 
@@ -242,7 +243,7 @@ Result<void, ProjectError> atomic_write_files(std::span<const FileWrite> files) 
   std::vector<TempFile> temps;
   temps.reserve(files.size());
   for (const FileWrite& file : files) {
-    KR_TRY_ASSIGN(TempFile temp, create_temp_file(file.target));
+    KR_TRY_ASSIGN(TempFile temp, create_temp_file(file.target, file.mode));
     auto written = write_all(temp.file.get(), file.bytes);
     if (written) written = temp.file.sync();
     if (written) written = temp.file.close();

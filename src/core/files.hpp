@@ -59,9 +59,12 @@ Result<std::string, ProjectError> read_file_below(const std::filesystem::path& f
 // (see `is_atomic_write_temp_name`): no link or file already there is
 // written through, and writers of one target at the same time never share
 // it. A link at `target` is replaced, not followed.
+// The new file gets the permission bits `mode` (less the umask) whatever the
+// old one had: 0600 keeps a file holding a key to its owner from the start.
 // Errors: Io with the temporary path when writing fails, Io with the target
 // when the rename fails; the temporary file is removed either way.
-Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes);
+Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes,
+                                        unsigned mode = 0644);
 
 // True when `name` is the name of a temporary file that `atomic_write` makes
 // for a target named `target_name`, or made before its names became unique

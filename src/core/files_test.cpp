@@ -69,6 +69,20 @@ TEST_F(FilesTest, AtomicWriteReplacesTheTarget) {
   EXPECT_EQ(names_in(dir_), (std::vector<std::string>{"odd.tmp", "project.json"}));
 }
 
+TEST_F(FilesTest, AtomicWriteGivesTheNewFileItsModeWhateverTheOldOneHad) {
+  const fs::path target = dir_ / "backend.json";
+  const auto mode_of = [&] {
+    struct stat info {};
+    EXPECT_EQ(::stat(target.c_str(), &info), 0);
+    return info.st_mode & 0777;
+  };
+  ASSERT_TRUE(atomic_write(target, "shared"));
+  ASSERT_EQ(::chmod(target.c_str(), 0666), 0);
+  ASSERT_TRUE(atomic_write(target, "secret", 0600));
+  EXPECT_EQ(mode_of(), 0600u);
+  EXPECT_EQ(read_file(target).value(), "secret");
+}
+
 TEST_F(FilesTest, AtomicWriteFilesReplacesNothingUntilEveryFileIsWritten) {
   ASSERT_TRUE(atomic_write(dir_ / "a.wav", "old a"));
   ASSERT_TRUE(atomic_write(dir_ / "b.json", "old b"));

@@ -10,6 +10,7 @@
 #include "export/export_worker.hpp"
 #include "export/share_upload.hpp"
 #include "media/probe.hpp"
+#include "net/backend_settings.hpp"
 #include "platform/paths.hpp"
 
 namespace kr::export_ {
@@ -105,6 +106,12 @@ void share_worker(ShareJob job) {
     job.sender.send(ShareProgress{stage, fraction});
     repaint();
   };
+  // Without a backend there is no link to make: say why before any render.
+  if (auto backend = net::backend_available(); !backend) {
+    job.sender.send(ShareDone{ShareFailed{backend.error().text()}});
+    repaint();
+    return;
+  }
   Result<ShareLinks, std::string> outcome =
       std::holds_alternative<ShareExisting>(job.source)
           ? share_existing(job, std::get<ShareExisting>(job.source), progress)

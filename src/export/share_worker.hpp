@@ -87,7 +87,9 @@ std::string share_render_name(std::chrono::system_clock::time_point now);
 
 // Runs `job` to its end: any number of `ShareProgress`, then one `ShareDone`,
 // each followed by `job.repaint`. A send nobody receives any more is
-// ignored. Blocks for as long as the share takes.
+// ignored. Blocks for as long as the share takes. Without a backend
+// (net::backend_available) it renders nothing and ends at once with the
+// sentence that says why.
 void share_worker(ShareJob job);
 
 // Starts `share_worker(job)` on a detached thread named "share-link".

@@ -226,6 +226,15 @@ TEST(ShareWorker, FailuresBeforeAnyUpload) {
 
   EXPECT_TRUE(run_share(folder / "Nothing.kestrova", render).error().starts_with("Rendering the video failed: "));
 
+  {
+    // Without a backend nothing is rendered or sent.
+    net::ScopedBackendSettings unconfigured({"https://SUPABASE_PROJECT_REF.supabase.co", "SUPABASE_ANON_KEY"});
+    const Sent sent = run_share(package, render);
+    EXPECT_EQ(sent.error(), net::kBackendNotConfigured);
+    EXPECT_TRUE(sent.progress.empty());
+    EXPECT_EQ(sent.repaints, 1);
+  }
+
   core::CancelFlag cancel;
   cancel.cancel();
   const Sent cancelled = run_share(package, render, cancel);

@@ -1,26 +1,17 @@
 #include "net/backend.hpp"
 
 #include <chrono>
-#include <mutex>
 #include <utility>
-#include <vector>
 
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/log.hpp"
 
 namespace kr::net {
-namespace detail {
-// Defined in the source the build generates from backend_build_settings.cpp.in.
-BackendSettings build_backend_settings();
-}  // namespace detail
-
 namespace {
 
 using core::Json;
 
-constexpr std::string_view kPlaceholder = "SUPABASE_PROJECT_REF";
-constexpr std::string_view kNotConfigured = "The Kestrova backend is not configured in this build.";
 constexpr std::string_view kUnreachable =
     "Could not reach the Kestrova backend. Check your internet connection and try again.";
 constexpr std::string_view kTooLarge = "the backend's reply is too large";
@@ -28,17 +19,6 @@ constexpr std::string_view kTooLarge = "the backend's reply is too large";
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_net::backend");
   return logger;
-}
-
-struct Overrides {
-  std::mutex mutex;
-  std::uint64_t next_id = 0;
-  std::vector<std::pair<std::uint64_t, BackendSettings>> stack;
-};
-
-Overrides& overrides() {
-  static Overrides instance;
-  return instance;
 }
 
 BackendError error(std::uint16_t status, std::string message) { return {status, std::move(message)}; }
@@ -88,30 +68,6 @@ Result<Json, BackendError> exchange(const BackendSettings& settings, std::string
 
 }  // namespace
 
-BackendSettings backend_settings() {
-  auto& state = overrides();
-  std::lock_guard lock(state.mutex);
-  if (!state.stack.empty()) return state.stack.back().second;
-  return detail::build_backend_settings();
-}
-
-bool backend_configured(const BackendSettings& settings) {
-  return settings.base_url.find(kPlaceholder) == std::string::npos;
-}
-
-ScopedBackendSettings::ScopedBackendSettings(BackendSettings settings) {
-  auto& state = overrides();
-  std::lock_guard lock(state.mutex);
-  id_ = state.next_id++;
-  state.stack.emplace_back(id_, std::move(settings));
-}
-
-ScopedBackendSettings::~ScopedBackendSettings() {
-  auto& state = overrides();
-  std::lock_guard lock(state.mutex);
-  std::erase_if(state.stack, [&](const auto& entry) { return entry.first == id_; });
-}
-
 Request backend_request(const BackendSettings& settings, std::string_view function, std::string body_text) {
   Request request = Request::post(settings.base_url + "/functions/v1/" + std::string(function), std::move(body_text));
   request.header("apikey", settings.anon_key)
@@ -132,10 +88,10 @@ ClientSettings backend_client_settings(std::uint64_t time_limit_s) {
 
 Result<Json, BackendError> backend_post_json(std::string_view function, const Json& body,
                                              std::uint64_t time_limit_s) {
-  const BackendSettings settings = backend_settings();
-  if (!backend_configured(settings)) return fail(error(0, std::string(kNotConfigured)));
+  auto settings = backend_settings();
+  if (!settings) return fail(error(0, std::move(settings.error().message)));
   const auto started = std::chrono::steady_clock::now();
-  auto result = exchange(settings, function, body, time_limit_s);
+  auto result = exchange(*settings, function, body, time_limit_s);
   const auto elapsed =
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
   log()->debug("backend function {}: {} after {} ms", function,

@@ -15,10 +15,13 @@
 // insertion order). One exchange per call on a connection of its own, limited
 // as a whole to the caller's time limit; no retry, no cookies, no state kept.
 //
+// Where the backend is and its key are the settings of
+// net/backend_settings.hpp, read when the program starts.
+//
 // Guarantees:
-// - While the base address holds the placeholder "SUPABASE_PROJECT_REF" (a
-//   build without a configured backend), every call fails at once with status
-//   0 and nothing is sent.
+// - While there is no backend (none configured, or a setting refused), every
+//   call fails at once with status 0 and the sentence that says why, and
+//   nothing is sent.
 // - https only (also for redirects); at most 5 redirects.
 // - A reply body is read up to 64 MiB; a longer one fails with status 0
 //   ("the backend's reply is too large") instead of filling the memory.
@@ -34,45 +37,17 @@
 
 #include "core/json/json.hpp"
 #include "core/result.hpp"
+#include "net/backend_settings.hpp"
 #include "net/http_client.hpp"
 
 namespace kr::net {
-
-// Where the backend is and the key every request of every user carries (an
-// anonymous project key, not a user credential).
-struct BackendSettings {
-  std::string base_url;  // scheme and host, no trailing slash
-  std::string anon_key;
-};
-
-// The settings the program was built with (the CMake cache settings
-// KR_BACKEND_BASE_URL and KR_BACKEND_ANON_KEY; by default the placeholders),
-// or those of the innermost living ScopedBackendSettings.
-BackendSettings backend_settings();
-
-// False while `settings.base_url` holds the placeholder "SUPABASE_PROJECT_REF".
-bool backend_configured(const BackendSettings& settings);
-
-// Replaces the process's backend settings while it lives (tests point the
-// program at a loopback server this way); nests, the newest wins.
-class ScopedBackendSettings {
- public:
-  explicit ScopedBackendSettings(BackendSettings settings);
-  ~ScopedBackendSettings();
-  ScopedBackendSettings(const ScopedBackendSettings&) = delete;
-  ScopedBackendSettings& operator=(const ScopedBackendSettings&) = delete;
-
- private:
-  std::uint64_t id_;
-};
 
 // The largest reply body read into memory.
 inline constexpr std::size_t kBackendReplyLimit = 64 * 1024 * 1024;
 
 // The request for the backend function `function` with `body_text` (compact
 // JSON), headers included, for callers that send it with a client of their
-// own (the agent client). Not checked for the placeholder: ask
-// `backend_configured` first.
+// own (the agent client). `settings` come from `backend_settings`.
 Request backend_request(const BackendSettings& settings, std::string_view function, std::string body_text);
 
 // Settings of a client for backend calls with a whole-exchange limit of
@@ -85,7 +60,8 @@ struct BackendError {
   // transport failure, a success reply that could not be read).
   std::uint16_t status = 0;
   // A sentence or phrase for the user:
-  //   not configured   "The Kestrova backend is not configured in this build."
+  //   no backend       the sentence of `backend_settings` (kBackendNotConfigured,
+  //                    or the refusal of a setting)
   //   no connection    "Could not reach the Kestrova backend. Check your
   //                    internet connection and try again." (name look-up,
   //                    connection, read or write failure, time limit)

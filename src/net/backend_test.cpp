@@ -139,33 +139,17 @@ TEST(Backend, CallBackendFunctionKeepsOnlyTheMessageAndNamesAMissingFunction) {
   EXPECT_EQ(unrouted.error(), "the share service is not available yet");
 }
 
-TEST(Backend, ThePlaceholderAddressFailsAtOnceWithoutTouchingTheNetwork) {
+TEST(Backend, WithoutABackendEveryCallFailsAtOnceWithItsSentence) {
   Backend backend;
   backend.answer("unsplash", Reply::json("{}"));
   ScopedBackendSettings unconfigured({"https://SUPABASE_PROJECT_REF.supabase.co", std::string(kKey)});
-  EXPECT_FALSE(backend_configured(backend_settings()));
+  ASSERT_FALSE(backend_available());
+  EXPECT_EQ(backend_available().error().text(), kBackendNotConfigured);
   auto result = backend_post_json("unsplash", Json::object(), 15);
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error(), (BackendError{0, "The Kestrova backend is not configured in this build."}));
-  EXPECT_EQ(call_backend_function("unsplash", Json::object(), 15).error(),
-            "The Kestrova backend is not configured in this build.");
+  EXPECT_EQ(result.error(), (BackendError{0, std::string(kBackendNotConfigured)}));
+  EXPECT_EQ(call_backend_function("unsplash", Json::object(), 15).error(), kBackendNotConfigured);
   EXPECT_TRUE(backend.server.requests().empty());
-}
-
-TEST(Backend, ScopedSettingsReplaceTheBuildsWhileTheyLive) {
-  const BackendSettings built = backend_settings();
-  EXPECT_TRUE(built.base_url.starts_with("https://")) << built.base_url;
-  EXPECT_FALSE(built.anon_key.empty());
-  {
-    ScopedBackendSettings outer({"https://outer.test", "a"});
-    {
-      ScopedBackendSettings inner({"https://inner.test", "b"});
-      EXPECT_EQ(backend_settings().base_url, "https://inner.test");
-    }
-    EXPECT_EQ(backend_settings().base_url, "https://outer.test");
-    EXPECT_EQ(backend_settings().anon_key, "a");
-  }
-  EXPECT_EQ(backend_settings().base_url, built.base_url);
 }
 
 TEST(Backend, NoConnectionOrAnHttpAddressNeverReachesTheBackend) {

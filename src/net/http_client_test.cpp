@@ -10,6 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
+#include "core/testing/scoped_env.hpp"
+#include "core/testing/temp_folder.hpp"
 #include "net/test_routing.hpp"
 #include "fixtures/https_server.hpp"
 #include "net/url.hpp"
@@ -269,6 +272,32 @@ TEST(HttpClient, TransportFailuresHaveTheirKinds) {
   ASSERT_FALSE(untrusted);
   EXPECT_EQ(untrusted.error().kind, TransportKind::ConnectionFailed);
   EXPECT_EQ(untrusted.error().kind_name(), "Connection Failed");
+}
+
+TEST(HttpClient, ACaFileInTheEnvironmentKeepsAChildProgramOnTheLoopbackAddress) {
+  kr::test::TempFolder folder;
+  const std::filesystem::path ca_file = folder.path() / "ca.pem";
+  const std::string ca_pem = test::make_test_certificates({"kestrova.test"}).ca_pem;
+  ASSERT_TRUE(core::atomic_write(ca_file, ca_pem));
+  {
+    kr::test::ScopedEnv unset("KR_TEST_CA_FILE", std::nullopt);
+    EXPECT_FALSE(detail::current_test_routing());
+  }
+  const std::vector<std::pair<std::filesystem::path, std::string>> cases = {
+      {ca_file, ca_pem + "\n"},
+      {folder.path() / "missing.pem", ""},  // no CA to trust: nothing connects
+  };
+  for (const auto& [file, bundle] : cases) {
+    SCOPED_TRACE(file.string());
+    kr::test::ScopedEnv set("KR_TEST_CA_FILE", file.string());
+    const auto routing = detail::current_test_routing();
+    ASSERT_TRUE(routing);
+    EXPECT_TRUE(routing->hosts.empty());
+    EXPECT_EQ(routing->ca_bundle, bundle);
+    auto response = Client().send(Request::get("https://elsewhere.example/"));
+    ASSERT_FALSE(response);
+    EXPECT_EQ(response.error().kind, TransportKind::DnsFailed);
+  }
 }
 
 TEST(HttpClient, ABodyCutBeforeItsLengthFailsAfterTheBytesThatCame) {

@@ -1,7 +1,10 @@
 #include "net/test_routing.hpp"
 
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
+
+#include "core/files.hpp"
 
 namespace kr::net {
 namespace {
@@ -59,10 +62,16 @@ std::optional<std::uint16_t> TestRouting::port_for(std::string_view host) const 
 }
 
 std::optional<TestRouting> current_test_routing() {
+  const char* ca_file = std::getenv("KR_TEST_CA_FILE");
   Table& t = table();
   std::lock_guard lock(t.mutex);
-  if (t.entries.empty()) return std::nullopt;
+  if (t.entries.empty() && ca_file == nullptr) return std::nullopt;
   TestRouting routing;
+  if (ca_file != nullptr) {
+    // An unreadable file leaves no CA to trust: every TLS connection fails,
+    // and still none leaves the machine.
+    if (auto pem = core::read_file(ca_file)) routing.ca_bundle = std::move(*pem) + "\n";
+  }
   // Newest first, so that a host named twice goes to the newer server.
   for (auto entry = t.entries.rbegin(); entry != t.entries.rend(); ++entry) {
     for (const auto& host : entry->hosts) {

@@ -13,6 +13,14 @@
 // So a test reaches no other address even when the code under test names
 // real services. Routings may be nested or live side by side (two servers);
 // a host named by two of them goes to the newer one.
+//
+// A program that a test starts as a child gets the same from its
+// environment: while KR_TEST_CA_FILE names a PEM file, the process is routed
+// as if a ScopedTestRouting without host names lived for its whole run, with
+// that file's CAs (none when it cannot be read): it reaches the loopback
+// address alone and trusts nothing else there. A test points the child's
+// backend at "https://127.0.0.1:<port>" (the test server's certificate names
+// 127.0.0.1) and nothing leaves the machine.
 
 #include <cstdint>
 #include <optional>
@@ -43,7 +51,7 @@ struct TestRouting {
   std::optional<std::uint16_t> port_for(std::string_view host) const;
 };
 
-// Nullopt while no ScopedTestRouting lives.
+// Nullopt while no ScopedTestRouting lives and KR_TEST_CA_FILE is unset.
 std::optional<TestRouting> current_test_routing();
 
 }  // namespace detail

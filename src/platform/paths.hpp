@@ -4,7 +4,7 @@
 //
 // On Linux the table follows the XDG base-directory rules:
 //
-//   config          $XDG_CONFIG_HOME/kestrova         prefs.json, agent.json
+//   config          $XDG_CONFIG_HOME/kestrova         prefs.json, agent.json, backend.json
 //   data            $XDG_DATA_HOME/kestrova
 //   cache           $XDG_CACHE_HOME/kestrova
 //   recordings      data/Recordings

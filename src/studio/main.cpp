@@ -6,6 +6,8 @@
 #include <span>
 
 #include "core/log.hpp"
+#include "net/backend_settings.hpp"
+#include "platform/paths.hpp"
 #include "recording/recording_config.hpp"
 #include "session/package_preview.hpp"
 #include "studio/host/app_icon.hpp"
@@ -20,6 +22,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Unable to install global subscriber\n");
     return 1;
   }
+  // The backend's address and key, read once: a refused setting is logged
+  // here, and every feature that needs the backend says why it is missing.
+  net::load_program_backend_settings(platform::user_folders().config);
   auto icon = studio::decode_app_icon();
   if (!icon) {
     std::fprintf(stderr, "%s\n", icon.error().text().c_str());

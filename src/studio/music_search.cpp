@@ -7,6 +7,7 @@
 #include "core/json/json_writer.hpp"
 #include "core/utf8.hpp"
 #include "net/backend.hpp"
+#include "net/backend_settings.hpp"
 #include "studio/music_credit.hpp"
 #include "studio/music_panel_state.hpp"
 #include "studio/music_record.hpp"
@@ -112,6 +113,11 @@ MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bo
 }
 
 void spawn_jamendo_search(MusicPanelState& state, RepaintRequest repaint, std::uint32_t page) {
+  if (auto backend = net::backend_available(); !backend) {
+    state.search_receiver.reset();
+    state.list_error = backend.error().text();
+    return;
+  }
   auto [sender, receiver] = core::make_channel<MusicSearchMessage>();
   core::spawn_named("jamendo-search", [sender = std::move(sender), query = trimmed_query(state.query), page,
                                        instrumental = state.instrumental_only,

@@ -68,7 +68,9 @@ MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bo
 // a thread of its own, which sends one message and asks for a repaint. The
 // new receiver replaces `search_receiver` (a late reply of an earlier search
 // is dropped unseen), `search_page_requested` becomes `page` and
-// `list_error` is cleared. On the GUI thread.
+// `list_error` is cleared. Without a backend (net::backend_available)
+// nothing starts: the earlier search is dropped and `list_error` is the
+// sentence that says why. On the GUI thread.
 void spawn_jamendo_search(MusicPanelState& state, RepaintRequest repaint, std::uint32_t page);
 
 }  // namespace kr::studio

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "net/backend_settings.hpp"
 #include "platform/fake/notifications.hpp"
 #include "studio/editor_app_test_support.hpp"
 
@@ -181,23 +182,36 @@ TEST_F(ShareJobsApp, AWorkerThatVanishesIsReported) {
 TEST(ShareJobs, TheProgramsWorkerRunsAndItsFailureIsNotified) {
   // The real worker, given an exported video that is not there: it ends at
   // once with its own message, which is notified under the project's title.
+  // Without a backend it ends at once too, saying why.
   testing::EditorApp shell;
   platform::FakeNotifier notifier;
   ShareServices services;
   services.notifier = &notifier;
   shell.app.hooks.share_jobs = share_jobs_step(std::make_shared<ShareJobs>(), std::move(services));
-  shell.editor().share_request = EditorShareRequest{shell.folder / "missing.mp4"};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (notifier.shown.empty() && std::chrono::steady_clock::now() < deadline) {
-    shell.frame();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  const auto share_until_notified = [&](std::size_t count) {
+    shell.editor().share_request = EditorShareRequest{shell.folder / "missing.mp4"};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (notifier.shown.size() < count && std::chrono::steady_clock::now() < deadline) {
+      shell.frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_EQ(notifier.shown.size(), count);
+    EXPECT_EQ(notifier.shown.back().title, "Share link failed");
+  };
+  {
+    net::ScopedBackendSettings backend({"https://backend.kestrova.test", "test-anon-key"});
+    share_until_notified(1);
+    EXPECT_TRUE(notifier.shown[0].body.starts_with("\u201cTrip\u201d: Could not read the exported video: "))
+        << notifier.shown[0].body;
+    EXPECT_TRUE(shell.editor().notice->text.starts_with("Share link failed: Could not read the exported video: "));
   }
-  ASSERT_EQ(notifier.shown.size(), 1u);
-  EXPECT_EQ(notifier.shown[0].title, "Share link failed");
-  EXPECT_TRUE(notifier.shown[0].body.starts_with("\u201cTrip\u201d: Could not read the exported video: "))
-      << notifier.shown[0].body;
-  EXPECT_TRUE(shell.editor().notice->text.starts_with("Share link failed: Could not read the exported video: "));
-  EXPECT_EQ(shell.saves, 1);
+  {
+    net::ScopedBackendSettings unconfigured({"https://SUPABASE_PROJECT_REF.supabase.co", "SUPABASE_ANON_KEY"});
+    share_until_notified(2);
+    EXPECT_EQ(notifier.shown[1].body, "\u201cTrip\u201d: " + std::string(net::kBackendNotConfigured));
+    EXPECT_EQ(shell.editor().notice->text, "Share link failed: " + std::string(net::kBackendNotConfigured));
+  }
+  EXPECT_EQ(shell.saves, 2);
 }
 
 }  // namespace

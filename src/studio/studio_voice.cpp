@@ -12,6 +12,7 @@
 #include "core/log.hpp"
 #include "media/audio.hpp"
 #include "net/backend.hpp"
+#include "net/backend_settings.hpp"
 #include "studio/my_voice.hpp"
 #include "studio/wav_writer.hpp"
 
@@ -73,6 +74,10 @@ void detach_job(std::string name, std::function<void()> body) {
 // Starts `work` as the panel's job, its result sent on the job's channel.
 bool start_panel_job(StudioVoiceJob& job, std::string name, std::function<Result<void>()> work) {
   if (studio_voice_job_running(job)) return false;
+  if (auto available = net::backend_available(); !available) {
+    job.last_error = available.error().text();
+    return false;
+  }
   auto [sender, receiver] = core::make_channel<Result<void>>();
   job.running.emplace(std::move(receiver));
   job.last_error.reset();

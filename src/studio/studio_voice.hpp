@@ -125,7 +125,8 @@ bool studio_voice_job_running(const StudioVoiceJob& job);
 
 // Starts making the studio voice from the own voice `id` ("Make studio
 // version") and clears the last error; false, starting nothing, while a job
-// runs.
+// runs, and also without a backend (net::backend_available), when the last
+// error becomes the sentence that says why.
 bool start_studio_voice_make(StudioVoiceJob& job, std::string id,
                              const VoiceBackend& backend = process_voice_backend());
 

@@ -4,10 +4,16 @@
 
 #include "core/utf8.hpp"
 #include "net/backend.hpp"
+#include "net/backend_settings.hpp"
 
 namespace kr::studio {
 
 void spawn_photo_search(PhotoSearch& state, RepaintRequest repaint, std::uint32_t page) {
+  if (auto backend = net::backend_available(); !backend) {
+    state.receiver.reset();
+    state.error = backend.error().text();
+    return;
+  }
   const std::string valid = core::utf8_lossy(state.text);
   std::string query(core::trim_unicode_white_space(valid));
   auto [sender, receiver] = core::make_channel<SearchMessage>();

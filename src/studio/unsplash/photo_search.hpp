@@ -35,7 +35,9 @@ struct PhotoSearch {
 
 // Starts a search of `state.text` (white space trimmed at both ends) for
 // `page` (from 1) on a thread of its own; drops the receiver of any earlier
-// search, records the page and clears the error. On the GUI thread.
+// search, records the page and clears the error. Without a backend
+// (net::backend_available) nothing starts: the earlier search is dropped and
+// the error is the sentence that says why. On the GUI thread.
 void spawn_photo_search(PhotoSearch& state, RepaintRequest repaint, std::uint32_t page);
 
 // The search thread's body: calls `unsplash` with `photo_search_request`
