@@ -241,6 +241,8 @@ Response shaped_text_texture(std::string_view text, ImU32 colour) {
   r.min = start;
   r.max = {start.x + width, start.y + size.y};
   r.hovered = ImGui::IsItemHovered();
+  // The picture of the text carries the text itself as its hover text.
+  detail::attach_hover_text(r, text);
   return r;
 }
 

@@ -39,6 +39,39 @@ void attach_hover_text(const Response& response, std::string_view text) {
   ImGui::EndTooltip();
 }
 
+void field_frame(float height, const std::function<void()>& row) {
+  const WidgetColours c = widget_colours();
+  // The frame goes on a channel behind the row, drawn once the row is laid out.
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->ChannelsSplit(2);
+  list->ChannelsSetCurrent(1);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImGui::SetCursorScreenPos({start.x + 10, start.y});
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(width - 16);
+  {
+    // Lay the row out in a region 16 points narrower than the frame.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float kept = window->WorkRect.Max.x;
+    const float kept_content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x = start.x + width - 6;
+    window->ContentRegionRect.Max.x = start.x + width - 6;
+    row();
+    window->WorkRect.Max.x = kept;
+    window->ContentRegionRect.Max.x = kept_content;
+  }
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  list->ChannelsSetCurrent(0);
+  const ImVec2 frame_max{start.x + width, start.y + height};
+  list->AddRectFilled(start, frame_max, c.window_background, 4);
+  list->AddRect(start, frame_max, c.surface4, 4, 0, 1);
+  list->ChannelsMerge();
+  ImGui::SetCursorScreenPos({start.x, start.y + height});
+  ImGui::Dummy({width, 0});
+}
+
 }  // namespace detail
 
 namespace {
@@ -92,7 +125,7 @@ Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, I
   response.id = ImGui::GetItemID();
   response.min = ImGui::GetItemRectMin();
   response.max = ImGui::GetItemRectMax();
-  response.hovered = ImGui::IsItemHovered();
+  response.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(5);
   return response;
@@ -124,7 +157,7 @@ Response secondary_button(std::string_view label, ImVec2 size) {
   const bool enabled = detail::layout_enabled();
   Response response = framed_button(label, c.surface3, enabled ? lighter(c.surface3) : c.surface3,
                                     c.text, 1, enabled ? c.faint_text : c.surface4, size);
-  pointer_cursor_when(response.hovered);
+  pointer_cursor_when(response.hovered && enabled);
   return response;
 }
 
