@@ -47,7 +47,7 @@ inline constexpr std::uint64_t kMaxPictureFileBytes = std::uint64_t{64} << 20;
 inline constexpr std::uint64_t kDefaultImageCacheBytes = std::uint64_t{96} << 20;
 // Uploads stop for the frame once this many texture bytes went up in it; the
 // rest follow in the next frames, so a grid coming in keeps frames short.
-inline constexpr std::uint64_t kImageUploadBytesPerFrame = std::uint64_t{4} << 20;
+inline constexpr std::uint64_t kImageUploadBytesPerFrame = std::uint64_t{1} << 20;
 
 enum class ImageStatus : std::uint8_t { Loading, Ready, Failed };
 
