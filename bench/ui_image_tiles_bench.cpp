@@ -91,16 +91,22 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-void BM_EmptyFrame(benchmark::State& state) {
-  Bench& b = bench();
-  if (!b.window) return state.SkipWithError("no window");
+// One frame per iteration; the longest of them as a counter.
+template <class Frame>
+void timed_frames(benchmark::State& state, Frame&& frame) {
   double longest = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    b.empty_frame();
+    frame();
     longest = std::max(longest, milliseconds_since(start));
   }
   state.counters["longest_frame_ms"] = longest;
+}
+
+void BM_EmptyFrame(benchmark::State& state) {
+  Bench& b = bench();
+  if (!b.window) return state.SkipWithError("no window");
+  timed_frames(state, [&] { b.empty_frame(); });
 }
 BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -131,13 +137,7 @@ void BM_GridWarmCache(benchmark::State& state) {
   Bench& b = bench();
   if (!b.window) return state.SkipWithError("no window");
   while (!b.grid_frame()) kr::ui::wait_for_image_loads(std::chrono::seconds(10));
-  double longest = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    b.grid_frame();
-    longest = std::max(longest, milliseconds_since(start));
-  }
-  state.counters["longest_frame_ms"] = longest;
+  timed_frames(state, [&] { b.grid_frame(); });
 }
 BENCHMARK(BM_GridWarmCache)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

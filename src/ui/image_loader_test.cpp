@@ -16,6 +16,7 @@
 #include "core/jobs.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "render/image.hpp"
+#include "render/testing/png_bytes.hpp"
 #include "ui/testing/counting_textures.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_host.hpp"
@@ -42,29 +43,6 @@ std::string png_bytes(std::uint32_t width, std::uint32_t height, std::uint8_t re
 
 void write(const fs::path& path, const std::string& bytes) {
   ASSERT_TRUE(core::atomic_write(path, bytes).has_value()) << path;
-}
-
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-// A real 1 × 1 PNG whose header says it is `width` × `height`.
-std::string png_claiming(std::uint32_t width, std::uint32_t height) {
-  std::string png = png_bytes(1, 1);
-  auto* bytes = reinterpret_cast<std::uint8_t*>(png.data());
-  for (int i = 0; i < 4; ++i) {
-    bytes[16 + i] = static_cast<std::uint8_t>(width >> (24 - 8 * i));
-    bytes[20 + i] = static_cast<std::uint8_t>(height >> (24 - 8 * i));
-  }
-  // The chunk's checksum covers its type and data: bytes 12 to 28.
-  const std::uint32_t crc = crc32(bytes + 12, 17);
-  for (int i = 0; i < 4; ++i) bytes[29 + i] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
-  return png;
 }
 
 // A headless GUI with a counting texture store and a wake hook the test can
@@ -147,7 +125,8 @@ TEST(FittedPixelSize, KeepsProportionsWithinTheLongerSide) {
 
 TEST_F(ImageLoader, RefusesWhatIsNoPictureFileBeforeReadingIt) {
   const fs::path huge = temp_.path() / "huge.png";
-  write(huge, png_claiming(20000, 20000));
+  const std::vector<std::uint8_t> header = render::testing::png_header_only(20000, 20000);
+  write(huge, std::string(header.begin(), header.end()));
   const fs::path pipe = temp_.path() / "pipe.png";
   ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
   const fs::path big = temp_.path() / "big.png";

@@ -32,6 +32,17 @@ Response sense_rect(ImGuiID id, ImVec2 size) {
   return response;
 }
 
+Response last_item_response() {
+  Response r;
+  r.id = ImGui::GetItemID();
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  r.hovered = ImGui::IsItemHovered();
+  r.focused = ImGui::IsItemActive();
+  r.lost_focus = ImGui::IsItemDeactivated();
+  return r;
+}
+
 void attach_hover_text(const Response& response, std::string_view text) {
   if (!response.hovered || text.empty()) return;
   ImGui::BeginTooltip();
@@ -120,11 +131,9 @@ Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, I
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {14, (32 - 14) * 0.5f});
   const std::string id(label);
-  Response response;
-  response.clicked = ImGui::ButtonEx(id.c_str(), {button_size.x, button_size.y > 0 ? button_size.y : 32});
-  response.id = ImGui::GetItemID();
-  response.min = ImGui::GetItemRectMin();
-  response.max = ImGui::GetItemRectMax();
+  const bool clicked = ImGui::ButtonEx(id.c_str(), {button_size.x, button_size.y > 0 ? button_size.y : 32});
+  Response response = detail::last_item_response();
+  response.clicked = clicked;
   response.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(5);

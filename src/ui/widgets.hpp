@@ -63,6 +63,9 @@ namespace detail {
 bool layout_enabled();
 // Adds a click-sensing rectangle of `size` at the cursor, with id `id`.
 Response sense_rect(ImGuiID id, ImVec2 size);
+// What the toolkit's last item occupied and whether it is hovered, has the
+// keyboard focus or lost it this frame.
+Response last_item_response();
 // Shows `text` as the hover text when `response` is hovered.
 void attach_hover_text(const Response& response, std::string_view text);
 // The toolkit id of `text` under the current id stack.

@@ -28,18 +28,6 @@ float linear_to_srgb(float c) {
   return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
 
-Response item_response(bool clicked) {
-  Response r;
-  r.id = ImGui::GetItemID();
-  r.min = ImGui::GetItemRectMin();
-  r.max = ImGui::GetItemRectMax();
-  r.hovered = ImGui::IsItemHovered();
-  r.clicked = clicked;
-  r.focused = ImGui::IsItemActive();
-  r.lost_focus = ImGui::IsItemDeactivated();
-  return r;
-}
-
 // Draws the frame of a text field at the cursor and leaves the cursor at the
 // edit's position inside it.
 void text_frame(ImGuiID edit_id, float height, const detail::EditFrame& look) {
@@ -89,7 +77,7 @@ Response text_field(std::string& text, std::string_view hint) {
   ImGui::SetNextItemWidth(std::max(width - 24, 1.0f));
   const std::string hint_text(hint);
   const bool changed = ImGui::InputTextWithHint("##text", hint_text.c_str(), &text);
-  Response r = item_response(false);
+  Response r = detail::last_item_response();
   r.changed = changed;
   ImGui::PopStyleVar();
   pop_edit_style();
@@ -117,7 +105,7 @@ Response multiline_edit(std::string& text, std::string_view hint, int rows, cons
   const ImVec2 edit_pos = ImGui::GetCursorScreenPos();
   const bool changed =
       ImGui::InputTextMultiline("##text", &text, {std::max(width - 2 * look.margin_x, 1.0f), height});
-  Response r = item_response(false);
+  Response r = detail::last_item_response();
   r.changed = changed;
   if (text.empty() && GImGui->ActiveId != edit_id) {
     ImGui::GetWindowDrawList()->AddText(edit_pos, widget_colours().faint_text, hint.data(),
@@ -213,7 +201,7 @@ SliderResult labeled_slider(std::string_view label, double& value, double min, d
   const bool slid = ImGui::SliderScalar("##slider", ImGuiDataType_Double, &value, &min, &max,
                                         format.c_str());
   ImGui::PopStyleVar();
-  result.response = item_response(false);
+  result.response = detail::last_item_response();
   result.response.changed = slid;
   result.changed = slid;
   if (reset) {
@@ -348,7 +336,7 @@ Response hint_text(std::string_view text) {
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
-  return item_response(false);
+  return detail::last_item_response();
 }
 
 void field_label(std::string_view text) {

@@ -17,15 +17,6 @@ namespace {
 constexpr float kCopyRowHeight = 30;
 constexpr float kCopyButtonHeight = 21;
 
-Response last_item() {
-  Response r;
-  r.id = ImGui::GetItemID();
-  r.min = ImGui::GetItemRectMin();
-  r.max = ImGui::GetItemRectMax();
-  r.hovered = ImGui::IsItemHovered();
-  return r;
-}
-
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
   if (text.size() < prefix.size()) return false;
   for (std::size_t i = 0; i < prefix.size(); ++i) {
@@ -64,7 +55,7 @@ Response copy_value_row(std::string_view value, std::string_view copy_hover) {
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
       ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 27, 40.0f));
       ImGui::InputText("##value", &shown, ImGuiInputTextFlags_ReadOnly);
-      field = last_item();
+      field = detail::last_item_response();
       ImGui::PopStyleVar(2);
       ImGui::PopStyleColor(2);
     }
@@ -99,7 +90,7 @@ bool is_web_address(std::string_view address) {
 Response link_label(std::string_view text, std::string_view address, platform::ShellOpener& opener) {
   if (!is_web_address(address)) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    return last_item();
+    return detail::last_item_response();
   }
   const WidgetColours c = widget_colours();
   ImGui::PushID("link-label");
