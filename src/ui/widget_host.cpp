@@ -106,9 +106,11 @@ struct WakeHook {
   std::mutex mutex;
   std::function<void()> hook;
 };
+// Never destroyed: background threads may still wake the GUI while the
+// process's statics are being torn down.
 WakeHook& wake_hook() {
-  static WakeHook shared;
-  return shared;
+  static WakeHook* shared = new WakeHook;
+  return *shared;
 }
 }  // namespace
 
