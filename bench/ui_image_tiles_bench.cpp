@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -91,16 +92,42 @@ double milliseconds_since(std::chrono::steady_clock::time_point start) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
 }
 
-// One frame per iteration; the longest of them as a counter.
+// The calling thread's processor time in milliseconds: what a frame costs
+// the GUI thread itself, apart from waiting on a busy machine.
+double thread_cpu_ms() {
+  timespec now{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+  return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// The longest frame by the clock and by the GUI thread's processor time.
+struct Longest {
+  double wall_ms = 0;
+  double cpu_ms = 0;
+  template <class Frame>
+  bool time(Frame&& frame) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu = thread_cpu_ms();
+    const bool result = frame();
+    cpu_ms = std::max(cpu_ms, thread_cpu_ms() - cpu);
+    wall_ms = std::max(wall_ms, milliseconds_since(start));
+    return result;
+  }
+  void report(benchmark::State& state) const {
+    state.counters["longest_frame_ms"] = wall_ms;
+    state.counters["longest_frame_cpu_ms"] = cpu_ms;
+  }
+};
+
+// One frame per iteration; the longest of them as counters.
 template <class Frame>
 void timed_frames(benchmark::State& state, Frame&& frame) {
-  double longest = 0;
-  for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    frame();
-    longest = std::max(longest, milliseconds_since(start));
-  }
-  state.counters["longest_frame_ms"] = longest;
+  Longest longest;
+  for (auto _ : state) longest.time([&] {
+      frame();
+      return true;
+    });
+  longest.report(state);
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -115,19 +142,14 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportA
 void BM_GridColdCache(benchmark::State& state) {
   Bench& b = bench();
   if (!b.window) return state.SkipWithError("no window");
-  double longest = 0;
+  Longest longest;
   double frames = 0;
   for (auto _ : state) {
     kr::ui::clear_image_cache();
-    bool done = false;
-    while (!done) {
-      const auto start = std::chrono::steady_clock::now();
-      done = b.grid_frame();
-      longest = std::max(longest, milliseconds_since(start));
-      ++frames;
-    }
+    while (!longest.time([&] { return b.grid_frame(); })) ++frames;
+    ++frames;
   }
-  state.counters["longest_frame_ms"] = longest;
+  longest.report(state);
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_GridColdCache)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
