@@ -15,6 +15,7 @@
 #include <webp/encode.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "render/testing/png_bytes.hpp"
 #include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
@@ -74,30 +75,8 @@ Bytes encode_webp_lossless(std::uint32_t width, std::uint32_t height, const Byte
   return out;
 }
 
-std::uint32_t crc32(const std::uint8_t* data, std::size_t size) {
-  std::uint32_t crc = 0xFFFFFFFFu;
-  for (std::size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-  }
-  return ~crc;
-}
-
-void put_be32(std::uint8_t* at, std::uint32_t value) {
-  for (int i = 0; i < 4; ++i) at[i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
-}
-
-// A PNG signature and IHDR chunk declaring `width` × `height`, and nothing else.
-Bytes png_header_only(std::uint32_t width, std::uint32_t height) {
-  Bytes out = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R'};
-  out.resize(out.size() + 13 + 4);
-  put_be32(&out[16], width);
-  put_be32(&out[20], height);
-  out[24] = 8;  // bit depth
-  out[25] = 6;  // RGBA
-  put_be32(&out[29], crc32(&out[12], 17));
-  return out;
-}
+using testing::claim_png_size;
+using testing::png_header_only;
 
 const std::vector<std::uint8_t> kAlphaPixels = {200, 100, 50, 128, 10, 20, 30, 255, 99, 98, 97, 0};
 const std::vector<std::uint8_t> kAlphaPremultiplied = {100, 50, 25, 128, 10, 20, 30, 255, 0, 0, 0, 0};
@@ -315,9 +294,7 @@ TEST(DecodeImage, FilesThatFailEarlyCostOnlyWhatWasDecoded) {
   // Small pictures of noise whose headers then claim 10000 × 10000 pixels
   // (400 MB of RGBA, within the limits).
   Bytes png = encode_png(16, 16, PNG_FORMAT_RGBA, noise(4 * 16 * 16).data());
-  put_be32(&png[16], 10000);
-  put_be32(&png[20], 10000);
-  put_be32(&png[29], crc32(&png[12], 17));
+  claim_png_size(png, 10000, 10000);
   Bytes webp = encode_webp_lossless(16, 16, noise(4 * 16 * 16));
   const std::size_t vp8l = 20;  // "RIFF" size "WEBP" "VP8L" size
   ASSERT_EQ(webp[vp8l], 0x2f);

@@ -174,9 +174,6 @@ struct PanelPreview {
   float aspect = 16.0f / 9.0f;
 };
 
-// A bar across the available width, 6 high, `fraction` (clamped) of it in
-// the accent colour over the track.
-void progress_bar_row(float fraction);
 // The small "Cancel" of the upload row: sets `*stop` when clicked.
 void stop_upload_button(ImU32 colour, bool* stop);
 // The file name of `video` (the whole path as hover text) and a button that

@@ -13,11 +13,13 @@
 #include "studio/export_panel.hpp"
 #include "ui/icons.hpp"
 #include "ui/link_box.hpp"
+#include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
+#include "ui/widgets_sidebar.hpp"
 
 namespace kr::studio {
 
@@ -88,27 +90,6 @@ void row_label(std::string_view text) {
   ImGui::SameLine(0, 0);
 }
 
-// The first line of `value` in a read-only field and a copy button that
-// copies the whole value.
-void copy_value_row(const std::string& value, std::string_view copy_hover) {
-  ImGui::PushID(copy_hover.data(), copy_hover.data() + copy_hover.size());
-  std::string first_line = value.substr(0, value.find('\n'));
-  const float top = ImGui::GetCursorPosY();
-  {
-    const ui::ScopedFontSize size(13);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {8, (kLabelCellHeight - ImGui::GetFontSize()) * 0.5f});
-    ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 27, 40.0f));
-    ImGui::InputText("##value", first_line.data(), first_line.size() + 1, ImGuiInputTextFlags_ReadOnly);
-    ImGui::PopStyleVar();
-  }
-  hover_text(first_line.size() < value.size() ? std::string_view(value) : std::string_view());
-  ImGui::SameLine(0, 2);
-  // The copy button (21 high) sits in the middle of the field's height.
-  ImGui::SetCursorPosY(top + (kLabelCellHeight - 21) * 0.5f);
-  ui::copy_button(value, copy_hover);
-  ImGui::PopID();
-}
-
 void preview_image(const std::optional<PanelPreview>& preview, float cap) {
   if (!preview || preview->texture == nullptr) return;
   const float avail = ImGui::GetContentRegionAvail().x;
@@ -142,7 +123,7 @@ void share_section(ExportPanelState& panel, const ExportPanelServices& services)
     space(6);
   }
   if (panel.upload_stage) {
-    progress_bar_row(panel.upload_fraction);
+    ui::progress_bar_row(panel.upload_fraction, colour(ui::kAccent));
     space(2);
     label(*panel.upload_stage, 13, colour(ui::kMutedText));
     ImGui::SameLine();
@@ -171,7 +152,7 @@ void share_section(ExportPanelState& panel, const ExportPanelServices& services)
 
 void busy_view(ExportPanelState& panel) {
   const BusyStatus status = busy_status(panel, std::chrono::steady_clock::now());
-  progress_bar_row(status.bar);
+  ui::progress_bar_row(status.bar, colour(ui::kAccent));
   space(4);
   label(status.text, 13, colour(ui::kMutedText));
   ImGui::SameLine();
@@ -215,7 +196,7 @@ void links_section(ExportPanelState& panel) {
     if (row.label == "Page") {
       ui::qr_code_view(row.value, &panel.settings.show_link_qr);
     } else {
-      copy_value_row(row.value, row.hint);
+      ui::copy_value_row(row.value, row.hint);
     }
     ImGui::EndGroup();
     ImGui::PopID();
@@ -238,7 +219,7 @@ void result_view(ExportPanelState& panel, const ExportPanelServices& services) {
     for (const DetailsRow& row : details_rows(*panel.details)) {
       ImGui::PushID(row.label.data(), row.label.data() + row.label.size());
       row_label(row.label);
-      copy_value_row(row.value, row.copy_hover);
+      ui::copy_value_row(row.value, row.copy_hover);
       ImGui::PopID();
       space(4);
     }
@@ -292,16 +273,6 @@ void settings_view(EditorState& editor, const ExportPanelServices& services) {
 }
 
 }  // namespace
-
-void progress_bar_row(float fraction) {
-  const float width = ImGui::GetContentRegionAvail().x;
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  ImGui::Dummy({width, 6});
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->AddRectFilled(at, {at.x + width, at.y + 6}, colour(ui::kSurface3), 2);
-  const float filled = width * std::clamp(fraction, 0.0f, 1.0f);
-  if (filled > 0) list->AddRectFilled(at, {at.x + filled, at.y + 6}, colour(ui::kAccent), 2);
-}
 
 void stop_upload_button(ImU32 tint, bool* stop) {
   const ui::ScopedFontSize size(13);

@@ -10,6 +10,8 @@
 #include "core/utf8.hpp"
 #include "studio/menu_parts.hpp"
 #include "ui/icons.hpp"
+#include "ui/image_tile.hpp"
+#include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
@@ -25,17 +27,6 @@ namespace {
 constexpr float kCardRadius = 8;
 constexpr std::size_t kPlaceholderColour = 32;
 constexpr std::size_t kIdleTrashColour = 29;
-
-// The toolkit's spinner does not exist in this version: a three-quarter ring
-// turning once a second.
-void paint_spinner(ImDrawList* painter, ImVec2 min, float size, ImU32 colour) {
-  const float radius = size * 0.5f - 1.5f;
-  const ImVec2 centre{min.x + size * 0.5f, min.y + size * 0.5f};
-  const float start = static_cast<float>(std::fmod(ImGui::GetTime(), 1.0)) * 2.0f * IM_PI;
-  painter->PathArcTo(centre, radius, start, start + 1.5f * IM_PI, 24);
-  painter->PathStroke(colour, 0, 2.0f);
-  ui::request_repaint_after(0);
-}
 
 const ThumbnailTexture* find_texture(const ProjectThumbnails* thumbnails, const fs::path& package) {
   if (!thumbnails) return nullptr;
@@ -74,7 +65,7 @@ float draw_card(std::size_t index, const fs::path& package, const ProjectThumbna
     painter->AddRectFilled({card.min.x - 4, card.min.y - 4}, {card.max.x + 4, card.max.y + 4}, highlight, 12);
   }
   if (texture) {
-    const TextureCrop crop = centred_crop(kProjectCardWidth, kProjectCardImageHeight,
+    const ui::TextureCrop crop = ui::centred_crop(kProjectCardWidth, kProjectCardImageHeight,
                                           static_cast<float>(texture->width), static_cast<float>(texture->height));
     painter->AddImage(texture->texture, image_min, image_max, {crop.u0, crop.v0}, {crop.u1, crop.v1}, ui::kWhite);
   } else {
@@ -90,7 +81,7 @@ float draw_card(std::size_t index, const fs::path& package, const ProjectThumbna
   if (texture && refreshing) {
     const ImVec2 badge_min{origin.x + 6, image_max.y - 30};
     painter->AddRectFilled(badge_min, {badge_min.x + 24, badge_min.y + 24}, colour(ui::kTranslucent2), 2);
-    paint_spinner(painter, {badge_min.x + 5, badge_min.y + 5}, 14, colour(ui::kMutedText));
+    ui::busy_spinner(painter, {badge_min.x + 12, badge_min.y + 12}, 5.5f, colour(ui::kMutedText));
   }
   if (hovered) {
     painter->AddRectFilled(trash_min, trash_max, colour(trash.hovered ? ui::kError : ui::kTranslucent2), 2);
@@ -154,14 +145,6 @@ std::optional<std::string> project_age_line(const fs::path& package, std::chrono
   if (error) return std::nullopt;
   const auto modified_system = std::chrono::file_clock::to_sys(modified);
   return project_age_text(std::chrono::floor<std::chrono::seconds>(now - modified_system));
-}
-
-TextureCrop centred_crop(float area_width, float area_height, float texture_width, float texture_height) {
-  if (!(area_width > 0 && area_height > 0 && texture_width > 0 && texture_height > 0)) return {};
-  const float a = area_width / area_height;
-  const float t = texture_width / texture_height;
-  if (a < t) return {(1 - a / t) / 2, 0, (1 + a / t) / 2, 1};
-  return {0, (1 - t / a) / 2, 1, (1 + t / a) / 2};
 }
 
 std::string_view placeholder_text(const fs::path& package) {

@@ -43,15 +43,6 @@ std::string project_age_text(std::chrono::seconds age);
 std::optional<std::string> project_age_line(const std::filesystem::path& package,
                                             std::chrono::system_clock::time_point now);
 
-// The part of a texture shown in the picture area: cropped to fill an area of
-// `area_width` by `area_height` without distortion, centred. Texture
-// coordinates from (u0, v0) to (u1, v1).
-struct TextureCrop {
-  float u0 = 0, v0 = 0, u1 = 1, v1 = 1;
-  friend bool operator==(const TextureCrop&, const TextureCrop&) = default;
-};
-TextureCrop centred_crop(float area_width, float area_height, float texture_width, float texture_height);
-
 // The placeholder text of a card without a texture: "Loading…" when the
 // package's QuickLook/Preview.png is a regular file, else "No preview".
 std::string_view placeholder_text(const std::filesystem::path& package);

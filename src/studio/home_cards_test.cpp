@@ -60,23 +60,6 @@ TEST(ProjectCard, NameAndPlaceholder) {
   EXPECT_EQ(placeholder_text(package), "Loading…");
 }
 
-TEST(ProjectCard, CropsThePictureToFillTheAreaCentred) {
-  // A square picture in the 176 by 110 area loses equal bands top and bottom.
-  const TextureCrop square = centred_crop(176, 110, 500, 500);
-  EXPECT_FLOAT_EQ(square.u0, 0);
-  EXPECT_FLOAT_EQ(square.u1, 1);
-  EXPECT_NEAR(square.v0, (1 - 110.0 / 176) / 2, 1e-6);
-  EXPECT_NEAR(1 - square.v1, square.v0, 1e-6);
-  // A very wide one loses equal bands left and right.
-  const TextureCrop wide = centred_crop(176, 110, 4000, 100);
-  EXPECT_FLOAT_EQ(wide.v0, 0);
-  EXPECT_FLOAT_EQ(wide.v1, 1);
-  EXPECT_NEAR(wide.u0, (1 - (176.0 / 110) / 40) / 2, 1e-6);
-  EXPECT_NEAR(1 - wide.u1, wide.u0, 1e-6);
-  // The area's own shape is not cropped.
-  EXPECT_EQ(centred_crop(176, 110, 352, 220), (TextureCrop{0, 0, 1, 1}));
-}
-
 // Three packages in a row of cards: one with a loaded picture, one with a
 // preview file not loaded yet, one without any.
 class ProjectCardGrid : public ::testing::Test {

@@ -8,6 +8,7 @@
 
 #include "studio/shell_paint.hpp"
 #include "ui/icons.hpp"
+#include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
@@ -113,14 +114,8 @@ bool import_progress_card(const LoadingView& view, double now_seconds) {
   vertical_space(18);
 
   // The bar.
-  const ImVec2 bar = ImGui::GetCursorScreenPos();
-  painter->AddRectFilled(bar, {bar.x + kCardWidth, bar.y + 6}, palette_u32(ui::kSurface3), 2);
-  const auto filled = static_cast<float>(kCardWidth * std::clamp(view.fraction, 0.0, 1.0));
-  if (filled > 0) {
-    painter->AddRectFilled(bar, {bar.x + filled, bar.y + 6},
-                           palette_u32(view.cancelled ? ui::kFaintText : ui::kAccent), 2);
-  }
-  ImGui::Dummy({kCardWidth, 6});
+  ui::progress_bar_row(static_cast<float>(view.fraction), palette_u32(view.cancelled ? ui::kFaintText : ui::kAccent),
+                       kCardWidth);
   vertical_space(10);
 
   // The status row.
@@ -172,12 +167,7 @@ bool show_loading_screen(App& app, Frame& frame, const LoadingView& view) {
   // No progress known: a spinner and "Opening <name>".
   const ImVec2 centre = screen->GetCenter();
   ImDrawList* painter = ImGui::GetBackgroundDrawList();
-  const float radius = 11;
-  const ImVec2 spinner{centre.x, centre.y - 22};
-  const auto start = static_cast<float>(ImGui::GetTime() * 6.0);
-  constexpr float kSweep = 4.2f;
-  painter->PathArcTo(spinner, radius - 1.5f, start, start + kSweep, 24);
-  painter->PathStroke(palette_u32(ui::kMutedText), 0, 3);
+  ui::busy_spinner(painter, {centre.x, centre.y - 22}, 9.5f, palette_u32(ui::kMutedText), 3);
   paint_text_centred(painter, view.spinner_text, 14, palette_u32(ui::kMutedText), {centre.x, centre.y + 10});
   frame.host.request_repaint();
   return false;

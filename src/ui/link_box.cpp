@@ -125,38 +125,9 @@ Response link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
 }
 
 void qr_code_view(std::string_view link, bool* show_qr, platform::ShellOpener& opener) {
-  const WidgetColours c = widget_colours();
   ImGui::PushID("qr-code-view");
   const ImGuiID id = detail::id_of(link);
-  // The frame: drawn on a channel behind the row once the row's height is known.
-  ImDrawList* list = ImGui::GetWindowDrawList();
-  list->ChannelsSplit(2);
-  list->ChannelsSetCurrent(1);
-  const ImVec2 start = ImGui::GetCursorScreenPos();
-  const float width = ImGui::GetContentRegionAvail().x;
-  ImGui::SetCursorScreenPos({start.x + 10, start.y});
-  ImGui::BeginGroup();
-  ImGui::PushItemWidth(width - 16);
-  {
-    // Lay the row out in a region 16 points narrower than the box.
-    ImGuiWindow* window = ImGui::GetCurrentWindow();
-    const float kept = window->WorkRect.Max.x;
-    const float kept_content = window->ContentRegionRect.Max.x;
-    window->WorkRect.Max.x = start.x + width - 6;
-    window->ContentRegionRect.Max.x = start.x + width - 6;
-    link_box_row(link, show_qr, c.text, opener);
-    window->WorkRect.Max.x = kept;
-    window->ContentRegionRect.Max.x = kept_content;
-  }
-  ImGui::PopItemWidth();
-  ImGui::EndGroup();
-  list->ChannelsSetCurrent(0);
-  const ImVec2 box_max{start.x + width, start.y + 32};
-  list->AddRectFilled(start, box_max, c.window_background, 4);
-  list->AddRect(start, box_max, c.surface4, 4, 0, 1);
-  list->ChannelsMerge();
-  ImGui::SetCursorScreenPos({start.x, start.y + 32});
-  ImGui::Dummy({width, 0});
+  detail::field_frame(32, [&] { link_box_row(link, show_qr, widget_colours().text, opener); });
   if (show_qr != nullptr && *show_qr) {
     ImGui::Dummy({0, 8});
     if (const auto& code = cached_qr(id, link)) draw_qr(*code);

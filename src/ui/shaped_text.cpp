@@ -213,12 +213,7 @@ Response shaped_text_texture(std::string_view text, ImU32 colour) {
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopTextWrapPos();
     ImGui::PopStyleColor();
-    Response r;
-    r.id = ImGui::GetItemID();
-    r.min = ImGui::GetItemRectMin();
-    r.max = ImGui::GetItemRectMax();
-    r.hovered = ImGui::IsItemHovered();
-    return r;
+    return detail::last_item_response();
   }
   const float ppp = std::max(ImGui::GetIO().DisplayFramebufferScale.x, 0.01f);
   const float width = std::max(ImGui::GetContentRegionAvail().x, 40.0f);
@@ -241,6 +236,8 @@ Response shaped_text_texture(std::string_view text, ImU32 colour) {
   r.min = start;
   r.max = {start.x + width, start.y + size.y};
   r.hovered = ImGui::IsItemHovered();
+  // The picture of the text carries the text itself as its hover text.
+  detail::attach_hover_text(r, text);
   return r;
 }
 

@@ -16,7 +16,8 @@ namespace kr::ui {
 // Adds `text` at 14 points in `colour` to the current layout, wrapped to the
 // available width (at least 40 points), and returns what it added. A rendered
 // text is drawn from a cache keyed by text, width in whole pixels, size, scale
-// and colour; without a texture store nothing is added for such text.
+// and colour; without a texture store nothing is added for such text. A
+// rendered text shows the text itself as its hover text.
 Response shaped_text_texture(std::string_view text, ImU32 colour);
 
 // Whether any code point of `text` needs the shaping renderer.

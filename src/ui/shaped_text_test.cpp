@@ -10,6 +10,7 @@
 #include "core/testing/temp_folder.hpp"
 #include "render/text/text_test_support.hpp"
 #include "ui/colour_button.hpp"
+#include "ui/testing/counting_textures.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_host.hpp"
 
@@ -18,27 +19,7 @@ namespace {
 
 using testing::WidgetDriver;
 
-// Counts what the label uploads and releases.
-class CountingTextures : public TextureStore {
- public:
-  ImTextureID upload(const std::uint8_t*, int width, int height) override {
-    ++uploads;
-    last_width = width;
-    last_height = height;
-    live.insert(++next);
-    return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(next));
-  }
-  void release(ImTextureID texture) override {
-    live.erase(static_cast<int>(reinterpret_cast<std::intptr_t>(texture)));
-    ++releases;
-  }
-  int uploads = 0;
-  int releases = 0;
-  int last_width = 0;
-  int last_height = 0;
-  int next = 100;
-  std::set<int> live;
-};
+using testing::CountingTextures;
 
 // Fallback fonts come from a fixed fixture, not from the machine.
 class ShapedText : public ::testing::Test {
@@ -95,6 +76,10 @@ TEST_F(ShapedText, OneArabicLetterRendersTheWholeTextOnce) {
   EXPECT_EQ(textures_.uploads, 1);
   EXPECT_EQ(shaped_text_cache_size(), 1u);
   EXPECT_NEAR(r.size().y, textures_.last_height, 1e-3);
+  EXPECT_FALSE(ui.tooltip_shown());
+  ui.hover(testing::centre_of(r.min, r.max), draw);
+  ui.frame(draw);
+  EXPECT_TRUE(ui.tooltip_shown()) << "the picture of the text has the text as its hover text";
 }
 
 TEST_F(ShapedText, HebrewIsRightAlignedAndHindiLeft) {

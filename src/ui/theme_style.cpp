@@ -43,10 +43,6 @@ ImGuiStyle theme_style(const Palette& p) {
   style.PopupBorderSize = 1.0f;
   style.FrameBorderSize = 0.0f;
   style.WindowPadding = ImVec2(12.0f, 12.0f);
-  style.FramePadding = ImVec2(8.0f, 5.0f);
-  style.ItemSpacing = ImVec2(8.0f, 6.0f);
-  style.ScrollbarSize = 12.0f;
-  style.GrabMinSize = 12.0f;
 
   ImVec4* c = style.Colors;
   const auto set = [&](ImGuiCol slot, Rgba8 colour) { c[slot] = to_imgui_vec4(colour); };
@@ -65,10 +61,6 @@ ImGuiStyle theme_style(const Palette& p) {
   set(ImGuiCol_TitleBgActive, p[kSurface2]);
   set(ImGuiCol_TitleBgCollapsed, p[kSurface1]);
   set(ImGuiCol_MenuBarBg, p[kSurface1]);
-  set(ImGuiCol_ScrollbarBg, clear);
-  set(ImGuiCol_ScrollbarGrab, p[kSurface3]);
-  set(ImGuiCol_ScrollbarGrabHovered, p[kFaintText]);
-  set(ImGuiCol_ScrollbarGrabActive, p[kMutedText]);
   set(ImGuiCol_CheckMark, p[kAccent]);
   set(ImGuiCol_SliderGrab, p[kAccent]);
   set(ImGuiCol_SliderGrabActive, p[kAccentLight]);
@@ -104,7 +96,21 @@ ImGuiStyle theme_style(const Palette& p) {
   set(ImGuiCol_NavWindowingHighlight, p[kAccentLight]);
   set(ImGuiCol_NavWindowingDimBg, p[kTranslucent1]);
   set(ImGuiCol_ModalWindowDimBg, p[kTranslucent1]);
+  apply_style_metrics(style);
   return style;
+}
+
+void apply_style_metrics(ImGuiStyle& style) {
+  style.ItemSpacing = ImVec2(8.0f, 8.0f);
+  style.FramePadding = ImVec2(12.0f, 6.0f);
+  style.ScrollbarSize = 6.0f;
+  style.GrabMinSize = 24.0f;
+  const ImVec4 text = style.Colors[ImGuiCol_Text];
+  const auto handle = [&](float opacity) { return ImVec4(text.x, text.y, text.z, opacity); };
+  style.Colors[ImGuiCol_ScrollbarBg] = ImVec4(0, 0, 0, 0);
+  style.Colors[ImGuiCol_ScrollbarGrab] = handle(0.15f);
+  style.Colors[ImGuiCol_ScrollbarGrabHovered] = handle(0.5f);
+  style.Colors[ImGuiCol_ScrollbarGrabActive] = handle(0.35f);
 }
 
 void paint_shadow(ImDrawList* draw_list, ImVec2 min, ImVec2 max, float rounding, const Shadow& shadow) {

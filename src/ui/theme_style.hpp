@@ -35,9 +35,16 @@ ImVec4 to_imgui_vec4(Rgba8 colour);
 
 // The style of a palette: Dear ImGui's dark or light base style (by the dark
 // flag) with the palette's background, surface, text and accent colours for
-// its fills, borders and selection, the corner radii above and sizes in
-// points.
+// its fills, borders and selection, the corner radii above, and the spacing
+// of `apply_style_metrics`, so that every palette has the same density.
 ImGuiStyle theme_style(const Palette& palette);
+
+// The program's spacing in a style, in points: 8 × 8 between items, 12 × 6
+// inside buttons and fields around their text, scroll bars 6 wide with a
+// handle at least 24 long, no bar background, and handles in the style's
+// text colour at opacity 0.15 at rest, 0.5 hovered and 0.35 dragged. Other
+// colours and sizes are left as they are.
+void apply_style_metrics(ImGuiStyle& style);
 
 // Paints `shadow` under the rectangle `min`..`max` with corner radius
 // `rounding` into `draw_list`, as layers of fading rounded rectangles.

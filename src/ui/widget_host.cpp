@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -60,7 +61,7 @@ void make_current(ImFont* font, float scale) {
 
 WidgetColours widget_colours() {
   const Palette p = current_palette();
-  return {to_imgui_u32(p[kWindowBackground]), to_imgui_u32(p[kSurface2]),
+  return {to_imgui_u32(p[kWindowBackground]), to_imgui_u32(p[kSurface1]), to_imgui_u32(p[kSurface2]),
           to_imgui_u32(p[kSurface3]),         to_imgui_u32(p[kSurface4]),
           to_imgui_u32(p[kText]),             to_imgui_u32(p[kMutedText]),
           to_imgui_u32(p[kFaintText]),        to_imgui_u32(p[kAccent]),
@@ -98,6 +99,31 @@ void set_repaint_hook(std::function<void(double)> hook) { host().repaint = std::
 
 void request_repaint_after(double seconds) {
   if (host().repaint) host().repaint(seconds);
+}
+
+namespace {
+struct WakeHook {
+  std::mutex mutex;
+  std::function<void()> hook;
+};
+// Never destroyed: background threads may still wake the GUI while the
+// process's statics are being torn down.
+WakeHook& wake_hook() {
+  static WakeHook* shared = new WakeHook;
+  return *shared;
+}
+}  // namespace
+
+void set_wake_hook(std::function<void()> hook) {
+  WakeHook& wake = wake_hook();
+  std::lock_guard lock(wake.mutex);
+  wake.hook = std::move(hook);
+}
+
+void wake_gui_thread() {
+  WakeHook& wake = wake_hook();
+  std::lock_guard lock(wake.mutex);
+  if (wake.hook) wake.hook();
 }
 
 void set_texture_store(TextureStore* store) { host().textures = store; }

@@ -16,6 +16,7 @@ namespace kr::ui {
 // of the process theme.
 struct WidgetColours {
   ImU32 window_background;  // entry 0
+  ImU32 surface1;           // entry 1
   ImU32 surface2;           // entry 2
   ImU32 surface3;           // entry 3
   ImU32 surface4;           // entry 4
@@ -65,6 +66,13 @@ FontAtSize font_at_size(float points);
 // frames itself).
 void set_repaint_hook(std::function<void(double seconds)> hook);
 void request_repaint_after(double seconds);
+
+// Waking the GUI thread from another thread (a background loader finished):
+// unlike the repaint hook, the wake hook must be safe to call from any thread
+// and is called without waiting for the GUI. Setting and calling it may
+// happen on different threads; without a hook a wake is dropped.
+void set_wake_hook(std::function<void()> hook);
+void wake_gui_thread();
 
 // Textures made from RGBA pictures (8 bits a channel, not premultiplied).
 class TextureStore {

@@ -32,11 +32,55 @@ Response sense_rect(ImGuiID id, ImVec2 size) {
   return response;
 }
 
+Response last_item_response() {
+  Response r;
+  r.id = ImGui::GetItemID();
+  r.min = ImGui::GetItemRectMin();
+  r.max = ImGui::GetItemRectMax();
+  r.hovered = ImGui::IsItemHovered();
+  r.focused = ImGui::IsItemActive();
+  r.lost_focus = ImGui::IsItemDeactivated();
+  return r;
+}
+
 void attach_hover_text(const Response& response, std::string_view text) {
   if (!response.hovered || text.empty()) return;
   ImGui::BeginTooltip();
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::EndTooltip();
+}
+
+void field_frame(float height, const std::function<void()>& row) {
+  const WidgetColours c = widget_colours();
+  // The frame goes on a channel behind the row, drawn once the row is laid out.
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->ChannelsSplit(2);
+  list->ChannelsSetCurrent(1);
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float width = ImGui::GetContentRegionAvail().x;
+  ImGui::SetCursorScreenPos({start.x + 10, start.y});
+  ImGui::BeginGroup();
+  ImGui::PushItemWidth(width - 16);
+  {
+    // Lay the row out in a region 16 points narrower than the frame.
+    ImGuiWindow* window = ImGui::GetCurrentWindow();
+    const float kept = window->WorkRect.Max.x;
+    const float kept_content = window->ContentRegionRect.Max.x;
+    window->WorkRect.Max.x = start.x + width - 6;
+    window->ContentRegionRect.Max.x = start.x + width - 6;
+    row();
+    window->WorkRect.Max.x = kept;
+    window->ContentRegionRect.Max.x = kept_content;
+  }
+  ImGui::PopItemWidth();
+  ImGui::EndGroup();
+  list->ChannelsSetCurrent(0);
+  const ImVec2 frame_max{start.x + width, start.y + height};
+  list->AddRectFilled(start, frame_max, c.window_background, 4);
+  list->AddRect(start, frame_max, c.surface4, 4, 0, 1);
+  list->ChannelsMerge();
+  ImGui::SetCursorScreenPos({start.x, start.y + height});
+  ImGui::Dummy({width, 0});
 }
 
 }  // namespace detail
@@ -87,12 +131,10 @@ Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, I
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {14, (32 - 14) * 0.5f});
   const std::string id(label);
-  Response response;
-  response.clicked = ImGui::ButtonEx(id.c_str(), {button_size.x, button_size.y > 0 ? button_size.y : 32});
-  response.id = ImGui::GetItemID();
-  response.min = ImGui::GetItemRectMin();
-  response.max = ImGui::GetItemRectMax();
-  response.hovered = ImGui::IsItemHovered();
+  const bool clicked = ImGui::ButtonEx(id.c_str(), {button_size.x, button_size.y > 0 ? button_size.y : 32});
+  Response response = detail::last_item_response();
+  response.clicked = clicked;
+  response.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor(5);
   return response;
@@ -124,7 +166,7 @@ Response secondary_button(std::string_view label, ImVec2 size) {
   const bool enabled = detail::layout_enabled();
   Response response = framed_button(label, c.surface3, enabled ? lighter(c.surface3) : c.surface3,
                                     c.text, 1, enabled ? c.faint_text : c.surface4, size);
-  pointer_cursor_when(response.hovered);
+  pointer_cursor_when(response.hovered && enabled);
   return response;
 }
 

@@ -5,6 +5,7 @@
 // Identity: a button's toolkit id comes from its label or hover text under
 // the current id stack, so two equal buttons in one window need `PushID`.
 
+#include <functional>
 #include <string_view>
 
 #include <imgui.h>
@@ -29,6 +30,8 @@ struct Response {
 
 // The filled main-action button: accent, white 14-point label, at least 32 high.
 Response primary_button(std::string_view label);
+// A disabled button (inside BeginDisabled) reports `hovered`, so that it can
+// say why it is disabled; it never reports `clicked`.
 // The plain dialog button: surface 3 with a faint 1-point outline.
 Response secondary_button(std::string_view label);
 // The same two buttons filling `size` (a zero side keeps the natural width or
@@ -60,10 +63,18 @@ namespace detail {
 bool layout_enabled();
 // Adds a click-sensing rectangle of `size` at the cursor, with id `id`.
 Response sense_rect(ImGuiID id, ImVec2 size);
+// What the toolkit's last item occupied and whether it is hovered, has the
+// keyboard focus or lost it this frame.
+Response last_item_response();
 // Shows `text` as the hover text when `response` is hovered.
 void attach_hover_text(const Response& response, std::string_view text);
 // The toolkit id of `text` under the current id stack.
 ImGuiID id_of(std::string_view text);
+// The frame of a value field across the available width and `height` high
+// (field colour, a 1-point outline in the border colour, corners of radius
+// 4): `row` is laid out inside it with 10 points of margin on the left and 6
+// on the right; the cursor ends under the frame.
+void field_frame(float height, const std::function<void()>& row);
 }  // namespace detail
 
 }  // namespace kr::ui

@@ -17,6 +17,8 @@ using detail::attach_hover_text;
 using detail::id_of;
 using detail::sense_rect;
 
+constexpr float kSliderGrabPoints = 12;
+
 void vertical_space(float points) { ImGui::Dummy({0, points}); }
 
 float srgb_to_linear(float c) {
@@ -26,30 +28,18 @@ float linear_to_srgb(float c) {
   return c <= 0.0031308f ? c * 12.92f : 1.055f * std::pow(c, 1.0f / 2.4f) - 0.055f;
 }
 
-Response item_response(bool clicked) {
-  Response r;
-  r.id = ImGui::GetItemID();
-  r.min = ImGui::GetItemRectMin();
-  r.max = ImGui::GetItemRectMax();
-  r.hovered = ImGui::IsItemHovered();
-  r.clicked = clicked;
-  r.focused = ImGui::IsItemActive();
-  r.lost_focus = ImGui::IsItemDeactivated();
-  return r;
-}
-
 // Draws the frame of a text field at the cursor and leaves the cursor at the
 // edit's position inside it.
-void text_frame(ImGuiID edit_id, float height, float margin_y) {
+void text_frame(ImGuiID edit_id, float height, const detail::EditFrame& look) {
   const WidgetColours c = widget_colours();
-  const bool focused = GImGui->ActiveId == edit_id;
+  const bool focused = look.focus_outline && GImGui->ActiveId == edit_id;
   const ImVec2 pos = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   ImDrawList* list = ImGui::GetWindowDrawList();
-  const ImVec2 max{pos.x + width, pos.y + height + 2 * margin_y};
-  list->AddRectFilled(pos, max, c.window_background, 4);
-  list->AddRect(pos, max, focused ? c.accent : c.surface4, 4, 0, 1);
-  ImGui::SetCursorScreenPos({pos.x + 12, pos.y + margin_y});
+  const ImVec2 max{pos.x + width, pos.y + height + 2 * look.margin_y};
+  list->AddRectFilled(pos, max, c.window_background, look.rounding);
+  list->AddRect(pos, max, focused ? c.accent : c.surface4, look.rounding, 0, 1);
+  ImGui::SetCursorScreenPos({pos.x + look.margin_x, pos.y + look.margin_y});
 }
 
 void push_edit_style() {
@@ -80,14 +70,14 @@ Response text_field(std::string& text, std::string_view hint) {
   const ImGuiID edit_id = id_of("##text");
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
-  text_frame(edit_id, 36, 0);
+  text_frame(edit_id, 36, detail::EditFrame{4, 12, 0, true});
   const ScopedFontSize size(14);
   push_edit_style();
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, (36 - ImGui::GetFontSize()) * 0.5f});
   ImGui::SetNextItemWidth(std::max(width - 24, 1.0f));
   const std::string hint_text(hint);
   const bool changed = ImGui::InputTextWithHint("##text", hint_text.c_str(), &text);
-  Response r = item_response(false);
+  Response r = detail::last_item_response();
   r.changed = changed;
   ImGui::PopStyleVar();
   pop_edit_style();
@@ -100,20 +90,22 @@ Response text_field(std::string& text, std::string_view hint) {
   return r;
 }
 
-Response multiline_text_field(std::string& text, std::string_view hint, int rows) {
+namespace detail {
+
+Response multiline_edit(std::string& text, std::string_view hint, int rows, const EditFrame& look) {
   ImGui::PushID(&text);
   const ImGuiID edit_id = id_of("##text");
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float width = ImGui::GetContentRegionAvail().x;
   const ScopedFontSize size(14);
   const float height = ImGui::GetTextLineHeight() * static_cast<float>(std::max(rows, 1));
-  text_frame(edit_id, height, 8);
+  text_frame(edit_id, height, look);
   push_edit_style();
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
   const ImVec2 edit_pos = ImGui::GetCursorScreenPos();
   const bool changed =
-      ImGui::InputTextMultiline("##text", &text, {std::max(width - 24, 1.0f), height});
-  Response r = item_response(false);
+      ImGui::InputTextMultiline("##text", &text, {std::max(width - 2 * look.margin_x, 1.0f), height});
+  Response r = detail::last_item_response();
   r.changed = changed;
   if (text.empty() && GImGui->ActiveId != edit_id) {
     ImGui::GetWindowDrawList()->AddText(edit_pos, widget_colours().faint_text, hint.data(),
@@ -121,12 +113,19 @@ Response multiline_text_field(std::string& text, std::string_view hint, int rows
   }
   ImGui::PopStyleVar();
   pop_edit_style();
-  ImGui::SetCursorScreenPos({start.x, start.y + height + 16});
+  const float outer = height + 2 * look.margin_y;
+  ImGui::SetCursorScreenPos({start.x, start.y + outer});
   ImGui::Dummy({0, 0});
   r.min = start;
-  r.max = {start.x + width, start.y + height + 16};
+  r.max = {start.x + width, start.y + outer};
   ImGui::PopID();
   return r;
+}
+
+}  // namespace detail
+
+Response multiline_text_field(std::string& text, std::string_view hint, int rows) {
+  return detail::multiline_edit(text, hint, rows, detail::EditFrame{4, 12, 8, true});
 }
 
 bool toggle_row(std::string_view label, std::string_view explanation, bool& value) {
@@ -196,9 +195,13 @@ SliderResult labeled_slider(std::string_view label, double& value, double min, d
     if (ch == '%') format += '%';
   }
   ImGui::SetNextItemWidth(width);
+  // The style's grab minimum is the scroll bars' handle length; the slider
+  // keeps its own narrower grab.
+  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kSliderGrabPoints);
   const bool slid = ImGui::SliderScalar("##slider", ImGuiDataType_Double, &value, &min, &max,
                                         format.c_str());
-  result.response = item_response(false);
+  ImGui::PopStyleVar();
+  result.response = detail::last_item_response();
   result.response.changed = slid;
   result.changed = slid;
   if (reset) {
@@ -333,7 +336,7 @@ Response hint_text(std::string_view text) {
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
-  return item_response(false);
+  return detail::last_item_response();
 }
 
 void field_label(std::string_view text) {

@@ -63,4 +63,18 @@ std::string cut_to_width(std::string_view text, float points, float max_width);
 // The colour between `from` (t = 0) and `to` (t = 1), mixed in linear light.
 ImU32 mix_linear(ImU32 from, ImU32 to, float t);
 
+namespace detail {
+// The frame around a text edit: corner radius, margins inside it, and
+// whether its outline turns accent while the edit has the keyboard focus.
+struct EditFrame {
+  float rounding = 4;
+  float margin_x = 12;
+  float margin_y = 8;
+  bool focus_outline = true;
+};
+// A multi-line 14-point edit of `rows` lines in `look`'s frame across the
+// available width, `hint` faint while the text is empty and the edit idle.
+Response multiline_edit(std::string& text, std::string_view hint, int rows, const EditFrame& look);
+}  // namespace detail
+
 }  // namespace kr::ui

@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -15,13 +16,18 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <unistd.h>
 
 #include "core/files.hpp"
 #include "render/image.hpp"
 #include "ui/colour_button.hpp"
 #include "ui/icons.hpp"
+#include "ui/image_loader.hpp"
+#include "ui/image_tile.hpp"
 #include "ui/imgui_context.hpp"
 #include "ui/link_box.hpp"
+#include "platform/fake/shell_open.hpp"
+#include "ui/progress.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -29,6 +35,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_check.hpp"
 #include "ui/widgets_form.hpp"
+#include "ui/widgets_sidebar.hpp"
 
 namespace kr::ui::gallery {
 namespace {
@@ -228,6 +235,147 @@ Page states_page(GalleryWindow& window) {
   return rest;
 }
 
+// The pictures the sidebar page shows, written for it into a folder of
+// their own: a wide and a tall one, each with a disc in the middle and bands
+// at its ends, so that the cover crop shows.
+class GalleryPictures {
+ public:
+  GalleryPictures()
+      : folder_(std::filesystem::temp_directory_path() / ("kr-ui-gallery-" + std::to_string(::getpid()))) {
+    std::error_code error;
+    std::filesystem::create_directories(folder_, error);
+    write("wide.png", 200, 100, {255, 138, 92}, {120, 60, 160});
+    write("tall.png", 100, 200, {80, 200, 140}, {20, 60, 90});
+  }
+  ~GalleryPictures() {
+    std::error_code error;
+    std::filesystem::remove_all(folder_, error);
+  }
+  GalleryPictures(const GalleryPictures&) = delete;
+  GalleryPictures& operator=(const GalleryPictures&) = delete;
+
+  std::filesystem::path wide() const { return folder_ / "wide.png"; }
+  std::filesystem::path tall() const { return folder_ / "tall.png"; }
+
+ private:
+  void write(const char* name, int width, int height, Rgba8 from, Rgba8 to) {
+    std::vector<std::uint8_t> rgba(static_cast<std::size_t>(width) * height * 4);
+    const float cx = width * 0.5f;
+    const float cy = height * 0.5f;
+    const float disc = std::min(width, height) * 0.3f;
+    for (int y = 0; y < height; ++y) {
+      for (int x = 0; x < width; ++x) {
+        const float t = static_cast<float>(x + y) / static_cast<float>(width + height);
+        std::uint8_t* p = rgba.data() + (static_cast<std::size_t>(y) * width + x) * 4;
+        p[0] = static_cast<std::uint8_t>(from.r + (to.r - from.r) * t);
+        p[1] = static_cast<std::uint8_t>(from.g + (to.g - from.g) * t);
+        p[2] = static_cast<std::uint8_t>(from.b + (to.b - from.b) * t);
+        p[3] = 255;
+        const bool band = x < width / 10 || x >= width - width / 10 || y < height / 10 || y >= height - height / 10;
+        if (std::hypot(x - cx, y - cy) < disc || band) p[0] = p[1] = p[2] = band ? 20 : 250;
+      }
+    }
+    auto png = render::encode_png_rgba(rgba, static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height));
+    if (png) {
+      (void)core::atomic_write(folder_ / name,
+                               std::string_view(reinterpret_cast<const char*>(png->data()), png->size()));
+    }
+  }
+
+  std::filesystem::path folder_;
+};
+
+struct SidebarValues {
+  std::string script;
+  std::string words = "Welcome to Kestrova. In the next minute you will see how a recording becomes a video.";
+  ImVec2 hovered_tile{0, 0};  // the centre of the tile the pointer rests on
+  platform::FakeShellOpener opener;
+};
+
+// A 100-point tile with the ring over it.
+void ringed_tile(const std::optional<std::filesystem::path>& picture, const char* label, std::optional<float> fraction) {
+  const Response tile = image_tile(picture, label, 100, false);
+  paint_progress_ring(ImGui::GetWindowDrawList(), tile.min, tile.max, fraction);
+}
+
+// The sidebar's tiles, rings, bars, copy rows, step badges, script boxes and
+// labels. The toolkit's clock stands still on this page, so that the
+// spinners are drawn at the same angle on every run.
+void sidebar_page(const GalleryPictures& pictures, SidebarValues& v) {
+  ImGui::GetCurrentContext()->Time = 0.3;
+  const WidgetColours c = widget_colours();
+  ImGui::SetCursorScreenPos({12, 12});
+  ImGui::BeginChild("tiles", {540, 0}, false, ImGuiWindowFlags_NoScrollbar);
+  field_label("Tiles: wide, tall, placeholder, selected, hovered");
+  image_tile(pictures.wide(), "wallpapers/wide-sunset.png", 96, false);
+  ImGui::SameLine();
+  image_tile(pictures.tall(), "wallpapers/tall-forest.png", 96, false);
+  ImGui::SameLine();
+  image_tile(std::nullopt, "photos/Harbour at dusk", 96, false);
+  ImGui::SameLine();
+  image_tile(pictures.wide(), "selected/wide-sunset.png", 96, true);
+  ImGui::SameLine();
+  const Response hovered = image_tile(pictures.tall(), "neon/deep-blue.jpg", 96, false);
+  v.hovered_tile = {(hovered.min.x + hovered.max.x) * 0.5f, (hovered.min.y + hovered.max.y) * 0.5f};
+  ImGui::Dummy({0, 30});
+  field_label("Rings: spinner, 0, 0.42, 1");
+  ringed_tile(pictures.wide(), "ring/spinner", std::nullopt);
+  ImGui::SameLine();
+  ringed_tile(pictures.tall(), "ring/zero", 0.0f);
+  ImGui::SameLine();
+  ringed_tile(pictures.wide(), "ring/part", 0.42f);
+  ImGui::SameLine();
+  ringed_tile(std::nullopt, "ring/done", 1.0f);
+  field_label("Spinner and bars");
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  busy_spinner(ImGui::GetWindowDrawList(), {at.x + 10, at.y + 10}, 9.5f, c.muted_text, 3);
+  ImGui::Dummy({24, 20});
+  ImGui::SameLine();
+  text("Opening Demo", c.muted_text);
+  progress_bar_row(0.62f, c.accent);
+  progress_bar_row(0.3f, c.faint_text);
+  field_label("Steps");
+  numbered_step_row(1, "Read this aloud");
+  numbered_step_row(2, "Choose recordings");
+  numbered_step_row(12, "");
+  ImGui::EndChild();
+
+  ImGui::SameLine(0, 24);
+  ImGui::BeginChild("rows", {400, 0}, false, ImGuiWindowFlags_NoScrollbar);
+  field_label("Copy rows");
+  copy_value_row("Kestrova in five minutes", "Copy the title");
+  copy_value_row("A tour of the editor.\r\n00:00 Start\n01:10 Sidebar", "Copy the description (with the chapters)");
+  copy_value_row("", "Copy the tags");
+  field_label("Script boxes");
+  script_box(v.script, "Type what the voice should say\xE2\x80\xA6");
+  script_box(v.words, "What the voice says");
+  field_label("Labels");
+  text("Photo by", c.muted_text);
+  ImGui::SameLine();
+  link_label("Ann Example", "https://unsplash.com/@ann", v.opener);
+  ImGui::SameLine();
+  text("on", c.muted_text);
+  ImGui::SameLine();
+  link_label("Unsplash", "https://unsplash.com/photos/abc", v.opener);
+  link_label("file:///etc/passwd stays plain text", "file:///etc/passwd", v.opener);
+  own_voice_info_line(false, "My voice", 23.4, c.muted_text);
+  ImGui::BeginChild("narrow label", {220, 20}, false, ImGuiWindowFlags_NoScrollbar);
+  own_voice_info_line(true, "A voice whose name is much too long for the row it is shown on", 0,
+                      to_imgui_u32(current_palette()[kError]));
+  ImGui::EndChild();
+  ImGui::EndChild();
+}
+
+// Draws the page once so that its pictures are asked for, waits for the
+// loader without drawing (the frame count stays the same on every run) and
+// captures it with the pointer on the hovered tile.
+Page capture_sidebar(GalleryWindow& window, const GalleryPictures& pictures, SidebarValues& values) {
+  window.draw([&] { sidebar_page(pictures, values); }, {});
+  wait_for_image_loads(std::chrono::seconds(10));
+  return window.capture("sidebar", 1000, 700, [&] { sidebar_page(pictures, values); },
+                        Pointer{values.hovered_tile, false});
+}
+
 }  // namespace
 
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
@@ -242,6 +390,15 @@ Result<std::vector<Page>> render_gallery(const std::string& video_driver,
   WidgetValues values;
   pages.push_back(window->capture("widgets", 1000, 1000, [&] { widgets_page(values); }));
   pages.push_back(states_page(*window));
+  const GalleryPictures pictures;
+  SidebarValues sidebar;
+  pages.push_back(capture_sidebar(*window, pictures, sidebar));
+  if (screen != nullptr) {
+    KR_TRY_ASSIGN(Page shot, window->screenshot("sidebar-on-screen", 1000, 700,
+                                                [&] { sidebar_page(pictures, sidebar); }, *screen,
+                                                Pointer{sidebar.hovered_tile, false}));
+    pages.push_back(std::move(shot));
+  }
   return pages;
 }
 

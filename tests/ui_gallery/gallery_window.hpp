@@ -18,9 +18,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/result.hpp"
 #include "platform/screenshots.hpp"
+#include "ui/image_loader.hpp"
 #include "ui/imgui_context.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
@@ -74,6 +76,7 @@ class GalleryWindow {
   ~GalleryWindow() {
     if (imgui_) {
       clear_shaped_text_cache();
+      clear_image_cache();
       set_texture_store(nullptr);
       clear_widget_fonts();
       ImGui_ImplOpenGL3_Shutdown();
@@ -97,12 +100,12 @@ class GalleryWindow {
   // Shows `body` in the window and reads the window's rectangle off the
   // desktop once the picture is there.
   Result<Page> screenshot(std::string name, int width, int height, const std::function<void()>& body,
-                          const platform::ScreenshotService& screen) {
+                          const platform::ScreenshotService& screen, Pointer pointer = {}) {
     int x = 0;
     int y = 0;
     SDL_GetWindowPosition(window_, &x, &y);
     for (int attempt = 0; attempt < 50; ++attempt) {
-      draw(body, {});
+      draw(body, pointer);
       SDL_GL_SwapWindow(window_);
       glFinish();
       SDL_Delay(20);
@@ -129,6 +132,26 @@ class GalleryWindow {
   }
 
   void draw(const std::function<void()>& body, Pointer pointer, std::optional<ImVec2> scene_size = std::nullopt) {
+    draw_frame(body, pointer, scene_size);
+  }
+
+  // Draws `body` with the pointer and buttons the desktop reports, as a user
+  // moves and clicks them, and shows the frame.
+  void draw_with_desktop_input(const std::function<void()>& body) {
+    draw_frame(body, std::nullopt, std::nullopt);
+    SDL_GL_SwapWindow(window_);
+  }
+
+  // Where the window's top-left corner is on the desktop.
+  std::pair<int, int> position() const {
+    int x = 0;
+    int y = 0;
+    SDL_GetWindowPosition(window_, &x, &y);
+    return {x, y};
+  }
+
+  void draw_frame(const std::function<void()>& body, std::optional<Pointer> pointer,
+                  std::optional<ImVec2> scene_size) {
     SDL_Event event;
     while (SDL_PollEvent(&event)) ImGui_ImplSDL2_ProcessEvent(&event);
     ImGui_ImplOpenGL3_NewFrame();
@@ -137,8 +160,10 @@ class GalleryWindow {
     io.DisplaySize = scene_size.value_or(ImVec2{static_cast<float>(kWindowWidth), static_cast<float>(kWindowHeight)});
     io.DisplayFramebufferScale = {1, 1};
     io.DeltaTime = kFrameSeconds;
-    io.MousePos = pointer.at;
-    io.MouseDown[0] = pointer.down;
+    if (pointer) {
+      io.MousePos = pointer->at;
+      io.MouseDown[0] = pointer->down;
+    }
     ImGui::NewFrame();
     if (scene_size) {
       body();

@@ -14,10 +14,9 @@
 
 #include "core/log.hpp"
 #include "platform/displays.hpp"
-#include "core/files.hpp"
-#include "render/image.hpp"
 #include "studio/app.hpp"
 #include "studio/host/sdl_native.hpp"
+#include "ui/image_loader.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
@@ -154,6 +153,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   ui::set_repaint_hook([self](double seconds) {
     self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));
   });
+  ui::set_wake_hook(host->repaint_handle());
   host->widget_textures_ = std::make_unique<WidgetTextures>();
   ui::set_texture_store(host->widget_textures_.get());
 
@@ -178,8 +178,10 @@ WindowHost::~WindowHost() {
   if (imgui_) {
     imgui_->make_current();
     ui::clear_shaped_text_cache();
+    ui::clear_image_cache();
     ui::set_texture_store(nullptr);
     ui::set_repaint_hook(nullptr);
+    ui::set_wake_hook(nullptr);
     ui::clear_widget_fonts();
     for (auto& [name, texture] : textures_) glDeleteTextures(1, &texture.id);
     ImGui_ImplOpenGL3_Shutdown();
@@ -433,26 +435,6 @@ ImTextureID WindowHost::load_texture(std::string_view name, const platform::Scre
 ImTextureID WindowHost::texture(std::string_view name) const {
   const auto it = textures_.find(std::string(name));
   return it == textures_.end() ? nullptr : reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(it->second.id));
-}
-
-ImTextureID WindowHost::image_texture(const std::filesystem::path& path) {
-  const std::string name = "file://" + path.string();
-  if (ImTextureID loaded = texture(name)) return loaded;
-  if (failed_images_.contains(name)) return nullptr;
-  auto bytes = core::read_file(path);
-  if (!bytes) {
-    host_log()->warn("could not read the picture {}: {}", path.string(), bytes.error().message());
-    failed_images_[name] = true;
-    return nullptr;
-  }
-  auto image = render::decode_image_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
-  if (!image) {
-    host_log()->warn("could not show the picture {}: {}", path.string(), image.error().text());
-    failed_images_[name] = true;
-    return nullptr;
-  }
-  platform::Screenshot pixels{image->width, image->height, {image->pixels.begin(), image->pixels.end()}};
-  return load_texture(name, pixels);
 }
 
 }  // namespace kr::studio

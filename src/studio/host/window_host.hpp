@@ -51,7 +51,8 @@ struct MainWindowOptions {
 };
 
 // The host also serves the widgets (ui/widget_host.hpp): it registers its
-// fonts, their repaint hook and a texture store while it lives.
+// fonts, their repaint and wake hooks and a texture store while it lives,
+// and so also shows the pictures of `ui::image_texture`.
 
 // The pixels per point for a display scale: the scale when it is positive and
 // finite, else 1.
@@ -88,10 +89,6 @@ class WindowHost final : public AppHost {
   ImTextureID load_texture(std::string_view name, const platform::Screenshot& image);
   // The texture last loaded under `name`, or null.
   ImTextureID texture(std::string_view name) const;
-  // The picture file at `path` (PNG, JPEG or WebP) as a texture, decoded and
-  // uploaded on first use and kept under the path's name; null (logged once)
-  // when it cannot be read or decoded.
-  ImTextureID image_texture(const std::filesystem::path& path);
 
   // The last frame's pixels (RGBA, rows from the top), read back from the
   // window's framebuffer after it was drawn and before it was shown.
@@ -161,7 +158,6 @@ class WindowHost final : public AppHost {
     unsigned id = 0;
   };
   std::unordered_map<std::string, Texture> textures_;
-  std::unordered_map<std::string, bool> failed_images_;
   std::unique_ptr<WidgetTextures> widget_textures_;
   bool keep_frame_pixels_ = false;
   std::optional<platform::Screenshot> last_frame_;

@@ -102,8 +102,7 @@ TEST(WindowHost, RunsOnTheOffscreenDriverWithoutX) {
   EXPECT_EQ(pixel(*run.last_frame, 600, 8), (std::array<std::uint8_t, 4>{surface.r, surface.g, surface.b, 255}));
 }
 
-TEST(WindowHost, TexturesFromPixelsAndPictureFiles) {
-  test::TempFolder temp;
+TEST(WindowHost, TexturesFromPixels) {
   test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   test::ScopedEnv no_display("DISPLAY", std::nullopt);
   MainWindowOptions options;
@@ -117,16 +116,6 @@ TEST(WindowHost, TexturesFromPixelsAndPictureFiles) {
   EXPECT_EQ((*host)->texture("screen-backdrop"), first);
   EXPECT_EQ((*host)->texture("other"), nullptr);
 
-  const auto png = temp.path() / "icon.png";
-  {
-    std::ofstream out(png, std::ios::binary);
-    const auto bytes = app_icon_png();
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  }
-  ImTextureID picture = (*host)->image_texture(png);
-  EXPECT_NE(picture, nullptr);
-  EXPECT_EQ((*host)->image_texture(png), picture) << "decoded once";
-  EXPECT_EQ((*host)->image_texture(temp.path()), nullptr) << "a folder is no picture";
 }
 
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {

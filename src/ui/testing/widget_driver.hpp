@@ -3,9 +3,12 @@
 // pointer, clicks, and reads back what a frame drew.
 
 #include <functional>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "ui/testing/headless_imgui.hpp"
 
@@ -42,11 +45,24 @@ class WidgetDriver {
     frame(body);
   }
 
+  // Types `text` (UTF-8) into whatever has the keyboard focus and runs a frame.
+  void type(std::string_view text, const std::function<void()>& body) {
+    const std::string characters(text);
+    gui_.io().AddInputCharactersUTF8(characters.c_str());
+    frame(body);
+  }
+
   // How many vertices of the last frame have `colour`.
   int count_colour(ImU32 colour) const {
     int n = 0;
     for (const ImDrawVert& v : vertices_) n += v.col == colour ? 1 : 0;
     return n;
+  }
+
+  // Whether the last frame showed a hover text (a tooltip window).
+  bool tooltip_shown() const {
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    return tooltip != nullptr && tooltip->Active;
   }
 
   const std::vector<ImDrawVert>& vertices() const { return vertices_; }
