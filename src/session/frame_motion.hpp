@@ -51,8 +51,8 @@ inline constexpr double kMotionGridFps = 60;
 // The motion is kept at every grid point whose index is a multiple of this.
 inline constexpr std::int64_t kMotionKeepEvery = 30;
 // What is left of a difference after the motion's memory, and the bounds of
-// that memory: springs too weak to forget within the longest still start
-// their windows then.
+// that memory (springs that take longer to forget still start a window every
+// kMotionMemoryMaxMs).
 inline constexpr double kMotionForgotten = 1e-8;
 inline constexpr double kMotionMemoryMinMs = 2000;
 inline constexpr double kMotionMemoryMaxMs = 30000;
