@@ -1,11 +1,16 @@
 // The package preview of a 60 s 1080p60 recording with a camera, against
 // its parts measured alone: opening the package, the warm-up decode of the
-// screen through the video reader, and drawing one frame.
+// screen through the video reader, and drawing one frame; and the editor's
+// preview of a 60 s recording with an automatic zoom: a frame after a seek
+// (to a time seen before, and to a new time right after an edit), and a
+// frame while playing.
 
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
+#include <optional>
 
 #include "fixtures/recording_folder.hpp"
 #include "media/reader.hpp"
@@ -13,6 +18,8 @@
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
 #include "session/edit_session.hpp"
+#include "session/session_queries.hpp"
+#include "session/frame_motion.hpp"
 #include "session/frame_scene.hpp"
 #include "session/package_create.hpp"
 #include "session/package_preview.hpp"
@@ -41,20 +48,24 @@ const render::Gpu& bench_gpu() {
   return gpu;
 }
 
-// A package around a copy of the shared generated recording.
+// A package made by package creation in the temporary folder `folder` around
+// a copy of the shared generated recording of `spec`.
+fs::path made_package(const kr::test::RecordingSpec& spec, const char* folder, bool auto_zoom) {
+  auto shared = kr::test::shared_recording_folder(spec);
+  if (!shared) std::abort();
+  const fs::path root = fs::temp_directory_path() / folder;
+  std::error_code ignored;
+  fs::remove_all(root, ignored);
+  const project::ImportProgress progress;
+  if (!project::copy_dir_recursive(*shared, root / "Display", progress)) std::abort();
+  auto made = session::create_package(
+      root / "Display", {.title = "Display", .projects_dir = root / "projects", .auto_zoom = auto_zoom});
+  if (!made) std::abort();
+  return made->path;
+}
+
 const fs::path& bench_package() {
-  static const fs::path package = [] {
-    auto shared = kr::test::shared_recording_folder(kSpec);
-    if (!shared) std::abort();
-    const fs::path root = fs::temp_directory_path() / "kr_session_preview_bench";
-    std::error_code ignored;
-    fs::remove_all(root, ignored);
-    const project::ImportProgress progress;
-    if (!project::copy_dir_recursive(*shared, root / "Display", progress)) std::abort();
-    auto made = session::create_package(root / "Display", {.title = "Display", .projects_dir = root / "projects"});
-    if (!made) std::abort();
-    return made->path;
-  }();
+  static const fs::path package = made_package(kSpec, "kr_session_preview_bench", false);
   return package;
 }
 
@@ -103,5 +114,91 @@ void BM_OneSessionFrame(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_OneSessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same recording without a camera but with input events, made into a
+// package with automatic zooms as the recording screen does.
+const kr::test::RecordingSpec kZoomSpec{.session_ms = {60000},
+                                        .width = 1920,
+                                        .height = 1080,
+                                        .fps = 60,
+                                        .preset = "ultrafast",
+                                        .input_events = true};
+
+const fs::path& zoom_package() {
+  static const fs::path package = made_package(kZoomSpec, "kr_session_preview_seek_bench", true);
+  return package;
+}
+
+// Times all over the recording, visited in turn: every frame is a seek.
+constexpr double kSeekTimes[] = {5000, 50000, 20000, 35000, 10000, 55000, 25000, 40000};
+
+struct SeekPreview {
+  std::optional<session::EditSession> session;
+  std::optional<render::Compositor> compositor;
+  SeekPreview() {
+    auto opened = session::open_package(zoom_package(), bench_gpu());
+    auto made = render::compositor_new(bench_gpu());
+    if (opened) session.emplace(std::move(*opened));
+    if (made) compositor.emplace(std::move(*made));
+  }
+  bool draw(double t) {
+    if (!session::render_session_frame(*session, *compositor, t, kWidth, kHeight)) return false;
+    benchmark::DoNotOptimize(render::read_back_frame(*compositor));
+    return true;
+  }
+};
+
+// A frame sought to: each time has been shown once before.
+void BM_PreviewSeek(benchmark::State& state) {
+  SeekPreview preview;
+  if (!preview.session || !preview.compositor) return state.SkipWithError("no session");
+  for (double t : kSeekTimes) preview.draw(t);
+  std::size_t next = 0;
+  for (auto _ : state)
+    if (!preview.draw(kSeekTimes[next++ % std::size(kSeekTimes)])) state.SkipWithError("no frame");
+}
+BENCHMARK(BM_PreviewSeek)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A frame sought to right after an edit: nothing of the motion before is
+// kept, and the times lie far from the start of the recording.
+void BM_PreviewSeekAfterEdit(benchmark::State& state) {
+  SeekPreview preview;
+  if (!preview.session || !preview.compositor) return state.SkipWithError("no session");
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!session::session_refresh(*preview.session)) state.SkipWithError("no refresh");
+    state.ResumeTiming();
+    if (!preview.draw(next++ % 2 ? 55000 : 50000)) state.SkipWithError("no frame");
+  }
+}
+BENCHMARK(BM_PreviewSeekAfterEdit)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The motion alone of a frame sought to right after an edit, far from the
+// start of the recording: the springs are stepped from where nothing of
+// before counts any more.
+void BM_MotionSeekAfterEdit(benchmark::State& state) {
+  SeekPreview preview;
+  if (!preview.session) return state.SkipWithError("no session");
+  session::EditSession& session = *preview.session;
+  const session::FramePoint point = session::frame_point(session, 55000);
+  for (auto _ : state) {
+    session.motion_cache = {};
+    benchmark::DoNotOptimize(session::frame_motion_at(session, 55000, point));
+  }
+}
+BENCHMARK(BM_MotionSeekAfterEdit)->Unit(benchmark::kMicrosecond);
+
+// A frame while playing at 60 frames a second.
+void BM_PreviewPlayFrame(benchmark::State& state) {
+  SeekPreview preview;
+  if (!preview.session || !preview.compositor) return state.SkipWithError("no session");
+  double t = 20000;
+  for (auto _ : state) {
+    if (!preview.draw(t)) state.SkipWithError("no frame");
+    t += 1000.0 / 60;
+  }
+}
+BENCHMARK(BM_PreviewPlayFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

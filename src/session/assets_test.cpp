@@ -1,10 +1,17 @@
 #include "session/assets.hpp"
 
+#include <algorithm>
 #include <fstream>
+#include <span>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "media/audio.hpp"
+#include "render/image.hpp"
+#include "render/lut.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -189,6 +196,58 @@ TEST(AssetRootsBuild, MissingFoldersAreDroppedAndTheArchiveFoundBelowHome) {
 
   test::ScopedEnv off("KR_NO_RUZADEVORIDI", "");
   EXPECT_FALSE(asset_roots().archive) << "set to anything, even empty";
+}
+
+// The program's own assets, as a fresh checkout has them: every list has
+// entries, among them the wallpapers the configuration names, and every
+// listed file is what it claims to be.
+TEST(ShippedAssets, ListsAreFilledAndEveryFileDecodes) {
+  test::TempFolder root;
+  test::ScopedUserFolders folders(root.path());
+  test::ScopedEnv no_folder("KR_ASSETS", std::nullopt);
+  test::ScopedEnv no_archive("KR_NO_RUZADEVORIDI", "1");
+  const AssetRoots roots = asset_roots();
+
+  const std::vector<std::string> backgrounds = list_backgrounds(roots);
+  EXPECT_GE(backgrounds.size(), 10u);
+  for (const char* named : {"Neon/dracula.jpg", "macOS/san-francisco-dark.jpg"})
+    EXPECT_NE(std::find(backgrounds.begin(), backgrounds.end(), named), backgrounds.end()) << named;
+  for (const std::string& name : backgrounds) {
+    const auto path = background_image_path(roots, name);
+    ASSERT_TRUE(path) << name;
+    auto bytes = core::read_file(*path);
+    ASSERT_TRUE(bytes) << name;
+    auto image =
+        render::decode_image_rgba(std::span(reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()));
+    ASSERT_TRUE(image) << name;
+    EXPECT_EQ(image->width, 3840u) << name;
+    EXPECT_EQ(image->height, 2160u) << name;
+  }
+
+  const std::vector<std::string> music = list_background_audio(roots);
+  EXPECT_GE(music.size(), 3u);
+  for (const std::string& name : music) {
+    const auto path = background_audio_path(roots, name);
+    ASSERT_TRUE(path) << name;
+    auto audio = media::decode_audio(*path, 8000, 1, std::nullopt);
+    ASSERT_TRUE(audio) << name << ": " << audio.error().display();
+    const double seconds = double(audio->samples->size()) / 8000;
+    EXPECT_GE(seconds, 20) << name;
+    EXPECT_LE(seconds, 40) << name;
+    const std::vector<float> peaks = media::audio_peaks(*audio, 8);
+    EXPECT_GT(*std::min_element(peaks.begin(), peaks.end()), 0.05) << name << " plays all along";
+  }
+
+  const std::vector<std::string> looks = list_luts(roots);
+  EXPECT_GE(looks.size(), 4u);
+  for (const std::string& name : looks) {
+    const auto path = lut_file_path(roots, name);
+    ASSERT_TRUE(path) << name;
+    auto table = render::load_lut_file(*path);
+    ASSERT_TRUE(table) << name << ": " << table.error().display();
+    EXPECT_EQ(table->size, 33u) << name;
+    EXPECT_NE(table->data, render::new_identity_lut(33).data) << name << " changes the colours";
+  }
 }
 
 }  // namespace

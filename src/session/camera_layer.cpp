@@ -125,15 +125,8 @@ render::Rect camera_uv(const project::CameraConfig& camera, FaceTracker& tracker
 }
 
 std::optional<render::Layer::Camera> camera_layer(EditSession& session, const CameraFrame& frame) {
-  const std::optional<Rect> target =
-      frame.visible && session.camera ? camera_target_rect(frame.placement, frame.zoomed_screen, frame.zoomed)
-                                      : std::nullopt;
-  if (!target) {
-    session.camera_springs_primed = false;
-    return std::nullopt;
-  }
-  const Rect units =
-      camera_spring_rect(session.camera_springs, session.camera_springs_primed, *target, frame.step_ms, frame.reset);
+  if (!frame.box || !session.camera) return std::nullopt;
+  const Rect& units = *frame.box;
   const render::Rect rect{units.x * frame.k, units.y * frame.k, units.width * frame.k, units.height * frame.k};
 
   const project::Config& config = session.package.project.config;

@@ -75,20 +75,22 @@ render::Rect camera_uv(const project::CameraConfig& camera, FaceTracker& tracker
 // What one frame tells the camera layer.
 struct CameraFrame {
   CameraPlacement placement;
-  bool visible = false;          // a camera source, not hidden, not "screen-only"
-  project::Rect zoomed_screen;   // the screen's viewport, layout units
-  bool zoomed = false;           // a zoom holds (or is about to)
+  // Where the camera's springs put its box, layout units; none when the
+  // camera is not shown.
+  std::optional<project::Rect> box;
   double k = 1;
   double source_ms = 0;
+  // The output time since the previous frame built, and whether that frame
+  // was too far away to continue from: the face tracker follows the
+  // pictures it was shown.
   double step_ms = 0;
   bool reset = false;
   std::optional<render::LayerShadow> shadow;  // the screen's
 };
 
-// The camera layer of a frame, or none when the camera is not visible (the
-// springs are then unprimed, so the camera snaps into place when it comes
-// back). Uses the session's camera springs, LUT cache, face tracker and the
-// camera source's current texture (the last one after a failed decode).
+// The camera layer of a frame, or none without a box. Uses the session's
+// LUT cache, face tracker and the camera source's current texture (the last
+// one after a failed decode).
 std::optional<render::Layer::Camera> camera_layer(EditSession& session, const CameraFrame& frame);
 
 // Decodes the camera at `source_ms` with the screen's decode size and rate.

@@ -186,9 +186,8 @@ class CameraLayerTest : public ::testing::Test {
 
   CameraFrame frame(CameraPlacement placement) const {
     CameraFrame f;
+    f.box = camera_target_rect(placement, frame_layout().screen, false);
     f.placement = std::move(placement);
-    f.visible = true;
-    f.zoomed_screen = frame_layout().screen;
     f.k = 1.08;
     f.source_ms = 1000;
     f.shadow = render::LayerShadow{{0, 0, 0, 1}, {0, 4}, 10, 0.5f, 0};
@@ -210,7 +209,6 @@ TEST_F(CameraLayerTest, ABubbleInPixelsWithItsShadowGradeAndCrop) {
   EXPECT_FALSE(layer->grade) << "the default grade is neutral";
   EXPECT_EQ(layer->texture, session_.camera->texture);
   EXPECT_EQ(layer->uv, render::kFullTexture) << "a square placeholder in a square box";
-  EXPECT_TRUE(session_.camera_springs_primed);
 
   session_.package.project.config.camera.grain = 0.4;
   session_.package.project.config.camera.mirror = true;
@@ -228,9 +226,8 @@ TEST_F(CameraLayerTest, ABubbleInPixelsWithItsShadowGradeAndCrop) {
   EXPECT_NEAR(layer->uv.h, 0.5, 1e-9);
 
   CameraFrame hidden = frame(floating(1));
-  hidden.visible = false;
+  hidden.box.reset();
   EXPECT_FALSE(camera_layer(session_, hidden));
-  EXPECT_FALSE(session_.camera_springs_primed);
 }
 
 TEST_F(CameraLayerTest, AFullScreenCameraHasNoCornersOrShadow) {

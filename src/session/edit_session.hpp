@@ -33,6 +33,7 @@
 #include "session/assets.hpp"
 #include "session/caption_layers.hpp"
 #include "session/face_tracker.hpp"
+#include "session/frame_motion.hpp"
 #include "session/media_source.hpp"
 #include "session/motion_state.hpp"
 #include "session/output_layout.hpp"
@@ -45,13 +46,14 @@
 namespace kr::session {
 
 // What the frame scene keeps from one frame to the next to tell a
-// continuation from a jump. Empty when a package opens.
+// continuation from a jump (for the camera's face tracking, which follows the
+// pictures it was shown). Empty when a package opens.
 struct FrameState {
   // The screen part the previous frame showed.
   std::optional<std::size_t> previous_screen_part;
   // The output time of the previous frame built from the screen. Cleared by
   // every refresh, relocation and raw frame lookup, so that the next frame
-  // counts as a jump and its springs snap.
+  // counts as a jump.
   std::optional<double> previous_time_ms;
   // Where the last frame drew the screen (output pixels); the editor's
   // canvas hit-tests against it.
@@ -130,14 +132,18 @@ struct EditSession {
 
   // Motion and per-frame state of the frame scene.
 
-  // `MotionState`'s two halves, replaced whole by every refresh.
+  // `MotionState`'s two halves, replaced whole by every refresh. After a
+  // frame their springs stand where that frame had them.
   engine::ZoomPlan zoom_motion;
   engine::CursorMotion cursor_motion;
   // The camera rectangle's springs with `screenMovementSpring`'s parameters.
   CameraSprings camera_springs;
-  // False at opening and after every refresh: the next frame puts the
-  // springs on their targets instead of stepping them, and sets it.
+  // False at opening and after every refresh; set while the camera's box is
+  // shown.
   bool camera_springs_primed = false;
+  // The motion kept at points of output time (`frame_motion_at`); stale once
+  // `revision` changes.
+  MotionCache motion_cache;
   FaceTracker face_tracker;
   FrameState frame_state;
 

@@ -151,9 +151,7 @@ TEST(EffectsFrame, AZoomedFrameWithMasksClicksCameraAndCursor) {
 
   CameraFrame camera_frame;
   camera_frame.placement = placement;
-  camera_frame.visible = true;
-  camera_frame.zoomed_screen = viewport;
-  camera_frame.zoomed = zoom_active(plan, u);
+  camera_frame.box = camera_target_rect(placement, viewport, zoom_active(plan, u));
   camera_frame.k = kK;
   camera_frame.source_ms = u;
   camera_frame.reset = true;

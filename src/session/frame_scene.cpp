@@ -13,6 +13,7 @@
 #include "session/caption_layers.hpp"
 #include "session/cursor_layers.hpp"
 #include "session/frame_background.hpp"
+#include "session/frame_motion.hpp"
 #include "session/mask_layers.hpp"
 #include "session/screen_layers.hpp"
 #include "session/session_queries.hpp"
@@ -31,8 +32,10 @@ double clamp_to_video(const engine::SegmentList& segments, double t) {
   return t > 0 ? std::min(t, end) : 0;
 }
 
-// What tells this frame from the previous one: the source-time step the
-// springs advance by, and whether they snap instead.
+// What tells this frame from the previous one: the source-time step since
+// it, and whether it was too far away to continue from. Only the camera's
+// face tracking uses it, since it follows the pictures it was shown; the
+// springs' motion depends on the time alone (frame_motion.hpp).
 struct FrameStep {
   double step_ms = 0;
   bool reset = true;
@@ -149,38 +152,26 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
     slice = &first_scene.slices[segments[*segment].slice_index];
   if (segment && segments[*segment].held && slice) return card_frame(session, *slice, tc, width, height);
 
-  // The source time shown, its screen part and the step from the
-  // previous frame.
-  const double u = frame_source_time(session, tc);
-  const std::size_t part_index = screen_part_index_at(session.output_layout.parts, u);
-  const ScreenPart& part = session.output_layout.parts[part_index];
-  const FrameStep step = frame_step(session.frame_state, segments, segment, tc, part_index);
-
-  // The camera layout at u and where it puts screen and camera.
-  const project::LayoutConfig layout = camera_layout_params(config.defaultLayout, first_scene.layouts, u);
-  const bool camera_visible = session.camera && !config.camera.hide && layout.type != "screen-only";
-  const CameraPlacement placement = camera_layout_placement(layout, part.layout, config.camera.aspectRatio);
-  const bool screen_drawn = !camera_visible || placement.screen_visible;
+  // The source time shown, its screen part, where the camera layout puts
+  // screen and camera, and the step from the previous frame.
+  const FramePoint point = frame_point(session, tc);
+  const double u = point.source_ms;
+  const ScreenPart& part = session.output_layout.parts[point.screen_part];
+  const CameraPlacement& placement = point.placement;
+  const bool screen_drawn = !point.camera_visible || placement.screen_visible;
+  const FrameStep step = frame_step(session.frame_state, segments, segment, tc, point.screen_part);
 
   // The pictures: the screen must decode, the camera may fail.
   session.screen.width_limit = session.preview_width;
   session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
   KR_TRY(source_frame_at(session.screen, session.gpu, u));
-  if (camera_visible) decode_camera_frame(session, u);
+  if (point.camera_visible) decode_camera_frame(session, u);
 
-  // The slice's cursor flags, the cursor and the zoomed view.
-  const bool slice_hides_cursor = slice && slice->hideCursor;
-  set_cursor_spring_parameters(session.cursor_motion, config.animations.mouseMovementSpring,
-                               slice && slice->disableSmoothMouseMovement);
-  if (step.reset) reset_cursor_motion(session.cursor_motion, session.input_timeline, u);
-  const std::optional<engine::CursorState> cursor =
-      engine::cursor_state_at(session.cursor_motion, session.input_timeline, u, step.step_ms,
-                              config.cursor.rotateOnXMovementRatio, config.cursor.baseRotation,
-                              config.cursor.rotationMode == "velocity");
+  // The cursor, the zoomed view and the camera's box at this time.
+  const FrameMotion motion = frame_motion_at(session, tc, point);
+  const std::optional<engine::CursorState>& cursor = motion.cursor;
+  const Rect& viewport = motion.viewport;
   const project::Size bounds{session.sources.capture_rect.width, session.sources.capture_rect.height};
-  const InputMapping rest_mapping{bounds, part.uv, {}};
-  const project::Point rest = cursor ? rest_mapping.fraction(cursor->x, cursor->y) : project::Point{0.5, 0.5};
-  const Rect viewport = frame_zoom_viewport(session.zoom_motion, placement, u, rest, step.step_ms, step.reset);
   const Rect viewport_pixels{viewport.x * k, viewport.y * k, viewport.width * k, viewport.height * k};
   const double zoom_factor = screen_zoom_factor(viewport.width, placement.screen_placement.screen.width);
 
@@ -215,9 +206,7 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
 
   CameraFrame camera;
   camera.placement = placement;
-  camera.visible = camera_visible;
-  camera.zoomed_screen = viewport;
-  camera.zoomed = zoom_active(session.zoom_motion, u);
+  camera.box = motion.camera;
   camera.k = k;
   camera.source_ms = u;
   camera.step_ms = step.step_ms;
@@ -225,7 +214,7 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   camera.shadow = frame_shadow(config.styles.shadow, k);
   if (auto layer = camera_layer(session, camera)) scene.layers.emplace_back(std::move(*layer));
 
-  const CursorVisibility visibility{screen_drawn, slice_hides_cursor, cursor.has_value()};
+  const CursorVisibility visibility{screen_drawn, slice && slice->hideCursor, cursor.has_value()};
   if (!cursor_hidden(config.cursor, session.input_timeline, u, visibility)) {
     const std::string type = cursor_type_at(config.cursor, session.input_timeline, u);
     if (const auto sprite = cursor_sprite(session.cursor_textures, session.recorded_cursors, session.gpu,

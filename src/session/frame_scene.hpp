@@ -5,11 +5,11 @@
 // (`render_session_frame`), with the held frame a slice transition fades
 // out of.
 //
-// Frames are expected in increasing time: the session carries springs,
-// decoders and caches from one frame to the next, and a frame that jumps
-// (500 ms or more, backwards, across a card or into another screen part)
-// snaps its springs instead of gliding. One thread at a time uses a session
-// and its compositor.
+// A frame depends on its time alone, however it is reached: the springs of
+// the zoomed view, the cursor and the camera box are stepped from where
+// their motion starts (frame_motion.hpp). Decoders and caches carry over from
+// one frame to the next, so frames in increasing time are the cheapest. One
+// thread at a time uses a session and its compositor.
 
 #include <cstddef>
 #include <cstdint>

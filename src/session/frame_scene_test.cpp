@@ -1,7 +1,7 @@
 // The frame scene on real packages around a generated recording: the order
-// of the layer groups, title cards, when springs glide or snap, the source
-// time asked of the screen, the full-screen camera, the held frame of a
-// transition and what a decoding failure does.
+// of the layer groups, title cards, the source time asked of the screen, the
+// full-screen camera, the held frame of a transition and what a decoding
+// failure does.
 
 #include "session/frame_scene.hpp"
 
@@ -175,10 +175,11 @@ TEST(FrameScene, ACardDrawsItsBackgroundAndTrackItemsAndTheNextFrameSnaps) {
   EXPECT_FALSE(package->frame_state.previous_time_ms);
   EXPECT_FALSE(package->frame_state.screen_shown);
 
-  // 20 ms after the card the recording's springs start again where they
-  // are: the cursor motion restarts at that frame's source time.
+  // 20 ms after the card the recording's springs have started again at
+  // rest where the card ends: the cursor motion started at the next
+  // slice's first source time.
   ASSERT_TRUE(build_frame_scene(*package, 1520, kW, kH));
-  EXPECT_DOUBLE_EQ(package->cursor_motion.start_ms, 1020);
+  EXPECT_DOUBLE_EQ(package->cursor_motion.start_ms, 1000);
 
   // A card colour that does not read gives the project's background.
   package->package.project.scenes.front().slices[1].krCard->background = "not a colour";
@@ -186,52 +187,6 @@ TEST(FrameScene, ACardDrawsItsBackgroundAndTrackItemsAndTheNextFrameSnaps) {
   ASSERT_TRUE(plain);
   EXPECT_EQ(plain->background.kind.index(), frame_background(*package).kind.index());
   EXPECT_FALSE(std::holds_alternative<render::FrameBackground::Color>(plain->background.kind));
-}
-
-TEST(FrameScene, SpringsGlideBetweenCloseFramesAndSnapAfterJumps) {
-  // Output 0..2000 plays 0..2000, 2000..3000 continues seamlessly with
-  // 2000..3000, 3000..3500 jumps to 3500..4000.
-  OpenedPackage package(project_of({video_slice("a", 0, 2000), video_slice("b", 2000, 3000),
-                                    video_slice("c", 3500, 4000)}));
-  ASSERT_TRUE(package.session);
-  FakeDecoders decoders;
-  package->screen.open_reader = decoders.factory();
-  package->package.project.config.animations.mouseMovementSpring = project::Spring{170, 26, 1, true, 0.002};
-  const std::vector<ScreenPart> one_part = package->output_layout.parts;
-  std::vector<ScreenPart> two_parts = one_part;
-  two_parts.push_back(one_part.front());
-  two_parts.back().start_ms = 1000;
-
-  struct Case {
-    const char* what;
-    double first, second;
-    bool glides;
-    bool two_parts = false;
-  };
-  const Case cases[] = {
-      {"499 ms apart", 100, 599, true},
-      {"500 ms apart", 100, 600, false},
-      {"a step backwards", 600, 500, false},
-      {"a seamless join", 1990, 2005, true},
-      {"a frame on a cut", 2990, 3000, false},
-      {"the first frame past a cut", 2990, 3005, false},
-      {"the second frame past a cut", 3005, 3020, true},
-      {"a change of screen part", 900, 1100, false, true},
-      {"within one of two parts", 1100, 1300, true, true},
-  };
-  for (const Case& c : cases) {
-    package->frame_state = {};
-    package->output_layout.parts = c.two_parts ? two_parts : one_part;
-    ASSERT_TRUE(build_frame_scene(*package, c.first, kW, kH)) << c.what;
-    const double first_start = package->cursor_motion.start_ms;
-    ASSERT_TRUE(build_frame_scene(*package, c.second, kW, kH)) << c.what;
-    const double second_source = frame_source_time(*package, c.second);
-    if (c.glides)
-      EXPECT_EQ(package->cursor_motion.start_ms, first_start) << c.what;
-    else
-      EXPECT_EQ(package->cursor_motion.start_ms, second_source) << c.what;
-    EXPECT_EQ(package->frame_state.previous_time_ms, c.second) << c.what;
-  }
 }
 
 TEST(FrameScene, TheScreenIsAskedForTimesInsideTheSliceAndTheVideo) {
