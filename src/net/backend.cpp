@@ -24,6 +24,7 @@ constexpr std::string_view kNotConfigured = "The Kestrova backend is not configu
 constexpr std::string_view kUnreachable =
     "Could not reach the Kestrova backend. Check your internet connection and try again.";
 constexpr std::string_view kTooLarge = "the backend's reply is too large";
+constexpr std::string_view kUnreadable = "The Kestrova backend sent a reply that could not be read. Try again in a moment.";
 
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_net::backend");
@@ -82,7 +83,11 @@ Result<Json, BackendError> exchange(const BackendSettings& settings, std::string
   if (!text) return fail(transport_failure(text.error()));
   if (status >= 400) return fail(status_failure(status, *text));
   auto value = core::parse_json(*text);
-  if (!value) return fail(error(0, value.error().display()));
+  if (!value) {
+    // The reader's words ("expected value at line 1 column 1") are for the log.
+    log()->warn("backend function {}: the reply is no JSON: {}", function, value.error().display());
+    return fail(error(0, std::string(kUnreadable)));
+  }
   return std::move(*value);
 }
 

@@ -92,8 +92,10 @@ struct BackendError {
   //   other transport  "The Kestrova backend did not answer (<kind>). Try
   //                    again in a moment." (<kind> as TransportError::kind_name)
   //   reply too large  "the backend's reply is too large"
-  //   status < 400     the JSON reader's description of an unreadable body
-  //                    (an empty body included)
+  //   status < 400     "The Kestrova backend sent a reply that could not be
+  //                    read. Try again in a moment." for a body that is no
+  //                    JSON (an empty body included); the JSON reader's
+  //                    description goes to the log (warning)
   //   status >= 400    the reply's member `error` when the body is an object
   //                    holding a string there, else "server returned <status>"
   std::string message;
