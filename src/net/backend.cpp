@@ -119,8 +119,8 @@ ScopedBackendSettings::~ScopedBackendSettings() {
 
 Request backend_request(const BackendSettings& settings, std::string_view function, std::string body_text) {
   Request request = Request::post(settings.base_url + "/functions/v1/" + std::string(function), std::move(body_text));
-  request.header("apikey", settings.anon_key)
-      .header("Authorization", "Bearer " + settings.anon_key)
+  request.credential("apikey", settings.anon_key)
+      .credential("Authorization", "Bearer " + settings.anon_key)
       .header("Content-Type", "application/json");
   return request;
 }

@@ -10,10 +10,12 @@
 //   if (!answer && answer.error().status == 402) ...;   // callers that react to statuses
 //
 // The request: POST `base_url` + "/functions/v1/" + the function's name, with
-// the headers "apikey: <key>", "Authorization: Bearer <key>" and
-// "Content-Type: application/json", and the body as compact JSON (members in
-// insertion order). One exchange per call on a connection of its own, limited
-// as a whole to the caller's time limit; no retry, no cookies, no state kept.
+// the headers "apikey: <key>", "Authorization: Bearer <key>" (both
+// credentials: a redirect to another origin drops them, and gets no body)
+// and "Content-Type: application/json", and the body as compact JSON
+// (members in insertion order). One exchange per call on a connection of its
+// own, limited as a whole to the caller's time limit; no retry, no cookies,
+// no state kept.
 //
 // Guarantees:
 // - While the base address holds the placeholder "SUPABASE_PROJECT_REF" (a

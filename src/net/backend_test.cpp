@@ -121,6 +121,28 @@ TEST(Backend, TheRequestCarriesTheKeyHeadersAndACompactBodyInInsertionOrder) {
   EXPECT_EQ(requests[0].body, R"({"query":"red fox","page":2})");
 }
 
+TEST(Backend, ARedirectToAnotherHostGetsNeitherTheKeyNorTheBody) {
+  HttpsServer server({std::string(kHost), "elsewhere.test"});
+  ScopedBackendSettings settings({"https://" + std::string(kHost), std::string(kKey)});
+  server.route("POST", "/functions/v1/kept", Reply::redirect("https://elsewhere.test/catch", 307));
+  server.route("POST", "/functions/v1/moved", Reply::redirect("https://elsewhere.test/catch", 301));
+  server.route("POST", "/catch", Reply::json(R"({"caught":true})"));
+  server.route("GET", "/catch", Reply::json(R"({"caught":true})"));
+  const Json body = {{"secret", "words"}};
+
+  // The body goes nowhere else: the redirect itself is the (unreadable) reply.
+  EXPECT_EQ(backend_post_json("kept", body, 15).error(), (BackendError{0, std::string(kUnreadable)}));
+  // A GET without body may follow, without the key.
+  EXPECT_TRUE(backend_post_json("moved", body, 15));
+
+  const auto caught = server.requests_to("/catch");
+  ASSERT_EQ(caught.size(), 1u);
+  EXPECT_EQ(caught[0].method, "GET");
+  EXPECT_EQ(caught[0].body, "");
+  EXPECT_FALSE(caught[0].header("apikey"));
+  EXPECT_FALSE(caught[0].header("Authorization"));
+}
+
 TEST(Backend, CallBackendFunctionKeepsOnlyTheMessageAndNamesAMissingFunction) {
   Backend backend;
   backend.answer("unsplash", Reply::json(R"({"error":"no such function"})", 404));

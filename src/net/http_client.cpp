@@ -67,6 +67,13 @@ void remove_headers(std::vector<Header>& headers, std::initializer_list<std::str
   });
 }
 
+// Leaves out what belongs to the request's origin alone: the credential
+// headers of HTTP and those the caller marked.
+void remove_credentials(std::vector<Header>& headers) {
+  remove_headers(headers, {"Authorization", "Proxy-Authorization", "Cookie"});
+  std::erase_if(headers, [](const Header& header) { return header.credential; });
+}
+
 bool is_loopback(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
 
 // The address of one hop, checked before anything is sent.
@@ -151,6 +158,11 @@ Request Request::post(std::string url, std::string body) {
 
 Request& Request::header(std::string name, std::string value) {
   headers.push_back(Header{std::move(name), std::move(value)});
+  return *this;
+}
+
+Request& Request::credential(std::string name, std::string value) {
+  headers.push_back(Header{std::move(name), std::move(value), true});
   return *this;
 }
 
@@ -663,8 +675,13 @@ Result<Response, TransportError> Client::send(Request request) const {
     }
     auto next = resolve_url(url, *location);
     if (!next) return fail(error(TransportKind::BadUrl, "a redirect names an address that cannot be read"));
-    if (!same_origin(url, *next)) remove_headers(request.headers, {"Authorization", "Proxy-Authorization", "Cookie"});
     const bool post_to_get = (status == 301 || status == 302) && request.method == "POST";
+    const bool keeps_body = !request.body.empty() && !post_to_get && status != 303;
+    if (!same_origin(url, *next)) {
+      // A body sent to one origin is not handed to another.
+      if (keeps_body) return Response(std::move(transfer));
+      remove_credentials(request.headers);
+    }
     if (post_to_get || (status == 303 && request.method != "HEAD")) {
       request.method = "GET";
       request.body.clear();

@@ -15,8 +15,10 @@
 // - Redirects (301, 302, 303, 307, 308) are followed by the client itself, at
 //   most `max_redirects` of them; 301 to 303 turn a POST into a GET without
 //   body. A redirect to another origin (scheme, host or port) drops the
-//   request's "Authorization", "Proxy-Authorization" and "Cookie" headers, so
-//   credentials meant for one host never reach another.
+//   request's "Authorization", "Proxy-Authorization" and "Cookie" headers and
+//   every header added with `Request::credential`, so credentials meant for
+//   one host never reach another; a 307 or 308 that would send the request's
+//   body to another origin is not followed (the redirect is the answer).
 // - A body that ends before its Content-Length is never taken for the whole
 //   body: `read` fails with BodyCut after the bytes that did arrive.
 // - Every wait can be cut short by the request's cancel callback, which is
@@ -46,6 +48,9 @@ namespace kr::net {
 struct Header {
   std::string name;
   std::string value;
+  // A credential of the request's origin (an API key): dropped on a redirect
+  // to another origin. Never set on an answer's headers.
+  bool credential = false;
   friend bool operator==(const Header&, const Header&) = default;
 };
 
@@ -121,6 +126,10 @@ struct Request {
   static Request post(std::string url, std::string body);
   // Appends a header; returns the request for chaining.
   Request& header(std::string name, std::string value);
+  // Appends a header that holds a credential of the request's origin (an API
+  // key, a token): sent like any other, dropped on a redirect to another
+  // origin.
+  Request& credential(std::string name, std::string value);
 };
 
 namespace detail {

@@ -210,8 +210,11 @@ TEST(HttpClient, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
   EXPECT_EQ(read_all(*kept), "form");
 
   for (const char* path : {"/away", "/near"}) {
-    auto response = client.send(
-        Request::get(server.url(path)).header("Cookie", "session=1").header("Authorization", "Bearer t"));
+    auto response = client.send(Request::get(server.url(path))
+                                    .header("Cookie", "session=1")
+                                    .header("Authorization", "Bearer t")
+                                    .credential("apikey", "key")
+                                    .header("X-Plain", "kept"));
     ASSERT_TRUE(response) << path;
   }
   const auto landings = server.requests_to("/landing");
@@ -223,9 +226,42 @@ TEST(HttpClient, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
   EXPECT_EQ(landings[2].host, "second.test");
   EXPECT_FALSE(landings[2].header("Cookie"));
   EXPECT_FALSE(landings[2].header("Authorization"));
+  EXPECT_FALSE(landings[2].header("apikey"));
+  EXPECT_EQ(landings[2].header("X-Plain"), "kept");
   EXPECT_EQ(landings[3].host, "first.test");
   EXPECT_EQ(landings[3].header("Cookie"), "session=1");
   EXPECT_EQ(landings[3].header("Authorization"), "Bearer t");
+  EXPECT_EQ(landings[3].header("apikey"), "key");
+}
+
+TEST(HttpClient, ARequestBodyIsNotSentOnToAnotherOrigin) {
+  HttpsServer server({"first.test", "second.test"});
+  for (const int status : {307, 308}) {
+    server.route("POST", "/keep" + std::to_string(status),
+                 Reply::redirect("https://second.test/landing", status));
+  }
+  server.route("POST", "/found", Reply::redirect("https://second.test/landing", 302));
+  server.route("POST", "/landing", [](const RecordedRequest& r) { return Reply::bytes(r.body); });
+  server.route("GET", "/landing", Reply::bytes("got"));
+  Client client;
+
+  for (const int status : {307, 308}) {
+    auto answer = client.send(Request::post(server.url("/keep" + std::to_string(status)), "secret form")
+                                  .credential("apikey", "key"));
+    ASSERT_TRUE(answer) << answer.error().display();
+    EXPECT_EQ(answer->status(), status);
+    EXPECT_EQ(answer->header("Location"), "https://second.test/landing");
+  }
+  // A 302 turns the POST into a GET without body, which may go elsewhere.
+  auto get = client.send(Request::post(server.url("/found"), "secret form").credential("apikey", "key"));
+  ASSERT_TRUE(get);
+  EXPECT_EQ(read_all(*get), "got");
+
+  const auto landings = server.requests_to("/landing");
+  ASSERT_EQ(landings.size(), 1u);
+  EXPECT_EQ(landings[0].method, "GET");
+  EXPECT_EQ(landings[0].body, "");
+  EXPECT_FALSE(landings[0].header("apikey"));
 }
 
 TEST(HttpClient, TransportFailuresHaveTheirKinds) {
