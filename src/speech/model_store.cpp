@@ -129,6 +129,16 @@ bool present_file_intact(const fs::path& file, std::string_view sha256) {
   return matched;
 }
 
+// A new, empty `part`. A stale one (left by an interrupted download, or a
+// link planted there) is removed first, and the new file is created
+// exclusively without following a link, so nothing the name pointed at is
+// ever written.
+Result<core::FileDescriptor, std::error_code> create_part_file(const fs::path& part) {
+  std::error_code ignored;
+  fs::remove(part, ignored);
+  return core::FileDescriptor::open(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+}
+
 // Streams the answer of one source into `part` while hashing it, at most
 // `max_bytes` of it: the digest (lower-case hexadecimal) of what arrived, or
 // why this source failed.
@@ -146,7 +156,7 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
   const std::optional<std::uint64_t> announced = response->content_length();
   response->limit_body(max_bytes);
 
-  auto file = core::FileDescriptor::open(part, O_WRONLY | O_CREAT | O_TRUNC);
+  auto file = create_part_file(part);
   if (!file) return fail("creating " + core::path_display(part) + ": " + file.error().message());
   const auto write_failure = [&](const std::error_code& error) {
     return "writing " + core::path_display(part) + ": " + error.message();

@@ -25,6 +25,8 @@
 //   `low_speed_period` (60 s), when it sends more than the file's listed
 //   size, or at once when the cancel flag is set (it is looked at while
 //   waiting on the network, at least every 50 ms).
+// - "<name>.part" is made anew for each source (a file or link already there
+//   is removed, never written through).
 // - Every operation blocks the calling thread: call them on worker threads.
 //   Progress is reported on that thread, at most once per MiB received plus
 //   once at the end of each file.

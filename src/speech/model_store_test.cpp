@@ -259,6 +259,27 @@ TEST_F(ModelStore, StalledDrippingAndEndlessSourcesFailWithinTheirLimits) {
   }
 }
 
+TEST_F(ModelStore, ALinkPlantedAsThePartFileIsNotFollowed) {
+  const std::string body = pattern(3000, 9);
+  server.route("GET", "/models-v1/f.bin", Reply::bytes(body));
+  const fs::path victim = temp / "elsewhere" / "victim.txt";
+  const fs::path absent = temp / "elsewhere" / "absent.txt";
+  test::write_text(victim, "the victim's own words");
+  for (const fs::path& pointed : {victim, absent}) {
+    SCOPED_TRACE(pointed.string());
+    const fs::path target = temp / "f.bin";
+    fs::remove(target);
+    fs::create_symlink(pointed, model_part_path(target));
+    ASSERT_TRUE(download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, target, core::sha256_hex(body),
+                                    kListedSize, cancel, {}));
+    EXPECT_EQ(test::read_text(target), body);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(model_part_path(target))));
+    EXPECT_EQ(test::read_text(victim), "the victim's own words");
+    EXPECT_FALSE(fs::exists(absent));
+  }
+}
+
 TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
   const std::string body = pattern(2000, 7);
   server.route("GET", "/models-v1/f.bin", Reply::bytes(body));
