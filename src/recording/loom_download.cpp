@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 
 #include "core/log.hpp"
@@ -25,6 +26,7 @@ constexpr double kFilesShare = 0.95;
 
 constexpr std::string_view kStoppedBeforeEnd = "The download from Loom stopped before the end. Try again.";
 constexpr std::string_view kEmptyPlaylist = "Loom's playlist for this video is empty.";
+constexpr std::string_view kRefusedPlaylist = "Loom's playlist for this video could not be read.";
 
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_recording::loom");
@@ -125,8 +127,8 @@ Result<void, RecordingError> fetch_part(const net::Client& client, const Playlis
   return {};
 }
 
-Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, const std::filesystem::path& work,
-                                       const std::filesystem::path& output) {
+Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, const std::vector<PlaylistFile>& files,
+                                       const std::filesystem::path& work, const std::filesystem::path& output) {
   KR_TRY_ASSIGN(const std::filesystem::path program, ffmpeg_path());
   std::error_code error;
   std::filesystem::path absolute_program = std::filesystem::absolute(program, error);
@@ -135,7 +137,7 @@ Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, c
   if (error) return fail(RecordingError::io(output, error));
 
   platform::Command command(absolute_program);
-  command.args = loom_remux_arguments(inputs, absolute_output);
+  command.args = loom_remux_arguments(inputs, files, absolute_output);
   command.working_dir = work;
   command.no_console_window = true;
   auto finished = platform::run_to_completion(std::move(command));
@@ -225,7 +227,12 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
     } else {
       KR_TRY_ASSIGN(text, loom_fetch_text(client, playlist_url, cookie_for(playlist_url)));
     }
-    LocalizedPlaylist local = localize_media_playlist(text, playlist_url, prefix);
+    auto localized = localize_media_playlist(text, playlist_url, prefix);
+    if (!localized) {
+      log()->warn("[Loom] refused the playlist {}: {}", net::url_for_log(playlist_url), localized.error());
+      return fail(RecordingError::capture(std::string(kRefusedPlaylist)));
+    }
+    LocalizedPlaylist local = std::move(*localized);
     const std::string name = std::string(prefix) + ".m3u8";
     const std::filesystem::path path = work / name;
     auto out = OutputFile::create(path);
@@ -246,7 +253,7 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
     KR_TRY(fetch_part(client, files[i], work / files[i].local_name, cookie_for(files[i].url), cancel, buffer));
     if (progress) progress(static_cast<double>(i + 1) * kFilesShare / static_cast<double>(files.size()));
   }
-  KR_TRY(run_remux(inputs, work, output));
+  KR_TRY(run_remux(inputs, files, work, output));
   log()->info("[Loom] remuxed into one video");
   return {};
 }
@@ -258,12 +265,18 @@ std::filesystem::path loom_work_folder(const std::filesystem::path& output) {
 }
 
 std::vector<std::string> loom_remux_arguments(const std::vector<std::string>& inputs,
+                                              const std::vector<PlaylistFile>& files,
                                               const std::filesystem::path& output) {
+  // The rewritten playlists name the fetched files only; should anything
+  // else still reach ffmpeg, it may not fetch an address nor open a file of
+  // another kind than those.
+  std::set<std::string> extensions;
+  for (const auto& file : files) extensions.insert(file.local_name.substr(file.local_name.rfind('.') + 1));
+  std::string allowed;
+  for (const auto& extension : extensions) allowed += (allowed.empty() ? "" : ",") + extension;
   std::vector<std::string> args = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error"};
   for (const auto& input : inputs) {
-    // The rewritten playlists name local files only; a tag the rewrite does
-    // not know may still name an address, which ffmpeg must not fetch.
-    args.insert(args.end(), {"-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL", "-i", input});
+    args.insert(args.end(), {"-protocol_whitelist", "file,crypto", "-allowed_extensions", allowed, "-i", input});
   }
   args.insert(args.end(), {"-map", "0:v:0", "-map", inputs.size() > 1 ? "1:a:0" : "0:a:0?", "-c", "copy", "-bsf:a",
                            "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart", output.string()});

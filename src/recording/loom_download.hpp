@@ -22,6 +22,7 @@
 
 #include "core/result.hpp"
 #include "net/http_client.hpp"
+#include "recording/hls_playlist.hpp"
 #include "recording/recording_error.hpp"
 
 namespace kr::recording {
@@ -44,9 +45,12 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
 // every request to `url`'s own host, and to no other host. The work folder is
 // removed at the end whatever the outcome (and a stale one before the start).
 // Capture errors besides those of the direct download: "Loom's playlist for
-// this video is empty."; "Loom refused part of the video (<status>). Try
+// this video is empty."; "Loom's playlist for this video could not be
+// read." for a media playlist that `localize_media_playlist` refuses (its
+// reason goes to the log); "Loom refused part of the video (<status>). Try
 // again in a moment."; "Could not put the Loom video together: <ffmpeg's
 // last error line>". FfmpegNotFound; Io for the work folder and its files.
+// ffmpeg reads only the local playlists and the files fetched beside them.
 Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
                                                      const LoomProgress& progress, const std::atomic<bool>& cancel);
 
@@ -66,9 +70,12 @@ std::filesystem::path loom_work_folder(const std::filesystem::path& output);
 Result<std::string, RecordingError> loom_fetch_text(const net::Client& client, std::string_view url,
                                                     const std::optional<std::string>& cookie);
 // ffmpeg's arguments for the local playlists `inputs` (names in the work
-// folder: the video's, then the audio's if any) and the absolute `output`.
-// The inputs may read local files only ("-protocol_whitelist file,crypto").
+// folder: the video's, then the audio's if any), the `files` they name and
+// the absolute `output`. The inputs may read local files only
+// ("-protocol_whitelist file,crypto") and only files with the extensions of
+// `files` ("-allowed_extensions", sorted, each once).
 std::vector<std::string> loom_remux_arguments(const std::vector<std::string>& inputs,
+                                              const std::vector<PlaylistFile>& files,
                                               const std::filesystem::path& output);
 // The last line of an error output (its final line ending not counting as
 // an empty line), or "ffmpeg failed" when the output is empty.

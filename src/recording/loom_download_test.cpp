@@ -286,6 +286,36 @@ TEST_F(LoomDownload, HlsFailuresRemoveTheWorkFolder) {
   }
 }
 
+// Playlists that would have ffmpeg read a file of this computer into the
+// video: the import fails and nothing local is read.
+TEST_F(LoomDownload, HostilePlaylistsImportNothingLocal) {
+  const fs::path local = HlsPresentation::get().folder() / "hi";
+  server_.serve_folder("/hls", HlsPresentation::get().folder());
+  // A map tag naming a second URI, which ffmpeg would take.
+  server_.route("GET", "/hls/hi/twice.m3u8",
+                Reply::text("#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n"
+                            "#EXT-X-MAP:URI=\"init.mp4\",URI=\"file://" + (local / "init.mp4").string() + "\"\n"
+                            "#EXTINF:1,\nseg0.m4s\n#EXTINF:1,\nseg1.m4s\n#EXT-X-ENDLIST\n"));
+  // A variant that is a master playlist itself: its variant, fetched as a
+  // file, would be read by ffmpeg as a playlist naming local files.
+  server_.route("GET", "/hls/outer.m3u8", Reply::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\ninner.m3u8\n"));
+  server_.route("GET", "/hls/inner.m3u8", Reply::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlocal.m3u8\n"));
+  server_.route("GET", "/hls/local.m3u8",
+                Reply::text("#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n#EXT-X-MAP:URI=\"file://" +
+                            (local / "init.mp4").string() + "\"\n#EXTINF:1,\nfile://" + (local / "seg0.m4s").string() +
+                            "\n#EXT-X-ENDLIST\n"));
+
+  for (const std::string name : {"hi/twice.m3u8", "outer.m3u8"}) {
+    SCOPED_TRACE(name);
+    auto done = loom_download_and_remux("https://cdn.loom.com/hls/" + name, output(), nullptr, cancel_);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().display(), "capture: Loom's playlist for this video could not be read.");
+    EXPECT_FALSE(fs::exists(output()));
+    EXPECT_FALSE(fs::exists(work()));
+  }
+  EXPECT_TRUE(server_.requests_to("/hls/local.m3u8").empty());
+}
+
 TEST_F(LoomDownload, CancelWhileSegmentsArriveStopsBeforeTheNextFile) {
   std::string text = "#EXTM3U\n";
   for (int i = 0; i < 5; ++i) {
@@ -312,13 +342,19 @@ TEST_F(LoomDownload, CancelWhileSegmentsArriveStopsBeforeTheNextFile) {
 TEST(LoomDownloadSteps, WorkFolderAndRemuxArguments) {
   EXPECT_EQ(loom_work_folder("/v/Team sync.mp4.part"), fs::path("/v/Team sync.mp4.parts"));
   EXPECT_EQ(loom_work_folder("/v/noextension"), fs::path("/v/noextension.parts"));
+  const std::vector<PlaylistFile> files = {
+      {"https://cdn.test/init.mp4", "v0.mp4"}, {"https://cdn.test/s0.m4s", "v1.m4s"},
+      {"https://cdn.test/s1.m4s", "v2.m4s"},   {"https://cdn.test/key", "v3.bin"},
+      {"https://cdn.test/a0.ts", "a0.ts"},
+  };
   const std::vector<std::string> two = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                        "-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL", "-i",
-                                        "v.m3u8", "-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL",
-                                        "-i", "a.m3u8", "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-bsf:a",
-                                        "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart", "/out/v.mp4.part"};
-  EXPECT_EQ(loom_remux_arguments({"v.m3u8", "a.m3u8"}, "/out/v.mp4.part"), two);
-  const auto one = loom_remux_arguments({"v.m3u8"}, "/out/v.mp4.part");
+                                        "-protocol_whitelist", "file,crypto", "-allowed_extensions", "bin,m4s,mp4,ts",
+                                        "-i", "v.m3u8", "-protocol_whitelist", "file,crypto", "-allowed_extensions",
+                                        "bin,m4s,mp4,ts", "-i", "a.m3u8", "-map", "0:v:0", "-map", "1:a:0", "-c",
+                                        "copy", "-bsf:a", "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart",
+                                        "/out/v.mp4.part"};
+  EXPECT_EQ(loom_remux_arguments({"v.m3u8", "a.m3u8"}, files, "/out/v.mp4.part"), two);
+  const auto one = loom_remux_arguments({"v.m3u8"}, files, "/out/v.mp4.part");
   EXPECT_EQ(std::count(one.begin(), one.end(), "-i"), 1);
   EXPECT_NE(std::find(one.begin(), one.end(), "0:a:0?"), one.end());
 }
