@@ -7,6 +7,7 @@
 #include <set>
 #include <system_error>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
@@ -38,6 +39,19 @@ RecordingError cancelled() { return RecordingError::capture("cancelled"); }
 RecordingError refused(std::string_view what, int status) {
   return RecordingError::capture("Loom refused " + std::string(what) + " (" + std::to_string(status) +
                                  "). Try again in a moment.");
+}
+
+RecordingError too_large(std::uint64_t limit) {
+  return RecordingError::capture("The Loom video is larger than " + core::size_limit_text(limit) +
+                                 ", the most Kestrova imports.");
+}
+
+// The requests of a download: the service's settings, and a floor under the
+// speed, since a video has no time limit as a whole.
+net::ClientSettings download_client_settings(const LoomSettings& settings) {
+  net::ClientSettings client = loom_client_settings();
+  client.low_speed = net::download_low_speed(settings.low_speed_period);
+  return client;
 }
 
 // A file written from the start, replacing what was there.
@@ -75,6 +89,12 @@ RecordingError read_failure(const net::TransportError& error) {
   return could_not_reach_loom(error.detail.empty() ? error.kind_name() : std::string_view(error.detail));
 }
 
+// The same for the video's own bytes, which may not go past `limit`.
+RecordingError video_read_failure(const net::TransportError& error, std::uint64_t limit) {
+  if (error.kind == net::TransportKind::BodyTooLarge) return too_large(limit);
+  return read_failure(error);
+}
+
 net::Request download_request(std::string_view url, const std::optional<std::string>& cookie,
                               const std::atomic<bool>& cancel) {
   net::Request request = net::Request::get(std::string(url));
@@ -99,24 +119,35 @@ class RemovedAtEnd {
   std::filesystem::path folder_;
 };
 
-// Fetches one file of an HLS presentation into `path`.
+// The bytes an import may still take: the video's limit less what its files
+// took so far.
+struct ByteBudget {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+  std::uint64_t left() const { return limit - used; }
+};
+
+// Fetches one file of an HLS presentation into `path`, within `budget`.
 Result<void, RecordingError> fetch_part(const net::Client& client, const PlaylistFile& file,
                                         const std::filesystem::path& path, const std::optional<std::string>& cookie,
-                                        const std::atomic<bool>& cancel, std::vector<std::byte>& buffer) {
+                                        const std::atomic<bool>& cancel, std::vector<std::byte>& buffer,
+                                        ByteBudget& budget) {
   auto response = client.send(download_request(file.url, cookie, cancel));
   if (!response) return fail(request_failure(response.error()));
   if (response->status() >= 400) return fail(refused("part of the video", response->status()));
+  response->limit_body(budget.left());
   auto out = OutputFile::create(path);
   if (!out) return fail(RecordingError::io(path, out.error()));
   std::uint64_t total = 0;
   while (true) {
     auto count = response->read(buffer);
-    if (!count) return fail(read_failure(count.error()));
+    if (!count) return fail(video_read_failure(count.error(), budget.limit));
     if (*count == 0) break;
     if (auto written = out->write(std::span(buffer).first(*count)); !written) {
       return fail(could_not_reach_loom(written.error().message()));
     }
     total += *count;
+    budget.used += *count;
   }
   if (auto closed = out->close(); !closed) return fail(could_not_reach_loom(closed.error().message()));
   // A segment shorter than its announced length would make a shorter video
@@ -153,13 +184,15 @@ Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, c
 }  // namespace
 
 Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
-                                                const LoomProgress& progress, const std::atomic<bool>& cancel) {
+                                                const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                const LoomSettings& settings) {
   log()->info("[Loom] downloading {}", net::url_for_log(url));
-  const net::Client client(loom_client_settings());
+  const net::Client client(download_client_settings(settings));
   auto response = client.send(download_request(url, std::nullopt, cancel));
   if (!response) return fail(request_failure(response.error()));
   if (response->status() >= 400) return fail(refused("the download", response->status()));
   const std::uint64_t length = response->content_length().value_or(0);
+  response->limit_body(settings.max_video_bytes);
 
   auto out = OutputFile::create(output);
   if (!out) return fail(RecordingError::io(output, out.error()));
@@ -168,7 +201,7 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
   while (true) {
     if (cancel.load(std::memory_order_relaxed)) return fail(cancelled());
     auto count = response->read(buffer);
-    if (!count) return fail(read_failure(count.error()));
+    if (!count) return fail(video_read_failure(count.error(), settings.max_video_bytes));
     if (*count == 0) break;
     if (auto written = out->write(std::span(buffer).first(*count)); !written) {
       return fail(RecordingError::io(output, written.error()));
@@ -194,9 +227,10 @@ Result<std::string, RecordingError> loom_fetch_text(const net::Client& client, s
 }
 
 Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
-                                                     const LoomProgress& progress, const std::atomic<bool>& cancel) {
+                                                     const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                     const LoomSettings& settings) {
   log()->info("[Loom] fetching the playlist {}", net::url_for_log(url));
-  const net::Client client(loom_client_settings());
+  const net::Client client(download_client_settings(settings));
   // The signing cookie is meant for the host that signed the address; a
   // playlist may name other hosts, which must not receive it.
   const std::optional<std::string> cookie = cloudfront_cookie_header(url);
@@ -248,9 +282,10 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
 
   log()->info("[Loom] fetching {} files", files.size());
   std::vector<std::byte> buffer(kSegmentBuffer);
+  ByteBudget budget{settings.max_video_bytes};
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (cancel.load(std::memory_order_relaxed)) return fail(cancelled());
-    KR_TRY(fetch_part(client, files[i], work / files[i].local_name, cookie_for(files[i].url), cancel, buffer));
+    KR_TRY(fetch_part(client, files[i], work / files[i].local_name, cookie_for(files[i].url), cancel, buffer, budget));
     if (progress) progress(static_cast<double>(i + 1) * kFilesShare / static_cast<double>(files.size()));
   }
   KR_TRY(run_remux(inputs, files, work, output));

@@ -10,7 +10,10 @@
 // when it fails: neither call removes its output on failure. Both run on the
 // caller's thread, call `progress` there, and read `cancel` between pieces
 // of the body (direct download) or between files (HLS), and while waiting on
-// a stalled connection; never during ffmpeg.
+// a stalled connection; never during ffmpeg. Both take at most the settings'
+// `max_video_bytes` in all, and fail when less than 1 KiB per second
+// arrives over `low_speed_period` ("Could not reach Loom (less than 1024
+// bytes per second arrived for 60 seconds). ...").
 
 #include <atomic>
 #include <filesystem>
@@ -23,6 +26,7 @@
 #include "core/result.hpp"
 #include "net/http_client.hpp"
 #include "recording/hls_playlist.hpp"
+#include "recording/loom_lookup.hpp"
 #include "recording/recording_error.hpp"
 
 namespace kr::recording {
@@ -35,9 +39,11 @@ using LoomProgress = std::function<void(double fraction)>;
 // Capture errors: "cancelled"; "Could not reach Loom (...)"; "Loom refused
 // the download (<status>). Try again in a moment."; "The download from Loom
 // stopped before the end. Try again." for a body shorter than its length
-// (the partial file stays). Io for the output file.
+// (the partial file stays); "The Loom video is larger than 8 GiB, the most
+// Kestrova imports." (the settings' limit). Io for the output file.
 Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
-                                                const LoomProgress& progress, const std::atomic<bool>& cancel);
+                                                const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                const LoomSettings& settings = {});
 
 // Fetches the HLS presentation at `url` into `loom_work_folder(output)` and
 // has ffmpeg copy its streams into the MP4 `output`. Progress rises to 0.95
@@ -52,7 +58,8 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
 // last error line>". FfmpegNotFound; Io for the work folder and its files.
 // ffmpeg reads only the local playlists and the files fetched beside them.
 Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
-                                                     const LoomProgress& progress, const std::atomic<bool>& cancel);
+                                                     const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                     const LoomSettings& settings = {});
 
 // A file name (without extension) from a video's title: "Loom video" for
 // none; otherwise the title without ? / \ * " ' ` < > | : and control

@@ -316,6 +316,58 @@ TEST_F(LoomDownload, HostilePlaylistsImportNothingLocal) {
   EXPECT_TRUE(server_.requests_to("/hls/local.m3u8").empty());
 }
 
+// An endless body stops at the video's limit, a dripping one at the floor
+// under the speed; neither lasts.
+TEST_F(LoomDownload, EndlessAndDrippingBodiesStopAtTheirLimits) {
+  const LoomSettings settings{.max_video_bytes = 1 << 20, .low_speed_period = std::chrono::milliseconds(400)};
+  constexpr std::uint64_t kEndless = std::uint64_t{1} << 40;
+  server_.route("GET", "/endless.mp4", Reply::generated(kEndless, "mp4", true));
+  server_.route("GET", "/announced.mp4", Reply::generated(kEndless, "mp4"));
+  server_.route("GET", "/drip.mp4", Reply::drip(400, 2, std::chrono::milliseconds(50)));
+  auto playlist = [](std::vector<std::string> segments) {
+    std::string text = "#EXTM3U\n";
+    for (const auto& segment : segments) text += "#EXTINF:1,\n" + segment + "\n";
+    return Reply::text(text + "#EXT-X-ENDLIST\n");
+  };
+  server_.route("GET", "/hls/endless.m3u8", playlist({"/endless.mp4"}));
+  server_.route("GET", "/hls/drip.m3u8", playlist({"/drip.mp4"}));
+  // Each part fits, together they do not.
+  server_.route("GET", "/part.ts", Reply::bytes(pattern(600 * 1024)));
+  server_.route("GET", "/hls/parts.m3u8", playlist({"/part.ts?1", "/part.ts?2"}));
+
+  const std::string too_large = "capture: The Loom video is larger than 1 MiB, the most Kestrova imports.";
+  const std::string too_slow =
+      "capture: Could not reach Loom (less than 1024 bytes per second arrived for 400 milliseconds). Check your "
+      "connection and try again.";
+  struct Case {
+    std::string url;
+    bool hls;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"https://cdn.loom.com/endless.mp4", false, too_large},
+      {"https://cdn.loom.com/announced.mp4", false, too_large},
+      {"https://cdn.loom.com/drip.mp4", false, too_slow},
+      {"https://cdn.loom.com/hls/endless.m3u8", true, too_large},
+      {"https://cdn.loom.com/hls/drip.m3u8", true, too_slow},
+      {"https://cdn.loom.com/hls/parts.m3u8", true, too_large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto started = std::chrono::steady_clock::now();
+    auto done = c.hls ? loom_download_and_remux(c.url, output(), nullptr, cancel_, settings)
+                      : loom_download_file(c.url, output(), nullptr, cancel_, settings);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().display(), c.expected);
+    if (fs::exists(output())) {
+      EXPECT_LE(fs::file_size(output()), std::uintmax_t{1} << 20);
+    }
+    EXPECT_FALSE(fs::exists(work()));
+    fs::remove(output());
+  }
+}
+
 TEST_F(LoomDownload, CancelWhileSegmentsArriveStopsBeforeTheNextFile) {
   std::string text = "#EXTM3U\n";
   for (int i = 0; i < 5; ++i) {
