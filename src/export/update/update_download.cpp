@@ -154,7 +154,7 @@ void run_download_stage(const std::string& version, const std::string& page, con
     updater.set_state(UpdateState::InstallFailed{version, page, outcome.error()});
     return;
   }
-  updater.store_pending_install(PendingInstall{kind, std::move(*outcome)});
+  updater.store_pending_install(PendingInstall{kind, std::move(*outcome), asset.sha256});
   updater.set_state(UpdateState::Ready{version});
 }
 

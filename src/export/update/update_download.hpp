@@ -57,7 +57,8 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
 // The download stage: `Downloading` (with the asset's size as total, and a
 // repaint request), the work folder removed with everything in it and made
 // again (mode 0700), `download_update`, then on success the
-// `PendingInstall` stored (replacing any earlier one) and `Ready`; on any
+// `PendingInstall` stored with the asset's digest (replacing any earlier
+// one) and `Ready`; on any
 // failure a warning "update to v" + version + " failed: " + reason and
 // `InstallFailed` with the version, `page` and the reason.
 void run_download_stage(const std::string& version, const std::string& page, const ReleaseAsset& asset,

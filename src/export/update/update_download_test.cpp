@@ -142,7 +142,8 @@ TEST_F(UpdateDownload, TheStageEmptiesAPrivateWorkFolderAndStoresThePendingInsta
   run_download_stage("1.0.0", "https://page", asset_for(body, body.size()), InstallKind::DebPackage,
                      recorder_.request(), settings_, *updater_);
   EXPECT_EQ(updater_->state(), UpdateState(UpdateState::Ready{"1.0.0"}));
-  EXPECT_EQ(updater_->pending_install(), (PendingInstall{InstallKind::DebPackage, folder / "kestrova_amd64.deb"}));
+  EXPECT_EQ(updater_->pending_install(),
+            (PendingInstall{InstallKind::DebPackage, folder / "kestrova_amd64.deb", core::sha256_hex(body)}));
   EXPECT_FALSE(std::filesystem::exists(folder / "old"));
   EXPECT_EQ(test::read_text(folder / "kestrova_amd64.deb"), body);
   struct stat status {};
