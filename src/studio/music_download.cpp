@@ -54,8 +54,6 @@ Result<DownloadedFile, std::string> download_with(const net::Client& client, std
 
   DownloadedFile file;
   if (auto disposition = response->header("Content-Disposition")) file.contentDisposition = std::string(*disposition);
-  const std::optional<std::uint64_t> announced = response->content_length();
-  if (announced && *announced > limit) return fail(std::string(kTooLargeMessage));
   auto body = music_detail::read_limited_body(*response, limit, progress, repaint);
   if (!body) return fail("download failed: " + body.error().display());
   if (!*body) return fail(std::string(kTooLargeMessage));
