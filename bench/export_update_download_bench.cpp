@@ -29,7 +29,7 @@ void BM_DownloadUpdate(benchmark::State& state) {
   std::filesystem::create_directories(folder);
   kr::export_::Updater updater;
   for (auto _ : state) {
-    auto done = kr::export_::download_update(asset, folder / "kestrova_amd64.deb", "1.0.0", {}, updater);
+    auto done = kr::export_::download_update(asset, folder / "kestrova_amd64.deb", "1.0.0", {}, {}, updater);
     if (!done) {
       state.SkipWithError(done.error().c_str());
       break;

@@ -54,8 +54,8 @@ bool abandoned(const std::atomic<bool>* abandon) { return abandon && abandon->lo
 net::Request agent_http_request(const AgentBackendConfig& config, std::string_view envelope,
                                 const std::atomic<bool>* abandon) {
   net::Request request = net::Request::post(config.endpoint, std::string(envelope));
-  request.header("apikey", config.api_key)
-      .header("Authorization", "Bearer " + config.api_key)
+  request.credential("apikey", config.api_key)
+      .credential("Authorization", "Bearer " + config.api_key)
       .header("Content-Type", "application/json");
   if (abandon) request.cancelled = [abandon] { return abandoned(abandon); };
   return request;

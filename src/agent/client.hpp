@@ -11,7 +11,8 @@
 //   if (!reply) show(reply.error());                // a sentence, or the server's message
 //
 // The exchange: POST `endpoint` with "apikey: <key>", "Authorization: Bearer
-// <key>" and "Content-Type: application/json", the body
+// <key>" (credentials: a redirect to another origin drops them, and gets no
+// body) and "Content-Type: application/json", the body
 // {"device": <device id>, "request": <body with "model">} as compact JSON,
 // 600 s for the whole exchange, https only. At most three tries:
 // - no answer at all (no name, no connection, a broken connection, the time

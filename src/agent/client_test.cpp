@@ -138,6 +138,30 @@ TEST(AgentRequest, UnreadableSuccessRepliesAreNotRetried) {
   EXPECT_TRUE(backend.waits->empty());
 }
 
+TEST(AgentRequest, ARedirectToAnotherHostGetsNeitherTheKeyNorTheWords) {
+  AgentBackend backend;
+  HttpsServer elsewhere({"elsewhere.test"});
+  elsewhere.route("GET", "/catch", Reply::json(R"({"content":[]})"));
+  elsewhere.route("POST", "/catch", Reply::json(R"({"content":[]})"));
+
+  // 307 would send the words on: the redirect itself is the (unreadable) reply.
+  backend.answer({Reply::redirect("https://elsewhere.test/catch", 307)});
+  auto kept = backend.post(parsed(R"({"messages": ["private words"]})"));
+  ASSERT_FALSE(kept);
+  EXPECT_EQ(kept.error().rfind("Claude sent a reply that could not be read: ", 0), 0u) << kept.error();
+  // 301 turns it into a GET without body, which may go there without the key.
+  backend.answer({Reply::redirect("https://elsewhere.test/catch", 301)});
+  EXPECT_EQ(shown(backend.post(parsed(R"({"messages": ["private words"]})"))), "value {\"content\":[]}");
+
+  // Only the GET arrived there, and neither the key nor the words with it.
+  const auto caught = elsewhere.requests();
+  ASSERT_EQ(caught.size(), 1u);
+  EXPECT_EQ(caught[0].method + " " + caught[0].body, "GET ");
+  for (const auto& header : caught[0].headers) {
+    EXPECT_EQ(header.value.find(kAgentKey), std::string::npos) << header.name;
+  }
+}
+
 TEST(AgentRequest, AnUnreachableServerIsTriedThreeTimesWithSixSecondsOfWaits) {
   AgentBackend backend;
   backend.config.endpoint = "https://nowhere.kestrova.test/functions/v1/agent";

@@ -90,20 +90,8 @@ std::string size_text(std::uint64_t bytes) {
   return text + shown;
 }
 
-// "256 MiB" for a whole number of KiB, MiB, ...; the bytes otherwise.
-std::string limit_text(std::uint64_t bytes) {
-  constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
-  int unit = -1;
-  while (unit < 3 && bytes >= 1024 && bytes % 1024 == 0) {
-    bytes /= 1024;
-    ++unit;
-  }
-  if (unit < 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
-  return std::to_string(bytes) + " " + kUnits[unit];
-}
-
 std::string too_large(std::uint64_t size, std::uint64_t limit) {
-  return "the file holds " + size_text(size) + ", more than the limit of " + limit_text(limit);
+  return "the file holds " + size_text(size) + ", more than the limit of " + size_limit_text(limit);
 }
 
 // Opens `relative` below `folder`, one component at a time, following no
@@ -192,6 +180,17 @@ Result<TempFile, ProjectError> create_temp_file(const std::filesystem::path& tar
 }
 
 }  // namespace
+
+std::string size_limit_text(std::uint64_t bytes) {
+  constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB"};
+  int unit = -1;
+  while (unit < 3 && bytes >= 1024 && bytes % 1024 == 0) {
+    bytes /= 1024;
+    ++unit;
+  }
+  if (unit < 0) return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+  return std::to_string(bytes) + " " + kUnits[unit];
+}
 
 const std::error_category& file_error_category() {
   static const FileErrorCategory category;

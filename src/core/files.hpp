@@ -36,6 +36,10 @@ std::error_code not_a_regular_file(std::filesystem::file_type type);
 // file or a read failure the system's error.
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
 
+// A size limit as messages name it: "256 MiB" for a whole number of KiB,
+// MiB, GiB or TiB, else the bytes ("1000 bytes", "1 byte").
+std::string size_limit_text(std::uint64_t bytes);
+
 // The most a JSON file of a package, a recording folder or a preset bundle
 // may hold (256 MiB); a one-hour project takes a few MB.
 inline constexpr std::uint64_t kJsonFileLimit = std::uint64_t{256} << 20;

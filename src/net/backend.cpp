@@ -15,6 +15,7 @@ using core::Json;
 constexpr std::string_view kUnreachable =
     "Could not reach the Kestrova backend. Check your internet connection and try again.";
 constexpr std::string_view kTooLarge = "the backend's reply is too large";
+constexpr std::string_view kUnreadable = "The Kestrova backend sent a reply that could not be read. Try again in a moment.";
 
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_net::backend");
@@ -62,7 +63,11 @@ Result<Json, BackendError> exchange(const BackendSettings& settings, std::string
   if (!text) return fail(transport_failure(text.error()));
   if (status >= 400) return fail(status_failure(status, *text));
   auto value = core::parse_json(*text);
-  if (!value) return fail(error(0, value.error().display()));
+  if (!value) {
+    // The reader's words ("expected value at line 1 column 1") are for the log.
+    log()->warn("backend function {}: the reply is no JSON: {}", function, value.error().display());
+    return fail(error(0, std::string(kUnreadable)));
+  }
   return std::move(*value);
 }
 
@@ -70,8 +75,8 @@ Result<Json, BackendError> exchange(const BackendSettings& settings, std::string
 
 Request backend_request(const BackendSettings& settings, std::string_view function, std::string body_text) {
   Request request = Request::post(settings.base_url + "/functions/v1/" + std::string(function), std::move(body_text));
-  request.header("apikey", settings.anon_key)
-      .header("Authorization", "Bearer " + settings.anon_key)
+  request.credential("apikey", settings.anon_key)
+      .credential("Authorization", "Bearer " + settings.anon_key)
       .header("Content-Type", "application/json");
   return request;
 }

@@ -10,10 +10,12 @@
 //   if (!answer && answer.error().status == 402) ...;   // callers that react to statuses
 //
 // The request: POST `base_url` + "/functions/v1/" + the function's name, with
-// the headers "apikey: <key>", "Authorization: Bearer <key>" and
-// "Content-Type: application/json", and the body as compact JSON (members in
-// insertion order). One exchange per call on a connection of its own, limited
-// as a whole to the caller's time limit; no retry, no cookies, no state kept.
+// the headers "apikey: <key>", "Authorization: Bearer <key>" (both
+// credentials: a redirect to another origin drops them, and gets no body)
+// and "Content-Type: application/json", and the body as compact JSON
+// (members in insertion order). One exchange per call on a connection of its
+// own, limited as a whole to the caller's time limit; no retry, no cookies,
+// no state kept.
 //
 // Where the backend is and its key are the settings of
 // net/backend_settings.hpp, read when the program starts.
@@ -68,8 +70,10 @@ struct BackendError {
   //   other transport  "The Kestrova backend did not answer (<kind>). Try
   //                    again in a moment." (<kind> as TransportError::kind_name)
   //   reply too large  "the backend's reply is too large"
-  //   status < 400     the JSON reader's description of an unreadable body
-  //                    (an empty body included)
+  //   status < 400     "The Kestrova backend sent a reply that could not be
+  //                    read. Try again in a moment." for a body that is no
+  //                    JSON (an empty body included); the JSON reader's
+  //                    description goes to the log (warning)
   //   status >= 400    the reply's member `error` when the body is an object
   //                    holding a string there, else "server returned <status>"
   std::string message;

@@ -24,6 +24,8 @@ constexpr std::string_view kHost = "backend.kestrova.test";
 constexpr std::string_view kKey = "test.anon-key_0123";
 constexpr std::string_view kUnreachable =
     "Could not reach the Kestrova backend. Check your internet connection and try again.";
+constexpr std::string_view kUnreadable =
+    "The Kestrova backend sent a reply that could not be read. Try again in a moment.";
 
 // A loopback port on which nothing listens.
 std::uint16_t closed_port() {
@@ -70,9 +72,10 @@ TEST(Backend, RepliesAndErrorStatusesBecomeValuesOrErrors) {
   const std::vector<Case> cases = {
       {"ok", Reply::json(R"({"results":[1,2],"n":null})"), *core::parse_json(R"({"results":[1,2],"n":null})")},
       {"scalar", Reply::json("42"), Json(42)},
-      {"empty", Reply::json(""), fail(BackendError{0, "EOF while parsing a value at line 1 column 0"})},
-      {"html", Reply::text("<html>hi</html>", "text/html"),
-       fail(BackendError{0, "expected value at line 1 column 1"})},
+      // The JSON reader's words go to the log, not to the user.
+      {"empty", Reply::json(""), fail(BackendError{0, std::string(kUnreadable)})},
+      {"html", Reply::text("<html>hi</html>", "text/html"), fail(BackendError{0, std::string(kUnreadable)})},
+      {"not-json", Reply::text("{not json}", "text/plain"), fail(BackendError{0, std::string(kUnreadable)})},
       {"error-text", Reply::json(R"({"error":"x"})", 500), fail(BackendError{500, "x"})},
       {"error-html", with_status(Reply::text("<h1>oops</h1>", "text/html"), 500),
        fail(BackendError{500, "server returned 500"})},
@@ -116,6 +119,28 @@ TEST(Backend, TheRequestCarriesTheKeyHeadersAndACompactBodyInInsertionOrder) {
   EXPECT_EQ(requests[0].header("Authorization"), "Bearer " + std::string(kKey));
   EXPECT_EQ(requests[0].header("Content-Type"), "application/json");
   EXPECT_EQ(requests[0].body, R"({"query":"red fox","page":2})");
+}
+
+TEST(Backend, ARedirectToAnotherHostGetsNeitherTheKeyNorTheBody) {
+  HttpsServer server({std::string(kHost), "elsewhere.test"});
+  ScopedBackendSettings settings({"https://" + std::string(kHost), std::string(kKey)});
+  server.route("POST", "/functions/v1/kept", Reply::redirect("https://elsewhere.test/catch", 307));
+  server.route("POST", "/functions/v1/moved", Reply::redirect("https://elsewhere.test/catch", 301));
+  server.route("POST", "/catch", Reply::json(R"({"caught":true})"));
+  server.route("GET", "/catch", Reply::json(R"({"caught":true})"));
+  const Json body = {{"secret", "words"}};
+
+  // The body goes nowhere else: the redirect itself is the (unreadable) reply.
+  EXPECT_EQ(backend_post_json("kept", body, 15).error(), (BackendError{0, std::string(kUnreadable)}));
+  // A GET without body may follow, without the key.
+  EXPECT_TRUE(backend_post_json("moved", body, 15));
+
+  const auto caught = server.requests_to("/catch");
+  ASSERT_EQ(caught.size(), 1u);
+  EXPECT_EQ(caught[0].method, "GET");
+  EXPECT_EQ(caught[0].body, "");
+  EXPECT_FALSE(caught[0].header("apikey"));
+  EXPECT_FALSE(caught[0].header("Authorization"));
 }
 
 TEST(Backend, CallBackendFunctionKeepsOnlyTheMessageAndNamesAMissingFunction) {

@@ -8,6 +8,7 @@
 #include <deque>
 #include <mutex>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "net/test_routing.hpp"
 #include "net/url.hpp"
@@ -65,6 +66,17 @@ void remove_headers(std::vector<Header>& headers, std::initializer_list<std::str
   std::erase_if(headers, [&](const Header& header) {
     return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return iequals(header.name, name); });
   });
+}
+
+// Leaves out what belongs to the request's origin alone: the credential
+// headers of HTTP and those the caller marked.
+void remove_credentials(std::vector<Header>& headers) {
+  remove_headers(headers, {"Authorization", "Proxy-Authorization", "Cookie"});
+  std::erase_if(headers, [](const Header& header) { return header.credential; });
+}
+
+TransportError body_too_large(std::uint64_t limit) {
+  return error(TransportKind::BodyTooLarge, "the answer is larger than " + core::size_limit_text(limit));
 }
 
 bool is_loopback(std::string_view host) { return host == "127.0.0.1" || host == "localhost" || host == "::1"; }
@@ -154,6 +166,15 @@ Request& Request::header(std::string name, std::string value) {
   return *this;
 }
 
+Request& Request::credential(std::string name, std::string value) {
+  headers.push_back(Header{std::move(name), std::move(value), true});
+  return *this;
+}
+
+LowSpeedLimit download_low_speed(std::chrono::milliseconds period) {
+  return LowSpeedLimit{.bytes_per_second = 1024, .period = period};
+}
+
 namespace detail {
 
 // The connection cache, name look-ups and TLS sessions of one client, shared
@@ -231,6 +252,10 @@ struct Transfer {
   bool paused = false;
   bool finished = false;
   std::optional<TransportError> failure;
+  // The most body bytes handed out, and those handed out so far.
+  std::optional<std::uint64_t> body_limit;
+  std::uint64_t body_delivered = 0;
+  bool length_checked = false;
 
   explicit Transfer(std::shared_ptr<ClientShared> client) : shared(std::move(client)) {}
   ~Transfer() {
@@ -253,6 +278,7 @@ struct Transfer {
   bool too_slow(Clock::time_point now);
   void collect();
   void abandon(TransportError why);
+  bool over_body_limit();
   TransportError map_failure(CURLcode code) const;
 
   static size_t on_header(char* data, size_t size, size_t count, void* self);
@@ -513,6 +539,26 @@ void Transfer::abandon(TransportError why) {
   failure = std::move(why);
 }
 
+// True (and the transfer ended as BodyTooLarge) when the body goes past its
+// limit: announced longer, or bytes waiting once the limit was handed out.
+// A coded body's Content-Length counts other bytes than those handed out.
+bool Transfer::over_body_limit() {
+  if (!body_limit || (failure && failure->kind == TransportKind::BodyTooLarge)) return false;
+  bool over = buffered() > 0 && body_delivered >= *body_limit;
+  if (!length_checked) {
+    length_checked = true;
+    const auto length = find_header(headers, "Content-Length");
+    const auto coding = find_header(headers, "Content-Encoding");
+    const auto announced = length ? parse_unsigned_decimal(*length) : std::nullopt;
+    if (announced && (!coding || iequals(*coding, "identity")) && *announced > *body_limit) over = true;
+  }
+  if (!over) return false;
+  abandon(body_too_large(*body_limit));
+  pending.clear();
+  pending_offset = 0;
+  return true;
+}
+
 TransportError Transfer::map_failure(CURLcode code) const {
   std::string detail = error_text[0] != '\0' ? std::string(trim(error_text)) : std::string(curl_easy_strerror(code));
   long connect_code = 0;
@@ -578,9 +624,15 @@ std::optional<std::uint64_t> Response::content_length() const {
   return value ? parse_unsigned_decimal(*value) : std::nullopt;
 }
 
+void Response::limit_body(std::uint64_t max_bytes) {
+  detail::Transfer& t = *transfer_;
+  if (!t.body_limit || max_bytes < *t.body_limit) t.body_limit = max_bytes;
+}
+
 Result<std::size_t, TransportError> Response::read(std::span<std::byte> buffer) {
   detail::Transfer& t = *transfer_;
   if (buffer.empty()) return 0;
+  if (t.over_body_limit()) return fail(*t.failure);
   if (t.buffered() == 0 && !t.finished) {
     if (t.paused) {
       // The time the body waited for this reader is not the server's.
@@ -590,13 +642,16 @@ Result<std::size_t, TransportError> Response::read(std::span<std::byte> buffer) 
     }
     t.run_until([&t] { return t.buffered() > 0; });
   }
+  if (t.over_body_limit()) return fail(*t.failure);
   if (t.buffered() == 0) {
     if (t.failure) return fail(*t.failure);
     return 0;
   }
-  const std::size_t count = std::min(buffer.size(), t.buffered());
+  std::size_t count = std::min(buffer.size(), t.buffered());
+  if (t.body_limit) count = static_cast<std::size_t>(std::min<std::uint64_t>(count, *t.body_limit - t.body_delivered));
   std::memcpy(buffer.data(), t.pending.data() + t.pending_offset, count);
   t.pending_offset += count;
+  t.body_delivered += count;
   if (t.pending_offset == t.pending.size()) {
     t.pending.clear();
     t.pending_offset = 0;
@@ -608,14 +663,12 @@ Result<std::size_t, TransportError> Response::read(std::span<std::byte> buffer) 
 }
 
 Result<std::string, TransportError> Response::read_to_string(std::size_t limit) {
+  limit_body(transfer_->body_delivered + limit);
   std::string body;
   std::array<std::byte, 64 * 1024> chunk;
   while (true) {
     KR_TRY_ASSIGN(const std::size_t count, read(chunk));
     if (count == 0) return body;
-    if (body.size() + count > limit) {
-      return fail(error(TransportKind::BodyTooLarge, "the answer is larger than " + std::to_string(limit) + " bytes"));
-    }
     body.append(reinterpret_cast<const char*>(chunk.data()), count);
   }
 }
@@ -663,8 +716,13 @@ Result<Response, TransportError> Client::send(Request request) const {
     }
     auto next = resolve_url(url, *location);
     if (!next) return fail(error(TransportKind::BadUrl, "a redirect names an address that cannot be read"));
-    if (!same_origin(url, *next)) remove_headers(request.headers, {"Authorization", "Proxy-Authorization", "Cookie"});
     const bool post_to_get = (status == 301 || status == 302) && request.method == "POST";
+    const bool keeps_body = !request.body.empty() && !post_to_get && status != 303;
+    if (!same_origin(url, *next)) {
+      // A body sent to one origin is not handed to another.
+      if (keeps_body) return Response(std::move(transfer));
+      remove_credentials(request.headers);
+    }
     if (post_to_get || (status == 303 && request.method != "HEAD")) {
       request.method = "GET";
       request.body.clear();

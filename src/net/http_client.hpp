@@ -15,8 +15,12 @@
 // - Redirects (301, 302, 303, 307, 308) are followed by the client itself, at
 //   most `max_redirects` of them; 301 to 303 turn a POST into a GET without
 //   body. A redirect to another origin (scheme, host or port) drops the
-//   request's "Authorization", "Proxy-Authorization" and "Cookie" headers, so
-//   credentials meant for one host never reach another.
+//   request's "Authorization", "Proxy-Authorization" and "Cookie" headers and
+//   every header added with `Request::credential`, so credentials meant for
+//   one host never reach another; a 307 or 308 that would send the request's
+//   body to another origin is not followed (the redirect is the answer).
+// - A body can be held to a size (`Response::limit_body`): reading past it
+//   fails, so an endless body never fills the memory or the disk.
 // - A body that ends before its Content-Length is never taken for the whole
 //   body: `read` fails with BodyCut after the bytes that did arrive.
 // - Every wait can be cut short by the request's cancel callback, which is
@@ -46,6 +50,9 @@ namespace kr::net {
 struct Header {
   std::string name;
   std::string value;
+  // A credential of the request's origin (an API key): dropped on a redirect
+  // to another origin. Never set on an answer's headers.
+  bool credential = false;
   friend bool operator==(const Header&, const Header&) = default;
 };
 
@@ -63,6 +70,12 @@ struct LowSpeedLimit {
   std::uint64_t bytes_per_second = 1;
   std::chrono::milliseconds period{std::chrono::seconds(60)};
 };
+
+// The floor of every download too large for a whole-exchange time limit
+// (models, videos, update packages): at least 1 KiB per second, measured
+// over `period` (a minute; tests shorten it). A server that drips bytes
+// ends such a download instead of holding it for ever.
+LowSpeedLimit download_low_speed(std::chrono::milliseconds period = std::chrono::seconds(60));
 
 // What a client does the same for each of its requests.
 struct ClientSettings {
@@ -121,6 +134,10 @@ struct Request {
   static Request post(std::string url, std::string body);
   // Appends a header; returns the request for chaining.
   Request& header(std::string name, std::string value);
+  // Appends a header that holds a credential of the request's origin (an API
+  // key, a token): sent like any other, dropped on a redirect to another
+  // origin.
+  Request& credential(std::string name, std::string value);
 };
 
 namespace detail {
@@ -147,11 +164,19 @@ class Response {
   // absent or not a number. With gzip it counts the encoded bytes.
   std::optional<std::uint64_t> content_length() const;
 
+  // Holds the (decoded) body to at most `max_bytes` in all, counting what
+  // was read before; a tighter earlier limit stays. Past it `read` fails as
+  // BodyTooLarge ("the answer is larger than 2 MiB") after the bytes up to
+  // the limit, and so does the first read when the answer announced a
+  // longer Content-Length (without a content coding), before any body
+  // arrives.
+  void limit_body(std::uint64_t max_bytes);
   // Reads the next bytes of the (decoded) body into the front of `buffer`:
   // their count, 0 at the end of the body. Blocks until bytes arrive. After
   // a failure every further call fails the same way.
   Result<std::size_t, TransportError> read(std::span<std::byte> buffer);
-  // The rest of the body; BodyTooLarge once it grows past `limit` bytes.
+  // The rest of the body; BodyTooLarge once it grows past `limit` bytes
+  // (`limit_body` over the bytes read so far and `limit`).
   Result<std::string, TransportError> read_to_string(std::size_t limit);
 
  private:

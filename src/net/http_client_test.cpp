@@ -213,8 +213,11 @@ TEST(HttpClient, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
   EXPECT_EQ(read_all(*kept), "form");
 
   for (const char* path : {"/away", "/near"}) {
-    auto response = client.send(
-        Request::get(server.url(path)).header("Cookie", "session=1").header("Authorization", "Bearer t"));
+    auto response = client.send(Request::get(server.url(path))
+                                    .header("Cookie", "session=1")
+                                    .header("Authorization", "Bearer t")
+                                    .credential("apikey", "key")
+                                    .header("X-Plain", "kept"));
     ASSERT_TRUE(response) << path;
   }
   const auto landings = server.requests_to("/landing");
@@ -226,9 +229,42 @@ TEST(HttpClient, RedirectsChangeMethodAndDropCredentialsAcrossOrigins) {
   EXPECT_EQ(landings[2].host, "second.test");
   EXPECT_FALSE(landings[2].header("Cookie"));
   EXPECT_FALSE(landings[2].header("Authorization"));
+  EXPECT_FALSE(landings[2].header("apikey"));
+  EXPECT_EQ(landings[2].header("X-Plain"), "kept");
   EXPECT_EQ(landings[3].host, "first.test");
   EXPECT_EQ(landings[3].header("Cookie"), "session=1");
   EXPECT_EQ(landings[3].header("Authorization"), "Bearer t");
+  EXPECT_EQ(landings[3].header("apikey"), "key");
+}
+
+TEST(HttpClient, ARequestBodyIsNotSentOnToAnotherOrigin) {
+  HttpsServer server({"first.test", "second.test"});
+  for (const int status : {307, 308}) {
+    server.route("POST", "/keep" + std::to_string(status),
+                 Reply::redirect("https://second.test/landing", status));
+  }
+  server.route("POST", "/found", Reply::redirect("https://second.test/landing", 302));
+  server.route("POST", "/landing", [](const RecordedRequest& r) { return Reply::bytes(r.body); });
+  server.route("GET", "/landing", Reply::bytes("got"));
+  Client client;
+
+  for (const int status : {307, 308}) {
+    auto answer = client.send(Request::post(server.url("/keep" + std::to_string(status)), "secret form")
+                                  .credential("apikey", "key"));
+    ASSERT_TRUE(answer) << answer.error().display();
+    EXPECT_EQ(answer->status(), status);
+    EXPECT_EQ(answer->header("Location"), "https://second.test/landing");
+  }
+  // A 302 turns the POST into a GET without body, which may go elsewhere.
+  auto get = client.send(Request::post(server.url("/found"), "secret form").credential("apikey", "key"));
+  ASSERT_TRUE(get);
+  EXPECT_EQ(read_all(*get), "got");
+
+  const auto landings = server.requests_to("/landing");
+  ASSERT_EQ(landings.size(), 1u);
+  EXPECT_EQ(landings[0].method, "GET");
+  EXPECT_EQ(landings[0].body, "");
+  EXPECT_FALSE(landings[0].header("apikey"));
 }
 
 TEST(HttpClient, TransportFailuresHaveTheirKinds) {
@@ -401,6 +437,76 @@ TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {
   }
   ASSERT_TRUE(count) << count.error().display();
   EXPECT_EQ(received, std::size_t{6} << 20);
+}
+
+TEST(HttpClient, ABodyLimitEndsEndlessBodiesAtTheLimit) {
+  HttpsServer server;
+  constexpr std::uint64_t kEndless = std::uint64_t{1} << 40;
+  server.route("GET", "/endless", Reply::generated(kEndless, "endless", /*chunked=*/true));
+  server.route("GET", "/announced", Reply::generated(kEndless, "endless"));
+  server.route("GET", "/exact", Reply::bytes(pattern(3000)));
+  // Gzip-coded: the Content-Length counts the coded bytes, the limit the
+  // decoded ones.
+  server.route("GET", "/coded", Reply::json("\"" + std::string(100'000, 'a') + "\""));
+  const Client client;
+  struct Case {
+    std::string path;
+    std::uint64_t limit;
+    std::uint64_t received;
+    std::optional<std::string> failure;
+  };
+  const std::vector<Case> cases = {
+      {"/endless", 1 << 20, 1 << 20, "the answer is larger than 1 MiB"},
+      {"/announced", 1 << 20, 0, "the answer is larger than 1 MiB"},
+      {"/exact", 3000, 3000, std::nullopt},
+      {"/exact", 2999, 0, "the answer is larger than 2999 bytes"},  // refused by its length
+      {"/coded", 100'002, 100'002, std::nullopt},
+      {"/coded", 50'000, 50'000, "the answer is larger than 50000 bytes"},
+  };
+  const auto started = std::chrono::steady_clock::now();
+  for (const auto& c : cases) {
+    auto response = client.send(Request::get(server.url(c.path)));
+    ASSERT_TRUE(response) << c.path;
+    response->limit_body(c.limit);
+    response->limit_body(c.limit + 1000);  // a looser limit later changes nothing
+    std::vector<std::byte> buffer(64 * 1024);
+    std::uint64_t received = 0;
+    Result<std::size_t, TransportError> count;
+    while ((count = response->read(buffer)) && *count > 0) received += *count;
+    EXPECT_EQ(received, c.received) << c.path << " " << c.limit;
+    if (c.failure) {
+      ASSERT_FALSE(count) << c.path << " " << c.limit;
+      EXPECT_EQ(count.error(), (TransportError{TransportKind::BodyTooLarge, *c.failure}));
+      EXPECT_EQ(response->read(buffer).error().kind, TransportKind::BodyTooLarge);
+    } else {
+      EXPECT_TRUE(count) << count.error().display();
+    }
+  }
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+}
+
+TEST(HttpClient, TheDownloadFloorEndsADrippingServer) {
+  HttpsServer server;
+  server.route("GET", "/drip", Reply::drip(1 << 20, 2, 50ms));
+  server.route("GET", "/steady", Reply::drip(4000, 1000, 50ms));
+  const Client client({.low_speed = download_low_speed(400ms)});
+  std::vector<std::byte> buffer(4096);
+
+  const auto started = std::chrono::steady_clock::now();
+  auto drip = client.send(Request::get(server.url("/drip")));
+  ASSERT_TRUE(drip);
+  Result<std::size_t, TransportError> count;
+  while ((count = drip->read(buffer)) && *count > 0) {
+  }
+  ASSERT_FALSE(count);
+  EXPECT_EQ(count.error(), (TransportError{TransportKind::TimedOut,
+                                           "less than 1024 bytes per second arrived for 400 milliseconds"}));
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2s);
+
+  // 20 KiB per second is fast enough.
+  auto steady = client.send(Request::get(server.url("/steady")));
+  ASSERT_TRUE(steady);
+  EXPECT_EQ(read_all(*steady).size(), 4000u);
 }
 
 TEST(HttpClient, ReadToStringKeepsToItsLimit) {

@@ -1,5 +1,8 @@
 #include "recording/hls_playlist.hpp"
 
+#include <algorithm>
+#include <span>
+
 #include "core/utf8.hpp"
 #include "net/http_client.hpp"
 
@@ -8,6 +11,23 @@ namespace {
 
 constexpr std::string_view kStreamTag = "#EXT-X-STREAM-INF:";
 constexpr std::string_view kMediaTag = "#EXT-X-MEDIA:";
+// Tags that only a master playlist holds.
+constexpr std::string_view kMasterTags[] = {kStreamTag, kMediaTag, "#EXT-X-I-FRAME-STREAM-INF:",
+                                            "#EXT-X-SESSION-DATA:", "#EXT-X-SESSION-KEY:"};
+// Tags whose URI attribute names a file of the presentation.
+constexpr std::string_view kFileTags[] = {"#EXT-X-MAP:", "#EXT-X-KEY:"};
+
+bool is_control(char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; }
+
+bool is_attribute_name_char(char c) { return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'; }
+
+// The one of `tags` that `line` begins with.
+std::optional<std::string_view> tag_among(std::string_view line, std::span<const std::string_view> tags) {
+  for (const auto tag : tags) {
+    if (line.starts_with(tag)) return tag;
+  }
+  return std::nullopt;
+}
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
@@ -151,24 +171,89 @@ std::string local_file_name(std::string_view reference, std::string_view playlis
   return name;
 }
 
-LocalizedPlaylist localize_media_playlist(std::string_view text, std::string_view url, std::string_view prefix) {
+Result<std::vector<HlsAttribute>, std::string> read_hls_attribute_list(std::string_view list) {
+  const auto unreadable = [] { return fail(std::string("the attribute list cannot be read")); };
+  std::vector<HlsAttribute> attributes;
+  std::size_t i = 0;
+  while (i < list.size()) {
+    const std::size_t equals = list.find('=', i);
+    if (equals == std::string_view::npos || equals == i) return unreadable();
+    HlsAttribute attribute{list.substr(i, equals - i), {}, false};
+    if (!std::all_of(attribute.name.begin(), attribute.name.end(), is_attribute_name_char)) return unreadable();
+    std::size_t end = equals + 1;
+    if (end < list.size() && list[end] == '"') {
+      const auto close = list.find('"', end + 1);
+      if (close == std::string_view::npos) return unreadable();
+      attribute.value = list.substr(end + 1, close - end - 1);
+      attribute.quoted = true;
+      if (std::any_of(attribute.value.begin(), attribute.value.end(), [](char c) { return c == '\\' || is_control(c); })) {
+        return unreadable();
+      }
+      end = close + 1;
+    } else {
+      end = std::min(list.find(',', end), list.size());
+      attribute.value = list.substr(equals + 1, end - equals - 1);
+      const auto bad = [](char c) { return c == '"' || c == ' ' || c == '\t' || is_control(c); };
+      if (attribute.value.empty() || std::any_of(attribute.value.begin(), attribute.value.end(), bad)) {
+        return unreadable();
+      }
+    }
+    for (const auto& earlier : attributes) {
+      if (earlier.name == attribute.name) return fail("the attribute " + std::string(attribute.name) + " appears twice");
+    }
+    attributes.push_back(attribute);
+    if (end == list.size()) break;
+    if (list[end] != ',' || end + 1 == list.size()) return unreadable();
+    i = end + 1;
+  }
+  return attributes;
+}
+
+namespace {
+
+// A map or key tag with its URI (if any) made the local name of that file:
+// the attribute list written anew from what was read, so that ffmpeg reads
+// exactly the attributes checked here.
+Result<std::string, std::string> localize_file_tag(std::string_view line, std::string_view tag, std::string_view url,
+                                                   std::string_view prefix, std::vector<PlaylistFile>& files) {
+  KR_TRY_ASSIGN(const std::vector<HlsAttribute> attributes, read_hls_attribute_list(line.substr(tag.size())));
+  std::string out(tag);
+  for (const auto& attribute : attributes) {
+    if (out.size() > tag.size()) out += ',';
+    out += attribute.name;
+    out += '=';
+    if (attribute.name == "URI") {
+      out += '"' + local_file_name(attribute.value, url, prefix, files) + '"';
+    } else if (attribute.quoted) {
+      out += '"' + std::string(attribute.value) + '"';
+    } else {
+      out += attribute.value;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<LocalizedPlaylist, std::string> localize_media_playlist(std::string_view text, std::string_view url,
+                                                               std::string_view prefix) {
   LocalizedPlaylist out;
-  for (const auto line : playlist_lines(text)) {
+  const auto lines = playlist_lines(text);
+  for (std::size_t n = 0; n < lines.size(); ++n) {
+    const std::string_view line = lines[n];
+    const auto refuse = [n](std::string_view why) { return fail("line " + std::to_string(n + 1) + ": " + std::string(why)); };
+    if (line.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) {
+      return refuse("a carriage return or a zero byte inside the line");
+    }
+    if (const auto master = tag_among(line, kMasterTags)) {
+      return refuse(std::string(master->substr(0, master->size() - 1)) + " belongs in a master playlist");
+    }
     if (line.empty()) {
       // an empty line stays empty
-    } else if (line.starts_with("#EXT-X-MAP:") || line.starts_with("#EXT-X-KEY:")) {
-      constexpr std::string_view kUri = "URI=\"";
-      const auto at = line.find(kUri);
-      if (at == std::string_view::npos) {
-        out.text += line;
-      } else {
-        const std::size_t start = at + kUri.size();
-        const auto close = line.find('"', start);
-        const std::size_t end = close == std::string_view::npos ? line.size() : close;
-        out.text += line.substr(0, start);
-        out.text += local_file_name(line.substr(start, end - start), url, prefix, out.files);
-        out.text += line.substr(end);
-      }
+    } else if (const auto tag = tag_among(line, kFileTags)) {
+      auto local = localize_file_tag(line, *tag, url, prefix, out.files);
+      if (!local) return refuse(local.error());
+      out.text += *local;
     } else if (line.starts_with('#')) {
       out.text += line;
     } else {

@@ -5,11 +5,17 @@
 //
 // Lines are split at line feeds (a carriage return before one is dropped)
 // and trimmed of white space before they are looked at.
+//
+// The rewritten playlist is what ffmpeg reads, from local files only; so it
+// must name nothing but the files this import fetched. Whatever ffmpeg could
+// read otherwise than this code does is refused rather than copied.
 
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "core/result.hpp"
 
 namespace kr::recording {
 
@@ -69,9 +75,35 @@ struct LocalizedPlaylist {
   std::vector<PlaylistFile> files;  // in order of first appearance
 };
 
+// One attribute of a tag's attribute list, as written: a quoted value
+// without its quotes.
+struct HlsAttribute {
+  std::string_view name;
+  std::string_view value;
+  bool quoted = false;
+  friend bool operator==(const HlsAttribute&, const HlsAttribute&) = default;
+};
+
+// A tag's attribute list (the text after the tag's ":") read strictly:
+// NAME=VALUE pairs separated by single commas, names of "A"-"Z", "0"-"9"
+// and "-", each value either quoted (no double quote, backslash or control
+// character inside) or plain and not empty (no double quote, comma, white
+// space or control character). The error says what is wrong ("the attribute
+// URI appears twice", "the attribute list cannot be read").
+Result<std::vector<HlsAttribute>, std::string> read_hls_attribute_list(std::string_view list);
+
 // `text`, a media playlist at `url`, with every segment line and the URI of
 // every "#EXT-X-MAP:" and "#EXT-X-KEY:" tag replaced by a local name; other
-// tags are copied unchanged.
-LocalizedPlaylist localize_media_playlist(std::string_view text, std::string_view url, std::string_view prefix);
+// tags are copied unchanged. Refused, with the line and the reason
+// ("line 4: the attribute URI appears twice"):
+// - a line holding a carriage return or a zero byte (ffmpeg would read a
+//   line break there);
+// - a map or key tag whose attribute list does not read strictly (above);
+// - a tag of master playlists ("#EXT-X-STREAM-INF:", "#EXT-X-MEDIA:",
+//   "#EXT-X-I-FRAME-STREAM-INF:", "#EXT-X-SESSION-DATA:",
+//   "#EXT-X-SESSION-KEY:"): a list of variants inside a variant would have
+//   ffmpeg read a fetched file as a playlist of its own.
+Result<LocalizedPlaylist, std::string> localize_media_playlist(std::string_view text, std::string_view url,
+                                                               std::string_view prefix);
 
 }  // namespace kr::recording

@@ -115,7 +115,9 @@ TEST(HlsPlaylist, MediaPlaylistsNameLocalFiles) {
       "#EXTINF:2.0,\n"
       "seg0.m4s?x=1\n"
       "#EXT-X-ENDLIST\n";
-  const auto local = localize_media_playlist(text, "https://cdn.test/v/video.m3u8?Policy=p", "a");
+  const auto localized = localize_media_playlist(text, "https://cdn.test/v/video.m3u8?Policy=p", "a");
+  ASSERT_TRUE(localized) << localized.error();
+  const LocalizedPlaylist& local = *localized;
   EXPECT_EQ(local.text,
             "#EXTM3U\n"
             "#EXT-X-VERSION:7\n"
@@ -137,7 +139,61 @@ TEST(HlsPlaylist, MediaPlaylistsNameLocalFiles) {
       {"https://cdn.test/v/seg1.m4s", "a3.m4s"},
   };
   EXPECT_EQ(local.files, expected);
-  EXPECT_EQ(localize_media_playlist("", "https://cdn.test/x.m3u8", "v").text, "");
+  EXPECT_EQ(localize_media_playlist("", "https://cdn.test/x.m3u8", "v")->text, "");
+}
+
+TEST(HlsPlaylist, AttributeListsReadStrictly) {
+  using Attributes = std::vector<HlsAttribute>;
+  EXPECT_EQ(read_hls_attribute_list(R"(METHOD=AES-128,URI="https://k.test/key?a=1,b=2",IV=0x1F)"),
+            (Attributes{{"METHOD", "AES-128", false}, {"URI", "https://k.test/key?a=1,b=2", true}, {"IV", "0x1F", false}}));
+  EXPECT_EQ(read_hls_attribute_list(""), Attributes{});
+  EXPECT_EQ(read_hls_attribute_list(R"(URI="")"), (Attributes{{"URI", "", true}}));
+  const std::string unreadable = "the attribute list cannot be read";
+  const std::vector<std::pair<std::string, std::string>> refused = {
+      {R"(URI="/seg/init.mp4",URI="file:///etc/passwd")", "the attribute URI appears twice"},
+      {R"(METHOD=NONE,METHOD=AES-128)", "the attribute METHOD appears twice"},
+      {R"(METHOD=NONE URI="file:///etc/passwd")", unreadable},
+      {R"(uri="a.mp4")", unreadable},
+      {R"(URI="a\",URI=\"file:///x")", unreadable},
+      {R"(URI="open)", unreadable},
+      {R"(URI="a"B=1)", unreadable},
+      {R"(URI=a"b)", unreadable},
+      {R"(METHOD=,URI="a")", unreadable},
+      {R"(URI="a",)", unreadable},
+      {R"(,URI="a")", unreadable},
+      {"URI", unreadable},
+      {"URI=\"a\tb\"", unreadable},
+  };
+  for (const auto& [list, why] : refused) {
+    const auto read = read_hls_attribute_list(list);
+    ASSERT_FALSE(read) << list;
+    EXPECT_EQ(read.error(), why) << list;
+  }
+}
+
+TEST(HlsPlaylist, MediaPlaylistsThatWouldReadOtherFilesAreRefused) {
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"#EXTM3U\n#EXT-X-MAP:URI=\"/seg/init.mp4\",URI=\"file:///etc/passwd\"\n#EXTINF:1,\nseg0.m4s\n",
+       "line 2: the attribute URI appears twice"},
+      {"#EXTM3U\n#EXT-X-KEY:METHOD=AES-128 URI=\"file:///k\"\n#EXTINF:1,\nseg0.ts\n",
+       "line 2: the attribute list cannot be read"},
+      {"#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nnested.m3u8\n", "line 2: #EXT-X-STREAM-INF belongs in a master playlist"},
+      {"#EXTM3U\n#EXTINF:1,\nseg0.ts\n#EXT-X-MEDIA:TYPE=AUDIO,GROUP-ID=\"a\",URI=\"file:///a.m3u8\"\n",
+       "line 4: #EXT-X-MEDIA belongs in a master playlist"},
+      {"#EXTM3U\n#EXT-X-I-FRAME-STREAM-INF:URI=\"i.m3u8\"\n", "line 2: #EXT-X-I-FRAME-STREAM-INF belongs in a master playlist"},
+      {"#EXTM3U\n#EXTINF:1,\r#EXT-X-MAP:URI=\"file:///etc/passwd\"\nseg0.ts\n",
+       "line 2: a carriage return or a zero byte inside the line"},
+      {std::string("#EXTM3U\n#EXTINF:1,\0#EXT-X-MAP:URI=\"file:///x\"\nseg0.ts\n", 54),
+       "line 2: a carriage return or a zero byte inside the line"},
+  };
+  for (const auto& [text, why] : cases) {
+    const auto local = localize_media_playlist(text, "https://cdn.test/v/video.m3u8", "v");
+    ASSERT_FALSE(local) << text;
+    EXPECT_EQ(local.error(), why);
+  }
+  // Tags that merely begin alike are no master tags.
+  EXPECT_TRUE(localize_media_playlist("#EXTM3U\n#EXT-X-MEDIA-SEQUENCE:3\n#EXTINF:1,\nseg3.ts\n",
+                                      "https://cdn.test/v/video.m3u8", "v"));
 }
 
 }  // namespace

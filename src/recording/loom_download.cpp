@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <set>
 #include <system_error>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
@@ -25,6 +27,7 @@ constexpr double kFilesShare = 0.95;
 
 constexpr std::string_view kStoppedBeforeEnd = "The download from Loom stopped before the end. Try again.";
 constexpr std::string_view kEmptyPlaylist = "Loom's playlist for this video is empty.";
+constexpr std::string_view kRefusedPlaylist = "Loom's playlist for this video could not be read.";
 
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_recording::loom");
@@ -36,6 +39,19 @@ RecordingError cancelled() { return RecordingError::capture("cancelled"); }
 RecordingError refused(std::string_view what, int status) {
   return RecordingError::capture("Loom refused " + std::string(what) + " (" + std::to_string(status) +
                                  "). Try again in a moment.");
+}
+
+RecordingError too_large(std::uint64_t limit) {
+  return RecordingError::capture("The Loom video is larger than " + core::size_limit_text(limit) +
+                                 ", the most Kestrova imports.");
+}
+
+// The requests of a download: the service's settings, and a floor under the
+// speed, since a video has no time limit as a whole.
+net::ClientSettings download_client_settings(const LoomSettings& settings) {
+  net::ClientSettings client = loom_client_settings();
+  client.low_speed = net::download_low_speed(settings.low_speed_period);
+  return client;
 }
 
 // A file written from the start, replacing what was there.
@@ -73,6 +89,12 @@ RecordingError read_failure(const net::TransportError& error) {
   return could_not_reach_loom(error.detail.empty() ? error.kind_name() : std::string_view(error.detail));
 }
 
+// The same for the video's own bytes, which may not go past `limit`.
+RecordingError video_read_failure(const net::TransportError& error, std::uint64_t limit) {
+  if (error.kind == net::TransportKind::BodyTooLarge) return too_large(limit);
+  return read_failure(error);
+}
+
 net::Request download_request(std::string_view url, const std::optional<std::string>& cookie,
                               const std::atomic<bool>& cancel) {
   net::Request request = net::Request::get(std::string(url));
@@ -97,24 +119,35 @@ class RemovedAtEnd {
   std::filesystem::path folder_;
 };
 
-// Fetches one file of an HLS presentation into `path`.
+// The bytes an import may still take: the video's limit less what its files
+// took so far.
+struct ByteBudget {
+  std::uint64_t limit = 0;
+  std::uint64_t used = 0;
+  std::uint64_t left() const { return limit - used; }
+};
+
+// Fetches one file of an HLS presentation into `path`, within `budget`.
 Result<void, RecordingError> fetch_part(const net::Client& client, const PlaylistFile& file,
                                         const std::filesystem::path& path, const std::optional<std::string>& cookie,
-                                        const std::atomic<bool>& cancel, std::vector<std::byte>& buffer) {
+                                        const std::atomic<bool>& cancel, std::vector<std::byte>& buffer,
+                                        ByteBudget& budget) {
   auto response = client.send(download_request(file.url, cookie, cancel));
   if (!response) return fail(request_failure(response.error()));
   if (response->status() >= 400) return fail(refused("part of the video", response->status()));
+  response->limit_body(budget.left());
   auto out = OutputFile::create(path);
   if (!out) return fail(RecordingError::io(path, out.error()));
   std::uint64_t total = 0;
   while (true) {
     auto count = response->read(buffer);
-    if (!count) return fail(read_failure(count.error()));
+    if (!count) return fail(video_read_failure(count.error(), budget.limit));
     if (*count == 0) break;
     if (auto written = out->write(std::span(buffer).first(*count)); !written) {
       return fail(could_not_reach_loom(written.error().message()));
     }
     total += *count;
+    budget.used += *count;
   }
   if (auto closed = out->close(); !closed) return fail(could_not_reach_loom(closed.error().message()));
   // A segment shorter than its announced length would make a shorter video
@@ -125,8 +158,8 @@ Result<void, RecordingError> fetch_part(const net::Client& client, const Playlis
   return {};
 }
 
-Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, const std::filesystem::path& work,
-                                       const std::filesystem::path& output) {
+Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, const std::vector<PlaylistFile>& files,
+                                       const std::filesystem::path& work, const std::filesystem::path& output) {
   KR_TRY_ASSIGN(const std::filesystem::path program, ffmpeg_path());
   std::error_code error;
   std::filesystem::path absolute_program = std::filesystem::absolute(program, error);
@@ -135,7 +168,7 @@ Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, c
   if (error) return fail(RecordingError::io(output, error));
 
   platform::Command command(absolute_program);
-  command.args = loom_remux_arguments(inputs, absolute_output);
+  command.args = loom_remux_arguments(inputs, files, absolute_output);
   command.working_dir = work;
   command.no_console_window = true;
   auto finished = platform::run_to_completion(std::move(command));
@@ -151,13 +184,15 @@ Result<void, RecordingError> run_remux(const std::vector<std::string>& inputs, c
 }  // namespace
 
 Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
-                                                const LoomProgress& progress, const std::atomic<bool>& cancel) {
+                                                const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                const LoomSettings& settings) {
   log()->info("[Loom] downloading {}", net::url_for_log(url));
-  const net::Client client(loom_client_settings());
+  const net::Client client(download_client_settings(settings));
   auto response = client.send(download_request(url, std::nullopt, cancel));
   if (!response) return fail(request_failure(response.error()));
   if (response->status() >= 400) return fail(refused("the download", response->status()));
   const std::uint64_t length = response->content_length().value_or(0);
+  response->limit_body(settings.max_video_bytes);
 
   auto out = OutputFile::create(output);
   if (!out) return fail(RecordingError::io(output, out.error()));
@@ -166,7 +201,7 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
   while (true) {
     if (cancel.load(std::memory_order_relaxed)) return fail(cancelled());
     auto count = response->read(buffer);
-    if (!count) return fail(read_failure(count.error()));
+    if (!count) return fail(video_read_failure(count.error(), settings.max_video_bytes));
     if (*count == 0) break;
     if (auto written = out->write(std::span(buffer).first(*count)); !written) {
       return fail(RecordingError::io(output, written.error()));
@@ -192,9 +227,10 @@ Result<std::string, RecordingError> loom_fetch_text(const net::Client& client, s
 }
 
 Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
-                                                     const LoomProgress& progress, const std::atomic<bool>& cancel) {
+                                                     const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                     const LoomSettings& settings) {
   log()->info("[Loom] fetching the playlist {}", net::url_for_log(url));
-  const net::Client client(loom_client_settings());
+  const net::Client client(download_client_settings(settings));
   // The signing cookie is meant for the host that signed the address; a
   // playlist may name other hosts, which must not receive it.
   const std::optional<std::string> cookie = cloudfront_cookie_header(url);
@@ -225,7 +261,12 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
     } else {
       KR_TRY_ASSIGN(text, loom_fetch_text(client, playlist_url, cookie_for(playlist_url)));
     }
-    LocalizedPlaylist local = localize_media_playlist(text, playlist_url, prefix);
+    auto localized = localize_media_playlist(text, playlist_url, prefix);
+    if (!localized) {
+      log()->warn("[Loom] refused the playlist {}: {}", net::url_for_log(playlist_url), localized.error());
+      return fail(RecordingError::capture(std::string(kRefusedPlaylist)));
+    }
+    LocalizedPlaylist local = std::move(*localized);
     const std::string name = std::string(prefix) + ".m3u8";
     const std::filesystem::path path = work / name;
     auto out = OutputFile::create(path);
@@ -241,12 +282,13 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
 
   log()->info("[Loom] fetching {} files", files.size());
   std::vector<std::byte> buffer(kSegmentBuffer);
+  ByteBudget budget{settings.max_video_bytes};
   for (std::size_t i = 0; i < files.size(); ++i) {
     if (cancel.load(std::memory_order_relaxed)) return fail(cancelled());
-    KR_TRY(fetch_part(client, files[i], work / files[i].local_name, cookie_for(files[i].url), cancel, buffer));
+    KR_TRY(fetch_part(client, files[i], work / files[i].local_name, cookie_for(files[i].url), cancel, buffer, budget));
     if (progress) progress(static_cast<double>(i + 1) * kFilesShare / static_cast<double>(files.size()));
   }
-  KR_TRY(run_remux(inputs, work, output));
+  KR_TRY(run_remux(inputs, files, work, output));
   log()->info("[Loom] remuxed into one video");
   return {};
 }
@@ -258,12 +300,18 @@ std::filesystem::path loom_work_folder(const std::filesystem::path& output) {
 }
 
 std::vector<std::string> loom_remux_arguments(const std::vector<std::string>& inputs,
+                                              const std::vector<PlaylistFile>& files,
                                               const std::filesystem::path& output) {
+  // The rewritten playlists name the fetched files only; should anything
+  // else still reach ffmpeg, it may not fetch an address nor open a file of
+  // another kind than those.
+  std::set<std::string> extensions;
+  for (const auto& file : files) extensions.insert(file.local_name.substr(file.local_name.rfind('.') + 1));
+  std::string allowed;
+  for (const auto& extension : extensions) allowed += (allowed.empty() ? "" : ",") + extension;
   std::vector<std::string> args = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error"};
   for (const auto& input : inputs) {
-    // The rewritten playlists name local files only; a tag the rewrite does
-    // not know may still name an address, which ffmpeg must not fetch.
-    args.insert(args.end(), {"-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL", "-i", input});
+    args.insert(args.end(), {"-protocol_whitelist", "file,crypto", "-allowed_extensions", allowed, "-i", input});
   }
   args.insert(args.end(), {"-map", "0:v:0", "-map", inputs.size() > 1 ? "1:a:0" : "0:a:0?", "-c", "copy", "-bsf:a",
                            "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart", output.string()});

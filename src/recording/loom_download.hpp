@@ -10,7 +10,10 @@
 // when it fails: neither call removes its output on failure. Both run on the
 // caller's thread, call `progress` there, and read `cancel` between pieces
 // of the body (direct download) or between files (HLS), and while waiting on
-// a stalled connection; never during ffmpeg.
+// a stalled connection; never during ffmpeg. Both take at most the settings'
+// `max_video_bytes` in all, and fail when less than 1 KiB per second
+// arrives over `low_speed_period` ("Could not reach Loom (less than 1024
+// bytes per second arrived for 60 seconds). ...").
 
 #include <atomic>
 #include <filesystem>
@@ -22,6 +25,8 @@
 
 #include "core/result.hpp"
 #include "net/http_client.hpp"
+#include "recording/hls_playlist.hpp"
+#include "recording/loom_lookup.hpp"
 #include "recording/recording_error.hpp"
 
 namespace kr::recording {
@@ -34,9 +39,11 @@ using LoomProgress = std::function<void(double fraction)>;
 // Capture errors: "cancelled"; "Could not reach Loom (...)"; "Loom refused
 // the download (<status>). Try again in a moment."; "The download from Loom
 // stopped before the end. Try again." for a body shorter than its length
-// (the partial file stays). Io for the output file.
+// (the partial file stays); "The Loom video is larger than 8 GiB, the most
+// Kestrova imports." (the settings' limit). Io for the output file.
 Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
-                                                const LoomProgress& progress, const std::atomic<bool>& cancel);
+                                                const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                const LoomSettings& settings = {});
 
 // Fetches the HLS presentation at `url` into `loom_work_folder(output)` and
 // has ffmpeg copy its streams into the MP4 `output`. Progress rises to 0.95
@@ -44,11 +51,15 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
 // every request to `url`'s own host, and to no other host. The work folder is
 // removed at the end whatever the outcome (and a stale one before the start).
 // Capture errors besides those of the direct download: "Loom's playlist for
-// this video is empty."; "Loom refused part of the video (<status>). Try
+// this video is empty."; "Loom's playlist for this video could not be
+// read." for a media playlist that `localize_media_playlist` refuses (its
+// reason goes to the log); "Loom refused part of the video (<status>). Try
 // again in a moment."; "Could not put the Loom video together: <ffmpeg's
 // last error line>". FfmpegNotFound; Io for the work folder and its files.
+// ffmpeg reads only the local playlists and the files fetched beside them.
 Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
-                                                     const LoomProgress& progress, const std::atomic<bool>& cancel);
+                                                     const LoomProgress& progress, const std::atomic<bool>& cancel,
+                                                     const LoomSettings& settings = {});
 
 // A file name (without extension) from a video's title: "Loom video" for
 // none; otherwise the title without ? / \ * " ' ` < > | : and control
@@ -66,9 +77,12 @@ std::filesystem::path loom_work_folder(const std::filesystem::path& output);
 Result<std::string, RecordingError> loom_fetch_text(const net::Client& client, std::string_view url,
                                                     const std::optional<std::string>& cookie);
 // ffmpeg's arguments for the local playlists `inputs` (names in the work
-// folder: the video's, then the audio's if any) and the absolute `output`.
-// The inputs may read local files only ("-protocol_whitelist file,crypto").
+// folder: the video's, then the audio's if any), the `files` they name and
+// the absolute `output`. The inputs may read local files only
+// ("-protocol_whitelist file,crypto") and only files with the extensions of
+// `files` ("-allowed_extensions", sorted, each once).
 std::vector<std::string> loom_remux_arguments(const std::vector<std::string>& inputs,
+                                              const std::vector<PlaylistFile>& files,
                                               const std::filesystem::path& output);
 // The last line of an error output (its final line ending not counting as
 // an empty line), or "ffmpeg failed" when the output is empty.

@@ -286,6 +286,88 @@ TEST_F(LoomDownload, HlsFailuresRemoveTheWorkFolder) {
   }
 }
 
+// Playlists that would have ffmpeg read a file of this computer into the
+// video: the import fails and nothing local is read.
+TEST_F(LoomDownload, HostilePlaylistsImportNothingLocal) {
+  const fs::path local = HlsPresentation::get().folder() / "hi";
+  server_.serve_folder("/hls", HlsPresentation::get().folder());
+  // A map tag naming a second URI, which ffmpeg would take.
+  server_.route("GET", "/hls/hi/twice.m3u8",
+                Reply::text("#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n"
+                            "#EXT-X-MAP:URI=\"init.mp4\",URI=\"file://" + (local / "init.mp4").string() + "\"\n"
+                            "#EXTINF:1,\nseg0.m4s\n#EXTINF:1,\nseg1.m4s\n#EXT-X-ENDLIST\n"));
+  // A variant that is a master playlist itself: its variant, fetched as a
+  // file, would be read by ffmpeg as a playlist naming local files.
+  server_.route("GET", "/hls/outer.m3u8", Reply::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\ninner.m3u8\n"));
+  server_.route("GET", "/hls/inner.m3u8", Reply::text("#EXTM3U\n#EXT-X-STREAM-INF:BANDWIDTH=1\nlocal.m3u8\n"));
+  server_.route("GET", "/hls/local.m3u8",
+                Reply::text("#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:1\n#EXT-X-MAP:URI=\"file://" +
+                            (local / "init.mp4").string() + "\"\n#EXTINF:1,\nfile://" + (local / "seg0.m4s").string() +
+                            "\n#EXT-X-ENDLIST\n"));
+
+  for (const std::string name : {"hi/twice.m3u8", "outer.m3u8"}) {
+    SCOPED_TRACE(name);
+    auto done = loom_download_and_remux("https://cdn.loom.com/hls/" + name, output(), nullptr, cancel_);
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().display(), "capture: Loom's playlist for this video could not be read.");
+    EXPECT_FALSE(fs::exists(output()));
+    EXPECT_FALSE(fs::exists(work()));
+  }
+  EXPECT_TRUE(server_.requests_to("/hls/local.m3u8").empty());
+}
+
+// An endless body stops at the video's limit, a dripping one at the floor
+// under the speed; neither lasts.
+TEST_F(LoomDownload, EndlessAndDrippingBodiesStopAtTheirLimits) {
+  const LoomSettings settings{.max_video_bytes = 1 << 20, .low_speed_period = std::chrono::milliseconds(400)};
+  constexpr std::uint64_t kEndless = std::uint64_t{1} << 40;
+  server_.route("GET", "/endless.mp4", Reply::generated(kEndless, "mp4", true));
+  server_.route("GET", "/announced.mp4", Reply::generated(kEndless, "mp4"));
+  server_.route("GET", "/drip.mp4", Reply::drip(400, 2, std::chrono::milliseconds(50)));
+  auto playlist = [](std::vector<std::string> segments) {
+    std::string text = "#EXTM3U\n";
+    for (const auto& segment : segments) text += "#EXTINF:1,\n" + segment + "\n";
+    return Reply::text(text + "#EXT-X-ENDLIST\n");
+  };
+  server_.route("GET", "/hls/endless.m3u8", playlist({"/endless.mp4"}));
+  server_.route("GET", "/hls/drip.m3u8", playlist({"/drip.mp4"}));
+  // Each part fits, together they do not.
+  server_.route("GET", "/part.ts", Reply::bytes(pattern(600 * 1024)));
+  server_.route("GET", "/hls/parts.m3u8", playlist({"/part.ts?1", "/part.ts?2"}));
+
+  const std::string too_large = "capture: The Loom video is larger than 1 MiB, the most Kestrova imports.";
+  const std::string too_slow =
+      "capture: Could not reach Loom (less than 1024 bytes per second arrived for 400 milliseconds). Check your "
+      "connection and try again.";
+  struct Case {
+    std::string url;
+    bool hls;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"https://cdn.loom.com/endless.mp4", false, too_large},
+      {"https://cdn.loom.com/announced.mp4", false, too_large},
+      {"https://cdn.loom.com/drip.mp4", false, too_slow},
+      {"https://cdn.loom.com/hls/endless.m3u8", true, too_large},
+      {"https://cdn.loom.com/hls/drip.m3u8", true, too_slow},
+      {"https://cdn.loom.com/hls/parts.m3u8", true, too_large},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.url);
+    const auto started = std::chrono::steady_clock::now();
+    auto done = c.hls ? loom_download_and_remux(c.url, output(), nullptr, cancel_, settings)
+                      : loom_download_file(c.url, output(), nullptr, cancel_, settings);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+    ASSERT_FALSE(done);
+    EXPECT_EQ(done.error().display(), c.expected);
+    if (fs::exists(output())) {
+      EXPECT_LE(fs::file_size(output()), std::uintmax_t{1} << 20);
+    }
+    EXPECT_FALSE(fs::exists(work()));
+    fs::remove(output());
+  }
+}
+
 TEST_F(LoomDownload, CancelWhileSegmentsArriveStopsBeforeTheNextFile) {
   std::string text = "#EXTM3U\n";
   for (int i = 0; i < 5; ++i) {
@@ -312,13 +394,19 @@ TEST_F(LoomDownload, CancelWhileSegmentsArriveStopsBeforeTheNextFile) {
 TEST(LoomDownloadSteps, WorkFolderAndRemuxArguments) {
   EXPECT_EQ(loom_work_folder("/v/Team sync.mp4.part"), fs::path("/v/Team sync.mp4.parts"));
   EXPECT_EQ(loom_work_folder("/v/noextension"), fs::path("/v/noextension.parts"));
+  const std::vector<PlaylistFile> files = {
+      {"https://cdn.test/init.mp4", "v0.mp4"}, {"https://cdn.test/s0.m4s", "v1.m4s"},
+      {"https://cdn.test/s1.m4s", "v2.m4s"},   {"https://cdn.test/key", "v3.bin"},
+      {"https://cdn.test/a0.ts", "a0.ts"},
+  };
   const std::vector<std::string> two = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error",
-                                        "-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL", "-i",
-                                        "v.m3u8", "-protocol_whitelist", "file,crypto", "-allowed_extensions", "ALL",
-                                        "-i", "a.m3u8", "-map", "0:v:0", "-map", "1:a:0", "-c", "copy", "-bsf:a",
-                                        "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart", "/out/v.mp4.part"};
-  EXPECT_EQ(loom_remux_arguments({"v.m3u8", "a.m3u8"}, "/out/v.mp4.part"), two);
-  const auto one = loom_remux_arguments({"v.m3u8"}, "/out/v.mp4.part");
+                                        "-protocol_whitelist", "file,crypto", "-allowed_extensions", "bin,m4s,mp4,ts",
+                                        "-i", "v.m3u8", "-protocol_whitelist", "file,crypto", "-allowed_extensions",
+                                        "bin,m4s,mp4,ts", "-i", "a.m3u8", "-map", "0:v:0", "-map", "1:a:0", "-c",
+                                        "copy", "-bsf:a", "aac_adtstoasc", "-f", "mp4", "-movflags", "+faststart",
+                                        "/out/v.mp4.part"};
+  EXPECT_EQ(loom_remux_arguments({"v.m3u8", "a.m3u8"}, files, "/out/v.mp4.part"), two);
+  const auto one = loom_remux_arguments({"v.m3u8"}, files, "/out/v.mp4.part");
   EXPECT_EQ(std::count(one.begin(), one.end(), "-i"), 1);
   EXPECT_NE(std::find(one.begin(), one.end(), "0:a:0?"), one.end());
 }

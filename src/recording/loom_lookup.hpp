@@ -11,6 +11,8 @@
 // service's wire format.
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -22,13 +24,20 @@
 
 namespace kr::recording {
 
-// Where the service lives. Tests keep the defaults: their HTTPS server is
-// routed to these names.
+// Where the service lives and how much of it an import takes. Tests keep
+// the addresses (their HTTPS server is routed to these names) and make the
+// limits small.
 struct LoomSettings {
   // The origin of the API requests ("/graphql", "/api/campaigns/...").
   std::string web_origin = "https://www.loom.com";
   // The host name of share links, without any subdomain (lower case).
   std::string domain = "loom.com";
+  // The most one imported video may take: the direct file, or all the files
+  // of an HLS presentation together.
+  std::uint64_t max_video_bytes = std::uint64_t{8} << 30;
+  // A download fails when less than 1 KiB per second arrived over this long
+  // (net::download_low_speed).
+  std::chrono::milliseconds low_speed_period{std::chrono::seconds(60)};
 };
 
 struct LoomVideo {

@@ -62,8 +62,9 @@ struct ModelStoreSettings {
   std::string raw_file_host = std::string(kRawFileHost);
   // Read at each call; the table must outlive the settings' use.
   std::span<const PinnedDigest> digests = pinned_model_digests();
-  // A source fails when less than 1 byte per second arrived for this long.
-  std::chrono::milliseconds stall_period{std::chrono::seconds(60)};
+  // A source fails when less than 1 KiB per second arrived over this long
+  // (net::download_low_speed).
+  std::chrono::milliseconds low_speed_period{std::chrono::seconds(60)};
 };
 
 // The speech models folder: the value of KR_WHISPER_MODELS when it is set

@@ -33,7 +33,7 @@ const std::shared_ptr<spdlog::logger>& log() {
 net::ClientSettings download_client_settings(const ModelStoreSettings& settings) {
   return net::ClientSettings{
       .connect_timeout = std::chrono::seconds(30),
-      .low_speed = net::LowSpeedLimit{.bytes_per_second = 1, .period = settings.stall_period},
+      .low_speed = net::download_low_speed(settings.low_speed_period),
       .max_redirects = 5,
       .accept_gzip = false,  // the body's bytes are the file's bytes
       .https_only = true,
@@ -129,11 +129,22 @@ bool present_file_intact(const fs::path& file, std::string_view sha256) {
   return matched;
 }
 
-// Streams the answer of one source into `part` while hashing it: the digest
-// (lower-case hexadecimal) of what arrived, or why this source failed.
+// A new, empty `part`. A stale one (left by an interrupted download, or a
+// link planted there) is removed first, and the new file is created
+// exclusively without following a link, so nothing the name pointed at is
+// ever written.
+Result<core::FileDescriptor, std::error_code> create_part_file(const fs::path& part) {
+  std::error_code ignored;
+  fs::remove(part, ignored);
+  return core::FileDescriptor::open(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
+}
+
+// Streams the answer of one source into `part` while hashing it, at most
+// `max_bytes` of it: the digest (lower-case hexadecimal) of what arrived, or
+// why this source failed.
 Result<std::string, std::string> stream_source(const net::Client& client, const std::string& url,
-                                               const fs::path& part, const std::atomic<bool>& cancel,
-                                               const FileProgressFn& progress) {
+                                               const fs::path& part, std::uint64_t max_bytes,
+                                               const std::atomic<bool>& cancel, const FileProgressFn& progress) {
   const auto transport_failure = [&](const net::TransportError& error) {
     return error.kind == net::TransportKind::Cancelled ? std::string("cancelled") : error.display();
   };
@@ -143,8 +154,9 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
   if (!response) return fail(transport_failure(response.error()));
   if (response->status() >= 400) return fail("the server answered with status " + std::to_string(response->status()));
   const std::optional<std::uint64_t> announced = response->content_length();
+  response->limit_body(max_bytes);
 
-  auto file = core::FileDescriptor::open(part, O_WRONLY | O_CREAT | O_TRUNC);
+  auto file = create_part_file(part);
   if (!file) return fail("creating " + core::path_display(part) + ": " + file.error().message());
   const auto write_failure = [&](const std::error_code& error) {
     return "writing " + core::path_display(part) + ": " + error.message();
@@ -162,6 +174,9 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
     auto count = response->read(buffer);
     if (!count) {
       if (count.error().kind == net::TransportKind::BodyCut) return fail(cut_short(received));
+      if (count.error().kind == net::TransportKind::BodyTooLarge) {
+        return fail("larger than its listed size of " + std::to_string(max_bytes) + " bytes");
+      }
       return fail(transport_failure(count.error()));
     }
     if (*count == 0) break;
@@ -187,7 +202,8 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
 }
 
 Result<void> download_with(const net::Client& client, const std::vector<std::string>& urls, const fs::path& target,
-                           std::string_view sha256, const std::atomic<bool>& cancel, const FileProgressFn& progress) {
+                           std::string_view sha256, std::uint64_t size, const std::atomic<bool>& cancel,
+                           const FileProgressFn& progress) {
   if (sha256.empty()) return fail_with(no_checksum(target.filename().string()));
   const fs::path part = model_part_path(target);
   const auto remove_part = [&part] {
@@ -198,7 +214,7 @@ Result<void> download_with(const net::Client& client, const std::vector<std::str
   for (const auto& url : urls) {
     if (cancel.load(std::memory_order_relaxed)) return fail_with("cancelled");
     log()->info("downloading {}", net::url_for_log(url));
-    auto digest = stream_source(client, url, part, cancel, progress);
+    auto digest = stream_source(client, url, part, size, cancel, progress);
     if (!digest) {
       remove_part();
       if (cancel.load(std::memory_order_relaxed)) return fail_with("cancelled");
@@ -273,7 +289,7 @@ Result<fs::path> download_set(const ModelSet& set, const std::atomic<bool>& canc
     const FileProgressFn file_progress = [&](std::uint64_t received, std::optional<std::uint64_t>) {
       if (progress) progress(DownloadProgress{base + std::min(received, file.size), total});
     };
-    KR_TRY(download_with(client, set.urls(file), target, file.sha256, cancel, file_progress));
+    KR_TRY(download_with(client, set.urls(file), target, file.sha256, file.size, cancel, file_progress));
     base += file.size;
   }
   return folder;
@@ -293,11 +309,11 @@ fs::path model_part_path(const fs::path& target) {
 }
 
 Result<void> download_model_file(const std::vector<std::string>& urls, const fs::path& target,
-                                 std::string_view sha256, const std::atomic<bool>& cancel,
+                                 std::string_view sha256, std::uint64_t size, const std::atomic<bool>& cancel,
                                  const FileProgressFn& progress, const ModelStoreSettings& settings) {
   if (sha256.empty()) return fail_with(no_checksum(target.filename().string()));
   const net::Client client(download_client_settings(settings));
-  return download_with(client, urls, target, sha256, cancel, progress);
+  return download_with(client, urls, target, sha256, size, cancel, progress);
 }
 
 Result<fs::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<bool>& cancel,
@@ -316,7 +332,8 @@ Result<fs::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<b
   const FileProgressFn file_progress = [&](std::uint64_t received, std::optional<std::uint64_t> announced) {
     if (progress) progress(DownloadProgress{received, announced});
   };
-  KR_TRY(download_model_file(whisper_model_urls(size, settings), *path, sha256, cancel, file_progress, settings));
+  KR_TRY(download_model_file(whisper_model_urls(size, settings), *path, sha256, whisper_model_bytes(size), cancel,
+                             file_progress, settings));
   return *path;
 }
 

@@ -21,9 +21,12 @@
 // - A failed or cancelled source leaves no ".part" file behind; files a set
 //   completed stay, so the next call resumes with the next missing file.
 // - Sources are reached over https only (redirects too, at most 5); a source
-//   fails when less than 1 byte per second arrived for the settings'
-//   `stall_period` (60 s), or at once when the cancel flag is set (it is
-//   looked at while waiting on the network, at least every 50 ms).
+//   fails when less than 1 KiB per second arrived over the settings'
+//   `low_speed_period` (60 s), when it sends more than the file's listed
+//   size, or at once when the cancel flag is set (it is looked at while
+//   waiting on the network, at least every 50 ms).
+// - "<name>.part" is made anew for each source (a file or link already there
+//   is removed, never written through).
 // - Every operation blocks the calling thread: call them on worker threads.
 //   Progress is reported on that thread, at most once per MiB received plus
 //   once at the end of each file.
@@ -36,8 +39,9 @@
 //   "could not download the speech model:" and one line per source tried,
 //     "<address>: <why>", where why is the transport's failure ("Connection
 //     Failed: ..."), "the server answered with status <code>", "cut short
-//     after <n> bytes", "checksum <digest> does not match", "creating
-//     <part file>: <reason>" or "writing <part file>: <reason>"
+//     after <n> bytes", "larger than its listed size of <n> bytes",
+//     "checksum <digest> does not match", "creating <part file>: <reason>"
+//     or "writing <part file>: <reason>"
 //   "renaming <part file> to <file>: <the system's reason>" (no further
 //     source is tried)
 //
@@ -84,12 +88,13 @@ std::filesystem::path model_part_path(const std::filesystem::path& target);
 // `model_part_path(target)` while the bytes are hashed; the digest is
 // compared with `sha256` (ASCII case ignored) and only a match is renamed to
 // `target`. A source fails on a transport failure, a status of 400 or more,
-// a body shorter or longer than its announced length, a mismatch, or a file
-// error; then the next is tried. `progress` may be empty.
+// a body shorter or longer than its announced length, a body of more than
+// `size` bytes (the file's listed size), a mismatch, or a file error; then
+// the next is tried. `progress` may be empty.
 // Errors: see the top of this file ("this build has no checksum for <the
 // target's file name>" when `sha256` is empty; nothing is fetched then).
 Result<void> download_model_file(const std::vector<std::string>& urls, const std::filesystem::path& target,
-                                 std::string_view sha256, const std::atomic<bool>& cancel,
+                                 std::string_view sha256, std::uint64_t size, const std::atomic<bool>& cancel,
                                  const FileProgressFn& progress, const ModelStoreSettings& settings = {});
 
 // The transcription model of `size`, downloaded when it is not present

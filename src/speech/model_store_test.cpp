@@ -47,6 +47,9 @@ bool any_part_file(const fs::path& folder) {
   return false;
 }
 
+// The size the single-file downloads list for their file.
+constexpr std::uint64_t kListedSize = 65536;
+
 // The real service names, routed to one loopback server; the store keeps
 // its real addresses.
 const std::vector<std::string> kHosts = {"models.kestrova.app", "huggingface.co", "raw.githubusercontent.com"};
@@ -163,7 +166,7 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
     const fs::path target = folder / "f.bin";
     std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
     const auto result = download_model_file(
-        {first, second}, target, c.expected_sha256, cancel,
+        {first, second}, target, c.expected_sha256, kListedSize, cancel,
         [&](std::uint64_t received, std::optional<std::uint64_t> announced) { reports.emplace_back(received, announced); });
     if (c.error.empty()) {
       ASSERT_TRUE(result) << result.error().message;
@@ -185,7 +188,7 @@ TEST_F(ModelStore, ProgressComesEveryMebibyteAndAtTheEnd) {
   server.route("GET", "/models-v1/big.bin", Reply::bytes(body));
   std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
   ASSERT_TRUE(download_model_file({"https://models.kestrova.app/models-v1/big.bin"}, temp / "big.bin",
-                                  core::sha256_hex(body), cancel,
+                                  core::sha256_hex(body), body.size(), cancel,
                                   [&](std::uint64_t received, std::optional<std::uint64_t> announced) {
                                     reports.emplace_back(received, announced);
                                   }));
@@ -219,7 +222,7 @@ TEST_F(ModelStore, CancelMidBodyEndsAtOnceWithoutAPartFile) {
   const auto started = std::chrono::steady_clock::now();
   const auto result = download_model_file(
       {"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"}, target,
-      core::sha256_hex("x"), cancel, {});
+      core::sha256_hex("x"), kListedSize, cancel, {});
   canceller.join();
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "cancelled");
@@ -228,20 +231,53 @@ TEST_F(ModelStore, CancelMidBodyEndsAtOnceWithoutAPartFile) {
   EXPECT_FALSE(any_part_file(temp.path()));
 }
 
-TEST_F(ModelStore, AStalledSourceFailsWithinTheLimit) {
+TEST_F(ModelStore, StalledDrippingAndEndlessSourcesFailWithinTheirLimits) {
   Reply stalls = Reply::bytes(pattern(4000, 6));
   stalls.stall_after = 1000;
   stalls.stall = 10s;
-  server.route("GET", "/models-v1/f.bin", stalls);
-  const auto started = std::chrono::steady_clock::now();
-  const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, temp / "f.bin",
-                                          core::sha256_hex("x"), cancel, {}, {.stall_period = 400ms});
-  ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().message,
-            "could not download the speech model:\nhttps://models.kestrova.app/models-v1/f.bin: Network Error: less "
-            "than 1 byte per second arrived for 400 milliseconds");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
-  EXPECT_FALSE(any_part_file(temp.path()));
+  server.route("GET", "/models-v1/stalls.bin", stalls);
+  // 40 bytes per second, for ten seconds.
+  server.route("GET", "/models-v1/drips.bin", Reply::drip(400, 2, 50ms));
+  server.route("GET", "/models-v1/endless.bin", Reply::generated(std::uint64_t{1} << 40, "endless", true));
+  const std::string slow = "less than 1024 bytes per second arrived for 400 milliseconds";
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"stalls.bin", "Network Error: " + slow},
+      {"drips.bin", "Network Error: " + slow},
+      {"endless.bin", "larger than its listed size of 65536 bytes"},
+  };
+  for (const auto& [name, why] : cases) {
+    SCOPED_TRACE(name);
+    const std::string url = "https://models.kestrova.app/models-v1/" + name;
+    const auto started = std::chrono::steady_clock::now();
+    const auto result = download_model_file({url}, temp / name, core::sha256_hex("x"), kListedSize, cancel, {},
+                                            {.low_speed_period = 400ms});
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error().message, "could not download the speech model:\n" + url + ": " + why);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
+    EXPECT_FALSE(any_part_file(temp.path()));
+    EXPECT_FALSE(fs::exists(temp / name));
+  }
+}
+
+TEST_F(ModelStore, ALinkPlantedAsThePartFileIsNotFollowed) {
+  const std::string body = pattern(3000, 9);
+  server.route("GET", "/models-v1/f.bin", Reply::bytes(body));
+  const fs::path victim = temp / "elsewhere" / "victim.txt";
+  const fs::path absent = temp / "elsewhere" / "absent.txt";
+  test::write_text(victim, "the victim's own words");
+  for (const fs::path& pointed : {victim, absent}) {
+    SCOPED_TRACE(pointed.string());
+    const fs::path target = temp / "f.bin";
+    fs::remove(target);
+    fs::create_symlink(pointed, model_part_path(target));
+    ASSERT_TRUE(download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, target, core::sha256_hex(body),
+                                    kListedSize, cancel, {}));
+    EXPECT_EQ(test::read_text(target), body);
+    EXPECT_FALSE(fs::is_symlink(target));
+    EXPECT_FALSE(fs::exists(fs::symlink_status(model_part_path(target))));
+    EXPECT_EQ(test::read_text(victim), "the victim's own words");
+    EXPECT_FALSE(fs::exists(absent));
+  }
 }
 
 TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
@@ -251,7 +287,7 @@ TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
   const fs::path target = temp / "f.bin";
   fs::create_directories(target / "inside");  // a folder where the file must go
   const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"},
-                                          target, core::sha256_hex(body), cancel, {});
+                                          target, core::sha256_hex(body), kListedSize, cancel, {});
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message.starts_with("renaming " + (temp / "f.part").string() + " to " + target.string() +
                                                  ": "))
@@ -262,7 +298,8 @@ TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
 
 TEST_F(ModelStore, AFileWithoutAPinnedDigestIsNeverFetched) {
   server.route("GET", "/models-v1/f.bin", Reply::bytes("bytes"));
-  const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, temp / "f.bin", "", cancel, {});
+  const auto result =
+      download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, temp / "f.bin", "", kListedSize, cancel, {});
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().message, "this build has no checksum for f.bin");
   EXPECT_TRUE(server.requests().empty());

@@ -27,14 +27,17 @@ constexpr std::string_view kJamendoFilePrefix = "jamendo_";
 constexpr std::string_view kOwnTrackPrefix = "file:";
 
 // The client of the music downloads. One per download, or one per cover
-// job so that its covers share a connection; none outlives its job.
-net::ClientSettings download_client_settings() {
+// job so that its covers share a connection; none outlives its job. What
+// starts over https stays there: a redirect to http is refused. Only a link
+// the user pasted may be http from the start.
+net::ClientSettings download_client_settings(bool https_only) {
   net::ClientSettings settings;
   settings.user_agent = "Kestrova";
   settings.total_timeout = 180s;
   settings.max_redirects = 5;
   // The announced length must count the file's own bytes (limit, progress).
   settings.accept_gzip = false;
+  settings.https_only = https_only;
   return settings;
 }
 
@@ -54,8 +57,6 @@ Result<DownloadedFile, std::string> download_with(const net::Client& client, std
 
   DownloadedFile file;
   if (auto disposition = response->header("Content-Disposition")) file.contentDisposition = std::string(*disposition);
-  const std::optional<std::uint64_t> announced = response->content_length();
-  if (announced && *announced > limit) return fail(std::string(kTooLargeMessage));
   auto body = music_detail::read_limited_body(*response, limit, progress, repaint);
   if (!body) return fail("download failed: " + body.error().display());
   if (!*body) return fail(std::string(kTooLargeMessage));
@@ -67,7 +68,7 @@ Result<DownloadedFile, std::string> download_with(const net::Client& client, std
 
 Result<DownloadedFile, std::string> download_to_memory(std::string_view url, std::uint64_t limit,
                                                        ProgressCell* progress, const RepaintRequest& repaint) {
-  const net::Client client(download_client_settings());
+  const net::Client client(download_client_settings(url.starts_with("https://")));
   return download_with(client, url, limit, progress, repaint);
 }
 
@@ -199,7 +200,8 @@ void cover_download_worker(core::Sender<CoverReady> sender, fs::path folder, std
                            RepaintRequest repaint) {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
-  const net::Client client(download_client_settings());
+  // Cover addresses are Jamendo's, https only.
+  const net::Client client(download_client_settings(true));
   for (CoverJob& job : jobs) {
     fs::path path = folder / (safe_file_stem(job.id) + ".jpg");
     std::error_code error;

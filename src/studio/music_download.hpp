@@ -62,8 +62,9 @@ struct DownloadedFile {
 };
 
 // GETs `url` with the user agent "Kestrova" within 180 s for the whole
-// request, redirects followed (at most 5, to http or https only), and
-// returns the body of at most `limit` bytes. After each piece of the body,
+// request, redirects followed (at most 5; from an https address to https
+// only, from an http one to either), and returns the body of at most
+// `limit` bytes. After each piece of the body,
 // when the answer announced a length (not 0), stores the fraction received
 // into `progress` (when given) and asks for a repaint; without a length the
 // progress is left alone. Errors:

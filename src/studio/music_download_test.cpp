@@ -210,6 +210,41 @@ TEST(DownloadToMemory, Failures) {
   EXPECT_EQ(moved->contentDisposition, "attachment; filename=\"a.mp3\"");
 }
 
+std::vector<CoverReady> all_covers(MusicPanelState& state) {
+  std::vector<CoverReady> out;
+  for (auto& receiver : state.cover_receivers) {
+    while (auto cover = receiver.recv()) out.push_back(std::move(*cover));
+  }
+  state.cover_receivers.clear();
+  return out;
+}
+
+TEST(DownloadToMemory, AnHttpsDownloadIsNotRedirectedToHttp) {
+  MusicServer music;
+  test::TempFolder folder;
+  test::ScopedUserFolders user_folders(folder.path());
+  const std::string plain = "http://" + std::string(testing::kFileHost) + "/plain.mp3";
+  music.server.route("GET", "/download/track/9/mp32/", Reply::redirect(plain));
+  music.server.route("GET", "/", Reply::redirect(plain, 307));
+  music.server.route("GET", "/to-http", Reply::redirect(plain, 301));
+  const std::string refused = "download failed: Insecure request attempted with https_only set";
+
+  auto direct = download_to_memory(url_on(testing::kFileHost, "/to-http"), kMusicFileLimit, nullptr, {});
+  ASSERT_FALSE(direct);
+  EXPECT_TRUE(direct.error().starts_with(refused)) << direct.error();
+
+  auto track = jamendo_download(jamendo_track("9"), folder.path() / "assets", nullptr, {});
+  ASSERT_FALSE(track);
+  EXPECT_TRUE(track.error().starts_with(refused)) << track.error();
+  EXPECT_TRUE(names_in(folder.path() / "assets").empty());
+
+  MusicPanelState state;
+  const std::vector<Track> tracks = {jamendo_track("9")};
+  spawn_cover_downloads(state, {}, tracks);
+  EXPECT_TRUE(all_covers(state).empty());
+  EXPECT_EQ(music.requests_to_host(kJamendoCoverHost).size(), 1u);
+}
+
 TEST(AtomicWrites, ReplaceTheFileAndLeaveNoPartialFile) {
   test::TempFolder folder;
   const fs::path target = folder.path() / "song.mp3";
@@ -327,15 +362,6 @@ TEST(JamendoDownload, TheJobSendsOneReply) {
   EXPECT_EQ(**reply, "jamendo_8.mp3");
   EXPECT_FLOAT_EQ(progress->load(), 1.0f);
   EXPECT_FALSE(receiver.recv());  // closed after the one reply
-}
-
-std::vector<CoverReady> all_covers(MusicPanelState& state) {
-  std::vector<CoverReady> out;
-  for (auto& receiver : state.cover_receivers) {
-    while (auto cover = receiver.recv()) out.push_back(std::move(*cover));
-  }
-  state.cover_receivers.clear();
-  return out;
 }
 
 TEST(CoverDownloads, LandOnceInTheCacheAndAreReportedAgain) {

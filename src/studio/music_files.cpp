@@ -131,20 +131,22 @@ Result<std::optional<std::string>, net::TransportError> read_limited_body(net::R
                                                                           const RepaintRequest& repaint) {
   constexpr std::size_t kPiece = 65'536;
   const std::optional<std::uint64_t> announced = response.content_length();
+  response.limit_body(limit);
   std::string body;
-  // Room for the announced body and one piece more, so the last read, which
-  // may ask for more than is left, never moves the body.
-  body.reserve(static_cast<std::size_t>(std::min(announced.value_or(0), limit)) + kPiece);
+  // Room for the announced body (when it may be taken) and one piece more,
+  // so the last read, which may ask for more than is left, never moves the
+  // body.
+  const std::uint64_t expected = announced && *announced <= limit ? *announced : 0;
+  body.reserve(static_cast<std::size_t>(expected) + kPiece);
   prefer_huge_pages(body.data(), body.capacity());
   // Pieces are read straight into the body's free end: one copy per byte.
-  // One byte past the limit is enough to know the body is too large.
   std::size_t size = 0;
-  while (size <= limit) {
-    const auto room = static_cast<std::size_t>(std::min<std::uint64_t>(kPiece, limit + 1 - size));
-    if (body.size() < size + room) {
-      body.resize(std::max(size + room, std::min(body.capacity(), size + 16 * kPiece)));
+  while (true) {
+    if (body.size() < size + kPiece) {
+      body.resize(std::max(size + kPiece, std::min(body.capacity(), size + 16 * kPiece)));
     }
-    auto count = response.read(std::as_writable_bytes(std::span(body.data() + size, room)));
+    auto count = response.read(std::as_writable_bytes(std::span(body.data() + size, kPiece)));
+    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) return std::optional<std::string>();
     if (!count) return fail(std::move(count.error()));
     if (*count == 0) break;
     size += *count;
@@ -155,7 +157,6 @@ Result<std::optional<std::string>, net::TransportError> read_limited_body(net::R
     }
   }
   body.resize(size);
-  if (body.size() > limit) return std::optional<std::string>();
   return std::optional<std::string>(std::move(body));
 }
 

@@ -74,10 +74,11 @@ class TempFile {
 };
 
 // The rest of `response`'s body, read in pieces of 64 KiB into a buffer
-// reserved at the announced length (at most `limit`), never more than
-// limit + 1 bytes in all: none when more than `limit` bytes came. After each
-// piece, when the answer announced a length (not 0), stores the fraction
-// received into `progress` (when given) and asks for a repaint.
+// reserved at the announced length (at most `limit`), the body held to
+// `limit` bytes (`net::Response::limit_body`): none when it is larger
+// (announced or received). After each piece, when the answer announced a
+// length (not 0), stores the fraction received into `progress` (when given)
+// and asks for a repaint.
 Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
                                                                           ProgressCell* progress,
                                                                           const RepaintRequest& repaint);

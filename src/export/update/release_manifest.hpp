@@ -3,6 +3,7 @@
 // the vendor's release manifest (a JSON document in the form of a release of
 // GitHub's releases API) with the one package file this installation wants.
 
+#include <chrono>
 #include <cstdint>
 #include <compare>
 #include <optional>
@@ -26,6 +27,9 @@ struct UpdateSettings {
   // Where a user downloads releases by hand: the page shown when the
   // manifest names none (or none over https) and after a failed hand-over.
   std::string download_page = "https://github.com/kestrova/kestrova/releases/latest";
+  // The package download fails when less than 1 KiB per second arrived over
+  // this long (net::download_low_speed); it has no limit as a whole.
+  std::chrono::milliseconds download_low_speed_period{std::chrono::seconds(60)};
 };
 
 // "Kestrova/" and `kReleaseVersion`: the user agent of the manifest request

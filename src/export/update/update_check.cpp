@@ -127,7 +127,7 @@ void run_update_check(const RepaintRequest& repaint, const UpdateSettings& setti
       updater.set_state(UpdateState::Available{version, manifest.page});
       return {};
     }
-    run_download_stage(version, manifest.page, *manifest.asset, *kind, repaint, updater);
+    run_download_stage(version, manifest.page, *manifest.asset, *kind, repaint, settings, updater);
     return {};
   }();
   if (!outcome) {

@@ -31,11 +31,12 @@ Result<core::FileDescriptor, std::string> create_package_file(const std::filesys
   return std::move(*file);
 }
 
-net::ClientSettings download_client_settings() {
+net::ClientSettings download_client_settings(const UpdateSettings& update) {
   net::ClientSettings settings;
   settings.user_agent = update_user_agent();
   settings.connect_timeout = 15s;
   settings.read_timeout = 60s;
+  settings.low_speed = net::download_low_speed(update.download_low_speed_period);
   // A package is no text: a gzip coding would only make Content-Length
   // count other bytes than the ones hashed.
   settings.accept_gzip = false;
@@ -91,16 +92,15 @@ std::filesystem::path downloaded_package_path(const std::filesystem::path& work_
 
 Result<void, std::string> download_update(const ReleaseAsset& asset, const std::filesystem::path& destination,
                                           const std::string& version, const RepaintRequest& repaint,
-                                          Updater& updater) {
-  const net::Client client(download_client_settings());
+                                          const UpdateSettings& settings, Updater& updater) {
+  const net::Client client(download_client_settings(settings));
   auto response = client.send(net::Request::get(asset.url));
   if (!response) return fail(response.error().display());
   if (response->status() >= 400) return fail(http_status_text(response->status(), response->url()));
 
-  const std::optional<std::uint64_t> announced = response->content_length();
-  const std::uint64_t total = asset.size > 0 ? asset.size : announced.value_or(0);
+  const std::uint64_t total = asset.size > 0 ? asset.size : response->content_length().value_or(0);
   const std::uint64_t limit = asset.size > 0 ? asset.size : kDefaultDownloadLimit;
-  if (announced && *announced > limit) return fail(too_large_text(limit, asset.size > 0));
+  response->limit_body(limit);
 
   KR_TRY_ASSIGN(core::FileDescriptor file, create_package_file(destination));
   core::Sha256 hash;
@@ -109,13 +109,13 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
   std::uint64_t reported = 0;
   while (true) {
     auto count = response->read(buffer);
-    if (!count) return fail(count.error().display());
-    if (*count == 0) break;
-    if (*count > limit - downloaded) {
+    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) {
       (void)file.close();
       remove_quietly(destination);
       return fail(too_large_text(limit, asset.size > 0));
     }
+    if (!count) return fail(count.error().display());
+    if (*count == 0) break;
     const auto bytes = std::span<const std::byte>(buffer).first(*count);
     hash.update(bytes);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -137,7 +137,8 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
 }
 
 void run_download_stage(const std::string& version, const std::string& page, const ReleaseAsset& asset,
-                        InstallKind kind, const RepaintRequest& repaint, Updater& updater) {
+                        InstallKind kind, const RepaintRequest& repaint, const UpdateSettings& settings,
+                        Updater& updater) {
   updater.set_state(UpdateState::Downloading{version, 0, asset.size});
   if (repaint) repaint();
   auto outcome = [&]() -> Result<std::filesystem::path, std::string> {
@@ -145,7 +146,7 @@ void run_download_stage(const std::string& version, const std::string& page, con
     if (!folder) return fail(std::string("there is no per-user cache folder (HOME is not set)"));
     KR_TRY(prepare_work_folder(*folder));
     auto destination = downloaded_package_path(*folder, kind);
-    KR_TRY(download_update(asset, destination, version, repaint, updater));
+    KR_TRY(download_update(asset, destination, version, repaint, settings, updater));
     return destination;
   }();
   if (!outcome) {
@@ -153,7 +154,7 @@ void run_download_stage(const std::string& version, const std::string& page, con
     updater.set_state(UpdateState::InstallFailed{version, page, outcome.error()});
     return;
   }
-  updater.store_pending_install(PendingInstall{kind, std::move(*outcome)});
+  updater.store_pending_install(PendingInstall{kind, std::move(*outcome), asset.sha256});
   updater.set_state(UpdateState::Ready{version});
 }
 

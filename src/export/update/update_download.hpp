@@ -35,8 +35,9 @@ std::filesystem::path downloaded_package_path(const std::filesystem::path& work_
 
 // Fetches `asset` into `destination` (made or emptied) and checks it. The
 // request names the updater's user agent, waits at most 15 s to connect and
-// 60 s for each read, and takes https addresses only (redirects included);
-// the whole transfer has no time limit. While it runs the state is
+// 60 s for each read, fails when less than 1 KiB per second arrives over the
+// settings' `download_low_speed_period`, and takes https addresses only
+// (redirects included); the whole transfer has no time limit. While it runs the state is
 // `Downloading` with `version`, the count so far and the total (the asset's
 // size, else the answer's Content-Length, else 0), replaced (with a repaint
 // request) each time at least `kDownloadReportBytes` more have arrived.
@@ -50,15 +51,18 @@ std::filesystem::path downloaded_package_path(const std::filesystem::path& work_
 //   and the file is deleted.
 Result<void, std::string> download_update(const ReleaseAsset& asset, const std::filesystem::path& destination,
                                           const std::string& version, const RepaintRequest& repaint,
+                                          const UpdateSettings& settings = {},
                                           Updater& updater = *process_updater());
 
 // The download stage: `Downloading` (with the asset's size as total, and a
 // repaint request), the work folder removed with everything in it and made
 // again (mode 0700), `download_update`, then on success the
-// `PendingInstall` stored (replacing any earlier one) and `Ready`; on any
+// `PendingInstall` stored with the asset's digest (replacing any earlier
+// one) and `Ready`; on any
 // failure a warning "update to v" + version + " failed: " + reason and
 // `InstallFailed` with the version, `page` and the reason.
 void run_download_stage(const std::string& version, const std::string& page, const ReleaseAsset& asset,
-                        InstallKind kind, const RepaintRequest& repaint, Updater& updater = *process_updater());
+                        InstallKind kind, const RepaintRequest& repaint, const UpdateSettings& settings = {},
+                        Updater& updater = *process_updater());
 
 }  // namespace kr::export_

@@ -27,7 +27,7 @@ class UpdateDownload : public ::testing::Test {
                         size};
   }
   Result<void, std::string> download(const ReleaseAsset& asset) {
-    return download_update(asset, destination_, "1.0.0", recorder_.request(), *updater_);
+    return download_update(asset, destination_, "1.0.0", recorder_.request(), settings_, *updater_);
   }
 
   test::TempFolder temp_;
@@ -36,6 +36,7 @@ class UpdateDownload : public ::testing::Test {
   std::shared_ptr<Updater> updater_ = std::make_shared<Updater>();
   StateRecorder recorder_{*updater_};
   std::filesystem::path destination_ = temp_ / "kestrova_amd64.deb";
+  UpdateSettings settings_{.download_low_speed_period = std::chrono::milliseconds(400)};
 };
 
 TEST_F(UpdateDownload, TotalIsTheSizeElseTheContentLengthElseZero) {
@@ -60,7 +61,8 @@ TEST_F(UpdateDownload, TotalIsTheSizeElseTheContentLengthElseZero) {
   for (const auto& c : cases) {
     StateRecorder recorder(*updater_);
     server_.route("GET", std::string(kPackagePath), c.reply);
-    ASSERT_TRUE(download_update(asset_for(body, c.size), destination_, "1.0.0", recorder.request(), *updater_))
+    ASSERT_TRUE(download_update(asset_for(body, c.size), destination_, "1.0.0", recorder.request(), settings_,
+                                *updater_))
         << c.what;
     // Exactly 1 MiB: one report, when the count reaches it.
     EXPECT_EQ(recorder.states(), (std::vector<UpdateState>{UpdateState::Downloading{"1.0.0", kMiB, c.total}})) << c.what;
@@ -78,6 +80,11 @@ TEST_F(UpdateDownload, RefusesMoreBytesThanTheLimit) {
   chunked.chunked = true;
   server_.route("GET", std::string(kPackagePath), chunked);
   EXPECT_EQ(download(asset_for(body, 2999)).error(), "the download is larger than the 2999 bytes the release announces");
+  EXPECT_FALSE(std::filesystem::exists(destination_));
+
+  // A body without end stops at the size.
+  server_.route("GET", std::string(kPackagePath), test::Reply::generated(std::uint64_t{1} << 40, "deb", true));
+  EXPECT_EQ(download(asset_for(body, kMiB)).error(), "the download is larger than the 1048576 bytes the release announces");
   EXPECT_FALSE(std::filesystem::exists(destination_));
 
   // Without a size, an announced length above 2 GiB is refused before any byte.
@@ -113,6 +120,15 @@ TEST_F(UpdateDownload, FailuresGiveTheReason) {
   EXPECT_EQ(error, destination_.string() + ": Is a directory");
 }
 
+TEST_F(UpdateDownload, ADrippingServerEndsTheDownload) {
+  // 40 bytes per second: ten seconds for the whole body.
+  server_.route("GET", std::string(kPackagePath), test::Reply::drip(400, 2, std::chrono::milliseconds(50)));
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_EQ(download(asset_for(testing::package_bytes(400), 400)).error(),
+            "Network Error: less than 1024 bytes per second arrived for 400 milliseconds");
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(3));
+}
+
 TEST_F(UpdateDownload, TheStageEmptiesAPrivateWorkFolderAndStoresThePendingInstall) {
   const std::string body = testing::package_bytes(10000);
   server_.route("GET", std::string(kPackagePath), test::Reply::bytes(body));
@@ -124,9 +140,10 @@ TEST_F(UpdateDownload, TheStageEmptiesAPrivateWorkFolderAndStoresThePendingInsta
   updater_->store_pending_install(PendingInstall{InstallKind::DebPackage, "/earlier/kestrova_amd64.deb"});
 
   run_download_stage("1.0.0", "https://page", asset_for(body, body.size()), InstallKind::DebPackage,
-                     recorder_.request(), *updater_);
+                     recorder_.request(), settings_, *updater_);
   EXPECT_EQ(updater_->state(), UpdateState(UpdateState::Ready{"1.0.0"}));
-  EXPECT_EQ(updater_->pending_install(), (PendingInstall{InstallKind::DebPackage, folder / "kestrova_amd64.deb"}));
+  EXPECT_EQ(updater_->pending_install(),
+            (PendingInstall{InstallKind::DebPackage, folder / "kestrova_amd64.deb", core::sha256_hex(body)}));
   EXPECT_FALSE(std::filesystem::exists(folder / "old"));
   EXPECT_EQ(test::read_text(folder / "kestrova_amd64.deb"), body);
   struct stat status {};
@@ -139,7 +156,7 @@ TEST_F(UpdateDownload, AWorkFolderThatCannotBeMadeFailsTheInstall) {
   test::write_text(temp_ / "cache/kestrova", "a file where the cache folder must be");
   const std::string body = testing::package_bytes(100);
   run_download_stage("1.0.0", "https://page", asset_for(body, 0), InstallKind::DebPackage, recorder_.request(),
-                     *updater_);
+                     settings_, *updater_);
   const UpdateState state = updater_->state();
   const auto* failed = state.get_if<UpdateState::InstallFailed>();
   ASSERT_NE(failed, nullptr);

@@ -4,6 +4,7 @@
 
 #include <thread>
 
+#include "core/sha256.hpp"
 #include "export/update/update_common.hpp"
 
 namespace kr::export_ {
@@ -16,6 +17,17 @@ constexpr std::string_view kDebHandOverScript =
     "while kill -0 \"$1\" 2>/dev/null; do sleep 0.2; done\n"
     "pkexec apt-get install -y \"$2\"\n"
     "exec /opt/kestrova/kestrova";
+
+// The package still is the one that was verified: it is hashed again right
+// before the hand-over installs it with administrator rights.
+Result<void, std::string> check_package_again(const PendingInstall& install) {
+  auto digest = core::sha256_file_hex(install.package);
+  if (!digest) return fail(install.package.string() + ": " + digest.error().message());
+  if (install.sha256.empty() || *digest != install.sha256) {
+    return fail(std::string("the downloaded package no longer matches the release's SHA-256"));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -53,7 +65,8 @@ platform::Command hand_over_command(const PendingInstall& install, int pid) {
 void install_update_and_restart(const UpdateSettings& settings, const HandOverLauncher& launch, Updater& updater) {
   const auto pending = updater.pending_install();
   if (!pending) return;
-  const auto started = launch(hand_over_command(*pending, static_cast<int>(::getpid())));
+  auto started = check_package_again(*pending);
+  if (started) started = launch(hand_over_command(*pending, static_cast<int>(::getpid())));
   if (started) {
     updater.request_quit();
     return;

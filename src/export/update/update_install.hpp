@@ -41,9 +41,12 @@ Result<void, std::string> launch_detached(const platform::Command& command);
 // script text.
 platform::Command hand_over_command(const PendingInstall& install, int pid);
 
-// Hands over to the pending install, if any (none: nothing happens). When
-// the hand-over starts, the quit flag is set and the state stays as it is;
-// when it does not, a warning "could not start the update: " + reason and
+// Hands over to the pending install, if any (none: nothing happens), once
+// its package hashes again to its digest. When the hand-over starts, the
+// quit flag is set and the state stays as it is; when it does not, or the
+// package changed since it was verified ("the downloaded package no longer
+// matches the release's SHA-256", or its path and the system's reason when
+// it cannot be read), a warning "could not start the update: " + reason and
 // `InstallFailed` with the version of `Ready` (empty in any other state),
 // the download page setting and the reason. The pending install stays.
 // Called on the GUI thread; returns at once.

@@ -4,8 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <vector>
 
+#include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "export/update/update_test_support.hpp"
 #include "platform/testing/fake_program.hpp"
@@ -45,14 +47,24 @@ struct FakeLauncher {
 const UpdateSettings kSettings{.manifest_url = "https://releases.example/latest.json",
                                .download_page = "https://releases.example/download"};
 
+// A verified package on disk, as the download stage leaves it.
+PendingInstall verified_package(const test::TempFolder& temp) {
+  const std::string bytes = testing::package_bytes(5000);
+  const auto path = temp / "update" / "kestrova_amd64.deb";
+  test::write_text(path, bytes);
+  return PendingInstall{InstallKind::DebPackage, path, core::sha256_hex(bytes)};
+}
+
 TEST(InstallUpdateAndRestart, StartsTheHandOverAndAsksToQuit) {
+  test::TempFolder temp;
+  const PendingInstall pending = verified_package(temp);
   Updater updater;
-  updater.store_pending_install(kPending);
+  updater.store_pending_install(pending);
   updater.set_state(UpdateState::Ready{"0.2.0"});
   FakeLauncher fake{{}};
   install_update_and_restart(kSettings, fake.launcher(), updater);
   ASSERT_EQ(fake.started.size(), 1u);
-  EXPECT_EQ(fake.started[0].args, hand_over_command(kPending, static_cast<int>(::getpid())).args);
+  EXPECT_EQ(fake.started[0].args, hand_over_command(pending, static_cast<int>(::getpid())).args);
   EXPECT_EQ(updater.state(), UpdateState(UpdateState::Ready{"0.2.0"}));
   EXPECT_TRUE(updater.take_quit_requested());
   EXPECT_FALSE(updater.take_quit_requested());
@@ -68,16 +80,57 @@ TEST(InstallUpdateAndRestart, AFailedStartIsInstallFailedWithTheDownloadPage) {
       {UpdateState::CheckFailed{"offline"}, ""},
       {UpdateState::InstallFailed{"0.2.0", "https://page", "earlier"}, ""},
   };
+  test::TempFolder temp;
+  const PendingInstall pending = verified_package(temp);
   for (const auto& c : cases) {
     Updater updater;
-    updater.store_pending_install(kPending);
+    updater.store_pending_install(pending);
     updater.set_state(c.before);
     FakeLauncher fake{fail(std::string("No such file or directory"))};
     install_update_and_restart(kSettings, fake.launcher(), updater);
     EXPECT_EQ(updater.state(), UpdateState(UpdateState::InstallFailed{c.version, "https://releases.example/download",
                                                                       "No such file or directory"}));
     EXPECT_FALSE(updater.take_quit_requested());
-    EXPECT_EQ(updater.pending_install(), kPending);
+    EXPECT_EQ(updater.pending_install(), pending);
+  }
+}
+
+TEST(InstallUpdateAndRestart, APackageChangedSinceItsCheckIsNotHandedOver) {
+  test::TempFolder temp;
+  const PendingInstall pending = verified_package(temp);
+  const std::string changed_text = "the downloaded package no longer matches the release's SHA-256";
+  struct Case {
+    std::string what;
+    std::function<PendingInstall()> change;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"bytes swapped in",
+       [&] {
+         test::write_text(pending.package, testing::package_bytes(4999) + "x");
+         return pending;
+       },
+       changed_text},
+      {"no digest kept", [&] { return PendingInstall{pending.kind, pending.package, ""}; }, changed_text},
+      {"file gone",
+       [&] {
+         std::filesystem::remove(pending.package);
+         return pending;
+       },
+       pending.package.string() + ": No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PendingInstall install = c.change();
+    Updater updater;
+    updater.store_pending_install(install);
+    updater.set_state(UpdateState::Ready{"0.2.0"});
+    FakeLauncher fake{{}};
+    install_update_and_restart(kSettings, fake.launcher(), updater);
+    EXPECT_TRUE(fake.started.empty());
+    EXPECT_FALSE(updater.take_quit_requested());
+    EXPECT_EQ(updater.state(),
+              UpdateState(UpdateState::InstallFailed{"0.2.0", "https://releases.example/download", c.reason}));
   }
 }
 

@@ -114,6 +114,9 @@ struct PendingInstall {
   InstallKind kind = InstallKind::DebPackage;
   // The downloaded package file (in the update work folder).
   std::filesystem::path package;
+  // Its SHA-256 as the release published it (64 lower-case hexadecimal
+  // digits), checked again right before the hand-over.
+  std::string sha256;
   friend bool operator==(const PendingInstall&, const PendingInstall&) = default;
 };
 

@@ -166,12 +166,12 @@ Result<fs::path, JobError> import_loom_video(std::string_view link, const JobPro
     };
     if (source.kind == recording::LoomSourceKind::Mp4) {
       const fs::path partial = folder / (name + ".mp4.part");
-      KR_TRY(recording::loom_download_file(source.url, partial, on_fraction, progress.cancel.flag()));
+      KR_TRY(recording::loom_download_file(source.url, partial, on_fraction, progress.cancel.flag(), loom));
       std::error_code renamed;
       fs::rename(partial, file, renamed);
       if (renamed) return fail(RecordingError::io(file, renamed));
     } else {
-      KR_TRY(recording::loom_download_and_remux(source.url, file, on_fraction, progress.cancel.flag()));
+      KR_TRY(recording::loom_download_and_remux(source.url, file, on_fraction, progress.cancel.flag(), loom));
     }
     return import_video_as(file, progress, kLoomDownloadShare, folders, name);
   }();
