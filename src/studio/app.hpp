@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "core/jobs.hpp"
-#include "export/update/update_state.hpp"
+#include "update/update_state.hpp"
 #include "studio/app_host.hpp"
 #include "studio/jobs/append_project.hpp"
 #include "studio/jobs/job_error.hpp"
@@ -156,7 +156,7 @@ struct AppServices {
   // show (KR_SHOW_PERMISSIONS "denied"), else nothing.
   std::function<std::optional<PermissionStates>()> permission_override;
   // The process's updater, whose quit flag the frame update reads.
-  std::shared_ptr<export_::Updater> updater;
+  std::shared_ptr<update::Updater> updater;
 };
 
 AppServices default_app_services();

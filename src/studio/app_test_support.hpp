@@ -143,7 +143,7 @@ class AppFixture {
   int update_checks = 0;
   int capture_refreshes = 0;
   std::vector<Appearance> applied;
-  std::shared_ptr<export_::Updater> updater = std::make_shared<export_::Updater>();
+  std::shared_ptr<update::Updater> updater = std::make_shared<update::Updater>();
   std::optional<NativeWindow> native_window;
   std::unique_ptr<App> app;
 

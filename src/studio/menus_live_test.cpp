@@ -143,9 +143,9 @@ TEST_F(StudioMenusLive, TheStartScreenCardsAndTheSettingsMenu) {
 
   std::uint64_t countdown = 3000;
   Prefs prefs;
-  const std::vector<export_::UpdateState> states{
-      export_::UpdateState{}, export_::UpdateState::Downloading{"2.1", 1, 3}, export_::UpdateState::Ready{"2.1"},
-      export_::UpdateState::InstallFailed{"2.1", "https://example.org", "disk full"}};
+  const std::vector<update::UpdateState> states{
+      update::UpdateState{}, update::UpdateState::Downloading{"2.1", 1, 3}, update::UpdateState::Ready{"2.1"},
+      update::UpdateState::InstallFailed{"2.1", "https://example.org", "disk full"}};
   const auto menus = [&] {
     for (std::size_t i = 0; i < states.size(); ++i) {
       if (i > 0) ImGui::SameLine();

@@ -11,7 +11,7 @@
 namespace kr::studio {
 namespace {
 
-using export_::UpdateState;
+using update::UpdateState;
 using Kind = SettingsMenuEntry::Kind;
 
 std::vector<std::string> texts(const std::vector<SettingsMenuEntry>& entries, Kind kind) {
@@ -77,7 +77,7 @@ TEST(SettingsMenu, TheUpdateLinesOfEachState) {
   const SettingsMenuEntry* item = find(failed, "Update to v1.2…");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->hover, "The update could not be installed (disk full). Open the release page to download it");
-  EXPECT_EQ(item->click, export_::UpdateClick::OpenPage);
+  EXPECT_EQ(item->click, update::UpdateClick::OpenPage);
 }
 
 // Draws the menu and chooses the entry `text` as the keyboard would.

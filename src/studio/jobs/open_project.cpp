@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/utf8.hpp"
-#include "export/update/release_manifest.hpp"
+#include "update/release_manifest.hpp"
 #include "recording/ffmpeg_job.hpp"
 #include "recording/loom_download.hpp"
 #include "recording/metadata_writer.hpp"
@@ -60,7 +60,7 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
                                    folder, "convert the video", duration, on_done, progress.cancel));
 
   recording::RecordingDescription description;
-  description.version = "kestrova-import-" + export_::app_version();
+  description.version = "kestrova-import-" + update::app_version();
   description.bounds = {0, 0, static_cast<double>(probe.width), static_cast<double>(probe.height)};
   description.display_refresh_rate = probe.fps;
   const double end = unix_now_ms();

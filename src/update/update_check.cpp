@@ -1,16 +1,16 @@
-#include "export/update/update_check.hpp"
+#include "update/update_check.hpp"
 
 #include <chrono>
 #include <exception>
 #include <system_error>
 
 #include "core/jobs.hpp"
-#include "export/update/update_download.hpp"
-#include "export/update/update_common.hpp"
+#include "update/update_download.hpp"
+#include "update/update_common.hpp"
 #include "net/http_client.hpp"
 #include "platform/process.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 using namespace std::chrono_literals;
@@ -137,4 +137,4 @@ void run_update_check(const RepaintRequest& repaint, const UpdateSettings& setti
   if (repaint) repaint();
 }
 
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -13,10 +13,10 @@
 #include <string>
 #include <string_view>
 
-#include "export/update/release_manifest.hpp"
-#include "export/update/update_state.hpp"
+#include "update/release_manifest.hpp"
+#include "update/update_state.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 // How a Debian installation is recognised: the running program, in its
 // canonical form, is `program`, and dpkg names `package` as its owner.
@@ -63,4 +63,4 @@ void update_worker(const RepaintRequest& repaint, const UpdateSettings& settings
 void run_update_check(const RepaintRequest& repaint, const UpdateSettings& settings,
                       std::optional<InstallKind> kind, Updater& updater = *process_updater());
 
-}  // namespace kr::export_
+}  // namespace kr::update

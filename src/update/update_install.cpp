@@ -1,12 +1,12 @@
-#include "export/update/update_install.hpp"
+#include "update/update_install.hpp"
 
 #include <unistd.h>
 
 #include <thread>
 
-#include "export/update/update_common.hpp"
+#include "update/update_common.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 // Waits while the program runs (polling every 0.2 s), installs the package
@@ -65,4 +65,4 @@ void install_update_and_restart(const UpdateSettings& settings, const HandOverLa
                                                started.error()});
 }
 
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -18,11 +18,11 @@
 #include <string_view>
 
 #include "core/result.hpp"
-#include "export/update/release_manifest.hpp"
-#include "export/update/update_state.hpp"
+#include "update/release_manifest.hpp"
+#include "update/update_state.hpp"
 #include "platform/process.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 // Starts a hand-over process and lets it run on its own; the error is the
 // system's description of why it could not start.
@@ -51,4 +51,4 @@ void install_update_and_restart(const UpdateSettings& settings = {},
                                 const HandOverLauncher& launch = launch_detached,
                                 Updater& updater = *process_updater());
 
-}  // namespace kr::export_
+}  // namespace kr::update

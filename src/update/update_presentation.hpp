@@ -15,9 +15,9 @@
 #include <string>
 #include <string_view>
 
-#include "export/update/update_state.hpp"
+#include "update/update_state.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 // What a click on an update entry does.
 enum class UpdateClick {
@@ -72,4 +72,4 @@ std::optional<UpdateBadge> top_bar_update_badge(const UpdateState& state);
 // update is available, downloading, ready, or failed to install.
 bool picker_shows_update_dot(const UpdateState& state);
 
-}  // namespace kr::export_
+}  // namespace kr::update

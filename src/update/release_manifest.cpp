@@ -1,4 +1,4 @@
-#include "export/update/release_manifest.hpp"
+#include "update/release_manifest.hpp"
 
 #include <charconv>
 #include <cstdlib>
@@ -8,7 +8,7 @@
 #include "core/utf8.hpp"
 #include "net/url.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 constexpr std::string_view kNoTagName = "no tag_name in the release";
@@ -130,4 +130,4 @@ Result<ReleaseManifest, std::string> read_release_manifest(std::string_view text
   return manifest;
 }
 
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -8,7 +8,7 @@
 
 #include <spdlog/spdlog.h>
 
-namespace kr::export_ {
+namespace kr::update {
 
 // The updater's logger (target "kestrova::update"); failures are warnings.
 const std::shared_ptr<spdlog::logger>& update_log();
@@ -17,4 +17,4 @@ const std::shared_ptr<spdlog::logger>& update_log();
 // with the address as logs may show it (no query, no user information).
 std::string http_status_text(int status, std::string_view url);
 
-}  // namespace kr::export_
+}  // namespace kr::update

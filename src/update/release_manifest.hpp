@@ -10,9 +10,9 @@
 #include <string_view>
 
 #include "core/result.hpp"
-#include "export/update/update_state.hpp"
+#include "update/update_state.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 // The version this program was built as. Only `app_version` may be changed
 // (by KR_FAKE_VERSION); the user agent always names this one.
@@ -86,4 +86,4 @@ Result<ReleaseManifest, std::string> read_release_manifest(std::string_view text
                                                            std::optional<std::string_view> wanted_asset,
                                                            std::string_view download_page);
 
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -1,4 +1,4 @@
-#include "export/update/update_download.hpp"
+#include "update/update_download.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -13,11 +13,11 @@
 
 #include "core/posix_file.hpp"
 #include "core/sha256.hpp"
-#include "export/update/update_common.hpp"
+#include "update/update_common.hpp"
 #include "net/http_client.hpp"
 #include "platform/paths.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 using namespace std::chrono_literals;
@@ -157,4 +157,4 @@ void run_download_stage(const std::string& version, const std::string& page, con
   updater.set_state(UpdateState::Ready{version});
 }
 
-}  // namespace kr::export_
+}  // namespace kr::update

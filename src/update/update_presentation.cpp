@@ -1,10 +1,10 @@
-#include "export/update/update_presentation.hpp"
+#include "update/update_presentation.hpp"
 
 #include <cstdint>
 
-#include "export/update/release_manifest.hpp"
+#include "update/release_manifest.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 using Line = UpdateMenuLine;
@@ -80,4 +80,4 @@ bool picker_shows_update_dot(const UpdateState& state) {
          state.is<UpdateState::Ready>() || state.is<UpdateState::InstallFailed>();
 }
 
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -1,6 +1,6 @@
-#include "export/update/update_state.hpp"
+#include "update/update_state.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 UpdateState Updater::state() const {
   std::lock_guard lock(state_mutex_);
@@ -49,4 +49,4 @@ void set_update_state(UpdateState state, Updater& updater) { updater.set_state(s
 
 bool take_quit_requested(Updater& updater) { return updater.take_quit_requested(); }
 
-}  // namespace kr::export_
+}  // namespace kr::update

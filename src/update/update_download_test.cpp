@@ -1,4 +1,4 @@
-#include "export/update/update_download.hpp"
+#include "update/update_download.hpp"
 
 #include <sys/stat.h>
 
@@ -6,10 +6,10 @@
 
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
-#include "export/update/update_test_support.hpp"
+#include "update/update_test_support.hpp"
 #include "platform/testing/user_folders.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 using testing::kPackagePath;
@@ -151,4 +151,4 @@ TEST_F(UpdateDownload, AWorkFolderThatCannotBeMadeFailsTheInstall) {
 }
 
 }  // namespace
-}  // namespace kr::export_
+}  // namespace kr::update

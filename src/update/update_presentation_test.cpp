@@ -1,10 +1,10 @@
-#include "export/update/update_presentation.hpp"
+#include "update/update_presentation.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/testing/scoped_env.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 using Kind = UpdateMenuLine::Kind;
@@ -56,4 +56,4 @@ TEST(UpdatePresentation, HeaderNamesTheRunningVersion) {
 }
 
 }  // namespace
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "core/sha256.hpp"
-#include "export/update/update_download.hpp"
-#include "export/update/update_test_support.hpp"
+#include "update/update_download.hpp"
+#include "update/update_test_support.hpp"
 #include "fixtures/https_server.hpp"
 
 namespace {
@@ -21,15 +21,15 @@ constexpr std::string_view kPath = "/kestrova_amd64.deb";
 
 void BM_DownloadUpdate(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
-  const std::string body = kr::export_::testing::package_bytes(size);
+  const std::string body = kr::update::testing::package_bytes(size);
   kr::test::HttpsServer server;
   server.route("GET", std::string(kPath), kr::test::Reply::bytes(body));
-  const kr::export_::ReleaseAsset asset{server.url(kPath), kr::core::sha256_hex(body), size};
+  const kr::update::ReleaseAsset asset{server.url(kPath), kr::core::sha256_hex(body), size};
   const auto folder = std::filesystem::temp_directory_path() / ("kr-update-bench-" + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
-  kr::export_::Updater updater;
+  kr::update::Updater updater;
   for (auto _ : state) {
-    auto done = kr::export_::download_update(asset, folder / "kestrova_amd64.deb", "1.0.0", {}, updater);
+    auto done = kr::update::download_update(asset, folder / "kestrova_amd64.deb", "1.0.0", {}, updater);
     if (!done) {
       state.SkipWithError(done.error().c_str());
       break;
@@ -43,11 +43,11 @@ BENCHMARK(BM_DownloadUpdate)->Arg(64 << 20)->Unit(benchmark::kMillisecond)->UseR
 void BM_StreamOnly(benchmark::State& state) {
   const auto size = static_cast<std::size_t>(state.range(0));
   kr::test::HttpsServer server;
-  server.route("GET", std::string(kPath), kr::test::Reply::bytes(kr::export_::testing::package_bytes(size)));
+  server.route("GET", std::string(kPath), kr::test::Reply::bytes(kr::update::testing::package_bytes(size)));
   kr::net::ClientSettings settings;
   settings.accept_gzip = false;
   const kr::net::Client client(settings);
-  std::vector<std::byte> buffer(kr::export_::kDownloadBufferBytes);
+  std::vector<std::byte> buffer(kr::update::kDownloadBufferBytes);
   for (auto _ : state) {
     auto response = client.send(kr::net::Request::get(server.url(kPath)));
     if (!response) {

@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/sha256.hpp"
-#include "export/update/release_manifest.hpp"
-#include "export/update/update_state.hpp"
+#include "update/release_manifest.hpp"
+#include "update/update_state.hpp"
 #include "fixtures/https_server.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 // Test failures show states by name and fields.
 inline void PrintTo(const UpdateState& state, std::ostream* out) {
@@ -35,9 +35,9 @@ inline void PrintTo(const UpdateState& state, std::ostream* out) {
       state.value);
 }
 
-}  // namespace kr::export_
+}  // namespace kr::update
 
-namespace kr::export_::testing {
+namespace kr::update::testing {
 
 // The host names of the default settings' addresses.
 inline const std::vector<std::string> kReleaseHosts = {"github.com", "objects.githubusercontent.com"};
@@ -84,4 +84,4 @@ class StateRecorder {
   std::vector<UpdateState> states_;
 };
 
-}  // namespace kr::export_::testing
+}  // namespace kr::update::testing

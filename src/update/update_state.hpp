@@ -27,7 +27,7 @@
 #include <utility>
 #include <variant>
 
-namespace kr::export_ {
+namespace kr::update {
 
 // What the updater knows, one value for the whole process. `version` is the
 // release tag without its leading "v"/"V" characters; `page` is the release
@@ -161,4 +161,4 @@ void set_update_state(UpdateState state, Updater& updater = *process_updater());
 // application then quits so that the hand-over can install and restart.
 bool take_quit_requested(Updater& updater = *process_updater());
 
-}  // namespace kr::export_
+}  // namespace kr::update

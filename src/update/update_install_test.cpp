@@ -1,4 +1,4 @@
-#include "export/update/update_install.hpp"
+#include "update/update_install.hpp"
 
 #include <unistd.h>
 
@@ -7,10 +7,10 @@
 #include <vector>
 
 #include "core/testing/temp_folder.hpp"
-#include "export/update/update_test_support.hpp"
+#include "update/update_test_support.hpp"
 #include "platform/testing/fake_program.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 const PendingInstall kPending{InstallKind::DebPackage, "/home/o'brien/.cache/kestrova/update/kestrova_amd64.deb"};
@@ -102,4 +102,4 @@ TEST(LaunchDetached, StartsTheProgramAndLetsItRun) {
 }
 
 }  // namespace
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -9,10 +9,10 @@
 #include <string>
 
 #include "core/result.hpp"
-#include "export/update/release_manifest.hpp"
-#include "export/update/update_state.hpp"
+#include "update/release_manifest.hpp"
+#include "update/update_state.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 
 // The largest download taken when the manifest gives no size: 2 GiB. With a
 // size, no byte more than it is taken.
@@ -61,4 +61,4 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
 void run_download_stage(const std::string& version, const std::string& page, const ReleaseAsset& asset,
                         InstallKind kind, const RepaintRequest& repaint, Updater& updater = *process_updater());
 
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -1,4 +1,4 @@
-#include "export/update/update_check.hpp"
+#include "update/update_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,12 +8,12 @@
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
-#include "export/update/update_download.hpp"
-#include "export/update/update_test_support.hpp"
+#include "update/update_download.hpp"
+#include "update/update_test_support.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "platform/testing/user_folders.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 using namespace std::chrono_literals;
@@ -231,4 +231,4 @@ TEST_F(InstallKindTest, ADebianPackageOwnsTheCanonicalProgram) {
 }
 
 }  // namespace
-}  // namespace kr::export_
+}  // namespace kr::update

@@ -1,10 +1,10 @@
-#include "export/update/release_manifest.hpp"
+#include "update/release_manifest.hpp"
 
 #include <gtest/gtest.h>
 
 #include "core/testing/scoped_env.hpp"
 
-namespace kr::export_ {
+namespace kr::update {
 namespace {
 
 TEST(ParseVersionTag, ReadsTagsAndRefusesWhatIsNoVersion) {
@@ -130,4 +130,4 @@ TEST(ReadReleaseManifest, FailsWithoutATagName) {
 }
 
 }  // namespace
-}  // namespace kr::export_
+}  // namespace kr::update
