@@ -29,7 +29,7 @@ struct BenchEnvironment {
 };
 
 void quiet(AppStart& start) {
-  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.spawn_update_check = [](kr::core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
 }
 

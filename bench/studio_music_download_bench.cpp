@@ -48,7 +48,7 @@ Fixture& fixture() {
 
 void BM_DownloadToMemory(benchmark::State& state) {
   Fixture& f = fixture();
-  kr::studio::ProgressCell progress{-1.0f};
+  kr::core::ProgressCell progress{-1.0f};
   rusage before{};
   ::getrusage(RUSAGE_SELF, &before);
   for (auto _ : state) {

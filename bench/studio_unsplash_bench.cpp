@@ -60,7 +60,7 @@ void BM_DownloadFullImage(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / ("kr-bench-unsplash-" + std::to_string(::getpid()));
   fs::create_directories(folder);
   const std::string url = "https://" + std::string(kUnsplashImageHost) + "/photo";
-  ProgressCell progress{-1.0f};
+  core::ProgressCell progress{-1.0f};
   for (auto _ : state) {
     auto done = download_unsplash_image(url, folder / "unsplash-x.jpg", kFullImageLimit, &progress, {});
     if (!done) {

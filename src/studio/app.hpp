@@ -30,7 +30,7 @@
 #include "studio/jobs/job_error.hpp"
 #include "studio/jobs/job_progress.hpp"
 #include "studio/prefs.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 #include "studio/screen.hpp"
 
 namespace kr::studio {
@@ -119,7 +119,7 @@ struct FrameHooks {
 struct OpenJobStart {
   std::filesystem::path path;
   JobProgress progress;
-  RepaintRequest repaint;
+  core::RepaintRequest repaint;
 };
 
 // The permission states the permissions window shows.
@@ -147,7 +147,7 @@ struct AppServices {
   std::function<std::optional<std::filesystem::path>()> pick_project_folder;
   std::function<std::optional<std::filesystem::path>()> pick_video_file;
   // Starts an update check in the background.
-  std::function<void(RepaintRequest)> spawn_update_check;
+  std::function<void(core::RepaintRequest)> spawn_update_check;
   // Applies the appearance to the toolkit (fonts and theme are the host's).
   std::function<void(Appearance)> apply_appearance;
   // Starts the once-per-process voice services (the cloned voice's status).
@@ -236,7 +236,7 @@ struct AppStart {
   FrameHooks hooks;
   // Asks the host for a frame from any thread (the update check started at
   // creation holds it).
-  RepaintRequest repaint;
+  core::RepaintRequest repaint;
 };
 
 // Builds the App: runs the once-per-process services, reads the

@@ -60,7 +60,7 @@ AppServices default_app_services() {
   services.start_append_job = start_append_thread;
   services.pick_project_folder = [] { return studio::pick_project_folder(); };
   services.pick_video_file = [] { return studio::pick_video_file(); };
-  services.spawn_update_check = [](RepaintRequest repaint) { update::spawn_update_check(std::move(repaint)); };
+  services.spawn_update_check = [](core::RepaintRequest repaint) { update::spawn_update_check(std::move(repaint)); };
   services.start_voice_services = start_studio_voice_status;
   services.permission_override = permissions_from_env;
   services.updater = update::process_updater();

@@ -103,7 +103,7 @@ class AppFixture {
     services.start_append_job = [this](AppendJob job) { appends.push_back(std::move(job)); };
     services.pick_project_folder = [this] { return chosen_folder; };
     services.pick_video_file = [this] { return chosen_video; };
-    services.spawn_update_check = [this](RepaintRequest) { ++update_checks; };
+    services.spawn_update_check = [this](core::RepaintRequest) { ++update_checks; };
     services.start_voice_services = [] {};
     services.apply_appearance = [this](Appearance appearance) { applied.push_back(appearance); };
     services.updater = updater;

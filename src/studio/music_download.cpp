@@ -46,8 +46,8 @@ bool is_kept_stem_character(char32_t c) {
 }
 
 Result<DownloadedFile, std::string> download_with(const net::Client& client, std::string_view url,
-                                                  std::uint64_t limit, ProgressCell* progress,
-                                                  const RepaintRequest& repaint) {
+                                                  std::uint64_t limit, core::ProgressCell* progress,
+                                                  const core::RepaintRequest& repaint) {
   auto response = client.send(net::Request::get(std::string(url)).header("User-Agent", "Kestrova"));
   if (!response) return fail("download failed: " + response.error().display());
   if (response->status() >= 400) return fail("download failed: the server answered " + std::to_string(response->status()));
@@ -66,7 +66,7 @@ Result<DownloadedFile, std::string> download_with(const net::Client& client, std
 }  // namespace
 
 Result<DownloadedFile, std::string> download_to_memory(std::string_view url, std::uint64_t limit,
-                                                       ProgressCell* progress, const RepaintRequest& repaint) {
+                                                       core::ProgressCell* progress, const core::RepaintRequest& repaint) {
   const net::Client client(download_client_settings());
   return download_with(client, url, limit, progress, repaint);
 }
@@ -144,8 +144,8 @@ std::string track_audio_file_name(const Track& track) {
   return track.download;
 }
 
-Result<std::string, std::string> jamendo_download(const Track& track, const fs::path& folder, ProgressCell* progress,
-                                                  const RepaintRequest& repaint, const MusicHosts& hosts) {
+Result<std::string, std::string> jamendo_download(const Track& track, const fs::path& folder, core::ProgressCell* progress,
+                                                  const core::RepaintRequest& repaint, const MusicHosts& hosts) {
   if (!is_jamendo_url(track.download, hosts)) return fail(std::string("not a Jamendo download"));
   const auto code = cc_licence_code(track.licenseUrl);
   if (!code || (*code != "by" && *code != "by-nc")) {
@@ -170,15 +170,15 @@ Result<std::string, std::string> jamendo_download(const Track& track, const fs::
 }
 
 void track_download_worker(core::Sender<MusicJobReply> sender, Track track, fs::path folder,
-                           std::shared_ptr<ProgressCell> progress, RepaintRequest repaint, MusicHosts hosts) {
+                           std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts) {
   MusicJobReply reply = jamendo_download(track, folder, progress.get(), repaint, hosts);
   if (!reply) music_log()->info("Jamendo track {} not downloaded: {}", track.id, reply.error());
   sender.send(std::move(reply));
-  request_repaint(repaint);
+  core::request_repaint(repaint);
 }
 
-core::Receiver<MusicJobReply> spawn_track_download(Track track, fs::path folder, std::shared_ptr<ProgressCell> progress,
-                                                   RepaintRequest repaint, MusicHosts hosts) {
+core::Receiver<MusicJobReply> spawn_track_download(Track track, fs::path folder, std::shared_ptr<core::ProgressCell> progress,
+                                                   core::RepaintRequest repaint, MusicHosts hosts) {
   auto [sender, receiver] = core::make_channel<MusicJobReply>();
   core::spawn_named("music-download", [sender = std::move(sender), track = std::move(track), folder = std::move(folder),
                                        progress = std::move(progress), repaint = std::move(repaint),
@@ -196,7 +196,7 @@ std::optional<fs::path> jamendo_cover_folder() {
 }
 
 void cover_download_worker(core::Sender<CoverReady> sender, fs::path folder, std::vector<CoverJob> jobs,
-                           RepaintRequest repaint) {
+                           core::RepaintRequest repaint) {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   const net::Client client(download_client_settings());
@@ -208,11 +208,11 @@ void cover_download_worker(core::Sender<CoverReady> sender, fs::path folder, std
       if (!file || !write_file_atomically(path, file->body)) continue;
     }
     sender.send(CoverReady{std::move(job.id), std::move(path)});
-    request_repaint(repaint);
+    core::request_repaint(repaint);
   }
 }
 
-void spawn_cover_downloads(MusicPanelState& state, RepaintRequest repaint, std::span<const Track> tracks,
+void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
                            const MusicHosts& hosts) {
   auto folder = jamendo_cover_folder();
   if (!folder) return;

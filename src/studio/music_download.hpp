@@ -27,9 +27,9 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
-#include "studio/job_progress.hpp"
+#include "core/progress_cell.hpp"
 #include "studio/music_track.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio {
 
@@ -73,7 +73,7 @@ struct DownloadedFile {
 //   received over `limit`   kTooLargeMessage (at most limit + 1 bytes read)
 //   broken body             "download failed: " + the client's description
 Result<DownloadedFile, std::string> download_to_memory(std::string_view url, std::uint64_t limit,
-                                                       ProgressCell* progress, const RepaintRequest& repaint);
+                                                       core::ProgressCell* progress, const core::RepaintRequest& repaint);
 
 // Writes `bytes` to a fresh partial file beside `path`, flushes it and
 // renames it over `path`. Errors name the file and the system's reason; the
@@ -110,7 +110,7 @@ std::string track_audio_file_name(const Track& track);
 // the network), "Jamendo did not send an MP3", the folder or file that
 // could not be written, and the messages of `download_to_memory`.
 Result<std::string, std::string> jamendo_download(const Track& track, const std::filesystem::path& folder,
-                                                  ProgressCell* progress, const RepaintRequest& repaint,
+                                                  core::ProgressCell* progress, const core::RepaintRequest& repaint,
                                                   const MusicHosts& hosts = {});
 
 // What a track job (a Jamendo download or a link import) sends: the file
@@ -120,11 +120,11 @@ using MusicJobReply = Result<std::string, std::string>;
 // The track job thread's body: runs `jamendo_download`, sends its one result
 // (ignoring a closed channel), asks for a repaint.
 void track_download_worker(core::Sender<MusicJobReply> sender, Track track, std::filesystem::path folder,
-                           std::shared_ptr<ProgressCell> progress, RepaintRequest repaint, MusicHosts hosts = {});
+                           std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts = {});
 
 // Starts `track_download_worker` on a thread of its own.
 core::Receiver<MusicJobReply> spawn_track_download(Track track, std::filesystem::path folder,
-                                                   std::shared_ptr<ProgressCell> progress, RepaintRequest repaint,
+                                                   std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint,
                                                    MusicHosts hosts = {});
 
 // A cover image on disk.
@@ -168,13 +168,13 @@ std::vector<CoverJob> tracks_needing_covers(std::span<const Track> tracks, const
 // failure skips the job silently; a closed channel does not stop the
 // downloads, so their files still land in the cache.
 void cover_download_worker(core::Sender<CoverReady> sender, std::filesystem::path folder, std::vector<CoverJob> jobs,
-                           RepaintRequest repaint);
+                           core::RepaintRequest repaint);
 
 // Starts a cover job for those of `tracks` that need one (tracks_needing_covers
 // over the panel's `cover_files`) and appends its receiver to the panel's
 // `cover_receivers`; also for an empty list. Does nothing without a cover
 // folder. On the GUI thread.
-void spawn_cover_downloads(MusicPanelState& state, RepaintRequest repaint, std::span<const Track> tracks,
+void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
                            const MusicHosts& hosts = {});
 
 }  // namespace kr::studio

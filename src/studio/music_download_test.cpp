@@ -320,7 +320,7 @@ TEST(JamendoDownload, TheJobSendsOneReply) {
   MusicServer music;
   test::TempFolder folder;
   music.server.route("GET", "/download/track/8/mp32/", Reply::bytes(testing::mp3_bytes()));
-  auto progress = std::make_shared<ProgressCell>(-1.0f);
+  auto progress = std::make_shared<core::ProgressCell>(-1.0f);
   auto receiver = spawn_track_download(jamendo_track("8"), folder.path(), progress, {});
   auto reply = receiver.recv();
   ASSERT_TRUE(reply && *reply);

@@ -127,8 +127,8 @@ Result<bool, std::error_code> TempFile::claim(const fs::path& target) {
 }
 
 Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
-                                                                          ProgressCell* progress,
-                                                                          const RepaintRequest& repaint) {
+                                                                          core::ProgressCell* progress,
+                                                                          const core::RepaintRequest& repaint) {
   constexpr std::size_t kPiece = 65'536;
   const std::optional<std::uint64_t> announced = response.content_length();
   std::string body;
@@ -151,7 +151,7 @@ Result<std::optional<std::string>, net::TransportError> read_limited_body(net::R
     if (announced && *announced != 0 && progress) {
       progress->store(static_cast<float>(static_cast<double>(size) / static_cast<double>(*announced)),
                       std::memory_order_relaxed);
-      request_repaint(repaint);
+      core::request_repaint(repaint);
     }
   }
   body.resize(size);

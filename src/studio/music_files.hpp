@@ -18,8 +18,8 @@
 #include "core/posix_file.hpp"
 #include "core/result.hpp"
 #include "net/http_client.hpp"
-#include "studio/job_progress.hpp"
-#include "studio/repaint.hpp"
+#include "core/progress_cell.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio::music_detail {
 
@@ -79,8 +79,8 @@ class TempFile {
 // piece, when the answer announced a length (not 0), stores the fraction
 // received into `progress` (when given) and asks for a repaint.
 Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
-                                                                          ProgressCell* progress,
-                                                                          const RepaintRequest& repaint);
+                                                                          core::ProgressCell* progress,
+                                                                          const core::RepaintRequest& repaint);
 
 // Moves the finished `file` into `folder` under the first free name for
 // `stem` and `extension` (unique_file_path), taking the next free one when

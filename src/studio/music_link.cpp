@@ -131,7 +131,7 @@ std::string link_address_file_name(std::string_view link) {
 }
 
 Result<std::string, std::string> import_audio_link(std::string_view link_text, const fs::path& folder,
-                                                   ProgressCell* progress, const RepaintRequest& repaint,
+                                                   core::ProgressCell* progress, const core::RepaintRequest& repaint,
                                                    const MusicHosts& hosts) {
   std::string link = trimmed(link_text);
   if (!link.starts_with("https://") && !link.starts_with("http://")) return fail(std::string(kLinkSchemeMessage));
@@ -154,15 +154,15 @@ Result<std::string, std::string> import_audio_link(std::string_view link_text, c
 }
 
 void link_import_worker(core::Sender<MusicJobReply> sender, std::string link, fs::path folder,
-                        std::shared_ptr<ProgressCell> progress, RepaintRequest repaint, MusicHosts hosts) {
+                        std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts) {
   MusicJobReply reply = import_audio_link(link, folder, progress.get(), repaint, hosts);
   if (!reply) music_log()->info("audio link not imported: {}", reply.error());
   sender.send(std::move(reply));
-  request_repaint(repaint);
+  core::request_repaint(repaint);
 }
 
 core::Receiver<MusicJobReply> spawn_link_import(std::string link, fs::path folder,
-                                                std::shared_ptr<ProgressCell> progress, RepaintRequest repaint,
+                                                std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint,
                                                 MusicHosts hosts) {
   auto [sender, receiver] = core::make_channel<MusicJobReply>();
   core::spawn_named("music-link", [sender = std::move(sender), link = std::move(link), folder = std::move(folder),

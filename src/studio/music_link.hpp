@@ -18,9 +18,9 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
-#include "studio/job_progress.hpp"
+#include "core/progress_cell.hpp"
 #include "studio/music_download.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio {
 
@@ -65,17 +65,17 @@ std::string link_address_file_name(std::string_view link);
 // bytes, in any case), kNotAudioMessage, or the folder or file that could not
 // be written (no partial file remains). Blocking.
 Result<std::string, std::string> import_audio_link(std::string_view link, const std::filesystem::path& folder,
-                                                   ProgressCell* progress, const RepaintRequest& repaint,
+                                                   core::ProgressCell* progress, const core::RepaintRequest& repaint,
                                                    const MusicHosts& hosts = {});
 
 // The import thread's body: runs `import_audio_link`, sends its one result
 // (ignoring a closed channel), asks for a repaint.
 void link_import_worker(core::Sender<MusicJobReply> sender, std::string link, std::filesystem::path folder,
-                        std::shared_ptr<ProgressCell> progress, RepaintRequest repaint, MusicHosts hosts = {});
+                        std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts = {});
 
 // Starts `link_import_worker` on a thread of its own.
 core::Receiver<MusicJobReply> spawn_link_import(std::string link, std::filesystem::path folder,
-                                                std::shared_ptr<ProgressCell> progress, RepaintRequest repaint,
+                                                std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint,
                                                 MusicHosts hosts = {});
 
 }  // namespace kr::studio

@@ -192,7 +192,7 @@ TEST(LinkImport, TheJobSendsOneReply) {
   MusicServer music;
   test::TempFolder folder;
   music.server.route("GET", "/a.flac", audio_reply(std::string("fLaC\0\0\0\x22\0\0\0\0", 12)));
-  auto progress = std::make_shared<ProgressCell>(-1.0f);
+  auto progress = std::make_shared<core::ProgressCell>(-1.0f);
   auto receiver = spawn_link_import(url_on(kFileHost, "/a.flac"), folder.path(), progress, {});
   auto reply = receiver.recv();
   ASSERT_TRUE(reply && *reply);

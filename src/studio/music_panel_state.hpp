@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "core/jobs.hpp"
-#include "studio/job_progress.hpp"
+#include "core/progress_cell.hpp"
 #include "studio/music_download.hpp"
 #include "studio/music_library.hpp"
 #include "studio/music_search.hpp"
@@ -61,7 +61,7 @@ struct MusicPanelState {
   std::unordered_map<std::string, std::filesystem::path> cover_files;
   // Shared with the running track job: -1 before it reports, else the
   // fraction done.
-  std::shared_ptr<ProgressCell> job_progress = std::make_shared<ProgressCell>(0.0f);
+  std::shared_ptr<core::ProgressCell> job_progress = std::make_shared<core::ProgressCell>(0.0f);
   std::uint32_t loaded_page = 0;  // the page of the last search reply received
   std::uint32_t total_pages = 0;  // the pages the last search reply announced
   bool instrumental_only = true;

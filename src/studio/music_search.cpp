@@ -111,14 +111,14 @@ MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bo
   return page_reply;
 }
 
-void spawn_jamendo_search(MusicPanelState& state, RepaintRequest repaint, std::uint32_t page) {
+void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, std::uint32_t page) {
   auto [sender, receiver] = core::make_channel<MusicSearchMessage>();
   core::spawn_named("jamendo-search", [sender = std::move(sender), query = trimmed_query(state.query), page,
                                        instrumental = state.instrumental_only,
                                        noncommercial = state.include_noncommercial,
                                        repaint = std::move(repaint)]() mutable {
     sender.send(jamendo_search(query, page, instrumental, noncommercial));
-    request_repaint(repaint);
+    core::request_repaint(repaint);
   }).detach();
   state.search_receiver = std::move(receiver);
   state.search_page_requested = page;

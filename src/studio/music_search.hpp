@@ -21,7 +21,7 @@
 #include "core/json/json.hpp"
 #include "core/result.hpp"
 #include "studio/music_track.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio {
 
@@ -69,6 +69,6 @@ MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bo
 // new receiver replaces `search_receiver` (a late reply of an earlier search
 // is dropped unseen), `search_page_requested` becomes `page` and
 // `list_error` is cleared. On the GUI thread.
-void spawn_jamendo_search(MusicPanelState& state, RepaintRequest repaint, std::uint32_t page);
+void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, std::uint32_t page);
 
 }  // namespace kr::studio

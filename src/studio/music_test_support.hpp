@@ -14,9 +14,9 @@
 #include "core/json/json_reader.hpp"
 #include "fixtures/https_server.hpp"
 #include "net/backend.hpp"
-#include "studio/job_progress.hpp"
+#include "core/progress_cell.hpp"
 #include "studio/music_track.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 #include "studio/unsplash/unsplash_test_support.hpp"
 
 namespace kr::studio::testing {

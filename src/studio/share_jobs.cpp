@@ -98,7 +98,7 @@ ShareStage share_stage(bool rendering_done, float fraction) {
 }
 
 void start_share_job(ShareJobs& shares, EditorState& editor, const ShareServices& services,
-                     const RepaintRequest& repaint) {
+                     const core::RepaintRequest& repaint) {
   const fs::path package = editor.package_path();
   if (editor.cancel_share) {
     editor.cancel_share = false;

@@ -26,7 +26,7 @@
 #include "export/share_worker.hpp"
 #include "platform/notifications.hpp"
 #include "studio/app.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio {
 
@@ -68,7 +68,7 @@ inline constexpr std::string_view kShareVanishedMessage = "the share stopped une
 // details (without any: the package folder's name without its extension as
 // the title, no description, no tags) and `repaint` for its repaints.
 void start_share_job(ShareJobs& shares, EditorState& editor, const ShareServices& services,
-                     const RepaintRequest& repaint);
+                     const core::RepaintRequest& repaint);
 
 // Every frame: reads each job's messages without waiting and reports the
 // jobs that ended in this frame (a notification, and for the open project

@@ -94,7 +94,7 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
 
   const char* argv[] = {"kestrova"};
   AppStart start{argv};
-  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.spawn_update_check = [](core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
   int dialogs = 0;
   start.services.pick_project_folder = [&]() -> std::optional<std::filesystem::path> {
@@ -209,7 +209,7 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   WindowHost& host = **opened;
   const char* argv[] = {"kestrova"};
   AppStart start{argv};
-  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.spawn_update_check = [](core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
   std::optional<PickerAction> next_action = picker_action::SelectWindow{};
   start.hooks.draw_picker = [&](App&, Frame&, PickerState&) -> PickerAction {

@@ -41,7 +41,7 @@ namespace {
 
 // No update check, no voice services: nothing leaves the machine.
 void quiet_services(AppStart& start) {
-  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.spawn_update_check = [](core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
 }
 

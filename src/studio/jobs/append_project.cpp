@@ -103,7 +103,7 @@ void append_to_project_worker(AppendJob job) {
     return session;
   }();
   (void)std::move(job.reply).send(std::move(outcome));
-  request_repaint(job.repaint);
+  core::request_repaint(job.repaint);
 }
 
 }  // namespace kr::studio

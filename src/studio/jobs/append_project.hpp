@@ -12,7 +12,7 @@
 #include "core/jobs.hpp"
 #include "studio/jobs/job_error.hpp"
 #include "studio/jobs/job_progress.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio {
 
@@ -28,7 +28,7 @@ struct AppendJob {
   std::filesystem::path added_path;    // a video file or another package folder
   JobProgress progress;
   std::shared_ptr<AppendNotice> append_notice;
-  RepaintRequest repaint;
+  core::RepaintRequest repaint;
   // The length of what the open project already holds, in ms; the appended
   // material's length is added to it for the progress total.
   double current_length_ms = 0;

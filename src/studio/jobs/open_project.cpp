@@ -201,10 +201,10 @@ void open_project_worker(OpenJob job) {
     return session;
   }();
   (void)std::move(job.reply).send(std::move(outcome));
-  request_repaint(job.repaint);
+  core::request_repaint(job.repaint);
 }
 
-core::ReplyReceiver<OpenOutcome> start_open_project(fs::path path, JobProgress progress, RepaintRequest repaint,
+core::ReplyReceiver<OpenOutcome> start_open_project(fs::path path, JobProgress progress, core::RepaintRequest repaint,
                                                     JobFolders folders) {
   auto [reply, receiver] = core::make_reply<OpenOutcome>();
   OpenJob job{std::move(reply), std::move(path), std::move(progress), std::move(repaint), std::move(folders), {}};

@@ -15,7 +15,7 @@
 #include "recording/loom_lookup.hpp"
 #include "studio/jobs/job_error.hpp"
 #include "studio/jobs/job_progress.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 
 namespace kr::studio {
 
@@ -36,7 +36,7 @@ struct OpenJob {
   // of a share link held as a path.
   std::filesystem::path path;
   JobProgress progress;
-  RepaintRequest repaint;
+  core::RepaintRequest repaint;
   JobFolders folders = JobFolders::user();
   recording::LoomSettings loom;
 };
@@ -51,7 +51,7 @@ void open_project_worker(OpenJob job);
 // Starts `open_project_worker` on a thread named "open-project" and hands
 // back the receiving end of its outcome.
 core::ReplyReceiver<OpenOutcome> start_open_project(std::filesystem::path path, JobProgress progress,
-                                                    RepaintRequest repaint, JobFolders folders = JobFolders::user());
+                                                    core::RepaintRequest repaint, JobFolders folders = JobFolders::user());
 
 // The package to open for `path`: a Loom share link is downloaded and
 // imported, a video file is imported, the other recorder's package becomes a

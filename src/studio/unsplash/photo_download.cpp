@@ -54,8 +54,8 @@ Result<void, std::string> save_image(const fs::path& target, std::string_view by
 }
 
 Result<void, std::string> download_with(const net::Client& client, std::string_view url, const fs::path& target,
-                                        std::uint64_t limit, ProgressCell* progress,
-                                        const RepaintRequest& repaint) {
+                                        std::uint64_t limit, core::ProgressCell* progress,
+                                        const core::RepaintRequest& repaint) {
   if (!is_unsplash_image(url)) return fail(std::string("not an Unsplash image"));
   auto response = client.send(net::Request::get(std::string(url)));
   if (!response) return fail("download failed: " + response.error().display());
@@ -100,13 +100,13 @@ std::optional<fs::path> photo_thumbnail_folder() {
 }
 
 Result<void, std::string> download_unsplash_image(std::string_view url, const fs::path& target, std::uint64_t limit,
-                                                  ProgressCell* progress, const RepaintRequest& repaint) {
+                                                  core::ProgressCell* progress, const core::RepaintRequest& repaint) {
   const net::Client client(image_client_settings());
   return download_with(client, url, target, limit, progress, repaint);
 }
 
-Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const fs::path& folder, ProgressCell* progress,
-                                                       const RepaintRequest& repaint) {
+Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const fs::path& folder, core::ProgressCell* progress,
+                                                       const core::RepaintRequest& repaint) {
   core::Json ping = core::Json::object();
   ping["download"] = photo.downloadLocation;
   KR_TRY_ASSIGN(const core::Json reply, net::call_backend_function("unsplash", ping, 15));
@@ -123,16 +123,16 @@ Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const fs::pa
 }
 
 void photo_fetch_worker(core::Sender<FetchMessage> sender, Photo photo, fs::path folder,
-                        std::shared_ptr<ProgressCell> progress, RepaintRequest repaint) {
+                        std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint) {
   const std::string id = photo.id;
   FetchMessage message = fetch_unsplash_photo(std::move(photo), folder, progress.get(), repaint);
   if (!message) log()->info("photo {} not fetched: {}", id, message.error());
   sender.send(std::move(message));
-  request_repaint(repaint);
+  core::request_repaint(repaint);
 }
 
-core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, fs::path folder, std::shared_ptr<ProgressCell> progress,
-                                               RepaintRequest repaint) {
+core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, fs::path folder, std::shared_ptr<core::ProgressCell> progress,
+                                               core::RepaintRequest repaint) {
   auto [sender, receiver] = core::make_channel<FetchMessage>();
   core::spawn_named("photo-fetch", [sender = std::move(sender), photo = std::move(photo), folder = std::move(folder),
                                     progress = std::move(progress), repaint = std::move(repaint)]() mutable {
@@ -143,7 +143,7 @@ core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, fs::path folder, std
 }
 
 void photo_thumbnail_worker(core::Sender<ThumbnailReady> sender, fs::path folder, std::vector<ThumbnailJob> jobs,
-                            RepaintRequest repaint) {
+                            core::RepaintRequest repaint) {
   std::error_code ignored;
   fs::create_directories(folder, ignored);
   const net::Client client(image_client_settings());
@@ -158,12 +158,12 @@ void photo_thumbnail_worker(core::Sender<ThumbnailReady> sender, fs::path folder
       }
     }
     sender.send(ThumbnailReady{std::move(job.id), std::move(path)});
-    request_repaint(repaint);
+    core::request_repaint(repaint);
   }
 }
 
 core::Receiver<ThumbnailReady> spawn_photo_thumbnails(fs::path folder, std::vector<ThumbnailJob> jobs,
-                                                      RepaintRequest repaint) {
+                                                      core::RepaintRequest repaint) {
   auto [sender, receiver] = core::make_channel<ThumbnailReady>();
   core::spawn_named("photo-thumbnails", [sender = std::move(sender), folder = std::move(folder),
                                          jobs = std::move(jobs), repaint = std::move(repaint)]() mutable {

@@ -20,8 +20,8 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
-#include "studio/job_progress.hpp"
-#include "studio/repaint.hpp"
+#include "core/progress_cell.hpp"
+#include "core/repaint.hpp"
 #include "studio/unsplash/photo.hpp"
 
 namespace kr::studio {
@@ -49,8 +49,8 @@ std::optional<std::filesystem::path> photo_thumbnail_folder();
 // above, a broken body), "image too large", or a sentence naming the file
 // that could not be written.
 Result<void, std::string> download_unsplash_image(std::string_view url, const std::filesystem::path& target,
-                                                  std::uint64_t limit, ProgressCell* progress,
-                                                  const RepaintRequest& repaint);
+                                                  std::uint64_t limit, core::ProgressCell* progress,
+                                                  const core::RepaintRequest& repaint);
 
 // Fetches a picked photo into `folder` (created when missing) as
 // "unsplash-<safe id>.jpg", replacing a file of that name: first the download
@@ -59,7 +59,7 @@ Result<void, std::string> download_unsplash_image(std::string_view url, const st
 // with "w=3840&fm=jpg&q=85" added to its query (or, without a string `url`,
 // the photo's `full` address as it is), at most 40 MiB.
 Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const std::filesystem::path& folder,
-                                                       ProgressCell* progress, const RepaintRequest& repaint);
+                                                       core::ProgressCell* progress, const core::RepaintRequest& repaint);
 
 // What a fetch sends: the fetched photo or a message for the user.
 using FetchMessage = Result<FetchedPhoto, std::string>;
@@ -67,12 +67,12 @@ using FetchMessage = Result<FetchedPhoto, std::string>;
 // The fetch thread's body: runs `fetch_unsplash_photo`, sends its result
 // (ignoring a closed channel) and asks for a repaint.
 void photo_fetch_worker(core::Sender<FetchMessage> sender, Photo photo, std::filesystem::path folder,
-                        std::shared_ptr<ProgressCell> progress, RepaintRequest repaint);
+                        std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint);
 
 // Starts `photo_fetch_worker` on a thread of its own; the receiver gets its
 // one message.
 core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, std::filesystem::path folder,
-                                               std::shared_ptr<ProgressCell> progress, RepaintRequest repaint);
+                                               std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint);
 
 // A thumbnail on disk.
 struct ThumbnailReady {
@@ -87,10 +87,10 @@ struct ThumbnailReady {
 // silently; a closed channel does not stop the downloads, so their files
 // still land in the cache.
 void photo_thumbnail_worker(core::Sender<ThumbnailReady> sender, std::filesystem::path folder,
-                            std::vector<ThumbnailJob> jobs, RepaintRequest repaint);
+                            std::vector<ThumbnailJob> jobs, core::RepaintRequest repaint);
 
 // Starts `photo_thumbnail_worker` on a thread of its own.
 core::Receiver<ThumbnailReady> spawn_photo_thumbnails(std::filesystem::path folder, std::vector<ThumbnailJob> jobs,
-                                                      RepaintRequest repaint);
+                                                      core::RepaintRequest repaint);
 
 }  // namespace kr::studio

@@ -7,7 +7,7 @@
 
 namespace kr::studio {
 
-void spawn_photo_search(PhotoSearch& state, RepaintRequest repaint, std::uint32_t page) {
+void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::uint32_t page) {
   const std::string valid = core::utf8_lossy(state.text);
   std::string query(core::trim_unicode_white_space(valid));
   auto [sender, receiver] = core::make_channel<SearchMessage>();
@@ -21,7 +21,7 @@ void spawn_photo_search(PhotoSearch& state, RepaintRequest repaint, std::uint32_
 }
 
 void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, std::uint32_t page,
-                         RepaintRequest repaint) {
+                         core::RepaintRequest repaint) {
   auto reply = net::call_backend_function("unsplash", photo_search_request(query, page), 15);
   SearchMessage message = [&]() -> SearchMessage {
     if (!reply) return fail(std::move(reply.error()));
@@ -30,7 +30,7 @@ void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, 
     return std::move(*read);
   }();
   sender.send(std::move(message));
-  request_repaint(repaint);
+  core::request_repaint(repaint);
 }
 
 std::optional<SearchMessage> poll_photo_search(PhotoSearch& state) {

@@ -14,7 +14,7 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
-#include "studio/repaint.hpp"
+#include "core/repaint.hpp"
 #include "studio/unsplash/photo.hpp"
 
 namespace kr::studio {
@@ -36,14 +36,14 @@ struct PhotoSearch {
 // Starts a search of `state.text` (white space trimmed at both ends) for
 // `page` (from 1) on a thread of its own; drops the receiver of any earlier
 // search, records the page and clears the error. On the GUI thread.
-void spawn_photo_search(PhotoSearch& state, RepaintRequest repaint, std::uint32_t page);
+void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::uint32_t page);
 
 // The search thread's body: calls `unsplash` with `photo_search_request`
 // (15 s), reads the reply, sends the page or the message ("unexpected reply:
 // " and the reader's description for a reply that is no search reply),
 // ignoring a closed channel, then asks for a repaint.
 void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, std::uint32_t page,
-                         RepaintRequest repaint);
+                         core::RepaintRequest repaint);
 
 // The current search's message once it has come: takes it and ends the
 // search (and a search whose thread ended without a message ends with a

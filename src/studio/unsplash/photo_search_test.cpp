@@ -41,7 +41,7 @@ TEST(PhotoSearch, PagesOfASearchArriveInOrderWithTheTrimmedQuery) {
   UnsplashServer backend;
   backend.answer_unsplash(page_reply);
   std::atomic<int> repaints{0};
-  const RepaintRequest repaint = [&] { ++repaints; };
+  const core::RepaintRequest repaint = [&] { ++repaints; };
 
   PhotoSearch search;
   search.text = "  red fox \t";

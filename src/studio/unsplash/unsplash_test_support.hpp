@@ -67,10 +67,10 @@ inline std::string file_text(const std::filesystem::path& path) {
 
 // The progress cell's value at every repaint.
 struct ProgressLog {
-  ProgressCell cell{-1.0f};
+  core::ProgressCell cell{-1.0f};
   std::mutex mutex;
   std::vector<float> seen;
-  RepaintRequest repaint() {
+  core::RepaintRequest repaint() {
     return [this] {
       std::lock_guard lock(mutex);
       seen.push_back(cell.load());

@@ -6,8 +6,8 @@
 
 #include <atomic>
 
-namespace kr::studio {
+namespace kr::core {
 
 using ProgressCell = std::atomic<float>;
 
-}  // namespace kr::studio
+}  // namespace kr::core

@@ -5,7 +5,7 @@
 
 #include <functional>
 
-namespace kr::studio {
+namespace kr::core {
 
 using RepaintRequest = std::function<void()>;
 
@@ -13,4 +13,4 @@ inline void request_repaint(const RepaintRequest& repaint) {
   if (repaint) repaint();
 }
 
-}  // namespace kr::studio
+}  // namespace kr::core
