@@ -63,6 +63,14 @@ struct TrackJob {
   double end_ms = std::numeric_limits<double>::infinity();
 };
 
+// Rebuilds the clips, voice-overs, music and duration of the player from the
+// project (computed before the mutex is taken; the lists are swapped in
+// under it), then starts the music and voice-over decoders for whatever is
+// not cached. Leaves the tracks, caches, playhead, `playing` and `volume`
+// alone. Run on the GUI thread after every edit of the timeline or sound.
+void audio_sync_with_project(EditorAudio& audio, const AudioProjectView& view);
+void audio_sync_with_project(EditorAudio& audio, const session::EditSession& session);
+
 // Starts the music decoder for the music files of the project that are not
 // in `music_cache` (each name once, sorted; names that resolve to no file are
 // passed over). Starts no thread when nothing is missing.

@@ -3,10 +3,8 @@
 #include <cmath>
 #include <limits>
 
-#include "project/editing/music_clips.hpp"
 #include "session/edit_session.hpp"
 #include "session/session_queries.hpp"
-#include "studio/audio_decoders.hpp"
 
 namespace kr::studio {
 
@@ -47,65 +45,6 @@ std::vector<AudioTrackKind> requested_track_kinds(const AudioProjectView& view) 
   if (!view.microphone_pieces.empty()) kinds.push_back(AudioTrackKind::Microphone);
   if (!view.system_audio_pieces.empty()) kinds.push_back(AudioTrackKind::SystemAudio);
   return kinds;
-}
-
-namespace {
-
-std::vector<PlayerVoiceOver> keyed_voice_overs(std::vector<engine::VoiceOverPlacement> placements) {
-  std::vector<PlayerVoiceOver> keyed;
-  keyed.reserve(placements.size());
-  for (auto& placement : placements) {
-    std::string key = voice_over_key(placement.file_name, placement.boost_db);
-    keyed.push_back(PlayerVoiceOver{std::move(placement), std::move(key)});
-  }
-  return keyed;
-}
-
-std::vector<MusicPlacement> music_placements(const AudioProjectView& view) {
-  const auto& audio = view.project->config.audio;
-  auto clips = engine::project_music_clips(*view.project, *view.segments);
-  const auto fades = project::music_clip_fades(clips);
-  std::vector<MusicPlacement> placements;
-  for (std::size_t i = 0; i < clips.size(); ++i) {
-    auto& clip = clips[i];
-    std::optional<std::string> file = clip.fileName ? clip.fileName : audio.backgroundAudioFileName;
-    if (!file) continue;
-    MusicPlacement placement;
-    placement.file_name = std::move(*file);
-    placement.fade_in_ms = fades[i].in;
-    placement.fade_out_ms = fades[i].out;
-    const bool silent = clip.muted || audio.muteBackgroundAudio;
-    placement.gain = silent ? 0.0f : static_cast<float>(clip.volume.value_or(audio.backgroundAudioVolume));
-    placement.clip = std::move(clip);
-    placements.push_back(std::move(placement));
-  }
-  return placements;
-}
-
-}  // namespace
-
-void audio_sync_with_project(EditorAudio& audio, const AudioProjectView& view) {
-  if (view.project->scenes.empty()) return;  // an open package always has a scene
-  const project::Scene& scene = view.project->scenes.front();
-  auto clips = engine::scene_audio_clips(scene, requested_track_kinds(view), view.project->config.audio);
-  auto voice_overs = keyed_voice_overs(engine::voice_over_placements(scene, *view.segments));
-  auto music = music_placements(view);
-  const double duration = view.segments->output_length_ms();
-  {
-    std::lock_guard lock(audio.player->mutex);
-    AudioPlayer& player = audio.player->state;
-    player.clips.swap(clips);
-    player.voice_overs.swap(voice_overs);
-    player.music.swap(music);
-    player.duration_ms = duration;
-  }
-  // The old lists are freed here, outside the lock.
-  audio_spawn_loader(audio, view);
-  audio_decode_voice_overs(audio, view);
-}
-
-void audio_sync_with_project(EditorAudio& audio, const session::EditSession& session) {
-  audio_sync_with_project(audio, audio_project_view(session));
 }
 
 std::optional<double> audio_clip_duration_ms(const AudioPlayer& player, std::string_view file_name) {

@@ -5,7 +5,7 @@
 // output timeline, the decoded audio of each, and the playhead.
 //
 // Three kinds of user share it: the editor on the GUI thread, which rebuilds
-// the placements after every edit (`audio_sync_with_project`) and drives
+// the placements after every edit (`audio_sync_with_project`, with the decoders) and drives
 // play, pause and seek; the decoder threads (studio/audio_decoders.hpp),
 // which put decoded audio into its caches; and the speaker stream's data
 // callback (studio/audio_mixer.hpp), which mixes it at the playhead. Every
@@ -183,14 +183,6 @@ AudioProjectView audio_project_view(const session::EditSession& session);
 
 // The track kinds the recording has files of: microphone, then system audio.
 std::vector<AudioTrackKind> requested_track_kinds(const AudioProjectView& view);
-
-// Rebuilds the clips, voice-overs, music and duration of the player from the
-// project (computed before the mutex is taken; the lists are swapped in
-// under it), then starts the music and voice-over decoders for whatever is
-// not cached. Leaves the tracks, caches, playhead, `playing` and `volume`
-// alone. Run on the GUI thread after every edit of the timeline or sound.
-void audio_sync_with_project(EditorAudio& audio, const AudioProjectView& view);
-void audio_sync_with_project(EditorAudio& audio, const session::EditSession& session);
 
 // The length in ms of the decoded voice-over file `file_name`, from any of
 // its cached copies (the bare name or the name followed by "@..."); none

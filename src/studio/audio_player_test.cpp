@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "studio/audio_decoders.hpp"
 #include "studio/audio_test_support.hpp"
 
 namespace kr::studio {
