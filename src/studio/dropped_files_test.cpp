@@ -10,7 +10,7 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "studio/editor_app_test_support.hpp"
-#include "studio/wav_writer.hpp"
+#include "audio/wav_writer.hpp"
 
 namespace kr::studio {
 namespace {
@@ -129,7 +129,7 @@ void write_wav(const fs::path& path, int ms) {
   std::vector<float> samples(static_cast<std::size_t>(ms) * 16, 0.25f);
   for (std::size_t i = 0; i < samples.size(); i += 2) samples[i] = -0.25f;
   fs::create_directories(path.parent_path());
-  auto saved = save_wav_file(path, 16000, samples);
+  auto saved = audio::save_wav_file(path, 16000, samples);
   ASSERT_TRUE(saved) << saved.error().message;
 }
 

@@ -19,7 +19,7 @@
 #include "studio/cloud_speech.hpp"
 #include "studio/music_files.hpp"
 #include "studio/music_library.hpp"
-#include "studio/wav_writer.hpp"
+#include "audio/wav_writer.hpp"
 
 namespace kr::studio {
 namespace {
@@ -69,7 +69,7 @@ std::tm local_now() {
 // The backend's answer to one piece: the `audio` of its reply, decoded.
 Result<std::vector<float>> send_piece(const EnhanceJob& job, const VoiceBackend& backend,
                                       std::span<const float> piece) {
-  KR_TRY_ASSIGN(const std::string wav, wav_bytes(kEnhanceSampleRate, piece));
+  KR_TRY_ASSIGN(const std::string wav, audio::wav_bytes(kEnhanceSampleRate, piece));
   core::Json body = core::Json::object();
   body["device"] = *backend.device;
   body["mode"] = job.voice ? "revoice" : "clean";
@@ -105,7 +105,7 @@ Result<std::vector<float>> send_piece(const EnhanceJob& job, const VoiceBackend&
 
 Result<std::string> write_enhanced_take(const fs::path& folder, const std::string& stem,
                                         std::span<const float> samples) {
-  KR_TRY_ASSIGN(const std::string bytes, wav_bytes(kEnhanceSampleRate, samples));
+  KR_TRY_ASSIGN(const std::string bytes, audio::wav_bytes(kEnhanceSampleRate, samples));
   std::string name = unique_file_path(folder, stem, "wav");
   auto failed = [&](const std::error_code& error) {
     return fail_with("could not write " + core::path_display(folder / name) + ": " + error.message());

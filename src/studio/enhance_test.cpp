@@ -171,7 +171,7 @@ struct EnhanceSetup {
   }
 
   void add_take(const std::string& name, const std::vector<float>& samples) {
-    ASSERT_TRUE(save_wav_file(voiceovers / name, kEnhanceSampleRate, samples));
+    ASSERT_TRUE(audio::save_wav_file(voiceovers / name, kEnhanceSampleRate, samples));
   }
 
   // The Base64 text of an MP3 file of `seconds` of a 330 Hz tone.

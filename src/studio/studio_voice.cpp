@@ -13,7 +13,7 @@
 #include "media/audio.hpp"
 #include "net/backend.hpp"
 #include "studio/my_voice.hpp"
-#include "studio/wav_writer.hpp"
+#include "audio/wav_writer.hpp"
 
 namespace kr::studio {
 namespace {
@@ -147,7 +147,7 @@ Result<void> make_studio_voice(std::string_view id, const VoiceBackend& backend)
   if (!audio) return fail_with("Could not read your voice: " + audio.error().display());
   const std::vector<float>& samples = *audio->samples;
   const std::size_t kept = std::min(samples.size(), kStudioVoiceSampleLimit);
-  KR_TRY_ASSIGN(const std::string wav, wav_bytes(24000, std::span<const float>(samples.data(), kept)));
+  KR_TRY_ASSIGN(const std::string wav, audio::wav_bytes(24000, std::span<const float>(samples.data(), kept)));
 
   core::Json request = action("create");
   request["consent"] = true;

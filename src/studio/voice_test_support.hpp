@@ -26,7 +26,7 @@
 #include "platform/testing/user_folders.hpp"
 #include "speech/cloud_voices.hpp"
 #include "studio/voice_backend.hpp"
-#include "studio/wav_writer.hpp"
+#include "audio/wav_writer.hpp"
 
 namespace kr::studio::testing {
 
@@ -66,10 +66,10 @@ struct VoiceFolders {
     const fs::path folder = voices() / key;
     fs::create_directories(folder);
     if (reference_s > 0) {
-      EXPECT_TRUE(save_wav_file(folder / "reference.wav", 24000, tone(24000, reference_s)));
+      EXPECT_TRUE(audio::save_wav_file(folder / "reference.wav", 24000, tone(24000, reference_s)));
     }
     if (recordings_s > 0) {
-      EXPECT_TRUE(save_wav_file(folder / "recordings.wav", 24000, tone(24000, recordings_s)));
+      EXPECT_TRUE(audio::save_wav_file(folder / "recordings.wav", 24000, tone(24000, recordings_s)));
     }
     if (!meta.empty()) {
       EXPECT_TRUE(core::atomic_write(folder / "voice.json", meta));

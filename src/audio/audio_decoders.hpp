@@ -1,5 +1,5 @@
 #pragma once
-// The decoders that fill the audio player (studio/audio_player.hpp) with
+// The decoders that fill the audio player (audio/audio_player.hpp) with
 // decoded audio: music files into `music_cache`, voice-over takes (once per
 // boost, with the project's voice preset) into `voice_over_cache`, and the
 // recording's audio files (once per boost level in use) into `tracks`.
@@ -19,9 +19,9 @@
 #include <string_view>
 #include <vector>
 
-#include "studio/audio_player.hpp"
+#include "audio/audio_player.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 // The key a take's decoded audio is cached under: its file name when its
 // boost (clamped to 0..24, not-a-number counting as 0) is 0, else the file
@@ -97,4 +97,4 @@ void audio_decode_clips(EditorAudio& audio, const session::EditSession& session)
 // every system-sound file, each at each of its boost levels.
 std::vector<TrackJob> plan_track_jobs(const AudioProjectView& view);
 
-}  // namespace kr::studio
+}  // namespace kr::audio

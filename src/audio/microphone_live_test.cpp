@@ -15,10 +15,10 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
-#include "studio/mic_meter.hpp"
-#include "studio/microphone.hpp"
+#include "audio/mic_meter.hpp"
+#include "audio/microphone.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -195,4 +195,4 @@ TEST(MicrophoneLive, AMeterFollowsASineThenDecaysInSilence) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

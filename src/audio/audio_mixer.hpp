@@ -20,9 +20,9 @@
 #include <span>
 
 #include "platform/audio_output.hpp"
-#include "studio/audio_player.hpp"
+#include "audio/audio_player.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 // Fills every sample of `buffer` (interleaved stereo; an odd count ends on a
 // left-only frame) for `player`, which the caller has locked. While playing
@@ -56,4 +56,4 @@ std::unique_ptr<platform::AudioStream> open_playback_output(
 // <error>"; the stream stays open.
 void log_audio_stream_error(const Error& error);
 
-}  // namespace kr::studio
+}  // namespace kr::audio

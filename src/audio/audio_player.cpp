@@ -1,4 +1,4 @@
-#include "studio/audio_player.hpp"
+#include "audio/audio_player.hpp"
 
 #include <cmath>
 #include <limits>
@@ -6,7 +6,7 @@
 #include "session/edit_session.hpp"
 #include "session/session_queries.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 double playback_frames_ms(std::uint64_t frames) {
   return static_cast<double>(frames) * 1000.0 / kPlaybackRate;
@@ -130,4 +130,4 @@ PlayheadStep follow_player_playhead(EditorAudio& audio, double playhead_ms, doub
 
 bool audio_decodes_pending(const EditorAudio& audio) { return audio.counters->pending_decodes.load() > 0; }
 
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -15,9 +15,9 @@
 
 #include "platform/audio_streams.hpp"
 #include "recording/audio_recorders.hpp"
-#include "studio/microphone.hpp"
+#include "audio/microphone.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 struct LevelMeter {
   std::unique_ptr<platform::AudioStream> stream;  // releasing it stops the meter
@@ -44,4 +44,4 @@ void meter_level_samples(std::span<const std::int16_t> interleaved, std::size_t 
 // <text>" under the target "kestrova::mic_meter".
 void log_mic_meter_error(const Error& error);
 
-}  // namespace kr::studio
+}  // namespace kr::audio

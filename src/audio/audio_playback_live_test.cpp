@@ -22,11 +22,11 @@
 #include "render/testing/test_gpu.hpp"
 #include "session/edit_session.hpp"
 #include "session/package_test_support.hpp"
-#include "studio/audio_decoders.hpp"
-#include "studio/audio_mixer.hpp"
-#include "studio/audio_test_support.hpp"
+#include "audio/audio_decoders.hpp"
+#include "audio/audio_mixer.hpp"
+#include "audio/audio_test_support.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 using namespace std::chrono_literals;
@@ -400,4 +400,4 @@ TEST(AudioPlaybackLive, TheFirstSoundComesAboutAsSoonAsPacatsAtItsLatency) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

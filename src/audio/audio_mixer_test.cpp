@@ -1,4 +1,4 @@
-#include "studio/audio_mixer.hpp"
+#include "audio/audio_mixer.hpp"
 
 #include <cmath>
 #include <vector>
@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/audio_output.hpp"
-#include "studio/audio_decoders.hpp"
+#include "audio/audio_decoders.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 const PlayerClock::time_point kNow{std::chrono::seconds(100)};
@@ -346,4 +346,4 @@ TEST(PlaybackOutput, OpensOnTheDefaultDeviceAndMixesThePlayer) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -14,12 +14,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include "studio/audio_decoders.hpp"
-#include "studio/audio_mixer.hpp"
+#include "audio/audio_decoders.hpp"
+#include "audio/audio_mixer.hpp"
 
 namespace {
 
-using namespace kr::studio;
+using namespace kr::audio;
 
 constexpr double kHourMs = 3'600'000;
 const PlayerClock::time_point kNow{};

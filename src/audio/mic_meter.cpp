@@ -1,11 +1,11 @@
-#include "studio/mic_meter.hpp"
+#include "audio/mic_meter.hpp"
 
 #include <algorithm>
 
 #include "core/log.hpp"
-#include "studio/input_frames.hpp"
+#include "audio/input_frames.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 const platform::AudioSource* find_meter_microphone(std::string_view device_key,
@@ -66,4 +66,4 @@ void log_mic_meter_error(const Error& error) {
   logger->warn("mic meter stream error: {}", error.text());
 }
 
-}  // namespace kr::studio
+}  // namespace kr::audio

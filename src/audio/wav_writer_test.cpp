@@ -1,4 +1,4 @@
-#include "studio/wav_writer.hpp"
+#include "audio/wav_writer.hpp"
 
 #include <sys/mman.h>
 
@@ -12,7 +12,7 @@
 #include "core/testing/file_size_limit.hpp"
 #include "core/testing/temp_folder.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 std::uint32_t u32_at(const std::string& bytes, std::size_t at) {
@@ -97,4 +97,4 @@ TEST(WavWriter, SavesOverTheOldFileOrLeavesItWhenWritingFails) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -6,9 +6,9 @@
 //
 // Three kinds of user share it: the editor on the GUI thread, which rebuilds
 // the placements after every edit (`audio_sync_with_project`, with the decoders) and drives
-// play, pause and seek; the decoder threads (studio/audio_decoders.hpp),
+// play, pause and seek; the decoder threads (audio/audio_decoders.hpp),
 // which put decoded audio into its caches; and the speaker stream's data
-// callback (studio/audio_mixer.hpp), which mixes it at the playhead. Every
+// callback (audio/audio_mixer.hpp), which mixes it at the playhead. Every
 // holder of the mutex keeps it only for in-memory work.
 //
 // Everything the player plays is decoded to 48,000 Hz stereo, the speaker
@@ -42,7 +42,7 @@ namespace kr::session {
 struct EditSession;
 }
 
-namespace kr::studio {
+namespace kr::audio {
 
 using media::DecodedAudio;
 using project::AudioTrackKind;
@@ -154,7 +154,7 @@ struct EditorAudio {
   std::shared_ptr<SharedAudioPlayer> player = std::make_shared<SharedAudioPlayer>();
   std::shared_ptr<AudioCounters> counters = std::make_shared<AudioCounters>();
   AudioDecodeFunction decode;  // media::decode_audio when empty
-  // The speaker stream playing `player` (studio/audio_mixer.hpp); null when
+  // The speaker stream playing `player` (audio/audio_mixer.hpp); null when
   // no speaker could be opened. Declared last, so that it stops first.
   std::unique_ptr<platform::AudioStream> stream;
 };
@@ -229,4 +229,4 @@ PlayheadStep follow_player_playhead(EditorAudio& audio, double playhead_ms, doub
 // within `kDecodeRepaintInterval`.
 bool audio_decodes_pending(const EditorAudio& audio);
 
-}  // namespace kr::studio
+}  // namespace kr::audio

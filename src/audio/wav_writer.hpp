@@ -10,7 +10,7 @@
 
 #include "core/result.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 // The complete file of `samples` at `rate` samples per second: exactly
 // 44 + 2 x n bytes. Each sample is clamped to [-1, 1], multiplied by 32767
@@ -25,4 +25,4 @@ Result<std::string> wav_bytes(std::uint32_t rate, std::span<const float> samples
 // "could not write <path>: <the system's reason>", or the length error above.
 Result<void> save_wav_file(const std::filesystem::path& path, std::uint32_t rate, std::span<const float> samples);
 
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -1,4 +1,4 @@
-#include "studio/audio_decoders.hpp"
+#include "audio/audio_decoders.hpp"
 
 #include <fstream>
 
@@ -6,9 +6,9 @@
 
 #include "core/testing/temp_folder.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "studio/audio_test_support.hpp"
+#include "audio/audio_test_support.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 using namespace testing;
@@ -163,4 +163,4 @@ TEST_F(DecoderTest, OnlyTheLatestReloadInstallsItsTracks) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -1,4 +1,4 @@
-#include "studio/audio_decoders.hpp"
+#include "audio/audio_decoders.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +12,7 @@
 #include "core/project_error.hpp"
 #include "project/editing/music_clips.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 const std::shared_ptr<spdlog::logger>& audio_log() {
@@ -292,4 +292,4 @@ void audio_decode_clips(EditorAudio& audio, const session::EditSession& session)
   audio_decode_clips(audio, audio_project_view(session));
 }
 
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -6,7 +6,7 @@
 //
 // Needs the test services' sound server and pipe source:
 //   tests/services/services.sh start /tmp/kr-bench-services
-//   env $(cat /tmp/kr-bench-services/env) build/bench/kr_studio_microphone_bench
+//   env $(cat /tmp/kr-bench-services/env) build/bench/kr_audio_microphone_bench
 // And the per-buffer work of a take, with nothing but the callback.
 
 #include <fcntl.h>
@@ -25,13 +25,13 @@
 #include <benchmark/benchmark.h>
 
 #include "platform/process.hpp"
-#include "studio/microphone.hpp"
+#include "audio/microphone.hpp"
 
 namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-using kr::studio::MicrophoneInfo;
+using kr::audio::MicrophoneInfo;
 
 // parecord on the pipe source; a thread notes when the first loud sample
 // after `arm` arrives.
@@ -97,7 +97,7 @@ void BM_TakeStepLatency(benchmark::State& state) {
   if (fifo == nullptr) return state.SkipWithError("KR_TEST_PULSE_PIPE is not set: start the test services");
   Parecord parecord;
   if (!parecord.running()) return state.SkipWithError("parecord did not start");
-  auto take = kr::studio::open_microphone(MicrophoneInfo{"kr_pipe", "Pipe", false}, 0, "Pipe");
+  auto take = kr::audio::open_microphone(MicrophoneInfo{"kr_pipe", "Pipe", false}, 0, "Pipe");
   if (!take) return state.SkipWithError(take.error().text().c_str());
   std::vector<double> ours, theirs;
   for (auto _ : state) {
@@ -136,11 +136,11 @@ BENCHMARK(BM_TakeStepLatency)->Iterations(5)->UseManualTime()->Unit(benchmark::k
 void BM_TakeBuffer(benchmark::State& state) {
   std::vector<std::int16_t> buffer(480 * 2);
   for (std::size_t i = 0; i < buffer.size(); ++i) buffer[i] = static_cast<std::int16_t>((i * 97) % 20000 - 10000);
-  kr::studio::TakeCaptureCell cell;
-  kr::studio::InputLevel level;
+  kr::audio::TakeCaptureCell cell;
+  kr::audio::InputLevel level;
   for (auto _ : state) {
-    if (cell.capture.samples.size() > 48000 * 50) cell.capture = kr::studio::new_take_capture(48000);
-    kr::studio::capture_take_samples(buffer, 2, cell, level);
+    if (cell.capture.samples.size() > 48000 * 50) cell.capture = kr::audio::new_take_capture(48000);
+    kr::audio::capture_take_samples(buffer, 2, cell, level);
   }
   state.SetItemsProcessed(state.iterations() * 480);
 }

@@ -1,10 +1,10 @@
-#include "studio/wav_writer.hpp"
+#include "audio/wav_writer.hpp"
 
 #include "core/files.hpp"
 #include "core/project_error.hpp"
 #include "speech/speech_audio.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 Result<std::string> wav_bytes(std::uint32_t rate, std::span<const float> samples) {
   if (samples.size() > speech::kMonoWavSampleLimit) return fail_with("the recording is too long for a WAV file");
@@ -18,4 +18,4 @@ Result<void> save_wav_file(const std::filesystem::path& path, std::uint32_t rate
   return {};
 }
 
-}  // namespace kr::studio
+}  // namespace kr::audio

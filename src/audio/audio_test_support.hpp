@@ -16,9 +16,9 @@
 #include "engine/timeline.hpp"
 #include "project/document/project.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "studio/audio_player.hpp"
+#include "audio/audio_player.hpp"
 
-namespace kr::studio::testing {
+namespace kr::audio::testing {
 
 inline project::Slice video_slice(std::string id, double source_start, double source_end) {
   project::Slice slice;
@@ -170,4 +170,4 @@ inline bool wait_for_decodes(const EditorAudio& audio) {
   return true;
 }
 
-}  // namespace kr::studio::testing
+}  // namespace kr::audio::testing

@@ -1,4 +1,4 @@
-#include "studio/microphone.hpp"
+#include "audio/microphone.hpp"
 
 #include <cmath>
 #include <cstring>
@@ -10,9 +10,9 @@
 
 #include "platform/fake/audio_devices.hpp"
 #include "platform/fake/audio_streams.hpp"
-#include "studio/mic_meter.hpp"
+#include "audio/mic_meter.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 using platform::AudioSource;
@@ -376,4 +376,4 @@ TEST(MicrophoneMeter, OpensByIdOrNameElseTheDefaultAndFollowsItsStream) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

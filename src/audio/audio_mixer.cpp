@@ -1,4 +1,4 @@
-#include "studio/audio_mixer.hpp"
+#include "audio/audio_mixer.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -7,7 +7,7 @@
 #include "core/log.hpp"
 #include "project/editing/music_clips.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 const std::shared_ptr<spdlog::logger>& audio_log() {
@@ -229,4 +229,4 @@ std::unique_ptr<platform::AudioStream> open_playback_output(std::shared_ptr<Shar
   return std::move(*stream);
 }
 
-}  // namespace kr::studio
+}  // namespace kr::audio

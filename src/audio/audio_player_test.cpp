@@ -1,14 +1,14 @@
-#include "studio/audio_player.hpp"
+#include "audio/audio_player.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
-#include "studio/audio_decoders.hpp"
-#include "studio/audio_test_support.hpp"
+#include "audio/audio_decoders.hpp"
+#include "audio/audio_test_support.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 using namespace testing;
@@ -161,4 +161,4 @@ TEST(AudioPlayer, TheEditorPlayheadFollowsThePlayerWhileItSounds) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::audio

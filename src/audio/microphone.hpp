@@ -27,7 +27,7 @@
 #include "recording/audio_recorders.hpp"
 #include "recording/capture_targets.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 
 using recording::MicrophoneInfo;
 
@@ -181,4 +181,4 @@ TakeCapture stop_microphone_take(MicrophoneTake take);
 // <text>" under the target "kestrova::voice_over".
 void log_voice_over_input_error(const Error& error);
 
-}  // namespace kr::studio
+}  // namespace kr::audio

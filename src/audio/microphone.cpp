@@ -1,12 +1,12 @@
-#include "studio/microphone.hpp"
+#include "audio/microphone.hpp"
 
 #include <algorithm>
 #include <utility>
 
 #include "core/log.hpp"
-#include "studio/input_frames.hpp"
+#include "audio/input_frames.hpp"
 
-namespace kr::studio {
+namespace kr::audio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -211,4 +211,4 @@ void log_voice_over_input_error(const Error& error) {
   logger->warn("voice-over input error: {}", error.text());
 }
 
-}  // namespace kr::studio
+}  // namespace kr::audio

@@ -11,7 +11,7 @@
 
 #include "platform/audio_streams.hpp"
 
-namespace kr::studio::input_frames {
+namespace kr::audio::input_frames {
 
 inline float sample_value(float sample) { return sample; }
 inline float sample_value(std::int16_t sample) { return static_cast<float>(sample) * (1.0f / 32768.0f); }
@@ -50,4 +50,4 @@ inline float peak_with(float peak, float x) {
   return magnitude > peak ? magnitude : peak;
 }
 
-}  // namespace kr::studio::input_frames
+}  // namespace kr::audio::input_frames
