@@ -18,7 +18,6 @@
 #include "project/editing/transcript_files.hpp"
 #include "studio/cloud_speech.hpp"
 #include "studio/music_files.hpp"
-#include "studio/music_library.hpp"
 #include "audio/wav_writer.hpp"
 
 namespace kr::studio {

@@ -13,7 +13,6 @@
 #include "platform/paths.hpp"
 #include "studio/music_credit.hpp"
 #include "studio/music_files.hpp"
-#include "studio/music_panel_state.hpp"
 
 namespace kr::studio {
 namespace {
@@ -210,19 +209,6 @@ void cover_download_worker(core::Sender<CoverReady> sender, fs::path folder, std
     sender.send(CoverReady{std::move(job.id), std::move(path)});
     core::request_repaint(repaint);
   }
-}
-
-void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
-                           const MusicHosts& hosts) {
-  auto folder = jamendo_cover_folder();
-  if (!folder) return;
-  std::vector<CoverJob> jobs = tracks_needing_covers(tracks, state.cover_files, hosts);
-  auto [sender, receiver] = core::make_channel<CoverReady>();
-  core::spawn_named("music-covers", [sender = std::move(sender), folder = std::move(*folder), jobs = std::move(jobs),
-                                     repaint = std::move(repaint)]() mutable {
-    cover_download_worker(std::move(sender), std::move(folder), std::move(jobs), std::move(repaint));
-  }).detach();
-  state.cover_receivers.push_back(std::move(receiver));
 }
 
 }  // namespace kr::studio

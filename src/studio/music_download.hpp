@@ -33,8 +33,6 @@
 
 namespace kr::studio {
 
-struct MusicPanelState;
-
 // The registered domains of the services whose addresses the music features
 // treat specially. Tests keep the defaults and route the names below them to
 // their loopback server.
@@ -169,12 +167,5 @@ std::vector<CoverJob> tracks_needing_covers(std::span<const Track> tracks, const
 // downloads, so their files still land in the cache.
 void cover_download_worker(core::Sender<CoverReady> sender, std::filesystem::path folder, std::vector<CoverJob> jobs,
                            core::RepaintRequest repaint);
-
-// Starts a cover job for those of `tracks` that need one (tracks_needing_covers
-// over the panel's `cover_files`) and appends its receiver to the panel's
-// `cover_receivers`; also for an empty list. Does nothing without a cover
-// folder. On the GUI thread.
-void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
-                           const MusicHosts& hosts = {});
 
 }  // namespace kr::studio

@@ -5,7 +5,6 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "studio/music_credit.hpp"
-#include "studio/music_panel_state.hpp"
 #include "studio/music_test_support.hpp"
 
 namespace kr::studio {
@@ -327,62 +326,6 @@ TEST(JamendoDownload, TheJobSendsOneReply) {
   EXPECT_EQ(**reply, "jamendo_8.mp3");
   EXPECT_FLOAT_EQ(progress->load(), 1.0f);
   EXPECT_FALSE(receiver.recv());  // closed after the one reply
-}
-
-std::vector<CoverReady> all_covers(MusicPanelState& state) {
-  std::vector<CoverReady> out;
-  for (auto& receiver : state.cover_receivers) {
-    while (auto cover = receiver.recv()) out.push_back(std::move(*cover));
-  }
-  state.cover_receivers.clear();
-  return out;
-}
-
-TEST(CoverDownloads, LandOnceInTheCacheAndAreReportedAgain) {
-  MusicServer music;
-  test::TempFolder folder;
-  test::ScopedUserFolders user_folders(folder.path());
-  const fs::path cache = folder.path() / "cache" / "kestrova" / "jamendo";
-  ASSERT_EQ(jamendo_cover_folder(), cache);
-
-  music.server.route("GET", "/", [](const test::RecordedRequest& request) {
-    if (request.query.ends_with("id=3")) return Reply::status_only(404);
-    return Reply::bytes("jpeg of " + request.query, "image/jpeg");
-  });
-  std::vector<Track> tracks = {jamendo_track("1"), jamendo_track("2"), jamendo_track("3"), jamendo_track("4"),
-                               jamendo_track("5"), jamendo_track("1")};
-  tracks[3].image = "https://images.example.test/4.jpg";  // not Jamendo's
-  tracks[4].image.reset();
-
-  MusicPanelState state;
-  state.cover_files["2"] = "/known/2.jpg";
-  spawn_cover_downloads(state, {}, tracks);
-  ASSERT_EQ(state.cover_receivers.size(), 1u);
-  const std::vector<CoverReady> first = all_covers(state);
-  const std::vector<CoverReady> expected = {{"1", cache / "1.jpg"}, {"1", cache / "1.jpg"}};
-  EXPECT_EQ(first, expected);
-  EXPECT_EQ(testing::file_text(cache / "1.jpg"), "jpeg of type=album&id=1");
-  EXPECT_EQ(music.requests_to_host(kJamendoCoverHost).size(), 2u);  // 1 and the failed 3
-  EXPECT_EQ(names_in(cache), std::vector<std::string>({"1.jpg"}));
-
-  // Covers on disk are reported without a request; an empty list still runs.
-  music.server.clear_requests();
-  MusicPanelState fresh;
-  std::vector<Track> again = {jamendo_track("1")};
-  spawn_cover_downloads(fresh, {}, again);
-  spawn_cover_downloads(fresh, {}, {});
-  ASSERT_EQ(fresh.cover_receivers.size(), 2u);
-  EXPECT_EQ(all_covers(fresh), std::vector<CoverReady>({{"1", cache / "1.jpg"}}));
-  EXPECT_TRUE(music.server.requests().empty());
-}
-
-TEST(CoverDownloads, NoCacheFolderNoJob) {
-  test::ScopedEnv home("HOME", "");
-  test::ScopedEnv cache("XDG_CACHE_HOME", "");
-  MusicPanelState state;
-  std::vector<Track> tracks = {jamendo_track("1")};
-  spawn_cover_downloads(state, {}, tracks);
-  EXPECT_TRUE(state.cover_receivers.empty());
 }
 
 TEST(CoverDownloads, TwoJobsOnOneCoverLeaveOneWholeFile) {

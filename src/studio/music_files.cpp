@@ -15,7 +15,6 @@
 
 #include "core/log.hpp"
 #include "core/project_error.hpp"
-#include "studio/music_library.hpp"
 
 namespace kr::studio::music_detail {
 namespace {
@@ -170,3 +169,14 @@ Result<std::string, std::error_code> claim_free_name(TempFile& file, const fs::p
 }
 
 }  // namespace kr::studio::music_detail
+
+namespace kr::studio {
+
+std::string unique_file_path(const std::filesystem::path& folder, std::string_view stem, std::string_view extension) {
+  const std::string tail = "." + std::string(extension);
+  std::string name = std::string(stem) + tail;
+  for (std::uint64_t n = 2; music_detail::has_entry(folder / name); ++n) name = std::string(stem) + " " + std::to_string(n) + tail;
+  return name;
+}
+
+}  // namespace kr::studio

@@ -89,3 +89,13 @@ Result<std::string, std::error_code> claim_free_name(TempFile& file, const std::
                                                      std::string_view stem, std::string_view extension);
 
 }  // namespace kr::studio::music_detail
+
+namespace kr::studio {
+
+// The first free file name in `folder`: stem + "." + extension, else stem +
+// " 2." + extension, " 3.", ... A name is taken by any entry (a folder too).
+// The name alone, not the joined path.
+std::string unique_file_path(const std::filesystem::path& folder, std::string_view stem,
+                             std::string_view extension);
+
+}  // namespace kr::studio

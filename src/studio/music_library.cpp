@@ -255,11 +255,4 @@ Result<std::string> add_music_favorite(Library& library, const fs::path& source_
   return shown;
 }
 
-std::string unique_file_path(const fs::path& folder, std::string_view stem, std::string_view extension) {
-  const std::string tail = "." + std::string(extension);
-  std::string name = std::string(stem) + tail;
-  for (std::uint64_t n = 2; music_detail::has_entry(folder / name); ++n) name = std::string(stem) + " " + std::to_string(n) + tail;
-  return name;
-}
-
 }  // namespace kr::studio

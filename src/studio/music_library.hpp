@@ -108,10 +108,4 @@ const Track* favorite_for_track(std::span<const Track> favorites, std::string_vi
 Result<std::string> add_music_favorite(Library& library, const std::filesystem::path& source_folder,
                                        std::string_view name, std::span<const Track> known, bool on);
 
-// The first free file name in `folder`: stem + "." + extension, else stem +
-// " 2." + extension, " 3.", ... A name is taken by any entry (a folder too).
-// The name alone, not the joined path.
-std::string unique_file_path(const std::filesystem::path& folder, std::string_view stem,
-                             std::string_view extension);
-
 }  // namespace kr::studio

@@ -16,6 +16,7 @@
 #include "platform/paths.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "studio/music_credit.hpp"
+#include "studio/music_files.hpp"
 
 namespace kr::studio {
 namespace {

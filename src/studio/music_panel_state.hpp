@@ -70,4 +70,18 @@ struct MusicPanelState {
   MusicTab tab = MusicTab::Library;
 };
 
+// Starts a search of the panel's `query` with its two filters for `page` on
+// a thread of its own, which sends one message and asks for a repaint. The
+// new receiver replaces `search_receiver` (a late reply of an earlier search
+// is dropped unseen), `search_page_requested` becomes `page` and
+// `list_error` is cleared. On the GUI thread.
+void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, std::uint32_t page);
+
+// Starts a cover job for those of `tracks` that need one (tracks_needing_covers
+// over the panel's `cover_files`) and appends its receiver to the panel's
+// `cover_receivers`; also for an empty list. Does nothing without a cover
+// folder. On the GUI thread.
+void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
+                           const MusicHosts& hosts = {});
+
 }  // namespace kr::studio

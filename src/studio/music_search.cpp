@@ -8,7 +8,6 @@
 #include "core/utf8.hpp"
 #include "net/backend.hpp"
 #include "studio/music_credit.hpp"
-#include "studio/music_panel_state.hpp"
 #include "studio/music_record.hpp"
 
 namespace kr::studio {
@@ -109,20 +108,6 @@ MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bo
     page_reply.results.push_back(std::move(track));
   }
   return page_reply;
-}
-
-void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, std::uint32_t page) {
-  auto [sender, receiver] = core::make_channel<MusicSearchMessage>();
-  core::spawn_named("jamendo-search", [sender = std::move(sender), query = trimmed_query(state.query), page,
-                                       instrumental = state.instrumental_only,
-                                       noncommercial = state.include_noncommercial,
-                                       repaint = std::move(repaint)]() mutable {
-    sender.send(jamendo_search(query, page, instrumental, noncommercial));
-    core::request_repaint(repaint);
-  }).detach();
-  state.search_receiver = std::move(receiver);
-  state.search_page_requested = page;
-  state.list_error.reset();
 }
 
 }  // namespace kr::studio

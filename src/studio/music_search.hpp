@@ -25,8 +25,6 @@
 
 namespace kr::studio {
 
-struct MusicPanelState;
-
 // One page of music search results.
 struct MusicSearchReply {
   std::vector<Track> results;
@@ -63,12 +61,5 @@ std::string decode_html_entities(std::string_view text);
 // the backend call's message unchanged, or "unexpected reply: " and the
 // reader's description. Blocking; touches no shared state.
 MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bool instrumental, bool noncommercial);
-
-// Starts a search of the panel's `query` with its two filters for `page` on
-// a thread of its own, which sends one message and asks for a repaint. The
-// new receiver replaces `search_receiver` (a late reply of an earlier search
-// is dropped unseen), `search_page_requested` becomes `page` and
-// `list_error` is cleared. On the GUI thread.
-void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, std::uint32_t page);
 
 }  // namespace kr::studio

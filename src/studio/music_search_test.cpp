@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include "studio/music_panel_state.hpp"
 #include "studio/music_test_support.hpp"
 
 namespace kr::studio {
@@ -12,19 +11,8 @@ using test::RecordedRequest;
 using test::Reply;
 using testing::body_of;
 using testing::MusicServer;
-
-std::string track_json(std::string_view id, std::string_view name, std::string_view licence) {
-  std::string text = R"({"id":")" + std::string(id) + R"(","name":")" + std::string(name) +
-                     R"(","artist":"A &amp; B","download":"https://prod-1.storage.jamendo.com/x","duration":60)";
-  text += licence.empty() ? R"(,"licenseUrl":null})" : R"(,"licenseUrl":")" + std::string(licence) + R"("})";
-  return text;
-}
-
-std::vector<std::string> ids_of(const MusicSearchReply& reply) {
-  std::vector<std::string> ids;
-  for (const Track& track : reply.results) ids.push_back(track.id);
-  return ids;
-}
+using testing::ids_of;
+using testing::track_json;
 
 TEST(HtmlEntities, EachReferenceOnePassInOrder) {
   const std::vector<std::pair<std::string, std::string>> cases = {
@@ -112,49 +100,6 @@ TEST(JamendoSearch, RepliesAndFailures) {
       EXPECT_TRUE(page.error().starts_with(message)) << page.error();
     }
   }
-}
-
-TEST(JamendoSearch, OnlyTheNewestSearchReachesThePanel) {
-  MusicServer music;
-  music.answer_jamendo([](const RecordedRequest& request) {
-    const core::Json body = body_of(request);
-    const bool first = body["query"] == "first";
-    Reply reply = Reply::json(R"({"results":[)" + track_json(first ? "old" : "new", "n", testing::kLicenceBy) +
-                              R"(],"totalPages":2})");
-    if (first) reply.delay = std::chrono::milliseconds(400);
-    return reply;
-  });
-  MusicPanelState state;
-  state.list_error = "earlier failure";
-  state.query = "first";
-  spawn_jamendo_search(state, {}, 1);
-  EXPECT_FALSE(state.list_error);
-  state.query = "  second ";
-  state.instrumental_only = false;
-  spawn_jamendo_search(state, {}, 3);
-  EXPECT_EQ(state.search_page_requested, 3u);
-
-  auto message = testing::wait_for([&]() -> std::optional<MusicSearchMessage> {
-    auto received = state.search_receiver->try_recv();
-    if (received.status != core::RecvStatus::Value) return std::nullopt;
-    return std::move(received.value);
-  });
-  ASSERT_TRUE(message && *message);
-  EXPECT_EQ(ids_of(**message), std::vector<std::string>({"new"}));
-  // The older search still ends, and its reply goes nowhere.
-  testing::wait_for([&] { return music.server.requests_to(testing::kJamendoFunction).size() == 2 ? std::optional(1) : std::nullopt; });
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  EXPECT_EQ(state.search_receiver->try_recv().status, core::RecvStatus::Closed);
-  const auto requests = music.server.requests_to(testing::kJamendoFunction);
-  ASSERT_EQ(requests.size(), 2u);
-  bool saw_second = false;
-  for (const auto& request : requests) {
-    if (body_of(request)["query"] == "second") {
-      saw_second = true;
-      EXPECT_EQ(request.body, R"({"query":"second","page":3,"instrumental":false,"noncommercial":false})");
-    }
-  }
-  EXPECT_TRUE(saw_second);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "fixtures/https_server.hpp"
 #include "net/backend.hpp"
 #include "core/progress_cell.hpp"
+#include "studio/music_search.hpp"
 #include "studio/music_track.hpp"
 #include "core/repaint.hpp"
 #include "studio/unsplash/unsplash_test_support.hpp"
@@ -73,5 +74,20 @@ inline std::string mp3_bytes(std::size_t size = 4096) {
   return out;
 }
 inline std::string wav_bytes() { return std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(64, '\0'); }
+
+// A track of a search reply as the backend writes it; no licence gives null.
+inline std::string track_json(std::string_view id, std::string_view name, std::string_view licence) {
+  std::string text = R"({"id":")" + std::string(id) + R"(","name":")" + std::string(name) +
+                     R"(","artist":"A &amp; B","download":"https://prod-1.storage.jamendo.com/x","duration":60)";
+  text += licence.empty() ? R"(,"licenseUrl":null})" : R"(,"licenseUrl":")" + std::string(licence) + R"("})";
+  return text;
+}
+
+// The ids of a reply's tracks, in order.
+inline std::vector<std::string> ids_of(const MusicSearchReply& reply) {
+  std::vector<std::string> ids;
+  for (const Track& track : reply.results) ids.push_back(track.id);
+  return ids;
+}
 
 }  // namespace kr::studio::testing

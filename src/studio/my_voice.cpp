@@ -10,7 +10,6 @@
 #include "core/utf8.hpp"
 #include "media/audio.hpp"
 #include "platform/paths.hpp"
-#include "studio/studio_voice.hpp"
 
 namespace kr::studio {
 namespace {
@@ -168,18 +167,6 @@ void forget_voice_previews(std::string_view id) {
     std::error_code ignored;
     fs::remove(path, ignored);
   }
-}
-
-Result<void> delete_my_voice(std::string_view id, const VoiceBackend& backend) {
-  auto folder = my_voice_folder(id);
-  if (!folder) return {};
-  std::error_code ec;
-  if (!fs::exists(fs::symlink_status(*folder, ec))) return {};
-  forget_voice_previews(id);
-  if (load_studio_voice() == id) start_studio_voice_cleanup(backend);
-  fs::remove_all(*folder, ec);
-  if (ec) return fail_with("Could not delete your voice: " + ec.message());
-  return {};
 }
 
 }  // namespace kr::studio

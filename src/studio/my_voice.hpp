@@ -97,12 +97,4 @@ std::optional<std::filesystem::path> voice_previews_folder();
 // failures are ignored.
 void forget_voice_previews(std::string_view id);
 
-// Removes the own voice `id` with everything in its folder and its cached
-// previews; when the studio voice was made from it, also starts deleting the
-// studio voice in the background (with `backend`) without waiting. A voice
-// that is not there (a bad id, a folder already gone) succeeds, doing
-// nothing. Takes already read in the voice keep their files. Error: "Could
-// not delete your voice: <reason>".
-Result<void> delete_my_voice(std::string_view id, const VoiceBackend& backend = process_voice_backend());
-
 }  // namespace kr::studio

@@ -254,4 +254,16 @@ bool poll_studio_voice_job(StudioVoiceJob& job) {
   return true;
 }
 
+Result<void> delete_my_voice(std::string_view id, const VoiceBackend& backend) {
+  auto folder = my_voice_folder(id);
+  if (!folder) return {};
+  std::error_code ec;
+  if (!fs::exists(fs::symlink_status(*folder, ec))) return {};
+  forget_voice_previews(id);
+  if (load_studio_voice() == id) start_studio_voice_cleanup(backend);
+  fs::remove_all(*folder, ec);
+  if (ec) return fail_with("Could not delete your voice: " + ec.message());
+  return {};
+}
+
 }  // namespace kr::studio

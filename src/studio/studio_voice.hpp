@@ -137,4 +137,12 @@ bool start_studio_voice_remove(StudioVoiceJob& job, const VoiceBackend& backend 
 // in this call. A job whose thread ended without a result ends too.
 bool poll_studio_voice_job(StudioVoiceJob& job);
 
+// Removes the own voice `id` with everything in its folder and its cached
+// previews; when the studio voice was made from it, also starts deleting the
+// studio voice in the background (with `backend`) without waiting. A voice
+// that is not there (a bad id, a folder already gone) succeeds, doing
+// nothing. Takes already read in the voice keep their files. Error: "Could
+// not delete your voice: <reason>".
+Result<void> delete_my_voice(std::string_view id, const VoiceBackend& backend = process_voice_backend());
+
 }  // namespace kr::studio
