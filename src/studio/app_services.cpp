@@ -9,7 +9,7 @@
 #include "studio/export_panel.hpp"
 #include "studio/jobs/open_project.hpp"
 #include "studio/shell_services.hpp"
-#include "studio/studio_voice.hpp"
+#include "library/voices/studio_voice.hpp"
 
 namespace kr::studio {
 
@@ -61,7 +61,7 @@ AppServices default_app_services() {
   services.pick_project_folder = [] { return studio::pick_project_folder(); };
   services.pick_video_file = [] { return studio::pick_video_file(); };
   services.spawn_update_check = [](core::RepaintRequest repaint) { update::spawn_update_check(std::move(repaint)); };
-  services.start_voice_services = start_studio_voice_status;
+  services.start_voice_services = library::start_studio_voice_status;
   services.permission_override = permissions_from_env;
   services.updater = update::process_updater();
   return services;

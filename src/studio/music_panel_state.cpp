@@ -8,12 +8,12 @@
 namespace kr::studio {
 
 void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, std::uint32_t page) {
-  auto [sender, receiver] = core::make_channel<MusicSearchMessage>();
+  auto [sender, receiver] = core::make_channel<library::MusicSearchMessage>();
   core::spawn_named("jamendo-search", [sender = std::move(sender), query = state.query, page,
                                        instrumental = state.instrumental_only,
                                        noncommercial = state.include_noncommercial,
                                        repaint = std::move(repaint)]() mutable {
-    sender.send(jamendo_search(query, page, instrumental, noncommercial));
+    sender.send(library::jamendo_search(query, page, instrumental, noncommercial));
     core::request_repaint(repaint);
   }).detach();
   state.search_receiver = std::move(receiver);
@@ -21,15 +21,15 @@ void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, 
   state.list_error.reset();
 }
 
-void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
-                           const MusicHosts& hosts) {
-  auto folder = jamendo_cover_folder();
+void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const library::Track> tracks,
+                           const library::MusicHosts& hosts) {
+  auto folder = library::jamendo_cover_folder();
   if (!folder) return;
-  std::vector<CoverJob> jobs = tracks_needing_covers(tracks, state.cover_files, hosts);
-  auto [sender, receiver] = core::make_channel<CoverReady>();
+  std::vector<library::CoverJob> jobs = library::tracks_needing_covers(tracks, state.cover_files, hosts);
+  auto [sender, receiver] = core::make_channel<library::CoverReady>();
   core::spawn_named("music-covers", [sender = std::move(sender), folder = std::move(*folder), jobs = std::move(jobs),
                                      repaint = std::move(repaint)]() mutable {
-    cover_download_worker(std::move(sender), std::move(folder), std::move(jobs), std::move(repaint));
+    library::cover_download_worker(std::move(sender), std::move(folder), std::move(jobs), std::move(repaint));
   }).detach();
   state.cover_receivers.push_back(std::move(receiver));
 }

@@ -17,10 +17,10 @@
 
 #include "core/jobs.hpp"
 #include "core/progress_cell.hpp"
-#include "studio/music_download.hpp"
-#include "studio/music_library.hpp"
-#include "studio/music_search.hpp"
-#include "studio/music_track.hpp"
+#include "library/music/music_download.hpp"
+#include "library/music/music_library.hpp"
+#include "library/music/music_search.hpp"
+#include "library/music/music_track.hpp"
 
 namespace kr::studio {
 
@@ -42,19 +42,19 @@ using MusicJob = std::variant<MusicJobIdle, MusicJobLinkImport, MusicJobDownload
 
 struct MusicPanelState {
   // The running track job's reply channel.
-  std::optional<core::Receiver<MusicJobReply>> job_receiver;
+  std::optional<core::Receiver<library::MusicJobReply>> job_receiver;
   // The page asked for by the search in flight.
   std::uint32_t search_page_requested = 0;
   // The running search's reply channel; none while no search is in flight.
-  std::optional<core::Receiver<MusicSearchMessage>> search_receiver;
+  std::optional<core::Receiver<library::MusicSearchMessage>> search_receiver;
   std::string query;           // the search field's text
-  std::vector<Track> results;  // every loaded page, in the order received
-  MusicLibraryWatch library;   // favourites and recent tracks
+  std::vector<library::Track> results;  // every loaded page, in the order received
+  library::MusicLibraryWatch library;   // favourites and recent tracks
   // The cover jobs still running.
-  std::vector<core::Receiver<CoverReady>> cover_receivers;
+  std::vector<core::Receiver<library::CoverReady>> cover_receivers;
   std::string link_text;                  // the Link tab's address field
   std::optional<std::string> list_error;  // a failure shown on the Jamendo tab
-  std::optional<Track> pending_track;     // the Jamendo track being downloaded
+  std::optional<library::Track> pending_track;     // the Jamendo track being downloaded
   std::optional<std::string> link_error;  // a failure shown on the Link tab
   MusicJob job = MusicJobIdle{};
   // The cover file of each track whose cover is on disk.
@@ -81,7 +81,7 @@ void spawn_jamendo_search(MusicPanelState& state, core::RepaintRequest repaint, 
 // over the panel's `cover_files`) and appends its receiver to the panel's
 // `cover_receivers`; also for an empty list. Does nothing without a cover
 // folder. On the GUI thread.
-void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const Track> tracks,
-                           const MusicHosts& hosts = {});
+void spawn_cover_downloads(MusicPanelState& state, core::RepaintRequest repaint, std::span<const library::Track> tracks,
+                           const library::MusicHosts& hosts = {});
 
 }  // namespace kr::studio

@@ -5,7 +5,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
-#include "studio/music_test_support.hpp"
+#include "library/music/music_test_support.hpp"
 
 namespace kr::studio {
 namespace {
@@ -13,20 +13,20 @@ namespace {
 namespace fs = std::filesystem;
 using test::RecordedRequest;
 using test::Reply;
-using testing::body_of;
-using testing::ids_of;
-using testing::jamendo_track;
-using testing::kJamendoCoverHost;
-using testing::MusicServer;
-using testing::names_in;
-using testing::track_json;
+using library::testing::body_of;
+using library::testing::ids_of;
+using library::testing::jamendo_track;
+using library::testing::kJamendoCoverHost;
+using library::testing::MusicServer;
+using library::testing::names_in;
+using library::testing::track_json;
 
 TEST(JamendoSearch, OnlyTheNewestSearchReachesThePanel) {
   MusicServer music;
   music.answer_jamendo([](const RecordedRequest& request) {
     const core::Json body = body_of(request);
     const bool first = body["query"] == "first";
-    Reply reply = Reply::json(R"({"results":[)" + track_json(first ? "old" : "new", "n", testing::kLicenceBy) +
+    Reply reply = Reply::json(R"({"results":[)" + track_json(first ? "old" : "new", "n", library::testing::kLicenceBy) +
                               R"(],"totalPages":2})");
     if (first) reply.delay = std::chrono::milliseconds(400);
     return reply;
@@ -41,7 +41,7 @@ TEST(JamendoSearch, OnlyTheNewestSearchReachesThePanel) {
   spawn_jamendo_search(state, {}, 3);
   EXPECT_EQ(state.search_page_requested, 3u);
 
-  auto message = testing::wait_for([&]() -> std::optional<MusicSearchMessage> {
+  auto message = library::testing::wait_for([&]() -> std::optional<library::MusicSearchMessage> {
     auto received = state.search_receiver->try_recv();
     if (received.status != core::RecvStatus::Value) return std::nullopt;
     return std::move(received.value);
@@ -49,10 +49,10 @@ TEST(JamendoSearch, OnlyTheNewestSearchReachesThePanel) {
   ASSERT_TRUE(message && *message);
   EXPECT_EQ(ids_of(**message), std::vector<std::string>({"new"}));
   // The older search still ends, and its reply goes nowhere.
-  testing::wait_for([&] { return music.server.requests_to(testing::kJamendoFunction).size() == 2 ? std::optional(1) : std::nullopt; });
+  library::testing::wait_for([&] { return music.server.requests_to(library::testing::kJamendoFunction).size() == 2 ? std::optional(1) : std::nullopt; });
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   EXPECT_EQ(state.search_receiver->try_recv().status, core::RecvStatus::Closed);
-  const auto requests = music.server.requests_to(testing::kJamendoFunction);
+  const auto requests = music.server.requests_to(library::testing::kJamendoFunction);
   ASSERT_EQ(requests.size(), 2u);
   bool saw_second = false;
   for (const auto& request : requests) {
@@ -64,8 +64,8 @@ TEST(JamendoSearch, OnlyTheNewestSearchReachesThePanel) {
   EXPECT_TRUE(saw_second);
 }
 
-std::vector<CoverReady> all_covers(MusicPanelState& state) {
-  std::vector<CoverReady> out;
+std::vector<library::CoverReady> all_covers(MusicPanelState& state) {
+  std::vector<library::CoverReady> out;
   for (auto& receiver : state.cover_receivers) {
     while (auto cover = receiver.recv()) out.push_back(std::move(*cover));
   }
@@ -78,13 +78,13 @@ TEST(CoverDownloads, LandOnceInTheCacheAndAreReportedAgain) {
   test::TempFolder folder;
   test::ScopedUserFolders user_folders(folder.path());
   const fs::path cache = folder.path() / "cache" / "kestrova" / "jamendo";
-  ASSERT_EQ(jamendo_cover_folder(), cache);
+  ASSERT_EQ(library::jamendo_cover_folder(), cache);
 
   music.server.route("GET", "/", [](const test::RecordedRequest& request) {
     if (request.query.ends_with("id=3")) return Reply::status_only(404);
     return Reply::bytes("jpeg of " + request.query, "image/jpeg");
   });
-  std::vector<Track> tracks = {jamendo_track("1"), jamendo_track("2"), jamendo_track("3"), jamendo_track("4"),
+  std::vector<library::Track> tracks = {jamendo_track("1"), jamendo_track("2"), jamendo_track("3"), jamendo_track("4"),
                                jamendo_track("5"), jamendo_track("1")};
   tracks[3].image = "https://images.example.test/4.jpg";  // not Jamendo's
   tracks[4].image.reset();
@@ -93,21 +93,21 @@ TEST(CoverDownloads, LandOnceInTheCacheAndAreReportedAgain) {
   state.cover_files["2"] = "/known/2.jpg";
   spawn_cover_downloads(state, {}, tracks);
   ASSERT_EQ(state.cover_receivers.size(), 1u);
-  const std::vector<CoverReady> first = all_covers(state);
-  const std::vector<CoverReady> expected = {{"1", cache / "1.jpg"}, {"1", cache / "1.jpg"}};
+  const std::vector<library::CoverReady> first = all_covers(state);
+  const std::vector<library::CoverReady> expected = {{"1", cache / "1.jpg"}, {"1", cache / "1.jpg"}};
   EXPECT_EQ(first, expected);
-  EXPECT_EQ(testing::file_text(cache / "1.jpg"), "jpeg of type=album&id=1");
+  EXPECT_EQ(library::testing::file_text(cache / "1.jpg"), "jpeg of type=album&id=1");
   EXPECT_EQ(music.requests_to_host(kJamendoCoverHost).size(), 2u);  // 1 and the failed 3
   EXPECT_EQ(names_in(cache), std::vector<std::string>({"1.jpg"}));
 
   // Covers on disk are reported without a request; an empty list still runs.
   music.server.clear_requests();
   MusicPanelState fresh;
-  std::vector<Track> again = {jamendo_track("1")};
+  std::vector<library::Track> again = {jamendo_track("1")};
   spawn_cover_downloads(fresh, {}, again);
   spawn_cover_downloads(fresh, {}, {});
   ASSERT_EQ(fresh.cover_receivers.size(), 2u);
-  EXPECT_EQ(all_covers(fresh), std::vector<CoverReady>({{"1", cache / "1.jpg"}}));
+  EXPECT_EQ(all_covers(fresh), std::vector<library::CoverReady>({{"1", cache / "1.jpg"}}));
   EXPECT_TRUE(music.server.requests().empty());
 }
 
@@ -115,7 +115,7 @@ TEST(CoverDownloads, NoCacheFolderNoJob) {
   test::ScopedEnv home("HOME", "");
   test::ScopedEnv cache("XDG_CACHE_HOME", "");
   MusicPanelState state;
-  std::vector<Track> tracks = {jamendo_track("1")};
+  std::vector<library::Track> tracks = {jamendo_track("1")};
   spawn_cover_downloads(state, {}, tracks);
   EXPECT_TRUE(state.cover_receivers.empty());
 }
