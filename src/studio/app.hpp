@@ -264,6 +264,13 @@ void replace_screen(App& app, Screen next);
 // Sizes the window for the recording controls and makes the recording
 // screen for `request` (`AppServices::prepare_recording`).
 void start_recording(App& app, Frame& frame, const RecordRequest& request);
+// When the screen is the editor, its project needs saving (unsaved edits, or
+// a save that still owes its preview) and its package folder can still be
+// reached, runs the editor's full save. Otherwise nothing is written (in
+// particular no folder is created for a package that was deleted). Run on
+// exit and by the steps that leave the editor or start a job on its project
+// (going to the start picker, opening another project, appending).
+void save_open_project_if_needed(App& app);
 // Leaves the current screen for a fresh start picker: saves the editor's
 // project first when it needs saving and its folder still exists, then
 // returns the window to the compact bar.

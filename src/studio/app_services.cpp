@@ -6,7 +6,7 @@
 #include "project/package/save_package.hpp"
 #include "session/package_preview.hpp"
 #include "studio/app.hpp"
-#include "studio/export_panel.hpp"
+#include "studio/export_panel_state.hpp"
 #include "studio/jobs/open_project.hpp"
 #include "studio/shell_services.hpp"
 #include "library/voices/studio_voice.hpp"

@@ -468,5 +468,45 @@ TEST(AppRun, ACommandLinePackageOpensInTheEditor) {
   EXPECT_GE(f.host.background_repaints->load(), 1);
 }
 
+// The window modes' sizes and places, as the host receives them.
+TEST(WindowModes, SizesAndPlaces) {
+  struct Case {
+    const char* name;
+    std::optional<PointSize> monitor;
+    bool full;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"full window, unknown monitor: 1920 x 1080 stands in",
+       std::nullopt,
+       true,
+       {"decorations on", "level normal", "resizable on", "inner size 1440x900", "outer position 240x80", "focus"}},
+      {"full window capped at 1440 x 900, 10 points above the centre",
+       PointSize{2560, 1440},
+       true,
+       {"decorations on", "level normal", "resizable on", "inner size 1440x900", "outer position 560x260", "focus"}},
+      {"full window on a small monitor: 40 and 80 points less",
+       PointSize{1280, 720},
+       true,
+       {"decorations on", "level normal", "resizable on", "inner size 1240x640", "outer position 20x30", "focus"}},
+      {"the bar 96 points above the bottom",
+       PointSize{1920, 1080},
+       false,
+       {"decorations off", "resizable off", "level always on top", "title \"Kestrova\"", "inner size 1200x82",
+        "outer position 360x902"}},
+  };
+  for (const Case& c : cases) {
+    App app;
+    app.full_window = !c.full;
+    testing::FakeAppHost host;
+    FrameInput input;
+    input.monitor_size = c.monitor;
+    Frame frame{input, host};
+    set_window_mode(app, frame, c.full);
+    EXPECT_EQ(host.command_texts(), c.expected) << c.name;
+    EXPECT_EQ(app.full_window, c.full);
+  }
+}
+
 }  // namespace
 }  // namespace kr::studio

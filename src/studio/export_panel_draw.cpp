@@ -129,7 +129,7 @@ std::optional<std::size_t> choice(std::size_t selected, const std::vector<std::s
 }
 
 void start_export_default(EditorState& editor, const ExportPanelServices& services) {
-  run_export(editor.export_panel, editor.session, [&] {
+  start_export(editor.export_panel, editor.session, [&] {
     if (services.save_project) services.save_project(editor);
   });
 }
@@ -137,7 +137,7 @@ void start_export_default(EditorState& editor, const ExportPanelServices& servic
 // The share section of the dialog.
 void share_section(ExportPanelState& panel, const ExportPanelServices& services) {
   ui::field_label("Share link");
-  if (auto link = share_link_id(panel)) {
+  if (auto link = share_link_id(panel.project_id, panel.share_result)) {
     ui::qr_code_view(*link, &panel.settings.show_link_qr);
     space(6);
   }
@@ -205,7 +205,7 @@ void links_section(ExportPanelState& panel) {
   std::vector<LinkRow> rows;
   if (shared_ok) {
     rows = share_link_rows(std::get<ShareLinks>(*panel.share_result), panel.details ? panel.details->title : "");
-  } else if (auto link = share_link_id(panel)) {
+  } else if (auto link = share_link_id(panel.project_id, panel.share_result)) {
     rows = share_link_rows(ShareLinks{*link, std::nullopt, std::nullopt}, "");
   }
   for (const LinkRow& row : rows) {

@@ -63,7 +63,7 @@ struct PanelRun {
   }
 
   EditorState& editor() { return app.editor(); }
-  export_::ExportPanelState& panel() { return editor().export_panel; }
+  ExportPanelState& panel() { return editor().export_panel; }
 
   // One frame of the editor's part and of the shell's share step.
   void frame() {
@@ -104,7 +104,7 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
     pages.push_back(capture("export-settings", kSide, kSide, [&] { run.frame(); }, 4));
     EXPECT_EQ(export_panel_view(run.panel()), ExportPanelView::Settings);
 
-    export_::run_export(run.panel(), run.editor().session, {});
+    start_export(run.panel(), run.editor().session, {});
     auto busy = run.run_until(
         capture, "export-busy", [&] { return export_panel_view(run.panel()) == ExportPanelView::Busy; },
         [&] { return !run.panel().job; });
@@ -120,7 +120,7 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
     write_screenshot(page);
     EXPECT_TRUE(shows_a_panel(page)) << page.name;
   }
-  const auto& done = std::get<export_::ExportDone>(run.panel().outcome);
+  const auto& done = std::get<ExportDone>(run.panel().outcome);
   EXPECT_TRUE(fs::is_regular_file(done.video)) << done.video;
   ASSERT_TRUE(run.panel().details);
   EXPECT_FALSE(run.panel().details->from_model);
@@ -141,7 +141,7 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
     PanelRun& run = *made;
     run.panel().settings.share_with_export = true;
     run.panel().settings.height = 720;
-    export_::run_export(run.panel(), run.editor().session, {});
+    start_export(run.panel(), run.editor().session, {});
     EXPECT_EQ(export_panel_title(run.panel()), "Exporting and sharing\u2026");
     auto uploading = run.run_until(
         capture, "export-uploading", [&] { return !run.panel().job && run.panel().upload_stage.has_value(); },
@@ -156,7 +156,7 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
     write_screenshot(page);
     EXPECT_TRUE(shows_a_panel(page)) << page.name;
   }
-  export_::ExportPanelState& panel = run.panel();
+  ExportPanelState& panel = run.panel();
   ASSERT_TRUE(panel.share_result);
   const auto* links = std::get_if<export_::ShareLinks>(&*panel.share_result);
   ASSERT_TRUE(links) << std::get<export_::ShareFailed>(*panel.share_result).message;

@@ -8,6 +8,7 @@
 #include "core/utf8.hpp"
 #include "platform/file_manager.hpp"
 #include "studio/export_panel.hpp"
+#include "studio/share_jobs.hpp"
 #include "studio/shell_services.hpp"
 #include "ui/widget_host.hpp"
 
@@ -43,14 +44,14 @@ void reveal_in_file_manager(const fs::path& video) {
 
 bool show_export_panel(EditorState& editor, const std::optional<PanelPreview>& preview,
                        const ExportPanelServices& services) {
-  export_::ExportPanelState& panel = editor.export_panel;
+  ExportPanelState& panel = editor.export_panel;
   const std::string& id = editor.session.package.project.id;
   if (panel.project_id != id) panel.project_id = id;
   if (update_export_panel(panel, escape_pressed())) ui::request_repaint_after(kRunningRepaintSeconds);
   exchange_export_share(editor);
   if (!export_panel_shown(panel)) return false;
 
-  const bool busy_or_done = panel.job || !std::holds_alternative<export_::ExportOutcomeNone>(panel.outcome);
+  const bool busy_or_done = panel.job || !std::holds_alternative<ExportOutcomeNone>(panel.outcome);
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos({io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
   ImGui::SetNextWindowContentSize({440, 0});

@@ -16,7 +16,7 @@
 #include "export/export_worker.hpp"
 #include "export/side_files.hpp"
 #include "platform/paths.hpp"
-#include "studio/export_panel.hpp"
+#include "studio/export_panel_state.hpp"
 
 namespace kr::studio {
 
@@ -207,7 +207,21 @@ std::optional<std::string> details_file_line(const ExportPanelState& panel) {
          ".";
 }
 
-// ---- Update ----
+// ---- Starting and update ----
+
+void start_export(ExportPanelState& panel, const session::EditSession& session,
+                  const std::function<void()>& save_project, const ExportStartOptions& options) {
+  export_::ExportJobHandle job = run_export(panel.settings, session, save_project, options);
+  panel.started_at = std::chrono::steady_clock::now();
+  panel.progress.reset();
+  panel.outcome = ExportOutcomeNone{};
+  panel.details.reset();
+  panel.details_file_error.reset();
+  panel.share_this_export = panel.settings.share_with_export;
+  if (panel.share_this_export) panel.share_result.reset();
+  panel.job.emplace(std::move(job));
+  panel.open = false;
+}
 
 ShareRequest share_request_for(const ExportSettings& settings, const fs::path& video,
                                const std::optional<VideoDetails>& details) {
@@ -282,37 +296,6 @@ bool update_export_panel(ExportPanelState& panel, bool escape) {
   }
   if (finished) panel.job.reset();
   return panel.job.has_value();
-}
-
-void exchange_export_share(EditorState& editor) {
-  ExportPanelState& panel = editor.export_panel;
-  if (panel.share_request) {
-    EditorShareRequest request;
-    if (const auto* existing = std::get_if<ShareExisting>(&panel.share_request->source)) {
-      request.exported_video = existing->video;
-    } else {
-      request.render = std::get<ShareRender>(panel.share_request->source);
-    }
-    editor.share_request = std::move(request);
-    editor.share_details = std::move(panel.share_request->details);
-    panel.share_request.reset();
-    // What the shell reports from now on is this share's.
-    editor.share_outcome.reset();
-    editor.share_progress.reset();
-  }
-  if (panel.stop_upload) {
-    panel.stop_upload = false;
-    editor.cancel_share = true;
-  }
-  if (!panel.upload_stage || editor.share_request) return;
-  if (editor.share_outcome) {
-    panel.share_result = *editor.share_outcome;
-    panel.upload_stage.reset();
-    panel.upload_fraction = 0;
-  } else if (editor.share_progress) {
-    panel.upload_stage = editor.share_progress->label;
-    panel.upload_fraction = static_cast<float>(editor.share_progress->fraction);
-  }
 }
 
 }  // namespace kr::studio

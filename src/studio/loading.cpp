@@ -6,7 +6,6 @@
 #include "core/log.hpp"
 #include "recording/video_probe.hpp"
 #include "studio/jobs/open_project.hpp"
-#include "studio/save_on_exit.hpp"
 
 namespace kr::studio {
 

@@ -6,14 +6,8 @@ namespace kr::studio {
 
 struct App;
 
-// When the screen is the editor, its project needs saving (unsaved edits, or
-// a save that still owes its preview) and its package folder can still be
-// reached, runs the editor's full save. Otherwise nothing is written (in
-// particular no folder is created for a package that was deleted).
+// Runs `save_open_project_if_needed` (studio/app.hpp): the editor's project
+// is saved when it needs saving and its package folder can still be reached.
 void save_on_exit(App& app);
-
-// The same rule, for the steps that leave the editor or start a job on its
-// project (going to the start picker, opening another project, appending).
-void save_open_project_if_needed(App& app);
 
 }  // namespace kr::studio

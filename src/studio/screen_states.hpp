@@ -21,6 +21,7 @@
 #include "recording/metadata_writer.hpp"
 #include "session/edit_session.hpp"
 #include "studio/app_host.hpp"
+#include "studio/export_panel_state.hpp"
 #include "studio/prefs.hpp"
 #include "studio/preset_dialog_state.hpp"
 
@@ -171,8 +172,8 @@ struct EditorState {
   bool cancel_share = false;
   std::optional<EditorShareProgress> share_progress;
   std::optional<export_::ShareResult> share_outcome;
-  // The export panel (studio/export_panel.hpp).
-  export_::ExportPanelState export_panel;
+  // The export panel (studio/export_panel_state.hpp).
+  ExportPanelState export_panel;
 
   const std::filesystem::path& package_path() const { return session.package.path; }
   bool needs_saving() const { return dirty || preview_stale; }

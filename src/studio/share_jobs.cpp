@@ -164,4 +164,35 @@ FrameHooks::Step share_jobs_step(std::shared_ptr<ShareJobs> shares, ShareService
   };
 }
 
+void exchange_export_share(EditorState& editor) {
+  ExportPanelState& panel = editor.export_panel;
+  if (panel.share_request) {
+    EditorShareRequest request;
+    if (const auto* existing = std::get_if<export_::ShareExisting>(&panel.share_request->source)) {
+      request.exported_video = existing->video;
+    } else {
+      request.render = std::get<export_::ShareRender>(panel.share_request->source);
+    }
+    editor.share_request = std::move(request);
+    editor.share_details = std::move(panel.share_request->details);
+    panel.share_request.reset();
+    // What the shell reports from now on is this share's.
+    editor.share_outcome.reset();
+    editor.share_progress.reset();
+  }
+  if (panel.stop_upload) {
+    panel.stop_upload = false;
+    editor.cancel_share = true;
+  }
+  if (!panel.upload_stage || editor.share_request) return;
+  if (editor.share_outcome) {
+    panel.share_result = *editor.share_outcome;
+    panel.upload_stage.reset();
+    panel.upload_fraction = 0;
+  } else if (editor.share_progress) {
+    panel.upload_stage = editor.share_progress->label;
+    panel.upload_fraction = static_cast<float>(editor.share_progress->fraction);
+  }
+}
+
 }  // namespace kr::studio

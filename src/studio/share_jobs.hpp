@@ -93,4 +93,10 @@ ShareStage share_stage(bool rendering_done, float fraction);
 // program's share worker.
 FrameHooks::Step share_jobs_step(std::shared_ptr<ShareJobs> shares, ShareServices services);
 
+// The bridge to the shell's share jobs (`start_share_job`, `poll_share_jobs`), which read
+// the editor's share fields: hands a shared export's request (and its
+// details) over, passes on a stop asked for, and takes the running upload's
+// stage and fraction and its end back into the panel.
+void exchange_export_share(EditorState& editor);
+
 }  // namespace kr::studio
