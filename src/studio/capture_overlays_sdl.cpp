@@ -68,7 +68,7 @@ struct SdlOverlayWindows::Window {
   bool renderer_ready = false;
   unsigned backdrop = 0;
   bool backdrop_loaded = false;
-  OverlayDisplay display;
+  app::OverlayDisplay display;
   std::uint32_t id = 0;
   bool button_down = false;
   std::uint64_t last_ticks = 0;
@@ -238,9 +238,9 @@ int SdlOverlayWindows::watch(void* data, SDL_Event* event) {
   return ours ? 0 : pass_on();
 }
 
-SdlOverlayWindows::Window* SdlOverlayWindows::window_for(std::string_view title, const OverlayDisplay& display,
+SdlOverlayWindows::Window* SdlOverlayWindows::window_for(std::string_view title, const app::OverlayDisplay& display,
                                                         const std::optional<platform::Screenshot>& backdrop) {
-  std::unique_ptr<Window>& slot = title == kAreaOverlayTitle ? area_ : window_;
+  std::unique_ptr<Window>& slot = title == app::kAreaOverlayTitle ? area_ : window_;
   if (slot) return slot.get();
   SDL_Window* gl_window = SDL_GL_GetCurrentWindow();
   SDL_GLContext gl = SDL_GL_GetCurrentContext();
@@ -289,16 +289,16 @@ SdlOverlayWindows::Window* SdlOverlayWindows::window_for(std::string_view title,
   return slot.get();
 }
 
-OverlayAnswer SdlOverlayWindows::show_area(AreaSelect& overlay) {
-  Window* w = window_for(kAreaOverlayTitle, overlay.display, overlay.backdrop);
-  if (w == nullptr) return overlay_answer::Cancelled{};
+app::OverlayAnswer SdlOverlayWindows::show_area(app::AreaSelect& overlay) {
+  Window* w = window_for(app::kAreaOverlayTitle, overlay.display, overlay.backdrop);
+  if (w == nullptr) return app::overlay_answer::Cancelled{};
   OverlayFrame frame(*w, events_);
   ImDrawList* draw = frame.begin();
   const ImVec2 size = ImGui::GetIO().DisplaySize;
-  AreaDrag& drag = overlay.drag;
-  OverlayAnswer answer = overlay_answer::Choosing{};
+  app::AreaDrag& drag = overlay.drag;
+  app::OverlayAnswer answer = app::overlay_answer::Choosing{};
   if (w->pressed) {
-    drag.start = PointPos{w->press_point.x, w->press_point.y};
+    drag.start = app::PointPos{w->press_point.x, w->press_point.y};
     drag.rect.reset();
   }
   if (drag.start) {
@@ -306,10 +306,10 @@ OverlayAnswer SdlOverlayWindows::show_area(AreaSelect& overlay) {
     const float y0 = std::clamp(std::min(drag.start->y, w->pointer.y), 0.0f, size.y);
     const float x1 = std::clamp(std::max(drag.start->x, w->pointer.x), 0.0f, size.x);
     const float y1 = std::clamp(std::max(drag.start->y, w->pointer.y), 0.0f, size.y);
-    drag.rect = PointRect{x0, y0, x1 - x0, y1 - y0};
+    drag.rect = app::PointRect{x0, y0, x1 - x0, y1 - y0};
   }
   if (drag.rect) {
-    const PointRect& r = *drag.rect;
+    const app::PointRect& r = *drag.rect;
     dim_around(draw, size, {r.x, r.y}, {r.x + r.width, r.y + r.height});
     draw->AddRect({r.x, r.y}, {r.x + r.width, r.y + r.height}, accent(), 0, 0, 2);
     hint_pill(draw, {r.x + r.width / 2, std::min(r.y + r.height + 22, size.y - 16)},
@@ -321,25 +321,25 @@ OverlayAnswer SdlOverlayWindows::show_area(AreaSelect& overlay) {
   if (w->released && drag.start) {
     drag.start.reset();
     if (drag.rect && drag.rect->width >= kSmallestArea && drag.rect->height >= kSmallestArea) {
-      const PointRect& r = *drag.rect;
-      answer = overlay_answer::AreaChosen{
+      const app::PointRect& r = *drag.rect;
+      answer = app::overlay_answer::AreaChosen{
           {overlay.display.rect.x + r.x, overlay.display.rect.y + r.y, r.width, r.height}};
     } else {
       drag.rect.reset();
     }
   }
-  if (w->escape) answer = overlay_answer::Cancelled{};
+  if (w->escape) answer = app::overlay_answer::Cancelled{};
   frame.end();
   return answer;
 }
 
-OverlayAnswer SdlOverlayWindows::show_window(WindowSelect& overlay) {
-  Window* w = window_for(kWindowOverlayTitle, overlay.display, overlay.backdrop);
-  if (w == nullptr) return overlay_answer::Cancelled{};
+app::OverlayAnswer SdlOverlayWindows::show_window(app::WindowSelect& overlay) {
+  Window* w = window_for(app::kWindowOverlayTitle, overlay.display, overlay.backdrop);
+  if (w == nullptr) return app::overlay_answer::Cancelled{};
   OverlayFrame frame(*w, events_);
   ImDrawList* draw = frame.begin();
   const ImVec2 size = ImGui::GetIO().DisplaySize;
-  WindowSelection& selection = overlay.selection;
+  app::WindowSelection& selection = overlay.selection;
   const float ox = overlay.display.rect.x;
   const float oy = overlay.display.rect.y;
   selection.hovered.reset();
@@ -354,9 +354,9 @@ OverlayAnswer SdlOverlayWindows::show_window(WindowSelect& overlay) {
       }
     }
   }
-  OverlayAnswer answer = overlay_answer::Choosing{};
+  app::OverlayAnswer answer = app::overlay_answer::Choosing{};
   if (selection.hovered) {
-    const WindowChoice& choice = selection.windows[*selection.hovered];
+    const app::WindowChoice& choice = selection.windows[*selection.hovered];
     const ImVec2 min(std::max(0.0f, static_cast<float>(choice.bounds.x) - ox),
                      std::max(0.0f, static_cast<float>(choice.bounds.y) - oy));
     const ImVec2 max(std::min(size.x, static_cast<float>(choice.bounds.x + choice.bounds.width) - ox),
@@ -367,18 +367,18 @@ OverlayAnswer SdlOverlayWindows::show_window(WindowSelect& overlay) {
     std::string label = choice.app_name;
     if (!choice.title.empty()) label += "  \u00B7  " + choice.title;
     hint_pill(draw, {(min.x + max.x) / 2, std::min(max.y + 22, size.y - 16)}, label);
-    if (w->pressed) answer = overlay_answer::WindowChosen{choice.id, choice.bounds, !choice.on_screen};
+    if (w->pressed) answer = app::overlay_answer::WindowChosen{choice.id, choice.bounds, !choice.on_screen};
   } else {
     dim_around(draw, size, {0, 0}, {0, 0});
     hint_pill(draw, {size.x / 2, 60}, "Click a window to record it \u00B7 Esc to cancel");
   }
-  if (w->escape) answer = overlay_answer::Cancelled{};
+  if (w->escape) answer = app::overlay_answer::Cancelled{};
   frame.end();
   return answer;
 }
 
 void SdlOverlayWindows::close(std::string_view title) {
-  if (title == kAreaOverlayTitle) {
+  if (title == app::kAreaOverlayTitle) {
     area_.reset();
   } else {
     window_.reset();
@@ -386,7 +386,7 @@ void SdlOverlayWindows::close(std::string_view title) {
 }
 
 std::uint64_t SdlOverlayWindows::native_window(std::string_view title) const {
-  const std::unique_ptr<Window>& slot = title == kAreaOverlayTitle ? area_ : window_;
+  const std::unique_ptr<Window>& slot = title == app::kAreaOverlayTitle ? area_ : window_;
   if (!slot) return 0;
   return sdl_x11_window(slot->sdl).value_or(0);
 }

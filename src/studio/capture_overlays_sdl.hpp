@@ -20,21 +20,21 @@
 #include <string_view>
 #include <vector>
 
-#include "studio/capture_overlays.hpp"
+#include "app/capture_overlays.hpp"
 
 union SDL_Event;
 
 namespace kr::studio {
 
-class SdlOverlayWindows final : public OverlayWindows {
+class SdlOverlayWindows final : public app::OverlayWindows {
  public:
   SdlOverlayWindows();
   ~SdlOverlayWindows() override;
   SdlOverlayWindows(const SdlOverlayWindows&) = delete;
   SdlOverlayWindows& operator=(const SdlOverlayWindows&) = delete;
 
-  OverlayAnswer show_area(AreaSelect& overlay) override;
-  OverlayAnswer show_window(WindowSelect& overlay) override;
+  app::OverlayAnswer show_area(app::AreaSelect& overlay) override;
+  app::OverlayAnswer show_window(app::WindowSelect& overlay) override;
   void close(std::string_view title) override;
 
   // The X11 window of the open overlay titled `title`, or 0 (tests).
@@ -56,7 +56,7 @@ class SdlOverlayWindows final : public OverlayWindows {
   std::vector<Event> events_;
   int (*previous_filter_)(void*, ::SDL_Event*) = nullptr;
   void* previous_filter_data_ = nullptr;
-  Window* window_for(std::string_view title, const OverlayDisplay& display, const std::optional<platform::Screenshot>& backdrop);
+  Window* window_for(std::string_view title, const app::OverlayDisplay& display, const std::optional<platform::Screenshot>& backdrop);
   std::unique_ptr<Window> area_;
   std::unique_ptr<Window> window_;
 };

@@ -7,7 +7,7 @@
 // the file, the share links and the written details, or a failure view.
 //
 // The panel keeps its state in the editor's `ExportPanelState`
-// (studio/export_panel_state.hpp, with the panel's logic). Every frame the
+// (app/export_panel_state.hpp, with the panel's logic). Every frame the
 // editor first brings it up to date with what the export job reported
 // (`update_export_panel`), hands a shared export's request to the shell's
 // share jobs and takes their progress back (`exchange_export_share`), and
@@ -27,8 +27,8 @@
 
 #include <imgui.h>
 
-#include "studio/export_panel_state.hpp"
-#include "studio/screen_states.hpp"
+#include "app/export_panel_state.hpp"
+#include "app/screen_states.hpp"
 #include "ui/widgets.hpp"
 
 namespace kr::studio {
@@ -39,10 +39,10 @@ namespace kr::studio {
 struct ExportPanelServices {
   // The editor's visible save ("Saved" or "Save failed: …"), made before an
   // export starts; nothing is saved when empty.
-  std::function<void(EditorState&)> save_project;
+  std::function<void(app::EditorState&)> save_project;
   // Starts the export (the footer's "Export"); `start_export` with
   // `save_project` when empty.
-  std::function<void(EditorState&)> start_export;
+  std::function<void(app::EditorState&)> start_export;
   // Shows a file in the file manager; `reveal_in_file_manager` when empty.
   std::function<void(const std::filesystem::path&)> reveal;
   // Writes the share switch's setting file; `write_share_with_export` when empty.
@@ -79,14 +79,14 @@ void reveal_in_file_manager(const std::filesystem::path& video);
 
 // The dialog body (share-link section, format, frame rate, resolution,
 // compression, "Advanced" for MP4).
-void export_dialog(ExportPanelState& panel, double output_width, double output_height,
+void export_dialog(app::ExportPanelState& panel, double output_width, double output_height,
                    const ExportPanelServices& services);
 // The footer: "Cancel" and, at the right edge, "Export".
-void export_dialog_footer(ExportPanelState& panel, EditorState& editor, const ExportPanelServices& services);
+void export_dialog_footer(app::ExportPanelState& panel, app::EditorState& editor, const ExportPanelServices& services);
 // One frame of the panel's content (440 wide) in the current window: the
 // settings view when `busy_or_done` is false, else the busy, result or
 // failure view.
-void export_result_panel(bool busy_or_done, EditorState& editor, const std::optional<PanelPreview>& preview,
+void export_result_panel(bool busy_or_done, app::EditorState& editor, const std::optional<PanelPreview>& preview,
                          const ExportPanelServices& services);
 
 // The editor's whole part of the export panel in one frame: keeps the
@@ -95,7 +95,7 @@ void export_result_panel(bool busy_or_done, EditorState& editor, const std::opti
 // editor (a click on the backdrop closes the settings view). Returns
 // whether the panel is shown (the editor then stops playback and runs no
 // shortcuts).
-bool show_export_panel(EditorState& editor, const std::optional<PanelPreview>& preview,
+bool show_export_panel(app::EditorState& editor, const std::optional<PanelPreview>& preview,
                        const ExportPanelServices& services);
 
 }  // namespace kr::studio

@@ -11,9 +11,9 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/paths.hpp"
 #include "session/package_test_support.hpp"
-#include "studio/app.hpp"
-#include "studio/export_panel_test_support.hpp"
-#include "studio/share_jobs.hpp"
+#include "app/app.hpp"
+#include "app/export_panel_test_support.hpp"
+#include "app/share_jobs.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {
@@ -22,15 +22,15 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using namespace export_;
-using testing::attach_job;
-using testing::failed_with;
-using testing::FakeJob;
-using testing::finished_with;
+using app::testing::attach_job;
+using app::testing::failed_with;
+using app::testing::FakeJob;
+using app::testing::finished_with;
 
 // Draws the panel's content as the modal would and keeps the rectangle of
 // the last control drawn (the view's last button).
 struct PanelDriver {
-  explicit PanelDriver(EditorState& editor) : editor(editor) {}
+  explicit PanelDriver(app::EditorState& editor) : editor(editor) {}
   // Two frames: the dialog's scroll area takes its height from the frame
   // before.
   void draw() {
@@ -38,7 +38,7 @@ struct PanelDriver {
   }
   void frame() {
     driver.frame([&] {
-      export_result_panel(export_panel_view(editor.export_panel) != ExportPanelView::Settings, editor,
+      export_result_panel(app::export_panel_view(editor.export_panel) != app::ExportPanelView::Settings, editor,
                           std::nullopt, services);
       last_min = ImGui::GetItemRectMin();
       last_max = ImGui::GetItemRectMax();
@@ -47,11 +47,11 @@ struct PanelDriver {
   void click_last_button() {
     const ImVec2 at = ui::testing::centre_of(last_min, last_max);
     driver.click(at, [&] {
-      export_result_panel(export_panel_view(editor.export_panel) != ExportPanelView::Settings, editor,
+      export_result_panel(app::export_panel_view(editor.export_panel) != app::ExportPanelView::Settings, editor,
                           std::nullopt, services);
     });
   }
-  EditorState& editor;
+  app::EditorState& editor;
   ExportPanelServices services;
   ui::testing::WidgetDriver driver;
   ImVec2 last_min, last_max;
@@ -62,11 +62,11 @@ TEST(ExportPanelDrawn, TheLastButtonOfEachView) {
   session::EditSession session;
   session.package.path = temp.path() / "Demo.kestrova";
   session.package.project.id = "P1";
-  EditorState editor(std::move(session));
-  ExportPanelState& panel = editor.export_panel;
+  app::EditorState editor(std::move(session));
+  app::ExportPanelState& panel = editor.export_panel;
   PanelDriver drawn(editor);
   int exports = 0;
-  drawn.services.start_export = [&](EditorState&) { ++exports; };
+  drawn.services.start_export = [&](app::EditorState&) { ++exports; };
   drawn.services.save_share_switch = [](bool) {};
 
   panel.open = true;
@@ -81,23 +81,23 @@ TEST(ExportPanelDrawn, TheLastButtonOfEachView) {
 
   job.worker.send(ExportDetailsMessage{VideoDetails{"Tour", "About it.", {"a"}, false}, std::nullopt});
   job.worker.send(finished_with(temp.path() / "Demo.mp4"));
-  update_export_panel(panel, false);
+  app::update_export_panel(panel, false);
   panel.open = false;
   drawn.draw();
-  EXPECT_EQ(export_panel_view(panel), ExportPanelView::Result);
+  EXPECT_EQ(app::export_panel_view(panel), app::ExportPanelView::Result);
   drawn.click_last_button();
-  EXPECT_FALSE(export_panel_shown(panel)) << "Done";
+  EXPECT_FALSE(app::export_panel_shown(panel)) << "Done";
 
-  panel.outcome = ExportFailed{"Disk full."};
+  panel.outcome = app::ExportFailed{"Disk full."};
   panel.share_this_export = true;
   drawn.draw();
   drawn.click_last_button();
-  EXPECT_FALSE(export_panel_shown(panel)) << "Close";
+  EXPECT_FALSE(app::export_panel_shown(panel)) << "Close";
   EXPECT_FALSE(panel.share_this_export);
 
   // The upload's Cancel in the busy view asks the shell to stop.
   panel.share_this_export = true;
-  panel.outcome = ExportDone{temp.path() / "Demo.mp4"};
+  panel.outcome = app::ExportDone{temp.path() / "Demo.mp4"};
   panel.upload_stage = "Uploading\u2026";
   drawn.draw();
   drawn.click_last_button();
@@ -124,16 +124,16 @@ TEST(ExportPanelDrawn, TheChapterTitleField) {
 namespace kr::studio {
 namespace {
 
-EditorState stub_editor(const fs::path& package) {
+app::EditorState stub_editor(const fs::path& package) {
   session::EditSession session;
   session.package.path = package;
   session.package.project.id = "P1";
-  return EditorState(std::move(session));
+  return app::EditorState(std::move(session));
 }
 
 TEST(ExportPanelDrawn, GifHasNoAdvancedSection) {
   ui::testing::WidgetDriver driver;
-  ExportPanelState panel;
+  app::ExportPanelState panel;
   ExportPanelServices services;
   float height = 0;
   const auto body = [&] {
@@ -142,18 +142,18 @@ TEST(ExportPanelDrawn, GifHasNoAdvancedSection) {
   };
   driver.frame(body);
   const float mp4 = height;
-  choose_format(panel.settings, kFormatGif);
+  app::choose_format(panel.settings, kFormatGif);
   driver.frame(body);
   // The rows are the same but for the collapsed "Advanced" header.
   EXPECT_GT(mp4 - height, 18) << mp4 << " against " << height;
-  choose_format(panel.settings, kFormatMp4);
+  app::choose_format(panel.settings, kFormatMp4);
   driver.frame(body);
   EXPECT_FLOAT_EQ(height, mp4);
 }
 
 TEST(ExportPanelDrawn, TheBackdropClosesOnlyTheSettingsView) {
   kr::test::TempFolder temp;
-  EditorState editor = stub_editor(temp.path() / "Demo.kestrova");
+  app::EditorState editor = stub_editor(temp.path() / "Demo.kestrova");
   ui::testing::WidgetDriver driver;
   ExportPanelServices services;
   services.save_share_switch = [](bool) {};
@@ -182,7 +182,7 @@ TEST(ExportPanelDrawn, TheBackdropClosesOnlyTheSettingsView) {
   driver.frame(body);
   driver.click({4, 4}, body);
   EXPECT_TRUE(shown) << "so does a result";
-  EXPECT_TRUE(std::holds_alternative<ExportDone>(editor.export_panel.outcome));
+  EXPECT_TRUE(std::holds_alternative<app::ExportDone>(editor.export_panel.outcome));
 }
 
 }  // namespace

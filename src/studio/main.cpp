@@ -8,7 +8,7 @@
 #include "core/log.hpp"
 #include "recording/recording_config.hpp"
 #include "session/package_preview.hpp"
-#include "studio/host/app_icon.hpp"
+#include "app/app_icon.hpp"
 #include "studio/host/run.hpp"
 
 int main(int argc, char** argv) {
@@ -20,7 +20,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "Unable to install global subscriber\n");
     return 1;
   }
-  auto icon = studio::decode_app_icon();
+  auto icon = app::decode_app_icon();
   if (!icon) {
     std::fprintf(stderr, "%s\n", icon.error().text().c_str());
     return 1;

@@ -5,7 +5,7 @@
 
 #include "update/update_install.hpp"
 #include "studio/menu_parts.hpp"
-#include "studio/shell_services.hpp"
+#include "app/shell_services.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets_check.hpp"
 
@@ -17,20 +17,20 @@ using Entry = SettingsMenuEntry;
 
 struct AppearanceChoice {
   const char* label;
-  Appearance value;
+  app::Appearance value;
 };
 constexpr std::array<AppearanceChoice, 6> kAppearances{{
-    {"Kestrova Dark", Appearance::Kestrova},
-    {"Kestrova Light", Appearance::KestrovaLight},
-    {"Match system", Appearance::System},
-    {"Catppuccin Mocha", Appearance::Dark},
-    {"Solarized Light", Appearance::Light},
-    {"Osaka Jade", Appearance::OsakaJade},
+    {"Kestrova Dark", app::Appearance::Kestrova},
+    {"Kestrova Light", app::Appearance::KestrovaLight},
+    {"Match system", app::Appearance::System},
+    {"Catppuccin Mocha", app::Appearance::Dark},
+    {"Solarized Light", app::Appearance::Light},
+    {"Osaka Jade", app::Appearance::OsakaJade},
 }};
 
 Entry section(std::string title) { return Entry{Entry::Kind::Section, std::move(title)}; }
 
-Entry choice(std::string text, bool checked, std::optional<PickerAction> writes, std::string hover = {}) {
+Entry choice(std::string text, bool checked, std::optional<app::PickerAction> writes, std::string hover = {}) {
   Entry entry{Entry::Kind::Choice, std::move(text), std::move(hover), checked};
   entry.writes = std::move(writes);
   return entry;
@@ -70,7 +70,7 @@ void choose(const Entry& entry, const SettingsMenuInput& input, const SettingsMe
       if (services.open_page) {
         services.open_page(entry.page);
       } else {
-        open_with_shell(entry.page);
+        app::open_with_shell(entry.page);
       }
       break;
     case update::UpdateClick::Install:
@@ -87,7 +87,7 @@ void choose(const Entry& entry, const SettingsMenuInput& input, const SettingsMe
 
 }  // namespace
 
-std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const update::UpdateState& update) {
+std::vector<SettingsMenuEntry> settings_menu_entries(const app::Prefs& prefs, const update::UpdateState& update) {
   std::vector<Entry> entries;
   entries.push_back(section("Recording countdown"));
   entries.push_back(Entry{Entry::Kind::Countdown});
@@ -95,7 +95,7 @@ std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const u
   entries.push_back(section("Appearance"));
   for (const AppearanceChoice& appearance : kAppearances) {
     entries.push_back(choice(appearance.label, prefs.appearance == appearance.value,
-                             PickerAction{picker_action::SetAppearance{appearance.value}}));
+                             app::PickerAction{app::picker_action::SetAppearance{appearance.value}}));
   }
 
   entries.push_back(section("Auto zoom"));
@@ -112,14 +112,14 @@ std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const u
     entries.push_back(std::move(item));
   }
   if (update::settings_menu_offers_check(update)) {
-    entries.push_back(choice(std::string(update::kCheckNowLabel), false, PickerAction{picker_action::CheckUpdatesNow{}}));
+    entries.push_back(choice(std::string(update::kCheckNowLabel), false, app::PickerAction{app::picker_action::CheckUpdatesNow{}}));
   }
   entries.push_back(choice(std::string(update::kCheckAutomaticallyLabel), prefs.check_updates,
-                           PickerAction{picker_action::SetCheckUpdates{!prefs.check_updates}},
+                           app::PickerAction{app::picker_action::SetCheckUpdates{!prefs.check_updates}},
                            std::string(update::kCheckAutomaticallyHint)));
 
   entries.push_back(Entry{Entry::Kind::Separator});
-  entries.push_back(choice("Quit Kestrova", false, PickerAction{picker_action::Quit{}}));
+  entries.push_back(choice("Quit Kestrova", false, app::PickerAction{app::picker_action::Quit{}}));
   return entries;
 }
 

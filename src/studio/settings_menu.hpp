@@ -16,8 +16,8 @@
 
 #include "update/update_presentation.hpp"
 #include "update/update_state.hpp"
-#include "studio/prefs.hpp"
-#include "studio/screen.hpp"
+#include "app/prefs.hpp"
+#include "app/screen.hpp"
 
 namespace kr::studio {
 
@@ -29,14 +29,14 @@ struct SettingsMenuEntry {
   std::string hover;     // choices only; empty for none
   bool checked = false;  // choices only
   // What choosing it writes into the action slot; none: nothing.
-  std::optional<PickerAction> writes;
+  std::optional<app::PickerAction> writes;
   // What choosing it does besides (the update entries).
   update::UpdateClick click = update::UpdateClick::None;
   std::string page;  // with UpdateClick::OpenPage
 };
 
 // The menu's entries for these preferences and update state.
-std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const update::UpdateState& update);
+std::vector<SettingsMenuEntry> settings_menu_entries(const app::Prefs& prefs, const update::UpdateState& update);
 
 // What the menu asks of the desktop and the updater; empty members are the
 // program's own (`open_with_shell`, `update::install_update_and_restart`).
@@ -50,8 +50,8 @@ struct SettingsMenuInput {
   ImU32 selected_text = 0;  // the selected countdown choice
   ImU32 other_text = 0;     // the other countdown choices
   std::uint64_t& countdown_ms;
-  const Prefs& prefs;
-  PickerAction& action;
+  const app::Prefs& prefs;
+  app::PickerAction& action;
   const update::UpdateState& update;  // a copy taken for this frame
 };
 

@@ -93,7 +93,7 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   WindowHost& host = **opened;
 
   const char* argv[] = {"kestrova"};
-  AppStart start{argv};
+  app::AppStart start{argv};
   start.services.spawn_update_check = [](core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
   int dialogs = 0;
@@ -102,19 +102,19 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
     return std::nullopt;
   };
   // The picker reports its bar at the bottom and an open pop-up above it.
-  const PointRect bar{0, 518, 1200, 82};
-  const PointRect popup{300, 120, 600, 300};
-  std::optional<PickerAction> next_action;
-  start.hooks.draw_picker = [&](App&, Frame&, PickerState& picker) -> PickerAction {
+  const app::PointRect bar{0, 518, 1200, 82};
+  const app::PointRect popup{300, 120, 600, 300};
+  std::optional<app::PickerAction> next_action;
+  start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState& picker) -> app::PickerAction {
     picker.bar_rect = bar;
     picker.panel_rect = popup;
-    return std::exchange(next_action, std::nullopt).value_or(picker_action::None{});
+    return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
   };
   ShellSteps steps = install_tray_overlays_and_shape(start, host);
   ASSERT_TRUE(start.native_window);
   double now_ms = 0;
   steps.tray->now_ms = [&] { return now_ms; };
-  std::unique_ptr<App> app = create_app(std::move(start));
+  std::unique_ptr<app::App> app = app::create_app(std::move(start));
   const auto frames = [&](int count) {
     for (int i = 0; i < count; ++i) {
       host.run(*app, host.frames_drawn() + 1);
@@ -138,7 +138,7 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   const ::Window bar_window = static_cast<::Window>(app->window_shape->x11_window);
   const float ppp = host.pixels_per_point();
   const auto expected =
-      pixels_of(shape_rectangles(shape_entries(std::vector<RoundedRect>{{bar, 10}, {popup, 10}}, ppp)));
+      pixels_of(app::shape_rectangles(app::shape_entries(std::vector<app::RoundedRect>{{bar, 10}, {popup, 10}}, ppp)));
   const auto bounding = server_shape(x.get(), bar_window, ShapeBounding);
   EXPECT_EQ(bounding.size(), expected.size());
   EXPECT_TRUE(bounding == expected) << "first pixel of the shape " << bounding.begin()->first << ","
@@ -152,19 +152,19 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   frames(2);
 
   // A recording of 1 h 2 min 5 s shows in the tooltip.
-  app->screen = RecordingScreen{RecorderScreen{{}, std::nullopt, RecordingSessions{{}, 1000.0}}};
+  app->screen = app::RecordingScreen{app::RecorderScreen{{}, std::nullopt, app::RecordingSessions{{}, 1000.0}}};
   now_ms = 1000 + 3'725'000;
   frames(1);
   EXPECT_EQ(tray_host.tooltip_title(), "Kestrova \u25CF 62:05");
-  app->screen = PickerScreen{};
+  app->screen = app::PickerScreen{};
   frames(1);
   EXPECT_EQ(tray_host.tooltip_title(), "Kestrova");
 
   // The area overlay covers the display; Escape closes it.
-  next_action = picker_action::SelectArea{};
+  next_action = app::picker_action::SelectArea{};
   frames(3);
   ASSERT_TRUE(steps.overlays->area);
-  const ::Window overlay = static_cast<::Window>(steps.overlay_windows->native_window(kAreaOverlayTitle));
+  const ::Window overlay = static_cast<::Window>(steps.overlay_windows->native_window(app::kAreaOverlayTitle));
   ASSERT_NE(overlay, 0u);
   const auto og = x.geometry(overlay);
   EXPECT_EQ(og.x, 0);
@@ -181,8 +181,8 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   for (int i = 0; i < 100 && steps.overlays->area; ++i) frames(1);
   EXPECT_FALSE(steps.overlays->area);
   EXPECT_FALSE(app->area_select);
-  EXPECT_EQ(screen_name(app->screen), "picker");
-  EXPECT_EQ(steps.overlay_windows->native_window(kAreaOverlayTitle), 0u);
+  EXPECT_EQ(app::screen_name(app->screen), "picker");
+  EXPECT_EQ(steps.overlay_windows->native_window(app::kAreaOverlayTitle), 0u);
   app.reset();
 }
 
@@ -208,15 +208,15 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   ASSERT_TRUE(opened) << opened.error().text();
   WindowHost& host = **opened;
   const char* argv[] = {"kestrova"};
-  AppStart start{argv};
+  app::AppStart start{argv};
   start.services.spawn_update_check = [](core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
-  std::optional<PickerAction> next_action = picker_action::SelectWindow{};
-  start.hooks.draw_picker = [&](App&, Frame&, PickerState&) -> PickerAction {
-    return std::exchange(next_action, std::nullopt).value_or(picker_action::None{});
+  std::optional<app::PickerAction> next_action = app::picker_action::SelectWindow{};
+  start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+    return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
   };
   ShellSteps steps = install_tray_overlays_and_shape(start, host);
-  std::unique_ptr<App> app = create_app(std::move(start));
+  std::unique_ptr<app::App> app = app::create_app(std::move(start));
   const auto frames = [&](int count) {
     for (int i = 0; i < count; ++i) {
       host.run(*app, host.frames_drawn() + 1);
@@ -226,7 +226,7 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   frames(3);
   ASSERT_TRUE(steps.overlays->window);
   const auto& offered = steps.overlays->window->selection.windows;
-  ASSERT_TRUE(std::ranges::any_of(offered, [&](const WindowChoice& w) { return w.id == notes; }));
+  ASSERT_TRUE(std::ranges::any_of(offered, [&](const app::WindowChoice& w) { return w.id == notes; }));
   frames(3);
 
   const auto g = x.geometry(notes);
@@ -239,10 +239,10 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   for (int i = 0; i < 100 && steps.overlays->window; ++i) frames(1);
   EXPECT_FALSE(steps.overlays->window);
   EXPECT_FALSE(app->window_select);
-  ASSERT_EQ(screen_name(app->screen), "recording");
-  const auto& target = std::get<RecordingScreen>(app->screen).state.request.target;
+  ASSERT_EQ(app::screen_name(app->screen), "recording");
+  const auto& target = std::get<app::RecordingScreen>(app->screen).state.request.target;
   ASSERT_TRUE(target);
-  EXPECT_EQ(target->kind, CaptureTarget::Kind::Window);
+  EXPECT_EQ(target->kind, app::CaptureTarget::Kind::Window);
   EXPECT_EQ(target->id, std::to_string(notes));
   EXPECT_GE(target->bounds.width, 400);
   app.reset();

@@ -7,7 +7,7 @@
 #   tests/include_order/check.sh [SRC]     SRC defaults to the repository's src/
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
-libraries="core net platform project engine media render vision session recording export update speech agent audio library ui studio"
+libraries="core net platform project engine media render vision session recording export update speech agent audio library app ui studio"
 project_folders="config document flat timeline editing recording package preset merge"
 
 cd "$src"

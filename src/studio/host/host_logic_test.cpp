@@ -18,46 +18,46 @@ using ui::ThemePreference;
 
 TEST(AppearanceTheme, Table) {
   struct Row {
-    Appearance appearance;
+    app::Appearance appearance;
     const ui::Palette& dark;
     const ui::Palette& light;
     ThemePreference preference;
   };
   const Row rows[] = {
-      {Appearance::Kestrova, ui::kestrova_dark_palette(), ui::kestrova_light_palette(), ThemePreference::Dark},
-      {Appearance::KestrovaLight, ui::kestrova_dark_palette(), ui::kestrova_light_palette(), ThemePreference::Light},
-      {Appearance::System, ui::kestrova_dark_palette(), ui::kestrova_light_palette(), ThemePreference::System},
-      {Appearance::Light, ui::standard_dark_palette(), ui::standard_light_palette(), ThemePreference::Light},
-      {Appearance::Dark, ui::standard_dark_palette(), ui::standard_light_palette(), ThemePreference::Dark},
-      {Appearance::OsakaJade, ui::osaka_jade_palette(), ui::standard_light_palette(), ThemePreference::Dark},
+      {app::Appearance::Kestrova, ui::kestrova_dark_palette(), ui::kestrova_light_palette(), ThemePreference::Dark},
+      {app::Appearance::KestrovaLight, ui::kestrova_dark_palette(), ui::kestrova_light_palette(), ThemePreference::Light},
+      {app::Appearance::System, ui::kestrova_dark_palette(), ui::kestrova_light_palette(), ThemePreference::System},
+      {app::Appearance::Light, ui::standard_dark_palette(), ui::standard_light_palette(), ThemePreference::Light},
+      {app::Appearance::Dark, ui::standard_dark_palette(), ui::standard_light_palette(), ThemePreference::Dark},
+      {app::Appearance::OsakaJade, ui::osaka_jade_palette(), ui::standard_light_palette(), ThemePreference::Dark},
   };
   for (const Row& row : rows) {
     const AppearanceTheme theme = appearance_theme(row.appearance);
-    EXPECT_EQ(theme.dark, &row.dark) << appearance_name(row.appearance);
-    EXPECT_EQ(theme.light, &row.light) << appearance_name(row.appearance);
-    EXPECT_EQ(theme.preference, row.preference) << appearance_name(row.appearance);
+    EXPECT_EQ(theme.dark, &row.dark) << app::appearance_name(row.appearance);
+    EXPECT_EQ(theme.light, &row.light) << app::appearance_name(row.appearance);
+    EXPECT_EQ(theme.preference, row.preference) << app::appearance_name(row.appearance);
   }
 }
 
 TEST(AppearanceTheme, OsakaJadeStaysDarkUnderALightDesktop) {
   ui::ThemeState theme;
   theme.set_system_mode(ThemeMode::Light);
-  set_appearance(Appearance::OsakaJade, theme);
+  set_appearance(app::Appearance::OsakaJade, theme);
   EXPECT_EQ(theme.current(), ui::osaka_jade_palette());
 }
 
 TEST(AppearanceTheme, SystemFollowsASwitchOfTheDesktop) {
   ui::ThemeState theme;
   theme.set_system_mode(ThemeMode::Dark);
-  set_appearance(Appearance::System, theme);
+  set_appearance(app::Appearance::System, theme);
   EXPECT_EQ(theme.current(), ui::kestrova_dark_palette());
   theme.set_system_mode(ThemeMode::Light);
   EXPECT_TRUE(theme.sync_with_system());
   EXPECT_EQ(theme.current(), ui::kestrova_light_palette());
 
-  set_appearance(Appearance::Kestrova, theme);
+  set_appearance(app::Appearance::Kestrova, theme);
   EXPECT_EQ(theme.current(), ui::kestrova_dark_palette());
-  set_appearance(Appearance::Light, theme);
+  set_appearance(app::Appearance::Light, theme);
   EXPECT_EQ(theme.current(), ui::standard_light_palette());
 }
 
