@@ -15,7 +15,7 @@
 #include "studio/new_project_screen.hpp"
 #include "app/share_jobs.hpp"
 #include "studio/trash_dialogs.hpp"
-#include "studio/tray_and_overlays.hpp"
+#include "studio/host/tray_and_overlays.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {

@@ -1,4 +1,4 @@
-#include "studio/tray_and_overlays.hpp"
+#include "studio/host/tray_and_overlays.hpp"
 
 #include <imgui.h>
 #include <imgui_internal.h>

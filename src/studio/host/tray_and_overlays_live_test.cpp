@@ -2,7 +2,7 @@
 // an X server without a window manager, a private session bus with a test
 // tray host on it.
 
-#include "studio/tray_and_overlays.hpp"
+#include "studio/host/tray_and_overlays.hpp"
 
 #include <unistd.h>
 

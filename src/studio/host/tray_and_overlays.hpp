@@ -9,7 +9,7 @@
 
 #include "app/app.hpp"
 #include "app/capture_overlays.hpp"
-#include "studio/capture_overlays_sdl.hpp"
+#include "studio/host/capture_overlays_sdl.hpp"
 #include "studio/host/window_host.hpp"
 #include "app/tray.hpp"
 #include "app/window_shape.hpp"

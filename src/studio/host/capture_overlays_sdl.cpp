@@ -1,4 +1,4 @@
-#include "studio/capture_overlays_sdl.hpp"
+#include "studio/host/capture_overlays_sdl.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
