@@ -15,6 +15,7 @@
 namespace {
 
 using namespace kr::studio;
+using namespace kr::app;
 using Clock = std::chrono::steady_clock;
 
 struct BenchEnvironment {
@@ -29,7 +30,7 @@ struct BenchEnvironment {
 };
 
 void quiet(AppStart& start) {
-  start.services.spawn_update_check = [](RepaintRequest) {};
+  start.services.spawn_update_check = [](kr::core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
 }
 
@@ -67,7 +68,7 @@ void BM_Frame(benchmark::State& state) {
   const bool empty = state.range(0) == 0;
   auto draw_picker = start.hooks.draw_picker;
   start.hooks.draw_picker = [&, draw_picker](App& app, Frame& frame, PickerState& picker) {
-    if (empty) return PickerAction(kr::studio::picker_action::None{});
+    if (empty) return PickerAction(kr::app::picker_action::None{});
     const auto began = Clock::now();
     PickerAction action = draw_picker(app, frame, picker);
     screen += Clock::now() - began;

@@ -16,7 +16,7 @@
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
 #include "studio/presets_menu.hpp"
-#include "studio/screen_states.hpp"
+#include "app/screen_states.hpp"
 #include "ui/imgui_context.hpp"
 
 namespace {
@@ -82,7 +82,7 @@ BENCHMARK(BM_EditorFrameMenuClosed)->Unit(benchmark::kMicrosecond);
 void BM_EditorFrameMenuOpen50Presets(benchmark::State& state) {
   PresetsHome home(50);
   Gui gui;
-  kr::studio::EditorState editor{kr::session::EditSession{}};
+  kr::app::EditorState editor{kr::session::EditSession{}};
   for (auto _ : state) {
     gui.frame([&] {
       ImGui::TextUnformatted("Presets");

@@ -2,11 +2,10 @@
 // The records that travel between the export panel on the GUI thread and the
 // export, details and share jobs on their own threads: the dialog's choices,
 // the job handed to the export worker with its messages and the handle the
-// panel keeps, the panel's own state, and the share request and result that
-// connect an export to the share worker.
+// panel keeps, and the share request and result that connect an export to
+// the share worker.
 //
-// The panel state and the share request are read and written on the GUI
-// thread only. A job is owned by its worker thread; its cancel flag is the
+// The share request is read and written on the GUI thread only. A job is owned by its worker thread; its cancel flag is the
 // one piece of state both sides touch. Channel sends never block.
 
 #include <chrono>
@@ -123,16 +122,6 @@ struct ExportJobHandle {
   core::CancelFlag cancel;
 };
 
-// The end of the last export.
-struct ExportOutcomeNone {};
-struct ExportDone {
-  std::filesystem::path video;
-};
-struct ExportFailed {
-  std::string message;  // a complete sentence or the worker's error chain
-};
-using ExportOutcome = std::variant<ExportOutcomeNone, ExportDone, ExportFailed>;
-
 // The video a share uploads: a file an export wrote (an H.264 MP4, uploaded
 // unchanged and left in place) ...
 struct ShareExisting {
@@ -168,32 +157,5 @@ struct ShareFailed {
   std::string message;
 };
 using ShareResult = std::variant<ShareLinks, ShareFailed>;
-
-// The export panel of one editor. Made with its defaults when the editor
-// opens a project; `project_id` is kept equal to the open project's id.
-struct ExportPanelState {
-  bool open = false;  // the dialog was asked for
-  ExportSettings settings;
-  std::optional<ExportJobHandle> job;  // while an export runs
-  // The latest progress of the running export: frames done, frame count.
-  std::optional<std::pair<std::uint64_t, std::uint64_t>> progress;
-  std::optional<std::chrono::steady_clock::time_point> started_at;  // when Export was pressed
-  ExportOutcome outcome;
-  std::optional<VideoDetails> details;
-  // Why the details file of the last export could not be written; none when
-  // it was (or no details arrived).
-  std::optional<std::string> details_file_error;
-  // The running or last export is also shared (copied from the settings when
-  // Export is pressed).
-  bool share_this_export = false;
-  // Left by a shared export that has written its video, for the application
-  // to start the upload.
-  std::optional<ShareRequest> share_request;
-  std::optional<std::string> upload_stage;  // while an upload runs
-  float upload_fraction = 0;                // 0 to 1
-  std::optional<ShareResult> share_result;
-  bool stop_upload = false;  // the user asked to stop the running upload
-  std::string project_id;
-};
 
 }  // namespace kr::export_

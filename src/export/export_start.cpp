@@ -1,6 +1,5 @@
 #include "export/export_start.hpp"
 
-#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <system_error>
@@ -35,10 +34,9 @@ std::filesystem::path export_output_path(const session::EditSession& session, Ou
   return export_output_path(session.package.path, session.package.project.name, kind);
 }
 
-void run_export(ExportPanelState& panel, const session::EditSession& session,
-                const std::function<void()>& save_project, const ExportStartOptions& options) {
+ExportJobHandle run_export(const ExportSettings& settings, const session::EditSession& session,
+                           const std::function<void()>& save_project, const ExportStartOptions& options) {
   if (save_project) save_project();
-  const ExportSettings& settings = panel.settings;
   const OutputKind kind = export_output_kind(settings);
   ExportDetailsSource source = export_details_source(session);
 
@@ -68,16 +66,7 @@ void run_export(ExportPanelState& panel, const session::EditSession& session,
   std::thread worker([job = std::move(job), worker_options]() mutable {
     export_worker(std::move(job), worker_options);
   });
-
-  panel.started_at = std::chrono::steady_clock::now();
-  panel.progress.reset();
-  panel.outcome = ExportOutcomeNone{};
-  panel.details.reset();
-  panel.details_file_error.reset();
-  panel.share_this_export = settings.share_with_export;
-  if (panel.share_this_export) panel.share_result.reset();
-  panel.job.emplace(std::move(progress_rx), std::move(worker), std::move(cancel));
-  panel.open = false;
+  return ExportJobHandle(std::move(progress_rx), std::move(worker), std::move(cancel));
 }
 
 }  // namespace kr::export_

@@ -36,13 +36,12 @@ struct ExportStartOptions {
   std::optional<std::filesystem::path> config;
 };
 
-// Starts the export of the open `session` with the panel's settings:
+// Starts the export of the open `session` with the dialog's `settings`:
 // `save_project` first (the editor's visible save; a failed save still
 // exports the package as last saved), then the "export-details" thread and
-// the export worker; the panel then holds the job's handle, its start time,
-// no progress, outcome or details, and its settings view closes. A handle
-// of an earlier job it replaces is dropped, which stops that job.
-void run_export(ExportPanelState& panel, const session::EditSession& session,
-                const std::function<void()>& save_project, const ExportStartOptions& options = {});
+// the export worker. Returns the running job's handle; dropping it stops the
+// job.
+ExportJobHandle run_export(const ExportSettings& settings, const session::EditSession& session,
+                           const std::function<void()>& save_project, const ExportStartOptions& options = {});
 
 }  // namespace kr::export_

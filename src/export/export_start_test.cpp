@@ -106,7 +106,7 @@ TEST(ExportDetails, ModelSettingAndFallback) {
   }
 }
 
-TEST(ExportStart, RunExportFromThePanel) {
+TEST(ExportStart, RunExportStartsTheJob) {
   session::testing::SessionFolder folder;
   const kr::test::RecordingSpec spec{.session_ms = {1000}};
   auto package = session::testing::write_showcase_package(folder / "Demo.kestrova", spec);
@@ -114,25 +114,19 @@ TEST(ExportStart, RunExportFromThePanel) {
   ScopedEnv unset("KR_EXPORT_OUT", std::nullopt);
   session::EditSession session = testing::session_of(session::testing::showcase_project(spec), *package);
 
-  ExportPanelState panel;
-  panel.open = true;
-  panel.outcome = ExportFailed{"earlier"};
-  panel.settings.format = kFormatGif;
-  panel.settings.fps = 10;
-  panel.settings.height = 120;
+  ExportSettings settings;
+  settings.format = kFormatGif;
+  settings.fps = 10;
+  settings.height = 120;
   int saves = 0;
   ExportStartOptions options;
   options.config = folder.path();
-  run_export(panel, session, [&] { ++saves; }, options);
+  ExportJobHandle job = run_export(settings, session, [&] { ++saves; }, options);
   EXPECT_EQ(saves, 1);
-  EXPECT_FALSE(panel.open);
-  EXPECT_TRUE(std::holds_alternative<ExportOutcomeNone>(panel.outcome));
-  ASSERT_TRUE(panel.job);
-  EXPECT_TRUE(panel.started_at);
 
   std::optional<ExportFinished> finished;
   bool details = false;
-  while (auto message = panel.job->progress.recv()) {
+  while (auto message = job.progress.recv()) {
     if (std::holds_alternative<ExportDetailsMessage>(*message)) details = true;
     if (auto* end = std::get_if<ExportFinished>(&*message)) finished = *end;
   }
@@ -142,7 +136,7 @@ TEST(ExportStart, RunExportFromThePanel) {
   EXPECT_EQ(*video, session::projects_dir() / "Demo.gif");
   EXPECT_TRUE(details);
   EXPECT_TRUE(fs::is_regular_file(session::projects_dir() / "Demo.details.txt"));
-  panel.job->worker.join();
+  job.worker.join();
 }
 
 TEST(ExportStart, DroppingTheHandleStopsTheJob) {

@@ -20,10 +20,11 @@ std::string share_link_id_of(std::string_view project_id) {
   return id;
 }
 
-std::optional<std::string> share_link_id(const ExportPanelState& state, std::string_view server) {
-  if (!state.project_id.empty()) return std::string(server) + "/s/" + share_link_id_of(state.project_id);
-  if (state.share_result)
-    if (const auto* links = std::get_if<ShareLinks>(&*state.share_result)) return links->url;
+std::optional<std::string> share_link_id(std::string_view project_id, const std::optional<ShareResult>& share_result,
+                                         std::string_view server) {
+  if (!project_id.empty()) return std::string(server) + "/s/" + share_link_id_of(project_id);
+  if (share_result)
+    if (const auto* links = std::get_if<ShareLinks>(&*share_result)) return links->url;
   return std::nullopt;
 }
 

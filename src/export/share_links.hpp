@@ -28,10 +28,9 @@ inline constexpr std::size_t kLinkIdLength = 12;
 // b mod 62.
 std::string share_link_id_of(std::string_view project_id);
 
-// The project's page link: `server` + "/s/" + the link id of the state's
-// `project_id`; without a project id, the url of a successful share result;
-// else none.
-std::optional<std::string> share_link_id(const ExportPanelState& state,
+// The project's page link: `server` + "/s/" + the link id of `project_id`;
+// without a project id, the url of a successful `share_result`; else none.
+std::optional<std::string> share_link_id(std::string_view project_id, const std::optional<ShareResult>& share_result,
                                          std::string_view server = share_server_url());
 
 // One row of the Links section: what is shown and copied, the row's name and

@@ -28,13 +28,11 @@ TEST(ShareLinks, LinkIdFromTheProjectId) {
   for (int i = 0; i < 12; ++i) expected += kLinkIdAlphabet[digest[i] % 62];
   EXPECT_EQ(share_link_id_of("TestProj01"), expected);
 
-  ExportPanelState state;
-  state.project_id = "TestProj01";
-  EXPECT_EQ(share_link_id(state, "https://127.0.0.1:8443"), "https://127.0.0.1:8443/s/" + expected);
-  EXPECT_EQ(share_link_id(state), std::string(share_server_url()) + "/s/" + expected);
-  EXPECT_EQ(share_link_id(state), share_link_id(state)) << "the same id, the same link";
-  state.project_id = "TestProj02";
-  EXPECT_NE(share_link_id(state), std::string(share_server_url()) + "/s/" + expected);
+  const std::optional<ShareResult> no_share;
+  EXPECT_EQ(share_link_id("TestProj01", no_share, "https://127.0.0.1:8443"), "https://127.0.0.1:8443/s/" + expected);
+  EXPECT_EQ(share_link_id("TestProj01", no_share), std::string(share_server_url()) + "/s/" + expected);
+  EXPECT_EQ(share_link_id("TestProj01", no_share), share_link_id("TestProj01", no_share)) << "the same id, the same link";
+  EXPECT_NE(share_link_id("TestProj02", no_share), std::string(share_server_url()) + "/s/" + expected);
 
   for (const std::string id : {"", "x", "a much longer project identifier \xE2\x9C\x93"}) {
     const std::string link_id = share_link_id_of(id);
@@ -44,12 +42,12 @@ TEST(ShareLinks, LinkIdFromTheProjectId) {
 }
 
 TEST(ShareLinks, LinkWithoutAProjectId) {
-  ExportPanelState state;
-  EXPECT_EQ(share_link_id(state), std::nullopt);
-  state.share_result = ShareFailed{"The share server sent no link."};
-  EXPECT_EQ(share_link_id(state), std::nullopt);
-  state.share_result = ShareLinks{.url = "https://share.example/s/abc"};
-  EXPECT_EQ(share_link_id(state), "https://share.example/s/abc");
+  std::optional<ShareResult> share_result;
+  EXPECT_EQ(share_link_id("", share_result), std::nullopt);
+  share_result = ShareFailed{"The share server sent no link."};
+  EXPECT_EQ(share_link_id("", share_result), std::nullopt);
+  share_result = ShareLinks{.url = "https://share.example/s/abc"};
+  EXPECT_EQ(share_link_id("", share_result), "https://share.example/s/abc");
 }
 
 std::vector<std::string> labels(const std::vector<LinkRow>& rows) {

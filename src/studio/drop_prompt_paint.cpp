@@ -23,7 +23,7 @@ ui::Rgba8 drop_prompt_fill(ui::Rgba8 background) {
 
 float drop_prompt_wrap_width(float screen_width) { return std::max(screen_width - 64, 80.0f); }
 
-void paint_drop_prompt(App& app, Frame& frame, const DropPrompt& prompt) {
+void paint_drop_prompt(app::App& app, app::Frame& frame, const app::DropPrompt& prompt) {
   (void)app;
   (void)frame;
   const ui::Palette palette = ui::current_palette();

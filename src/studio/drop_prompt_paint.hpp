@@ -4,8 +4,8 @@
 // from the edges, and the message in the middle. The window host installs it
 // with `hooks.files = dropped_files_step(paint_drop_prompt);`.
 
-#include "studio/app.hpp"
-#include "studio/dropped_files.hpp"
+#include "app/app.hpp"
+#include "app/dropped_files.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -19,6 +19,6 @@ ui::Rgba8 drop_prompt_fill(ui::Rgba8 background);
 float drop_prompt_wrap_width(float screen_width);
 
 // Paints `prompt` on the toolkit's foreground layer, above every window.
-void paint_drop_prompt(App& app, Frame& frame, const DropPrompt& prompt);
+void paint_drop_prompt(app::App& app, app::Frame& frame, const app::DropPrompt& prompt);
 
 }  // namespace kr::studio

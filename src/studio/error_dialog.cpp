@@ -43,7 +43,7 @@ void error_dialog_body(std::string_view message, bool& dismiss) {
   ImGui::PopStyleVar();
 }
 
-bool show_error_dialog(App& app, Frame& frame, const std::string& message) {
+bool show_error_dialog(app::App& app, app::Frame& frame, const std::string& message) {
   (void)frame;
   const ImU32 backdrop = app.picker() != nullptr ? IM_COL32(0, 0, 0, 0) : palette_u32(kErrorBackdrop);
   bool dismiss = false;

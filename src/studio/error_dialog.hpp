@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "studio/app.hpp"
+#include "app/app.hpp"
 
 namespace kr::studio {
 
@@ -17,6 +17,6 @@ void error_dialog_body(std::string_view message, bool& dismiss);
 // Shows the dialog for `message` in a modal over the window (a clear backdrop
 // over the start picker's bar, palette 20 on every other screen). True when
 // it was dismissed: "OK", Escape, or a click on the backdrop.
-bool show_error_dialog(App& app, Frame& frame, const std::string& message);
+bool show_error_dialog(app::App& app, app::Frame& frame, const std::string& message);
 
 }  // namespace kr::studio

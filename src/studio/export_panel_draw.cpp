@@ -109,16 +109,16 @@ std::optional<std::size_t> choice(std::size_t selected, const std::vector<std::s
   return ui::segmented_choice(selected, views, {}, "");
 }
 
-void start_export_default(EditorState& editor, const ExportPanelServices& services) {
-  run_export(editor.export_panel, editor.session, [&] {
+void start_export_default(app::EditorState& editor, const ExportPanelServices& services) {
+  app::start_export(editor.export_panel, editor.session, [&] {
     if (services.save_project) services.save_project(editor);
   });
 }
 
 // The share section of the dialog.
-void share_section(ExportPanelState& panel, const ExportPanelServices& services) {
+void share_section(app::ExportPanelState& panel, const ExportPanelServices& services) {
   ui::field_label("Share link");
-  if (auto link = share_link_id(panel)) {
+  if (auto link = share_link_id(panel.project_id, panel.share_result)) {
     ui::qr_code_view(*link, &panel.settings.show_link_qr);
     space(6);
   }
@@ -142,7 +142,7 @@ void share_section(ExportPanelState& panel, const ExportPanelServices& services)
     if (services.save_share_switch) {
       services.save_share_switch(panel.settings.share_with_export);
     } else {
-      write_share_with_export(panel.settings.share_with_export);
+      app::write_share_with_export(panel.settings.share_with_export);
     }
   }
   hover_text("Export uploads the video it writes and copies a link anyone can watch");
@@ -150,13 +150,13 @@ void share_section(ExportPanelState& panel, const ExportPanelServices& services)
   ImGui::Separator();
 }
 
-void busy_view(ExportPanelState& panel) {
-  const BusyStatus status = busy_status(panel, std::chrono::steady_clock::now());
+void busy_view(app::ExportPanelState& panel) {
+  const app::BusyStatus status = app::busy_status(panel, std::chrono::steady_clock::now());
   ui::progress_bar_row(status.bar, colour(ui::kAccent));
   space(4);
   label(status.text, 13, colour(ui::kMutedText));
   ImGui::SameLine();
-  const std::string percent = percent_text(status.bar);
+  const std::string percent = app::percent_text(status.bar);
   align_right(text_width(percent, 13));
   progress_percent_label(status.bar, colour(ui::kMutedText));
   if (panel.share_this_export) ui::hint_text("The links to copy show here once it is uploaded.");
@@ -172,7 +172,7 @@ void busy_view(ExportPanelState& panel) {
   hover_text("Esc");
 }
 
-void links_section(ExportPanelState& panel) {
+void links_section(app::ExportPanelState& panel) {
   space(6);
   section_caption("Links");
   const bool shared_ok =
@@ -186,7 +186,7 @@ void links_section(ExportPanelState& panel) {
   std::vector<LinkRow> rows;
   if (shared_ok) {
     rows = share_link_rows(std::get<ShareLinks>(*panel.share_result), panel.details ? panel.details->title : "");
-  } else if (auto link = share_link_id(panel)) {
+  } else if (auto link = share_link_id(panel.project_id, panel.share_result)) {
     rows = share_link_rows(ShareLinks{*link, std::nullopt, std::nullopt}, "");
   }
   for (const LinkRow& row : rows) {
@@ -206,8 +206,8 @@ void links_section(ExportPanelState& panel) {
     ui::hint_text("This project's link. Export with \u201cMake a share link too\u201d to put the latest video behind it.");
 }
 
-void result_view(ExportPanelState& panel, const ExportPanelServices& services) {
-  if (const auto* done = std::get_if<ExportDone>(&panel.outcome)) {
+void result_view(app::ExportPanelState& panel, const ExportPanelServices& services) {
+  if (const auto* done = std::get_if<app::ExportDone>(&panel.outcome)) {
     row_label("File");
     export_file_row(done->video, colour(ui::kText), services.reveal ? services.reveal : reveal_in_file_manager);
     space(4);
@@ -215,15 +215,15 @@ void result_view(ExportPanelState& panel, const ExportPanelServices& services) {
   links_section(panel);
   if (panel.details) {
     space(6);
-    section_caption(details_caption(*panel.details));
-    for (const DetailsRow& row : details_rows(*panel.details)) {
+    section_caption(app::details_caption(*panel.details));
+    for (const app::DetailsRow& row : app::details_rows(*panel.details)) {
       ImGui::PushID(row.label.data(), row.label.data() + row.label.size());
       row_label(row.label);
       ui::copy_value_row(row.value, row.copy_hover);
       ImGui::PopID();
       space(4);
     }
-    if (auto line = details_file_line(panel)) {
+    if (auto line = app::details_file_line(panel)) {
       if (panel.details_file_error) {
         wrapped(*line, 13, colour(ui::kError));
       } else {
@@ -234,26 +234,26 @@ void result_view(ExportPanelState& panel, const ExportPanelServices& services) {
   space(10);
   align_right(button_width("Done"));
   if (ui::primary_button("Done").clicked) {
-    panel.outcome = ExportOutcomeNone{};
+    panel.outcome = app::ExportOutcomeNone{};
     panel.share_this_export = false;
   }
 }
 
-void failure_view(ExportPanelState& panel) {
-  const auto& failed = std::get<ExportFailed>(panel.outcome);
+void failure_view(app::ExportPanelState& panel) {
+  const auto& failed = std::get<app::ExportFailed>(panel.outcome);
   label("Export failed", 15, colour(ui::kError));
   space(2);
   wrapped(failed.message, 14, colour(ui::kText));
   space(10);
   align_right(button_width("Close"));
   if (ui::primary_button("Close").clicked) {
-    panel.outcome = ExportOutcomeNone{};
+    panel.outcome = app::ExportOutcomeNone{};
     panel.share_this_export = false;
   }
 }
 
-void settings_view(EditorState& editor, const ExportPanelServices& services) {
-  ExportPanelState& panel = editor.export_panel;
+void settings_view(app::EditorState& editor, const ExportPanelServices& services) {
+  app::ExportPanelState& panel = editor.export_panel;
   label("Export", 18, colour(ui::kText));
   // The body scrolls when the window is short: at most the window's content
   // height less 200, at least 160, and no taller than the body was last frame.
@@ -267,7 +267,7 @@ void settings_view(EditorState& editor, const ExportPanelServices& services) {
   storage->SetFloat(measured, ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y);
   ImGui::EndChild();
   space(6);
-  ui::hint_text(video_length_hint(editor.session.segments.output_length_ms(), panel.settings.fps));
+  ui::hint_text(app::video_length_hint(editor.session.segments.output_length_ms(), panel.settings.fps));
   space(6);
   export_dialog_footer(panel, editor, services);
 }
@@ -300,7 +300,7 @@ void export_file_row(const fs::path& video, ImU32 text_colour,
     reveal(video);
 }
 
-void progress_percent_label(float fraction, ImU32 tint) { label(percent_text(fraction), 13, tint); }
+void progress_percent_label(float fraction, ImU32 tint) { label(app::percent_text(fraction), 13, tint); }
 
 ui::Response chapter_title_field(std::string& title, float width) {
   ImGui::BeginGroup();
@@ -314,42 +314,42 @@ ui::Response chapter_title_field(std::string& title, float width) {
   return response;
 }
 
-void export_dialog(ExportPanelState& panel, double output_width, double output_height,
+void export_dialog(app::ExportPanelState& panel, double output_width, double output_height,
                    const ExportPanelServices& services) {
   ExportSettings& settings = panel.settings;
   share_section(panel, services);
 
   ui::field_label("Format");
   if (auto picked = choice(settings.format, {"MP4", "GIF"}))
-    choose_format(settings, static_cast<std::uint8_t>(*picked));
+    app::choose_format(settings, static_cast<std::uint8_t>(*picked));
 
   ui::field_label("Frame rate");
   std::vector<std::string> rates;
-  for (double fps : frame_rate_options(settings.format)) rates.push_back(frame_rate_label(fps));
-  if (auto picked = choice(highlighted_frame_rate(settings), rates))
-    settings.fps = frame_rate_options(settings.format)[*picked];
+  for (double fps : app::frame_rate_options(settings.format)) rates.push_back(app::frame_rate_label(fps));
+  if (auto picked = choice(app::highlighted_frame_rate(settings), rates))
+    settings.fps = app::frame_rate_options(settings.format)[*picked];
 
   ui::field_label("Resolution");
   std::vector<std::string> heights;
-  for (const ResolutionOption& option : resolution_options(settings.format)) heights.emplace_back(option.label);
-  if (auto picked = choice(highlighted_resolution(settings), heights))
-    settings.height = resolution_options(settings.format)[*picked].height;
-  ui::hint_text(output_size_hint(settings, output_width, output_height));
+  for (const app::ResolutionOption& option : app::resolution_options(settings.format)) heights.emplace_back(option.label);
+  if (auto picked = choice(app::highlighted_resolution(settings), heights))
+    settings.height = app::resolution_options(settings.format)[*picked].height;
+  ui::hint_text(app::output_size_hint(settings, output_width, output_height));
 
   ui::field_label("Compression");
-  const auto levels = compression_options(settings.format);
-  if (auto picked = ui::segmented_choice(highlighted_compression(settings), levels, {}, ""))
+  const auto levels = app::compression_options(settings.format);
+  if (auto picked = ui::segmented_choice(app::highlighted_compression(settings), levels, {}, ""))
     settings.compression = static_cast<std::uint8_t>(*picked);
 
   if (settings.format == kFormatMp4 && ImGui::CollapsingHeader("Advanced")) {
     ui::field_label("Codec");
-    if (auto picked = ui::segmented_choice(highlighted_codec(settings), codec_labels(), {}, ""))
-      settings.codec = codec_kinds()[*picked];
+    if (auto picked = ui::segmented_choice(app::highlighted_codec(settings), app::codec_labels(), {}, ""))
+      settings.codec = app::codec_kinds()[*picked];
     ImGui::Checkbox("Include audio", &settings.include_audio);
   }
 }
 
-void export_dialog_footer(ExportPanelState& panel, EditorState& editor, const ExportPanelServices& services) {
+void export_dialog_footer(app::ExportPanelState& panel, app::EditorState& editor, const ExportPanelServices& services) {
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   align_right(button_width("Cancel") + spacing + button_width("Export"));
   if (ui::secondary_button("Cancel").clicked) panel.open = false;
@@ -368,22 +368,22 @@ void export_dialog_footer(ExportPanelState& panel, EditorState& editor, const Ex
   }
 }
 
-void export_result_panel(bool busy_or_done, EditorState& editor, const std::optional<PanelPreview>& preview,
+void export_result_panel(bool busy_or_done, app::EditorState& editor, const std::optional<PanelPreview>& preview,
                          const ExportPanelServices& services) {
-  ExportPanelState& panel = editor.export_panel;
+  app::ExportPanelState& panel = editor.export_panel;
   if (!busy_or_done) {
     settings_view(editor, services);
     return;
   }
-  const ExportPanelView view = export_panel_view(panel);
-  if (view == ExportPanelView::Failure) {
+  const app::ExportPanelView view = app::export_panel_view(panel);
+  if (view == app::ExportPanelView::Failure) {
     failure_view(panel);
     return;
   }
-  label(export_panel_title(panel), 15, colour(ui::kText));
+  label(app::export_panel_title(panel), 15, colour(ui::kText));
   space(8);
-  preview_image(preview, view == ExportPanelView::Busy ? 220 : 150);
-  if (view == ExportPanelView::Busy) {
+  preview_image(preview, view == app::ExportPanelView::Busy ? 220 : 150);
+  if (view == app::ExportPanelView::Busy) {
     busy_view(panel);
   } else {
     result_view(panel, services);

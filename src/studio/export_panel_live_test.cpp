@@ -15,9 +15,9 @@
 #include "export/share_test_support.hpp"
 #include "platform/fake/notifications.hpp"
 #include "platform/testing/services.hpp"
-#include "studio/editor_app_test_support.hpp"
+#include "app/editor_app_test_support.hpp"
 #include "studio/export_panel.hpp"
-#include "studio/share_jobs.hpp"
+#include "app/share_jobs.hpp"
 #include "ui_gallery/gallery.hpp"
 
 namespace kr::studio {
@@ -47,29 +47,29 @@ bool shows_a_panel(const Page& page) {
 }
 
 struct PanelRun {
-  testing::EditorApp app;
+  app::testing::EditorApp app;
   export_::testing::ShareServer share;
-  ShareJobs shares;
-  ShareServices share_services;
+  app::ShareJobs shares;
+  app::ShareServices share_services;
   platform::FakeNotifier notifier;
   ExportPanelServices services;
 
   PanelRun() {
-    app.editor().export_panel = open_export_panel_state(app.editor().session.package.project.id);
+    app.editor().export_panel = app::open_export_panel_state(app.editor().session.package.project.id);
     services.window_height = kSide;
     share_services.start_worker = export_::spawn_share_worker;
-    share_services.save_editor = [](EditorState&) {};
+    share_services.save_editor = [](app::EditorState&) {};
     share_services.notifier = &notifier;
   }
 
-  EditorState& editor() { return app.editor(); }
-  export_::ExportPanelState& panel() { return editor().export_panel; }
+  app::EditorState& editor() { return app.editor(); }
+  app::ExportPanelState& panel() { return editor().export_panel; }
 
   // One frame of the editor's part and of the shell's share step.
   void frame() {
     show_export_panel(editor(), std::nullopt, services);
-    start_share_job(shares, editor(), share_services, {});
-    poll_share_jobs(shares, &editor(), share_services, app.host);
+    app::start_share_job(shares, editor(), share_services, {});
+    app::poll_share_jobs(shares, &editor(), share_services, app.host);
   }
 
   // Draws frames until `done` holds (at most two minutes), keeping the last
@@ -102,15 +102,15 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
     run.panel().open = true;
     run.panel().settings.height = 720;
     pages.push_back(capture("export-settings", kSide, kSide, [&] { run.frame(); }, 4));
-    EXPECT_EQ(export_panel_view(run.panel()), ExportPanelView::Settings);
+    EXPECT_EQ(app::export_panel_view(run.panel()), app::ExportPanelView::Settings);
 
-    export_::run_export(run.panel(), run.editor().session, {});
+    app::start_export(run.panel(), run.editor().session, {});
     auto busy = run.run_until(
-        capture, "export-busy", [&] { return export_panel_view(run.panel()) == ExportPanelView::Busy; },
+        capture, "export-busy", [&] { return app::export_panel_view(run.panel()) == app::ExportPanelView::Busy; },
         [&] { return !run.panel().job; });
     ASSERT_TRUE(busy) << "the busy view showed";
     pages.push_back(std::move(*busy));
-    ASSERT_EQ(export_panel_view(run.panel()), ExportPanelView::Result);
+    ASSERT_EQ(app::export_panel_view(run.panel()), app::ExportPanelView::Result);
     pages.push_back(capture("export-result", kSide, kSide, [&] { run.frame(); }, 3));
   });
   ASSERT_TRUE(drawn) << drawn.error().text();
@@ -120,12 +120,12 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
     write_screenshot(page);
     EXPECT_TRUE(shows_a_panel(page)) << page.name;
   }
-  const auto& done = std::get<export_::ExportDone>(run.panel().outcome);
+  const auto& done = std::get<app::ExportDone>(run.panel().outcome);
   EXPECT_TRUE(fs::is_regular_file(done.video)) << done.video;
   ASSERT_TRUE(run.panel().details);
   EXPECT_FALSE(run.panel().details->from_model);
   EXPECT_TRUE(fs::is_regular_file(export_::details_file_path(done.video)));
-  EXPECT_EQ(export_panel_title(run.panel()), "Export complete");
+  EXPECT_EQ(app::export_panel_title(run.panel()), "Export complete");
 }
 
 TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
@@ -141,8 +141,8 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
     PanelRun& run = *made;
     run.panel().settings.share_with_export = true;
     run.panel().settings.height = 720;
-    export_::run_export(run.panel(), run.editor().session, {});
-    EXPECT_EQ(export_panel_title(run.panel()), "Exporting and sharing\u2026");
+    app::start_export(run.panel(), run.editor().session, {});
+    EXPECT_EQ(app::export_panel_title(run.panel()), "Exporting and sharing\u2026");
     auto uploading = run.run_until(
         capture, "export-uploading", [&] { return !run.panel().job && run.panel().upload_stage.has_value(); },
         [&] { return run.panel().share_result.has_value(); });
@@ -156,13 +156,13 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
     write_screenshot(page);
     EXPECT_TRUE(shows_a_panel(page)) << page.name;
   }
-  export_::ExportPanelState& panel = run.panel();
+  app::ExportPanelState& panel = run.panel();
   ASSERT_TRUE(panel.share_result);
   const auto* links = std::get_if<export_::ShareLinks>(&*panel.share_result);
   ASSERT_TRUE(links) << std::get<export_::ShareFailed>(*panel.share_result).message;
   EXPECT_EQ(links->url, export_::testing::kPageLink);
-  EXPECT_EQ(export_panel_title(panel), "Exported and shared");
-  EXPECT_EQ(export_panel_view(panel), ExportPanelView::Result);
+  EXPECT_EQ(app::export_panel_title(panel), "Exported and shared");
+  EXPECT_EQ(app::export_panel_view(panel), app::ExportPanelView::Result);
   EXPECT_EQ(export_::share_link_rows(*links, panel.details ? panel.details->title : "").size(), 4u);
   // The exported H.264 file itself was uploaded.
   const auto steps = run.share.conversation();

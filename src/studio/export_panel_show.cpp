@@ -8,7 +8,8 @@
 #include "core/utf8.hpp"
 #include "platform/file_manager.hpp"
 #include "studio/export_panel.hpp"
-#include "studio/shell_services.hpp"
+#include "app/share_jobs.hpp"
+#include "app/shell_services.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::studio {
@@ -37,20 +38,20 @@ void reveal_in_file_manager(const fs::path& video) {
     auto shown = platform::show_in_file_manager(absolute);
     if (shown) return;
     core::logger("kestrova::export")->info("Opening the folder instead: {}", shown.error().text());
-    open_with_shell(absolute.parent_path().string());
+    app::open_with_shell(absolute.parent_path().string());
   }).detach();
 }
 
-bool show_export_panel(EditorState& editor, const std::optional<PanelPreview>& preview,
+bool show_export_panel(app::EditorState& editor, const std::optional<PanelPreview>& preview,
                        const ExportPanelServices& services) {
-  export_::ExportPanelState& panel = editor.export_panel;
+  app::ExportPanelState& panel = editor.export_panel;
   const std::string& id = editor.session.package.project.id;
   if (panel.project_id != id) panel.project_id = id;
-  if (update_export_panel(panel, escape_pressed())) ui::request_repaint_after(kRunningRepaintSeconds);
-  exchange_export_share(editor);
-  if (!export_panel_shown(panel)) return false;
+  if (app::update_export_panel(panel, escape_pressed())) ui::request_repaint_after(kRunningRepaintSeconds);
+  app::exchange_export_share(editor);
+  if (!app::export_panel_shown(panel)) return false;
 
-  const bool busy_or_done = panel.job || !std::holds_alternative<export_::ExportOutcomeNone>(panel.outcome);
+  const bool busy_or_done = panel.job || !std::holds_alternative<app::ExportOutcomeNone>(panel.outcome);
   const ImGuiIO& io = ImGui::GetIO();
   ImGui::SetNextWindowPos({io.DisplaySize.x * 0.5f, io.DisplaySize.y * 0.5f}, ImGuiCond_Always, {0.5f, 0.5f});
   ImGui::SetNextWindowContentSize({440, 0});
@@ -66,7 +67,7 @@ bool show_export_panel(EditorState& editor, const std::optional<PanelPreview>& p
     const bool backdrop_click = ImGui::IsMouseClicked(0) && beside;
     export_result_panel(busy_or_done, editor, preview, services);
     if (backdrop_click && !busy_or_done) panel.open = false;
-    if (!export_panel_shown(panel)) ImGui::CloseCurrentPopup();
+    if (!app::export_panel_shown(panel)) ImGui::CloseCurrentPopup();
     ImGui::EndPopup();
   }
   return true;

@@ -28,22 +28,22 @@ constexpr float kCardRadius = 8;
 constexpr std::size_t kPlaceholderColour = 32;
 constexpr std::size_t kIdleTrashColour = 29;
 
-const ThumbnailTexture* find_texture(const ProjectThumbnails* thumbnails, const fs::path& package) {
+const app::ThumbnailTexture* find_texture(const app::ProjectThumbnails* thumbnails, const fs::path& package) {
   if (!thumbnails) return nullptr;
   auto it = thumbnails->textures.find(package);
   return it == thumbnails->textures.end() || !it->second.texture ? nullptr : &it->second;
 }
 
-bool is_refreshing(const ProjectThumbnails* thumbnails, const fs::path& package) {
+bool is_refreshing(const app::ProjectThumbnails* thumbnails, const fs::path& package) {
   return thumbnails && std::ranges::find(thumbnails->refreshing, package) != thumbnails->refreshing.end();
 }
 
 // Draws the card at the cursor and gives its right edge.
-float draw_card(std::size_t index, const fs::path& package, const ProjectThumbnails* thumbnails,
-               std::optional<std::size_t> scroll_to, PickerAction& action, std::chrono::system_clock::time_point now) {
+float draw_card(std::size_t index, const fs::path& package, const app::ProjectThumbnails* thumbnails,
+               std::optional<std::size_t> scroll_to, app::PickerAction& action, std::chrono::system_clock::time_point now) {
   const ui::Palette palette = ui::current_palette();
   const auto colour = [&](std::size_t entry) { return ui::to_imgui_u32(palette[entry]); };
-  const ThumbnailTexture* texture = find_texture(thumbnails, package);
+  const app::ThumbnailTexture* texture = find_texture(thumbnails, package);
   const bool refreshing = is_refreshing(thumbnails, package);
 
   ImGui::PushID(static_cast<int>(index));
@@ -98,9 +98,9 @@ float draw_card(std::size_t index, const fs::path& package, const ProjectThumbna
   ui::detail::attach_hover_text(trash, "Move to Trash");
 
   if (trash.clicked) {
-    action = picker_action::MoveToTrash{package};
+    action = app::picker_action::MoveToTrash{package};
   } else if (card.clicked) {
-    action = picker_action::OpenPath{package};
+    action = app::picker_action::OpenPath{package};
   }
   if (scroll_to == index) ImGui::SetScrollHereY(0.0f);
   ImGui::PopID();
@@ -109,8 +109,8 @@ float draw_card(std::size_t index, const fs::path& package, const ProjectThumbna
 
 }  // namespace
 
-void project_card_grid(std::span<const fs::path> entries, const ProjectThumbnails* thumbnails,
-                       std::optional<std::size_t> scroll_to, PickerAction& action) {
+void project_card_grid(std::span<const fs::path> entries, const app::ProjectThumbnails* thumbnails,
+                       std::optional<std::size_t> scroll_to, app::PickerAction& action) {
   const auto now = std::chrono::system_clock::now();
   const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -121,12 +121,12 @@ void project_card_grid(std::span<const fs::path> entries, const ProjectThumbnail
   }
 }
 
-void home_actions(PickerAction& action) {
+void home_actions(app::PickerAction& action) {
   if (home_action_card(ui::IconKind::Folder, "Open", "Open a project, or import a Ruzadevoridi project").clicked) {
-    action = picker_action::OpenProject{};
+    action = app::picker_action::OpenProject{};
   }
   if (home_action_card(ui::IconKind::Plus, "New", "A new project from a screencast or video you already have").clicked) {
-    action = picker_action::NewProject{};
+    action = app::picker_action::NewProject{};
   }
 }
 

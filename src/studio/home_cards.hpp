@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "studio/screen.hpp"
+#include "app/screen.hpp"
 
 namespace kr::studio {
 
@@ -24,12 +24,12 @@ inline constexpr float kProjectCardImageHeight = 110;
 // a click on its trash button `MoveToTrash` (and never also `OpenPath`).
 // Without `thumbnails` every card shows its placeholder. The card at
 // `scroll_to` is scrolled into view at the top of the scroll area.
-void project_card_grid(std::span<const std::filesystem::path> entries, const ProjectThumbnails* thumbnails,
-                       std::optional<std::size_t> scroll_to, PickerAction& action);
+void project_card_grid(std::span<const std::filesystem::path> entries, const app::ProjectThumbnails* thumbnails,
+                       std::optional<std::size_t> scroll_to, app::PickerAction& action);
 
 // The "Open" card (writes `OpenProject`) and the "New" card (writes
 // `NewProject`), one after the other.
-void home_actions(PickerAction& action);
+void home_actions(app::PickerAction& action);
 
 // A card's name: the package folder's name without its last extension.
 std::string project_card_name(const std::filesystem::path& package);

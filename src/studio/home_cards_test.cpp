@@ -72,17 +72,17 @@ class ProjectCardGrid : public ::testing::Test {
       entries.push_back(package);
     }
     std::ofstream(entries[1] / "QuickLook" / "Preview.png") << "png";
-    thumbnails.textures[entries[0]] = ThumbnailTexture{reinterpret_cast<void*>(7), 400, 250};
+    thumbnails.textures[entries[0]] = app::ThumbnailTexture{reinterpret_cast<void*>(7), 400, 250};
   }
 
-  void draw(const ProjectThumbnails* with) {
+  void draw(const app::ProjectThumbnails* with) {
     gui.frame([&] {
       origin = ImGui::GetCursorScreenPos();
       project_card_grid(entries, with, std::nullopt, action);
     });
   }
   ImVec2 card(std::size_t i) const { return {origin.x + i * (kProjectCardWidth + ImGui::GetStyle().ItemSpacing.x), origin.y}; }
-  void click(ImVec2 at, const ProjectThumbnails* with) {
+  void click(ImVec2 at, const app::ProjectThumbnails* with) {
     gui.click(at, [&] { project_card_grid(entries, with, std::nullopt, action); });
   }
   // Vertices of palette colour 27 inside the refresh badge of card i.
@@ -98,10 +98,10 @@ class ProjectCardGrid : public ::testing::Test {
 
   kr::test::TempFolder folder;
   std::vector<fs::path> entries;
-  ProjectThumbnails thumbnails;
+  app::ProjectThumbnails thumbnails;
   WidgetDriver gui;
   ImVec2 origin;
-  PickerAction action;
+  app::PickerAction action;
 };
 
 TEST_F(ProjectCardGrid, TheSpinnerBadgeShowsOnlyOverALoadedPictureBeingRenderedAgain) {
@@ -116,13 +116,13 @@ TEST_F(ProjectCardGrid, TheSpinnerBadgeShowsOnlyOverALoadedPictureBeingRenderedA
   // Without a thumbnails record no card has a picture or a badge.
   draw(nullptr);
   for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ(badge_vertices(i), 0);
-  EXPECT_TRUE(std::holds_alternative<picker_action::None>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
 }
 
 TEST_F(ProjectCardGrid, CardsSitInARowAndAClickOpensThatCard) {
   draw(&thumbnails);
   click({card(2).x + 88, card(2).y + 120}, &thumbnails);
-  const auto* open = std::get_if<picker_action::OpenPath>(&action);
+  const auto* open = std::get_if<app::picker_action::OpenPath>(&action);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->package, entries[2]);
 }
@@ -138,7 +138,7 @@ TEST_F(ProjectCardGrid, CardsWrapToANewRowWhenTheRowIsFull) {
   gui.frame(narrow);
   const ImVec2 second_row{origin.x + 88, origin.y + kProjectCardHeight + ImGui::GetStyle().ItemSpacing.y + 60};
   gui.click(second_row, narrow);
-  const auto* open = std::get_if<picker_action::OpenPath>(&action);
+  const auto* open = std::get_if<app::picker_action::OpenPath>(&action);
   ASSERT_NE(open, nullptr);
   EXPECT_EQ(open->package, entries[2]);
 }
@@ -147,7 +147,7 @@ TEST_F(ProjectCardGrid, AClickOnTheTrashNeverOpensTheProject) {
   draw(&thumbnails);
   const ImVec2 trash{card(1).x + 176 - 18, card(1).y + 18};
   click(trash, &thumbnails);
-  const auto* trashed = std::get_if<picker_action::MoveToTrash>(&action);
+  const auto* trashed = std::get_if<app::picker_action::MoveToTrash>(&action);
   ASSERT_NE(trashed, nullptr);
   EXPECT_EQ(trashed->package, entries[1]);
 }
@@ -158,12 +158,12 @@ TEST_F(ProjectCardGrid, AHoveredCardIsHighlightedBehindIt) {
   EXPECT_EQ(gui.count_colour(highlight), 0);
   gui.hover({card(0).x + 50, card(0).y + 130}, [&] { project_card_grid(entries, &thumbnails, std::nullopt, action); });
   EXPECT_GT(gui.count_colour(highlight), 0);
-  EXPECT_TRUE(std::holds_alternative<picker_action::None>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
 }
 
 TEST(HomeActions, TheCardsAskForTheFolderDialogAndANewProject) {
   WidgetDriver gui;
-  PickerAction action;
+  app::PickerAction action;
   ImVec2 origin;
   const auto draw = [&] {
     origin = ImGui::GetCursorScreenPos();
@@ -171,9 +171,9 @@ TEST(HomeActions, TheCardsAskForTheFolderDialogAndANewProject) {
   };
   gui.frame(draw);
   gui.click({origin.x + 100, origin.y + 30}, draw);
-  EXPECT_TRUE(std::holds_alternative<picker_action::OpenProject>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::OpenProject>(action));
   gui.click({origin.x + 100, origin.y + 64 + ImGui::GetStyle().ItemSpacing.y + 30}, draw);
-  EXPECT_TRUE(std::holds_alternative<picker_action::NewProject>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::NewProject>(action));
 }
 
 }  // namespace

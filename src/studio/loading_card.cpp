@@ -34,7 +34,7 @@ float text_width(std::string_view text, float points) { return text_size(text, p
 
 }  // namespace
 
-std::string card_title(const LoadingView& view) {
+std::string card_title(const app::LoadingView& view) {
   if (view.loom) return "Importing from Loom";
   if (view.adding_video) return "Adding video to project";
   if (view.adding) return "Adding project to the end";
@@ -42,7 +42,7 @@ std::string card_title(const LoadingView& view) {
   return "Importing project";
 }
 
-std::string card_subtitle(const LoadingView& view) {
+std::string card_subtitle(const app::LoadingView& view) {
   if (view.loom) return view.source.string();
   return view.source.filename().string();
 }
@@ -53,7 +53,7 @@ std::string media_duration_text(std::uint64_t milliseconds) {
   return whole_seconds_or_minutes(static_cast<double>(milliseconds) / 1000.0, "s", " min");
 }
 
-std::string card_progress_text(const LoadingView& view) {
+std::string card_progress_text(const app::LoadingView& view) {
   if (view.loom) return view.done < kLoomDownloadEnd ? "Downloading the video…" : "Making the project…";
   if (view.video_like) return media_duration_text(view.done) + " of " + media_duration_text(view.total);
   return format("%.2f", static_cast<double>(view.done) / 1e9) + " of " +
@@ -69,7 +69,7 @@ std::string card_estimate(bool cancelling, double fraction, double elapsed_secon
   return "Estimating…";
 }
 
-std::string card_hint(const LoadingView& view) {
+std::string card_hint(const app::LoadingView& view) {
   if (view.loom) return "Your Loom video stays as it is. The new project is saved to Kestrova Projects.";
   if (view.adding_video) return "The video goes after the last clip on the timeline. Your video file stays as it is.";
   if (view.adding) {
@@ -89,7 +89,7 @@ void import_cancel_button(bool cancelling, bool& cancel) {
   if (escape_pressed()) cancel = true;
 }
 
-bool import_progress_card(const LoadingView& view, double now_seconds) {
+bool import_progress_card(const app::LoadingView& view, double now_seconds) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {10, 0});
   ImDrawList* painter = ImGui::GetWindowDrawList();
   const ImVec2 origin = ImGui::GetCursorScreenPos();
@@ -150,7 +150,7 @@ bool import_progress_card(const LoadingView& view, double now_seconds) {
   return cancel;
 }
 
-bool show_loading_screen(App& app, Frame& frame, const LoadingView& view) {
+bool show_loading_screen(app::App& app, app::Frame& frame, const app::LoadingView& view) {
   (void)app;
   const ImGuiViewport* screen = ImGui::GetMainViewport();
   const ImVec2 min = screen->Pos;

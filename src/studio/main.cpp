@@ -10,7 +10,7 @@
 #include "platform/paths.hpp"
 #include "recording/recording_config.hpp"
 #include "session/package_preview.hpp"
-#include "studio/host/app_icon.hpp"
+#include "app/app_icon.hpp"
 #include "studio/host/run.hpp"
 
 int main(int argc, char** argv) {
@@ -25,7 +25,7 @@ int main(int argc, char** argv) {
   // The backend's address and key, read once: a refused setting is logged
   // here, and every feature that needs the backend says why it is missing.
   net::load_program_backend_settings(platform::user_folders().config);
-  auto icon = studio::decode_app_icon();
+  auto icon = app::decode_app_icon();
   if (!icon) {
     std::fprintf(stderr, "%s\n", icon.error().text().c_str());
     return 1;

@@ -123,11 +123,11 @@ TEST_F(StudioMenusLive, TheStartScreenCardsAndTheSettingsMenu) {
   }
   write_file(entries[1] / "QuickLook" / "Preview.png", "not loaded yet");
   const auto picture = landscape(640, 400);
-  ProjectThumbnails thumbnails;
-  thumbnails.textures[entries[0]] = ThumbnailTexture{ui::texture_store()->upload(picture.data(), 640, 400), 640, 400};
+  app::ProjectThumbnails thumbnails;
+  thumbnails.textures[entries[0]] = app::ThumbnailTexture{ui::texture_store()->upload(picture.data(), 640, 400), 640, 400};
   thumbnails.refreshing.push_back(entries[0]);
 
-  PickerAction action;
+  app::PickerAction action;
   ImVec2 grid{};
   const auto cards = [&] {
     home_actions(action);
@@ -139,13 +139,13 @@ TEST_F(StudioMenusLive, TheStartScreenCardsAndTheSettingsMenu) {
   const Page hovered = window->capture("cards", 620, 340, cards, Pointer{{grid.x + 80, grid.y + 60}});
   save_picture(hovered);
   EXPECT_GT(pixels_of(hovered, IM_COL32(90, 150, 230, 255)), 5000);  // the picture is drawn
-  EXPECT_TRUE(std::holds_alternative<picker_action::None>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
 
   std::uint64_t countdown = 3000;
-  Prefs prefs;
-  const std::vector<export_::UpdateState> states{
-      export_::UpdateState{}, export_::UpdateState::Downloading{"2.1", 1, 3}, export_::UpdateState::Ready{"2.1"},
-      export_::UpdateState::InstallFailed{"2.1", "https://example.org", "disk full"}};
+  app::Prefs prefs;
+  const std::vector<update::UpdateState> states{
+      update::UpdateState{}, update::UpdateState::Downloading{"2.1", 1, 3}, update::UpdateState::Ready{"2.1"},
+      update::UpdateState::InstallFailed{"2.1", "https://example.org", "disk full"}};
   const auto menus = [&] {
     for (std::size_t i = 0; i < states.size(); ++i) {
       if (i > 0) ImGui::SameLine();
@@ -156,7 +156,7 @@ TEST_F(StudioMenusLive, TheStartScreenCardsAndTheSettingsMenu) {
     }
   };
   save_picture(window->capture("settings-menus", 1000, 660, menus));
-  EXPECT_TRUE(std::holds_alternative<picker_action::None>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
   ui::texture_store()->release(thumbnails.textures[entries[0]].texture);
 }
 
@@ -166,7 +166,7 @@ TEST_F(StudioMenusLive, ThePresetsMenuAndAPresetSavedRenamedAndDeletedThroughThe
   make_preset("Warm", 3);
 
   ImVec2 menu{};
-  PresetDialog shown{PresetDialogKind::SaveAs, {}, "Calm", "A preset called \u201CCalm\u201D already exists.", true};
+  app::PresetDialog shown{app::PresetDialogKind::SaveAs, {}, "Calm", "A preset called \u201CCalm\u201D already exists.", true};
   bool close = false;
   const auto editor_page = [&] {
     ImGui::BeginChild(1, {260, 200}, true);
@@ -186,7 +186,7 @@ TEST_F(StudioMenusLive, ThePresetsMenuAndAPresetSavedRenamedAndDeletedThroughThe
   EXPECT_TRUE(editor->undo_history.empty());
 
   // Save, rename and delete through the drawn dialog, confirmed with Enter.
-  PresetDialog dialog{PresetDialogKind::SaveAs, {}, proposed_preset_name(std::chrono::system_clock::now()),
+  app::PresetDialog dialog{app::PresetDialogKind::SaveAs, {}, proposed_preset_name(std::chrono::system_clock::now()),
                       std::nullopt, false};
   // Draws the dialog; with `typed`, selects the name (Ctrl+A) and types it
   // over; then presses Enter.
@@ -221,7 +221,7 @@ TEST_F(StudioMenusLive, ThePresetsMenuAndAPresetSavedRenamedAndDeletedThroughThe
   EXPECT_TRUE(fs::is_regular_file(serene / "meta.json"));
   EXPECT_EQ(editor->notice->text, "Saved preset Serene");
 
-  dialog = PresetDialog{PresetDialogKind::Rename, serene, "Serene", std::nullopt, false};
+  dialog = app::PresetDialog{app::PresetDialogKind::Rename, serene, "Serene", std::nullopt, false};
   run("dialog-rename", "Quiet");
   ASSERT_TRUE(close) << dialog.error.value_or("");
   const fs::path quiet = presets() / "Quiet.kestrovapreset";
@@ -229,11 +229,11 @@ TEST_F(StudioMenusLive, ThePresetsMenuAndAPresetSavedRenamedAndDeletedThroughThe
   ASSERT_TRUE(fs::is_directory(quiet));
   EXPECT_EQ(project::load_preset(quiet)->meta.name, "Quiet");
 
-  dialog = PresetDialog{PresetDialogKind::Delete, quiet, "Quiet", std::nullopt, false};
+  dialog = app::PresetDialog{app::PresetDialogKind::Delete, quiet, "Quiet", std::nullopt, false};
   close = false;
   save_picture(window->capture("dialog-delete", 420, 200, [&] {
     ImGui::BeginChild(4, {400, 180}, true);
-    PresetDialog copy = dialog;
+    app::PresetDialog copy = dialog;
     bool ignored = false;
     preset_dialog(copy, IM_COL32_WHITE, IM_COL32(255, 80, 80, 255), *editor, ignored);
     ImGui::EndChild();

@@ -96,12 +96,12 @@ void place_in_rect(float x, float y, float width, float height, const std::funct
   ImGui::PopID();
 }
 
-void choose_video_button(NewProjectAnswer& answer, ImVec2 size) {
-  if (ui::primary_button("Choose a video…", size).clicked) answer = new_project_answer::Choose{};
+void choose_video_button(app::NewProjectAnswer& answer, ImVec2 size) {
+  if (ui::primary_button("Choose a video…", size).clicked) answer = app::new_project_answer::Choose{};
 }
 
-void back_to_projects_button(NewProjectAnswer& answer, ImVec2 size) {
-  if (ui::secondary_button("Back to projects", size).clicked) answer = new_project_answer::Back{};
+void back_to_projects_button(app::NewProjectAnswer& answer, ImVec2 size) {
+  if (ui::secondary_button("Back to projects", size).clicked) answer = app::new_project_answer::Back{};
 }
 
 void loom_link_field(float width, std::string& link, bool& submit) {
@@ -125,10 +125,10 @@ void loom_import_button(bool enabled, bool& submit, ImVec2 size) {
   if (response.clicked) submit = true;
 }
 
-NewProjectAnswer draw_new_project_screen(App& app, Frame& frame) {
+app::NewProjectAnswer draw_new_project_screen(app::App& app, app::Frame& frame) {
   (void)app;
   (void)frame;
-  NewProjectAnswer answer = new_project_answer::None{};
+  app::NewProjectAnswer answer = app::new_project_answer::None{};
   const ImGuiViewport* screen = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(screen->Pos);
   ImGui::SetNextWindowSize(screen->Size);
@@ -186,7 +186,7 @@ NewProjectAnswer draw_new_project_screen(App& app, Frame& frame) {
                      {cx, l.hint_top + hint_height * 0.5f});
 
   if (submit && loom_link_parses(link)) {
-    answer = new_project_answer::Import{std::string(core::trim_unicode_white_space(link))};
+    answer = app::new_project_answer::Import{std::string(core::trim_unicode_white_space(link))};
     link.clear();
   }
   ImGui::End();

@@ -13,7 +13,7 @@
 
 #include <imgui.h>
 
-#include "studio/app.hpp"
+#include "app/app.hpp"
 #include "ui/widgets.hpp"
 
 namespace kr::studio {
@@ -56,8 +56,8 @@ LinkHint loom_link_hint(std::string_view link);
 void place_in_rect(float x, float y, float width, float height, const std::function<void(ImVec2 size)>& draw);
 
 // The screen's controls; each writes the screen's answer or submit flag.
-void choose_video_button(NewProjectAnswer& answer, ImVec2 size = {0, 0});
-void back_to_projects_button(NewProjectAnswer& answer, ImVec2 size = {0, 0});
+void choose_video_button(app::NewProjectAnswer& answer, ImVec2 size = {0, 0});
+void back_to_projects_button(app::NewProjectAnswer& answer, ImVec2 size = {0, 0});
 // The link editor, `width` wide; Enter pressed as it loses the keyboard focus
 // sets `submit` (never clears it).
 void loom_link_field(float width, std::string& link, bool& submit);
@@ -68,6 +68,6 @@ void loom_import_button(bool enabled, bool& submit, ImVec2 size = {0, 0});
 
 // The screen for a frame: draws it and gives its answer. The link being typed
 // is kept in the toolkit's memory from frame to frame.
-NewProjectAnswer draw_new_project_screen(App& app, Frame& frame);
+app::NewProjectAnswer draw_new_project_screen(app::App& app, app::Frame& frame);
 
 }  // namespace kr::studio

@@ -18,8 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void set_toast(EditorState& editor, std::string text) {
-  editor.notice = Notice{std::move(text), std::chrono::steady_clock::now()};
+void set_toast(app::EditorState& editor, std::string text) {
+  editor.notice = app::Notice{std::move(text), std::chrono::steady_clock::now()};
 }
 
 std::string taken_message(std::string_view name) {
@@ -59,7 +59,7 @@ std::string saved_toast(const project::SavedPreset& saved) {
   return text;
 }
 
-void save_as(const fs::path& folder, PresetDialog& dialog, EditorState& editor, bool& close) {
+void save_as(const fs::path& folder, app::PresetDialog& dialog, app::EditorState& editor, bool& close) {
   const std::string name = project::sanitize_file_name(dialog.name);
   if (name.empty()) {
     dialog.error = std::string(kNoName);
@@ -79,7 +79,7 @@ void save_as(const fs::path& folder, PresetDialog& dialog, EditorState& editor, 
   close = true;
 }
 
-void rename(const fs::path& folder, PresetDialog& dialog, EditorState& editor, bool& close) {
+void rename(const fs::path& folder, app::PresetDialog& dialog, app::EditorState& editor, bool& close) {
   auto preset = project::load_preset(dialog.bundle);
   if (!preset) {
     dialog.error = core::project_error_display(preset.error());
@@ -104,7 +104,7 @@ void rename(const fs::path& folder, PresetDialog& dialog, EditorState& editor, b
   close = true;
 }
 
-void remove(PresetDialog& dialog, EditorState& editor, bool& close) {
+void remove(app::PresetDialog& dialog, app::EditorState& editor, bool& close) {
   auto preset = project::load_preset(dialog.bundle);
   if (!preset) {
     dialog.error = core::project_error_display(preset.error());
@@ -123,25 +123,25 @@ bool key_pressed(ImGuiKey key) { return ImGui::IsKeyPressed(ImGui::GetKeyIndex(k
 
 }  // namespace
 
-std::string_view preset_dialog_title(PresetDialogKind kind) {
+std::string_view preset_dialog_title(app::PresetDialogKind kind) {
   switch (kind) {
-    case PresetDialogKind::SaveAs:
+    case app::PresetDialogKind::SaveAs:
       return "Save preset as";
-    case PresetDialogKind::Rename:
+    case app::PresetDialogKind::Rename:
       return "Rename preset";
-    case PresetDialogKind::Delete:
+    case app::PresetDialogKind::Delete:
       return "Delete preset";
   }
   return {};
 }
 
-std::string_view preset_dialog_confirm_label(PresetDialogKind kind) {
+std::string_view preset_dialog_confirm_label(app::PresetDialogKind kind) {
   switch (kind) {
-    case PresetDialogKind::SaveAs:
+    case app::PresetDialogKind::SaveAs:
       return "Save";
-    case PresetDialogKind::Rename:
+    case app::PresetDialogKind::Rename:
       return "Rename";
-    case PresetDialogKind::Delete:
+    case app::PresetDialogKind::Delete:
       return "Delete";
   }
   return {};
@@ -152,7 +152,7 @@ std::string preset_delete_question(const fs::path& bundle) {
          "\u201D? The preset is removed from the presets folder; this cannot be undone.";
 }
 
-void confirm_preset_dialog(PresetDialog& dialog, EditorState& editor, bool& close) {
+void confirm_preset_dialog(app::PresetDialog& dialog, app::EditorState& editor, bool& close) {
   const std::optional<fs::path> folder = project::presets_dir();
   if (!folder) {
     dialog.error = "no home folder";
@@ -165,20 +165,20 @@ void confirm_preset_dialog(PresetDialog& dialog, EditorState& editor, bool& clos
     return;
   }
   switch (dialog.kind) {
-    case PresetDialogKind::SaveAs:
+    case app::PresetDialogKind::SaveAs:
       save_as(*folder, dialog, editor, close);
       break;
-    case PresetDialogKind::Rename:
+    case app::PresetDialogKind::Rename:
       rename(*folder, dialog, editor, close);
       break;
-    case PresetDialogKind::Delete:
+    case app::PresetDialogKind::Delete:
       remove(dialog, editor, close);
       break;
   }
 }
 
-void preset_dialog_buttons(std::string_view confirm_label, bool enter, bool escape, PresetDialog& dialog,
-                           EditorState& editor, bool& close) {
+void preset_dialog_buttons(std::string_view confirm_label, bool enter, bool escape, app::PresetDialog& dialog,
+                           app::EditorState& editor, bool& close) {
   const auto button_width = [](std::string_view label) { return text_size(14, label).x + 28; };
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float right = ImGui::GetCursorScreenPos().x + kPresetDialogWidth;
@@ -197,7 +197,7 @@ void preset_dialog_buttons(std::string_view confirm_label, bool enter, bool esca
   }
 }
 
-void preset_dialog(PresetDialog& dialog, ImU32 title_colour, ImU32 error_colour, EditorState& editor, bool& close) {
+void preset_dialog(app::PresetDialog& dialog, ImU32 title_colour, ImU32 error_colour, app::EditorState& editor, bool& close) {
   ImGui::Dummy({kPresetDialogWidth, 0});
   {
     const ui::ScopedFontSize size(17);
@@ -211,7 +211,7 @@ void preset_dialog(PresetDialog& dialog, ImU32 title_colour, ImU32 error_colour,
   const bool escape = key_pressed(ImGuiKey_Escape);
 
   ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kPresetDialogWidth);
-  if (dialog.kind == PresetDialogKind::Delete) {
+  if (dialog.kind == app::PresetDialogKind::Delete) {
     ui::hint_text(preset_delete_question(dialog.bundle));
   } else {
     ui::hint_text("Presets keep every setting except the crop and are listed in the Presets menu of every project.");

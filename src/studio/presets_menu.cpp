@@ -9,9 +9,9 @@
 #include "core/utf8.hpp"
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
-#include "studio/editor_edit.hpp"
+#include "app/editor_edit.hpp"
 #include "studio/menu_parts.hpp"
-#include "studio/shell_services.hpp"
+#include "app/shell_services.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -27,8 +27,8 @@ std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::presets")
 
 constexpr float kNamePoints = 14;
 
-void open_dialog(EditorState& editor, PresetDialogKind kind, fs::path bundle, std::string name) {
-  editor.preset_dialog = PresetDialog{kind, std::move(bundle), std::move(name), std::nullopt, false};
+void open_dialog(app::EditorState& editor, app::PresetDialogKind kind, fs::path bundle, std::string name) {
+  editor.preset_dialog = app::PresetDialog{kind, std::move(bundle), std::move(name), std::nullopt, false};
 }
 
 // What a row's clicks asked for.
@@ -83,7 +83,7 @@ RowChoice preset_row(std::size_t index, const std::string& name) {
 
 }  // namespace
 
-bool presets_menu(EditorState& editor, const PresetsMenuServices& services) {
+bool presets_menu(app::EditorState& editor, const PresetsMenuServices& services) {
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2});
   ImGui::Dummy({kPresetsMenuWidth, 0});
   const std::optional<fs::path> folder = project::presets_dir();
@@ -99,11 +99,11 @@ bool presets_menu(EditorState& editor, const PresetsMenuServices& services) {
     const std::string name = project::preset_name_from_path(preset);
     switch (preset_row(i, name)) {
       case RowChoice::Delete:
-        open_dialog(editor, PresetDialogKind::Delete, preset.path, name);
+        open_dialog(editor, app::PresetDialogKind::Delete, preset.path, name);
         close = true;
         break;
       case RowChoice::Rename:
-        open_dialog(editor, PresetDialogKind::Rename, preset.path, name);
+        open_dialog(editor, app::PresetDialogKind::Rename, preset.path, name);
         close = true;
         break;
       case RowChoice::Apply:
@@ -117,7 +117,7 @@ bool presets_menu(EditorState& editor, const PresetsMenuServices& services) {
   ImGui::Separator();
   if (ImGui::MenuItem("Save preset as…")) {
     const auto now = services.now ? services.now() : std::chrono::system_clock::now();
-    open_dialog(editor, PresetDialogKind::SaveAs, {}, proposed_preset_name(now));
+    open_dialog(editor, app::PresetDialogKind::SaveAs, {}, proposed_preset_name(now));
     close = true;
   }
   if (ImGui::MenuItem("Open presets folder")) {
@@ -129,7 +129,7 @@ bool presets_menu(EditorState& editor, const PresetsMenuServices& services) {
       if (services.open_folder) {
         services.open_folder(target);
       } else {
-        open_with_shell(target);
+        app::open_with_shell(target);
       }
     }
     close = true;
@@ -139,11 +139,11 @@ bool presets_menu(EditorState& editor, const PresetsMenuServices& services) {
   return close;
 }
 
-void apply_preset_to_editor(EditorState& editor, const project::Preset& preset) {
+void apply_preset_to_editor(app::EditorState& editor, const project::Preset& preset) {
   const std::string name = project::preset_name_from_path(preset);
-  push_undo_step(editor);
+  app::push_undo_step(editor);
   auto applied = project::apply_preset(editor.session.package.project.config, preset, editor.package_path());
-  editor_after_edit(editor);
+  app::editor_after_edit(editor);
   std::string text = "Applied preset " + name;
   if (!applied) {
     text = "Could not apply preset " + name + ": " + core::project_error_display(applied.error());
@@ -152,7 +152,7 @@ void apply_preset_to_editor(EditorState& editor, const project::Preset& preset) 
       log()->warn("applying preset {} did not copy {}: {}", name, skipped.name, skipped.reason);
     }
   }
-  editor.notice = Notice{std::move(text), std::chrono::steady_clock::now()};
+  editor.notice = app::Notice{std::move(text), std::chrono::steady_clock::now()};
 }
 
 std::string proposed_preset_name(std::chrono::system_clock::time_point now) {

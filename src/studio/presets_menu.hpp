@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "project/preset/preset.hpp"
-#include "studio/screen_states.hpp"
+#include "app/screen_states.hpp"
 
 namespace kr::studio {
 
@@ -33,14 +33,14 @@ struct PresetsMenuServices {
 // Draws the menu inside the top bar's pop-up and carries out the entry
 // chosen this frame. True when the menu is to close (it also closes the
 // toolkit's current pop-up).
-bool presets_menu(EditorState& editor, const PresetsMenuServices& services = {});
+bool presets_menu(app::EditorState& editor, const PresetsMenuServices& services = {});
 
 // Applies `preset` to the open project as one edit: the undo step, the
 // configuration (the project's crop kept) and the preset's assets, the
 // editor brought up to date, and the toast "Applied preset <name>" — or,
 // when applying failed part-way, "Could not apply preset <name>: <reason>"
 // (the undo step stays, so Undo restores the project).
-void apply_preset_to_editor(EditorState& editor, const project::Preset& preset);
+void apply_preset_to_editor(app::EditorState& editor, const project::Preset& preset);
 
 // The name "Save preset as…" proposes: "Preset " and the whole seconds since
 // 1970 modulo 100000 (0 before 1970).

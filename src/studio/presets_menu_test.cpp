@@ -9,7 +9,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "project/config/config.hpp"
-#include "studio/editor_edit.hpp"
+#include "app/editor_edit.hpp"
 #include "studio/menu_parts.hpp"
 #include "studio/presets_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
@@ -79,7 +79,7 @@ TEST_F(PresetsMenu, AHundredUndoStepsStayAHundredWithTheOldestGone) {
   }
   editor->redo_history.push_back(editor->session.package.project);
   apply_preset_to_editor(*editor, preset);
-  ASSERT_EQ(editor->undo_history.size(), kUndoLimit);
+  ASSERT_EQ(editor->undo_history.size(), app::kUndoLimit);
   EXPECT_EQ(editor->undo_history.front().name, "step 1");
   EXPECT_EQ(editor->undo_history[98].name, "step 99");
   EXPECT_TRUE(editor->redo_history.empty());
@@ -103,19 +103,19 @@ TEST_F(PresetsMenu, TheIconsOpenTheDialogAndSaveAsProposesANumberedName) {
   ASSERT_TRUE(project::rename_preset(named, "Named").has_value());
   EXPECT_TRUE(choose("rename", 0));
   ASSERT_TRUE(editor->preset_dialog);
-  EXPECT_EQ(editor->preset_dialog->kind, PresetDialogKind::Rename);
+  EXPECT_EQ(editor->preset_dialog->kind, app::PresetDialogKind::Rename);
   EXPECT_EQ(editor->preset_dialog->name, "Named");
   EXPECT_EQ(editor->preset_dialog->bundle, presets() / "Named.kestrovapreset");
 
   editor->preset_dialog->error = "an old failure";
   EXPECT_TRUE(choose("delete", 1));
-  EXPECT_EQ(editor->preset_dialog->kind, PresetDialogKind::Delete);
+  EXPECT_EQ(editor->preset_dialog->kind, app::PresetDialogKind::Delete);
   EXPECT_EQ(editor->preset_dialog->name, "Old");
   EXPECT_FALSE(editor->preset_dialog->error);
   EXPECT_TRUE(editor->undo_history.empty());  // neither icon applied the preset
 
   EXPECT_TRUE(choose("Save preset as…"));
-  EXPECT_EQ(editor->preset_dialog->kind, PresetDialogKind::SaveAs);
+  EXPECT_EQ(editor->preset_dialog->kind, app::PresetDialogKind::SaveAs);
   EXPECT_EQ(editor->preset_dialog->name, "Preset 123");
   EXPECT_FALSE(editor->preset_dialog->focus_requested);
 }

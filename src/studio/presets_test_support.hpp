@@ -15,8 +15,8 @@
 #include "render/testing/test_gpu.hpp"
 #include "session/edit_session.hpp"
 #include "session/package_test_support.hpp"
-#include "studio/app_test_support.hpp"
-#include "studio/screen_states.hpp"
+#include "app/app_test_support.hpp"
+#include "app/screen_states.hpp"
 
 namespace kr::studio::testing {
 
@@ -25,10 +25,10 @@ namespace fs = std::filesystem;
 class PresetsEditor : public ::testing::Test {
  protected:
   PresetsEditor() {
-    package = session::testing::write_package(folder / "Trip.kestrova", small_recording());
+    package = session::testing::write_package(folder / "Trip.kestrova", app::testing::small_recording());
     auto session = session::open_package(package, render::testing::test_gpu());
     EXPECT_TRUE(session.has_value());
-    if (session) editor = std::make_unique<EditorState>(std::move(*session));
+    if (session) editor = std::make_unique<app::EditorState>(std::move(*session));
   }
 
   // The presets folder (not created).
@@ -50,7 +50,7 @@ class PresetsEditor : public ::testing::Test {
 
   session::testing::SessionFolder folder;  // also points HOME at the test's folder
   fs::path package;
-  std::unique_ptr<EditorState> editor;
+  std::unique_ptr<app::EditorState> editor;
 };
 
 }  // namespace kr::studio::testing

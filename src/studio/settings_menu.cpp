@@ -3,9 +3,9 @@
 #include <array>
 #include <utility>
 
-#include "export/update/update_install.hpp"
+#include "update/update_install.hpp"
 #include "studio/menu_parts.hpp"
-#include "studio/shell_services.hpp"
+#include "app/shell_services.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets_check.hpp"
 
@@ -17,20 +17,20 @@ using Entry = SettingsMenuEntry;
 
 struct AppearanceChoice {
   const char* label;
-  Appearance value;
+  app::Appearance value;
 };
 constexpr std::array<AppearanceChoice, 6> kAppearances{{
-    {"Kestrova Dark", Appearance::Kestrova},
-    {"Kestrova Light", Appearance::KestrovaLight},
-    {"Match system", Appearance::System},
-    {"Catppuccin Mocha", Appearance::Dark},
-    {"Solarized Light", Appearance::Light},
-    {"Osaka Jade", Appearance::OsakaJade},
+    {"Kestrova Dark", app::Appearance::Kestrova},
+    {"Kestrova Light", app::Appearance::KestrovaLight},
+    {"Match system", app::Appearance::System},
+    {"Catppuccin Mocha", app::Appearance::Dark},
+    {"Solarized Light", app::Appearance::Light},
+    {"Osaka Jade", app::Appearance::OsakaJade},
 }};
 
 Entry section(std::string title) { return Entry{Entry::Kind::Section, std::move(title)}; }
 
-Entry choice(std::string text, bool checked, std::optional<PickerAction> writes, std::string hover = {}) {
+Entry choice(std::string text, bool checked, std::optional<app::PickerAction> writes, std::string hover = {}) {
   Entry entry{Entry::Kind::Choice, std::move(text), std::move(hover), checked};
   entry.writes = std::move(writes);
   return entry;
@@ -66,28 +66,28 @@ class MenuStyle {
 void choose(const Entry& entry, const SettingsMenuInput& input, const SettingsMenuServices& services) {
   if (entry.writes) input.action = *entry.writes;
   switch (entry.click) {
-    case export_::UpdateClick::OpenPage:
+    case update::UpdateClick::OpenPage:
       if (services.open_page) {
         services.open_page(entry.page);
       } else {
-        open_with_shell(entry.page);
+        app::open_with_shell(entry.page);
       }
       break;
-    case export_::UpdateClick::Install:
+    case update::UpdateClick::Install:
       if (services.install_update) {
         services.install_update();
       } else {
-        export_::install_update_and_restart();
+        update::install_update_and_restart();
       }
       break;
-    case export_::UpdateClick::None:
+    case update::UpdateClick::None:
       break;
   }
 }
 
 }  // namespace
 
-std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const export_::UpdateState& update) {
+std::vector<SettingsMenuEntry> settings_menu_entries(const app::Prefs& prefs, const update::UpdateState& update) {
   std::vector<Entry> entries;
   entries.push_back(section("Recording countdown"));
   entries.push_back(Entry{Entry::Kind::Countdown});
@@ -95,31 +95,31 @@ std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const e
   entries.push_back(section("Appearance"));
   for (const AppearanceChoice& appearance : kAppearances) {
     entries.push_back(choice(appearance.label, prefs.appearance == appearance.value,
-                             PickerAction{picker_action::SetAppearance{appearance.value}}));
+                             app::PickerAction{app::picker_action::SetAppearance{appearance.value}}));
   }
 
   entries.push_back(section("Auto zoom"));
   entries.push_back(choice("Zooms follow typing", true, std::nullopt));
 
-  entries.push_back(section(export_::settings_menu_update_header()));
-  export_::UpdateMenuLine line = export_::settings_menu_update_line(update);
-  if (line.kind == export_::UpdateMenuLine::Kind::Status) {
+  entries.push_back(section(update::settings_menu_update_header()));
+  update::UpdateMenuLine line = update::settings_menu_update_line(update);
+  if (line.kind == update::UpdateMenuLine::Kind::Status) {
     entries.push_back(Entry{Entry::Kind::Status, std::move(line.text)});
-  } else if (line.kind == export_::UpdateMenuLine::Kind::Item) {
+  } else if (line.kind == update::UpdateMenuLine::Kind::Item) {
     Entry item = choice(std::move(line.text), false, std::nullopt, std::move(line.hover));
     item.click = line.click;
     item.page = std::move(line.page);
     entries.push_back(std::move(item));
   }
-  if (export_::settings_menu_offers_check(update)) {
-    entries.push_back(choice(std::string(export_::kCheckNowLabel), false, PickerAction{picker_action::CheckUpdatesNow{}}));
+  if (update::settings_menu_offers_check(update)) {
+    entries.push_back(choice(std::string(update::kCheckNowLabel), false, app::PickerAction{app::picker_action::CheckUpdatesNow{}}));
   }
-  entries.push_back(choice(std::string(export_::kCheckAutomaticallyLabel), prefs.check_updates,
-                           PickerAction{picker_action::SetCheckUpdates{!prefs.check_updates}},
-                           std::string(export_::kCheckAutomaticallyHint)));
+  entries.push_back(choice(std::string(update::kCheckAutomaticallyLabel), prefs.check_updates,
+                           app::PickerAction{app::picker_action::SetCheckUpdates{!prefs.check_updates}},
+                           std::string(update::kCheckAutomaticallyHint)));
 
   entries.push_back(Entry{Entry::Kind::Separator});
-  entries.push_back(choice("Quit Kestrova", false, PickerAction{picker_action::Quit{}}));
+  entries.push_back(choice("Quit Kestrova", false, app::PickerAction{app::picker_action::Quit{}}));
   return entries;
 }
 

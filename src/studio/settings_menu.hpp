@@ -14,10 +14,10 @@
 
 #include <imgui.h>
 
-#include "export/update/update_presentation.hpp"
-#include "export/update/update_state.hpp"
-#include "studio/prefs.hpp"
-#include "studio/screen.hpp"
+#include "update/update_presentation.hpp"
+#include "update/update_state.hpp"
+#include "app/prefs.hpp"
+#include "app/screen.hpp"
 
 namespace kr::studio {
 
@@ -29,17 +29,17 @@ struct SettingsMenuEntry {
   std::string hover;     // choices only; empty for none
   bool checked = false;  // choices only
   // What choosing it writes into the action slot; none: nothing.
-  std::optional<PickerAction> writes;
+  std::optional<app::PickerAction> writes;
   // What choosing it does besides (the update entries).
-  export_::UpdateClick click = export_::UpdateClick::None;
+  update::UpdateClick click = update::UpdateClick::None;
   std::string page;  // with UpdateClick::OpenPage
 };
 
 // The menu's entries for these preferences and update state.
-std::vector<SettingsMenuEntry> settings_menu_entries(const Prefs& prefs, const export_::UpdateState& update);
+std::vector<SettingsMenuEntry> settings_menu_entries(const app::Prefs& prefs, const update::UpdateState& update);
 
 // What the menu asks of the desktop and the updater; empty members are the
-// program's own (`open_with_shell`, `export_::install_update_and_restart`).
+// program's own (`open_with_shell`, `update::install_update_and_restart`).
 struct SettingsMenuServices {
   std::function<void(std::string_view)> open_page;
   std::function<void()> install_update;
@@ -50,9 +50,9 @@ struct SettingsMenuInput {
   ImU32 selected_text = 0;  // the selected countdown choice
   ImU32 other_text = 0;     // the other countdown choices
   std::uint64_t& countdown_ms;
-  const Prefs& prefs;
-  PickerAction& action;
-  const export_::UpdateState& update;  // a copy taken for this frame
+  const app::Prefs& prefs;
+  app::PickerAction& action;
+  const update::UpdateState& update;  // a copy taken for this frame
 };
 
 // Draws the menu inside the picker's pop-up and carries out a choice made

@@ -11,7 +11,7 @@
 namespace kr::studio {
 namespace {
 
-using export_::UpdateState;
+using update::UpdateState;
 using Kind = SettingsMenuEntry::Kind;
 
 std::vector<std::string> texts(const std::vector<SettingsMenuEntry>& entries, Kind kind) {
@@ -32,7 +32,7 @@ const SettingsMenuEntry* find(const std::vector<SettingsMenuEntry>& entries, std
 std::string update_section(const UpdateState& state) {
   std::string out;
   bool in = false;
-  for (const SettingsMenuEntry& e : settings_menu_entries(Prefs{}, state)) {
+  for (const SettingsMenuEntry& e : settings_menu_entries(app::Prefs{}, state)) {
     if (e.kind == Kind::Section || e.kind == Kind::Separator) in = e.text.starts_with("Updates");
     if (in && e.kind != Kind::Section) out += (e.kind == Kind::Status ? "status " : "item ") + e.text + "\n";
   }
@@ -40,8 +40,8 @@ std::string update_section(const UpdateState& state) {
 }
 
 TEST(SettingsMenu, SectionsAndAppearancesInTheirOrder) {
-  Prefs prefs;
-  prefs.appearance = Appearance::Dark;
+  app::Prefs prefs;
+  prefs.appearance = app::Appearance::Dark;
   const auto entries = settings_menu_entries(prefs, UpdateState{});
   const auto sections = texts(entries, Kind::Section);
   ASSERT_EQ(sections.size(), 4u);
@@ -73,11 +73,11 @@ TEST(SettingsMenu, TheUpdateLinesOfEachState) {
             "status Kestrova is up to date\nitem Check for updates now\nitem Check automatically\n");
   EXPECT_EQ(update_section(UpdateState::CheckFailed{"x"}),
             "status Could not reach GitHub\nitem Check for updates now\nitem Check automatically\n");
-  const auto failed = settings_menu_entries(Prefs{}, UpdateState::InstallFailed{"1.2", "https://example.org/r", "disk full"});
+  const auto failed = settings_menu_entries(app::Prefs{}, UpdateState::InstallFailed{"1.2", "https://example.org/r", "disk full"});
   const SettingsMenuEntry* item = find(failed, "Update to v1.2…");
   ASSERT_NE(item, nullptr);
   EXPECT_EQ(item->hover, "The update could not be installed (disk full). Open the release page to download it");
-  EXPECT_EQ(item->click, export_::UpdateClick::OpenPage);
+  EXPECT_EQ(item->click, update::UpdateClick::OpenPage);
 }
 
 // Draws the menu and chooses the entry `text` as the keyboard would.
@@ -107,8 +107,8 @@ class SettingsMenuDrawn : public ::testing::Test {
 
   ui::testing::WidgetDriver gui;
   std::uint64_t countdown = 3000;
-  Prefs prefs;
-  PickerAction action;
+  app::Prefs prefs;
+  app::PickerAction action;
   UpdateState update;
   std::vector<std::string> opened;
   int installs = 0;
@@ -117,27 +117,27 @@ class SettingsMenuDrawn : public ::testing::Test {
 };
 
 TEST_F(SettingsMenuDrawn, TheTickedAppearanceStillWritesItsRequest) {
-  prefs.appearance = Appearance::Kestrova;
+  prefs.appearance = app::Appearance::Kestrova;
   choose("Kestrova Dark");
-  const auto* set = std::get_if<picker_action::SetAppearance>(&action);
+  const auto* set = std::get_if<app::picker_action::SetAppearance>(&action);
   ASSERT_NE(set, nullptr);
-  EXPECT_EQ(set->appearance, Appearance::Kestrova);
+  EXPECT_EQ(set->appearance, app::Appearance::Kestrova);
   choose("Osaka Jade");
-  EXPECT_EQ(std::get<picker_action::SetAppearance>(action).appearance, Appearance::OsakaJade);
+  EXPECT_EQ(std::get<app::picker_action::SetAppearance>(action).appearance, app::Appearance::OsakaJade);
 }
 
 TEST_F(SettingsMenuDrawn, ZoomsFollowTypingWritesNothing) {
-  action = picker_action::CheckUpdatesNow{};
+  action = app::picker_action::CheckUpdatesNow{};
   choose("Zooms follow typing");
-  EXPECT_TRUE(std::holds_alternative<picker_action::CheckUpdatesNow>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::CheckUpdatesNow>(action));
 }
 
 TEST_F(SettingsMenuDrawn, SwitchesAndUpdateEntries) {
   prefs.check_updates = false;
   choose("Check automatically");
-  EXPECT_TRUE(std::get<picker_action::SetCheckUpdates>(action).on);
+  EXPECT_TRUE(std::get<app::picker_action::SetCheckUpdates>(action).on);
   choose("Quit Kestrova");
-  EXPECT_TRUE(std::holds_alternative<picker_action::Quit>(action));
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::Quit>(action));
   update = UpdateState::Available{"2.0", "https://example.org/release"};
   choose("Update to v2.0…");
   EXPECT_EQ(opened, std::vector<std::string>{"https://example.org/release"});

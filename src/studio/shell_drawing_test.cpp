@@ -10,9 +10,9 @@
 #include <string>
 
 #include "studio/drop_prompt_paint.hpp"
-#include "studio/editor_app_test_support.hpp"
+#include "app/editor_app_test_support.hpp"
 #include "studio/error_dialog.hpp"
-#include "studio/finished_recording.hpp"
+#include "app/finished_recording.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
 #include "studio/shell_paint.hpp"
@@ -47,8 +47,8 @@ class Gui {
   WidgetDriver driver;
 };
 
-LoadingView card(double fraction, std::uint64_t done, std::uint64_t total) {
-  LoadingView view;
+app::LoadingView card(double fraction, std::uint64_t done, std::uint64_t total) {
+  app::LoadingView view;
   view.show_card = true;
   view.fraction = fraction;
   view.done = done;
@@ -62,7 +62,7 @@ ImVec2 middle(ImVec2 min, ImVec2 max) { return ui::testing::centre_of(min, max);
 float button_width(const char* label) { return text_size(label, 14).x + 28; }
 
 TEST(ImportCard, StatusTexts) {
-  LoadingView loom = card(0.499, 499, 1000);
+  app::LoadingView loom = card(0.499, 499, 1000);
   loom.loom = true;
   loom.video_like = true;
   EXPECT_EQ(card_progress_text(loom), "Downloading the video…");
@@ -71,7 +71,7 @@ TEST(ImportCard, StatusTexts) {
   EXPECT_EQ(card_progress_text(loom), "Making the project…");
 
   EXPECT_EQ(card_progress_text(card(0.5, 1'500'000'000, 3'000'000'000)), "1.50 of 3.00 GB");
-  LoadingView video = card(0.5, 30'000, 60'000);
+  app::LoadingView video = card(0.5, 30'000, 60'000);
   video.video_like = true;
   EXPECT_EQ(card_progress_text(video), "30s of 1 min");
 
@@ -115,7 +115,7 @@ TEST(ImportCard, TitlesAndHints) {
       {false, false, false, false, "Importing project", "Your original project stays as it is."},
   };
   for (const Case& c : cases) {
-    LoadingView view = card(0.1, 1, 10);
+    app::LoadingView view = card(0.1, 1, 10);
     view.loom = c.loom;
     view.adding = c.adding;
     view.adding_video = c.adding_video;
@@ -123,12 +123,12 @@ TEST(ImportCard, TitlesAndHints) {
     EXPECT_EQ(card_title(view), c.title);
     EXPECT_TRUE(card_hint(view).starts_with(c.hint_start)) << card_hint(view);
   }
-  LoadingView link = card(0.1, 1, 1000);
+  app::LoadingView link = card(0.1, 1, 1000);
   link.loom = true;
   link.source = kLink;
   EXPECT_EQ(card_subtitle(link), kLink);
   EXPECT_EQ(card_subtitle(card(0.1, 1, 10)), "Demo.mp4");
-  LoadingView root = card(0.1, 1, 10);
+  app::LoadingView root = card(0.1, 1, 10);
   root.source = "/";
   EXPECT_EQ(card_subtitle(root), "");
 }
@@ -168,7 +168,7 @@ TEST(ImportCard, CancelByClickOrEscapeAndTheCancellingLook) {
     for (const ImDrawVert& v : gui.driver.vertices()) n += v.col == colour && v.pos.y >= 157 && v.pos.y <= 165;
     return n > 0;
   };
-  LoadingView view = card(0.5, 30'000, 60'000);
+  app::LoadingView view = card(0.5, 30'000, 60'000);
   const auto draw_card = [&] {
     ImGui::SetCursorScreenPos({100, 100});
     import_progress_card(view, 10);
@@ -187,12 +187,12 @@ TEST(ImportCard, CancelByClickOrEscapeAndTheCancellingLook) {
 // the job has reported no progress or is done; a modal no longer drawn
 // blocks nothing.
 TEST(LoadingScreenDrawing, CardSpinnerAndRepaint) {
-  testing::EditorApp editor;
-  App& app = editor.app;
+  app::testing::EditorApp editor;
+  app::App& app = editor.app;
   app.hooks.draw_loading = show_loading_screen;
-  auto [reply, answer] = core::make_reply<OpenOutcome>();
-  LoadingScreen loading{std::move(answer), "/videos/Demo.mp4", JobProgress{}, 0};
-  const JobProgress progress = loading.progress;
+  auto [reply, answer] = core::make_reply<app::OpenOutcome>();
+  app::LoadingScreen loading{std::move(answer), "/videos/Demo.mp4", app::JobProgress{}, 0};
+  const app::JobProgress progress = loading.progress;
   app.screen = std::move(loading);
   Gui gui;
   const auto frame = [&] { editor.frame(); };
@@ -256,10 +256,10 @@ TEST(ErrorDialog, LineBreaksWrappingAndDismissing) {
   EXPECT_GT(body_height(long_message), one + 13 * 2) << "wrapped at 400 points";
 
   // The dialog is 400 wide plus its margins, whatever the message.
-  App app;
-  testing::FakeAppHost host;
-  FrameInput input;
-  Frame frame{input, host};
+  app::App app;
+  app::testing::FakeAppHost host;
+  app::FrameInput input;
+  app::Frame frame{input, host};
   float width = 0;
   gui.driver.frame([&] {
     show_error_dialog(app, frame, long_message);
@@ -308,7 +308,7 @@ TEST(TrashDialogs, MessagesAndAnswerSlots) {
 
   // "Keep" and "Move to Trash" write the choice; "Cancel" its own flag.
   Gui gui;
-  KeepRecordingAnswer answer;
+  app::KeepRecordingAnswer answer;
   ImVec2 cancel_min;
   ImVec2 cancel_max;
   float left = 0;
@@ -325,17 +325,17 @@ TEST(TrashDialogs, MessagesAndAnswerSlots) {
   const ImVec2 trash{left + button_width("Keep") + spacing + button_width("Move to Trash") * 0.5f, y};
   answer = {};
   gui.driver.click(keep, body);
-  EXPECT_EQ(answer.choice, KeepChoice::Keep);
+  EXPECT_EQ(answer.choice, app::KeepChoice::Keep);
   EXPECT_FALSE(answer.cancel);
   answer = {};
   gui.driver.click(trash, body);
-  EXPECT_EQ(answer.choice, KeepChoice::MoveToTrash);
+  EXPECT_EQ(answer.choice, app::KeepChoice::MoveToTrash);
   answer = {};
   gui.driver.click(middle(cancel_min, cancel_max), body);
-  EXPECT_EQ(answer.choice, KeepChoice::Unanswered);
+  EXPECT_EQ(answer.choice, app::KeepChoice::Unanswered);
   EXPECT_TRUE(answer.cancel);
 
-  TrashConfirmAnswer confirm;
+  app::TrashConfirmAnswer confirm;
   const auto confirm_body = [&] {
     left = ImGui::GetCursorScreenPos().x;
     trash_confirm_body("Take", confirm);
@@ -351,19 +351,19 @@ TEST(TrashDialogs, MessagesAndAnswerSlots) {
 // The dialogs through the App's dialog step on a real editor: Escape closes
 // "Keep this recording?" without an answer; "Keep" saves and stays.
 TEST(TrashDialogs, KeepDialogThroughTheFrame) {
-  testing::EditorApp editor;
-  editor.app.hooks.recording_dialogs = recording_dialogs_step(keep_dialog, trash_dialog);
+  app::testing::EditorApp editor;
+  editor.app.hooks.recording_dialogs = app::recording_dialogs_step(keep_dialog, trash_dialog);
   editor.editor().fresh_recording = true;
-  editor.app.keep_recording_prompt = KeepRecordingPrompt::Requested;
+  editor.app.keep_recording_prompt = app::KeepRecordingPrompt::Requested;
   Gui gui;
   const auto frame = [&] { editor.frame(); };
   gui.driver.frame(frame);
   gui.press(kEscapeKey, frame);
-  EXPECT_EQ(editor.app.keep_recording_prompt, KeepRecordingPrompt::None);
+  EXPECT_EQ(editor.app.keep_recording_prompt, app::KeepRecordingPrompt::None);
   EXPECT_EQ(editor.saves, 0);
   EXPECT_TRUE(editor.editor().fresh_recording);
 
-  editor.app.keep_recording_prompt = KeepRecordingPrompt::Requested;
+  editor.app.keep_recording_prompt = app::KeepRecordingPrompt::Requested;
   ImVec2 window_min;
   gui.driver.frame([&] {
     frame();
@@ -378,14 +378,14 @@ TEST(TrashDialogs, KeepDialogThroughTheFrame) {
     keep = {window->DC.CursorStartPos.x + 10, window->DC.CursorMaxPos.y - 16};
   });
   gui.driver.click(keep, frame);
-  EXPECT_EQ(editor.app.keep_recording_prompt, KeepRecordingPrompt::None);
+  EXPECT_EQ(editor.app.keep_recording_prompt, app::KeepRecordingPrompt::None);
   EXPECT_EQ(editor.saves, 1);
   EXPECT_FALSE(editor.editor().fresh_recording);
   (void)window_min;
 }
 
 TEST(TrashDialogs, TopBarTrashIgnoresClicksWhileAnEditorDialogIsOpen) {
-  testing::EditorApp editor;
+  app::testing::EditorApp editor;
   Gui gui;
   bool back = false;
   ImVec2 trash_min;
@@ -455,11 +455,11 @@ TEST(NewProjectScreen, LinkHints) {
 // with the spaces around a pasted link gone, and the field is emptied.
 TEST(NewProjectScreen, EnterSubmitsTheTrimmedLink) {
   Gui gui;
-  App app;
-  testing::FakeAppHost host;
-  FrameInput input;
-  Frame frame{input, host};
-  NewProjectAnswer answer;
+  app::App app;
+  app::testing::FakeAppHost host;
+  app::FrameInput input;
+  app::Frame frame{input, host};
+  app::NewProjectAnswer answer;
   const auto screen = [&] { answer = draw_new_project_screen(app, frame); };
   const NewProjectLayout l = new_project_layout({0, 0}, {1280, 800});
   gui.driver.frame(screen);
@@ -467,31 +467,31 @@ TEST(NewProjectScreen, EnterSubmitsTheTrimmedLink) {
   gui.driver.io().AddInputCharactersUTF8((std::string("  ") + kLink + "  ").c_str());
   gui.driver.frame(screen);
   gui.driver.frame(screen);
-  EXPECT_TRUE(std::holds_alternative<new_project_answer::None>(answer)) << "typing alone submits nothing";
+  EXPECT_TRUE(std::holds_alternative<app::new_project_answer::None>(answer)) << "typing alone submits nothing";
   const std::string* typed = ui::find_memory<std::string>(ImHashStr("kestrova-new-project-link"));
   ASSERT_NE(typed, nullptr);
   EXPECT_EQ(*typed, std::string("  ") + kLink + "  ");
   gui.press(kEnterKey, screen);
-  const auto* import = std::get_if<new_project_answer::Import>(&answer);
+  const auto* import = std::get_if<app::new_project_answer::Import>(&answer);
   ASSERT_NE(import, nullptr);
   EXPECT_EQ(import->link, kLink);
   gui.driver.frame(screen);
-  EXPECT_TRUE(std::holds_alternative<new_project_answer::None>(answer)) << "the stored link was emptied";
+  EXPECT_TRUE(std::holds_alternative<app::new_project_answer::None>(answer)) << "the stored link was emptied";
 
   // An invalid link: Enter and "Import" do nothing.
   gui.driver.click({l.field_at.x + 20, l.field_at.y + 18}, screen);
   gui.driver.io().AddInputCharactersUTF8("https://example.com/share/abc");
   gui.driver.frame(screen);
   gui.press(kEnterKey, screen);
-  EXPECT_TRUE(std::holds_alternative<new_project_answer::None>(answer));
+  EXPECT_TRUE(std::holds_alternative<app::new_project_answer::None>(answer));
   gui.driver.click({l.import_at.x + 48, l.import_at.y + 18}, screen);
-  EXPECT_TRUE(std::holds_alternative<new_project_answer::None>(answer));
+  EXPECT_TRUE(std::holds_alternative<app::new_project_answer::None>(answer));
 
   // The two buttons.
   gui.driver.click({l.choose_at.x + 20, l.choose_at.y + 18}, screen);
-  EXPECT_TRUE(std::holds_alternative<new_project_answer::Choose>(answer));
+  EXPECT_TRUE(std::holds_alternative<app::new_project_answer::Choose>(answer));
   gui.driver.click({l.back_at.x + 20, l.back_at.y + 18}, screen);
-  EXPECT_TRUE(std::holds_alternative<new_project_answer::Back>(answer));
+  EXPECT_TRUE(std::holds_alternative<app::new_project_answer::Back>(answer));
 }
 
 TEST(DropPromptPainting, FillOutlineAndWrap) {
@@ -501,10 +501,10 @@ TEST(DropPromptPainting, FillOutlineAndWrap) {
   EXPECT_FLOAT_EQ(drop_prompt_wrap_width(100), 80);
 
   Gui gui;
-  App app;
-  testing::FakeAppHost host;
-  FrameInput input;
-  Frame frame{input, host};
+  app::App app;
+  app::testing::FakeAppHost host;
+  app::FrameInput input;
+  app::Frame frame{input, host};
   gui.driver.frame([&] { paint_drop_prompt(app, frame, {"Drop to open the project", 16}); });
   const ui::Palette palette = ui::current_palette();
   EXPECT_GT(gui.driver.count_colour(ui::to_imgui_u32(drop_prompt_fill(palette[ui::kWindowBackground]))), 0);

@@ -46,9 +46,9 @@ std::string keep_recording_message(std::string_view project_name) {
   return "“" + std::string(project_name) + "” was just recorded. Keep it in your projects, or move it to the Trash?";
 }
 
-bool editor_dialog_open(const EditorState& editor) { return editor.blocking_dialog_open; }
+bool editor_dialog_open(const app::EditorState& editor) { return editor.blocking_dialog_open; }
 
-void editor_project_buttons(EditorState& editor, bool& back_to_projects, const std::function<void()>& rest) {
+void editor_project_buttons(app::EditorState& editor, bool& back_to_projects, const std::function<void()>& rest) {
   if (ui::icon_button(ui::IconKind::Folder, 18, "Projects", palette_u32(ui::kAccent)).clicked) back_to_projects = true;
   ImGui::SameLine();
   const bool trash_clicked =
@@ -63,36 +63,36 @@ void editor_project_buttons(EditorState& editor, bool& back_to_projects, const s
   ImGui::EndChild();
 }
 
-void trash_confirm_body(std::string_view project_name, TrashConfirmAnswer& answer) {
+void trash_confirm_body(std::string_view project_name, app::TrashConfirmAnswer& answer) {
   wrapped_message(trash_confirm_message(project_name));
   if (ui::primary_button("Move to Trash").clicked) answer.confirm = true;
   ImGui::SameLine();
   if (ui::secondary_button("Cancel").clicked) answer.cancel = true;
 }
 
-void keep_recording_body(std::string_view project_name, KeepRecordingAnswer& answer) {
+void keep_recording_body(std::string_view project_name, app::KeepRecordingAnswer& answer) {
   wrapped_message(keep_recording_message(project_name));
-  if (ui::primary_button("Keep").clicked) answer.choice = KeepChoice::Keep;
+  if (ui::primary_button("Keep").clicked) answer.choice = app::KeepChoice::Keep;
   ImGui::SameLine();
-  if (ui::secondary_button("Move to Trash").clicked) answer.choice = KeepChoice::MoveToTrash;
+  if (ui::secondary_button("Move to Trash").clicked) answer.choice = app::KeepChoice::MoveToTrash;
   ImGui::SameLine();
   if (ui::secondary_button("Cancel").clicked) answer.cancel = true;
 }
 
-KeepRecordingAnswer keep_dialog(App& app, Frame& frame, std::string_view project_name) {
+app::KeepRecordingAnswer keep_dialog(app::App& app, app::Frame& frame, std::string_view project_name) {
   (void)app;
   (void)frame;
-  KeepRecordingAnswer answer;
-  dialog_window(kKeepRecordingTitle, [&] { keep_recording_body(project_name, answer); });
+  app::KeepRecordingAnswer answer;
+  dialog_window(app::kKeepRecordingTitle, [&] { keep_recording_body(project_name, answer); });
   answer.escape = escape_pressed();
   return answer;
 }
 
-TrashConfirmAnswer trash_dialog(App& app, Frame& frame, std::string_view project_name) {
+app::TrashConfirmAnswer trash_dialog(app::App& app, app::Frame& frame, std::string_view project_name) {
   (void)app;
   (void)frame;
-  TrashConfirmAnswer answer;
-  dialog_window(kTrashConfirmTitle, [&] { trash_confirm_body(project_name, answer); });
+  app::TrashConfirmAnswer answer;
+  dialog_window(app::kTrashConfirmTitle, [&] { trash_confirm_body(project_name, answer); });
   answer.escape = escape_pressed();
   return answer;
 }

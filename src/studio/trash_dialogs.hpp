@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "studio/app.hpp"
-#include "studio/finished_recording.hpp"
+#include "app/app.hpp"
+#include "app/finished_recording.hpp"
 
 namespace kr::studio {
 
@@ -21,23 +21,23 @@ std::string keep_recording_message(std::string_view project_name);
 
 // Whether one of the editor's own dialogs is open (the top bar's trash button
 // then does nothing).
-bool editor_dialog_open(const EditorState& editor);
+bool editor_dialog_open(const app::EditorState& editor);
 
 // The left end of the editor's top bar: the folder button ("Projects") sets
 // `back_to_projects`; the trash button ("Move project to Trash") sets the
 // editor's trash request unless one of its dialogs is open; then `rest` draws
 // the rest of the row in a child area laid out from the right edge.
-void editor_project_buttons(EditorState& editor, bool& back_to_projects, const std::function<void()>& rest = {});
+void editor_project_buttons(app::EditorState& editor, bool& back_to_projects, const std::function<void()>& rest = {});
 
 // The bodies, 380 points wide: the message, then the buttons, whose clicks go
 // into `answer`.
-void trash_confirm_body(std::string_view project_name, TrashConfirmAnswer& answer);
-void keep_recording_body(std::string_view project_name, KeepRecordingAnswer& answer);
+void trash_confirm_body(std::string_view project_name, app::TrashConfirmAnswer& answer);
+void keep_recording_body(std::string_view project_name, app::KeepRecordingAnswer& answer);
 
 // The dialog windows, centred, titled "Keep this recording?" and
 // "Move to Trash?", neither collapsible nor resizable; Escape pressed this
 // frame is reported as `escape`.
-KeepRecordingAnswer keep_dialog(App& app, Frame& frame, std::string_view project_name);
-TrashConfirmAnswer trash_dialog(App& app, Frame& frame, std::string_view project_name);
+app::KeepRecordingAnswer keep_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
+app::TrashConfirmAnswer trash_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
 
 }  // namespace kr::studio

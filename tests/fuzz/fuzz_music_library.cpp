@@ -1,15 +1,15 @@
-// libraries: core platform session studio
+// libraries: core platform session library
 // The music library file and credit side files from any text: never a crash,
 // and whatever reads writes back to a text that reads as the same records.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
-#include "studio/music_credit.hpp"
-#include "studio/music_library.hpp"
+#include "library/music/music_credit.hpp"
+#include "library/music/music_library.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kr::studio;
+  using namespace kr::library;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   if (auto library = parse_music_library(text)) {
     auto again = parse_music_library(music_library_text(*library));

@@ -1,4 +1,4 @@
-// libraries: studio
+// libraries: app
 // The preferences file as the program reads it at start: never crashes; an
 // accepted file, written again, reads back to the same record and the same
 // text.
@@ -7,18 +7,18 @@
 #include <string_view>
 
 #include "core/utf8.hpp"
-#include "studio/prefs.hpp"
+#include "app/prefs.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  auto prefs = kr::studio::parse_prefs(text);
+  auto prefs = kr::app::parse_prefs(text);
   if (!prefs) return 0;
   // Every path the reader accepts is valid UTF-8, so none is left out.
   for (const auto& path : prefs->recent)
     if (!kr::core::is_valid_utf8(path.native())) std::abort();
-  const std::string written = kr::studio::prefs_file_text(*prefs);
-  auto again = kr::studio::parse_prefs(written);
+  const std::string written = kr::app::prefs_file_text(*prefs);
+  auto again = kr::app::parse_prefs(written);
   if (!again || !(*again == *prefs)) std::abort();
-  if (kr::studio::prefs_file_text(*again) != written) std::abort();
+  if (kr::app::prefs_file_text(*again) != written) std::abort();
   return 0;
 }

@@ -1,4 +1,4 @@
-// libraries: core studio
+// libraries: core library
 // Photo search replies from any text: never a crash; a reply read from text
 // reads the same from its parsed value, and any value has a credit line.
 #include <cstdint>
@@ -6,10 +6,10 @@
 #include <string_view>
 
 #include "core/json/json_reader.hpp"
-#include "studio/unsplash/photo.hpp"
+#include "library/photos/photo.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kr::studio;
+  using namespace kr::library;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   auto value = kr::core::parse_json(text);
   if (value) (void)photo_credit_line(*value);

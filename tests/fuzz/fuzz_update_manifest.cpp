@@ -1,4 +1,4 @@
-// libraries: export
+// libraries: update
 // What the updater reads from the release server: the manifest and its tag.
 // The reader answers or declines, never crashes; a chosen asset always has a
 // 64-digit lower-case digest, and a page is always an https address or the
@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "export/update/release_manifest.hpp"
+#include "update/release_manifest.hpp"
 #include "net/url.hpp"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace kr::export_;
+  using namespace kr::update;
   const std::string_view text(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view kSetting = "https://downloads.example/";
   if (auto version = parse_version_tag(text)) {

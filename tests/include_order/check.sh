@@ -3,14 +3,19 @@
 # folder of src/project listed after its own (files at the top of
 # src/project, such as record.hpp, come before every folder). Both orders are
 # the ones DEVELOPERS.md gives; a folder missing from them fails too, so a new
-# one is placed on purpose.
+# one is placed on purpose. Also fails when a file outside src/ui and
+# src/studio includes Dear ImGui (imgui*.h, backends/) or SDL (SDL*.h), and
+# when a source of src/studio draws nothing: neither it nor its partner of the
+# same name (x.hpp beside x.cpp) includes ImGui, SDL, backends/ or a ui/
+# header (tests, test support and the program's main.cpp aside).
 #   tests/include_order/check.sh [SRC]     SRC defaults to the repository's src/
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
-libraries="core net platform project engine media render vision session recording export speech agent ui studio"
+libraries="core net platform project engine media render vision session recording export update speech agent audio library app ui studio"
 project_folders="config document flat timeline editing recording package preset merge"
 
 cd "$src"
+status=0
 grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' . |
   awk -v libraries="$libraries" -v folders="$project_folders" '
     BEGIN {
@@ -46,4 +51,33 @@ grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^
         }
       }
     }
-    END { exit status }'
+    END { exit status }' || status=1
+
+# Only the drawing libraries see the toolkit.
+toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui[^">]*\.h|backends/[^">]*|SDL[^">]*\.h)[">]'
+while IFS= read -r hit; do
+  file=${hit%%:*}; file=${file#./}; rest=${hit#*:}; number=${rest%%:*}; line=${rest#*:}
+  case $file in ui/*|studio/*) continue ;; esac
+  target=$(sed -E 's/^[^<"]*[<"]([^">]*)[">].*/\1/' <<<"$line")
+  echo "src/$file:$number: includes $target; only src/ui and src/studio may include Dear ImGui or SDL"
+  status=1
+done < <(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' "$toolkit" . || true)
+
+# src/studio holds only code that draws.
+draws='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui|SDL|backends/|ui/)'
+if [[ -d studio ]]; then
+  while IFS= read -r file; do
+    file=${file#./}
+    case $file in *_test.cpp|*test_support.hpp|studio/main.cpp|studio/testing/*) continue ;; esac
+    stem=${file%.*}
+    drawn=0
+    for partner in "$stem.cpp" "$stem.hpp"; do
+      if [[ -f $partner ]] && grep -qE "$draws" "$partner"; then drawn=1; fi
+    done
+    if [[ $drawn == 0 ]]; then
+      echo "src/$file: draws nothing (no ImGui, SDL, backends/ or ui/ include, nor in its partner); its home is a library below src/studio"
+      status=1
+    fi
+  done < <(find ./studio -type f \( -name '*.cpp' -o -name '*.hpp' \) | sort)
+fi
+exit $status

@@ -2,13 +2,13 @@
 
 #include <memory>
 
-#include "studio/app.hpp"
+#include "app/app.hpp"
 #include "studio/drop_prompt_paint.hpp"
 #include "studio/error_dialog.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
 #include "studio/shell_paint.hpp"
-#include "studio/testing/fake_app_host.hpp"
+#include "app/testing/fake_app_host.hpp"
 #include "studio/trash_dialogs.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
@@ -16,20 +16,20 @@
 namespace kr::ui::gallery {
 namespace {
 
-using studio::App;
-using studio::Frame;
-using studio::FrameInput;
-using studio::LoadingView;
+using app::App;
+using app::Frame;
+using app::FrameInput;
+using app::LoadingView;
 
 // An App and a frame for the drawing functions (nothing of them is run).
 struct Stage {
   App app;
   FrameInput input;
-  studio::testing::FakeAppHost host;
+  app::testing::FakeAppHost host;
   Frame frame{input, host};
 };
 
-std::shared_ptr<Stage> stage_on(studio::Screen screen, double now) {
+std::shared_ptr<Stage> stage_on(app::Screen screen, double now) {
   auto stage = std::make_shared<Stage>();
   stage->app.screen = std::move(screen);
   stage->host.time = now;
@@ -75,13 +75,13 @@ void stand_in_editor() {
 std::vector<Scene> shell_scenes() {
   std::vector<Scene> scenes;
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 120);
+    auto stage = stage_on(app::NewProjectScreen{}, 120);
     scenes.push_back({"import-card", 900, 600, [stage] {
                         studio::show_loading_screen(stage->app, stage->frame, video_import_at_half());
                       }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 103);
+    auto stage = stage_on(app::NewProjectScreen{}, 103);
     LoadingView view = video_import_at_half();
     view.cancelled = true;
     view.fraction = 0.25;
@@ -90,7 +90,7 @@ std::vector<Scene> shell_scenes() {
                       [stage, view] { studio::show_loading_screen(stage->app, stage->frame, view); }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 1);
+    auto stage = stage_on(app::NewProjectScreen{}, 1);
     LoadingView view;
     view.source = "/home/user/Kestrova Projects/Demo.kestrova";
     view.spinner_text = "Opening Demo";
@@ -98,7 +98,7 @@ std::vector<Scene> shell_scenes() {
                       [stage, view] { studio::show_loading_screen(stage->app, stage->frame, view); }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 1);
+    auto stage = stage_on(app::NewProjectScreen{}, 1);
     scenes.push_back({"error-dialog", 900, 600, [stage] {
                         stand_in_editor();
                         studio::show_error_dialog(
@@ -108,26 +108,26 @@ std::vector<Scene> shell_scenes() {
                       }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 1);
+    auto stage = stage_on(app::NewProjectScreen{}, 1);
     scenes.push_back({"keep-recording", 900, 600, [stage] {
                         stand_in_editor();
                         studio::keep_dialog(stage->app, stage->frame, "Recording 27 December at 07.02");
                       }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 1);
+    auto stage = stage_on(app::NewProjectScreen{}, 1);
     scenes.push_back({"trash-confirm", 900, 600, [stage] {
                         stand_in_editor();
                         studio::trash_dialog(stage->app, stage->frame, "Team \"weekly\" update");
                       }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 1);
+    auto stage = stage_on(app::NewProjectScreen{}, 1);
     scenes.push_back({"new-project", 700, 500,
                       [stage] { studio::draw_new_project_screen(stage->app, stage->frame); }});
   }
   {
-    auto stage = stage_on(studio::NewProjectScreen{}, 1);
+    auto stage = stage_on(app::NewProjectScreen{}, 1);
     scenes.push_back({"drop-prompt", 700, 500, [stage] {
                         studio::draw_new_project_screen(stage->app, stage->frame);
                         studio::paint_drop_prompt(stage->app, stage->frame,

@@ -2,26 +2,26 @@
 
 namespace kr::studio {
 
-AppearanceTheme appearance_theme(Appearance appearance) {
+AppearanceTheme appearance_theme(app::Appearance appearance) {
   using ui::ThemePreference;
   switch (appearance) {
-    case Appearance::Kestrova:
+    case app::Appearance::Kestrova:
       return {&ui::kestrova_dark_palette(), &ui::kestrova_light_palette(), ThemePreference::Dark};
-    case Appearance::KestrovaLight:
+    case app::Appearance::KestrovaLight:
       return {&ui::kestrova_dark_palette(), &ui::kestrova_light_palette(), ThemePreference::Light};
-    case Appearance::System:
+    case app::Appearance::System:
       return {&ui::kestrova_dark_palette(), &ui::kestrova_light_palette(), ThemePreference::System};
-    case Appearance::Light:
+    case app::Appearance::Light:
       return {&ui::standard_dark_palette(), &ui::standard_light_palette(), ThemePreference::Light};
-    case Appearance::Dark:
+    case app::Appearance::Dark:
       return {&ui::standard_dark_palette(), &ui::standard_light_palette(), ThemePreference::Dark};
-    case Appearance::OsakaJade:
+    case app::Appearance::OsakaJade:
       return {&ui::osaka_jade_palette(), &ui::standard_light_palette(), ThemePreference::Dark};
   }
-  return appearance_theme(Appearance::Kestrova);
+  return appearance_theme(app::Appearance::Kestrova);
 }
 
-void set_appearance(Appearance appearance, ui::ThemeState& theme) {
+void set_appearance(app::Appearance appearance, ui::ThemeState& theme) {
   const AppearanceTheme choice = appearance_theme(appearance);
   theme.set_palettes(*choice.dark, *choice.light, choice.preference);
   theme.sync_with_system();

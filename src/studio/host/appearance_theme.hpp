@@ -2,7 +2,7 @@
 // What each appearance of the preferences installs in the theme: the
 // palettes of its dark and light modes and which mode it shows.
 
-#include "studio/prefs.hpp"
+#include "app/prefs.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -17,10 +17,10 @@ struct AppearanceTheme {
 // light; "system": kestrova palettes, the desktop's mode; "light" and "dark":
 // the standard palettes in that mode; "osaka-jade": osaka jade and standard
 // light, dark.
-AppearanceTheme appearance_theme(Appearance appearance);
+AppearanceTheme appearance_theme(app::Appearance appearance);
 
 // Installs the appearance's palettes and preference in `theme`, then follows
 // the desktop's mode (`ThemeState::sync_with_system`).
-void set_appearance(Appearance appearance, ui::ThemeState& theme = ui::process_theme());
+void set_appearance(app::Appearance appearance, ui::ThemeState& theme = ui::process_theme());
 
 }  // namespace kr::studio

@@ -5,17 +5,17 @@
 
 #include "core/log.hpp"
 #include "studio/drop_prompt_paint.hpp"
-#include "studio/dropped_files.hpp"
+#include "app/dropped_files.hpp"
 #include "studio/error_dialog.hpp"
-#include "studio/finished_recording.hpp"
+#include "app/finished_recording.hpp"
 #include "studio/host/appearance_theme.hpp"
 #include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
-#include "studio/share_jobs.hpp"
+#include "app/share_jobs.hpp"
 #include "studio/trash_dialogs.hpp"
-#include "studio/tray_and_overlays.hpp"
+#include "studio/host/tray_and_overlays.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -36,16 +36,16 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   }
   WindowHost& window = **host;
 
-  AppStart start;
+  app::AppStart start;
   start.argv = argv;
   // The compact bar stands 600 points high on a native window only so that
   // its shape can cut it to what is drawn; without a shaping step it keeps
   // the bar's own height.
-  start.services.apply_appearance = [](Appearance appearance) { set_appearance(appearance); };
+  start.services.apply_appearance = [](app::Appearance appearance) { set_appearance(appearance); };
   // The "system" appearance follows the desktop's preference (dark when it
   // names none).
   DesktopThemeWatch desktop_theme(window.repaint_handle());
-  start.hooks.sync_theme = [&desktop_theme](App&, Frame&) {
+  start.hooks.sync_theme = [&desktop_theme](app::App&, app::Frame&) {
     ui::process_theme().set_system_mode(desktop_theme.mode());
     ui::sync_theme_with_system();
   };
@@ -56,16 +56,16 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   // The shell's own steps: files dropped on the window (with the prompt while
   // they hover), the keep and Trash questions, share-link jobs and the start
   // picker's Trash action on a card.
-  start.hooks.files = dropped_files_step(paint_drop_prompt);
-  start.hooks.recording_dialogs = recording_dialogs_step(keep_dialog, trash_dialog);
-  start.hooks.share_jobs = share_jobs_step(std::make_shared<ShareJobs>(), ShareServices{});
-  start.hooks.trash_recent_project = trash_recent_project_step();
+  start.hooks.files = app::dropped_files_step(paint_drop_prompt);
+  start.hooks.recording_dialogs = app::recording_dialogs_step(keep_dialog, trash_dialog);
+  start.hooks.share_jobs = app::share_jobs_step(std::make_shared<app::ShareJobs>(), app::ShareServices{});
+  start.hooks.trash_recent_project = app::trash_recent_project_step();
   // The tray, the capture-target overlays and the window's shape (which also
   // gives the App the native window); kept until the loop ends.
   ShellSteps shell_steps = install_tray_overlays_and_shape(start, window);
   start.repaint = window.repaint_handle();
   if (options.configure) options.configure(start);
-  std::unique_ptr<App> app = create_app(std::move(start));
+  std::unique_ptr<app::App> app = app::create_app(std::move(start));
   ui::apply_theme();
   if (options.prepare) options.prepare(*app, window);
   window.run(*app, options.frame_limit);

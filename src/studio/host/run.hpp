@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/screenshots.hpp"
-#include "studio/app.hpp"
+#include "app/app.hpp"
 #include "studio/host/window_host.hpp"
 
 namespace kr::studio {
@@ -22,12 +22,12 @@ struct RunOptions {
   std::optional<std::uint64_t> frame_limit;
   // Called with what `create_app` is given, before it runs (tests replace
   // services there).
-  std::function<void(AppStart&)> configure;
+  std::function<void(app::AppStart&)> configure;
   // Called with the App and the host once both exist, before the first frame
   // (tests and benchmarks fill hooks and look at the host), and after the
   // last frame, before the window goes.
-  std::function<void(App&, WindowHost&)> prepare;
-  std::function<void(App&, WindowHost&)> finished;
+  std::function<void(app::App&, WindowHost&)> prepare;
+  std::function<void(app::App&, WindowHost&)> finished;
 };
 
 // The main window options of the program: titled "Kestrova", class

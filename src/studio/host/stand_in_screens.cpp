@@ -24,7 +24,7 @@ void screen_window(const char* id, Body&& body) {
 }
 
 // The compact bar's rounded background over `bar` (points).
-void paint_bar(const PointRect& bar) {
+void paint_bar(const app::PointRect& bar) {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   const ui::Palette palette = ui::current_palette();
   ImDrawList* draw = ImGui::GetBackgroundDrawList();
@@ -35,7 +35,7 @@ void paint_bar(const PointRect& bar) {
 }
 
 // The whole drawing area as a rectangle in points.
-PointRect whole_window() {
+app::PointRect whole_window() {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   return {0, 0, viewport->Size.x, viewport->Size.y};
 }
@@ -43,26 +43,26 @@ PointRect whole_window() {
 // The start picker's bar: the bottom of a window taller than the bar (a
 // shaped window shows only the bar and what opens above it), else the whole
 // window.
-PointRect picker_bar() {
-  PointRect bar = whole_window();
-  if (bar.height > kPickerHeight) {
-    bar.y = bar.height - kPickerHeight;
-    bar.height = kPickerHeight;
+app::PointRect picker_bar() {
+  app::PointRect bar = whole_window();
+  if (bar.height > app::kPickerHeight) {
+    bar.y = bar.height - app::kPickerHeight;
+    bar.height = app::kPickerHeight;
   }
   return bar;
 }
 
 // Puts the cursor where a row of `height` sits centred in `area`.
-void vertically_centred(float height, const PointRect& area) {
+void vertically_centred(float height, const app::PointRect& area) {
   const float top = area.y + (area.height - height) / 2;
   if (top > ImGui::GetCursorPosY()) ImGui::SetCursorPosY(top);
 }
 
 void vertically_centred(float height) { vertically_centred(height, whole_window()); }
 
-PickerAction stand_in_picker(App&, Frame&, PickerState& picker) {
-  PickerAction action = picker_action::None{};
-  const PointRect bar = picker_bar();
+app::PickerAction stand_in_picker(app::App&, app::Frame&, app::PickerState& picker) {
+  app::PickerAction action = app::picker_action::None{};
+  const app::PointRect bar = picker_bar();
   picker.bar_rect = bar;
   paint_bar(bar);
   screen_window("##picker", [&] {
@@ -75,18 +75,18 @@ PickerAction stand_in_picker(App&, Frame&, PickerState& picker) {
       ImGui::TextDisabled("%s", picker.notice->text.c_str());
     }
     ImGui::SameLine(0, 32);
-    if (ImGui::Button("Open Project\u2026")) action = picker_action::OpenProject{};
+    if (ImGui::Button("Open Project\u2026")) action = app::picker_action::OpenProject{};
     ImGui::SameLine();
-    if (ImGui::Button("New Project from Video\u2026")) action = picker_action::NewProject{};
+    if (ImGui::Button("New Project from Video\u2026")) action = app::picker_action::NewProject{};
     ImGui::SameLine(ImGui::GetWindowWidth() - 84);
-    if (ImGui::Button("Quit")) action = picker_action::Quit{};
+    if (ImGui::Button("Quit")) action = app::picker_action::Quit{};
   });
   return action;
 }
 
-HudOutcome stand_in_recording(App&, Frame&, RecorderScreen&) {
-  HudOutcome outcome = hud_outcome::Continue{};
-  const PointRect controls = whole_window();
+app::HudOutcome stand_in_recording(app::App&, app::Frame&, app::RecorderScreen&) {
+  app::HudOutcome outcome = app::hud_outcome::Continue{};
+  const app::PointRect controls = whole_window();
   paint_bar(controls);
   screen_window("##recording", [&] {
     vertically_centred(ImGui::GetFrameHeight(), controls);
@@ -94,12 +94,12 @@ HudOutcome stand_in_recording(App&, Frame&, RecorderScreen&) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Recording is not available yet.");
     ImGui::SameLine();
-    if (ImGui::Button("Back")) outcome = hud_outcome::BackToPicker{};
+    if (ImGui::Button("Back")) outcome = app::hud_outcome::BackToPicker{};
   });
   return outcome;
 }
 
-bool stand_in_editor(App&, Frame&, EditorState& editor) {
+bool stand_in_editor(app::App&, app::Frame&, app::EditorState& editor) {
   bool leave = false;
   screen_window("##editor", [&] {
     ImGui::TextUnformatted(editor.session.package.path.filename().string().c_str());
@@ -110,7 +110,7 @@ bool stand_in_editor(App&, Frame&, EditorState& editor) {
   return leave;
 }
 
-bool stand_in_loading(App&, Frame&, const LoadingView& view) {
+bool stand_in_loading(app::App&, app::Frame&, const app::LoadingView& view) {
   bool cancel = false;
   screen_window("##loading", [&] {
     vertically_centred(ImGui::GetTextLineHeightWithSpacing() * 3);
@@ -121,18 +121,18 @@ bool stand_in_loading(App&, Frame&, const LoadingView& view) {
   return cancel;
 }
 
-NewProjectAnswer stand_in_new_project(App&, Frame&) {
-  NewProjectAnswer answer = new_project_answer::None{};
+app::NewProjectAnswer stand_in_new_project(app::App&, app::Frame&) {
+  app::NewProjectAnswer answer = app::new_project_answer::None{};
   screen_window("##new-project", [&] {
     ImGui::TextUnformatted("New project from a video");
-    if (ImGui::Button("Choose a Video\u2026")) answer = new_project_answer::Choose{};
+    if (ImGui::Button("Choose a Video\u2026")) answer = app::new_project_answer::Choose{};
     ImGui::SameLine();
-    if (ImGui::Button("Back")) answer = new_project_answer::Back{};
+    if (ImGui::Button("Back")) answer = app::new_project_answer::Back{};
   });
   return answer;
 }
 
-bool stand_in_error_dialog(App&, Frame&, const std::string& message) {
+bool stand_in_error_dialog(app::App&, app::Frame&, const std::string& message) {
   bool dismissed = false;
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
   ImGui::SetNextWindowPos(viewport->GetCenter(), ImGuiCond_Always, ImVec2(0.5f, 0.5f));
@@ -150,7 +150,7 @@ bool stand_in_error_dialog(App&, Frame&, const std::string& message) {
 
 }  // namespace
 
-void install_stand_in_screens(FrameHooks& hooks) {
+void install_stand_in_screens(app::FrameHooks& hooks) {
   if (!hooks.draw_picker) hooks.draw_picker = stand_in_picker;
   if (!hooks.draw_recording) hooks.draw_recording = stand_in_recording;
   if (!hooks.draw_editor) hooks.draw_editor = stand_in_editor;

@@ -5,12 +5,12 @@
 // it, quit) while the real screens are built; each real screen replaces its
 // stand-in by filling its hook.
 
-#include "studio/app.hpp"
+#include "app/app.hpp"
 
 namespace kr::studio {
 
 // Fills the empty screen hooks of `hooks` (picker, recording, editor,
 // loading, new project, error dialog) with the stand-ins.
-void install_stand_in_screens(FrameHooks& hooks);
+void install_stand_in_screens(app::FrameHooks& hooks);
 
 }  // namespace kr::studio

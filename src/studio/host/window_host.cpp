@@ -14,7 +14,7 @@
 
 #include "core/log.hpp"
 #include "platform/displays.hpp"
-#include "studio/app.hpp"
+#include "app/app.hpp"
 #include "studio/host/sdl_native.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/shaped_text.hpp"
@@ -108,7 +108,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (!options.decorations) flags |= SDL_WINDOW_BORDERLESS;
-  if (options.level == WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
+  if (options.level == app::WindowLevel::AlwaysOnTop) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   const int width = static_cast<int>(std::lround(options.inner_size.width * scale));
   const int height = static_cast<int>(std::lround(options.inner_size.height * scale));
   host->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
@@ -193,7 +193,7 @@ WindowHost::~WindowHost() {
   SDL_Quit();
 }
 
-void WindowHost::run(App& app, std::optional<std::uint64_t> frame_limit) {
+void WindowHost::run(app::App& app, std::optional<std::uint64_t> frame_limit) {
   while (!frame_limit || frames_drawn_ < *frame_limit) {
     // A counted run draws frame after frame, input or not.
     if (frame_limit) request_repaint();
@@ -201,7 +201,7 @@ void WindowHost::run(App& app, std::optional<std::uint64_t> frame_limit) {
   }
 }
 
-bool WindowHost::run_one_frame(App& app) {
+bool WindowHost::run_one_frame(app::App& app) {
   if (closed_) return false;
   wait_for_frame();
   draw_frame(app);
@@ -256,11 +256,11 @@ void WindowHost::handle_event(const SDL_Event& event) {
     case SDL_QUIT: close_requested_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_LEAVE) raw_input_.events.emplace_back(pointer_event::Gone{});
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) raw_input_.events.emplace_back(app::pointer_event::Gone{});
       break;
     case SDL_MOUSEMOTION:
       raw_input_.events.emplace_back(
-          pointer_event::Moved{{static_cast<float>(event.motion.x) / ppp, static_cast<float>(event.motion.y) / ppp}});
+          app::pointer_event::Moved{{static_cast<float>(event.motion.x) / ppp, static_cast<float>(event.motion.y) / ppp}});
       break;
     case SDL_DROPFILE:
       if (event.drop.file) {
@@ -276,21 +276,21 @@ void WindowHost::handle_event(const SDL_Event& event) {
   }
 }
 
-PointSize WindowHost::inner_size_points() const {
+app::PointSize WindowHost::inner_size_points() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);
   return {static_cast<float>(w) / pixels_per_point_, static_cast<float>(h) / pixels_per_point_};
 }
 
-std::optional<PointSize> WindowHost::monitor_size() const {
+std::optional<app::PointSize> WindowHost::monitor_size() const {
   const int index = SDL_GetWindowDisplayIndex(window_);
   SDL_Rect bounds;
   if (index < 0 || SDL_GetDisplayBounds(index, &bounds) != 0 || bounds.w <= 0 || bounds.h <= 0)
     return std::nullopt;
-  return PointSize{static_cast<float>(bounds.w) / pixels_per_point_, static_cast<float>(bounds.h) / pixels_per_point_};
+  return app::PointSize{static_cast<float>(bounds.w) / pixels_per_point_, static_cast<float>(bounds.h) / pixels_per_point_};
 }
 
-void WindowHost::draw_frame(App& app) {
+void WindowHost::draw_frame(app::App& app) {
   imgui_->make_current();
   frame_time_ = std::chrono::duration<double>(Clock::now() - started_).count();
   next_frame_.reset();
@@ -301,18 +301,18 @@ void WindowHost::draw_frame(App& app) {
   ImGuiIO& io = ImGui::GetIO();
   int pixel_w = 0, pixel_h = 0;
   SDL_GL_GetDrawableSize(window_, &pixel_w, &pixel_h);
-  const PointSize screen = inner_size_points();
+  const app::PointSize screen = inner_size_points();
   io.DisplaySize = ImVec2(screen.width, screen.height);
   if (screen.width > 0 && screen.height > 0)
     io.DisplayFramebufferScale = ImVec2(pixel_w / screen.width, pixel_h / screen.height);
   raw_input_.screen_size = screen;
-  raw_input_hook(raw_memory_, app.full_window, raw_input_);
+  app::raw_input_hook(raw_memory_, app.full_window, raw_input_);
   io.MousePos = raw_memory_.pointer ? ImVec2(raw_memory_.pointer->x, raw_memory_.pointer->y)
                                     : ImVec2(-FLT_MAX, -FLT_MAX);
   raw_input_.events.clear();
 
   ImGui::NewFrame();
-  FrameInput input;
+  app::FrameInput input;
   input.close_requested = std::exchange(close_requested_, false);
   input.dropped_files = std::exchange(dropped_files_, {});
   if (drag_paths_) input.hovered_files = drag_paths_->hovered_paths();
@@ -347,45 +347,45 @@ void WindowHost::draw_frame(App& app) {
   SDL_GL_SwapWindow(window_);
   ++frames_drawn_;
 
-  for (const WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
+  for (const app::WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
 }
 
-void WindowHost::apply_command(const WindowCommand& command) {
-  host_log()->debug("window command: {}", window_command_text(command));
+void WindowHost::apply_command(const app::WindowCommand& command) {
+  host_log()->debug("window command: {}", app::window_command_text(command));
   const float ppp = pixels_per_point_;
   std::visit(
       [&](const auto& c) {
         using T = std::decay_t<decltype(c)>;
-        if constexpr (std::is_same_v<T, window_command::InnerSize>) {
+        if constexpr (std::is_same_v<T, app::window_command::InnerSize>) {
           SDL_SetWindowSize(window_, static_cast<int>(std::lround(c.size.width * ppp)),
                             static_cast<int>(std::lround(c.size.height * ppp)));
-        } else if constexpr (std::is_same_v<T, window_command::OuterPosition>) {
+        } else if constexpr (std::is_same_v<T, app::window_command::OuterPosition>) {
           const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
           SDL_Rect bounds{0, 0, 0, 0};
           SDL_GetDisplayBounds(index, &bounds);
           SDL_SetWindowPosition(window_, bounds.x + static_cast<int>(std::lround(c.position.x * ppp)),
                                 bounds.y + static_cast<int>(std::lround(c.position.y * ppp)));
-        } else if constexpr (std::is_same_v<T, window_command::Decorations>) {
+        } else if constexpr (std::is_same_v<T, app::window_command::Decorations>) {
           decorated_ = c.on;
           SDL_SetWindowBordered(window_, c.on ? SDL_TRUE : SDL_FALSE);
-        } else if constexpr (std::is_same_v<T, window_command::Resizable>) {
+        } else if constexpr (std::is_same_v<T, app::window_command::Resizable>) {
           SDL_SetWindowResizable(window_, c.on ? SDL_TRUE : SDL_FALSE);
-        } else if constexpr (std::is_same_v<T, window_command::Level>) {
-          SDL_SetWindowAlwaysOnTop(window_, c.level == WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
-        } else if constexpr (std::is_same_v<T, window_command::Title>) {
+        } else if constexpr (std::is_same_v<T, app::window_command::Level>) {
+          SDL_SetWindowAlwaysOnTop(window_, c.level == app::WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
+        } else if constexpr (std::is_same_v<T, app::window_command::Title>) {
           SDL_SetWindowTitle(window_, c.text.c_str());
-        } else if constexpr (std::is_same_v<T, window_command::Focus>) {
+        } else if constexpr (std::is_same_v<T, app::window_command::Focus>) {
           SDL_RaiseWindow(window_);
-        } else if constexpr (std::is_same_v<T, window_command::StartDrag>) {
+        } else if constexpr (std::is_same_v<T, app::window_command::StartDrag>) {
           // The hit test moves the compact bar from a press on its
           // background before the GUI sees the press.
         }
       },
       command);
-  if (!std::holds_alternative<window_command::StartDrag>(command)) request_repaint();
+  if (!std::holds_alternative<app::window_command::StartDrag>(command)) request_repaint();
 }
 
-void WindowHost::send(WindowCommand command) { commands_.push_back(std::move(command)); }
+void WindowHost::send(app::WindowCommand command) { commands_.push_back(std::move(command)); }
 
 void WindowHost::close_window() { close_window_ = true; }
 
@@ -413,10 +413,10 @@ std::string WindowHost::clipboard_text() {
 
 void WindowHost::set_clipboard_text(std::string_view text) { SDL_SetClipboardText(std::string(text).c_str()); }
 
-std::optional<NativeWindow> WindowHost::native_window() const {
+std::optional<app::NativeWindow> WindowHost::native_window() const {
   const std::optional<std::uint64_t> x11 = sdl_x11_window(window_);
   if (!x11) return std::nullopt;
-  return NativeWindow{*x11};
+  return app::NativeWindow{*x11};
 }
 
 ImTextureID WindowHost::load_texture(std::string_view name, const platform::Screenshot& image) {

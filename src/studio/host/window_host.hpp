@@ -24,27 +24,29 @@
 #include "core/result.hpp"
 #include "platform/drag_paths.hpp"
 #include "platform/screenshots.hpp"
-#include "studio/app_host.hpp"
+#include "app/app_host.hpp"
 #include "studio/host/fonts.hpp"
-#include "studio/host/raw_input.hpp"
+#include "app/raw_input.hpp"
 #include "ui/imgui_context.hpp"
 
 struct SDL_Window;
 union SDL_Event;
 
-namespace kr::studio {
-
+namespace kr::app {
 struct App;
+}  // namespace kr::app
+
+namespace kr::studio {
 
 // The main window as it first opens.
 struct MainWindowOptions {
   std::string title = "Kestrova";
   // The X11 window class (WM_CLASS) and application id.
   std::string app_id = "kestrova";
-  PointSize inner_size{1200, 82};
+  app::PointSize inner_size{1200, 82};
   bool resizable = false;
   bool decorations = false;
-  WindowLevel level = WindowLevel::AlwaysOnTop;
+  app::WindowLevel level = app::WindowLevel::AlwaysOnTop;
   // RGBA pixels of the window icon; none for no icon.
   const platform::Screenshot* icon = nullptr;
   FontOptions fonts;
@@ -58,7 +60,7 @@ struct MainWindowOptions {
 // finite, else 1.
 float pixels_per_point_for(double display_scale);
 
-class WindowHost final : public AppHost {
+class WindowHost final : public app::AppHost {
  public:
   // Starts SDL's video, opens the main window with an OpenGL 3.3 core
   // context (OpenGL ES 3 where only that exists), and readies Dear ImGui with
@@ -71,15 +73,15 @@ class WindowHost final : public AppHost {
   // Runs frames until the main window closes (the App's `on_exit` then runs)
   // or, when `frame_limit` is set, until that many frames were drawn (one
   // after the other, without waiting for input).
-  void run(App& app, std::optional<std::uint64_t> frame_limit = std::nullopt);
+  void run(app::App& app, std::optional<std::uint64_t> frame_limit = std::nullopt);
 
   // Waits for input or a requested frame, then draws one frame of `app`.
   // False once the window has closed.
-  bool run_one_frame(App& app);
+  bool run_one_frame(app::App& app);
 
   // The native window that the compact bar's shape is cut on: the X11 window
   // when SDL runs on X11, else nothing.
-  std::optional<NativeWindow> native_window() const;
+  std::optional<app::NativeWindow> native_window() const;
   float pixels_per_point() const { return pixels_per_point_; }
   const InstalledFonts& fonts() const { return fonts_; }
   std::uint64_t frames_drawn() const { return frames_drawn_; }
@@ -101,7 +103,7 @@ class WindowHost final : public AppHost {
   std::function<void()> after_update;
 
   // AppHost
-  void send(WindowCommand command) override;
+  void send(app::WindowCommand command) override;
   void close_window() override;
   void cancel_close() override;
   void request_repaint() override;
@@ -116,10 +118,10 @@ class WindowHost final : public AppHost {
   class WidgetTextures;
   void wait_for_frame();
   void handle_event(const SDL_Event& event);
-  void apply_command(const WindowCommand& command);
-  void draw_frame(App& app);
-  std::optional<PointSize> monitor_size() const;
-  PointSize inner_size_points() const;
+  void apply_command(const app::WindowCommand& command);
+  void draw_frame(app::App& app);
+  std::optional<app::PointSize> monitor_size() const;
+  app::PointSize inner_size_points() const;
 
   SDL_Window* window_ = nullptr;
   void* gl_context_ = nullptr;
@@ -136,11 +138,11 @@ class WindowHost final : public AppHost {
   // The paths of files dragged over the window, on X11 (none elsewhere, or
   // when the reader could not start: then drops still work, unannounced).
   std::unique_ptr<platform::DragPathReader> drag_paths_;
-  RawInput raw_input_;
-  RawInputMemory raw_memory_;
+  app::RawInput raw_input_;
+  app::RawInputMemory raw_memory_;
 
   // What the App asked during the frame.
-  std::vector<WindowCommand> commands_;
+  std::vector<app::WindowCommand> commands_;
   bool close_window_ = false;
   bool close_cancelled_ = false;
   bool closed_ = false;

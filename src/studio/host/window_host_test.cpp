@@ -22,7 +22,7 @@
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
-#include "studio/host/app_icon.hpp"
+#include "app/app_icon.hpp"
 #include "studio/host/run.hpp"
 #include "ui/theme.hpp"
 
@@ -40,8 +40,8 @@ namespace kr::studio {
 namespace {
 
 // No update check, no voice services: nothing leaves the machine.
-void quiet_services(AppStart& start) {
-  start.services.spawn_update_check = [](RepaintRequest) {};
+void quiet_services(app::AppStart& start) {
+  start.services.spawn_update_check = [](core::RepaintRequest) {};
   start.services.start_voice_services = [] {};
 }
 
@@ -65,13 +65,13 @@ HostRun run_frames(std::uint64_t frames, bool full) {
   RunOptions options;
   options.frame_limit = frames;
   options.fonts.script_faces = false;
-  options.configure = [full](AppStart& start) {
+  options.configure = [full](app::AppStart& start) {
     quiet_services(start);
-    start.hooks.draw_new_project = [](App&, Frame&) { return NewProjectAnswer(new_project_answer::None{}); };
-    if (full) start.hooks.draw_picker = [](App&, Frame&, PickerState&) { return PickerAction(picker_action::NewProject{}); };
+    start.hooks.draw_new_project = [](app::App&, app::Frame&) { return app::NewProjectAnswer(app::new_project_answer::None{}); };
+    if (full) start.hooks.draw_picker = [](app::App&, app::Frame&, app::PickerState&) { return app::PickerAction(app::picker_action::NewProject{}); };
   };
-  options.prepare = [](App&, WindowHost& host) { host.keep_frame_pixels(true); };
-  options.finished = [&](App& app, WindowHost& host) {
+  options.prepare = [](app::App&, WindowHost& host) { host.keep_frame_pixels(true); };
+  options.finished = [&](app::App& app, WindowHost& host) {
     result.frames = host.frames_drawn();
     result.full_window = app.full_window;
     result.last_frame = host.last_frame_pixels();
@@ -119,7 +119,7 @@ TEST(WindowHost, TexturesFromPixels) {
 }
 
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {
-  auto icon = decode_app_icon();
+  auto icon = app::decode_app_icon();
   ASSERT_TRUE(icon) << icon.error().text();
   EXPECT_EQ(icon->width, 256u);
   EXPECT_EQ(icon->height, 256u);

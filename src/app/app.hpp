@@ -1,0 +1,283 @@
+#pragma once
+// The application object: the preferences, the current screen, the overlay
+// and permission windows, the running jobs and the flags the frame update
+// keeps between frames. The window host makes it once with `create_app` and
+// then calls `App::update` once per frame and `App::on_exit` when the main
+// window closes (see app/app_host.hpp for how a host drives it).
+//
+// The App knows nothing of the window toolkit. What draws (the screens, the
+// dialogs, the tray, the drop prompt) and what later parts of the program
+// add to a frame reach it through `FrameHooks`, one function per step of the
+// frame; what it asks of the rest of the program (opening jobs, the editor's
+// save, the update check, the dialogs of the desktop) through
+// `AppServices`, whose defaults are the program's own and which tests
+// replace.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "core/jobs.hpp"
+#include "update/update_state.hpp"
+#include "app/app_host.hpp"
+#include "app/jobs/append_project.hpp"
+#include "app/jobs/job_error.hpp"
+#include "app/jobs/job_progress.hpp"
+#include "app/prefs.hpp"
+#include "core/repaint.hpp"
+#include "app/screen.hpp"
+
+namespace kr::app {
+
+struct App;
+
+// The answer of a project job, as the frame that received it holds it: the
+// path that was opened or appended, and the job's answer.
+struct LoadOutcome {
+  std::filesystem::path source;
+  OpenOutcome answer;
+};
+
+// One frame in progress: what the host said, its services, and the values
+// the steps of the frame hand each other.
+struct Frame {
+  const FrameInput& input;
+  AppHost& host;
+  // The frame's open request: starts as the App's `pending_open`; every
+  // source of an open writes it (a later write replaces an earlier one); at
+  // the end of the frame a path here starts the open job.
+  std::optional<std::filesystem::path> open_request;
+  // The screens' answers of this frame.
+  PickerAction picker_action;
+  HudOutcome hud_outcome;
+  NewProjectAnswer new_project_answer;
+  // Set by the loading screen when the job answered.
+  std::optional<LoadOutcome> load_outcome;
+  // The editor is to be left for the start picker at the frame's
+  // leaving step (the user left the project, or closed the window).
+  bool leave_editor = false;
+  // The new-project screen's way back, carried out at the same step.
+  bool back_to_picker = false;
+};
+
+// What the loading screen shows in a frame: the progress card while the job
+// reports progress, else a spinner with "Opening <stem>".
+struct LoadingView {
+  bool show_card = false;
+  double fraction = 0;  // min(1, done / total) while the card shows
+  std::uint64_t done = 0;   // the job's progress in its own unit
+  std::uint64_t total = 0;
+  bool cancelled = false;
+  std::filesystem::path source;
+  double started_seconds = 0;
+  bool loom = false;          // the source is a Loom share link
+  bool adding = false;        // an append job
+  bool adding_video = false;  // an append of a video file
+  bool video_like = false;    // adding, loom, or a video file
+  std::string spinner_text;   // "Opening <stem>"
+};
+
+// The steps of a frame that other parts of the program fill in; each may be
+// empty (the step is then skipped). They run in the order of the frame
+// update (see `App::update`).
+struct FrameHooks {
+  using Step = std::function<void(App&, Frame&)>;
+
+  Step share_jobs;          // start and poll share-link jobs
+  Step sync_theme;          // follow the system's light or dark mode
+  Step permissions_window;  // draw the permissions window
+  Step tray;                // create, poll and apply the tray
+  Step files;               // dropped and hovered files (may write the open request or start an append)
+
+  // The screens. They draw and answer; they never replace the screen
+  // themselves (the frame carries their answer out). The picker returns its action, the recording controls
+  // their outcome, the editor true when the user wants to leave the project,
+  // the loading screen true when "Cancel" was clicked, the new-project
+  // screen its answer.
+  std::function<PickerAction(App&, Frame&, PickerState&)> draw_picker;
+  std::function<HudOutcome(App&, Frame&, RecorderScreen&)> draw_recording;
+  std::function<bool(App&, Frame&, EditorState&)> draw_editor;
+  std::function<bool(App&, Frame&, const LoadingView&)> draw_loading;
+  std::function<NewProjectAnswer(App&, Frame&)> draw_new_project;
+
+  Step recording_dialogs;  // "Keep this recording?" and "Move to Trash?"
+  // The start picker's "Move to Trash" of a recent project.
+  std::function<void(App&, Frame&, const std::filesystem::path&)> trash_recent_project;
+  Step capture_overlays;  // the area and window selection overlays
+  // The error dialog for `App::error_message`; true when it was dismissed.
+  std::function<bool(App&, Frame&, const std::string&)> draw_error_dialog;
+  Step window_shape;  // fit the native window's shape to what is drawn
+};
+
+// The start of a project job, as the App hands it to `AppServices`.
+struct OpenJobStart {
+  std::filesystem::path path;
+  JobProgress progress;
+  core::RepaintRequest repaint;
+};
+
+// The permission states the permissions window shows.
+enum class PermissionState : std::uint8_t { Granted, Denied, NotAsked };
+using PermissionStates = std::array<PermissionState, 5>;
+
+// What the App asks of the rest of the program. `default_app_services()`
+// gives the program's own; tests replace members.
+struct AppServices {
+  // Lists the displays and starts the capture-device probe of a picker.
+  std::function<void(PickerState&)> refresh_capture_sources;
+  // The recording screen for a request (its countdown starts now).
+  std::function<RecorderScreen(const RecordRequest&)> prepare_recording;
+  // The editor for an opened project.
+  std::function<std::unique_ptr<EditorState>(session::EditSession)> open_editor;
+  // The editor's full save (project files, then the package preview);
+  // reports in the editor's notice line.
+  std::function<void(EditorState&)> save_editor;
+  // Starts the "open-project" job and hands back the receiving end of its
+  // answer.
+  std::function<core::ReplyReceiver<OpenOutcome>(OpenJobStart)> start_open_job;
+  // Starts the "append-to-project" job on a thread of its own.
+  std::function<void(AppendJob)> start_append_job;
+  // The desktop's dialogs; nullopt when cancelled. Both block.
+  std::function<std::optional<std::filesystem::path>()> pick_project_folder;
+  std::function<std::optional<std::filesystem::path>()> pick_video_file;
+  // Starts an update check in the background.
+  std::function<void(core::RepaintRequest)> spawn_update_check;
+  // Applies the appearance to the toolkit (fonts and theme are the host's).
+  std::function<void(Appearance)> apply_appearance;
+  // Starts the once-per-process voice services (the cloned voice's status).
+  std::function<void()> start_voice_services;
+  // The permission states the environment asks the permissions window to
+  // show (KR_SHOW_PERMISSIONS "denied"), else nothing.
+  std::function<std::optional<PermissionStates>()> permission_override;
+  // The process's updater, whose quit flag the frame update reads.
+  std::shared_ptr<update::Updater> updater;
+};
+
+AppServices default_app_services();
+
+// The permissions window's state, while it is shown.
+struct PermissionsWindow {
+  double last_poll_seconds = 0;
+  bool placed = false;
+  std::optional<PointPos> position;
+  float width = 500;
+  bool closed = false;
+  PermissionStates states{};
+};
+
+// The question after a recording whether it stays.
+enum class KeepRecordingPrompt : std::uint8_t { None, Requested };
+
+// The window-mode sizes, in points.
+inline constexpr float kPickerWidth = 1200;
+inline constexpr float kPickerHeight = 82;
+inline constexpr float kShapedPickerMinHeight = 600;
+inline constexpr PointSize kRecordingControlsSize{520, 110};
+inline constexpr PointSize kFullWindowMax{1440, 900};
+inline constexpr PointSize kUnknownMonitorSize{1920, 1080};
+
+struct App {
+  Prefs prefs;
+  // The capture-target overlays asked for by the start picker, with the
+  // request a chosen target completes (the overlays' own step shows them).
+  std::optional<RecordRequest> area_select;
+  std::optional<RecordRequest> window_select;
+  std::optional<PermissionsWindow> permissions_window;
+  Screen screen{PickerScreen{}};
+  std::optional<std::string> error_message;
+  std::optional<std::filesystem::path> pending_open;
+  // The package made from the recording that just finished; taken when the
+  // next project job answers.
+  std::optional<std::filesystem::path> fresh_recording;
+  // The native window when it can be shaped; none otherwise.
+  std::optional<NativeWindow> window_shape;
+  // The append job leaves the text of a failed append here.
+  std::shared_ptr<AppendNotice> append_notice = std::make_shared<AppendNotice>();
+  float picker_height = kPickerHeight;
+  bool picker_sized = false;
+  bool full_window = false;
+  bool tray_initialised = false;
+  bool loading_is_append = false;
+  bool start_new_checked = false;
+  bool quitting = false;
+  KeepRecordingPrompt keep_recording_prompt = KeepRecordingPrompt::None;
+  int repaint_countdown = 0;
+
+  AppServices services;
+  FrameHooks hooks;
+
+  // One frame: runs the steps of the frame in their order, draws one screen
+  // through the hooks and carries out what it asked for.
+  void update(const FrameInput& input, AppHost& host);
+
+  // The exit hook: saves the open project when it needs saving
+  // (`save_on_exit`, app/save_on_exit.hpp).
+  void on_exit();
+
+  // The screen's state when it is that screen, else null.
+  PickerState* picker();
+  EditorState* editor();
+  LoadingScreen* loading();
+};
+
+// What the host gives the application's creator.
+struct AppStart {
+  // The command line, the program's name first.
+  std::span<const char* const> argv;
+  // The native window when the X server can shape it (see `NativeWindow`).
+  std::optional<NativeWindow> native_window;
+  AppServices services = default_app_services();
+  FrameHooks hooks;
+  // Asks the host for a frame from any thread (the update check started at
+  // creation holds it).
+  core::RepaintRequest repaint;
+};
+
+// Builds the App: runs the once-per-process services, reads the
+// preferences, applies the appearance, starts the daily update check when it
+// is due (saving the new check time), makes a fresh start picker, prepares
+// the permissions window when KR_SHOW_PERMISSIONS is present (any value) and
+// takes the first command-line argument as the first open request when the
+// shell can open it.
+std::unique_ptr<App> create_app(AppStart start);
+
+// Window modes and screen changes, for the frame's steps and the hooks.
+
+// The start picker's window size for a picker height: 1200 wide; with a
+// shaped native window at least 600 high.
+PointSize picker_window_size(const App& app, float picker_height);
+// Resizes the main window and places it as the compact bar: centred, its
+// bottom 96 points above the monitor's bottom.
+void set_inner_size(Frame& frame, PointSize size);
+// Switches between the compact bar and the full window (nothing when the
+// mode is already the one asked for).
+void set_window_mode(App& app, Frame& frame, bool full);
+// Replaces the current screen. A loading screen that is replaced has its
+// job's cancel flag set (the job's answer then goes to nobody).
+void replace_screen(App& app, Screen next);
+// Sizes the window for the recording controls and makes the recording
+// screen for `request` (`AppServices::prepare_recording`).
+void start_recording(App& app, Frame& frame, const RecordRequest& request);
+// When the screen is the editor, its project needs saving (unsaved edits, or
+// a save that still owes its preview) and its package folder can still be
+// reached, runs the editor's full save. Otherwise nothing is written (in
+// particular no folder is created for a package that was deleted). Run on
+// exit and by the steps that leave the editor or start a job on its project
+// (going to the start picker, opening another project, appending).
+void save_open_project_if_needed(App& app);
+// Leaves the current screen for a fresh start picker: saves the editor's
+// project first when it needs saving and its folder still exists, then
+// returns the window to the compact bar.
+void go_to_picker(App& app, Frame& frame);
+// Writes the frame's open request, unless a recording is in progress
+// (replacing the recording screen would drop the recording; logged).
+// `source` names the requester in the log line.
+void request_open(App& app, Frame& frame, std::filesystem::path path, std::string_view source);
+
+}  // namespace kr::app

@@ -1,0 +1,512 @@
+#include "app/app.hpp"
+
+#include <chrono>
+#include <fstream>
+#include <thread>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "core/files.hpp"
+#include "session/package_preview.hpp"
+#include "app/app_test_support.hpp"
+#include "app/shell_services.hpp"
+
+namespace kr::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+using namespace std::chrono_literals;
+using testing::AppFixture;
+using testing::open_test_session;
+
+std::vector<std::string> full_window_commands() {
+  return {"decorations on", "level normal",           "resizable on", "inner size 1440x900",
+          "outer position 240x80", "focus"};
+}
+
+FrameInput with_monitor() {
+  FrameInput input;
+  input.monitor_size = PointSize{1920, 1080};
+  return input;
+}
+
+// A picker draw hook that gives `action` once.
+void picker_gives(AppFixture& f, PickerAction action) {
+  auto pending = std::make_shared<std::optional<PickerAction>>(std::move(action));
+  f.app->hooks.draw_picker = [pending](App&, Frame&, PickerState&) -> PickerAction {
+    if (!*pending) return picker_action::None{};
+    PickerAction given = std::move(**pending);
+    pending->reset();
+    return given;
+  };
+}
+
+TEST(AppCreation, StartsOnAFreshPickerWithTheFirstArgumentOnly) {
+  kr::test::TempFolder temp("kr-app-argv");
+  const std::string folder = temp.path().string();
+  AppFixture f({"kestrova", folder.c_str(), "second.kestrova"});
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_EQ(f.capture_refreshes, 1);
+  EXPECT_EQ(f.app->pending_open, temp.path());
+  EXPECT_FALSE(f.app->permissions_window);
+  EXPECT_EQ(f.app->picker_height, 82);
+  EXPECT_FALSE(f.app->full_window);
+  ASSERT_EQ(f.applied.size(), 1u);
+  EXPECT_EQ(f.applied[0], Appearance::Kestrova);
+
+  // A later argument is never looked at, and an unopenable first one is
+  // ignored.
+  f.recreate({"kestrova", "notes.txt", folder.c_str()});
+  EXPECT_FALSE(f.app->pending_open);
+  f.recreate({"kestrova", "Nothing Here.kestrova"});
+  EXPECT_EQ(f.app->pending_open, fs::path("Nothing Here.kestrova"));
+}
+
+TEST(AppCreation, DailyUpdateCheckFollowsTheSavedTime) {
+  AppFixture f;
+  // The first start has no last check: one check, and its time is saved.
+  EXPECT_EQ(f.update_checks, 1);
+  const Prefs saved = load_prefs();
+  ASSERT_TRUE(saved.last_update_check);
+  const std::uint64_t now = unix_seconds_now();
+  EXPECT_LE(now - *saved.last_update_check, 5u);
+
+  struct Case {
+    std::uint64_t seconds_ago;
+    bool check;
+  };
+  for (const Case c : {Case{86399, false}, Case{86400, true}}) {
+    Prefs prefs;
+    prefs.last_update_check = unix_seconds_now() - c.seconds_ago;
+    save_prefs(prefs);
+    f.update_checks = 0;
+    f.recreate();
+    EXPECT_EQ(f.update_checks, c.check ? 1 : 0) << c.seconds_ago;
+    const Prefs after = load_prefs();
+    if (c.check) {
+      EXPECT_GT(*after.last_update_check, *prefs.last_update_check);
+    } else {
+      EXPECT_EQ(after.last_update_check, prefs.last_update_check);
+    }
+  }
+
+  // Update checks off: none, even with a fake version, and the file stays.
+  Prefs off;
+  off.check_updates = false;
+  save_prefs(off);
+  const std::string before = *core::read_file(*prefs_path());
+  kr::test::ScopedEnv fake("KR_FAKE_VERSION", "9.9.9");
+  f.update_checks = 0;
+  f.recreate();
+  EXPECT_EQ(f.update_checks, 0);
+  EXPECT_EQ(*core::read_file(*prefs_path()), before);
+}
+
+TEST(AppCreation, PermissionsWindowWithAnEmptyVariable) {
+  AppFixture f;
+  {
+    kr::test::ScopedEnv empty("KR_SHOW_PERMISSIONS", "");
+    f.recreate();
+    ASSERT_TRUE(f.app->permissions_window);
+    EXPECT_EQ(f.app->permissions_window->width, 500);
+    EXPECT_EQ(f.app->permissions_window->states[0], PermissionState::Granted);
+  }
+  kr::test::ScopedEnv denied("KR_SHOW_PERMISSIONS", "denied");
+  f.recreate();
+  ASSERT_TRUE(f.app->permissions_window);
+  EXPECT_EQ(f.app->permissions_window->states[0], PermissionState::Denied);
+  EXPECT_EQ(f.app->permissions_window->states[1], PermissionState::NotAsked);
+
+  // Closing it refreshes the picker's capture sources.
+  f.app->hooks.permissions_window = [](App& app, Frame&) { app.permissions_window->closed = true; };
+  const int refreshes = f.capture_refreshes;
+  f.frame();
+  EXPECT_FALSE(f.app->permissions_window);
+  EXPECT_EQ(f.capture_refreshes, refreshes + 1);
+}
+
+TEST(AppFrame, FirstPickerFrameSizesTheBarAndFollowsItsHeight) {
+  AppFixture f;
+  f.frame(with_monitor());
+  EXPECT_EQ(f.host.command_texts(), (std::vector<std::string>{"inner size 1200x82", "outer position 360x902"}));
+  f.host.clear_requests();
+  f.frame(with_monitor());
+  EXPECT_TRUE(f.host.commands.empty());
+
+  const auto wants_90 = [](App&, Frame&, PickerState& picker) -> PickerAction {
+    picker.desired_height = 90;
+    return picker_action::None{};
+  };
+  f.app->hooks.draw_picker = wants_90;
+  f.frame();
+  EXPECT_EQ(f.app->picker_height, 90);
+  EXPECT_EQ(f.host.command_texts(), (std::vector<std::string>{"inner size 1200x90"}));
+
+  // With a shaped native window the bar is 600 high and stays so.
+  f.native_window = NativeWindow{42};
+  f.recreate();
+  f.host.clear_requests();
+  f.frame();
+  EXPECT_EQ(f.host.command_texts(), (std::vector<std::string>{"inner size 1200x600"}));
+  f.app->hooks.draw_picker = wants_90;
+  f.host.clear_requests();
+  f.frame();
+  EXPECT_EQ(f.app->picker_height, 90);
+  EXPECT_TRUE(f.host.commands.empty());
+}
+
+TEST(AppTransitions, PickerActionsChangeTheScreen) {
+  AppFixture f;
+  f.frame();
+
+  // Picker -> Recording.
+  picker_gives(f, picker_action::RecordNow{});
+  f.host.clear_requests();
+  f.frame();
+  EXPECT_EQ(f.screen(), "recording");
+  EXPECT_EQ(f.host.command_texts(), (std::vector<std::string>{"inner size 520x110"}));
+
+  // Recording -> Picker on a failure, with its message in the same frame.
+  f.app->hooks.draw_recording = [](App&, Frame&, RecorderScreen&) -> HudOutcome {
+    return hud_outcome::BackToPicker{"the display went away"};
+  };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_EQ(f.app->error_message, "the display went away");
+
+  // Picker -> NewProject, in the full window titled "New project".
+  picker_gives(f, picker_action::NewProject{});
+  f.host.clear_requests();
+  f.frame(with_monitor());
+  EXPECT_EQ(f.screen(), "new project");
+  auto expected = full_window_commands();
+  expected.push_back("title \"New project\"");
+  EXPECT_EQ(f.host.command_texts(), expected);
+  EXPECT_EQ(f.app->repaint_countdown, 3);
+
+  // NewProject -> Picker through its way back.
+  f.app->hooks.draw_new_project = [](App&, Frame&) -> NewProjectAnswer { return new_project_answer::Back{}; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_FALSE(f.app->full_window);
+
+  // Picker -> Loading from a recent project.
+  picker_gives(f, picker_action::OpenPath{f.folder / "Recent.kestrova"});
+  f.frame();
+  EXPECT_EQ(f.screen(), "loading");
+  ASSERT_EQ(f.jobs.started.size(), 1u);
+  EXPECT_EQ(f.jobs.started[0].path, f.folder / "Recent.kestrova");
+}
+
+TEST(AppTransitions, PickerSettingsAndDialogs) {
+  AppFixture f;
+  f.frame();
+  picker_gives(f, picker_action::SetAppearance{Appearance::OsakaJade});
+  f.frame();
+  EXPECT_EQ(load_prefs().appearance, Appearance::OsakaJade);
+  EXPECT_EQ(f.applied.back(), Appearance::OsakaJade);
+
+  picker_gives(f, picker_action::SetCheckUpdates{false});
+  f.frame();
+  EXPECT_FALSE(load_prefs().check_updates);
+
+  f.update_checks = 0;
+  picker_gives(f, picker_action::CheckUpdatesNow{});
+  f.frame();
+  EXPECT_EQ(f.update_checks, 1);
+
+  // A cancelled folder dialog changes nothing; a chosen folder opens.
+  picker_gives(f, picker_action::OpenProject{});
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  f.chosen_folder = f.folder / "Chosen.kestrova";
+  picker_gives(f, picker_action::OpenProject{});
+  f.frame();
+  EXPECT_EQ(f.screen(), "loading");
+  EXPECT_EQ(f.jobs.started.at(0).path, f.folder / "Chosen.kestrova");
+
+  // The card's trash goes to its hook with the path.
+  AppFixture g;
+  std::optional<fs::path> trashed;
+  g.app->hooks.trash_recent_project = [&](App&, Frame&, const fs::path& path) { trashed = path; };
+  picker_gives(g, picker_action::MoveToTrash{"/p/Old.kestrova"});
+  g.frame();
+  EXPECT_EQ(trashed, fs::path("/p/Old.kestrova"));
+}
+
+TEST(AppTransitions, ADropBeatsTheCommandLineInOneFrame) {
+  kr::test::TempFolder temp("kr-app-drop");
+  const std::string first = (temp.path() / "First.kestrova").string();
+  AppFixture f({"kestrova", first.c_str()});
+  f.app->hooks.files = [](App& app, Frame& frame) {
+    for (const auto& path : frame.input.dropped_files) request_open(app, frame, path, "drop");
+  };
+  FrameInput input;
+  input.dropped_files = {temp.path() / "Dropped.kestrova"};
+  f.frame(input);
+  ASSERT_EQ(f.jobs.started.size(), 1u);
+  EXPECT_EQ(f.jobs.started[0].path, temp.path() / "Dropped.kestrova");
+  EXPECT_EQ(f.app->loading()->source, temp.path() / "Dropped.kestrova");
+}
+
+TEST(AppTransitions, AnOpenRequestDuringARecordingChangesNothing) {
+  AppFixture f;
+  f.frame();
+  picker_gives(f, picker_action::RecordNow{});
+  f.frame();
+  ASSERT_EQ(f.screen(), "recording");
+  // A drop, and a step that writes the request without asking.
+  f.app->hooks.files = [&](App& app, Frame& frame) {
+    request_open(app, frame, f.folder / "Dropped.kestrova", "drop");
+    EXPECT_FALSE(frame.open_request);
+  };
+  f.frame();
+  f.app->hooks.files = nullptr;
+  f.app->hooks.tray = [&](App&, Frame& frame) { frame.open_request = f.folder / "Tray.kestrova"; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "recording");
+  EXPECT_TRUE(f.jobs.started.empty());
+}
+
+TEST(AppTransitions, AFinishedRecordingOpensAsFresh) {
+  AppFixture f;
+  f.frame();
+  picker_gives(f, picker_action::RecordNow{});
+  f.frame();
+  const fs::path package = f.folder / "Display.kestrova";
+  f.app->hooks.draw_recording = [&](App&, Frame&, RecorderScreen&) -> HudOutcome {
+    return hud_outcome::OpenPackage{package};
+  };
+  f.frame();
+  EXPECT_EQ(f.screen(), "loading");
+  EXPECT_EQ(f.app->fresh_recording, package);
+  f.jobs.answer(0, open_test_session(f.folder.path(), "Display"));
+  f.frame();
+  ASSERT_NE(f.app->editor(), nullptr);
+  EXPECT_TRUE(f.app->editor()->fresh_recording);
+  EXPECT_FALSE(f.app->fresh_recording);
+
+  // Leaving a fresh recording asks whether it stays instead of leaving.
+  f.app->hooks.draw_editor = [](App&, Frame&, EditorState&) { return true; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "editor");
+  EXPECT_EQ(f.app->keep_recording_prompt, KeepRecordingPrompt::Requested);
+
+  // Another project opened afterwards is not fresh.
+  f.app->hooks.draw_editor = nullptr;
+  f.app->pending_open = f.folder / "Other.kestrova";
+  f.frame();
+  f.jobs.answer(1, open_test_session(f.folder.path(), "Other"));
+  f.frame();
+  ASSERT_NE(f.app->editor(), nullptr);
+  EXPECT_FALSE(f.app->editor()->fresh_recording);
+}
+
+TEST(AppTransitions, LeavingTheEditorSavesAndTheTrayReturnsToThePicker) {
+  AppFixture f;
+  f.frame();
+  EditorState& editor = f.open_in_editor("Left");
+  editor.dirty = true;
+  int saves = 0;
+  f.app->services.save_editor = [&](EditorState&) { ++saves; };
+  f.app->hooks.draw_editor = [](App&, Frame&, EditorState&) { return true; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_EQ(saves, 1);
+  EXPECT_FALSE(f.app->full_window);
+
+  // A step such as the tray's "New Recording…" leaves a loading screen: its
+  // job is cancelled and its answer goes to nobody.
+  f.app->pending_open = f.folder / "Slow.kestrova";
+  f.frame();
+  ASSERT_EQ(f.screen(), "loading");
+  bool leave = true;
+  f.app->hooks.tray = [&](App& app, Frame& frame) {
+    if (std::exchange(leave, false)) go_to_picker(app, frame);
+  };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_TRUE(f.jobs.started.back().progress.cancel.is_cancelled());
+  f.jobs.answer(f.jobs.started.size() - 1, OpenOutcome(tl::unexpect, JobError::message("late")));
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_FALSE(f.app->error_message);
+}
+
+TEST(AppClose, ClosingFromThePickerEndsTheRun) {
+  AppFixture f;
+  f.frame();
+  f.frame_with_close();
+  EXPECT_TRUE(f.host.closed);
+  EXPECT_FALSE(f.host.close_cancelled);
+}
+
+TEST(AppClose, ClosingFromTheEditorReturnsToThePicker) {
+  AppFixture f;
+  f.frame();
+  f.open_in_editor("Saved");
+  f.host.clear_requests();
+  f.frame_with_close();
+  EXPECT_TRUE(f.host.close_cancelled);
+  EXPECT_FALSE(f.host.closed);
+  EXPECT_EQ(f.screen(), "picker");
+  EXPECT_FALSE(f.app->full_window);
+  EXPECT_EQ(f.host.command_texts(),
+            (std::vector<std::string>{"decorations off", "resizable off", "level always on top", "title \"Kestrova\"",
+                                      "inner size 1200x82", "inner size 1200x82"}));
+}
+
+TEST(AppClose, AnEditorDialogKeepsTheWindowAndTheEditor) {
+  AppFixture f;
+  f.frame();
+  EditorState& editor = f.open_in_editor("Busy");
+  editor.blocking_dialog_open = true;
+  f.frame_with_close();
+  EXPECT_TRUE(f.host.close_cancelled);
+  EXPECT_FALSE(f.host.closed);
+  EXPECT_EQ(f.screen(), "editor");
+  EXPECT_EQ(f.app->keep_recording_prompt, KeepRecordingPrompt::None);
+}
+
+TEST(AppClose, TrayQuitAndTheUpdaterCloseTheEditorWindow) {
+  AppFixture f;
+  f.frame();
+  EditorState& editor = f.open_in_editor("Edited");
+  editor.dirty = true;
+  int saves = 0;
+  f.app->services.save_editor = [&](EditorState& state) {
+    ++saves;
+    state.dirty = false;
+  };
+  // The tray's Quit: the window closes although the editor shows, and the
+  // exit hook saves the edit.
+  f.app->hooks.tray = [](App& app, Frame& frame) {
+    app.quitting = true;
+    frame.host.close_window();
+  };
+  f.frame_with_close();
+  EXPECT_TRUE(f.host.closed);
+  EXPECT_FALSE(f.host.close_cancelled);
+  f.app->on_exit();
+  EXPECT_EQ(saves, 1);
+
+  // The updater's quit flag: read once, closes the window.
+  AppFixture g;
+  g.frame();
+  g.open_in_editor("Updating");
+  g.updater->request_quit();
+  g.frame();
+  EXPECT_TRUE(g.app->quitting);
+  EXPECT_TRUE(g.host.closed);
+  EXPECT_FALSE(g.updater->take_quit_requested());
+}
+
+TEST(AppStartNew, TheVariableStandsForNewOnce) {
+  AppFixture f;
+  kr::test::ScopedEnv start_new("KR_START_NEW", "");
+  f.frame();
+  EXPECT_EQ(f.screen(), "new project");
+  EXPECT_TRUE(f.app->start_new_checked);
+  f.app->hooks.draw_new_project = [](App&, Frame&) -> NewProjectAnswer { return new_project_answer::Back{}; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  f.frame();
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+}
+
+TEST(AppNewProject, LinksAndChosenVideosBecomeTheOpenRequest) {
+  AppFixture f;
+  picker_gives(f, picker_action::NewProject{});
+  f.frame();
+  ASSERT_EQ(f.screen(), "new project");
+  // A cancelled video dialog leaves the screen as it was.
+  f.app->hooks.draw_new_project = [](App&, Frame&) -> NewProjectAnswer { return new_project_answer::Choose{}; };
+  f.frame();
+  EXPECT_EQ(f.screen(), "new project");
+  f.chosen_video = f.folder / "Clip.mp4";
+  f.frame();
+  EXPECT_EQ(f.screen(), "loading");
+  EXPECT_EQ(f.jobs.started.at(0).path, f.folder / "Clip.mp4");
+
+  AppFixture g;
+  picker_gives(g, picker_action::NewProject{});
+  g.frame();
+  g.app->hooks.draw_new_project = [](App&, Frame&) -> NewProjectAnswer {
+    return new_project_answer::Import{"https://www.loom.com/share/abc"};
+  };
+  g.frame();
+  EXPECT_EQ(g.jobs.started.at(0).path, fs::path("https://www.loom.com/share/abc"));
+}
+
+// The whole road with the real open job: a package on the command line opens
+// in the editor, in the full window, and heads the saved recent list.
+TEST(AppRun, ACommandLinePackageOpensInTheEditor) {
+  session::testing::SessionFolder packages;
+  const fs::path package =
+      session::testing::write_package(packages / "Demo.kestrova", testing::small_recording());
+  const std::string argument = package.string();
+  AppFixture f({"kestrova", argument.c_str()}, /*scripted_jobs=*/false);
+  f.frame(with_monitor());
+  EXPECT_EQ(f.screen(), "loading");
+  auto expected = std::vector<std::string>{"inner size 1200x82", "outer position 360x902"};
+  for (const auto& command : full_window_commands()) expected.push_back(command);
+  expected.push_back("title \"\"");
+  EXPECT_EQ(f.host.command_texts(), expected);
+  EXPECT_GE(f.host.repaints, 1);
+
+  for (int i = 0; i < 1500 && f.screen() == "loading"; ++i) {
+    std::this_thread::sleep_for(20ms);
+    f.frame(with_monitor());
+  }
+  ASSERT_EQ(f.screen(), "editor") << f.app->error_message.value_or("");
+  EXPECT_EQ(f.app->editor()->package_path(), package);
+  EXPECT_EQ(f.app->editor()->session.preview_width, 1440u);
+  EXPECT_EQ(load_prefs().recent, std::vector<fs::path>{package});
+  EXPECT_GE(f.host.background_repaints->load(), 1);
+}
+
+// The window modes' sizes and places, as the host receives them.
+TEST(WindowModes, SizesAndPlaces) {
+  struct Case {
+    const char* name;
+    std::optional<PointSize> monitor;
+    bool full;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      {"full window, unknown monitor: 1920 x 1080 stands in",
+       std::nullopt,
+       true,
+       {"decorations on", "level normal", "resizable on", "inner size 1440x900", "outer position 240x80", "focus"}},
+      {"full window capped at 1440 x 900, 10 points above the centre",
+       PointSize{2560, 1440},
+       true,
+       {"decorations on", "level normal", "resizable on", "inner size 1440x900", "outer position 560x260", "focus"}},
+      {"full window on a small monitor: 40 and 80 points less",
+       PointSize{1280, 720},
+       true,
+       {"decorations on", "level normal", "resizable on", "inner size 1240x640", "outer position 20x30", "focus"}},
+      {"the bar 96 points above the bottom",
+       PointSize{1920, 1080},
+       false,
+       {"decorations off", "resizable off", "level always on top", "title \"Kestrova\"", "inner size 1200x82",
+        "outer position 360x902"}},
+  };
+  for (const Case& c : cases) {
+    App app;
+    app.full_window = !c.full;
+    testing::FakeAppHost host;
+    FrameInput input;
+    input.monitor_size = c.monitor;
+    Frame frame{input, host};
+    set_window_mode(app, frame, c.full);
+    EXPECT_EQ(host.command_texts(), c.expected) << c.name;
+    EXPECT_EQ(app.full_window, c.full);
+  }
+}
+
+}  // namespace
+}  // namespace kr::app

@@ -1,0 +1,229 @@
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <fstream>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/temp_folder.hpp"
+#include "project/package/package_files.hpp"
+#include "project/package/save_package.hpp"
+#include "project/recording/used_source_ranges.hpp"
+#include "recording/recording_test_support.hpp"
+#include "recording/video_probe.hpp"
+#include "session/package_preview.hpp"
+#include "session/package_test_support.hpp"
+#include "app/jobs/append_project.hpp"
+#include "app/jobs/open_project.hpp"
+#include "app/jobs/package_lock.hpp"
+#include "app/jobs/unused_video.hpp"
+
+namespace kr::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+// A 2 s MP4 with sound whose picture is turned a quarter (shown 120 x 160).
+fs::path rotated_video(const fs::path& folder) {
+  const fs::path upright = folder / "upright.mp4";
+  const fs::path video = folder / "Clip.mp4";
+  recording::test::run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30", "-f", "lavfi", "-i",
+                                    "sine=frequency=440:sample_rate=48000", "-t", "2", "-c:v", "libx264",
+                                    "-pix_fmt", "yuv420p", "-c:a", "aac", upright.string()});
+  // The turn is a display matrix written while copying the streams.
+  recording::test::run_test_ffmpeg(
+      {"-i", upright.string(), "-c", "copy", "-metadata:s:v:0", "rotate=90", video.string()});
+  return video;
+}
+
+JobFolders folders_in(const fs::path& root) { return {root / "Recordings", root / "Projects"}; }
+
+OpenOutcome wait_for(core::ReplyReceiver<OpenOutcome>& receiver) {
+  auto outcome = receiver.wait();
+  EXPECT_TRUE(outcome.has_value());
+  return outcome ? std::move(*outcome) : fail(JobError::message("no outcome"));
+}
+
+TEST(OpenProjectJob, ImportsARotatedVideoWithSoundAndOpensIt) {
+  kr::test::TempFolder temp("kr-open-import");
+  const fs::path video = rotated_video(temp.path());
+  JobProgress progress;
+  auto repainted = std::make_shared<std::atomic<bool>>(false);
+  auto receiver = start_open_project(video, progress, [repainted] { *repainted = true; }, folders_in(temp.path()));
+  auto outcome = wait_for(receiver);
+  ASSERT_TRUE(outcome) << outcome.error().chain();
+  EXPECT_EQ(outcome->preview_width, kOpenPreviewLimit);
+  EXPECT_EQ(progress.progress.total(), 2000u);
+  EXPECT_GE(progress.progress.done(), 1900u);
+  // The repaint request follows the send.
+  for (int i = 0; i < 500 && !*repainted; ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(*repainted);
+  const fs::path package = outcome->package.path;
+  EXPECT_EQ(package.parent_path(), temp.path() / "Projects");
+  EXPECT_EQ(package.extension(), ".kestrova");
+  EXPECT_EQ(outcome->package.project.name, "Clip");
+  ASSERT_TRUE(outcome->package.recording);
+  EXPECT_EQ(outcome->package.recording->ravazavizireVersion.value_or("").rfind("kestrova-import-", 0), 0u);
+  EXPECT_EQ(outcome->sources.video_width, 120u);
+  EXPECT_EQ(outcome->sources.video_height, 160u);
+  EXPECT_TRUE(fs::exists(package / "recording" / "channel-2-microphone-0.m4a"));
+  // The recording folder moved into the package: nothing is left behind.
+  EXPECT_TRUE(fs::is_empty(temp.path() / "Recordings"));
+  while (session::preview_in_progress(package)) std::this_thread::sleep_for(20ms);
+}
+
+TEST(OpenProjectJob, ImportFailuresLeaveNoFolderBehind) {
+  kr::test::TempFolder temp("kr-open-fail");
+  const fs::path video = rotated_video(temp.path());
+  const JobFolders folders = folders_in(temp.path());
+
+  // Cancelled before the first progress line: ffmpeg is killed, the folder goes.
+  JobProgress cancelled;
+  cancelled.cancel.cancel();
+  auto outcome = import_video_file(video, cancelled, std::nullopt, folders);
+  ASSERT_FALSE(outcome);
+  EXPECT_EQ(outcome.error().chain(), "capture: cancelled");
+  EXPECT_TRUE(fs::is_empty(folders.recordings));
+  EXPECT_FALSE(fs::exists(folders.projects));
+
+  // A folder of the same name that holds something is refused and kept.
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    const std::string stamp = local_folder_stamp();
+    const fs::path taken = folders.recordings / ("Import Clip " + stamp);
+    fs::create_directories(taken);
+    session::testing::write_project(taken / "keep", session::testing::recording_project({}));
+    JobProgress progress;
+    auto refused = import_video_file(video, progress, std::nullopt, folders);
+    if (stamp != local_folder_stamp()) continue;  // the second turned meanwhile
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error().chain(), "output directory already exists and is not empty: " + taken.string());
+    EXPECT_TRUE(fs::exists(taken / "keep"));
+    break;
+  }
+
+  // Not a video ffmpeg can read.
+  const fs::path broken = temp.path() / "Broken.mp4";
+  { std::ofstream(broken) << "not a video"; }
+  JobProgress progress;
+  auto unreadable = prepare_package_path(broken, progress, folders);
+  ASSERT_FALSE(unreadable);
+  EXPECT_NE(unreadable.error().chain().find("not a video ffmpeg can read"), std::string::npos);
+}
+
+TEST(OpenProjectJob, AnythingElseIsOpenedAsItIs) {
+  kr::test::TempFolder temp("kr-open-plain");
+  JobProgress progress;
+  auto receiver = start_open_project(temp.path() / "missing.kestrova", progress, {}, folders_in(temp.path()));
+  auto outcome = wait_for(receiver);
+  ASSERT_FALSE(outcome);
+  EXPECT_FALSE(outcome.error().chain().empty());
+}
+
+// A package of a generated 4 s recording with one scene playing all of it.
+fs::path fixture_package(const fs::path& root) {
+  kr::test::RecordingSpec spec{.session_ms = {4000}};
+  const fs::path package = root / "Base.kestrova";
+  session::testing::copy_recording(package, spec);
+  session::testing::write_project(package, session::testing::recording_project(spec));
+  return package;
+}
+
+AppendJob append_job(const fs::path& package, const fs::path& added, JobProgress progress,
+                     std::shared_ptr<AppendNotice> notice) {
+  auto [reply, receiver] = core::make_reply<OpenOutcome>();
+  return AppendJob{std::move(reply), package, added, std::move(progress), std::move(notice), {}, 4000};
+}
+
+TEST(AppendJob, AppendsAVideoAsOneSliceAndReopens) {
+  kr::test::TempFolder temp("kr-append-video");
+  const fs::path package = fixture_package(temp.path());
+  const fs::path video = rotated_video(temp.path());
+  auto notice = std::make_shared<AppendNotice>();
+  JobProgress progress;
+  auto [reply, receiver] = core::make_reply<OpenOutcome>();
+  append_to_project_worker(AppendJob{std::move(reply), package, video, progress, notice, {}, 4000});
+  auto outcome = receiver.wait();
+  ASSERT_TRUE(outcome && *outcome) << (outcome ? outcome->error().chain() : "");
+  EXPECT_FALSE(notice->text);
+  EXPECT_EQ(progress.progress.total(), 6000u);
+  const auto& slices = (*outcome)->package.project.scenes.front().slices;
+  ASSERT_EQ(slices.size(), 2u);
+  EXPECT_NEAR(slices[1].sourceStartMs, 4000, 50);
+  EXPECT_NEAR(slices[1].sourceEndMs - slices[1].sourceStartMs, 2000, 50);
+  EXPECT_EQ(slices[1].timeScale, 1);
+
+  // Once the appended slice is cut out of the edit, opening shortens the
+  // recording back to its own 4 s.
+  auto files = project::read_package_files(package);
+  ASSERT_TRUE(files);
+  files->project.scenes.front().slices.pop_back();
+  ASSERT_TRUE(project::save_package(*files));
+  drop_unused_appended_video(package);
+  auto probe = recording::ffprobe_json(package / "recording" / "channel-1-display-0.m3u8",
+                                       media::InputOrigin::OwnRecording);
+  ASSERT_TRUE(probe) << probe.error().display();
+  EXPECT_NEAR(probe->duration_ms, 4000, 100);
+}
+
+TEST(AppendJob, FailuresLeaveTheProjectAsItWas) {
+  kr::test::TempFolder temp("kr-append-fail");
+  const fs::path package = fixture_package(temp.path());
+  const std::string project_before = recording::test::read_whole_file(package / "project.json");
+
+  // A video ffprobe cannot read: the text lands in the notice.
+  const fs::path broken = temp.path() / "Broken.mp4";
+  { std::ofstream(broken) << "not a video"; }
+  auto notice = std::make_shared<AppendNotice>();
+  {
+    auto [reply, receiver] = core::make_reply<OpenOutcome>();
+    append_to_project_worker(AppendJob{std::move(reply), package, broken, {}, notice, {}, 4000});
+    auto outcome = receiver.wait();
+    ASSERT_TRUE(outcome && *outcome);
+    ASSERT_TRUE(notice->text);
+    EXPECT_NE(notice->text->find("not a video ffmpeg can read"), std::string::npos);
+  }
+  // A package without a recording.
+  const fs::path empty = temp.path() / "Empty Talk.kestrova";
+  session::testing::write_project(empty, session::testing::recording_project({}));
+  auto refused = append_to_package(append_job(package, empty, {}, nullptr));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().chain(), "“Empty Talk” has no recording in it");
+
+  // A cancelled append stores no text and changes nothing.
+  const fs::path video = rotated_video(temp.path());
+  auto quiet = std::make_shared<AppendNotice>();
+  JobProgress cancelled;
+  cancelled.cancel.cancel();
+  {
+    auto [reply, receiver] = core::make_reply<OpenOutcome>();
+    append_to_project_worker(AppendJob{std::move(reply), package, video, cancelled, quiet, {}, 4000});
+    auto outcome = receiver.wait();
+    ASSERT_TRUE(outcome && *outcome);
+    EXPECT_EQ((*outcome)->package.project.scenes.front().slices.size(), 1u);
+  }
+  EXPECT_FALSE(quiet->text);
+  EXPECT_EQ(recording::test::read_whole_file(package / "project.json"), project_before);
+
+  // Totals saturate.
+  EXPECT_EQ(saturating_count(1e30), UINT64_MAX);
+  EXPECT_EQ(saturating_count(-5), 0u);
+}
+
+TEST(OpenProjectJob, OpeningWaitsForAJobHoldingThePackage) {
+  kr::test::TempFolder temp("kr-open-wait");
+  const fs::path package = fixture_package(temp.path());
+  std::optional<core::ReplyReceiver<OpenOutcome>> receiver;
+  {
+    PackageLock held(package);
+    receiver.emplace(start_open_project(package / ".", {}, {}, folders_in(temp.path())));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(receiver->try_take().status, core::RecvStatus::Empty);
+  }
+  auto outcome = wait_for(*receiver);
+  EXPECT_TRUE(outcome) << outcome.error().chain();
+}
+
+}  // namespace
+}  // namespace kr::app

@@ -1,0 +1,216 @@
+#include "app/jobs/open_project.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <ctime>
+#include <system_error>
+#include <memory>
+#include <thread>
+
+#include "core/utf8.hpp"
+#include "update/release_manifest.hpp"
+#include "recording/ffmpeg_job.hpp"
+#include "recording/loom_download.hpp"
+#include "recording/metadata_writer.hpp"
+#include "recording/video_probe.hpp"
+#include "recording/video_to_recording.hpp"
+#include "render/gpu.hpp"
+#include "session/package_create.hpp"
+#include "session/package_import.hpp"
+#include "session/package_preview.hpp"
+#include "app/jobs/package_lock.hpp"
+#include "app/jobs/unused_video.hpp"
+#include "app/shell_services.hpp"
+
+namespace kr::app {
+namespace {
+
+namespace fs = std::filesystem;
+using recording::RecordingError;
+
+// The thousandths of a Loom import that the download fills; the conversion
+// fills the rest.
+constexpr std::uint64_t kLoomTotal = 1000;
+constexpr std::uint64_t kLoomDownloadShare = 500;
+
+void remove_tree(const fs::path& folder) {
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+double unix_now_ms() {
+  using namespace std::chrono;
+  return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
+}
+
+// The conversion of `video` into the new folder `folder`, then its metadata.
+Result<void, RecordingError> convert_video(const fs::path& video, const recording::VideoProbe& probe,
+                                           const fs::path& folder, const JobProgress& progress,
+                                           std::optional<std::uint64_t> share) {
+  const double duration = probe.duration_ms;
+  auto on_done = [&](std::uint64_t ms) {
+    if (!share) {
+      progress.progress.set_done(ms);
+      return;
+    }
+    const double fraction = std::min(static_cast<double>(ms), duration) / std::max(duration, 1.0);
+    progress.progress.set_done(*share + saturating_count(fraction * static_cast<double>(*share)));
+  };
+  KR_TRY(recording::run_ffmpeg_job(recording::video_to_recording_args(video, probe, recording::kVideoImportQuality),
+                                   folder, "convert the video", duration, on_done, progress.cancel));
+
+  recording::RecordingDescription description;
+  description.version = "kestrova-import-" + update::app_version();
+  description.bounds = {0, 0, static_cast<double>(probe.width), static_cast<double>(probe.height)};
+  description.display_refresh_rate = probe.fps;
+  const double end = unix_now_ms();
+  description.sessions.push_back({.index = 0,
+                                  .process_start_ms = end - duration,
+                                  .process_end_ms = end,
+                                  .unix_start_ms = end - duration,
+                                  .unix_end_ms = end});
+  if (probe.has_audio)
+    description.audio_channels.push_back({.device_id = "imported", .kind = "microphone", .channel = 2});
+  auto written = recording::write_recording_metadata(description, folder, recording::kStateComplete);
+  if (!written) {
+    remove_tree(folder);
+    return fail(written.error());
+  }
+  return {};
+}
+
+Result<fs::path, JobError> import_video_as(const fs::path& video, const JobProgress& progress,
+                                           std::optional<std::uint64_t> share, const JobFolders& folders,
+                                           std::string stem) {
+  KR_TRY_ASSIGN(auto first_probe, recording::ffprobe_json(video));
+  if (!share) progress.progress.set_total(std::max<std::uint64_t>(saturating_count(first_probe.duration_ms), 1));
+
+  const fs::path folder = folders.recordings / ("Import " + stem + " " + local_folder_stamp());
+  KR_TRY_ASSIGN(auto probe, recording::ffprobe_json(video));
+
+  std::error_code ec;
+  if (fs::exists(folder, ec)) {
+    fs::directory_iterator entries(folder, ec);
+    if (ec || entries != fs::directory_iterator()) return fail(RecordingError::output_exists(folder));
+  } else if (fs::create_directories(folder, ec); ec) {
+    return fail(RecordingError::io(folder, ec));
+  }
+  // `run_ffmpeg_job` and the metadata step remove the folder on their failures.
+  KR_TRY(convert_video(video, probe, folder, progress, share));
+
+  session::NewPackageOptions options;
+  options.title = stem;
+  options.projects_dir = folders.projects;
+  options.device_frame = static_cast<double>(probe.height) >= 1.6 * static_cast<double>(probe.width);
+  KR_TRY_ASSIGN(auto package, session::create_package(folder, options));
+  session::spawn_package_preview(package.path);
+  return package.path;
+}
+
+std::string video_stem(const fs::path& video) {
+  std::string stem = core::utf8_lossy(video.stem().string());
+  return stem.empty() ? "Video" : stem;
+}
+
+}  // namespace
+
+JobFolders JobFolders::user() { return {recordings_dir(), session::projects_dir()}; }
+
+std::string local_folder_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  char text[32];
+  const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H.%M.%S", &local);
+  return std::string(text, n);
+}
+
+Result<fs::path, JobError> import_video_file(const fs::path& video, const JobProgress& progress,
+                                             std::optional<std::uint64_t> share, const JobFolders& folders) {
+  return import_video_as(video, progress, share, folders, video_stem(video));
+}
+
+std::optional<std::string> loom_link_text(const fs::path& path, const recording::LoomSettings& loom) {
+  const std::string text = core::utf8_lossy(path.string());
+  if (!recording::parse_loom_share_link(text, loom)) return std::nullopt;
+  return std::string(core::trim_unicode_white_space(text));
+}
+
+Result<fs::path, JobError> import_loom_video(std::string_view link, const JobProgress& progress,
+                                             const JobFolders& folders, const recording::LoomSettings& loom) {
+  progress.progress.set_total(kLoomTotal);
+  const fs::path folder = folders.recordings / ("Loom download " + local_folder_stamp());
+  auto id = recording::parse_loom_share_link(link, loom);
+  if (!id)
+    return fail(RecordingError::invalid_config("that is not a Loom video link (" + loom.domain + "/share/…)"));
+  const recording::LoomVideo video = recording::loom_get_video(*id, loom);
+  if (video.downloadable == false)
+    return fail(RecordingError::capture(
+        "The owner of this Loom video turned downloads off. In Loom, turn on “Allow downloads” for it (or ask its "
+        "owner to), then import it again."));
+  KR_TRY_ASSIGN(auto source, recording::loom_video_source(*id, loom));
+  if (source.kind != recording::LoomSourceKind::Mp4 && source.kind != recording::LoomSourceKind::Hls)
+    return fail(RecordingError::capture(
+        "Loom offers this video only in a format Kestrova cannot download. Download it from Loom and drop the "
+        "file here instead."));
+
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) return fail(RecordingError::io(folder, ec));
+  auto imported = [&]() -> Result<fs::path, JobError> {
+    const std::string name = recording::sanitize_import_file_name(video.name);
+    const fs::path file = folder / (name + ".mp4");
+    auto on_fraction = [&](double fraction) {
+      progress.progress.set_done(
+          saturating_count(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(kLoomDownloadShare)));
+    };
+    if (source.kind == recording::LoomSourceKind::Mp4) {
+      const fs::path partial = folder / (name + ".mp4.part");
+      KR_TRY(recording::loom_download_file(source.url, partial, on_fraction, progress.cancel.flag(), loom));
+      std::error_code renamed;
+      fs::rename(partial, file, renamed);
+      if (renamed) return fail(RecordingError::io(file, renamed));
+    } else {
+      KR_TRY(recording::loom_download_and_remux(source.url, file, on_fraction, progress.cancel.flag(), loom));
+    }
+    return import_video_as(file, progress, kLoomDownloadShare, folders, name);
+  }();
+  remove_tree(folder);
+  return imported;
+}
+
+Result<fs::path, JobError> prepare_package_path(const fs::path& path, const JobProgress& progress,
+                                                const JobFolders& folders, const recording::LoomSettings& loom) {
+  if (auto link = loom_link_text(path, loom)) return import_loom_video(*link, progress, folders, loom);
+  if (recording::is_video_file(path)) return import_video_file(path, progress, std::nullopt, folders);
+  const project::ImportProgress bytes{progress.progress, progress.cancel};
+  KR_TRY_ASSIGN(auto package, session::import_ruzadevoridi_package(path, bytes, folders.projects));
+  return package;
+}
+
+void open_project_worker(OpenJob job) {
+  auto outcome = [&]() -> OpenOutcome {
+    KR_TRY_ASSIGN(auto package, prepare_package_path(job.path, job.progress, job.folders, job.loom));
+    // A GL context belongs to one thread: the job opens on a device of its own.
+    auto gpu = render::gpu_init();
+    if (!gpu) return fail(JobError::message("could not start the GPU: " + gpu.error().text()));
+    PackageLock lock(package);
+    drop_unused_appended_video(package);
+    KR_TRY_ASSIGN(auto session, session::open_package(package, *gpu));
+    session.preview_width = kOpenPreviewLimit;
+    return session;
+  }();
+  (void)std::move(job.reply).send(std::move(outcome));
+  core::request_repaint(job.repaint);
+}
+
+core::ReplyReceiver<OpenOutcome> start_open_project(fs::path path, JobProgress progress, core::RepaintRequest repaint,
+                                                    JobFolders folders) {
+  auto [reply, receiver] = core::make_reply<OpenOutcome>();
+  OpenJob job{std::move(reply), std::move(path), std::move(progress), std::move(repaint), std::move(folders), {}};
+  auto owned = std::make_shared<OpenJob>(std::move(job));
+  core::spawn_named("open-project", [owned] { open_project_worker(std::move(*owned)); }).detach();
+  return std::move(receiver);
+}
+
+}  // namespace kr::app

@@ -1,0 +1,183 @@
+#include "library/music/music_files.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <span>
+#include <string>
+
+#include "core/log.hpp"
+#include "core/project_error.hpp"
+
+namespace kr::library::music_detail {
+namespace {
+
+namespace fs = std::filesystem;
+using core::last_error;
+using core::sync_folder;
+
+// Asks for huge pages under a large buffer about to be filled: a body of
+// 150 MB otherwise takes some 38,000 page faults, which cost about as much
+// as receiving it. Only a hint; nothing changes when the system says no.
+void prefer_huge_pages(char* data, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
+  if (size < 4 * kHugePage) return;
+  const auto start = (reinterpret_cast<std::uintptr_t>(data) + kHugePage - 1) & ~(kHugePage - 1);
+  const auto end = (reinterpret_cast<std::uintptr_t>(data) + size) & ~(kHugePage - 1);
+  if (end > start) ::madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE);
+}
+
+}  // namespace
+
+const std::shared_ptr<spdlog::logger>& music_log() {
+  static const auto logger = core::logger("kr_library::music");
+  return logger;
+}
+
+std::string could_not_save(const fs::path& path, const std::error_code& error) {
+  return "Could not save " + core::path_display(path) + ": " + error.message() + ".";
+}
+
+std::optional<std::int64_t> file_write_time(const fs::path& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+}
+
+bool has_entry(const fs::path& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+Result<TempFile, std::error_code> TempFile::create_beside(const fs::path& target) {
+  static std::atomic<std::uint64_t> counter{0};
+  const std::string stem = target.stem().string();
+  const std::string pid = std::to_string(::getpid());
+  // A name left behind by a crash of an earlier process with the same id is
+  // skipped, not reused.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const fs::path path =
+        target.parent_path() / ("." + stem + "." + pid + "-" + std::to_string(counter++) + ".part");
+    auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL);
+    if (file) return TempFile(path, std::move(*file));
+    if (file.error() != std::errc::file_exists) return fail(file.error());
+  }
+  return fail(std::make_error_code(std::errc::file_exists));
+}
+
+TempFile::TempFile(TempFile&& other) noexcept
+    : path_(std::move(other.path_)), file_(std::move(other.file_)), moved_(other.moved_) {
+  other.moved_ = true;
+}
+
+TempFile::~TempFile() {
+  (void)file_.close();
+  if (!moved_) ::unlink(path_.c_str());
+}
+
+Result<void, std::error_code> TempFile::write(std::string_view bytes) {
+  return core::write_all(file_.get(), bytes);
+}
+
+Result<void, std::error_code> TempFile::copy_from(const fs::path& source) {
+  KR_TRY_ASSIGN(const core::FileDescriptor in, core::FileDescriptor::open(source, O_RDONLY));
+  char buffer[1 << 16];
+  while (true) {
+    KR_TRY_ASSIGN(const std::size_t n, core::read_some(in.get(), buffer));
+    if (n == 0) return {};
+    KR_TRY(core::write_all(file_.get(), std::string_view(buffer, n)));
+  }
+}
+
+Result<void, std::error_code> TempFile::finish() {
+  KR_TRY(file_.sync());
+  return file_.close();
+}
+
+Result<void, std::error_code> TempFile::replace(const fs::path& target) {
+  if (::rename(path_.c_str(), target.c_str()) != 0) return fail(last_error());
+  moved_ = true;
+  sync_folder(target.parent_path());
+  return {};
+}
+
+Result<bool, std::error_code> TempFile::claim(const fs::path& target) {
+  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return false;
+    if (errno != EINVAL && errno != ENOSYS) return fail(last_error());
+    // A file system without the no-replace move: a hard link fails just as
+    // well when the name is taken.
+    if (::link(path_.c_str(), target.c_str()) != 0) {
+      if (errno == EEXIST) return false;
+      return fail(last_error());
+    }
+    ::unlink(path_.c_str());
+  }
+  moved_ = true;
+  sync_folder(target.parent_path());
+  return true;
+}
+
+Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
+                                                                          core::ProgressCell* progress,
+                                                                          const core::RepaintRequest& repaint) {
+  constexpr std::size_t kPiece = 65'536;
+  const std::optional<std::uint64_t> announced = response.content_length();
+  response.limit_body(limit);
+  std::string body;
+  // Room for the announced body (when it may be taken) and one piece more,
+  // so the last read, which may ask for more than is left, never moves the
+  // body.
+  const std::uint64_t expected = announced && *announced <= limit ? *announced : 0;
+  body.reserve(static_cast<std::size_t>(expected) + kPiece);
+  prefer_huge_pages(body.data(), body.capacity());
+  // Pieces are read straight into the body's free end: one copy per byte.
+  std::size_t size = 0;
+  while (true) {
+    if (body.size() < size + kPiece) {
+      body.resize(std::max(size + kPiece, std::min(body.capacity(), size + 16 * kPiece)));
+    }
+    auto count = response.read(std::as_writable_bytes(std::span(body.data() + size, kPiece)));
+    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) return std::optional<std::string>();
+    if (!count) return fail(std::move(count.error()));
+    if (*count == 0) break;
+    size += *count;
+    if (announced && *announced != 0 && progress) {
+      progress->store(static_cast<float>(static_cast<double>(size) / static_cast<double>(*announced)),
+                      std::memory_order_relaxed);
+      core::request_repaint(repaint);
+    }
+  }
+  body.resize(size);
+  return std::optional<std::string>(std::move(body));
+}
+
+Result<std::string, std::error_code> claim_free_name(TempFile& file, const fs::path& folder, std::string_view stem,
+                                                     std::string_view extension) {
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    std::string name = unique_file_path(folder, stem, extension);
+    KR_TRY_ASSIGN(const bool claimed, file.claim(folder / name));
+    if (claimed) return name;
+  }
+  return fail(std::make_error_code(std::errc::file_exists));
+}
+
+}  // namespace kr::library::music_detail
+
+namespace kr::library {
+
+std::string unique_file_path(const std::filesystem::path& folder, std::string_view stem, std::string_view extension) {
+  const std::string tail = "." + std::string(extension);
+  std::string name = std::string(stem) + tail;
+  for (std::uint64_t n = 2; music_detail::has_entry(folder / name); ++n) name = std::string(stem) + " " + std::to_string(n) + tail;
+  return name;
+}
+
+}  // namespace kr::library

@@ -1,0 +1,102 @@
+#pragma once
+// File steps of the music library that must hold when saves and copies cross,
+// in this process or between two copies of the program: temporary files
+// under names of their own, created exclusively, and names claimed without
+// replacing what another writer put there. Internal to the studio (the music
+// files and the photo downloads).
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include <spdlog/logger.h>
+
+#include "core/posix_file.hpp"
+#include "core/result.hpp"
+#include "net/http_client.hpp"
+#include "core/progress_cell.hpp"
+#include "core/repaint.hpp"
+
+namespace kr::library::music_detail {
+
+// The logger of the music downloads and imports.
+const std::shared_ptr<spdlog::logger>& music_log();
+
+// "Could not save <path>: <reason>."
+std::string could_not_save(const std::filesystem::path& path, const std::error_code& error);
+
+// The last-write time of `path` (following links) in nanoseconds since the
+// epoch, or none when the file system reports no attributes for it.
+std::optional<std::int64_t> file_write_time(const std::filesystem::path& path);
+
+// True when the file system reports attributes for `path` itself (a file, a
+// folder, a link even when it leads nowhere).
+bool has_entry(const std::filesystem::path& path);
+
+// A fresh temporary file beside `target`: `target`'s stem, the process id and
+// a per-process counter, ".part", created exclusively (never an existing file).
+// Holds the file open for writing; the destructor removes the file unless it
+// was renamed away.
+class TempFile {
+ public:
+  static Result<TempFile, std::error_code> create_beside(const std::filesystem::path& target);
+
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&&) = delete;
+  TempFile(const TempFile&) = delete;
+  ~TempFile();
+
+  const std::filesystem::path& path() const { return path_; }
+
+  Result<void, std::error_code> write(std::string_view bytes);
+  // Appends the whole of the file `source`.
+  Result<void, std::error_code> copy_from(const std::filesystem::path& source);
+  // Flushes the data to disk and closes the file.
+  Result<void, std::error_code> finish();
+
+  // Moves the finished file over `target`, replacing what is there.
+  Result<void, std::error_code> replace(const std::filesystem::path& target);
+  // Moves the finished file to `target` only when nothing bears that name
+  // yet: false (the file stays) when the name is taken.
+  Result<bool, std::error_code> claim(const std::filesystem::path& target);
+
+ private:
+  TempFile(std::filesystem::path path, core::FileDescriptor file)
+      : path_(std::move(path)), file_(std::move(file)) {}
+
+  std::filesystem::path path_;
+  core::FileDescriptor file_;
+  bool moved_ = false;
+};
+
+// The rest of `response`'s body, read in pieces of 64 KiB into a buffer
+// reserved at the announced length (at most `limit`), the body held to
+// `limit` bytes (`net::Response::limit_body`): none when it is larger
+// (announced or received). After each piece, when the answer announced a
+// length (not 0), stores the fraction received into `progress` (when given)
+// and asks for a repaint.
+Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
+                                                                          core::ProgressCell* progress,
+                                                                          const core::RepaintRequest& repaint);
+
+// Moves the finished `file` into `folder` under the first free name for
+// `stem` and `extension` (unique_file_path), taking the next free one when
+// another writer claimed a name first. Returns the name claimed.
+Result<std::string, std::error_code> claim_free_name(TempFile& file, const std::filesystem::path& folder,
+                                                     std::string_view stem, std::string_view extension);
+
+}  // namespace kr::library::music_detail
+
+namespace kr::library {
+
+// The first free file name in `folder`: stem + "." + extension, else stem +
+// " 2." + extension, " 3.", ... A name is taken by any entry (a folder too).
+// The name alone, not the joined path.
+std::string unique_file_path(const std::filesystem::path& folder, std::string_view stem,
+                             std::string_view extension);
+
+}  // namespace kr::library

@@ -1,0 +1,252 @@
+// The tray, the window shape and the area overlay on the real window host:
+// an X server without a window manager, a private session bus with a test
+// tray host on it.
+
+#include "studio/host/tray_and_overlays.hpp"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <thread>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "core/testing/scoped_env.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "platform/testing/private_bus.hpp"
+#include "platform/testing/screenshot_png.hpp"
+#include "platform/testing/services.hpp"
+#include "platform/testing/tray_host.hpp"
+#include "platform/testing/user_folders.hpp"
+#include "studio/host/run.hpp"
+
+// The X headers come last: their macros clash with the program's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
+#include <X11/keysym.h>
+
+#include "platform/testing/x11_test_display.hpp"
+#undef None
+#undef True
+#undef False
+
+namespace kr::studio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The pixels of a window's shape of `kind` as the X server holds it.
+std::set<std::pair<int, int>> server_shape(::Display* x, ::Window window, int kind) {
+  int count = 0, ordering = 0;
+  XRectangle* rects = XShapeGetRectangles(x, window, kind, &count, &ordering);
+  std::set<std::pair<int, int>> pixels;
+  for (int i = 0; i < count; ++i)
+    for (int y = rects[i].y; y < rects[i].y + rects[i].height; ++y)
+      for (int px = rects[i].x; px < rects[i].x + rects[i].width; ++px) pixels.insert({px, y});
+  if (rects) XFree(rects);
+  return pixels;
+}
+
+std::set<std::pair<int, int>> pixels_of(const std::vector<platform::ShapeRect>& rects) {
+  std::set<std::pair<int, int>> pixels;
+  for (const auto& r : rects)
+    for (int y = r.y; y < r.y + r.height; ++y)
+      for (int x = r.x; x < r.x + r.width; ++x) pixels.insert({x, y});
+  return pixels;
+}
+
+void click_at(::Display* x, int px, int py) {
+  XTestFakeMotionEvent(x, -1, px, py, 0);
+  XTestFakeButtonEvent(x, 1, 1, 0);
+  XTestFakeButtonEvent(x, 1, 0, 0);
+  XSync(x, 0);
+}
+
+TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  auto bus = test::start_private_bus();
+  if (!bus) GTEST_SKIP() << "dbus-daemon is not available";
+  test::ScopedEnv address("DBUS_SESSION_BUS_ADDRESS", bus->address);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::ScopedEnv tray_on("KR_NO_TRAY", std::nullopt);
+  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
+  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  test::TestWatcher watcher(bus->address);
+  ASSERT_TRUE(watcher.ready());
+
+  // A window behind the bar, as a desktop would have.
+  test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  const ::Window behind = x.create_window({.x = 0, .y = 0, .width = 1280, .height = 720, .rgb = 0x00aa00});
+  XSelectInput(x.get(), behind, ButtonPressMask);
+
+  RunOptions run;
+  run.fonts.script_faces = false;
+  auto opened = WindowHost::open(main_window_options(run));
+  ASSERT_TRUE(opened) << opened.error().text();
+  WindowHost& host = **opened;
+
+  const char* argv[] = {"kestrova"};
+  app::AppStart start{argv};
+  start.services.spawn_update_check = [](core::RepaintRequest) {};
+  start.services.start_voice_services = [] {};
+  int dialogs = 0;
+  start.services.pick_project_folder = [&]() -> std::optional<std::filesystem::path> {
+    ++dialogs;
+    return std::nullopt;
+  };
+  // The picker reports its bar at the bottom and an open pop-up above it.
+  const app::PointRect bar{0, 518, 1200, 82};
+  const app::PointRect popup{300, 120, 600, 300};
+  std::optional<app::PickerAction> next_action;
+  start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState& picker) -> app::PickerAction {
+    picker.bar_rect = bar;
+    picker.panel_rect = popup;
+    return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
+  };
+  ShellSteps steps = install_tray_overlays_and_shape(start, host);
+  ASSERT_TRUE(start.native_window);
+  double now_ms = 0;
+  steps.tray->now_ms = [&] { return now_ms; };
+  std::unique_ptr<app::App> app = app::create_app(std::move(start));
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      host.run(*app, host.frames_drawn() + 1);
+      std::this_thread::sleep_for(10ms);
+    }
+  };
+  frames(3);
+
+  // The tray registered with the tray host.
+  const auto names = watcher.registered();
+  ASSERT_EQ(names.size(), 1u);
+  test::ItemClient tray_host(bus->address, names[0]);
+  EXPECT_EQ(tray_host.tooltip_title(), "Kestrova");
+
+  // "Open Project…" clicked in the tray reaches the frame.
+  ASSERT_TRUE(tray_host.click(2)) << tray_host.last_error();
+  for (int i = 0; i < 100 && dialogs == 0; ++i) frames(1);
+  EXPECT_EQ(dialogs, 1);
+
+  // The bar and its pop-up are the window's only shape, for drawing and input.
+  const ::Window bar_window = static_cast<::Window>(app->window_shape->x11_window);
+  const float ppp = host.pixels_per_point();
+  const auto expected =
+      pixels_of(app::shape_rectangles(app::shape_entries(std::vector<app::RoundedRect>{{bar, 10}, {popup, 10}}, ppp)));
+  const auto bounding = server_shape(x.get(), bar_window, ShapeBounding);
+  EXPECT_EQ(bounding.size(), expected.size());
+  EXPECT_TRUE(bounding == expected) << "first pixel of the shape " << bounding.begin()->first << ","
+                                    << bounding.begin()->second << " (expected " << expected.begin()->first << ","
+                                    << expected.begin()->second << ")";
+  EXPECT_TRUE(server_shape(x.get(), bar_window, ShapeInput) == expected);
+  // That the input region lets clicks beside it through to the window behind
+  // is the platform's window-shape test; here the region itself is checked.
+  const auto g = x.geometry(bar_window);
+  EXPECT_EQ(g.height, static_cast<unsigned>(600 * ppp));
+  frames(2);
+
+  // A recording of 1 h 2 min 5 s shows in the tooltip.
+  app->screen = app::RecordingScreen{app::RecorderScreen{{}, std::nullopt, app::RecordingSessions{{}, 1000.0}}};
+  now_ms = 1000 + 3'725'000;
+  frames(1);
+  EXPECT_EQ(tray_host.tooltip_title(), "Kestrova \u25CF 62:05");
+  app->screen = app::PickerScreen{};
+  frames(1);
+  EXPECT_EQ(tray_host.tooltip_title(), "Kestrova");
+
+  // The area overlay covers the display; Escape closes it.
+  next_action = app::picker_action::SelectArea{};
+  frames(3);
+  ASSERT_TRUE(steps.overlays->area);
+  const ::Window overlay = static_cast<::Window>(steps.overlay_windows->native_window(app::kAreaOverlayTitle));
+  ASSERT_NE(overlay, 0u);
+  const auto og = x.geometry(overlay);
+  EXPECT_EQ(og.x, 0);
+  EXPECT_EQ(og.y, 0);
+  EXPECT_EQ(og.width, 1280u);
+  EXPECT_EQ(og.height, 720u);
+  frames(3);
+  if (auto shot = platform::x11_screenshot_service(services.display)->capture_display_screenshot(0, 0, 1280, 720))
+    test::write_screenshot_png(*shot, "area-overlay.png");
+  XTestFakeMotionEvent(x.get(), -1, 640, 360, 0);
+  XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), XK_Escape), 1, 0);
+  XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), XK_Escape), 0, 0);
+  XSync(x.get(), 0);
+  for (int i = 0; i < 100 && steps.overlays->area; ++i) frames(1);
+  EXPECT_FALSE(steps.overlays->area);
+  EXPECT_FALSE(app->area_select);
+  EXPECT_EQ(app::screen_name(app->screen), "picker");
+  EXPECT_EQ(steps.overlay_windows->native_window(app::kAreaOverlayTitle), 0u);
+  app.reset();
+}
+
+TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.wm_display);
+  test::ScopedEnv no_tray("KR_NO_TRAY", "");
+  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
+  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+
+  // A window of another program (the test runner's parent) to pick.
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  const ::Window notes = x.create_window(
+      {.title = "Notes", .x = 200, .y = 150, .width = 400, .height = 300, .rgb = 0x3366cc,
+       .pid = static_cast<std::uint32_t>(getppid())});
+
+  RunOptions run;
+  run.fonts.script_faces = false;
+  auto opened = WindowHost::open(main_window_options(run));
+  ASSERT_TRUE(opened) << opened.error().text();
+  WindowHost& host = **opened;
+  const char* argv[] = {"kestrova"};
+  app::AppStart start{argv};
+  start.services.spawn_update_check = [](core::RepaintRequest) {};
+  start.services.start_voice_services = [] {};
+  std::optional<app::PickerAction> next_action = app::picker_action::SelectWindow{};
+  start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+    return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
+  };
+  ShellSteps steps = install_tray_overlays_and_shape(start, host);
+  std::unique_ptr<app::App> app = app::create_app(std::move(start));
+  const auto frames = [&](int count) {
+    for (int i = 0; i < count; ++i) {
+      host.run(*app, host.frames_drawn() + 1);
+      std::this_thread::sleep_for(10ms);
+    }
+  };
+  frames(3);
+  ASSERT_TRUE(steps.overlays->window);
+  const auto& offered = steps.overlays->window->selection.windows;
+  ASSERT_TRUE(std::ranges::any_of(offered, [&](const app::WindowChoice& w) { return w.id == notes; }));
+  frames(3);
+
+  const auto g = x.geometry(notes);
+  XTestFakeMotionEvent(x.get(), -1, g.x + 200, g.y + 150, 0);
+  XSync(x.get(), 0);
+  frames(3);
+  if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
+    test::write_screenshot_png(*shot, "window-overlay.png");
+  click_at(x.get(), g.x + 200, g.y + 150);
+  for (int i = 0; i < 100 && steps.overlays->window; ++i) frames(1);
+  EXPECT_FALSE(steps.overlays->window);
+  EXPECT_FALSE(app->window_select);
+  ASSERT_EQ(app::screen_name(app->screen), "recording");
+  const auto& target = std::get<app::RecordingScreen>(app->screen).state.request.target;
+  ASSERT_TRUE(target);
+  EXPECT_EQ(target->kind, app::CaptureTarget::Kind::Window);
+  EXPECT_EQ(target->id, std::to_string(notes));
+  EXPECT_GE(target->bounds.width, 400);
+  app.reset();
+}
+
+}  // namespace
+}  // namespace kr::studio
