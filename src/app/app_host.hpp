@@ -143,7 +143,7 @@ class AppHost {
   virtual void request_repaint() = 0;
   virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
   // A handle that any thread may call, at any time while the host lives, to
-  // ask for a frame (background jobs hold it; see studio/repaint.hpp).
+  // ask for a frame (background jobs hold it; see core/repaint.hpp).
   virtual std::function<void()> repaint_handle() = 0;
 
   // The toolkit's input time of this frame, in seconds since the host
