@@ -66,6 +66,31 @@ Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& rea
   return rotation;
 }
 
+// The "rotate" text of a stream's tags. The tags are ffprobe's own
+// free-form data and no key of the record: a value that is no object, and a
+// rotate tag that is no text, are skipped.
+Result<std::optional<std::string>, JsonError> read_rotate_tag(JsonReader& reader) {
+  std::optional<std::string> rotate;
+  KR_TRY_ASSIGN(Token tags_token, reader.peek());
+  if (tags_token != Token::Object) {
+    KR_TRY(reader.skip_value());
+    return rotate;
+  }
+  KR_TRY(reader.begin_object());
+  while (true) {
+    KR_TRY_ASSIGN(auto key, reader.next_key());
+    if (!key) break;
+    KR_TRY_ASSIGN(Token value_token, reader.peek());
+    if (*key == "rotate" && value_token == Token::String && !rotate) {
+      KR_TRY_ASSIGN(std::string text, reader.read_string_owned());
+      rotate = std::move(text);
+    } else {
+      KR_TRY(reader.skip_value());
+    }
+  }
+  return rotate;
+}
+
 // One record field: its JSON key and how its value is read into the record.
 // A key that is not `own` is one of ffprobe's that the record merely looks
 // into: it may come more than once, and only its first useful value counts.
@@ -115,6 +140,13 @@ const Field<StreamInfo> kStreamFields[] = {
      [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
        KR_TRY_ASSIGN(auto rotation, read_side_data_rotation(r));
        if (!out.rotation) out.rotation = rotation;
+       return {};
+     },
+     false},
+    {"tags",
+     [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
+       KR_TRY_ASSIGN(auto rotate, read_rotate_tag(r));
+       if (!out.rotate_tag) out.rotate_tag = std::move(rotate);
        return {};
      },
      false},
@@ -174,16 +206,6 @@ Result<std::vector<StreamInfo>, JsonError> read_streams(JsonReader& reader) {
   return streams;
 }
 
-std::optional<double> parse_ratio(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const std::size_t slash = text->find('/');
-  if (slash == std::string::npos) return std::nullopt;
-  auto num = parse_decimal(std::string_view(*text).substr(0, slash));
-  auto den = parse_decimal(std::string_view(*text).substr(slash + 1));
-  if (!num || !den || !(*num > 0) || !(*den > 0)) return std::nullopt;
-  return *num / *den;
-}
-
 }  // namespace
 
 Result<MediaInfo, JsonError> read_media_info(std::string_view json) {
@@ -237,9 +259,20 @@ Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, Inp
   return std::move(*info);
 }
 
+std::optional<double> parse_ratio(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto num = parse_decimal(text.substr(0, slash));
+  auto den = parse_decimal(text.substr(slash + 1));
+  if (!num || !den || !(*num > 0) || !(*den > 0)) return std::nullopt;
+  return *num / *den;
+}
+
 std::optional<double> parse_frame_rate(const StreamInfo& stream) {
-  if (auto rate = parse_ratio(stream.avg_frame_rate)) return rate;
-  return parse_ratio(stream.r_frame_rate);
+  if (stream.avg_frame_rate)
+    if (auto rate = parse_ratio(*stream.avg_frame_rate)) return rate;
+  if (stream.r_frame_rate) return parse_ratio(*stream.r_frame_rate);
+  return std::nullopt;
 }
 
 std::optional<double> media_duration_ms(const MediaInfo& info) {
