@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::recording {
@@ -69,10 +70,8 @@ bool is_video_file(const fs::path& path) {
   const std::string name = path.filename().string();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
-  std::string extension = name.substr(dot + 1);
+  const std::string extension = core::ascii_lower(name.substr(dot + 1));
   if (!core::is_valid_utf8(extension)) return false;
-  for (char& c : extension)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   return extension == "mov" || extension == "mp4" || extension == "m4v";
 }
 

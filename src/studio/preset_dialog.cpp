@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/project_error.hpp"
+#include "core/unicode_case.hpp"
 #include "project/package/file_names.hpp"
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
@@ -91,7 +92,7 @@ void rename(const fs::path& folder, PresetDialog& dialog, EditorState& editor, b
     return;
   }
   // Changing only the letter case of its own name is no clash with itself.
-  const bool own_name = project::equal_ignoring_ascii_case(name, project::preset_name_from_path(*preset));
+  const bool own_name = core::ascii_iequals(name, project::preset_name_from_path(*preset));
   if (!own_name && project::preset_name_taken(folder, name)) {
     dialog.error = taken_message(name);
     return;
