@@ -180,7 +180,7 @@ void confirm_preset_dialog(PresetDialog& dialog, EditorState& editor, bool& clos
 
 void preset_dialog_buttons(std::string_view confirm_label, bool enter, bool escape, PresetDialog& dialog,
                            EditorState& editor, bool& close) {
-  const auto button_width = [](std::string_view label) { return text_size(14, label).x + 28; };
+  const auto button_width = [](std::string_view label) { return ui::text_width(label, 14) + 28; };
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float right = ImGui::GetCursorScreenPos().x + kPresetDialogWidth;
   const float confirm_width = button_width(confirm_label);
