@@ -31,9 +31,32 @@ Result<std::optional<std::uint32_t>, JsonError> read_optional_u32(JsonReader& re
   return std::optional<std::uint32_t>{value};
 }
 
-// The rotation of a display matrix entry in a stream's side data. The list
-// is ffprobe's own free-form data and no key of the record: a value that is
-// no array, and entries without a rotation, are skipped.
+// Looks into an object of ffprobe's own free-form data (no key of a
+// record) for the first `key` whose value is of `kind`, read by `read` into
+// `out` unless `out` holds a value already. Everything else, and a value
+// that is no object, is skipped.
+template <class T, class Read>
+Result<void, JsonError> take_free_member(JsonReader& reader, std::string_view key, Token kind,
+                                         std::optional<T>& out, Read read) {
+  KR_TRY_ASSIGN(Token token, reader.peek());
+  if (token != Token::Object) return reader.skip_value();
+  KR_TRY(reader.begin_object());
+  while (true) {
+    KR_TRY_ASSIGN(auto name, reader.next_key());
+    if (!name) break;
+    KR_TRY_ASSIGN(Token value_token, reader.peek());
+    if (*name == key && value_token == kind && !out) {
+      KR_TRY_ASSIGN(T value, read(reader));
+      out = std::move(value);
+    } else {
+      KR_TRY(reader.skip_value());
+    }
+  }
+  return {};
+}
+
+// The rotation of the first display matrix entry of a stream's side data
+// that has one; a value that is no array is skipped.
 Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& reader) {
   std::optional<double> rotation;
   KR_TRY_ASSIGN(Token list_token, reader.peek());
@@ -45,49 +68,15 @@ Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& rea
   while (true) {
     KR_TRY_ASSIGN(bool more, reader.next_element());
     if (!more) break;
-    KR_TRY_ASSIGN(Token token, reader.peek());
-    if (token != Token::Object) {
-      KR_TRY(reader.skip_value());
-      continue;
-    }
-    KR_TRY(reader.begin_object());
-    while (true) {
-      KR_TRY_ASSIGN(auto key, reader.next_key());
-      if (!key) break;
-      KR_TRY_ASSIGN(Token value_token, reader.peek());
-      if (*key == "rotation" && value_token == Token::Number && !rotation) {
-        KR_TRY_ASSIGN(double degrees, reader.read_f64());
-        rotation = degrees;
-      } else {
-        KR_TRY(reader.skip_value());
-      }
-    }
+    KR_TRY(take_free_member(reader, "rotation", Token::Number, rotation, [](JsonReader& r) { return r.read_f64(); }));
   }
   return rotation;
 }
 
-// The "rotate" text of a stream's tags. The tags are ffprobe's own
-// free-form data and no key of the record: a value that is no object, and a
-// rotate tag that is no text, are skipped.
+// The "rotate" text of a stream's tags.
 Result<std::optional<std::string>, JsonError> read_rotate_tag(JsonReader& reader) {
   std::optional<std::string> rotate;
-  KR_TRY_ASSIGN(Token tags_token, reader.peek());
-  if (tags_token != Token::Object) {
-    KR_TRY(reader.skip_value());
-    return rotate;
-  }
-  KR_TRY(reader.begin_object());
-  while (true) {
-    KR_TRY_ASSIGN(auto key, reader.next_key());
-    if (!key) break;
-    KR_TRY_ASSIGN(Token value_token, reader.peek());
-    if (*key == "rotate" && value_token == Token::String && !rotate) {
-      KR_TRY_ASSIGN(std::string text, reader.read_string_owned());
-      rotate = std::move(text);
-    } else {
-      KR_TRY(reader.skip_value());
-    }
-  }
+  KR_TRY(take_free_member(reader, "rotate", Token::String, rotate, [](JsonReader& r) { return r.read_string_owned(); }));
   return rotate;
 }
 
