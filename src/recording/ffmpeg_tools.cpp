@@ -13,12 +13,6 @@ Result<std::filesystem::path, RecordingError> ffmpeg_path() {
   return *location;
 }
 
-Result<std::filesystem::path, RecordingError> ffprobe_path() {
-  const auto& location = media::ffprobe_location();
-  if (!location) return fail(RecordingError::ffmpeg_not_found());
-  return *location;
-}
-
 Result<platform::Command, RecordingError> ffmpeg_command() {
   KR_TRY_ASSIGN(std::filesystem::path program, ffmpeg_path());
   platform::Command command(std::move(program));

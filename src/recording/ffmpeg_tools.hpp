@@ -20,9 +20,9 @@
 
 namespace kr::recording {
 
-// The process's ffmpeg and ffprobe, or FfmpegNotFound.
+// The process's ffmpeg, or FfmpegNotFound. (ffprobe runs only through
+// media's probe.)
 Result<std::filesystem::path, RecordingError> ffmpeg_path();
-Result<std::filesystem::path, RecordingError> ffprobe_path();
 
 // A new command for the process's ffmpeg with the leading arguments
 // "-hide_banner" "-loglevel" "warning" and no console window; callers append

@@ -10,6 +10,7 @@
 #include "core/utf8.hpp"
 #include "media/ffmpeg.hpp"
 #include "recording/recording_test_support.hpp"
+#include "recording/video_probe.hpp"
 
 namespace kr::recording {
 namespace {
@@ -36,7 +37,7 @@ TEST(FfmpegTools, NoFfmpegAnywhere) {
   ScopedEnv ffprobe("KR_FFPROBE", std::nullopt);
   ASSERT_FALSE(ffmpeg_command());
   EXPECT_EQ(ffmpeg_command().error(), RecordingError::ffmpeg_not_found());
-  EXPECT_EQ(ffprobe_path().error(), RecordingError::ffmpeg_not_found());
+  EXPECT_EQ(ffprobe_json(empty / "clip.mp4").error(), RecordingError::ffmpeg_not_found());
   // An ffmpeg that appears later is not seen: the lookup is not repeated.
   fs::copy_file("/usr/bin/ffmpeg", empty / "ffmpeg");
   EXPECT_FALSE(ffmpeg_path());
