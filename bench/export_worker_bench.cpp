@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <string>
 
 #include "export/export_worker.hpp"
@@ -27,39 +26,13 @@ namespace fs = std::filesystem;
 
 fs::path work_folder() { return fs::temp_directory_path() / "kr_export_worker_bench"; }
 
-kr::test::RecordingSpec spec_of(std::int64_t height) {
-  kr::test::RecordingSpec spec;
-  spec.session_ms = {10000};
-  spec.width = std::uint32_t(height * 16 / 9);
-  spec.height = std::uint32_t(height);
-  spec.preset = "ultrafast";
-  spec.camera = true;
-  spec.camera_width = 640;
-  spec.camera_height = 360;
-  return spec;
-}
-
-const fs::path& package_for(std::int64_t height) {
-  static std::map<std::int64_t, fs::path> packages;
-  auto found = packages.find(height);
-  if (found != packages.end()) return found->second;
-  const fs::path folder = work_folder() / (std::to_string(height) + "p.kestrova");
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  auto written = session::testing::write_showcase_package(folder, spec_of(height));
-  if (!written) {
-    std::fprintf(stderr, "%s\n", written.error().text().c_str());
-    std::abort();
-  }
-  return packages.emplace(height, *written).first->second;
-}
-
 void BM_ExportWorker(benchmark::State& state) {
   ::unsetenv("DISPLAY");
   ::unsetenv("WAYLAND_DISPLAY");
   const std::int64_t height = state.range(0);
   const double fps = double(state.range(1));
-  const fs::path& package = package_for(height);
+  auto package = session::testing::showcase_bench_package(work_folder(), std::uint32_t(height));
+  if (!package) return state.SkipWithError(package.error().text().c_str());
   const fs::path output = work_folder() / ("export-" + std::to_string(height) + ".mp4");
   std::uint64_t frames = 0;
   for (auto _ : state) {
@@ -67,7 +40,7 @@ void BM_ExportWorker(benchmark::State& state) {
     auto [details_tx, details_rx] = core::make_channel<export_::VideoDetails>();
     { auto dropped = std::move(details_tx); }  // local details at once
     export_::ExportJob job{output, fps, 0.75, std::uint32_t(height), true, export_::OutputKind::H264,
-                           std::move(progress_tx), std::move(details_rx), package, {}, core::CancelFlag{}};
+                           std::move(progress_tx), std::move(details_rx), *package, {}, core::CancelFlag{}};
     export_::export_worker(std::move(job));
     bool done = false;
     for (auto& message : progress_rx.drain()) {

@@ -15,7 +15,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -57,32 +56,14 @@ fs::path work_folder() { return fs::temp_directory_path() / "kr_session_export_b
 // it is exported at.
 std::uint32_t width_of(std::int64_t height) { return std::uint32_t(height * 16 / 9); }
 
-kr::test::RecordingSpec spec_of(std::int64_t height) {
-  kr::test::RecordingSpec spec;
-  spec.session_ms = {10000};
-  spec.width = width_of(height);
-  spec.height = std::uint32_t(height);
-  spec.preset = "ultrafast";
-  spec.camera = true;
-  spec.camera_width = 640;
-  spec.camera_height = 360;
-  return spec;
-}
-
 // The showcase package for an output height, written once per run.
-const fs::path& package_for(std::int64_t height) {
-  static std::map<std::int64_t, fs::path> packages;
-  auto found = packages.find(height);
-  if (found != packages.end()) return found->second;
-  const fs::path folder = work_folder() / (std::to_string(height) + "p.kestrova");
-  std::error_code ignored;
-  fs::remove_all(folder, ignored);
-  auto written = session::testing::write_showcase_package(folder, spec_of(height));
+fs::path package_for(std::int64_t height) {
+  auto written = session::testing::showcase_bench_package(work_folder(), std::uint32_t(height));
   if (!written) {
     std::fprintf(stderr, "%s\n", written.error().text().c_str());
     std::abort();
   }
-  return packages.emplace(height, *written).first->second;
+  return *written;
 }
 
 session::EditSession open_session(std::int64_t height) {
@@ -116,7 +97,8 @@ void set_rate(benchmark::State& state, std::int64_t frames) {
 // A time inside the zoomed, cross-faded slice with the camera on, for the
 // stages that draw one frame again and again.
 double busy_time(std::int64_t height) {
-  return session::testing::showcase_timeline(spec_of(height)).crossfade_start_ms + 200;
+  const auto spec = session::testing::showcase_bench_spec(std::uint32_t(height));
+  return session::testing::showcase_timeline(spec).crossfade_start_ms + 200;
 }
 
 template <class T>

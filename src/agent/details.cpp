@@ -7,6 +7,7 @@
 
 #include "agent/client_settings.hpp"
 #include "core/json/json_reader.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "engine/chapters.hpp"
 
@@ -94,15 +95,6 @@ std::string string_member(const Json& value, std::string_view key) {
   return found->get<std::string>();
 }
 
-bool same_tag(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto fold = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (fold(a[i]) != fold(b[i])) return false;
-  }
-  return true;
-}
-
 std::string_view without_hashes(std::string_view text) {
   text = trimmed(text);
   while (!text.empty() && text.front() == '#') text.remove_prefix(1);
@@ -122,7 +114,7 @@ std::vector<std::string> accepted_tags(const Json& value) {
     const std::size_t chars = core::utf8_char_count(tag);
     if (chars > kMaxTagChars) continue;
     bool repeated = false;
-    for (const std::string& earlier : tags) repeated = repeated || same_tag(earlier, tag);
+    for (const std::string& earlier : tags) repeated = repeated || core::ascii_iequals(earlier, tag);
     if (repeated) continue;
     if (tags.size() >= engine::kMaxVideoTags) break;
     total += chars + 2;

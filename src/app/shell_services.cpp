@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "platform/paths.hpp"
 #include "project/package/import.hpp"
 #include "recording/video_probe.hpp"
@@ -21,12 +22,6 @@ namespace fs = std::filesystem;
 constexpr std::uint64_t kUpdateCheckInterval = 86'400;
 
 std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::app"); }
-
-std::string lower_ascii(std::string text) {
-  for (char& c : text)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return text;
-}
 
 bool is_package_extension(std::string_view extension) {
   return extension == project::kPackageExtension || extension == kRuzadevoridiExtension;
@@ -116,12 +111,12 @@ bool is_audio_file(const fs::path& path) {
                                                          "aif", "caf", "flac", "aiff"};
   auto extension = path_extension(path);
   if (!extension) return false;
-  return std::find(kAudio.begin(), kAudio.end(), lower_ascii(std::move(*extension))) != kAudio.end();
+  return std::find(kAudio.begin(), kAudio.end(), core::ascii_lower(*extension)) != kAudio.end();
 }
 
 bool is_openable_path(const fs::path& path) {
   // The name alone decides for packages; only videos need the file itself.
-  if (auto extension = path_extension(path); extension && is_package_extension(lower_ascii(std::move(*extension))))
+  if (auto extension = path_extension(path); extension && is_package_extension(core::ascii_lower(*extension)))
     return true;
   return recording::is_video_file(path);
 }

@@ -4,18 +4,13 @@
 #include <array>
 #include <string_view>
 
+#include "core/unicode_case.hpp"
+
 namespace kr::app {
 
 namespace {
 
 constexpr double kMinimumSide = 64;
-
-bool equals_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](char x, char y) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-    return lower(x) == lower(y);
-  });
-}
 
 }  // namespace
 
@@ -32,7 +27,7 @@ bool is_pickable_window(const recording::WindowInfo& window) {
   static constexpr std::array<std::string_view, 9> kFolded{
       "searchhost",           "searchapp",  "ScreenClippingHost",   "ShellExperienceHost",    "PhoneExperienceHost",
       "textinputhost",        "SystemSettingsBroker", "StartMenuExperienceHost", "lockapp"};
-  if (std::ranges::any_of(kFolded, [&](std::string_view x) { return equals_ignoring_ascii_case(x, name); }))
+  if (std::ranges::any_of(kFolded, [&](std::string_view x) { return core::ascii_iequals(x, name); }))
     return false;
   if (name.find("Panel Service") != std::string_view::npos) return false;
   if (name.ends_with("Agent")) return false;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/json/read_errors.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::core {
@@ -85,9 +86,7 @@ struct Scanner {
   bool word(std::string_view lower) {
     for (char w : lower) {
       if (at_end()) return fail_with(kTooShort);
-      char c = text[pos];
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-      if (c != w) return fail_with(kInvalid);
+      if (ascii_lower(text[pos]) != w) return fail_with(kInvalid);
       ++pos;
     }
     return true;

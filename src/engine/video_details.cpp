@@ -1,13 +1,12 @@
 #include "engine/video_details.hpp"
 
-#include <unicode/locid.h>
 #include <unicode/uchar.h>
-#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <array>
 #include <unordered_map>
 
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "engine/chapters.hpp"
 
@@ -65,24 +64,6 @@ bool is_word_char(char32_t c) {
          (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
 }
 
-std::string lower_case(std::string_view text) {
-  const bool ascii = std::all_of(text.begin(), text.end(),
-                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  std::string out;
-  if (ascii) {
-    out.assign(text);
-    for (char& c : out) {
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    }
-    return out;
-  }
-  icu::UnicodeString wide = icu::UnicodeString::fromUTF8(
-      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
-  wide.toLower(icu::Locale::getRoot());
-  wide.toUTF8String(out);
-  return out;
-}
-
 bool is_stop_word(std::string_view word) {
   return std::binary_search(kStopWords.begin(), kStopWords.end(), word);
 }
@@ -96,7 +77,7 @@ void add_candidate(std::string_view run, std::vector<std::string>& out) {
   const std::size_t first = run.find_first_not_of("-'");
   if (first == std::string_view::npos) return;
   run = run.substr(first, run.find_last_not_of("-'") - first + 1);
-  std::string word = lower_case(run);
+  std::string word = core::unicode_lower(run);
   if (core::utf8_char_count(word) < 3 || is_stop_word(word) || all_ascii_digits(word)) return;
   out.push_back(std::move(word));
 }

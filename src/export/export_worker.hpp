@@ -7,10 +7,10 @@
 // the job's progress channel: `Progress` after every frame written, then
 // `Details`, then `Finished`. A failed job sends only `Finished`.
 //
-// Frames are pipelined: frame n + 1 is drawn while the GPU copies frame n
-// into a read-back ring and a writer thread pipes frame n - 1 into ffmpeg.
-// The ring and the queue in front of the writer are bounded, so only a few
-// frames are ever in memory and none stays after it is written.
+// Frames go through the session's frame pipeline
+// (`session::encode_session_frames`): frame n + 1 is drawn while the GPU
+// copies frame n into a read-back ring and a writer thread pipes frame n - 1
+// into ffmpeg, with only a few frames in memory at any time.
 //
 // The encoder writes a temporary file renamed over the output only on
 // success: a cancelled or failed export leaves an earlier video intact.

@@ -22,10 +22,10 @@
 #include "project/timeline/scene_lists.hpp"
 #include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
+#include "session/frame_pipeline.hpp"
 #include "session/frame_scene.hpp"
 #include "session/layer_test_support.hpp"
 #include "session/package_test_support.hpp"
-#include "session/testing/export_stages.hpp"
 #include "session/testing/showcase_package.hpp"
 
 namespace kr::export_ {
@@ -196,7 +196,7 @@ TEST(ExportWorker, ShowcaseExportsWithAudioChaptersAndSideFiles) {
   auto gpu = render::testing::test_gpu();
   auto session = session::open_package(package, gpu);
   ASSERT_TRUE(session) << session.error().chain();
-  session::testing::prepare_export_session(*session, kFps);
+  session::prepare_export_session(*session, kFps);
   auto compositor = render::compositor_new(gpu);
   ASSERT_TRUE(compositor);
   const project::Rect& canvas = session->output_layout.layout.canvas;

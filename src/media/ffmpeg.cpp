@@ -123,7 +123,16 @@ std::optional<std::string_view> second_word(std::string_view line) {
 }
 }  // namespace
 
-bool listing_names_encoder(std::string_view listing, std::string_view name) {
+std::string_view listing_flag(FfmpegListing listing) {
+  switch (listing) {
+    case FfmpegListing::Encoders: return "-encoders";
+    case FfmpegListing::Filters: return "-filters";
+    case FfmpegListing::Devices: return "-devices";
+  }
+  return {};
+}
+
+bool listing_names(std::string_view listing, std::string_view name) {
   std::size_t line_start = 0;
   while (line_start < listing.size()) {
     std::size_t line_end = listing.find('\n', line_start);
@@ -136,31 +145,34 @@ bool listing_names_encoder(std::string_view listing, std::string_view name) {
   return false;
 }
 
-const std::string& EncoderChecks::encoder_list() {
-  if (list_ready_.load(std::memory_order_acquire)) return list_;
-  std::lock_guard lock(list_mutex_);
-  if (list_ready_.load(std::memory_order_relaxed)) return list_;
-  list_.clear();
+const std::string& FfmpegCapabilities::listing(FfmpegListing which) {
+  Listing& listing = listings_[static_cast<std::size_t>(which)];
+  if (listing.ready.load(std::memory_order_acquire)) return listing.text;
+  std::lock_guard lock(listing.mutex);
+  if (listing.ready.load(std::memory_order_relaxed)) return listing.text;
+  listing.text.clear();
   if (auto command = base_command_()) {
-    command->arg("-encoders");
+    command->arg(std::string(listing_flag(which)));
     auto out = platform::run_to_completion(*command, {.time_limit = kShortRunLimit});
-    if (out) list_ = core::utf8_lossy(out->stdout_bytes);
-    else core::logger("kr_media::ffmpeg")->warn("listing the encoders failed: {}", out.error().message());
+    if (out) listing.text = core::utf8_lossy(out->stdout_bytes);
+    else core::logger("kr_media::ffmpeg")->warn("ffmpeg {} could not run: {}", listing_flag(which), out.error().message());
   }
-  list_ready_.store(true, std::memory_order_release);
-  return list_;
+  listing.ready.store(true, std::memory_order_release);
+  return listing.text;
 }
 
-bool EncoderChecks::encoder_listed(std::string_view name) { return listing_names_encoder(encoder_list(), name); }
+bool FfmpegCapabilities::lists(FfmpegListing which, std::string_view name) {
+  return listing_names(listing(which), name);
+}
 
-bool EncoderChecks::encoder_works(std::string_view encoder, std::string_view pixel_format) {
+bool FfmpegCapabilities::encoder_works(std::string_view encoder, std::string_view pixel_format) {
   std::string key = std::string(encoder) + "/" + std::string(pixel_format);
   {
     std::lock_guard lock(cache_mutex_);
     if (auto it = cache_.find(key); it != cache_.end()) return it->second;
   }
   bool works = false;
-  if (encoder_listed(encoder)) {
+  if (lists(FfmpegListing::Encoders, encoder)) {
     if (auto command = base_command_()) {
       command->args_from({"-f", "lavfi", "-i", "color=c=gray:s=64x64:d=0.1", "-c:v"});
       command->arg(std::string(encoder));
@@ -180,31 +192,35 @@ bool EncoderChecks::encoder_works(std::string_view encoder, std::string_view pix
   return works;
 }
 
-void EncoderChecks::forget() {
-  {
-    std::lock_guard lock(list_mutex_);
-    list_ready_.store(false, std::memory_order_release);
-    list_.clear();
+void FfmpegCapabilities::forget() {
+  for (Listing& listing : listings_) {
+    std::lock_guard lock(listing.mutex);
+    listing.ready.store(false, std::memory_order_release);
+    listing.text.clear();
   }
   std::lock_guard lock(cache_mutex_);
   cache_.clear();
 }
 
-EncoderChecks& process_encoder_checks() {
-  static EncoderChecks checks([] { return ffmpeg_base_command(); });
-  return checks;
+FfmpegCapabilities& process_ffmpeg_capabilities() {
+  static FfmpegCapabilities capabilities([] { return ffmpeg_base_command(); });
+  return capabilities;
 }
 
-bool encoder_listed(std::string_view name) { return process_encoder_checks().encoder_listed(name); }
+bool ffmpeg_lists(FfmpegListing listing, std::string_view name) {
+  return process_ffmpeg_capabilities().lists(listing, name);
+}
+
+bool encoder_listed(std::string_view name) { return ffmpeg_lists(FfmpegListing::Encoders, name); }
 
 bool encoder_works(std::string_view encoder, std::string_view pixel_format) {
-  return process_encoder_checks().encoder_works(encoder, pixel_format);
+  return process_ffmpeg_capabilities().encoder_works(encoder, pixel_format);
 }
 
 void reset_media_tools_for_testing() {
   ffmpeg_once().forget();
   ffprobe_once().forget();
-  process_encoder_checks().forget();
+  process_ffmpeg_capabilities().forget();
 }
 
 Result<fs::path, MediaError> media_input_path(const fs::path& path) {

@@ -1,7 +1,9 @@
 #pragma once
 // Finding and running ffmpeg and ffprobe: the tool lookup, the command every
-// ffmpeg run starts from, and the encoders the installed ffmpeg offers.
+// ffmpeg run starts from, and what the installed ffmpeg offers (its encoder,
+// filter and device listings, and which encoders work).
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -92,43 +94,57 @@ platform::Command ffmpeg_command_for(const std::filesystem::path& ffmpeg);
 // `ffmpeg_command_for(ffmpeg_location())`, or FfmpegNotFound.
 Result<platform::Command, MediaError> ffmpeg_base_command();
 
-// True when a line of an `ffmpeg -encoders` listing has `name` as its second
-// word (words separated by Unicode white space; exact, case-sensitive).
-bool listing_names_encoder(std::string_view listing, std::string_view name);
+// The listings ffmpeg prints of what it offers, and the flag that asks for
+// each ("-encoders", "-filters", "-devices").
+enum class FfmpegListing { Encoders, Filters, Devices };
+std::string_view listing_flag(FfmpegListing listing);
 
-// The encoders an ffmpeg offers and whether an encoder accepts a pixel
+// True when a line of a listing has `name` as its second word (words
+// separated by Unicode white space; exact and case-sensitive: "x11grab"
+// matches " D  x11grab  X11 screen capture", a name found in another place of
+// a line or merely beginning a longer word does not).
+bool listing_names(std::string_view listing, std::string_view name);
+
+// What an ffmpeg offers: its listings, and whether an encoder accepts a pixel
 // format, each asked of ffmpeg at most once and then remembered.
-class EncoderChecks {
+class FfmpegCapabilities {
  public:
   using BaseCommand = std::function<Result<platform::Command, MediaError>()>;
-  explicit EncoderChecks(BaseCommand base_command) : base_command_(std::move(base_command)) {}
-  EncoderChecks(const EncoderChecks&) = delete;
-  EncoderChecks& operator=(const EncoderChecks&) = delete;
+  explicit FfmpegCapabilities(BaseCommand base_command) : base_command_(std::move(base_command)) {}
+  FfmpegCapabilities(const FfmpegCapabilities&) = delete;
+  FfmpegCapabilities& operator=(const FfmpegCapabilities&) = delete;
 
-  // What `ffmpeg -encoders` printed (lossily decoded), or "" when ffmpeg is
-  // missing or could not run. Computed on first use.
-  const std::string& encoder_list();
-  bool encoder_listed(std::string_view name);
+  // What ffmpeg printed for the listing's flag on its standard output
+  // (lossily decoded; the exit status is not looked at), or "" when ffmpeg is
+  // missing or could not run, so every question about it is answered no.
+  // Got on first use; concurrent first askers wait for the one run.
+  const std::string& listing(FfmpegListing listing);
+  bool lists(FfmpegListing listing, std::string_view name);
   // Whether a short test encode of a grey 64 x 64 picture with `encoder` and
   // `pixel_format` succeeds. Never fails: every failure answers false, and
   // every answer is kept (two concurrent first askers may both test).
   bool encoder_works(std::string_view encoder, std::string_view pixel_format);
 
-  // Forgets everything learnt. Only for tests.
+  // Forgets everything learnt. Only for tests, while no other thread asks.
   void forget();
 
  private:
+  struct Listing {
+    std::mutex mutex;
+    std::atomic<bool> ready{false};
+    std::string text;
+  };
   BaseCommand base_command_;
-  std::mutex list_mutex_;
-  std::atomic<bool> list_ready_{false};
-  std::string list_;
+  std::array<Listing, 3> listings_;
   std::mutex cache_mutex_;
   std::map<std::string, bool, std::less<>> cache_;
 };
 
-// The process-wide checks, run with `ffmpeg_base_command`.
-EncoderChecks& process_encoder_checks();
-bool encoder_listed(std::string_view name);
+// The process-wide capabilities, asked with `ffmpeg_base_command`, and the
+// questions asked of them.
+FfmpegCapabilities& process_ffmpeg_capabilities();
+bool ffmpeg_lists(FfmpegListing listing, std::string_view name);
+bool encoder_listed(std::string_view name);  // ffmpeg_lists(FfmpegListing::Encoders, name)
 bool encoder_works(std::string_view encoder, std::string_view pixel_format);
 
 // Forgets the process-wide tool locations and encoder answers, so that a test

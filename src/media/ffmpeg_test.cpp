@@ -119,7 +119,8 @@ TEST(MediaTools, BaseCommandAndMissingTools) {
     ScopedEnv empty_path("PATH", "");
     EXPECT_EQ(ffmpeg_base_command().error(), MediaError::ffmpeg_not_found(MediaTool::Ffmpeg));
     EXPECT_FALSE(encoder_works("libx264", "yuv420p"));
-    EXPECT_EQ(process_encoder_checks().encoder_list(), "");
+    EXPECT_EQ(process_ffmpeg_capabilities().listing(FfmpegListing::Encoders), "");
+    EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Devices, "x11grab"));
   }
   // ffmpeg found, ffprobe missing: commands work, probes name ffprobe.
   {
@@ -163,45 +164,104 @@ TEST(EncoderList, ListingNamesAnEncoderByItsSecondWord) {
                         Case{"LIBX264", false}, Case{"mentions-only", false}, Case{"V....D", false},
                         Case{"onlyword", false}, Case{"firstword-only", false}, Case{"second", true},
                         Case{"Video", false}, Case{"=", true}, Case{"", false}}) {
-    EXPECT_EQ(listing_names_encoder(listing, c.name), c.listed) << c.name;
+    EXPECT_EQ(listing_names(listing, c.name), c.listed) << c.name;
   }
 }
 
-TEST(EncoderChecks, EachAnswerCostsOneRunPerProcess) {
+// Lines of a log file: one a tool run.
+int line_count(const fs::path& log) {
+  std::ifstream in(log);
+  int n = 0;
+  for (std::string line; std::getline(in, line);) ++n;
+  return n;
+}
+
+TEST(FfmpegCapabilities, EachAnswerCostsOneRunPerProcess) {
   TempFolder dir;
   const fs::path log = dir / "runs.log";
   const fs::path script = write_script(dir / "ffmpeg", "echo \"$*\" >> '" + log.string() +
                                                            "'\nexec /usr/bin/ffmpeg \"$@\"\n");
-  auto runs = [&] {
-    std::ifstream in(log);
-    int n = 0;
-    for (std::string line; std::getline(in, line);) ++n;
-    return n;
-  };
-  EncoderChecks checks([&]() -> Result<platform::Command, MediaError> { return ffmpeg_command_for(script); });
+  FfmpegCapabilities checks([&]() -> Result<platform::Command, MediaError> { return ffmpeg_command_for(script); });
 
   EXPECT_TRUE(checks.encoder_works("libx264", "yuv420p"));
-  EXPECT_EQ(runs(), 2);  // the listing and one test encode
+  EXPECT_EQ(line_count(log), 2);  // the listing and one test encode
   EXPECT_TRUE(checks.encoder_works("libx264", "yuv420p"));
-  EXPECT_TRUE(checks.encoder_listed("libx264"));
-  EXPECT_EQ(runs(), 2);
+  EXPECT_TRUE(checks.lists(FfmpegListing::Encoders, "libx264"));
+  EXPECT_EQ(line_count(log), 2);
   EXPECT_FALSE(checks.encoder_works("libx264", "no-such-format"));
-  EXPECT_EQ(runs(), 3);  // another pixel format is another test
+  EXPECT_EQ(line_count(log), 3);  // another pixel format is another test
   EXPECT_FALSE(checks.encoder_works("libx264", "no-such-format"));
   EXPECT_FALSE(checks.encoder_works("no_such_encoder", "yuv420p"));
-  EXPECT_EQ(runs(), 3);  // a false answer is kept; an unlisted encoder is never tried
+  EXPECT_EQ(line_count(log), 3);  // a false answer is kept; an unlisted encoder is never tried
 
-  EncoderChecks missing([]() -> Result<platform::Command, MediaError> {
+  FfmpegCapabilities missing([]() -> Result<platform::Command, MediaError> {
     return fail(MediaError::ffmpeg_not_found());
   });
   EXPECT_FALSE(missing.encoder_works("libx264", "yuv420p"));
-  EXPECT_EQ(missing.encoder_list(), "");
+  EXPECT_EQ(missing.listing(FfmpegListing::Encoders), "");
+  EXPECT_FALSE(missing.lists(FfmpegListing::Filters, "scale"));
 }
 
-TEST(EncoderChecks, InstalledFfmpegEncodesH264) {
+// An ffmpeg that prints fixture listings: each listing is read by its second
+// words, and asked for once, also by concurrent first askers.
+TEST(FfmpegCapabilities, ListingsOnFixtureText) {
+  TempFolder dir;
+  const fs::path log = dir / "runs.log";
+  std::ofstream(dir / "listing-filters.txt", std::ios::binary)
+      << " ... ddagrab\n TSC ddagrab2  V->V  longer name\n T.. xddagrab V->V\r\n";
+  std::ofstream(dir / "listing-devices.txt", std::ios::binary)
+      << "Devices:\n D. = Demuxing\n --\n D  x11grab         X11 screen capture\n  E\tgdigrab\n";
+  std::ofstream(dir / "listing-encoders.txt", std::ios::binary)
+      << "Encoders:\n V....D libx264rgb  libx264 RGB\n V....D h264_nvenc\u2003NVIDIA\n libx264\n";
+  const fs::path script = write_script(
+      dir / "ffmpeg", "for a in \"$@\"; do case \"$a\" in -encoders|-filters|-devices) echo \"$a\" >> '" +
+                          log.string() + "'; cat '" + dir.path().string() + "/listing'\"$a\".txt;; esac; done\n");
+  FfmpegCapabilities listings([&]() -> Result<platform::Command, MediaError> { return ffmpeg_command_for(script); });
+  struct Case {
+    FfmpegListing listing;
+    const char* name;
+    bool listed;
+  };
+  const Case cases[] = {
+      {FfmpegListing::Filters, "ddagrab", true},    // second word
+      {FfmpegListing::Filters, "ddagrab2", true},
+      {FfmpegListing::Filters, "xddagrab", true},   // a carriage return ends no word of its own
+      {FfmpegListing::Filters, "TSC", false},       // a first word
+      {FfmpegListing::Filters, "V->V", false},      // a third word
+      {FfmpegListing::Devices, "x11grab", true},
+      {FfmpegListing::Devices, "gdigrab", true},    // tabs are white space
+      {FfmpegListing::Devices, "X11grab", false},   // case matters
+      {FfmpegListing::Encoders, "libx264", false},  // only a longer name has it as second word
+      {FfmpegListing::Encoders, "libx264rgb", true},
+      {FfmpegListing::Encoders, "h264_nvenc", true},  // Unicode white space separates words
+      {FfmpegListing::Encoders, "", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(listings.lists(c.listing, c.name), c.listed) << c.name;
+  EXPECT_EQ(line_count(log), 3);
+
+  listings.forget();
+  fs::remove(log);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 8; ++i)
+    threads.emplace_back([&] { (void)listings.lists(FfmpegListing::Devices, "x11grab"); });
+  for (auto& t : threads) t.join();
+  EXPECT_TRUE(listings.lists(FfmpegListing::Devices, "x11grab"));
+  std::ifstream runs(log);
+  std::string flags((std::istreambuf_iterator<char>(runs)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(flags, "-devices\n");
+}
+
+TEST(FfmpegCapabilities, InstalledFfmpeg) {
   ScopedEnv no_override("KR_FFMPEG", std::nullopt);
   EXPECT_TRUE(encoder_listed("libx264"));
   EXPECT_TRUE(encoder_works("libx264", "yuv420p"));
+  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Devices, "x11grab"));
+  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Devices, "gdigrab"));
+  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Encoders, "aac"));
+  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Encoders, "libx26"));
+  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Filters, "scale"));
+  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Filters, "ddagrab"));
+  EXPECT_NE(process_ffmpeg_capabilities().listing(FfmpegListing::Encoders).find("libx264"), std::string::npos);
 }
 
 TEST(MediaInputPath, RefusesWhatIsNotARegularFile) {

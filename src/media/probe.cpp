@@ -31,9 +31,32 @@ Result<std::optional<std::uint32_t>, JsonError> read_optional_u32(JsonReader& re
   return std::optional<std::uint32_t>{value};
 }
 
-// The rotation of a display matrix entry in a stream's side data. The list
-// is ffprobe's own free-form data and no key of the record: a value that is
-// no array, and entries without a rotation, are skipped.
+// Looks into an object of ffprobe's own free-form data (no key of a
+// record) for the first `key` whose value is of `kind`, read by `read` into
+// `out` unless `out` holds a value already. Everything else, and a value
+// that is no object, is skipped.
+template <class T, class Read>
+Result<void, JsonError> take_free_member(JsonReader& reader, std::string_view key, Token kind,
+                                         std::optional<T>& out, Read read) {
+  KR_TRY_ASSIGN(Token token, reader.peek());
+  if (token != Token::Object) return reader.skip_value();
+  KR_TRY(reader.begin_object());
+  while (true) {
+    KR_TRY_ASSIGN(auto name, reader.next_key());
+    if (!name) break;
+    KR_TRY_ASSIGN(Token value_token, reader.peek());
+    if (*name == key && value_token == kind && !out) {
+      KR_TRY_ASSIGN(T value, read(reader));
+      out = std::move(value);
+    } else {
+      KR_TRY(reader.skip_value());
+    }
+  }
+  return {};
+}
+
+// The rotation of the first display matrix entry of a stream's side data
+// that has one; a value that is no array is skipped.
 Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& reader) {
   std::optional<double> rotation;
   KR_TRY_ASSIGN(Token list_token, reader.peek());
@@ -45,25 +68,16 @@ Result<std::optional<double>, JsonError> read_side_data_rotation(JsonReader& rea
   while (true) {
     KR_TRY_ASSIGN(bool more, reader.next_element());
     if (!more) break;
-    KR_TRY_ASSIGN(Token token, reader.peek());
-    if (token != Token::Object) {
-      KR_TRY(reader.skip_value());
-      continue;
-    }
-    KR_TRY(reader.begin_object());
-    while (true) {
-      KR_TRY_ASSIGN(auto key, reader.next_key());
-      if (!key) break;
-      KR_TRY_ASSIGN(Token value_token, reader.peek());
-      if (*key == "rotation" && value_token == Token::Number && !rotation) {
-        KR_TRY_ASSIGN(double degrees, reader.read_f64());
-        rotation = degrees;
-      } else {
-        KR_TRY(reader.skip_value());
-      }
-    }
+    KR_TRY(take_free_member(reader, "rotation", Token::Number, rotation, [](JsonReader& r) { return r.read_f64(); }));
   }
   return rotation;
+}
+
+// The "rotate" text of a stream's tags.
+Result<std::optional<std::string>, JsonError> read_rotate_tag(JsonReader& reader) {
+  std::optional<std::string> rotate;
+  KR_TRY(take_free_member(reader, "rotate", Token::String, rotate, [](JsonReader& r) { return r.read_string_owned(); }));
+  return rotate;
 }
 
 // One record field: its JSON key and how its value is read into the record.
@@ -115,6 +129,13 @@ const Field<StreamInfo> kStreamFields[] = {
      [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
        KR_TRY_ASSIGN(auto rotation, read_side_data_rotation(r));
        if (!out.rotation) out.rotation = rotation;
+       return {};
+     },
+     false},
+    {"tags",
+     [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
+       KR_TRY_ASSIGN(auto rotate, read_rotate_tag(r));
+       if (!out.rotate_tag) out.rotate_tag = std::move(rotate);
        return {};
      },
      false},
@@ -174,16 +195,6 @@ Result<std::vector<StreamInfo>, JsonError> read_streams(JsonReader& reader) {
   return streams;
 }
 
-std::optional<double> parse_ratio(const std::optional<std::string>& text) {
-  if (!text) return std::nullopt;
-  const std::size_t slash = text->find('/');
-  if (slash == std::string::npos) return std::nullopt;
-  auto num = parse_decimal(std::string_view(*text).substr(0, slash));
-  auto den = parse_decimal(std::string_view(*text).substr(slash + 1));
-  if (!num || !den || !(*num > 0) || !(*den > 0)) return std::nullopt;
-  return *num / *den;
-}
-
 }  // namespace
 
 Result<MediaInfo, JsonError> read_media_info(std::string_view json) {
@@ -237,9 +248,20 @@ Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, Inp
   return std::move(*info);
 }
 
+std::optional<double> parse_ratio(std::string_view text) {
+  const std::size_t slash = text.find('/');
+  if (slash == std::string_view::npos) return std::nullopt;
+  auto num = parse_decimal(text.substr(0, slash));
+  auto den = parse_decimal(text.substr(slash + 1));
+  if (!num || !den || !(*num > 0) || !(*den > 0)) return std::nullopt;
+  return *num / *den;
+}
+
 std::optional<double> parse_frame_rate(const StreamInfo& stream) {
-  if (auto rate = parse_ratio(stream.avg_frame_rate)) return rate;
-  return parse_ratio(stream.r_frame_rate);
+  if (stream.avg_frame_rate)
+    if (auto rate = parse_ratio(*stream.avg_frame_rate)) return rate;
+  if (stream.r_frame_rate) return parse_ratio(*stream.r_frame_rate);
+  return std::nullopt;
 }
 
 std::optional<double> media_duration_ms(const MediaInfo& info) {

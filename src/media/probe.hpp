@@ -33,6 +33,9 @@ struct StreamInfo {
   // data ("side_data_list"), as ffprobe gives it (counter-clockwise, -90 for
   // a phone video held upright).
   std::optional<double> rotation;
+  // The stream's "rotate" tag, in degrees clockwise: where an ffprobe before
+  // version 5 gives the display rotation.
+  std::optional<std::string> rotate_tag;
 
   friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };
@@ -68,8 +71,12 @@ Result<MediaInfo, core::JsonError> read_media_info(std::string_view json);
 Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path,
                                           InputOrigin origin = InputOrigin::Foreign);
 
+// The value of a ratio "a/b" of two positive decimal numbers ("30000/1001"),
+// as ffprobe writes frame rates; none for any other text.
+std::optional<double> parse_ratio(std::string_view text);
+
 // The stream's frame rate: `avg_frame_rate`, else `r_frame_rate`, when it is
-// a ratio "a/b" of two positive decimal numbers.
+// a ratio (`parse_ratio`).
 std::optional<double> parse_frame_rate(const StreamInfo& stream);
 
 // The duration in milliseconds: the container's duration, else the first

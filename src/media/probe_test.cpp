@@ -42,6 +42,7 @@ TEST(ReadMediaInfo, AcceptsAReplyWithUnknownKeysAndNulls) {
   EXPECT_EQ(video.avg_frame_rate, "30000/1001");
   EXPECT_EQ(video.nb_frames, "75");
   EXPECT_EQ(video.rotation, -90.0);
+  EXPECT_EQ(video.rotate_tag, "0");
   EXPECT_EQ(display_rotation_degrees(video), 270);
   const StreamInfo& audio = info->streams[1];
   EXPECT_EQ(audio.index, 1u);
@@ -81,6 +82,30 @@ TEST(ReadMediaInfo, SideDataOfAnyShapeIsSkippedForTheRotation) {
     auto info = read_media_info(reply);
     ASSERT_TRUE(info) << c.side_data << ": " << info.error().display();
     EXPECT_EQ(info->streams.at(0).rotation, c.rotation) << c.side_data;
+  }
+}
+
+// The tags are ffprobe's too: only a text "rotate" of a tags object counts,
+// the first one met.
+TEST(ReadMediaInfo, TagsOfAnyShapeAreSkippedForTheRotateTag) {
+  struct Case {
+    const char* tags;
+    std::optional<std::string> rotate;
+  };
+  const Case cases[] = {
+      {R"("tags": {"rotate": "90", "language": "und"})", "90"},
+      {R"("tags": {"rotate": -270})", std::nullopt},
+      {R"("tags": {"rotate": -270, "rotate": "180"})", "180"},
+      {R"("tags": ["rotate", "90"])", std::nullopt},
+      {R"("tags": null)", std::nullopt},
+      {R"("tags": {}, "tags": {"rotate": "270"})", "270"},
+      {R"("tags": {"rotate": "90"}, "tags": {"rotate": "180"})", "90"},
+  };
+  for (const Case& c : cases) {
+    const std::string reply = std::string(R"({"streams": [{"index": 0, "codec_type": "video", )") + c.tags + "}]}";
+    auto info = read_media_info(reply);
+    ASSERT_TRUE(info) << c.tags << ": " << info.error().display();
+    EXPECT_EQ(info->streams.at(0).rotate_tag, c.rotate) << c.tags;
   }
 }
 

@@ -10,6 +10,7 @@
 
 #include "core/files.hpp"
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "media/numbers.hpp"
 #include "media/probe.hpp"
@@ -72,9 +73,7 @@ std::optional<detail::ScratchFolder> make_scratch_folder() {
 
 // True for a playlist by its name ("m3u8" in any letter case).
 bool has_playlist_extension(const fs::path& path) {
-  std::string extension = path.extension().string();
-  for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return extension == ".m3u8";
+  return core::ascii_lower(path.extension().string()) == ".m3u8";
 }
 
 // The index on the grid of `fps` of the first frame at or after `start_ms`.

@@ -10,6 +10,7 @@
 
 #include "core/files.hpp"
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "net/test_routing.hpp"
 #include "net/url.hpp"
 
@@ -36,13 +37,6 @@ void init_curl_once() {
   (void)code;
 }
 
-bool iequals(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
-}
-
 std::string_view trim(std::string_view text) {
   const auto is_space = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
   while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
@@ -64,7 +58,7 @@ bool is_redirect(int status) { return status == 301 || status == 302 || status =
 
 void remove_headers(std::vector<Header>& headers, std::initializer_list<std::string_view> names) {
   std::erase_if(headers, [&](const Header& header) {
-    return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return iequals(header.name, name); });
+    return std::any_of(names.begin(), names.end(), [&](std::string_view name) { return core::ascii_iequals(header.name, name); });
   });
 }
 
@@ -129,7 +123,7 @@ std::string TransportError::display() const {
 
 std::optional<std::string_view> find_header(const std::vector<Header>& headers, std::string_view name) {
   for (const auto& header : headers) {
-    if (iequals(header.name, name)) return std::string_view(header.value);
+    if (core::ascii_iequals(header.name, name)) return std::string_view(header.value);
   }
   return std::nullopt;
 }

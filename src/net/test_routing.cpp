@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "core/files.hpp"
+#include "core/unicode_case.hpp"
 
 namespace kr::net {
 namespace {
@@ -27,18 +28,10 @@ Table& table() {
   return instance;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
-}
-
 }  // namespace
 
 ScopedTestRouting::ScopedTestRouting(std::vector<std::string> hosts, std::uint16_t port, std::string ca_pem) {
-  for (auto& host : hosts) host = ascii_lower(host);
+  for (auto& host : hosts) host = core::ascii_lower(host);
   Table& t = table();
   std::lock_guard lock(t.mutex);
   id_ = t.next_id++;
@@ -54,7 +47,7 @@ ScopedTestRouting::~ScopedTestRouting() {
 namespace detail {
 
 std::optional<std::uint16_t> TestRouting::port_for(std::string_view host) const {
-  const std::string wanted = ascii_lower(host);
+  const std::string wanted = core::ascii_lower(host);
   for (const auto& [name, port] : hosts) {
     if (name == wanted) return port;
   }

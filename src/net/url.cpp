@@ -6,6 +6,8 @@
 #include <memory>
 #include <tuple>
 
+#include "core/unicode_case.hpp"
+
 namespace kr::net {
 namespace {
 
@@ -34,13 +36,6 @@ std::optional<std::string> part(CURLU* handle, CURLUPart which, unsigned flags =
   return out;
 }
 
-std::string ascii_lower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 }  // namespace
 
 std::optional<UrlParts> parse_url(std::string_view url) {
@@ -50,8 +45,8 @@ std::optional<UrlParts> parse_url(std::string_view url) {
   auto host = part(handle.get(), CURLUPART_HOST);
   if (!scheme || !host || host->empty()) return std::nullopt;
   UrlParts parts;
-  parts.scheme = ascii_lower(std::move(*scheme));
-  parts.host = ascii_lower(std::move(*host));
+  parts.scheme = core::ascii_lower(*scheme);
+  parts.host = core::ascii_lower(*host);
   if (parts.host.size() >= 2 && parts.host.front() == '[' && parts.host.back() == ']') {
     parts.host = parts.host.substr(1, parts.host.size() - 2);
   }
@@ -83,8 +78,7 @@ bool same_origin(std::string_view a, std::string_view b) {
   };
   auto [scheme_a, host_a, port_a] = origin(first.get());
   auto [scheme_b, host_b, port_b] = origin(second.get());
-  return ascii_lower(scheme_a) == ascii_lower(scheme_b) && ascii_lower(host_a) == ascii_lower(host_b) &&
-         port_a == port_b;
+  return core::ascii_iequals(scheme_a, scheme_b) && core::ascii_iequals(host_a, host_b) && port_a == port_b;
 }
 
 std::string url_for_log(std::string_view url) {
@@ -93,7 +87,7 @@ std::string url_for_log(std::string_view url) {
   auto scheme = part(handle.get(), CURLUPART_SCHEME);
   auto host = part(handle.get(), CURLUPART_HOST);
   if (!scheme || !host) return "(unreadable address)";
-  std::string out = ascii_lower(*scheme) + "://" + ascii_lower(*host);
+  std::string out = core::ascii_lower(*scheme) + "://" + core::ascii_lower(*host);
   if (auto port = part(handle.get(), CURLUPART_PORT)) out += ":" + *port;
   out += part(handle.get(), CURLUPART_PATH).value_or("/");
   return out;

@@ -1,5 +1,7 @@
 #include "platform/drag_paths.hpp"
 
+#include "core/unicode_case.hpp"
+
 namespace kr::platform {
 namespace {
 
@@ -28,10 +30,7 @@ std::string percent_decoded(std::string_view text) {
 std::filesystem::path file_path_of(std::string_view uri) {
   constexpr std::string_view kScheme = "file://";
   if (uri.size() < kScheme.size()) return {};
-  for (std::size_t i = 0; i < kScheme.size(); ++i) {
-    const char c = uri[i] >= 'A' && uri[i] <= 'Z' ? static_cast<char>(uri[i] - 'A' + 'a') : uri[i];
-    if (c != kScheme[i]) return {};
-  }
+  if (!core::ascii_iequals(uri.substr(0, kScheme.size()), kScheme)) return {};
   std::string_view rest = uri.substr(kScheme.size());
   if (rest.starts_with("localhost/")) rest.remove_prefix(9);
   if (!rest.starts_with('/')) return {};  // another machine's file

@@ -3,21 +3,11 @@
 // them. The unit is the one of the function concerned: pixels of the X
 // screen (the whole virtual desktop) unless a comment says points.
 
+#include "core/geometry.hpp"
+
 namespace kr::platform {
 
-struct Point {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// Left, top, width and height.
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+using Point = core::Point;
+using Rect = core::Rect;
 
 }  // namespace kr::platform

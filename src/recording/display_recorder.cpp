@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "media/ffmpeg.hpp"
 #include "media/writer.hpp"
 #include "recording/debug_form.hpp"
 #include "recording/encoder_args.hpp"
@@ -141,7 +142,7 @@ Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder
   settings.fps = std::max<std::uint32_t>(config.fps, 1);
   settings.quality = config.quality;
 
-  if (!ffmpeg_lists(FfmpegListing::Devices, "x11grab")) {
+  if (!media::ffmpeg_lists(media::FfmpegListing::Devices, "x11grab")) {
     return fail(RecordingError::capture("this ffmpeg has no x11grab"));
   }
 

@@ -16,7 +16,7 @@ OnceValue<std::optional<std::string>>& encoder_choice() {
     std::optional<std::string> value;
     if (const char* text = std::getenv("KR_VIDEO_ENCODER")) value = text;
     return choose_video_encoder(
-        value, [](std::string_view name) { return ffmpeg_lists(FfmpegListing::Encoders, name); },
+        value, [](std::string_view name) { return media::encoder_listed(name); },
         [](std::string_view name) { return media::encoder_works(name, "yuv420p"); });
   });
   return choice;

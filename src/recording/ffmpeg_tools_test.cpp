@@ -1,17 +1,16 @@
 #include "recording/ffmpeg_tools.hpp"
 
-#include <atomic>
 #include <fstream>
-#include <mutex>
 #include <sstream>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
 #include "core/utf8.hpp"
+#include "media/ffmpeg.hpp"
 #include "recording/recording_test_support.hpp"
+#include "recording/video_probe.hpp"
 
 namespace kr::recording {
 namespace {
@@ -38,72 +37,12 @@ TEST(FfmpegTools, NoFfmpegAnywhere) {
   ScopedEnv ffprobe("KR_FFPROBE", std::nullopt);
   ASSERT_FALSE(ffmpeg_command());
   EXPECT_EQ(ffmpeg_command().error(), RecordingError::ffmpeg_not_found());
-  EXPECT_EQ(ffprobe_path().error(), RecordingError::ffmpeg_not_found());
+  EXPECT_EQ(ffprobe_json(empty / "clip.mp4").error(), RecordingError::ffmpeg_not_found());
   // An ffmpeg that appears later is not seen: the lookup is not repeated.
   fs::copy_file("/usr/bin/ffmpeg", empty / "ffmpeg");
   EXPECT_FALSE(ffmpeg_path());
   // Every question about a listing is answered no.
-  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Encoders, "libx264"));
-}
-
-TEST(FfmpegTools, ListingsOnFixtureText) {
-  std::atomic<int> runs{0};
-  std::vector<std::string> flags;
-  std::mutex flags_mutex;
-  FfmpegListings listings([&](std::string_view flag) -> std::string {
-    ++runs;
-    {
-      std::lock_guard lock(flags_mutex);
-      flags.emplace_back(flag);
-    }
-    if (flag == "-filters") return " ... ddagrab\n TSC ddagrab2  V->V  longer name\n T.. xddagrab V->V\r\n";
-    if (flag == "-devices") return "Devices:\n D. = Demuxing\n --\n D  x11grab         X11 screen capture\n  E\tgdigrab\n";
-    return "Encoders:\n V....D libx264rgb  libx264 RGB\n V....D h264_nvenc\u2003NVIDIA\n libx264\n";
-  });
-  struct Case {
-    FfmpegListing listing;
-    const char* name;
-    bool listed;
-  };
-  const Case cases[] = {
-      {FfmpegListing::Filters, "ddagrab", true},    // second word
-      {FfmpegListing::Filters, "ddagrab2", true},
-      {FfmpegListing::Filters, "xddagrab", true},   // a carriage return ends no word of its own
-      {FfmpegListing::Filters, "TSC", false},       // a first word
-      {FfmpegListing::Filters, "V->V", false},      // a third word
-      {FfmpegListing::Devices, "x11grab", true},
-      {FfmpegListing::Devices, "gdigrab", true},    // tabs are white space
-      {FfmpegListing::Devices, "X11grab", false},   // case matters
-      {FfmpegListing::Encoders, "libx264", false},  // only a longer name has it as second word
-      {FfmpegListing::Encoders, "libx264rgb", true},
-      {FfmpegListing::Encoders, "h264_nvenc", true},  // Unicode white space separates words
-      {FfmpegListing::Encoders, "", false},
-  };
-  for (const Case& c : cases) EXPECT_EQ(listings.lists(c.listing, c.name), c.listed) << c.name;
-
-  // Each listing is asked for once, also by concurrent first askers.
-  listings.forget();
-  runs = 0;
-  flags.clear();
-  std::vector<std::thread> threads;
-  for (int i = 0; i < 8; ++i)
-    threads.emplace_back([&] { (void)listings.lists(FfmpegListing::Devices, "x11grab"); });
-  for (auto& t : threads) t.join();
-  EXPECT_TRUE(listings.lists(FfmpegListing::Devices, "x11grab"));
-  EXPECT_EQ(runs.load(), 1);
-  EXPECT_EQ(flags, std::vector<std::string>{"-devices"});
-}
-
-TEST(FfmpegTools, RealListings) {
-  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
-  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Devices, "x11grab"));
-  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Devices, "gdigrab"));
-  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Encoders, "libx264"));
-  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Encoders, "aac"));
-  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Encoders, "libx26"));
-  EXPECT_TRUE(ffmpeg_lists(FfmpegListing::Filters, "scale"));
-  EXPECT_FALSE(ffmpeg_lists(FfmpegListing::Filters, "ddagrab"));
-  EXPECT_NE(process_ffmpeg_listings().text(FfmpegListing::Encoders).find("libx264"), std::string::npos);
+  EXPECT_FALSE(media::ffmpeg_lists(media::FfmpegListing::Encoders, "libx264"));
 }
 
 // Real ffmpeg runs whose error stream goes through the sink into a recorder

@@ -116,10 +116,10 @@ JoinCommand join_command(const JoinSource& base, const JoinSource& appended, con
   JoinResult& result = command.result;
   const double db = base.display_probe.duration_ms;
   const double da = appended.display_probe.duration_ms;
-  result.base_duration_ms = db;
+  result.append_offset_ms = db;
   result.appended_duration_ms = da;
-  result.unix_time_shift_ms = join_source_unix_start_ms(base) + db - join_source_unix_start_ms(appended);
-  result.has_parts = plan.parts.has_value();
+  result.marker_date_shift_ms = join_source_unix_start_ms(base) + db - join_source_unix_start_ms(appended);
+  result.frame_replanned = plan.parts.has_value();
 
   std::vector<std::string> args = ffmpeg_job_head();
   std::vector<std::string> filters;
@@ -195,10 +195,10 @@ JoinCommand join_command(const JoinSource& base, const JoinSource& appended, con
     }
     add_outputs({"-map", "[" + label + "]", "-c:a", "aac", "-b:a", "160k", output});
     if (row.type == "microphone") {
-      result.microphone_joined = true;
-      if (b) result.appended_microphone_start_ms = x_ms;
+      result.has_microphone = true;
+      if (b) result.microphone_offset_ms = x_ms;
     } else {
-      result.system_audio_joined = true;
+      result.has_system_audio = true;
     }
   }
 
@@ -220,14 +220,14 @@ JoinCommand join_command(const JoinSource& base, const JoinSource& appended, con
       filters.push_back("[" + i + ":v]" + chain + ",tpad=stop_mode=clone:stop_duration=" + seconds_text(x_ms) +
                         ",trim=end=" + seconds_text(x_ms) + ",setpts=PTS-STARTPTS[cam0]");
     } else {
-      result.camera_gaps.emplace_back(0, db);
+      result.no_camera_ranges.emplace_back(0, db);
       filters.push_back(black(x_ms) + "[cam0]");
     }
     if (b) {
       const std::string j = add_input(appended.folder / b->first, media::InputOrigin::OwnRecording);
       filters.push_back("[" + j + ":v]" + chain + ",setpts=PTS-STARTPTS[cam1]");
     } else {
-      result.camera_gaps.emplace_back(db, db + da);
+      result.no_camera_ranges.emplace_back(db, db + da);
       filters.push_back(black(da) + "[cam1]");
     }
     filters.push_back("[cam0][cam1]concat=n=2:v=1:a=0[cam]");
@@ -289,7 +289,7 @@ Result<JoinResult, RecordingError> join_recordings(const fs::path& base_folder, 
 
   KR_TRY_ASSIGN(WorkFolder work, make_work_folder(base_folder, kWorkFolderName));
   KR_TRY(run_ffmpeg_job(std::move(command.arguments), work.path(), "join the projects",
-                        result.base_duration_ms + result.appended_duration_ms, progress, cancel));
+                        result.append_offset_ms + result.appended_duration_ms, progress, cancel));
   KR_TRY(check_stage(check, FolderEditStage::Encoded));
   std::vector<Json> new_recorders = std::move(command.new_recorders);
   KR_TRY(merge_input_and_cursors(base, appended, plan, work.path(), metadata, new_recorders));
@@ -309,7 +309,7 @@ Result<JoinResult, RecordingError> join_recordings(const fs::path& base_folder, 
     for (Json& recorder : new_recorders) recorders->push_back(std::move(recorder));
   }
   Json& screen = screen_recorder_of(metadata);
-  add_appended_range(screen, result.base_duration_ms, result.appended_duration_ms);
+  add_appended_range(screen, result.append_offset_ms, result.appended_duration_ms);
   if (plan.parts) {
     Json parts = Json::array();
     for (const Part& part : *plan.parts) {

@@ -16,6 +16,7 @@
 #include "core/jobs.hpp"
 #include "core/json/json.hpp"
 #include "core/result.hpp"
+#include "project/merge/join_result.hpp"
 #include "recording/folder_edit.hpp"
 #include "recording/join_source.hpp"
 #include "recording/joined_canvas.hpp"
@@ -24,24 +25,7 @@
 namespace kr::recording {
 
 // Where the appended material landed in the joined recording.
-struct JoinResult {
-  // In the joined microphone file, where the appended recording's
-  // microphone begins; present when the appended recording has one.
-  std::optional<double> appended_microphone_start_ms;
-  // Stretches of joined screen time (start, end) in which the joined camera
-  // shows black because one recording had no camera.
-  std::vector<std::pair<double, double>> camera_gaps;
-  double base_duration_ms = 0;      // Db, the base screen video's length
-  double appended_duration_ms = 0;  // Da, the appended one's
-  // Added to a Unix time of the appended recording, places it on the joined
-  // recording's clock.
-  double unix_time_shift_ms = 0;
-  bool microphone_joined = false;
-  bool system_audio_joined = false;
-  bool has_parts = false;  // the joined screen is a canvas of parts (`krParts`)
-
-  friend bool operator==(const JoinResult&, const JoinResult&) = default;
-};
+using project::JoinResult;
 
 // The screen video bit rate of a re-encoded w × h picture: w × h × 16943358 /
 // 4320000 bits per second, held to 1.5 .. 80 Mbit/s, truncated.

@@ -88,11 +88,11 @@ TEST(JoinCommand, AlignsEachChannelOnItsScreenVideo) {
   EXPECT_TRUE(has_argument(command, (fs::absolute(root.path()) / "appended" / "m.m4a").string()));
 
   const JoinResult& result = command.result;
-  EXPECT_EQ(result.appended_microphone_start_ms, 9990);
-  EXPECT_EQ(result.camera_gaps, (std::vector<std::pair<double, double>>{{10000, 15000}}));
-  EXPECT_TRUE(result.microphone_joined);
-  EXPECT_FALSE(result.system_audio_joined);
-  EXPECT_FALSE(result.has_parts);
+  EXPECT_EQ(result.microphone_offset_ms, 9990);
+  EXPECT_EQ(result.no_camera_ranges, (std::vector<std::pair<double, double>>{{10000, 15000}}));
+  EXPECT_TRUE(result.has_microphone);
+  EXPECT_FALSE(result.has_system_audio);
+  EXPECT_FALSE(result.frame_replanned);
 }
 
 TEST(JoinCommand, ChannelsOnlyTheAppendedRecordingHasGetNewNumbers) {
@@ -113,8 +113,8 @@ TEST(JoinCommand, ChannelsOnlyTheAppendedRecordingHasGetNewNumbers) {
   EXPECT_NE(graph.find("color=c=black:s=160x120:r=30:d=2.000,format=yuv420p,setsar=1[cam0]"), std::string::npos);
   EXPECT_TRUE(has_argument(command, "channel-5-microphone-0.m4a"));
   EXPECT_TRUE(has_argument(command, "channel-6-camera-0.m3u8"));
-  EXPECT_EQ(command.result.appended_microphone_start_ms, 2100);
-  EXPECT_EQ(command.result.camera_gaps, (std::vector<std::pair<double, double>>{{0, 2000}}));
+  EXPECT_EQ(command.result.microphone_offset_ms, 2100);
+  EXPECT_EQ(command.result.no_camera_ranges, (std::vector<std::pair<double, double>>{{0, 2000}}));
   ASSERT_EQ(command.new_recorders.size(), 2u);
   EXPECT_EQ(core::write_json_compact(command.new_recorders[0]),
             R"({"configuration":{"deviceId":"d"},"id":"channel-5-microphone","sessions":[{"outputFilename":)"
@@ -175,15 +175,15 @@ TEST_F(JoinGenerated, EqualSizes) {
   core::Progress progress;
   auto joined = join_recordings(base_, appended_, kWhole, kWhole, progress, core::CancelFlag());
   ASSERT_TRUE(joined) << joined.error().display();
-  EXPECT_NEAR(joined->base_duration_ms, 2000, 20);
+  EXPECT_NEAR(joined->append_offset_ms, 2000, 20);
   EXPECT_NEAR(joined->appended_duration_ms, 1000, 20);
-  EXPECT_TRUE(joined->microphone_joined);
-  EXPECT_FALSE(joined->appended_microphone_start_ms);  // only the base has one
-  EXPECT_EQ(joined->camera_gaps.size(), 1u);           // the appended part has no camera
-  EXPECT_FALSE(joined->has_parts);
+  EXPECT_TRUE(joined->has_microphone);
+  EXPECT_FALSE(joined->microphone_offset_ms);  // only the base has one
+  EXPECT_EQ(joined->no_camera_ranges.size(), 1u);           // the appended part has no camera
+  EXPECT_FALSE(joined->frame_replanned);
   EXPECT_LE(progress.done(), 3000u);
 
-  const double total = joined->base_duration_ms + joined->appended_duration_ms;
+  const double total = joined->append_offset_ms + joined->appended_duration_ms;
   EXPECT_NEAR(test::media_duration_ms(base_ / "channel-1-display-0.m3u8"), total, 1000.0 / 60 + 1);
   EXPECT_NEAR(test::media_duration_ms(base_ / "channel-2-microphone-0.m4a"), total, 50);
   EXPECT_NEAR(test::media_duration_ms(base_ / "channel-3-camera-0.m3u8"), total, 1000.0 / 30 + 1);
@@ -198,7 +198,7 @@ TEST_F(JoinGenerated, EqualSizes) {
   ASSERT_TRUE(screen);
   EXPECT_EQ(core::write_json_compact((*screen)["configuration"]["krAppended"]),
             core::write_json_compact(recording_integerize_json_numbers(Json::array(
-                {Json::array({joined->base_duration_ms, joined->appended_duration_ms})}))));
+                {Json::array({joined->append_offset_ms, joined->appended_duration_ms})}))));
   EXPECT_FALSE((*screen)["configuration"].contains("krParts"));
   EXPECT_NEAR(json_number(json_member(*first_session(*screen), "durationMs")).value_or(0), total, 20);
   EXPECT_NEAR(json_number(json_member(document["sessions"][0], "durationMs")).value_or(0), total, 20);
@@ -206,7 +206,7 @@ TEST_F(JoinGenerated, EqualSizes) {
   // The frame just after the join is the appended recording's first.
   const fs::path png = root_ / "join-point.png";  // decodes; a person can look at it while debugging
   test::run_test_ffmpeg({"-allowed_extensions", "ALL", "-i", (base_ / "channel-1-display-0.m3u8").string(), "-ss",
-                         seconds_text(joined->base_duration_ms + 8), "-frames:v", "1", png.string()});
+                         seconds_text(joined->append_offset_ms + 8), "-frames:v", "1", png.string()});
 }
 
 TEST_F(JoinGenerated, DifferentSizesMakeACanvasOfParts) {
@@ -216,10 +216,10 @@ TEST_F(JoinGenerated, DifferentSizesMakeACanvasOfParts) {
   test::copy_generated_folder(appended_spec, appended_);
   auto joined = join_recordings(base_, appended_, kWhole, kWhole, core::Progress(), core::CancelFlag());
   ASSERT_TRUE(joined) << joined.error().display();
-  EXPECT_TRUE(joined->has_parts);
-  EXPECT_EQ(joined->camera_gaps, (std::vector<std::pair<double, double>>{
-                                     {joined->base_duration_ms, joined->base_duration_ms + joined->appended_duration_ms}}));
-  EXPECT_NEAR(*joined->appended_microphone_start_ms, joined->base_duration_ms, 1);
+  EXPECT_TRUE(joined->frame_replanned);
+  EXPECT_EQ(joined->no_camera_ranges, (std::vector<std::pair<double, double>>{
+                                     {joined->append_offset_ms, joined->append_offset_ms + joined->appended_duration_ms}}));
+  EXPECT_NEAR(*joined->microphone_offset_ms, joined->append_offset_ms, 1);
 
   auto picture = ffprobe_json(base_ / "channel-1-display-0.m3u8", media::InputOrigin::OwnRecording);
   ASSERT_TRUE(picture) << picture.error().display();
@@ -229,7 +229,7 @@ TEST_F(JoinGenerated, DifferentSizesMakeACanvasOfParts) {
   const Json& screen = *first_recorder(document, {"display"});
   const Json expected_parts = recording_integerize_json_numbers(parse(
       R"([{"startMs":0.0,"rect01":{"x":0.0,"y":0.0,"width":0.5,"height":0.375}},)"
-      R"({"startMs":)" + core::write_json_compact(Json(joined->base_duration_ms)) +
+      R"({"startMs":)" + core::write_json_compact(Json(joined->append_offset_ms)) +
       R"(,"rect01":{"x":0.0,"y":0.0,"width":1.0,"height":1.0}}])"));
   EXPECT_EQ(core::write_json_compact(screen["configuration"]["krParts"]), core::write_json_compact(expected_parts));
   EXPECT_EQ(core::write_json_compact(screen["sessions"][0]["bounds"]), R"({"height":480,"width":640,"x":0,"y":0})");

@@ -9,6 +9,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "net/url.hpp"
 
@@ -36,14 +37,6 @@ constexpr std::string_view kNoPublicVideo =
 const std::shared_ptr<spdlog::logger>& log() {
   static const auto logger = core::logger("kr_recording::loom");
   return logger;
-}
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = ascii_lower(c);
-  return out;
 }
 
 bool is_hex_digit(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
@@ -170,11 +163,11 @@ std::optional<std::string> parse_loom_share_link(std::string_view text, const Lo
   }
   const auto slash = rest.find('/');
   if (slash == std::string_view::npos) return std::nullopt;
-  const std::string host = ascii_lower(rest.substr(0, slash));
+  const std::string host = core::ascii_lower(rest.substr(0, slash));
   for (const char c : host) {
     if (!is_host_character(c)) return std::nullopt;  // a port, user information or other text
   }
-  const std::string domain = ascii_lower(settings.domain);
+  const std::string domain = core::ascii_lower(settings.domain);
   if (host != domain && !host.ends_with("." + domain)) return std::nullopt;
 
   std::string_view path = rest.substr(slash + 1);
@@ -190,7 +183,7 @@ std::optional<std::string> parse_loom_share_link(std::string_view text, const Lo
   for (const char c : second) {
     if (!is_hex_digit(c)) return std::nullopt;
   }
-  return ascii_lower(second);
+  return core::ascii_lower(second);
 }
 
 LoomVideo loom_video_from_json(const core::Json& answer) {
@@ -255,7 +248,7 @@ std::optional<LoomSource> loom_source_from_json(const core::Json& answer) {
     source.url = std::move(signed_url);
   }
 
-  const std::string path = ascii_lower(std::string_view(source.url).substr(0, source.url.find('?')));
+  const std::string path = core::ascii_lower(std::string_view(source.url).substr(0, source.url.find('?')));
   if (path.ends_with(".m3u8")) {
     source.kind = LoomSourceKind::Hls;
   } else if (path.ends_with(".mpd")) {

@@ -8,9 +8,9 @@
 #include <filesystem>
 #include <string>
 
-#include "core/json/json.hpp"
 #include "core/result.hpp"
 #include "media/ffmpeg.hpp"
+#include "media/probe.hpp"
 #include "recording/recording_error.hpp"
 
 namespace kr::recording {
@@ -33,33 +33,34 @@ struct VideoProbe {
 // attributes only; any failure answers false.
 bool is_video_file(const std::filesystem::path& path);
 
-// Runs ffprobe once on `file` and reduces its reply with `parse_video_probe`.
-// The path is made absolute, and only local files may be opened (a name
-// starting with "-" is no option, a playlist under another name cannot reach
-// further files); `origin` says whether segment files of any extension may be
-// read (the program's own recording). ffprobe is killed after the short-run
-// limit. Errors:
+// Probes `file` once with `media::probe_media` and reduces the reply with
+// `parse_video_probe`. The path is made absolute, and only local files may be
+// opened (a name starting with "-" is no option, a playlist under another
+// name cannot reach further files); `origin` says whether segment files of
+// any extension may be read (the program's own recording). ffprobe is killed
+// after the short-run limit. Errors:
 //   FfmpegNotFound   there is no ffprobe
 //   Io               ffprobe could not be started (path: `file`)
 //   InvalidConfig    "<file> is not a regular file" (a folder, a device);
 //                    "not a video ffmpeg can read: <its error output, trimmed>";
-//                    "ffprobe: <JSON error>" for a reply that is not JSON;
+//                    "ffprobe: <reading error>" for a reply that does not read
+//                    (`media::read_media_info`);
 //                    and those of `parse_video_probe`
 // Nothing is written.
 Result<VideoProbe, RecordingError> ffprobe_json(const std::filesystem::path& file,
                                                 media::InputOrigin origin = media::InputOrigin::Foreign);
 
-// Reduces ffprobe's JSON reply ("-show_streams" "-show_format"). The first
-// stream whose codec_type is "video" decides; every lookup treats a missing
-// key or a value of another kind as absent. InvalidConfig:
+// Reduces a probe ("-show_streams" "-show_format"). The first stream whose
+// codec_type is "video" decides. InvalidConfig:
 //   "the file has no video"          no video stream
-//   "the video has no picture size"  width or height not a positive integer
+//   "the video has no picture size"  width or height absent or 0
 //   "the video has no duration"      neither the format's nor (when the
 //                                    format's is absent or not a number) the
 //                                    stream's duration is a number above 0
-// Rotation: the first numeric `rotation` of the stream's side data, else its
-// `rotate` tag read as a number (0 when it does not read), else 0; rounded
-// and brought into 0..359 (-90 gives 270).
-Result<VideoProbe, RecordingError> parse_video_probe(const core::Json& document);
+// Rotation: the stream's display matrix rotation, else its rotate tag read as
+// a number (0 when it does not read), else 0; rounded and brought into
+// 0..359 (-90 gives 270). Frame rate: the average frame rate when it is a
+// ratio with a finite value, else 60.
+Result<VideoProbe, RecordingError> parse_video_probe(const media::MediaInfo& info);
 
 }  // namespace kr::recording

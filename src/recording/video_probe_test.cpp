@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/json_reader.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "recording/recording_test_support.hpp"
 
@@ -23,14 +22,14 @@ using test::ScopedEnv;
 std::string reply(std::string_view video_tail, std::string_view format = R"("duration":"12.500000")",
                   std::string_view before = "", std::string_view after = "") {
   return R"({"streams":[)" + std::string(before) +
-         R"({"codec_type":"video","codec_name":"h264","width":1920,"height":1080)" + std::string(video_tail) + "}" +
+         R"({"index":0,"codec_type":"video","codec_name":"h264","width":1920,"height":1080)" + std::string(video_tail) + "}" +
          std::string(after) + R"(],"format":{)" + std::string(format) + "}}";
 }
 
 Result<VideoProbe, RecordingError> parse(const std::string& text) {
-  auto document = core::parse_json(text);
-  EXPECT_TRUE(document) << text;
-  return parse_video_probe(*document);
+  auto info = media::read_media_info(text);
+  EXPECT_TRUE(info) << text << "\n" << info.error().display();
+  return parse_video_probe(*info);
 }
 
 TEST(VideoProbe, Reduction) {
@@ -40,7 +39,7 @@ TEST(VideoProbe, Reduction) {
     double fps, duration_ms;
     bool has_audio;
   };
-  const std::string audio = R"({"codec_type":"audio","codec_name":"aac"},)";
+  const std::string audio = R"({"index":1,"codec_type":"audio","codec_name":"aac"},)";
   const Case cases[] = {
       {reply(R"(,"avg_frame_rate":"30/1")"), 0, 1920, 1080, 30, 12500, false},
       {reply(R"(,"side_data_list":[{"rotation":-90}])"), 270, 1080, 1920, 60, 12500, false},
@@ -76,7 +75,8 @@ TEST(VideoProbe, Reduction) {
   auto ntsc = parse(reply(R"(,"avg_frame_rate":"30000/1001")"));
   ASSERT_TRUE(ntsc);
   EXPECT_NEAR(ntsc->fps, 29.97, 0.001);
-  auto unnamed = parse(R"({"streams":[{"codec_type":"video","width":2,"height":2}],"format":{"duration":"1"}})");
+  auto unnamed =
+      parse(R"({"streams":[{"index":0,"codec_type":"video","width":2,"height":2}],"format":{"duration":"1"}})");
   ASSERT_TRUE(unnamed);
   EXPECT_EQ(unnamed->codec_name, "");
 }
@@ -91,21 +91,17 @@ TEST(VideoProbe, Refusals) {
   const std::string no_duration = "invalid configuration: the video has no duration";
   const Case cases[] = {
       {"{}", no_video},
-      {R"({"streams":{}})", no_video},
-      {R"({"streams":[{"codec_type":"audio"}],"format":{"duration":"1"}})", no_video},
-      {R"({"streams":[{"codec_type":"Video","width":1,"height":1}],"format":{"duration":"1"}})", no_video},
-      {R"({"streams":[{"codec_type":"video","height":1080}],"format":{"duration":"1"}})", no_size},
-      {R"({"streams":[{"codec_type":"video","width":0,"height":1080}],"format":{"duration":"1"}})", no_size},
-      {R"({"streams":[{"codec_type":"video","width":1920.0,"height":1080}],"format":{"duration":"1"}})", no_size},
-      {R"({"streams":[{"codec_type":"video","width":-1,"height":1080}],"format":{"duration":"1"}})", no_size},
-      {R"({"streams":[{"codec_type":"video","width":"1920","height":1080}],"format":{"duration":"1"}})", no_size},
-      {R"({"streams":[{"codec_type":"video","width":4294967296,"height":1080}],"format":{"duration":"1"}})", no_size},
+      {R"({"streams":[{"index":0,"codec_type":"audio"}],"format":{"duration":"1"}})", no_video},
+      {R"({"streams":[{"index":0,"codec_type":"Video","width":1,"height":1}],"format":{"duration":"1"}})", no_video},
+      {R"({"streams":[{"index":0,"codec_type":"video","height":1080}],"format":{"duration":"1"}})", no_size},
+      {R"({"streams":[{"index":0,"codec_type":"video","width":0,"height":1080}],"format":{"duration":"1"}})", no_size},
+      {R"({"streams":[{"index":0,"codec_type":"video","width":1920,"height":null}],"format":{"duration":"1"}})",
+       no_size},
       // A format duration of zero fails, even when the stream has one.
       {reply(R"(,"duration":"5")", R"("duration":"0.000")"), no_duration},
       {reply(R"(,"duration":"5")", R"("duration":"-1")"), no_duration},
       {reply("", ""), no_duration},
       {reply(R"(,"duration":"N/A")", R"("duration":"N/A")"), no_duration},
-      {reply("", R"("duration":12.5)"), no_duration},
       {reply("", R"("duration":"inf")"), no_duration},
   };
   for (const Case& c : cases) {
@@ -113,6 +109,18 @@ TEST(VideoProbe, Refusals) {
     ASSERT_FALSE(probe) << c.text;
     EXPECT_EQ(probe.error().display(), c.message) << c.text;
   }
+  // Values of another kind than ffprobe writes do not read at all
+  // (`ffprobe_json` then fails with "ffprobe: <reading error>").
+  for (const char* text : {
+           R"({"streams":{}})",
+           R"({"streams":[{"index":0,"codec_type":"video","width":1920.0,"height":1080}]})",
+           R"({"streams":[{"index":0,"codec_type":"video","width":-1,"height":1080}]})",
+           R"({"streams":[{"index":0,"codec_type":"video","width":"1920","height":1080}]})",
+           R"({"streams":[{"index":0,"codec_type":"video","width":4294967296,"height":1080}]})",
+           R"({"streams":[{"codec_type":"video","width":1920,"height":1080}]})",
+           R"({"streams":[],"format":{"duration":12.5}})",
+       })
+    EXPECT_FALSE(media::read_media_info(text)) << text;
 }
 
 TEST(VideoProbe, VideoFileNames) {

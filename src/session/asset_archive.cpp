@@ -7,12 +7,11 @@
 #include <atomic>
 #include <cerrno>
 #include <charconv>
-#include <condition_variable>
 #include <cstdlib>
-#include <set>
 
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
+#include "core/path_locks.hpp"
 #include "core/posix_file.hpp"
 #include "platform/paths.hpp"
 #include "session/staged_file.hpp"
@@ -77,38 +76,10 @@ std::optional<AsarEntry> file_entry(const core::Json& value, std::uint64_t base,
 
 // Keeps the copy-out of one destination to one thread of the process at a
 // time, whichever archive handle asks.
-class DestinationGuard {
- public:
-  explicit DestinationGuard(fs::path destination) : destination_(std::move(destination)) {
-    std::unique_lock lock(mutex());
-    changed().wait(lock, [&] { return !busy().contains(destination_); });
-    busy().insert(destination_);
-  }
-  ~DestinationGuard() {
-    {
-      std::lock_guard lock(mutex());
-      busy().erase(destination_);
-    }
-    changed().notify_all();
-  }
-  DestinationGuard(const DestinationGuard&) = delete;
-  DestinationGuard& operator=(const DestinationGuard&) = delete;
-
- private:
-  static std::mutex& mutex() {
-    static std::mutex m;
-    return m;
-  }
-  static std::condition_variable& changed() {
-    static std::condition_variable c;
-    return c;
-  }
-  static std::set<fs::path>& busy() {
-    static std::set<fs::path> s;
-    return s;
-  }
-  fs::path destination_;
-};
+core::PathLocks& destination_locks() {
+  static auto* locks = new core::PathLocks;
+  return *locks;
+}
 
 bool is_file_of_size(const fs::path& path, std::uint64_t size) {
   std::error_code ec;
@@ -258,7 +229,7 @@ std::optional<fs::path> extract_asar_asset(AsarArchive& archive, std::string_vie
   auto destination = core::join_confined_relative(archive.extract_dir_, name);
   if (!destination) return std::nullopt;
   {
-    const DestinationGuard guard(*destination);
+    const core::PathLocks::Hold guard(destination_locks(), *destination);
     if (!is_file_of_size(*destination, entry->second.size) && !copy_entry(archive.path_, entry->second, *destination))
       return std::nullopt;
   }

@@ -8,6 +8,7 @@
 #include <unicode/unistr.h>
 
 #include "core/files.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "session/system_wallpapers.hpp"
 
@@ -190,9 +191,7 @@ std::vector<std::string> list_luts(const AssetRoots& roots) {
     std::error_code ec;
     for (fs::directory_iterator it(root / "luts", ec), end; !ec && it != end; it.increment(ec)) {
       std::string name = entry_text(it->path());
-      std::string lower = name;
-      for (char& c : lower)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+      const std::string lower = core::ascii_lower(name);
       if (lower.size() >= 5 && lower.ends_with(".cube")) names.push_back(std::move(name));
     }
   }

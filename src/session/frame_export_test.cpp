@@ -15,6 +15,7 @@
 #include "media/reader.hpp"
 #include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
+#include "session/frame_pipeline.hpp"
 #include "session/frame_scene.hpp"
 #include "session/package_test_support.hpp"
 #include "session/testing/export_stages.hpp"
@@ -62,7 +63,8 @@ TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
       {int(std::round((timeline.card_end_ms + 500) / 1000.0 * kFps)), "after-card"},
   };
 
-  // Frames 0..N one after the other, as an export renders them.
+  // Frames 0..N one after the other, as an export renders them (frame i at
+  // i frame lengths: the export's own times, to the last bit).
   std::map<int, std::vector<std::uint8_t>> rendered;
   {
     auto session = open_showcase(folder / "A.kestrova");
@@ -71,7 +73,7 @@ TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
     auto compositor = render::compositor_new(test_gpu());
     ASSERT_TRUE(compositor) << compositor.error().text();
     for (int i = 0; i <= chosen.rbegin()->first; ++i) {
-      auto drawn = render_session_frame(*session, *compositor, i * 1000.0 / kFps, kW, kH);
+      auto drawn = render_session_frame(*session, *compositor, i * (1000.0 / kFps), kW, kH);
       ASSERT_TRUE(drawn) << i << ": " << drawn.error().chain();
       if (!chosen.contains(i)) continue;
       auto pixels = render::read_back_frame(*compositor);

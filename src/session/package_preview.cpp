@@ -4,14 +4,14 @@
 #include <cmath>
 #include <condition_variable>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "core/files.hpp"
-#include "core/log.hpp"
 #include "core/jobs.hpp"
+#include "core/log.hpp"
+#include "core/path_locks.hpp"
 #include "project/package/package_files.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
@@ -29,21 +29,15 @@ namespace {
 constexpr double kWarmUpStepMs = 1000.0 / 60.0;
 constexpr double kWarmUpMs = 2000;
 
-// The form under which two spellings of one package path meet.
-std::string path_key(const fs::path& path) {
-  fs::path normal = path.lexically_normal();
-  if (!normal.has_filename() && normal.has_relative_path()) normal = normal.parent_path();
-  return normal.string();
-}
-
 struct PreviewTable {
   std::mutex mutex;
+  // The renders running, by `core::path_lock_key` of their package.
   std::map<std::string, std::int64_t> running;
   // Told whenever the last running render ends.
   std::condition_variable idle;
-  // One lock per package (by its canonical path) that a render holds from
-  // opening to writing, so two renders of a package never interleave.
-  std::map<std::string, std::weak_ptr<std::mutex>> render_locks;
+  // One lock per package that a render holds from opening to writing, so
+  // two renders of a package never interleave.
+  core::PathLocks render_locks;
 };
 
 PreviewTable& table() {
@@ -51,31 +45,29 @@ PreviewTable& table() {
   return *instance;
 }
 
-std::shared_ptr<std::mutex> render_lock(const fs::path& package) {
-  std::error_code error;
-  fs::path canonical = fs::canonical(package, error);
-  const std::string key = path_key(error ? package : canonical);
-  PreviewTable& t = table();
-  std::lock_guard guard(t.mutex);
-  std::shared_ptr<std::mutex> lock = t.render_locks[key].lock();
-  if (!lock) {
-    lock = std::make_shared<std::mutex>();
-    t.render_locks[key] = lock;
-  }
-  // Forget the packages nobody renders any more.
-  std::erase_if(t.render_locks, [](const auto& entry) { return entry.second.expired(); });
-  return lock;
-}
-
 SessionError render_error(const std::string& context, std::string text) {
   return SessionError::message(std::move(text)).with_context(context);
 }
 
-void preview_thread_main(fs::path package) {
+void adjust_count(const std::string& key, std::int64_t step) {
+  PreviewTable& t = table();
+  std::lock_guard guard(t.mutex);
+  const std::int64_t count = t.running[key] + step;
+  if (count < 1) {
+    t.running.erase(key);
+  } else {
+    t.running[key] = count;
+  }
+  if (t.running.empty()) t.idle.notify_all();
+}
+
+// The render ends under the key it started with, whatever became of the
+// folder meanwhile.
+void preview_thread_main(fs::path package, std::string key) {
   if (auto rendered = render_package_preview(package); !rendered)
     core::logger("kr_session::preview")
         ->warn("QuickLook preview for {} failed: {}", core::path_display(package), rendered.error().chain());
-  adjust_preview_count(package, -1);
+  adjust_count(key, -1);
 }
 
 }  // namespace
@@ -93,16 +85,7 @@ double preview_time_ms(double length_ms) {
 }
 
 void adjust_preview_count(const fs::path& package, std::int64_t step) {
-  PreviewTable& t = table();
-  std::lock_guard guard(t.mutex);
-  const std::string key = path_key(package);
-  const std::int64_t count = t.running[key] + step;
-  if (count < 1) {
-    t.running.erase(key);
-  } else {
-    t.running[key] = count;
-  }
-  if (t.running.empty()) t.idle.notify_all();
+  adjust_count(core::path_lock_key(package), step);
 }
 
 bool wait_for_package_previews(std::chrono::milliseconds limit) {
@@ -112,23 +95,24 @@ bool wait_for_package_previews(std::chrono::milliseconds limit) {
 }
 
 bool preview_in_progress(const fs::path& package) {
+  const std::string key = core::path_lock_key(package);
   PreviewTable& t = table();
   std::lock_guard guard(t.mutex);
-  return t.running.contains(path_key(package));
+  return t.running.contains(key);
 }
 
 void spawn_package_preview(const fs::path& package) {
-  adjust_preview_count(package, +1);
+  std::string key = core::path_lock_key(package);
+  adjust_count(key, +1);
   try {
-    core::spawn_named("quicklook-preview", [package] { preview_thread_main(package); }).detach();
+    core::spawn_named("quicklook-preview", [package, key] { preview_thread_main(package, key); }).detach();
   } catch (const std::system_error&) {
-    adjust_preview_count(package, -1);
+    adjust_count(key, -1);
   }
 }
 
 Result<void, SessionError> render_package_preview(const fs::path& package) {
-  const std::shared_ptr<std::mutex> lock = render_lock(package);
-  std::lock_guard serial(*lock);
+  const core::PathLocks::Hold serial(table().render_locks, package);
 
   auto gpu = render::gpu_init();
   if (!gpu) return fail(render_error("creating the GPU device", gpu.error().message));

@@ -32,9 +32,9 @@ double preview_time_ms(double length_ms);
 // ("QuickLook preview for <path> failed: <error chain>"), never reported.
 void spawn_package_preview(const std::filesystem::path& package);
 
-// True while at least one render for `package` runs. Paths are compared
-// component by component, so a trailing separator or "." makes no
-// difference.
+// True while at least one render for `package` runs. Paths are compared as
+// `core::path_lock_key` gives them, so a trailing separator, ".", ".." or a
+// link makes no difference.
 bool preview_in_progress(const std::filesystem::path& package);
 
 // Adds `step` (+1 or -1) to the number of renders running for `package`.

@@ -12,6 +12,7 @@
 
 #include "core/files.hpp"
 #include "core/jobs.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "platform/paths.hpp"
 #include "render/image.hpp"
@@ -40,17 +41,10 @@ std::size_t extension_dot(std::string_view name) {
   return dot == 0 ? std::string_view::npos : dot;
 }
 
-std::string ascii_lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return out;
-}
-
 enum class Format { Jpeg, Png, Webp };
 
 Format format_of_extension(std::string_view extension) {
-  const std::string lower = ascii_lower(extension);
+  const std::string lower = core::ascii_lower(extension);
   if (lower == "png") return Format::Png;
   if (lower == "webp") return Format::Webp;
   return Format::Jpeg;
@@ -224,7 +218,7 @@ bool is_wallpaper_image(const fs::path& path) {
   if (dot == std::string::npos) return false;
   const std::string_view extension = std::string_view(name).substr(dot + 1);
   if (extension.empty() || !core::is_valid_utf8(extension)) return false;
-  const std::string lower = ascii_lower(extension);
+  const std::string lower = core::ascii_lower(extension);
   return lower == "jpg" || lower == "jpeg" || lower == "png" || lower == "webp";
 }
 

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "core/json/json_reader.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "speech/numbers.hpp"
 #include "speech/pronounce.hpp"
@@ -114,7 +115,7 @@ void add_punctuation(std::vector<G2pItem>& items, char32_t mark) {
 void add_word_token(const Lexicon& lexicon, std::vector<G2pItem>& items, const std::string& token) {
   const std::size_t first = items.size();
   WordList words;
-  if (is_ascii_digit(static_cast<unsigned char>(token.front()))) words = expand_number_token(lower_case(token));
+  if (is_ascii_digit(static_cast<unsigned char>(token.front()))) words = expand_number_token(core::unicode_lower(token));
   else words.push_back(token);
   for (auto& word : words) {
     std::string phonemes = word_with_hyphens(lexicon, word);
@@ -126,16 +127,6 @@ void add_word_token(const Lexicon& lexicon, std::vector<G2pItem>& items, const s
     items.push_back(std::move(item));
   }
   if (items.size() > first) items[first].token_text = token;
-}
-
-bool equals_ascii_lower(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    char c = word[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != lower[i]) return false;
-  }
-  return true;
 }
 
 bool starts_with_vowel(std::string_view phonemes) {
@@ -160,11 +151,11 @@ void apply_function_words(std::vector<G2pItem>& items) {
   for (std::size_t k = 0; k < items.size(); ++k) {
     G2pItem& item = items[k];
     if (!item.is_word || item.word.size() > 3) continue;
-    if (equals_ascii_lower(item.word, "a")) {
+    if (core::ascii_iequals(item.word, "a")) {
       item.phonemes = "ɐ";
-    } else if (equals_ascii_lower(item.word, "to")) {
+    } else if (core::ascii_iequals(item.word, "to")) {
       item.phonemes = next_word_starts_with_vowel(items, k) ? "tʊ" : "tə";
-    } else if (equals_ascii_lower(item.word, "the")) {
+    } else if (core::ascii_iequals(item.word, "the")) {
       item.phonemes = next_word_starts_with_vowel(items, k) ? "ði" : "ðə";
     }
   }

@@ -256,8 +256,6 @@ TEST(Pronounce, LongWordsSkipTheSplitsAndStayFast) {
 }
 
 TEST(TextCase, FullMappingsAndClasses) {
-  EXPECT_EQ(lower_case("HeLLo"), "hello");
-  EXPECT_EQ(lower_case("ÀÉÎ ΣΑΣ"), "àéî σας");
   EXPECT_EQ(upper_case(U'ß'), "SS");
   EXPECT_EQ(upper_case(U'é'), "É");
   EXPECT_EQ(upper_case(U'7'), "7");

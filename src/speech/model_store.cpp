@@ -12,6 +12,7 @@
 #include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 #include "core/sha256.hpp"
+#include "core/unicode_case.hpp"
 #include "net/http_client.hpp"
 #include "net/url.hpp"
 
@@ -38,13 +39,6 @@ net::ClientSettings download_client_settings(const ModelStoreSettings& settings)
       .accept_gzip = false,  // the body's bytes are the file's bytes
       .https_only = true,
   };
-}
-
-bool digests_equal(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-           return lower(x) == lower(y);
-         });
 }
 
 std::string no_checksum(std::string_view name) { return "this build has no checksum for " + std::string(name); }
@@ -98,7 +92,7 @@ std::string verified_key(const fs::path& file, std::string_view sha256) {
   if (error) absolute = file;
   std::string key = absolute.lexically_normal().string();
   key += '\n';
-  for (const char c : sha256) key += c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  key += core::ascii_lower(sha256);
   return key;
 }
 
@@ -123,7 +117,7 @@ bool present_file_intact(const fs::path& file, std::string_view sha256) {
                 digest.error().message());
     return false;
   }
-  const bool matched = digests_equal(*digest, sha256);
+  const bool matched = core::ascii_iequals(*digest, sha256);
   verified_files().remember(key, *identity, matched);
   if (!matched) log()->warn("{} does not match its checksum; it is fetched again", core::path_display(file));
   return matched;
@@ -219,7 +213,7 @@ Result<void> download_with(const net::Client& client, const std::vector<std::str
       remove_part();
       if (cancel.load(std::memory_order_relaxed)) return fail_with("cancelled");
       lines.push_back(net::url_for_log(url) + ": " + digest.error());
-    } else if (!digests_equal(*digest, sha256)) {
+    } else if (!core::ascii_iequals(*digest, sha256)) {
       remove_part();
       lines.push_back(net::url_for_log(url) + ": checksum " + *digest + " does not match");
     } else {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "speech/text_case.hpp"
 
@@ -104,7 +105,7 @@ std::optional<std::string> camel_case_phonemes(const Lexicon& lexicon, std::stri
 
 std::optional<std::string> compound_phonemes(const Lexicon& lexicon, std::string_view word,
                                              unsigned depth) {
-  const std::string lower = lower_case(word);
+  const std::string lower = core::unicode_lower(word);
   const Chars chars = chars_of(lower);
   const std::size_t n = chars.code.size();
   if (n < 6) return std::nullopt;
@@ -124,7 +125,7 @@ std::optional<std::string> compound_phonemes(const Lexicon& lexicon, std::string
 
 const std::string* lexicon_lookup(const Lexicon& lexicon, std::string_view word) {
   if (const auto* hit = lexicon_get(lexicon, word)) return hit;
-  std::string variant = lower_case(word);
+  std::string variant = core::unicode_lower(word);
   // A variant equal to the word as written was looked up already.
   if (variant != word)
     if (const auto* hit = lexicon_get(lexicon, variant)) return hit;
@@ -158,7 +159,7 @@ std::string add_ed_ending(std::string_view phonemes) {
 std::optional<std::string> suffix_phonemes(const Lexicon& lexicon, std::string_view word) {
   std::string w;
   {
-    const std::string lower = lower_case(word);
+    const std::string lower = core::unicode_lower(word);
     std::string_view rest = lower;
     for (auto at = rest.find("\u2019"); at != std::string_view::npos; at = rest.find("\u2019")) {
       w.append(rest.substr(0, at)).push_back('\'');

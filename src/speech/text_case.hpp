@@ -20,10 +20,6 @@ bool is_alphanumeric(char32_t c);
 bool is_upper_case(char32_t c);
 bool is_lower_case(char32_t c);
 
-// `text` under the full lower-case mapping of the root locale. `text` should
-// be valid UTF-8; an ill-formed byte becomes U+FFFD.
-std::string lower_case(std::string_view text);
-
 // The number of characters of valid UTF-8 `text` (its bytes that start a
 // character).
 std::size_t char_count(std::string_view text);

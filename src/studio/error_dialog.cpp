@@ -37,7 +37,7 @@ void error_dialog_body(std::string_view message, bool& dismiss) {
     ImGui::PopStyleColor();
   }
   vertical_space(16);
-  const float ok_width = text_size("OK", 14).x + 28;
+  const float ok_width = ui::text_width("OK", 14) + 28;
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + kContentWidth - ok_width);
   if (ui::primary_button("OK").clicked) dismiss = true;
   ImGui::PopStyleVar();

@@ -53,13 +53,8 @@ void wrapped(std::string_view text, float points, ImU32 tint) {
   ImGui::PopStyleColor();
 }
 
-float text_width(std::string_view text, float points) {
-  const ui::FontAtSize font = ui::font_at_size(points);
-  return font.font->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
-}
-
 // The width of a primary or secondary button (14-point label, 14 each side).
-float button_width(std::string_view text) { return text_width(text, 14) + 28; }
+float button_width(std::string_view text) { return ui::text_width(text, 14) + 28; }
 
 // Moves the cursor so that `width` more ends at the right edge.
 void align_right(float width) {
@@ -127,7 +122,7 @@ void share_section(app::ExportPanelState& panel, const ExportPanelServices& serv
     space(2);
     label(*panel.upload_stage, 13, colour(ui::kMutedText));
     ImGui::SameLine();
-    align_right(text_width("Cancel", 13) + 2 * ImGui::GetStyle().FramePadding.x);
+    align_right(ui::text_width("Cancel", 13) + 2 * ImGui::GetStyle().FramePadding.x);
     stop_upload_button(colour(ui::kMutedText), &panel.stop_upload);
     space(4);
   } else if (panel.share_result) {
@@ -157,7 +152,7 @@ void busy_view(app::ExportPanelState& panel) {
   label(status.text, 13, colour(ui::kMutedText));
   ImGui::SameLine();
   const std::string percent = app::percent_text(status.bar);
-  align_right(text_width(percent, 13));
+  align_right(ui::text_width(percent, 13));
   progress_percent_label(status.bar, colour(ui::kMutedText));
   if (panel.share_this_export) ui::hint_text("The links to copy show here once it is uploaded.");
   space(10);

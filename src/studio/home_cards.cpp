@@ -71,7 +71,7 @@ float draw_card(std::size_t index, const fs::path& package, const app::ProjectTh
   } else {
     painter->AddRectFilled(image_min, image_max, colour(kPlaceholderColour), kCardRadius);
     const std::string_view text = placeholder_text(package);
-    const ImVec2 size = text_size(12, text);
+    const ImVec2 size = ui::text_size(text, 12);
     draw_text(painter, {image_min.x + (kProjectCardWidth - size.x) * 0.5f, image_min.y + (kProjectCardImageHeight - size.y) * 0.5f},
               12, colour(ui::kMutedText), text);
   }
@@ -92,7 +92,7 @@ float draw_card(std::size_t index, const fs::path& package, const app::ProjectTh
     draw_text(painter, {origin.x, image_max.y + 8}, 13, colour(ui::kText), name);
   }
   if (const auto age = project_age_line(package, now)) {
-    const float height = text_size(11, *age).y;
+    const float height = ui::text_size(*age, 11).y;
     draw_text(painter, {origin.x, card.max.y - 6 - height}, 11, colour(ui::kMutedText), *age);
   }
   ui::detail::attach_hover_text(trash, "Move to Trash");

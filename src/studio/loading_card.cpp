@@ -10,6 +10,7 @@
 #include "ui/icons.hpp"
 #include "ui/progress.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 
@@ -30,7 +31,6 @@ std::string whole_seconds_or_minutes(double seconds, const char* seconds_suffix,
   return format("%.0f", std::ceil(seconds / 60)) + minutes_suffix;
 }
 
-float text_width(std::string_view text, float points) { return text_size(text, points).x; }
 
 }  // namespace
 
@@ -101,7 +101,7 @@ bool import_progress_card(const app::LoadingView& view, double now_seconds) {
   ui::icon_square({origin.x + 20, origin.y + 20}, 18, icon_min, icon_max);
   ui::paint_icon(painter, icon_min, icon_max, ui::IconKind::Folder, palette_u32(ui::kAccent));
   const std::string percentage = card_percentage(view.fraction);
-  const float percentage_width = text_width(percentage, 15);
+  const float percentage_width = ui::text_width(percentage, 15);
   paint_text(painter, percentage, 15, palette_u32(ui::kText),
              {origin.x + kCardWidth - percentage_width, origin.y + (40 - 15) * 0.5f});
   const float column_x = origin.x + 40 + 10;
@@ -123,7 +123,7 @@ bool import_progress_card(const app::LoadingView& view, double now_seconds) {
   const std::string estimate = card_estimate(view.cancelled, view.fraction, now_seconds - view.started_seconds);
   paint_text(painter, card_progress_text(view), 12.5f, palette_u32(ui::kMutedText), status);
   paint_text(painter, estimate, 12.5f, palette_u32(ui::kMutedText),
-             {status.x + kCardWidth - text_width(estimate, 12.5f), status.y});
+             {status.x + kCardWidth - ui::text_width(estimate, 12.5f), status.y});
   ImGui::Dummy({kCardWidth, 12.5f});
   vertical_space(16);
   const ImVec2 line = ImGui::GetCursorScreenPos();
@@ -135,12 +135,12 @@ bool import_progress_card(const app::LoadingView& view, double now_seconds) {
   const ImVec2 row = ImGui::GetCursorScreenPos();
   const std::string hint = card_hint(view);
   const float hint_width = kCardWidth - 100;
-  const float hint_height = std::ceil(text_size(hint, 13, hint_width).y) + 4;
+  const float hint_height = std::ceil(ui::text_size(hint, 13, hint_width).y) + 4;
   ImGui::BeginChild("##card-hint", {hint_width, hint_height}, false,
                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_NoInputs);
   ui::hint_text(hint);
   ImGui::EndChild();
-  const float cancel_width = text_width("Cancel", 14) + 28;
+  const float cancel_width = ui::text_width("Cancel", 14) + 28;
   ImGui::SetCursorScreenPos({row.x + kCardWidth - cancel_width, row.y});
   bool cancel = false;
   import_cancel_button(view.cancelled, cancel);

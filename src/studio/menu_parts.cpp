@@ -96,15 +96,10 @@ void draw_text(ImDrawList* painter, ImVec2 at, float points, ImU32 colour, std::
   painter->AddText(font.font, font.size, at, colour, text.data(), text.data() + text.size(), wrap_width);
 }
 
-ImVec2 text_size(float points, std::string_view text, float wrap_width) {
-  const ui::FontAtSize font = ui::font_at_size(points);
-  return font.font->CalcTextSizeA(font.size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
-}
-
 int text_line_count(float points, std::string_view text, float wrap_width) {
   if (text.empty()) return 0;
   const ui::FontAtSize font = ui::font_at_size(points);
-  const ImVec2 size = text_size(points, text, wrap_width);
+  const ImVec2 size = ui::text_size(text, points, wrap_width);
   return static_cast<int>(std::lround(size.y / font.size));
 }
 

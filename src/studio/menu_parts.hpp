@@ -44,8 +44,6 @@ ui::Response sense_area(ImGuiID id, ImVec2 min, ImVec2 max);
 // when that is above 0.
 void draw_text(ImDrawList* painter, ImVec2 at, float points, ImU32 colour, std::string_view text,
                float wrap_width = 0);
-// The size `text` takes at `points`, wrapped at `wrap_width` when above 0.
-ImVec2 text_size(float points, std::string_view text, float wrap_width = 0);
 // How many lines `text` takes at `points` wrapped at `wrap_width`.
 int text_line_count(float points, std::string_view text, float wrap_width);
 

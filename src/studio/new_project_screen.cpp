@@ -10,6 +10,7 @@
 #include "studio/shell_paint.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets_form.hpp"
 
@@ -160,7 +161,7 @@ app::NewProjectAnswer draw_new_project_screen(app::App& app, app::Frame& frame) 
                 [&](ImVec2 size) { back_to_projects_button(answer, size); });
 
   const char* const separator = "or import from Loom";
-  const float separator_half = text_size(separator, 12.5f).x * 0.5f + 10;
+  const float separator_half = ui::text_width(separator, 12.5f) * 0.5f + 10;
   paint_text_centred(painter, separator, 12.5f, palette_u32(ui::kMutedText), {cx, l.separator_y});
   const float line_y = std::round(l.separator_y) + 0.5f;
   painter->AddLine({l.row_x, line_y}, {cx - separator_half, line_y}, palette_u32(ui::kSurface4), 1);
@@ -181,7 +182,7 @@ app::NewProjectAnswer draw_new_project_screen(app::App& app, app::Frame& frame) 
                 [&](ImVec2 size) { loom_import_button(enabled, submit, size); });
 
   const LinkHint hint = loom_link_hint(link);
-  const float hint_height = text_size(hint.text, 12).y;
+  const float hint_height = ui::text_size(hint.text, 12).y;
   paint_text_centred(painter, hint.text, 12, palette_u32(hint.error ? ui::kError : ui::kFaintText),
                      {cx, l.hint_top + hint_height * 0.5f});
 

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/project_error.hpp"
+#include "core/unicode_case.hpp"
 #include "project/package/file_names.hpp"
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
@@ -91,7 +92,7 @@ void rename(const fs::path& folder, app::PresetDialog& dialog, app::EditorState&
     return;
   }
   // Changing only the letter case of its own name is no clash with itself.
-  const bool own_name = project::equal_ignoring_ascii_case(name, project::preset_name_from_path(*preset));
+  const bool own_name = core::ascii_iequals(name, project::preset_name_from_path(*preset));
   if (!own_name && project::preset_name_taken(folder, name)) {
     dialog.error = taken_message(name);
     return;
@@ -179,7 +180,7 @@ void confirm_preset_dialog(app::PresetDialog& dialog, app::EditorState& editor, 
 
 void preset_dialog_buttons(std::string_view confirm_label, bool enter, bool escape, app::PresetDialog& dialog,
                            app::EditorState& editor, bool& close) {
-  const auto button_width = [](std::string_view label) { return text_size(14, label).x + 28; };
+  const auto button_width = [](std::string_view label) { return ui::text_width(label, 14) + 28; };
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   const float right = ImGui::GetCursorScreenPos().x + kPresetDialogWidth;
   const float confirm_width = button_width(confirm_label);

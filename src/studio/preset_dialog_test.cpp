@@ -9,6 +9,7 @@
 #include "studio/menu_parts.hpp"
 #include "studio/presets_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -116,8 +117,8 @@ class PresetDialogKeys : public PresetDialogTest {
   }
   ImVec2 cancel_centre() const {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float confirm_width = text_size(14, preset_dialog_confirm_label(dialog.kind)).x + 28;
-    const float cancel_width = text_size(14, "Cancel").x + 28;
+    const float confirm_width = ui::text_width(preset_dialog_confirm_label(dialog.kind), 14) + 28;
+    const float cancel_width = ui::text_width("Cancel", 14) + 28;
     return {origin.x + kPresetDialogWidth - confirm_width - spacing - cancel_width * 0.5f, origin.y + 16};
   }
 

@@ -15,6 +15,7 @@
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
 
 namespace kr::studio {
@@ -69,7 +70,7 @@ RowChoice preset_row(std::size_t index, const std::string& name) {
   const float right_limit = hovered ? rename_min.x : right;
   const float wrap = std::max(right_limit - origin.x - 16, 20.0f);
   const std::string label = preset_row_label(name, wrap);
-  const ImVec2 size = text_size(kNamePoints, label, wrap);
+  const ImVec2 size = ui::text_size(label, kNamePoints, wrap);
   draw_text(painter, {origin.x + 8, middle - size.y * 0.5f}, kNamePoints, colour(ui::kText), label, wrap);
   ui::detail::attach_hover_text(rename, "Rename this preset");
   ui::detail::attach_hover_text(remove, "Delete this preset");

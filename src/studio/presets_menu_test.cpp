@@ -13,6 +13,7 @@
 #include "studio/menu_parts.hpp"
 #include "studio/presets_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -144,8 +145,8 @@ TEST(PresetRowLabel, ANameIsCutWhenItTakesTwoLinesAtTheRowsWidth) {
     // The widest name of 'm's that still fits the resting row (216 points)
     // is too wide for the hovered row (165 points).
     std::string name = "m";
-    while (text_size(14, name + "m").x <= 216) name += "m";
-    ASSERT_GT(text_size(14, name).x, 165);
+    while (ui::text_width(name + "m", 14) <= 216) name += "m";
+    ASSERT_GT(ui::text_width(name, 14), 165);
     EXPECT_EQ(preset_row_label(name, 216), name);
     EXPECT_EQ(preset_row_label(name, 165), name.substr(0, kPresetNameCut) + "…");
     EXPECT_EQ(preset_row_label("Short", 165), "Short");

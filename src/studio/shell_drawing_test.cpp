@@ -20,6 +20,7 @@
 #include "ui/testing/widget_driver.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace kr::studio {
@@ -59,7 +60,7 @@ app::LoadingView card(double fraction, std::uint64_t done, std::uint64_t total) 
 
 ImVec2 middle(ImVec2 min, ImVec2 max) { return ui::testing::centre_of(min, max); }
 
-float button_width(const char* label) { return text_size(label, 14).x + 28; }
+float button_width(const char* label) { return ui::text_width(label, 14) + 28; }
 
 TEST(ImportCard, StatusTexts) {
   app::LoadingView loom = card(0.499, 499, 1000);

@@ -85,16 +85,6 @@ std::vector<std::string_view> layout_lines(const ImFont* font, float size, std::
 
 ImU32 palette_u32(std::size_t entry) { return ui::to_imgui_u32(ui::palette_colour(entry)); }
 
-ImVec2 text_size(std::string_view text, float points, float wrap_width) {
-  const ui::FontAtSize font = ui::font_at_size(points);
-  float width = 0;
-  const auto lines = layout_lines(font.font, font.size, text, wrap_width);
-  for (const std::string_view line : lines) {
-    width = std::max(width, font.font->CalcTextSizeA(font.size, FLT_MAX, 0, line.data(), line.data() + line.size()).x);
-  }
-  return {width, font.size * static_cast<float>(lines.size())};
-}
-
 void paint_text_centred(ImDrawList* painter, std::string_view text, float points, ImU32 colour, ImVec2 centre,
                         float wrap_width) {
   const ui::FontAtSize font = ui::font_at_size(points);

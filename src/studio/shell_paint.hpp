@@ -14,9 +14,6 @@ namespace kr::studio {
 // A palette entry of the current theme as the toolkit's packed colour.
 ImU32 palette_u32(std::size_t entry);
 
-// The size of `text` at `points`, wrapped at `wrap_width` when it is above 0.
-ImVec2 text_size(std::string_view text, float points, float wrap_width = 0);
-
 // Paints `text` at `points` with its block centred on `centre`, each line
 // (broken at line breaks and, when `wrap_width` is above 0, wrapped there)
 // centred horizontally.

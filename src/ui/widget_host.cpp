@@ -1,6 +1,7 @@
 #include "ui/widget_host.hpp"
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <mutex>
 #include <utility>
@@ -78,6 +79,13 @@ void register_widget_font(ImFont* font) {
 void clear_widget_fonts() { host().fonts.clear(); }
 
 FontAtSize font_at_size(float points) { return {nearest_font(points), points}; }
+
+ImVec2 text_size(std::string_view text, float points, float wrap_width) {
+  const FontAtSize font = font_at_size(points);
+  return font.font->CalcTextSizeA(font.size, FLT_MAX, wrap_width, text.data(), text.data() + text.size());
+}
+
+float text_width(std::string_view text, float points) { return text_size(text, points).x; }
 
 ScopedFontSize::ScopedFontSize(float points) : font_(nearest_font(points)) {
   scale_ = points / (font_->FontSize * ImGui::GetIO().FontGlobalScale);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 #include <imgui.h>
 
@@ -61,6 +62,11 @@ struct FontAtSize {
   float size;
 };
 FontAtSize font_at_size(float points);
+
+// The size `text` takes drawn at `points` as the toolkit lays it out (line
+// breaks kept; wrapped at `wrap_width` when it is above 0), and its width.
+ImVec2 text_size(std::string_view text, float points, float wrap_width = 0);
+float text_width(std::string_view text, float points);
 
 // Repaint requests: without a hook the request is dropped (a test steps its
 // frames itself).

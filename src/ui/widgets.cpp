@@ -100,11 +100,6 @@ void draw_icon_centred(ImDrawList* list, ImVec2 centre, float size, IconKind kin
   paint_icon(list, min, max, kind, colour);
 }
 
-float text_width(std::string_view text, float points) {
-  const FontAtSize font = font_at_size(points);
-  return font.font->CalcTextSizeA(font.size, FLT_MAX, 0, text.data(), text.data() + text.size()).x;
-}
-
 // Draws `text` at `points` with its left edge at x, centred on centre_y.
 void draw_text_left(ImDrawList* list, std::string_view text, float points, float x, float centre_y,
                     ImU32 colour) {

@@ -1,10 +1,12 @@
 #include "update/release_manifest.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdlib>
 #include <system_error>
 
 #include "core/json/json_reader.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "net/url.hpp"
 
@@ -35,13 +37,8 @@ std::optional<std::string> read_digest(std::string_view digest) {
   if (!digest.starts_with(kDigestPrefix)) return std::nullopt;
   digest.remove_prefix(kDigestPrefix.size());
   if (digest.size() != 64) return std::nullopt;
-  std::string lower;
-  lower.reserve(64);
-  for (const char c : digest) {
-    if (!is_hex_digit(c)) return std::nullopt;
-    lower.push_back(c >= 'A' && c <= 'F' ? static_cast<char>(c - 'A' + 'a') : c);
-  }
-  return lower;
+  if (!std::all_of(digest.begin(), digest.end(), is_hex_digit)) return std::nullopt;
+  return core::ascii_lower(digest);
 }
 
 const std::string* string_member(const core::Json& object, std::string_view key) {

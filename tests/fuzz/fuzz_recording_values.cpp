@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/json/json_reader.hpp"
+#include "media/probe.hpp"
 #include "recording/folder_model.hpp"
 #include "recording/video_probe.hpp"
 
@@ -18,9 +19,9 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
+  if (auto info = kr::media::read_media_info(text)) (void)kr::recording::parse_video_probe(*info);
   auto value = kr::core::parse_json(text);
   if (!value) return 0;
-  (void)kr::recording::parse_video_probe(*value);
   if (value->is_array()) {
     auto copy = *value;
     (void)kr::recording::find_display_recorder(*copy.get_ptr<kr::core::Json::array_t*>());

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "agent/tools/inputs.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "project/timeline/scene_lists.hpp"
 
@@ -69,11 +70,7 @@ TextResult<std::optional<std::string>> input_optional_color(const core::Json& in
   if (!well_formed) {
     return fail("`" + std::string(key) + "` must be #rrggbb, not " + std::string(*text));
   }
-  std::string color(*text);
-  for (char& c : color) {
-    if (c >= 'A' && c <= 'F') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return std::optional<std::string>(std::move(color));
+  return std::optional<std::string>(core::ascii_lower(*text));
 }
 
 TextResult<void> read_text_style_input(project::TextStyle& style, const core::Json& input) {

@@ -8,6 +8,7 @@
 
 #include "agent/items/item_tools.hpp"
 #include "agent/tools/inputs.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "project/timeline/media.hpp"
 
@@ -32,11 +33,7 @@ std::string extension_of(std::string_view path) {
   const std::string_view name = path.substr(path.find_last_of('/') + 1);
   const std::size_t dot = name.rfind('.');
   if (dot == std::string_view::npos || dot == 0) return {};
-  std::string extension(name.substr(dot + 1));
-  std::transform(extension.begin(), extension.end(), extension.begin(), [](char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-  });
-  return extension;
+  return core::ascii_lower(name.substr(dot + 1));
 }
 
 // Refuses a file of this computer that is not of the kind `use_as` needs.

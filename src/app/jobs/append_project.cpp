@@ -26,19 +26,6 @@ void set_total(const JobProgress& progress, double current_ms, double added_ms) 
   progress.progress.set_total(saturating_count(std::max(current_ms + added_ms, 1.0)));
 }
 
-project::JoinResult project_join(const recording::JoinResult& join) {
-  project::JoinResult out;
-  out.microphone_offset_ms = join.appended_microphone_start_ms;
-  out.no_camera_ranges = join.camera_gaps;
-  out.append_offset_ms = join.base_duration_ms;
-  out.appended_duration_ms = join.appended_duration_ms;
-  out.marker_date_shift_ms = join.unix_time_shift_ms;
-  out.has_microphone = join.microphone_joined;
-  out.has_system_audio = join.system_audio_joined;
-  out.frame_replanned = join.has_parts;
-  return out;
-}
-
 Result<void, JobError> append_video(const AppendJob& job) {
   KR_TRY_ASSIGN(auto probe, recording::ffprobe_json(job.added_path));
   set_total(job.progress, job.current_length_ms, probe.duration_ms);
@@ -75,7 +62,7 @@ Result<void, JobError> append_project(const AppendJob& job) {
                                                project::package_recording_dir(other),
                                                package.project.config.crop.rect01, other.project.config.crop.rect01,
                                                job.progress.progress, job.progress.cancel));
-  KR_TRY(project::merge_recording_into_project(package, other, project_join(join)));
+  KR_TRY(project::merge_recording_into_project(package, other, join));
   KR_TRY(project::save_package(package));
   return {};
 }

@@ -82,11 +82,10 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
 Result<fs::path, JobError> import_video_as(const fs::path& video, const JobProgress& progress,
                                            std::optional<std::uint64_t> share, const JobFolders& folders,
                                            std::string stem) {
-  KR_TRY_ASSIGN(auto first_probe, recording::ffprobe_json(video));
-  if (!share) progress.progress.set_total(std::max<std::uint64_t>(saturating_count(first_probe.duration_ms), 1));
+  KR_TRY_ASSIGN(auto probe, recording::ffprobe_json(video));
+  if (!share) progress.progress.set_total(std::max<std::uint64_t>(saturating_count(probe.duration_ms), 1));
 
   const fs::path folder = folders.recordings / ("Import " + stem + " " + local_folder_stamp());
-  KR_TRY_ASSIGN(auto probe, recording::ffprobe_json(video));
 
   std::error_code ec;
   if (fs::exists(folder, ec)) {

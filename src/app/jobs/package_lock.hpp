@@ -6,23 +6,20 @@
 // cutting a recording that is being joined.
 
 #include <filesystem>
-#include <memory>
-#include <mutex>
+
+#include "core/path_locks.hpp"
 
 namespace kr::app {
 
 class PackageLock {
  public:
-  // Waits until no other thread holds the lock of `package` (paths are
-  // compared after making them absolute and lexically normal). The thread
-  // that holds it may take it again.
+  // Waits until no other thread holds the lock of `package` (paths compared
+  // as `core::path_lock_key` gives them). The thread that holds it may take
+  // it again.
   explicit PackageLock(const std::filesystem::path& package);
-  ~PackageLock();
-  PackageLock(const PackageLock&) = delete;
-  PackageLock& operator=(const PackageLock&) = delete;
 
  private:
-  std::shared_ptr<std::recursive_mutex> mutex_;
+  core::PathLocks::Hold hold_;
 };
 
 }  // namespace kr::app

@@ -4,6 +4,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "core/unicode_case.hpp"
 #include "library/music/music_names.hpp"
 #include "library/music/music_record.hpp"
 
@@ -69,11 +70,8 @@ std::optional<std::string> cc_licence_code(const std::optional<std::string>& lic
   const std::string marker = std::string(kCreativeCommonsHost) + std::string(kLicensesPath);
   const auto path = after_marker(*licence_url, marker);
   if (!path) return std::nullopt;
-  std::string code(path->substr(0, path->find('/')));
+  std::string code = core::ascii_lower(path->substr(0, path->find('/')));
   if (code.empty()) return std::nullopt;
-  for (char& c : code) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   return code;
 }
 

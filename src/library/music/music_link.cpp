@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/project_error.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "library/music/music_files.hpp"
 #include "library/music/music_library.hpp"
@@ -40,11 +41,9 @@ std::string_view strip_quotes(std::string_view text) {
 }
 
 bool looks_like_web_page(std::string_view body) {
-  std::string probe = core::utf8_lossy(body.substr(0, kWebPageProbe));
   // The markers are ASCII, and no other character lower-cases into one of
   // their letters, so ASCII lower case finds what full lower case would.
-  std::transform(probe.begin(), probe.end(), probe.begin(),
-                 [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+  const std::string probe = core::ascii_lower(core::utf8_lossy(body.substr(0, kWebPageProbe)));
   return probe.find("<html") != std::string::npos || probe.find("<!doctype") != std::string::npos;
 }
 

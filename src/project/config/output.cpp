@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::project {
@@ -45,15 +46,7 @@ std::optional<double> positive_finite(std::string_view text) {
   return value;
 }
 
-bool is_auto(std::string_view text) {
-  if (text.size() != 4) return false;
-  for (std::size_t i = 0; i < 4; ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != "auto"[i]) return false;
-  }
-  return true;
-}
+bool is_auto(std::string_view text) { return core::ascii_iequals(text, "auto"); }
 
 ReadResult<AspectRatio> aspect_ratio_from_text(const std::string& stored) {
   const std::string_view text = core::trim_unicode_white_space(stored);

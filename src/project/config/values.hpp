@@ -11,26 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "core/geometry.hpp"
 #include "project/record.hpp"
 
 namespace kr::project {
 
-// A position, in the unit of the field that holds it.
-struct Point {
-  double x = 0;
-  double y = 0;
-  friend bool operator==(const Point&, const Point&) = default;
-};
-
-// Position and size, in the unit of the field that holds it (keys ending in
-// `01` hold fractions of the frame).
-struct Rect {
-  double x = 0;
-  double y = 0;
-  double width = 0;
-  double height = 0;
-  friend bool operator==(const Rect&, const Rect&) = default;
-};
+// A position, and a position with a size, in the unit of the field that
+// holds them (keys ending in `01` hold fractions of the frame): the
+// desktop's types, read and written as {x, y} and {x, y, width, height}.
+using Point = core::Point;
+using Rect = core::Rect;
 
 // One colour stop: a hex colour and its place along the gradient, 0 to 1.
 struct GradientStop {

@@ -6,6 +6,7 @@
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "project/package/project_document.hpp"
 
@@ -156,12 +157,7 @@ fs::path package_recording_dir(const PackageFiles& package) { return package.pat
 bool is_temporary_data_name(std::string_view name) {
   constexpr std::string_view suffix = ".tmp";
   if (name.size() < suffix.size()) return false;
-  const std::string_view end = name.substr(name.size() - suffix.size());
-  for (std::size_t i = 0; i < suffix.size(); ++i) {
-    const char c = end[i] >= 'A' && end[i] <= 'Z' ? static_cast<char>(end[i] - 'A' + 'a') : end[i];
-    if (c != suffix[i]) return false;
-  }
-  return true;
+  return core::ascii_iequals(name.substr(name.size() - suffix.size()), suffix);
 }
 
 Result<PackageFiles, core::ProjectError> read_package_files(const fs::path& path) {

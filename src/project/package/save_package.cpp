@@ -1,8 +1,6 @@
 #include "project/package/save_package.hpp"
 
 #include <cmath>
-#include <map>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <system_error>
@@ -15,6 +13,7 @@
 #include "core/json/envelope.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/log.hpp"
+#include "core/path_locks.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::project {
@@ -25,51 +24,13 @@ namespace fs = std::filesystem;
 constexpr std::string_view kProjectDates[] = {"createdAt", "updatedAt", "lastSavedAt"};
 constexpr std::string_view kMetaDates[] = {"createdAt"};
 
-// Holds the process-wide lock of one package folder for its lifetime: two
-// saves of one folder at once would mix their files (one's project.json
-// with the other's data files) and remove each other's data files.
-class FolderSaveLock {
- public:
-  explicit FolderSaveLock(const fs::path& folder) : key_(lock_key(folder)) {
-    {
-      std::lock_guard guard(registry_mutex());
-      entry_ = &registry()[key_];
-      ++entry_->users;
-    }
-    entry_->mutex.lock();
-  }
-  ~FolderSaveLock() {
-    entry_->mutex.unlock();
-    std::lock_guard guard(registry_mutex());
-    if (--entry_->users == 0) registry().erase(key_);
-  }
-  FolderSaveLock(const FolderSaveLock&) = delete;
-  FolderSaveLock& operator=(const FolderSaveLock&) = delete;
-
- private:
-  struct Entry {
-    std::mutex mutex;
-    int users = 0;
-  };
-  static std::mutex& registry_mutex() {
-    static std::mutex mutex;
-    return mutex;
-  }
-  // Map nodes stay where they are while other keys come and go.
-  static std::map<std::string, Entry>& registry() {
-    static std::map<std::string, Entry> entries;
-    return entries;
-  }
-  static std::string lock_key(const fs::path& folder) {
-    std::error_code error;
-    fs::path canonical = fs::weakly_canonical(folder, error);
-    if (error) canonical = fs::absolute(folder, error).lexically_normal();
-    return canonical.lexically_normal().string();
-  }
-
-  std::string key_;
-  Entry* entry_ = nullptr;
-};
+// The process-wide locks of package folders that a save holds: two saves of
+// one folder at once would mix their files (one's project.json with the
+// other's data files) and remove each other's data files.
+core::PathLocks& save_locks() {
+  static auto* locks = new core::PathLocks;
+  return *locks;
+}
 
 // Why a value cannot be written so that it reads back: the first fault met
 // in document order, and the path to it (outermost segment last) in the
@@ -316,7 +277,7 @@ Result<std::string, core::ProjectError> encode_package_document(
 }
 
 Result<void, core::ProjectError> save_package(const PackageFiles& package) {
-  const FolderSaveLock lock(package.path);
+  const core::PathLocks::Hold lock(save_locks(), package.path);
   KR_TRY_ASSIGN(const EncodedPackage files, encode_package(package));
 
   const fs::path& folder = package.path;

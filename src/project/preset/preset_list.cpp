@@ -8,6 +8,7 @@
 #include <unicode/locid.h>
 #include <unicode/unistr.h>
 
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "project/package/file_names.hpp"
 
@@ -109,18 +110,12 @@ fs::path preset_path(const fs::path& folder, std::string_view name) {
   return folder / (sanitize_file_name(name) + "." + std::string(kOwnExtension));
 }
 
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b) {
-  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return fold(x) == fold(y); });
-}
-
 bool preset_name_taken(const fs::path& folder, std::string_view name) {
   const std::string wanted = sanitize_file_name(name);
   for (const Preset& preset : list_presets(folder)) {
-    if (equal_ignoring_ascii_case(preset_name_from_path(preset), wanted)) return true;
+    if (core::ascii_iequals(preset_name_from_path(preset), wanted)) return true;
     const auto stem = bundle_stem(preset.path);
-    if (stem && equal_ignoring_ascii_case(*stem, wanted)) return true;
+    if (stem && core::ascii_iequals(*stem, wanted)) return true;
   }
   return false;
 }

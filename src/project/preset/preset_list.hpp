@@ -52,7 +52,4 @@ std::optional<std::string> bundle_extension(const std::filesystem::path& path);
 // path has no last name.
 std::optional<std::string> bundle_stem(const std::filesystem::path& path);
 
-// Equal bytes after mapping A to Z onto a to z; nothing else folds.
-bool equal_ignoring_ascii_case(std::string_view a, std::string_view b);
-
 }  // namespace kr::project

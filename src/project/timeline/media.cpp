@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::project {
@@ -47,11 +48,8 @@ std::optional<MediaKind> media_kind_of_path(const std::filesystem::path& path) {
   if (name.empty() || name == "." || name == "..") return std::nullopt;
   const auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return std::nullopt;
-  std::string extension = name.substr(dot + 1);
+  const std::string extension = core::ascii_lower(name.substr(dot + 1));
   if (extension.empty() || !core::is_valid_utf8(extension)) return std::nullopt;
-  for (char& c : extension) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
   for (const auto& [known, kind] : kMediaExtensions) {
     if (extension == known) return kind;
   }

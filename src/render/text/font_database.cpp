@@ -4,6 +4,8 @@
 
 #include <tuple>
 
+#include "core/unicode_case.hpp"
+
 namespace kr::render {
 
 struct FontDatabase::Face {
@@ -26,15 +28,6 @@ double number_of(FcPattern* pattern, const char* object, double fallback) {
   if (value.type == FcTypeInteger) return value.u.i;
   if (value.type == FcTypeDouble) return value.u.d;
   return fallback;
-}
-
-bool same_ascii_folded(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
 }
 
 // Distance orders of CSS font matching for an upright, normal-width request.
@@ -134,7 +127,7 @@ std::optional<FontId> FontDatabase::best_face(std::string_view family, int weigh
     const Face& face = faces_[id];
     if (!face.outline) continue;
     bool named = false;
-    for (const std::string& name : face.families) named = named || same_ascii_folded(name, family);
+    for (const std::string& name : face.families) named = named || core::ascii_iequals(name, family);
     if (!named) continue;
     const std::tuple<int, int, double> rank{width_rank(face.width), slant_rank(face.slant),
                                             weight_rank(face.weight, weight)};

@@ -2,10 +2,9 @@
 // The stages of an export, put together for measuring: frames rendered by
 // `render_session_frame`, read back from the GPU and encoded by a
 // `media::VideoWriter`. Serial runs each frame through the three stages one
-// after the other; overlapped reads back through a `render::ReadBackRing`
-// (the copy of one frame runs while the next is drawn) and hands the pixels
-// over a bounded queue to a thread of its own that feeds the encoder, so
-// rendering, read-back and encoding proceed at once.
+// after the other; overlapped runs them through the export's own frame
+// pipeline (`encode_session_frames`), so rendering, read-back and encoding
+// proceed at once.
 //
 // This is the measuring harness of the frame pipeline, used by the frame
 // scene's tests and the export stage benchmark; it is not the export job
@@ -14,7 +13,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 
 #include "core/result.hpp"
 #include "render/compositor.hpp"
@@ -40,15 +38,10 @@ struct ExportStageRun {
   double frames_per_second() const { return seconds > 0 ? double(frames) / seconds : 0; }
 };
 
-// Has the session's channels decode at the export's frame rate (60 / the
-// decode divisor), so that the decoders deliver no frame the export skips.
-// `run_export_stages` does this first; a caller that renders the same
-// frames another way calls it to get the same pictures.
-void prepare_export_session(EditSession& session, double fps);
-
-// Renders the frames of `session` from output time 0 (frame i at i / fps)
-// and encodes them to the H.264 file `output`. Fails with the first error of
-// a stage as a sentence; the partial output is then removed.
+// Renders the frames of `session` from output time 0 (frame i at
+// i × (1000 / fps) ms, as the export times them), after `prepare_export_session`, and encodes them to the
+// H.264 file `output`. Fails with the first error of a stage as a sentence;
+// the partial output is then removed.
 Result<ExportStageRun> run_export_stages(EditSession& session, render::Compositor& compositor,
                                          const std::filesystem::path& output, const ExportStageSettings& settings);
 

@@ -1,5 +1,6 @@
 #include "session/testing/showcase_package.hpp"
 
+#include <map>
 #include <system_error>
 #include <utility>
 #include <vector>
@@ -127,6 +128,28 @@ Result<fs::path> write_showcase_package(const fs::path& folder, const kr::test::
                                                              std::move(items));
   if (auto saved = project::save_transcript(transcript, folder); !saved) return fail(Error(saved.error().display()));
   return folder;
+}
+
+kr::test::RecordingSpec showcase_bench_spec(std::uint32_t height) {
+  kr::test::RecordingSpec spec;
+  spec.session_ms = {10000};
+  spec.width = height * 16 / 9;
+  spec.height = height;
+  spec.preset = "ultrafast";
+  spec.camera = true;
+  spec.camera_width = 640;
+  spec.camera_height = 360;
+  return spec;
+}
+
+Result<fs::path> showcase_bench_package(const fs::path& folder, std::uint32_t height) {
+  static std::map<fs::path, fs::path> written;
+  const fs::path package = folder / (std::to_string(height) + "p.kestrova");
+  if (auto found = written.find(package); found != written.end()) return found->second;
+  std::error_code ignored;
+  fs::remove_all(package, ignored);
+  KR_TRY_ASSIGN(fs::path path, write_showcase_package(package, showcase_bench_spec(height)));
+  return written.emplace(package, std::move(path)).first->second;
 }
 
 }  // namespace kr::session::testing

@@ -4,8 +4,9 @@
 // input events, and a project holding a cut, a cross-fade, a title card, a
 // manual zoom, a title, a caption and the camera bubble on a styled
 // background with an inset, rounded corners and a shadow. The frame scene's
-// tests, its look at frames and the export stage benchmark render it.
+// tests, its look at frames and the export benchmarks render it.
 
+#include <cstdint>
 #include <filesystem>
 
 #include "core/result.hpp"
@@ -40,5 +41,16 @@ project::Project showcase_project(const kr::test::RecordingSpec& spec);
 // saver's error.
 Result<std::filesystem::path> write_showcase_package(const std::filesystem::path& folder,
                                                      const kr::test::RecordingSpec& spec);
+
+// The recording the export benchmarks render: 10 s of screen at `height`
+// × 16 / 9 pixels (the size they export at), x264's fastest preset, and a
+// 640 × 360 camera.
+kr::test::RecordingSpec showcase_bench_spec(std::uint32_t height);
+
+// The showcase package of `showcase_bench_spec(height)` as
+// "<height>p.kestrova" in `folder`, written anew by the first call of the
+// process for that folder and height and then handed out again. For one
+// thread at a time.
+Result<std::filesystem::path> showcase_bench_package(const std::filesystem::path& folder, std::uint32_t height);
 
 }  // namespace kr::session::testing

@@ -1,0 +1,133 @@
+#include "session/frame_pipeline.hpp"
+
+#include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <span>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "render/readback.hpp"
+#include "session/frame_scene.hpp"
+
+namespace kr::session {
+
+namespace {
+
+// A frame read back, with its index, on its way to the encoder.
+struct PendingFrame {
+  std::uint64_t index = 0;
+  std::vector<std::uint8_t> pixels;
+};
+
+// The bounded hand-over between the drawing thread and the encoder's thread.
+// `push` waits while `depth` frames are queued; `pop` waits while none is and
+// gives nothing once the queue is closed and empty; `stop` drops what is
+// queued and makes every later push and pop give up.
+class FrameHandOver {
+ public:
+  explicit FrameHandOver(std::size_t depth) : depth_(std::max<std::size_t>(depth, 1)) {}
+
+  bool push(PendingFrame frame) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return frames_.size() < depth_ || stopped_; });
+    if (stopped_) return false;
+    frames_.push_back(std::move(frame));
+    ready_.notify_one();
+    return true;
+  }
+  std::optional<PendingFrame> pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !frames_.empty() || closed_ || stopped_; });
+    if (stopped_ || frames_.empty()) return std::nullopt;
+    PendingFrame frame = std::move(frames_.front());
+    frames_.pop_front();
+    room_.notify_one();
+    return frame;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ready_.notify_all();
+  }
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    frames_.clear();
+    room_.notify_all();
+    ready_.notify_all();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::condition_variable room_;
+  std::deque<PendingFrame> frames_;
+  std::size_t depth_;
+  bool closed_ = false;
+  bool stopped_ = false;
+};
+
+FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
+
+}  // namespace
+
+void prepare_export_session(EditSession& session, double fps) {
+  session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
+}
+
+Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
+                                                      media::VideoWriter& writer, const FramePipeline& pipeline,
+                                                      const core::CancelFlag& cancel, const FrameEncoded& encoded) {
+  FrameHandOver hand_over(pipeline.queue_depth);
+  std::optional<std::string> write_error;
+  std::thread writer_thread([&] {
+    while (auto frame = hand_over.pop()) {
+      auto pushed = media::video_writer_push_frame(writer, std::as_bytes(std::span(frame->pixels)));
+      if (!pushed) {
+        write_error = pushed.error().display();
+        hand_over.stop();
+        return;
+      }
+      if (encoded) encoded(frame->index);
+    }
+  });
+  // Ends the encoder's thread: after a stop, dropping what is queued; else
+  // after every queued frame is written. The encoder's own failure comes
+  // first when the drawing side only saw the queue stop.
+  const auto end = [&](std::optional<FramePipelineStop> stop) -> Result<void, FramePipelineStop> {
+    if (stop) hand_over.stop();
+    else hand_over.close();
+    writer_thread.join();
+    if (write_error) return fail(failure(std::move(*write_error)));
+    if (stop) return fail(std::move(*stop));
+    return {};
+  };
+
+  render::ReadBackRing ring(compositor.gpu(), pipeline.ring_depth);
+  std::uint64_t queued_index = 0;  // index of the oldest copy in the ring
+  const auto hand_oldest = [&]() -> std::optional<FramePipelineStop> {
+    auto frame = ring.finish();
+    if (!frame) return failure(frame.error().text());
+    // A stopped queue means the encoder failed; its error is reported.
+    if (!hand_over.push({queued_index++, std::move(frame->pixels)})) return failure("writer failed");
+    return std::nullopt;
+  };
+  for (std::uint64_t i = 0; i < pipeline.frame_count; ++i) {
+    if (cancel.is_cancelled()) return end(FramePipelineStop{true, {}});
+    const double t = double(i) * pipeline.frame_ms;
+    if (auto drawn = render_session_frame(session, compositor, t, pipeline.width, pipeline.height); !drawn)
+      return end(failure(drawn.error().chain()));
+    if (ring.pending() == ring.depth())
+      if (auto stopped = hand_oldest()) return end(std::move(stopped));
+    if (auto started = ring.start(compositor); !started) return end(failure(started.error().text()));
+  }
+  while (ring.pending() > 0)
+    if (auto stopped = hand_oldest()) return end(std::move(stopped));
+  return end(std::nullopt);
+}
+
+}  // namespace kr::session

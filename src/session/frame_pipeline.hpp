@@ -1,0 +1,59 @@
+#pragma once
+// The export's frame pipeline: the frames of an open package drawn on the
+// GPU, read back and piped into an encoder, the three stages at work at
+// once. Frame n + 1 is drawn while the GPU copies frame n into a read-back
+// ring and a thread of its own pipes frame n - 1 into the encoder. The ring
+// and the queue in front of the encoder are bounded, so only a few frames
+// are ever in memory and none stays after it is written.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "core/jobs.hpp"
+#include "core/result.hpp"
+#include "media/writer.hpp"
+#include "render/compositor.hpp"
+#include "session/edit_session.hpp"
+
+namespace kr::session {
+
+// Has the session's channels decode at the export's frame rate (60 / the
+// decode divisor, at most 60), so that the decoders deliver no frame the
+// export skips. An export calls it before its first frame; a caller that
+// renders the same frames another way calls it to get the same pictures.
+void prepare_export_session(EditSession& session, double fps);
+
+// Which frames go through the pipeline, at what size, and how deep its two
+// bounded stretches are.
+struct FramePipeline {
+  std::uint32_t width = 0;  // of the frames drawn, as the encoder takes them
+  std::uint32_t height = 0;
+  std::uint64_t frame_count = 0;  // frames 0 .. frame_count - 1
+  double frame_ms = 0;            // frame i shows output time i × frame_ms
+  std::size_t ring_depth = 3;     // read-back copies in flight on the GPU
+  std::size_t queue_depth = 3;    // frames read back, waiting for the encoder
+};
+
+// Told after the encoder took frame `index` (counted from 0), on the
+// encoder's thread.
+using FrameEncoded = std::function<void(std::uint64_t index)>;
+
+// Why the frames stopped before the last: the cancel flag, or the first
+// failure of a stage.
+struct FramePipelineStop {
+  bool cancelled = false;
+  std::string text;  // the failure and its causes; empty when cancelled
+};
+
+// Draws, reads back and encodes the frames of `pipeline` into `writer`,
+// looking at `cancel` before each frame is drawn. The encoder's own failure
+// is the one reported when the drawing side stopped after it. On a stop the
+// writer holds the frames taken so far; the caller then aborts it.
+Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
+                                                      media::VideoWriter& writer, const FramePipeline& pipeline,
+                                                      const core::CancelFlag& cancel,
+                                                      const FrameEncoded& encoded = {});
+
+}  // namespace kr::session
