@@ -47,7 +47,7 @@ BENCHMARK(BM_ShapeRectangles);
 
 void BM_TrayTooltipFrame(benchmark::State& state) {
   App app;
-  app.screen = RecordingScreen{RecorderScreen{{}, std::nullopt, RecordingSessions{{}, 0.0}}};
+  app.screen = RecordingScreen{RecorderScreen{.sessions = RecordingSessions{{}, 0.0}}};
   kr::platform::FakeTrayService service;
   TrayShell shell;
   shell.service = &service;
