@@ -6,10 +6,10 @@
 
 #include <chrono>
 #include <fstream>
-#include <thread>
 
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "app/testing/polling.hpp"
 
 namespace kr::app {
 namespace {
@@ -167,11 +167,12 @@ TEST(PreviewLoader, SpawnedLoadersAreCountedUntilTheyEnd) {
   spawn_preview_loader(loader, {a, b});
   spawn_preview_loader(loader, {});
   std::vector<LoadedThumbnail> arrived;
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
-  while ((loader.running->load() != 0 || arrived.size() < 2) && std::chrono::steady_clock::now() < deadline) {
-    for (auto& message : loader.arrived.drain()) arrived.push_back(std::move(message));
-    std::this_thread::sleep_for(5ms);
-  }
+  EXPECT_TRUE(testing::poll_while(
+      [&] {
+        for (auto& message : loader.arrived.drain()) arrived.push_back(std::move(message));
+        return loader.running->load() != 0 || arrived.size() < 2;
+      },
+      20s));
   EXPECT_EQ(loader.running->load(), 0u);
   ASSERT_EQ(arrived.size(), 2u);
   EXPECT_EQ(arrived[0].path, a);

@@ -4,12 +4,12 @@
 #include <chrono>
 #include <future>
 #include <memory>
-#include <thread>
 
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/sleeper.hpp"
 #include "app/screen_states.hpp"
+#include "app/testing/polling.hpp"
 // Last: it brings in Xlib and its macros.
 #include "platform/testing/x11_test_display.hpp"
 
@@ -28,12 +28,7 @@ recording::DisplayInfo display_info(std::uint32_t id, project::Rect bounds, bool
 
 // Polls the picker's probe until it answered, for at most `limit`.
 bool probe_answered(PickerState& picker, std::chrono::milliseconds limit = 10s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (poll_capture_probe(picker)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(5ms);
-  }
-  return true;
+  return testing::poll_while([&] { return poll_capture_probe(picker); }, limit);
 }
 
 TEST(RecordRequestBuilding, TheDisplayFollowsTheAreaThenThePrimaryThenTheFirst) {

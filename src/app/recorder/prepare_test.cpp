@@ -4,12 +4,12 @@
 
 #include <chrono>
 #include <regex>
-#include <thread>
 
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "recording/recording_test_support.hpp"
 #include "app/shell_services.hpp"
+#include "app/testing/polling.hpp"
 
 namespace kr::app {
 namespace {
@@ -28,13 +28,8 @@ std::tm local(int year, int month, int day, int hour, int minute, int second) {
 }
 
 // Polls the camera part until the opener answered, for at most `limit`.
-bool camera_answered(RecorderCamera& camera, std::chrono::seconds limit = 30s) {
-  const auto deadline = std::chrono::steady_clock::now() + limit;
-  while (poll_camera_opener(camera)) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(10ms);
-  }
-  return true;
+bool camera_answered(RecorderCamera& camera, std::chrono::milliseconds limit = 30s) {
+  return testing::poll_while([&] { return poll_camera_opener(camera); }, limit);
 }
 
 TEST(RecordingFolderName, KindWordThenTheLocalTimeZeroPadded) {

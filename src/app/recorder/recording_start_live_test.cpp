@@ -26,6 +26,7 @@
 #include "app/recorder/prepare.hpp"
 #include "app/recorder/recorder_start.hpp"
 #include "app/shell_services.hpp"
+#include "app/testing/polling.hpp"
 // Xlib's macros break the headers above: X comes last.
 #include "platform/testing/x11_test_display.hpp"
 
@@ -102,9 +103,7 @@ TEST(RecordingStartLive, ADisplayRequestWithTheTestCameraRecordsIntoTheRecording
   RecorderScreen screen = prepare_recording(request);
   ASSERT_TRUE(screen.camera);
   EXPECT_LE(std::get<hud_phase::Countdown>(screen.phase).deadline, std::chrono::steady_clock::now());
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (poll_camera_opener(*screen.camera) && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(testing::poll_while([&] { return poll_camera_opener(*screen.camera); }, 30s));
   ASSERT_TRUE(screen.camera->camera) << screen.camera->camera_error.value_or("still opening");
   EXPECT_EQ(test_camera_children(), 1);
 
@@ -121,9 +120,7 @@ TEST(RecordingStartLive, ADisplayRequestWithTheTestCameraRecordsIntoTheRecording
   // A second and a half of camera frames.
   const auto slot = screen.camera->camera->slot();
   const std::uint64_t first = slot->frames_received();
-  while (slot->frames_received() < first + 45 && std::chrono::steady_clock::now() < deadline)
-    std::this_thread::sleep_for(10ms);
-  ASSERT_GE(slot->frames_received(), first + 45);
+  ASSERT_TRUE(testing::poll_while([&] { return slot->frames_received() < first + 45; }, 30s));
   auto completed = recording::complete_recording(std::move(controller));
   ASSERT_TRUE(completed) << completed.error().display();
   EXPECT_EQ(completed->state, "complete");
