@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <utility>
 
 #include "platform/fake/tray.hpp"
 #include "platform/fake/window_shape.hpp"
@@ -20,7 +21,7 @@ App picker_with_panel() {
   PickerState picker;
   picker.bar_rect = PointRect{0, 518, 1200, 82};
   picker.panel_rect = PointRect{300, 120, 600, 300};
-  app.screen = PickerScreen{picker};
+  app.screen = PickerScreen{std::move(picker)};
   app.window_shape = NativeWindow{1};
   return app;
 }
@@ -47,7 +48,7 @@ BENCHMARK(BM_ShapeRectangles);
 
 void BM_TrayTooltipFrame(benchmark::State& state) {
   App app;
-  app.screen = RecordingScreen{RecorderScreen{{}, std::nullopt, RecordingSessions{{}, 0.0}}};
+  app.screen = RecordingScreen{RecorderScreen{.sessions = RecordingSessions{{}, 0.0}}};
   kr::platform::FakeTrayService service;
   TrayShell shell;
   shell.service = &service;

@@ -72,8 +72,8 @@ void set_window_mode(App& app, Frame& frame, bool full) {
 
 void start_recording(App& app, Frame& frame, const RecordRequest& request) {
   set_inner_size(frame, kRecordingControlsSize);
-  RecorderScreen state = app.services.prepare_recording ? app.services.prepare_recording(request)
-                                                        : RecorderScreen{request, std::nullopt, std::nullopt};
+  RecorderScreen state =
+      app.services.prepare_recording ? app.services.prepare_recording(request) : RecorderScreen{.request = request};
   replace_screen(app, RecordingScreen{std::move(state)});
 }
 

@@ -8,6 +8,8 @@
 #include "app/app.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/jobs/open_project.hpp"
+#include "app/picker/sources.hpp"
+#include "app/recorder/prepare.hpp"
 #include "app/shell_services.hpp"
 #include "library/voices/studio_voice.hpp"
 
@@ -46,8 +48,8 @@ void start_append_thread(AppendJob job) {
 
 AppServices default_app_services() {
   AppServices services;
-  services.refresh_capture_sources = [](PickerState& picker) { ++picker.capture_refreshes; };
-  services.prepare_recording = [](const RecordRequest& request) { return RecorderScreen{request, std::nullopt, std::nullopt}; };
+  services.refresh_capture_sources = [](PickerState& picker) { refresh_capture_sources(picker); };
+  services.prepare_recording = [](const RecordRequest& request) { return prepare_recording(request); };
   services.open_editor = [](session::EditSession session) {
     auto editor = std::make_unique<EditorState>(std::move(session));
     editor->export_panel = open_export_panel_state(editor->session.package.project.id);

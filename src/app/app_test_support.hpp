@@ -95,10 +95,7 @@ class AppFixture {
 
   AppServices services(bool scripted_jobs) {
     AppServices services = default_app_services();
-    services.refresh_capture_sources = [this](PickerState& picker) {
-      ++picker.capture_refreshes;
-      ++capture_refreshes;
-    };
+    services.refresh_capture_sources = [this](PickerState&) { ++capture_refreshes; };
     if (scripted_jobs) services.start_open_job = [this](OpenJobStart start) { return jobs.start(std::move(start)); };
     services.start_append_job = [this](AppendJob job) { appends.push_back(std::move(job)); };
     services.pick_project_folder = [this] { return chosen_folder; };

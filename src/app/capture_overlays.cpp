@@ -18,8 +18,13 @@ constexpr std::chrono::milliseconds kRefindWait{120};
 // How often an open overlay is drawn.
 constexpr std::chrono::milliseconds kOverlayFrame{16};
 
-void begin_recording(App& app, Frame& frame, RecordRequest request, CaptureTarget target) {
-  request.target = std::move(target);
+// The chosen target completes the request: the area (a window's bounds),
+// the display the overlay covered and, for a window, its id.
+void begin_recording(App& app, Frame& frame, RecordRequest request, const OverlayDisplay& display,
+                     const project::Rect& area, std::optional<std::uint32_t> window_id) {
+  request.area = area;
+  request.display_id = display.id;
+  if (window_id) request.window_id = std::to_string(*window_id);
   start_recording(app, frame, request);
 }
 
@@ -44,8 +49,7 @@ bool run_window_overlay(App& app, Frame& frame, CaptureOverlays& overlays) {
     log()->info("window {} could not be brought to the front", chosen->id);
   }
   const project::Rect bounds = refind_window_bounds(overlays.services, chosen->id, chosen->bounds);
-  begin_recording(app, frame, std::move(ended.request),
-                  CaptureTarget{CaptureTarget::Kind::Window, std::to_string(chosen->id), bounds});
+  begin_recording(app, frame, std::move(ended.request), ended.display, bounds, chosen->id);
   return true;
 }
 
@@ -62,8 +66,7 @@ void run_area_overlay(App& app, Frame& frame, CaptureOverlays& overlays) {
   app.area_select.reset();
   overlays.windows->close(kAreaOverlayTitle);
   if (const auto* chosen = std::get_if<overlay_answer::AreaChosen>(&answer)) {
-    begin_recording(app, frame, std::move(ended.request),
-                    CaptureTarget{CaptureTarget::Kind::Area, ended.display.id, chosen->rect});
+    begin_recording(app, frame, std::move(ended.request), ended.display, chosen->rect, std::nullopt);
   }
 }
 

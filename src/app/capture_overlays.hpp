@@ -143,7 +143,8 @@ project::Rect refind_window_bounds(const CaptureOverlayServices& services, std::
 // One frame of the open overlays (the window overlay, then the area
 // overlay): makes the still picture on the first frame, shows the overlay
 // and acts on its answer. A cancelled overlay closes (the picker stays); a
-// chosen target starts the recording with it.
+// chosen target completes the request (`area`, `display_id` and, for a
+// window, `window_id`) and starts the recording with it.
 void run_capture_overlays(App& app, Frame& frame, CaptureOverlays& overlays);
 
 // The frame update's overlay step over `overlays`: opens an overlay the

@@ -4,6 +4,7 @@
 
 #include "platform/fake/windows.hpp"
 #include "app/app_test_support.hpp"
+#include "app/recorder/recorder_start.hpp"
 
 namespace kr::app {
 namespace {
@@ -139,7 +140,7 @@ TEST(CaptureOverlayArea, AChosenAreaStartsTheRecordingOnTheDisplay) {
   std::optional<RecordRequest> prepared;
   o.f.app->services.prepare_recording = [&](const RecordRequest& request) {
     prepared = request;
-    return RecorderScreen{request, std::nullopt, std::nullopt};
+    return RecorderScreen{.request = request};
   };
   o.picker_gives(picker_action::SelectArea{});
   o.windows.answers = {overlay_answer::Choosing{}, overlay_answer::AreaChosen{{2000, 100, 640, 360}}};
@@ -147,10 +148,29 @@ TEST(CaptureOverlayArea, AChosenAreaStartsTheRecordingOnTheDisplay) {
   o.f.host.clear_requests();
   o.f.frame();
   EXPECT_EQ(o.f.screen(), "recording");
-  ASSERT_TRUE(prepared && prepared->target);
-  EXPECT_EQ(*prepared->target, (CaptureTarget{CaptureTarget::Kind::Area, "2", {2000, 100, 640, 360}}));
+  ASSERT_TRUE(prepared);
+  EXPECT_EQ(prepared->area, (project::Rect{2000, 100, 640, 360}));
+  EXPECT_EQ(prepared->display_id, "2");
+  EXPECT_EQ(prepared->window_id, std::nullopt);
   EXPECT_EQ(o.f.host.command_texts().front(), "inner size 520x110");
   EXPECT_FALSE(o.f.app->area_select);
+}
+
+// With the program's own preparation, the chosen area reaches the recorder's
+// configuration as an area of the display the overlay covered.
+TEST(CaptureOverlayArea, AChosenAreaIsRecordedAsAnAreaOfItsDisplay) {
+  OverlayFixture o;
+  o.picker_gives(picker_action::SelectArea{build_record_request(PickerState{}, SourceKind::Area)});
+  o.windows.answers = {overlay_answer::AreaChosen{{2000, 100, 641, 360}}};
+  o.f.frame();
+  ASSERT_EQ(o.f.screen(), "recording");
+  const RecorderScreen& screen = std::get<RecordingScreen>(o.f.app->screen).state;
+  RecorderStartServices services = system_recorder_start_services();
+  services.displays = [&] { return o.displays; };
+  services.own_windows = [] { return std::vector<std::uint32_t>{}; };
+  auto config = build_recording_config(screen, services);
+  ASSERT_TRUE(config) << config.error().text();
+  EXPECT_EQ(config->source, recording::CaptureSource(recording::CaptureSource::Area{2, {2000, 100, 640, 360}}));
 }
 
 TEST(CaptureOverlayWindow, OffersOnScreenWindowsAndRecordsTheChosenOneWhereItIsNow) {
@@ -174,8 +194,10 @@ TEST(CaptureOverlayWindow, OffersOnScreenWindowsAndRecordsTheChosenOneWhereItIsN
   EXPECT_EQ(o.f.screen(), "recording");
   EXPECT_EQ(o.activated, std::vector<std::uint32_t>{13});
   EXPECT_EQ(o.sleeps, (std::vector<std::chrono::milliseconds>(3, 120ms)));
-  const auto& target = std::get<RecordingScreen>(o.f.app->screen).state.request.target;
-  EXPECT_EQ(*target, (CaptureTarget{CaptureTarget::Kind::Window, "13", {60, 40, 720, 420}}));
+  const RecordRequest& request = std::get<RecordingScreen>(o.f.app->screen).state.request;
+  EXPECT_EQ(request.area, (project::Rect{60, 40, 720, 420}));
+  EXPECT_EQ(request.window_id, "13");
+  EXPECT_EQ(request.display_id, "2");
   EXPECT_EQ(o.windows.closed, std::vector<std::string>{"Select window"});
   EXPECT_FALSE(o.f.app->window_select);
 }

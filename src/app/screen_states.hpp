@@ -8,9 +8,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -18,10 +20,15 @@
 
 #include "export/export_records.hpp"
 #include "project/config/values.hpp"
+#include "core/jobs.hpp"
+#include "core/result.hpp"
+#include "recording/camera_capture.hpp"
 #include "recording/metadata_writer.hpp"
+#include "recording/recording_controller.hpp"
 #include "session/edit_session.hpp"
 #include "app/app_host.hpp"
 #include "app/export_panel_state.hpp"
+#include "app/picker/sources.hpp"
 #include "app/prefs.hpp"
 #include "app/preset_dialog_state.hpp"
 
@@ -32,26 +39,6 @@ namespace kr::app {
 struct Notice {
   std::string text;
   std::chrono::steady_clock::time_point at;
-};
-
-// A capture target chosen in a capture-target overlay: an area of a display
-// (`id` the display number in decimal) or a window (`id` the window id in
-// decimal), with its rectangle in desktop points.
-struct CaptureTarget {
-  enum class Kind : std::uint8_t { Area, Window };
-  Kind kind = Kind::Area;
-  std::string id;
-  project::Rect bounds;
-  friend bool operator==(const CaptureTarget&, const CaptureTarget&) = default;
-};
-
-// What the start picker hands a recording: the capture target and the
-// devices chosen (filled in by the picker's own code).
-struct RecordRequest {
-  // Set by the capture-target overlays; none when the picker's own choice
-  // names the target.
-  std::optional<CaptureTarget> target;
-  friend bool operator==(const RecordRequest&, const RecordRequest&) = default;
 };
 
 // A loaded package preview: the toolkit's texture id and the picture's size
@@ -82,14 +69,17 @@ struct PickerState {
   // The message shown above the bar ("Import of “x” cancelled").
   std::optional<Notice> notice;
   std::optional<ProjectThumbnails> thumbnails;
-  // How often the capture sources were refreshed (listing the displays and
-  // starting the device probe).
-  int capture_refreshes = 0;
+  // The displays, windows and devices offered, and while the device probe
+  // runs, the receiving end of its answer (app/picker/sources.hpp).
+  PickerSources sources;
+  std::optional<core::Receiver<PickerSources>> sources_probe;
+  // What the next recording takes along; never written to the prefs.
+  CaptureChoices choices;
+  // The picker has prepared the texts of its lists; cleared whenever the
+  // lists change, so that it prepares them again.
+  bool texts_warmed = false;
 };
 
-// The recording screen's state, made from a `RecordRequest` when a
-// recording is prepared; the countdown, the recorder and the controls live
-// here.
 // The sessions of a recording that the recorder has started, on the
 // recorder's process clock (recording/recording_config.hpp): the finished
 // ones, oldest first, and when one runs, the instant it began.
@@ -98,6 +88,48 @@ struct RecordingSessions {
   std::optional<double> running_start_ms;
 };
 
+// The one message of the camera opener (app/recorder/prepare.hpp): the
+// opened camera, or the display text of the error that opening it gave.
+using CameraOpenResult = Result<std::shared_ptr<recording::CameraRecorder>, std::string>;
+
+// The recording screen's camera, present when the request names one. While
+// `camera_opener` is set the camera is being opened; afterwards exactly one
+// of `camera` and `camera_error` is set (see `poll_camera_opener`).
+struct RecorderCamera {
+  std::optional<core::Receiver<CameraOpenResult>> camera_opener;
+  std::optional<std::string> camera_error;
+  // Shared with the recorder once it starts (it then does not open the
+  // camera again).
+  std::shared_ptr<recording::CameraRecorder> camera;
+  // The camera's frame number when the bubble last showed a frame.
+  std::uint64_t last_camera_frame = 0;
+  // Where the camera bubble sits (desktop points); none until placed.
+  std::optional<PointPos> bubble_position;
+};
+
+// The phases of the recording screen.
+namespace hud_phase {
+// Counting down to `deadline` (`duration_ms` from when the recording was
+// asked for); the recorder has not started.
+struct Countdown {
+  std::uint64_t duration_ms = 0;
+  std::chrono::steady_clock::time_point deadline;
+};
+// The recorder runs; dropping the controller ends its running session and
+// stops its workers (the recording folder stays).
+struct Running {
+  std::unique_ptr<recording::RecordingController> controller;
+};
+// The controller has been completed or cancelled, or the screen is about to
+// be left.
+struct Finishing {};
+}  // namespace hud_phase
+
+using HudPhase = std::variant<hud_phase::Countdown, hud_phase::Running, hud_phase::Finishing>;
+
+// The recording screen's state, made from a `RecordRequest` by
+// `prepare_recording` (app/recorder/prepare.hpp); the countdown, the
+// recorder and the controls live here.
 struct RecorderScreen {
   RecordRequest request;
   // Where the recording controls were drawn last.
@@ -106,6 +138,18 @@ struct RecorderScreen {
   // countdown); the recording screen keeps it current. The tray's tooltip
   // shows the recorded time from it.
   std::optional<RecordingSessions> sessions;
+  // Present exactly when `request.camera` is set.
+  std::optional<RecorderCamera> camera;
+  HudPhase phase = hud_phase::Countdown{};
+  // The recording folder: named when the recording was asked for, made by
+  // the recorder when it starts.
+  std::filesystem::path output_folder;
+  // The latest microphone levels in 0..1, oldest first (at most four).
+  std::deque<float> level_history;
+  // The last error of a pause or a resume.
+  std::optional<std::string> status_message;
+  // The input clock's time (seconds) of the last level sample.
+  double last_level_sample = 0;
 };
 
 // The My-voice form of the editor's voice panel, as the shell fills it from

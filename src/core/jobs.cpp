@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <pthread.h>
+#include <system_error>
 
 #include "core/utf8.hpp"
 
@@ -29,6 +30,15 @@ std::thread spawn_named(std::string name, std::function<void()> body) {
     set_current_thread_name(std::move(name));
     body();
   });
+}
+
+bool spawn_detached(std::string name, std::function<void()> body) {
+  try {
+    spawn_named(std::move(name), std::move(body)).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
 }
 
 }  // namespace kr::core

@@ -251,6 +251,11 @@ class Progress {
 // cut to 15 bytes (at a character boundary); the full name is kept for logs.
 std::thread spawn_named(std::string name, std::function<void()> body);
 
+// Starts `body` on a detached thread named `name`. False when the system
+// cannot start a thread: `body` is then destroyed without running, so what it
+// holds (a channel's sender, a shared counter) is released at once.
+bool spawn_detached(std::string name, std::function<void()> body);
+
 // The full name of the calling thread ("main" for the first thread, "" for
 // threads not started by spawn_named).
 const std::string& current_thread_name();

@@ -152,7 +152,7 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   frames(2);
 
   // A recording of 1 h 2 min 5 s shows in the tooltip.
-  app->screen = app::RecordingScreen{app::RecorderScreen{{}, std::nullopt, app::RecordingSessions{{}, 1000.0}}};
+  app->screen = app::RecordingScreen{app::RecorderScreen{.sessions = app::RecordingSessions{{}, 1000.0}}};
   now_ms = 1000 + 3'725'000;
   frames(1);
   EXPECT_EQ(tray_host.tooltip_title(), "Kestrova \u25CF 62:05");
@@ -240,11 +240,10 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   EXPECT_FALSE(steps.overlays->window);
   EXPECT_FALSE(app->window_select);
   ASSERT_EQ(app::screen_name(app->screen), "recording");
-  const auto& target = std::get<app::RecordingScreen>(app->screen).state.request.target;
-  ASSERT_TRUE(target);
-  EXPECT_EQ(target->kind, app::CaptureTarget::Kind::Window);
-  EXPECT_EQ(target->id, std::to_string(notes));
-  EXPECT_GE(target->bounds.width, 400);
+  const app::RecordRequest& request = std::get<app::RecordingScreen>(app->screen).state.request;
+  ASSERT_TRUE(request.area);
+  EXPECT_EQ(request.window_id, std::to_string(notes));
+  EXPECT_GE(request.area->width, 400);
   app.reset();
 }
 

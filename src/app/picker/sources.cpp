@@ -1,0 +1,133 @@
+#include "app/picker/sources.hpp"
+
+#include <utility>
+
+#include "audio/microphone.hpp"
+#include "core/log.hpp"
+#include "app/screen_states.hpp"
+
+namespace kr::app {
+
+namespace {
+
+std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::picker"); }
+
+std::vector<DisplayChoice> display_choices(std::vector<recording::DisplayInfo> displays) {
+  std::vector<DisplayChoice> choices;
+  choices.reserve(displays.size());
+  for (recording::DisplayInfo& display : displays) {
+    choices.push_back({std::move(display.label), display.bounds, display.id, display.primary});
+  }
+  return choices;
+}
+
+std::vector<DeviceChoice> camera_choices(std::vector<recording::CameraInfo> cameras) {
+  std::vector<DeviceChoice> choices;
+  choices.reserve(cameras.size());
+  for (recording::CameraInfo& camera : cameras) choices.push_back({std::move(camera.id), std::move(camera.name)});
+  return choices;
+}
+
+std::vector<DeviceChoice> microphone_choices(const std::vector<recording::MicrophoneInfo>& microphones) {
+  std::vector<DeviceChoice> choices;
+  for (recording::MicrophoneInfo& choice : audio::capture_device_choices(microphones)) {
+    choices.push_back({std::move(choice.id), std::move(choice.name)});
+  }
+  return choices;
+}
+
+bool contains(const project::Rect& r, double x, double y) {
+  return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
+}
+
+const DisplayChoice* request_display(const std::vector<DisplayChoice>& displays,
+                                     const std::optional<project::Rect>& area) {
+  if (area) {
+    const double cx = area->x + 0.5 * area->width;
+    const double cy = area->y + 0.5 * area->height;
+    for (const DisplayChoice& display : displays) {
+      if (contains(display.bounds, cx, cy)) return &display;
+    }
+  }
+  for (const DisplayChoice& display : displays) {
+    if (display.primary) return &display;
+  }
+  return displays.empty() ? nullptr : &displays.front();
+}
+
+}  // namespace
+
+SourceListings system_source_listings() {
+  SourceListings listings;
+  listings.displays = [] { return recording::list_displays(); };
+  listings.cameras = [] { return recording::list_cameras(); };
+  listings.microphones = [] { return recording::list_microphones(); };
+  listings.windows = [] { return list_pickable_windows(); };
+  return listings;
+}
+
+void refresh_capture_sources(PickerState& picker, const SourceListings& listings) {
+  PickerSources fresh;
+  if (listings.displays) fresh.displays = display_choices(listings.displays());
+  fresh.system_audio_available = true;
+  picker.sources = std::move(fresh);
+  spawn_capture_probe(picker, listings);
+}
+
+void spawn_capture_probe(PickerState& picker, const SourceListings& listings) {
+  auto [sender, receiver] = core::make_channel<PickerSources>();
+  const bool started = core::spawn_detached(
+      "capture-probe", [sender = std::move(sender), listings]() mutable { run_capture_probe(std::move(sender), listings); });
+  if (!started) {
+    log()->warn("the capture-device probe could not start; the picker keeps its lists");
+    return;
+  }
+  picker.sources_probe = std::move(receiver);
+  picker.texts_warmed = false;
+}
+
+void run_capture_probe(core::Sender<PickerSources> sender, const SourceListings& listings) {
+  PickerSources found;
+  if (listings.cameras) found.cameras = camera_choices(listings.cameras());
+  found.microphones =
+      microphone_choices(listings.microphones ? listings.microphones() : std::vector<recording::MicrophoneInfo>{});
+  if (listings.windows) found.windows = listings.windows();
+  found.system_audio_available = false;
+  (void)sender.send(std::move(found));
+}
+
+bool poll_capture_probe(PickerState& picker) {
+  if (!picker.sources_probe) return false;
+  core::Received<PickerSources> received = picker.sources_probe->try_recv();
+  if (received.status == core::RecvStatus::Empty) return true;
+  picker.sources_probe.reset();
+  if (received.status == core::RecvStatus::Value) {
+    PickerSources& found = *received.value;
+    picker.sources.cameras = std::move(found.cameras);
+    picker.sources.devices = std::move(found.devices);
+    picker.sources.microphones = std::move(found.microphones);
+    picker.sources.windows = std::move(found.windows);
+    picker.texts_warmed = false;
+  }
+  return false;
+}
+
+RecordRequest build_record_request(const PickerState& picker, SourceKind kind, std::optional<project::Rect> area,
+                                   std::optional<std::string> window_id) {
+  RecordRequest request;
+  if (const DisplayChoice* display = request_display(picker.sources.displays, area)) {
+    request.display_id = std::to_string(display->id);
+  }
+  request.area = area;
+  request.window_id = std::move(window_id);
+  request.camera = picker.choices.camera;
+  request.microphone = picker.choices.microphone;
+  request.countdown_ms = picker.choices.countdown_ms;
+  request.system_audio = picker.choices.system_audio;
+  request.device_id = std::nullopt;
+  request.capture_input = true;
+  request.kind = kind;
+  return request;
+}
+
+}  // namespace kr::app

@@ -1,0 +1,110 @@
+#include "app/recorder/recorder_start.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+
+#include "platform/windows.hpp"
+#include "update/release_manifest.hpp"
+
+namespace kr::app {
+
+namespace {
+
+const recording::DisplayInfo* recorded_display(const std::vector<recording::DisplayInfo>& displays,
+                                               const std::optional<std::string>& display_id) {
+  if (display_id) {
+    for (const auto& display : displays) {
+      if (std::to_string(display.id) == *display_id) return &display;
+    }
+  }
+  for (const auto& display : displays) {
+    if (display.primary) return &display;
+  }
+  return displays.empty() ? nullptr : &displays.front();
+}
+
+// `area` cut to the display, at least 32 points each way and even.
+project::Rect recorded_rect(const project::Rect& area, const project::Rect& display) {
+  const double x0 = std::max(area.x, display.x);
+  const double y0 = std::max(area.y, display.y);
+  const double x1 = std::min(area.x + area.width, display.x + display.width);
+  const double y1 = std::min(area.y + area.height, display.y + display.height);
+  const auto even_side = [](double side) { return 2 * std::floor(std::max(side, kSmallestRecordedSide) / 2); };
+  return {std::round(x0), std::round(y0), even_side(x1 - x0), even_side(y1 - y0)};
+}
+
+Result<recording::CaptureSource> recorded_source(const RecordRequest& request,
+                                                 const recording::DisplayInfo& display) {
+  switch (request.kind) {
+    case SourceKind::Window:
+    case SourceKind::Area:
+      if (!request.area) break;
+      return recording::CaptureSource::Area{display.id, recorded_rect(*request.area, display.bounds)};
+    case SourceKind::Device:
+      if (!request.device_id) return fail_with(std::string(kNoDeviceChosen));
+      return recording::CaptureSource::Device{*request.device_id};
+    case SourceKind::Display:
+      break;
+  }
+  return recording::CaptureSource::Display{display.id};
+}
+
+}  // namespace
+
+RecorderStartServices system_recorder_start_services() {
+  RecorderStartServices services;
+  services.displays = [] { return recording::list_displays(); };
+  services.own_windows = [] { return platform::system_windows().list_own_windows(); };
+  services.start = [](const recording::RecordingConfig& config, std::shared_ptr<recording::CameraRecorder> camera) {
+    return recording::start_recording(config, std::move(camera));
+  };
+  return services;
+}
+
+Result<recording::RecordingConfig> build_recording_config(const RecorderScreen& screen,
+                                                          const RecorderStartServices& services) {
+  const RecordRequest& request = screen.request;
+  const auto displays = services.displays ? services.displays() : std::vector<recording::DisplayInfo>{};
+  const recording::DisplayInfo* display = recorded_display(displays, request.display_id);
+  if (display == nullptr) return fail_with(std::string(kNoDisplayFound));
+  KR_TRY_ASSIGN(recording::CaptureSource source, recorded_source(request, *display));
+
+  recording::RecordingConfig config;
+  config.output_dir = screen.output_folder;
+  if (services.own_windows) config.excluded_window_ids = services.own_windows();
+  config.version = "kestrova-" + update::app_version();
+  config.microphone = request.microphone;
+  config.camera = request.camera;
+  config.source = std::move(source);
+  config.quality = kRecordingQuality;
+  config.fps = kRecordingFps;
+  config.system_audio = request.system_audio;
+  config.capture_key_strokes = request.capture_input;
+  config.record_input = request.capture_input;
+  config.exclude_finder_desktop_icons = false;
+  return config;
+}
+
+std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request) {
+  if (request.kind != SourceKind::Window || !request.window_id) return std::nullopt;
+  std::string_view text = *request.window_id;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  std::uint32_t id = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
+  return id;
+}
+
+Result<std::unique_ptr<recording::RecordingController>> start_recorder(const RecorderScreen& screen,
+                                                                       const RecorderStartServices& services) {
+  KR_TRY_ASSIGN(const recording::RecordingConfig config, build_recording_config(screen, services));
+  std::shared_ptr<recording::CameraRecorder> camera;
+  if (screen.request.camera && screen.camera) camera = screen.camera->camera;
+  auto started = services.start(config, std::move(camera));
+  if (!started) return fail_with(std::string(kStartingTheRecorder) + ": " + started.error().display());
+  return std::move(*started);
+}
+
+}  // namespace kr::app

@@ -1,0 +1,77 @@
+#pragma once
+// The recorder's start when the recording screen's countdown is over: the
+// request becomes the recorder's configuration (`build_recording_config`)
+// and the recorder starts with the camera the screen opened in advance
+// (`start_recorder`). Both run on the GUI thread within one frame; their
+// error texts are what the screen shows when it goes back to the start
+// picker.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/result.hpp"
+#include "recording/capture_targets.hpp"
+#include "recording/recording_config.hpp"
+#include "recording/recording_controller.hpp"
+#include "app/screen_states.hpp"
+
+namespace kr::app {
+
+inline constexpr std::string_view kNoDisplayFound = "no display found";
+inline constexpr std::string_view kNoDeviceChosen = "no iPhone or iPad chosen";
+inline constexpr std::string_view kStartingTheRecorder = "starting the recorder";
+// The recorder's settings for every recording from the screen.
+inline constexpr double kRecordingQuality = 0.85;
+inline constexpr std::uint32_t kRecordingFps = 60;
+// The smallest side of an area or window recording, in points.
+inline constexpr double kSmallestRecordedSide = 32;
+
+// What the start reads of the machine; `system_recorder_start_services()`
+// gives its own.
+struct RecorderStartServices {
+  std::function<std::vector<recording::DisplayInfo>()> displays;
+  // Every top-level window of this process: kept out of the capture where
+  // the platform can (X11 cannot; the recorder then carries on).
+  std::function<std::vector<std::uint32_t>()> own_windows;
+  // The recorder's own start (`recording::start_recording`).
+  std::function<Result<std::unique_ptr<recording::RecordingController>, recording::RecordingError>(
+      const recording::RecordingConfig&, std::shared_ptr<recording::CameraRecorder>)>
+      start;
+};
+
+RecorderStartServices system_recorder_start_services();
+
+// The configuration of `screen`'s recording: its output folder, the
+// program's own windows, the version "kestrova-" and `update::app_version()`,
+// its microphone, camera and system audio, input and keystrokes as
+// `capture_input`, quality 0.85 at 60 frames per second, the fourth switch
+// off; and the source, on the display named by `display_id` (else the
+// primary one, else the first):
+// - Window or Area with an `area`: that rectangle cut to the display, its
+//   x and y rounded, its width and height at least 32 and made even
+//   (downwards); a rectangle off the display is not refused here;
+// - Device: `device_id`;
+// - anything else: the whole display.
+// Errors: "no display found" without displays (for every kind), "no iPhone
+// or iPad chosen" for a Device without `device_id`.
+Result<recording::RecordingConfig> build_recording_config(
+    const RecorderScreen& screen, const RecorderStartServices& services = system_recorder_start_services());
+
+// The window a Window recording follows: `window_id` as an unsigned 32-bit
+// decimal with at most one leading "+"; none for other kinds and for any
+// other text. The recorder's configuration has no field for it.
+std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request);
+
+// Builds the configuration and starts the recorder with the screen's opened
+// camera (when the request names one and it has opened). Errors: those of
+// `build_recording_config`, and "starting the recorder: " followed by the
+// recorder's own text (a folder that is not empty, no ffmpeg, a capture that
+// did not start). The caller makes the controller the `Running` phase.
+Result<std::unique_ptr<recording::RecordingController>> start_recorder(
+    const RecorderScreen& screen, const RecorderStartServices& services = system_recorder_start_services());
+
+}  // namespace kr::app

@@ -1,0 +1,155 @@
+#include "app/recorder/recorder_start.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/testing/file_text.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "recording/recording_test_support.hpp"
+#include "update/release_manifest.hpp"
+
+namespace kr::app {
+namespace {
+
+namespace fs = std::filesystem;
+using recording::CaptureSource;
+
+recording::DisplayInfo display(std::uint32_t id, project::Rect bounds, bool primary) {
+  return {"Display " + std::to_string(id), bounds, 1.0, 60, id, primary};
+}
+
+RecorderStartServices start_services(std::vector<recording::DisplayInfo> displays,
+                                     std::vector<std::uint32_t> own = {}) {
+  RecorderStartServices services = system_recorder_start_services();
+  services.displays = [displays] { return displays; };
+  services.own_windows = [own] { return own; };
+  return services;
+}
+
+RecorderScreen screen_for(RecordRequest request) {
+  RecorderScreen screen;
+  screen.request = std::move(request);
+  screen.output_folder = "/recordings/Display 2025-01-31 14.05.09";
+  return screen;
+}
+
+RecordRequest request_of(SourceKind kind, std::optional<project::Rect> area = std::nullopt,
+                         std::optional<std::string> display_id = std::nullopt) {
+  RecordRequest request;
+  request.kind = kind;
+  request.area = area;
+  request.display_id = std::move(display_id);
+  return request;
+}
+
+TEST(RecordingConfigBuilding, TheSourceOnItsDisplay) {
+  const std::vector two{display(1, {0, 0, 1920, 1080}, true), display(2, {1920, 0, 1280, 720}, false)};
+  const std::vector no_primary{display(7, {0, 0, 800, 600}, false), display(8, {800, 0, 800, 600}, false)};
+  struct Case {
+    const char* what;
+    std::vector<recording::DisplayInfo> displays;
+    RecordRequest request;
+    CaptureSource source;
+  };
+  const Case cases[] = {
+      {"a display by its id", two, request_of(SourceKind::Display, std::nullopt, "2"), CaptureSource::Display{2}},
+      {"a stale id: the primary", two, request_of(SourceKind::Display, std::nullopt, "9"), CaptureSource::Display{1}},
+      {"an id with a leading zero matches nothing", two, request_of(SourceKind::Display, std::nullopt, "02"),
+       CaptureSource::Display{1}},
+      {"no primary: the first", no_primary, request_of(SourceKind::Display), CaptureSource::Display{7}},
+      {"an area: even sides, rounded corner", two, request_of(SourceKind::Area, project::Rect{10.4, 20.6, 101, 57.4}),
+       CaptureSource::Area{1, {10, 21, 100, 56}}},
+      {"narrower than 32 points", two, request_of(SourceKind::Area, project::Rect{100, 100, 20, 300}),
+       CaptureSource::Area{1, {100, 100, 32, 300}}},
+      {"a window partly off its display", two,
+       request_of(SourceKind::Window, project::Rect{1700, 900, 400, 300}, "1"),
+       CaptureSource::Area{1, {1700, 900, 220, 180}}},
+      {"an area on the second display", two, request_of(SourceKind::Area, project::Rect{2000, 100, 640, 360}, "2"),
+       CaptureSource::Area{2, {2000, 100, 640, 360}}},
+      {"an area off its display is left to the recorder", two,
+       request_of(SourceKind::Area, project::Rect{-500, -500, 100, 100}, "1"),
+       CaptureSource::Area{1, {0, 0, 32, 32}}},
+      {"a window without its bounds: the display", two, request_of(SourceKind::Window), CaptureSource::Display{1}},
+  };
+  for (const Case& c : cases) {
+    auto config = build_recording_config(screen_for(c.request), start_services(c.displays));
+    ASSERT_TRUE(config) << c.what << ": " << config.error().text();
+    EXPECT_EQ(config->source, c.source) << c.what << ": " << recording::debug_text(config->source);
+  }
+}
+
+TEST(RecordingConfigBuilding, DevicesAndTheErrors) {
+  const std::vector one{display(1, {0, 0, 1280, 720}, true)};
+  RecordRequest device = request_of(SourceKind::Device);
+  EXPECT_EQ(build_recording_config(screen_for(device), start_services(one)).error().text(), "no iPhone or iPad chosen");
+  EXPECT_EQ(build_recording_config(screen_for(device), start_services({})).error().text(), "no display found");
+  EXPECT_EQ(build_recording_config(screen_for(request_of(SourceKind::Display)), start_services({})).error().text(),
+            "no display found");
+  device.device_id = "usb-phone";
+  auto config = build_recording_config(screen_for(device), start_services(one));
+  ASSERT_TRUE(config) << config.error().text();
+  EXPECT_EQ(config->source, CaptureSource(CaptureSource::Device{"usb-phone"}));
+}
+
+TEST(RecordingConfigBuilding, TheFixedSettingsAndTheRequestsChoices) {
+  RecordRequest request = request_of(SourceKind::Display);
+  request.camera = "/dev/video0";
+  request.microphone = "kr_sine";
+  request.system_audio = true;
+  request.capture_input = false;
+  auto config = build_recording_config(screen_for(request), start_services({display(1, {0, 0, 640, 480}, true)}, {5, 9}));
+  ASSERT_TRUE(config) << config.error().text();
+  EXPECT_EQ(config->output_dir, fs::path("/recordings/Display 2025-01-31 14.05.09"));
+  EXPECT_EQ(config->excluded_window_ids, (std::vector<std::uint32_t>{5, 9}));
+  EXPECT_EQ(config->version, "kestrova-" + update::app_version());
+  EXPECT_EQ(config->camera, "/dev/video0");
+  EXPECT_EQ(config->microphone, "kr_sine");
+  EXPECT_EQ(config->quality, 0.85);
+  EXPECT_EQ(config->fps, 60u);
+  EXPECT_TRUE(config->system_audio);
+  EXPECT_FALSE(config->capture_key_strokes);
+  EXPECT_FALSE(config->record_input);
+  EXPECT_FALSE(config->exclude_finder_desktop_icons);
+  request.capture_input = true;
+  config = build_recording_config(screen_for(request), start_services({display(1, {0, 0, 640, 480}, true)}));
+  EXPECT_TRUE(config->capture_key_strokes);
+  EXPECT_TRUE(config->record_input);
+}
+
+TEST(RecordingConfigBuilding, TheRecordedWindowId) {
+  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
+      {"42", 42},          {"+42", 42},         {"42a", std::nullopt},  {"", std::nullopt},
+      {"+", std::nullopt}, {"++42", std::nullopt}, {"-1", std::nullopt}, {" 42", std::nullopt},
+      {"4294967295", std::numeric_limits<std::uint32_t>::max()},      {"4294967296", std::nullopt},
+  };
+  for (const auto& [text, id] : cases) {
+    RecordRequest request = request_of(SourceKind::Window);
+    request.window_id = text;
+    EXPECT_EQ(recorded_window_id(request), id) << '"' << text << '"';
+  }
+  RecordRequest area = request_of(SourceKind::Area);
+  area.window_id = "42";
+  EXPECT_EQ(recorded_window_id(area), std::nullopt);
+  EXPECT_EQ(recorded_window_id(request_of(SourceKind::Window)), std::nullopt);
+}
+
+// Two recordings of one kind in the same second share a folder: the second
+// is refused while the first's folder holds anything.
+TEST(RecorderStart, ARecorderErrorSaysWhatWasStarting) {
+  recording::test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder temp;
+  RecorderScreen screen = screen_for(request_of(SourceKind::Display));
+  screen.output_folder = temp / "Display 2025-01-31 14.05.09";
+  fs::create_directories(screen.output_folder);
+  kr::test::write_text(screen.output_folder / "channel-1-display-0.m3u8", "#EXTM3U\n");
+  auto started = start_recorder(screen, start_services({display(1, {0, 0, 640, 480}, true)}));
+  ASSERT_FALSE(started);
+  EXPECT_EQ(started.error().text(), "starting the recorder: output directory already exists and is not empty: " +
+                                        screen.output_folder.string());
+
+  EXPECT_EQ(start_recorder(screen, start_services({})).error().text(), "no display found");
+}
+
+}  // namespace
+}  // namespace kr::app
