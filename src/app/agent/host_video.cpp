@@ -31,13 +31,14 @@ bool abandoned(const std::atomic<bool>* abandon) { return abandon && abandon->lo
 // abandon flag and, for stills, a deadline.
 struct Watch {
   const std::atomic<bool>* abandon = nullptr;
-  std::optional<Clock::time_point> deadline;
+  std::optional<std::chrono::seconds> time_limit;
+  Clock::time_point started = Clock::now();
 
   // The text to end the call with when the child must go now, else none.
   std::optional<std::string> interruption() const {
     if (abandoned(abandon)) return std::string(agent::kAgentRequestAbandoned);
-    if (deadline && Clock::now() >= *deadline) {
-      return read_failed("ffmpeg took longer than " + std::to_string(kStillTimeLimit.count()) + " s");
+    if (time_limit && Clock::now() - started >= *time_limit) {
+      return read_failed("ffmpeg took longer than " + std::to_string(time_limit->count()) + " s");
     }
     return std::nullopt;
   }
@@ -115,7 +116,8 @@ std::vector<std::string> motion_frame_arguments(const fs::path& video, std::uint
   return command.args;
 }
 
-TextResult<agent::JpegImage> grab_still(const fs::path& video, double time_ms, const std::atomic<bool>* abandon) {
+TextResult<agent::JpegImage> grab_still(const fs::path& video, double time_ms, const std::atomic<bool>* abandon,
+                                        std::chrono::seconds time_limit) {
   if (abandoned(abandon)) return fail(std::string(agent::kAgentRequestAbandoned));
   KR_TRY_ASSIGN(platform::Command command, base_command());
   KR_TRY_ASSIGN(const fs::path input, video_input(video));
@@ -138,7 +140,7 @@ TextResult<agent::JpegImage> grab_still(const fs::path& video, double time_ms, c
 
   auto child = platform::Process::spawn(command);
   if (!child) return fail(read_failed(child.error().message()));
-  const Watch watch{abandon, Clock::now() + kStillTimeLimit};
+  const Watch watch{abandon, time_limit};
   agent::JpegImage still;
   std::array<std::byte, 64 * 1024> buffer;
   for (;;) {

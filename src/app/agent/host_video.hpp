@@ -57,10 +57,12 @@ std::vector<std::string> motion_frame_arguments(const std::filesystem::path& vid
 // holding the time and decoded up to it (its demuxer cannot seek); any other
 // file is seeked by the demuxer. Errors: ffmpeg's not-found text; "could not
 // read the video: " + the cause (the path, ffmpeg that cannot start or be
-// read, "ffmpeg took longer than 30 s"); "no frame at <seconds with one
-// decimal> s" when ffmpeg wrote nothing (a time past the end).
+// read, "ffmpeg took longer than 30 s" after `time_limit`, killed); "no frame
+// at <seconds with one decimal> s" when ffmpeg wrote nothing (a time past the
+// end).
 agent::TextResult<agent::JpegImage> grab_still(const std::filesystem::path& video, double time_ms,
-                                               const std::atomic<bool>* abandon);
+                                               const std::atomic<bool>* abandon,
+                                               std::chrono::seconds time_limit = kStillTimeLimit);
 
 // The motion sections of the whole of `video`, measured now (nothing is
 // cached): ffmpeg's grey frames of motion_frame_size(width, height) fed to an

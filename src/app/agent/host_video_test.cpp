@@ -162,6 +162,43 @@ TEST(HostVideo, AnAbandonedRequestEndsItsFfmpegAtOnce) {
   EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
 }
 
+TEST(HostVideo, AStillThatTakesTooLongIsKilled) {
+  test::TempFolder temp;
+  write_file(temp.path() / "screen.mp4", "video");
+  const fs::path fake = test::write_fake_program(temp.path() / "bin", "ffmpeg", "exec /bin/sleep 30");
+  media::testing_support::ScopedEnv ffmpeg("KR_FFMPEG", fake.string());
+  const auto started = Clock::now();
+  EXPECT_EQ(grab_still(temp.path() / "screen.mp4", 0, nullptr, std::chrono::seconds(1)).error(),
+            "could not read the video: ffmpeg took longer than 1 s");
+  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+}
+
+TEST(HostVideo, TheHostReadsItsRecordingsVideo) {
+  testing::HostFixture f;
+  AgentHostContext context = f.context();
+  context.video_path = small_video(f.temp.path(), 3);
+  context.video_width = 160;
+  context.video_height = 90;
+  const auto host = build_agent_options(testing::HostFixture::plain_project(), context);
+
+  auto two = host->host_grab_stills(std::vector<double>{500, 1000});
+  ASSERT_TRUE(two) << two.error();
+  EXPECT_EQ(two->size(), 2u);
+  // The first time that fails ends the call.
+  EXPECT_EQ(host->host_grab_stills(std::vector<double>{500, 9000, 600}).error(), "no frame at 9.0 s");
+  auto sections = host->host_read_motion_frames();
+  ASSERT_TRUE(sections) << sections.error();
+  EXPECT_EQ(sections->back().end_ms, 2750);  // 3 s at 2 frames a second: 6 frames
+
+  // No times start nothing, and a measured video is not measured again.
+  const fs::path started = f.temp.path() / "started";
+  const fs::path fake = test::write_fake_program(f.temp.path() / "bin", "ffmpeg", "echo x >> '" + started.string() + "'");
+  media::testing_support::ScopedEnv ffmpeg("KR_FFMPEG", fake.string());
+  EXPECT_TRUE(host->host_grab_stills({}).value().empty());
+  EXPECT_EQ(host->host_read_motion_frames().value(), *sections);
+  EXPECT_FALSE(fs::exists(started));
+}
+
 TEST(GuardedList, ABrokenListAnswersBusy) {
   GuardedList<int> list({1, 2});
   EXPECT_EQ(list.with([](std::vector<int>& items) { return items.size(); }).value(), 2u);
