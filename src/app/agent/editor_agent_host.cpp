@@ -164,12 +164,7 @@ TextResult<Json> EditorAgentHost::host_search_photos(std::string_view query) {
 
 TextResult<Json> EditorAgentHost::host_use_photo(std::string_view photo_id) {
   KR_TRY_ASSIGN(const std::optional<library::Photo> photo,
-                found_photos_.with([&](std::vector<library::Photo>& photos) -> std::optional<library::Photo> {
-                  const auto it = std::find_if(photos.begin(), photos.end(),
-                                               [&](const library::Photo& p) { return p.id == photo_id; });
-                  if (it == photos.end()) return std::nullopt;
-                  return *it;
-                }));
+                found_photos_.copy_first([&](const library::Photo& p) { return p.id == photo_id; }));
   if (!photo) return fail(std::string("search_photos first: that id is not in the last results"));
   KR_TRY_ASSIGN(const fs::path assets, assets_folder());
   core::ProgressCell progress{0.0f};
@@ -195,12 +190,7 @@ TextResult<Json> EditorAgentHost::host_search_music(std::string_view query, bool
 
 TextResult<Json> EditorAgentHost::host_use_music(std::string_view track_id) {
   KR_TRY_ASSIGN(const std::optional<library::Track> track,
-                known_tracks_.with([&](std::vector<library::Track>& known) -> std::optional<library::Track> {
-                  const auto it = std::find_if(known.begin(), known.end(),
-                                               [&](const library::Track& t) { return t.id == track_id; });
-                  if (it == known.end()) return std::nullopt;
-                  return *it;
-                }));
+                known_tracks_.copy_first([&](const library::Track& t) { return t.id == track_id; }));
   if (!track) return fail(std::string("that id is not in get_options favoriteMusic or a search_music result"));
   KR_TRY_ASSIGN(const fs::path assets, assets_folder());
   core::ProgressCell progress{0.0f};

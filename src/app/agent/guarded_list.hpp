@@ -9,6 +9,7 @@
 
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -49,6 +50,18 @@ class GuardedList {
       broken_ = true;
       return fail(std::string(kBrokenListMessage));
     }
+  }
+
+  // A copy of the first item for which `matches(item)` holds, taken under the
+  // lock; none when no item does; "busy" as `with`.
+  template <class Matches>
+  agent::TextResult<std::optional<T>> copy_first(Matches&& matches) {
+    return with([&](std::vector<T>& items) -> std::optional<T> {
+      for (const T& item : items) {
+        if (matches(item)) return item;
+      }
+      return std::nullopt;
+    });
   }
 
  private:

@@ -199,11 +199,9 @@ std::optional<MotionCacheKey> motion_cache_key(const fs::path& video) {
 }
 
 TextResult<std::optional<std::vector<agent::MotionSection>>> MotionCache::find(const MotionCacheKey& key) {
-  return entries_.with([&](std::vector<Entry>& entries) -> std::optional<std::vector<agent::MotionSection>> {
-    const auto found = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) { return e.key == key; });
-    if (found == entries.end()) return std::nullopt;
-    return found->sections;
-  });
+  KR_TRY_ASSIGN(std::optional<Entry> entry, entries_.copy_first([&](const Entry& e) { return e.key == key; }));
+  if (!entry) return std::optional<std::vector<agent::MotionSection>>();
+  return std::optional(std::move(entry->sections));
 }
 
 TextResult<void> MotionCache::add(MotionCacheKey key, std::vector<agent::MotionSection> sections) {
