@@ -91,44 +91,17 @@ SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps,
   // The demuxer seeks to a millisecond before the frame's time: ffmpeg takes
   // the time to the millisecond and keeps the frames from it on.
   const double frame_ms = double(first_frame) * 1000.0 / fps;
-  const double input_seek_ms = std::max(0.0, frame_ms - 1.0);
-  if (!has_playlist_extension(input)) {
-    plan.input_seek_ms = input_seek_ms;
-    return plan;
-  }
-  // A playlist is a few lines per segment; a huge file is no recording's.
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(input, ec);
-  Result<std::string, std::error_code> text = fail(ec);
-  if (!ec && size <= kLargestCutPlaylist) text = core::read_file(input);
-  if (!text || !is_fmp4_playlist(*text)) {
-    plan.input_seek_ms = input_seek_ms;  // MPEG-TS segments seek well; a missing file fails in ffmpeg
+  PlaylistStart start = fmp4_playlist_start(input, frame_ms);
+  if (!start.fmp4_playlist) {
+    plan.input_seek_ms = std::max(0.0, frame_ms - 1.0);  // a missing file fails in ffmpeg
     return plan;
   }
   plan.skip_frames = first_frame;
-  auto cut = cut_fmp4_playlist(*text, input.parent_path(), frame_ms);
-  if (!cut) return plan;
-  auto folder = make_scratch_folder();
-  if (!folder) {
-    core::logger("kr_media::reader")->warn("no temporary folder for seeking in {}; decoding from its start",
-                                           input.string());
-    return plan;
-  }
-  const fs::path file = folder->path() / "cut.m3u8";
-  {
-    std::ofstream out(file, std::ios::binary);
-    out << cut->text;
-    out.close();
-    if (!out) {
-      core::logger("kr_media::reader")->warn("could not write {}; decoding {} from its start", file.string(),
-                                             input.string());
-      return plan;
-    }
-  }
-  scratch = std::move(*folder);
-  plan.input = file;
+  if (!start.cut) return plan;
+  scratch = std::move(start.cut->folder);
+  plan.input = start.cut->path;
   // The cut playlist's frames are counted from its first segment's start.
-  plan.skip_frames = first_frame_at(frame_ms - cut->segment_start_ms, fps);
+  plan.skip_frames = first_frame_at(frame_ms - start.cut->segment_start_ms, fps);
   return plan;
 }
 
@@ -224,6 +197,39 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::pa
   for (std::size_t i = first; i < segments.size(); ++i) cut.text += segments[i].extinf + "\n" + segments[i].file.string() + "\n";
   cut.text += "#EXT-X-ENDLIST\n";
   return cut;
+}
+
+PlaylistStart fmp4_playlist_start(const fs::path& input, double start_ms) {
+  PlaylistStart start;
+  if (!has_playlist_extension(input)) return start;
+  // A playlist is a few lines per segment; a huge file is no recording's.
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(input, ec);
+  Result<std::string, std::error_code> text = fail(ec);
+  if (!ec && size <= kLargestCutPlaylist) text = core::read_file(input);
+  if (!text || !is_fmp4_playlist(*text)) return start;  // MPEG-TS segments seek well
+  start.fmp4_playlist = true;
+  auto cut = cut_fmp4_playlist(*text, input.parent_path(), start_ms);
+  if (!cut) return start;
+  auto folder = make_scratch_folder();
+  if (!folder) {
+    core::logger("kr_media::reader")->warn("no temporary folder for seeking in {}; decoding from its start",
+                                           input.string());
+    return start;
+  }
+  const fs::path file = folder->path() / "cut.m3u8";
+  {
+    std::ofstream out(file, std::ios::binary);
+    out << cut->text;
+    out.close();
+    if (!out) {
+      core::logger("kr_media::reader")->warn("could not write {}; decoding {} from its start", file.string(),
+                                             input.string());
+      return start;
+    }
+  }
+  start.cut = CutPlaylistFile{std::move(*folder), file, cut->segment_start_ms};
+  return start;
 }
 
 namespace detail {

@@ -117,6 +117,29 @@ class ScratchFolder {
 };
 }  // namespace detail
 
+// A cut playlist written to a file of its own.
+struct CutPlaylistFile {
+  detail::ScratchFolder folder;  // holds `path`; removed with it
+  std::filesystem::path path;
+  double segment_start_ms = 0;  // where its first segment starts in the whole playlist
+};
+
+// How a decoder that must begin at `start_ms` of `input` (an absolute path)
+// gets there.
+struct PlaylistStart {
+  // `input` is an fMP4 playlist (extension "m3u8" in any case, a playlist
+  // text of at most 16 MiB naming an initialisation segment): a seek of the
+  // demuxer would give no frame at all, so the frames before the start must
+  // be decoded and dropped.
+  bool fmp4_playlist = false;
+  // When it is one: the playlist cut at the segment holding `start_ms`
+  // (`cut_fmp4_playlist`), written into a private temporary folder; none when
+  // it cannot be cut or written (logged), so decoding starts at the
+  // playlist's beginning.
+  std::optional<CutPlaylistFile> cut;
+};
+PlaylistStart fmp4_playlist_start(const std::filesystem::path& input, double start_ms);
+
 // Owns its decoder: dropping a reader kills the decoder and waits for it.
 // Each call needs exclusive use of the reader; it never seeks (a new start
 // time needs a new reader).

@@ -146,6 +146,32 @@ TEST(PlaylistCut, RefusesWhatARecorderNeverWrites) {
   for (const std::string& text : cases) EXPECT_FALSE(cut_fmp4_playlist(text, "/rec", 3000)) << text;
 }
 
+TEST(PlaylistStart, CutsOnlyFmp4PlaylistsIntoAFolderOfTheirOwn) {
+  TempFolder temp;
+  std::ofstream(temp.path() / "d.m3u8") << kRecordedPlaylist;
+  std::ofstream(temp.path() / "ts.m3u8") << "#EXTM3U\n#EXTINF:2.0,\nd-0001.ts\n";
+  std::ofstream(temp.path() / "d.mp4") << kRecordedPlaylist;
+
+  fs::path folder;
+  {
+    PlaylistStart start = fmp4_playlist_start(temp.path() / "d.m3u8", 3500);
+    EXPECT_TRUE(start.fmp4_playlist);
+    ASSERT_TRUE(start.cut);
+    EXPECT_EQ(start.cut->segment_start_ms, 2000);
+    folder = start.cut->folder.path();
+    EXPECT_EQ(start.cut->path, folder / "cut.m3u8");
+    std::ifstream in(start.cut->path);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(text, cut_fmp4_playlist(kRecordedPlaylist, temp.path(), 3500)->text);
+  }
+  EXPECT_FALSE(fs::exists(folder));  // gone with the value
+  for (const char* name : {"ts.m3u8", "d.mp4", "missing.m3u8"}) {
+    const PlaylistStart start = fmp4_playlist_start(temp.path() / name, 3500);
+    EXPECT_FALSE(start.fmp4_playlist) << name;
+    EXPECT_FALSE(start.cut) << name;
+  }
+}
+
 class RealReader : public ::testing::Test {
  protected:
   ScopedEnv no_ffmpeg_override_{"KR_FFMPEG", std::nullopt};

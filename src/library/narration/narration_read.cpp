@@ -139,6 +139,13 @@ bool is_own_voice_id(std::string_view voice) {
   return voice == kOwnVoice || voice.starts_with("my_voice:");
 }
 
+std::string narration_voice_label(std::string_view voice, const speech::CloudVoiceCatalogue& catalogue) {
+  if (is_own_voice_id(voice)) return my_voice_label(voice);
+  if (const speech::LocalVoice* local = speech::find_local_voice(voice)) return std::string(local->name);
+  if (auto cloud = speech::find_cloud_voice(voice, catalogue)) return cloud->name;
+  return std::string(voice);
+}
+
 std::string narration_take_stem(std::chrono::system_clock::time_point instant) {
   using namespace std::chrono;
   const auto since = instant.time_since_epoch();

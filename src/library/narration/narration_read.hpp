@@ -24,6 +24,7 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
+#include "speech/cloud_voices.hpp"
 #include "speech/model_store.hpp"
 #include "library/narration/narration_job.hpp"
 #include "library/voices/voice_backend.hpp"
@@ -49,6 +50,12 @@ struct TakeFile {
 
 // True for the own-voice ids: exactly "my_voice", or "my_voice:" and more.
 bool is_own_voice_id(std::string_view voice);
+
+// The name a narration voice is shown under: an own voice's label
+// (my_voice_label), else the on-device voice's name, else the name of the
+// cloud voice of `catalogue` with that id (the cloned voice included), else
+// the id itself.
+std::string narration_voice_label(std::string_view voice, const speech::CloudVoiceCatalogue& catalogue);
 
 // "narration-<%Y%m%d-%H%M%S-%3f of `instant` in local time>" (no extension).
 std::string narration_take_stem(std::chrono::system_clock::time_point instant);

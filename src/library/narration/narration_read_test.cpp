@@ -107,6 +107,18 @@ TEST(NarrationRead, OneJobReadsAStockAnOwnAndACloudVoice) {
   EXPECT_EQ(f.model_requests().size(), speech::kokoro_model_files().size());
 }
 
+TEST(NarrationVoiceLabel, NamesEachKindOfVoice) {
+  testing::VoiceFolders folders;
+  folders.add_voice("a", R"({"name":"Ann","seconds":6,"createdAt":"2025-01-01T10:00:00Z"})");
+  speech::set_cloned_cloud_voice("Tolva", folders.catalogue);
+  const std::pair<std::string, std::string> cases[] = {
+      {"af_heart", "Heart"},           {"my_voice", "Ann"},        {"my_voice:a", "Ann"},
+      {"my_voice:zz", "My voice"},     {"el_eric", "Eric"},        {"el_my_voice", "Tolva"},
+      {"my_voicex", "my_voicex"},      {"unknown_voice", "unknown_voice"},
+  };
+  for (const auto& [voice, label] : cases) EXPECT_EQ(narration_voice_label(voice, folders.catalogue), label) << voice;
+}
+
 TEST(NarrationRead, StartingFillsTheSlotOrLeavesItAlone) {
   NarrationFixture f;
   f.answer_speech(test::Reply::status_only(500));

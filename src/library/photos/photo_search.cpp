@@ -26,16 +26,17 @@ void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::u
   state.error.reset();
 }
 
+SearchMessage search_photos(std::string_view query, std::uint32_t page) {
+  auto reply = net::call_backend_function("unsplash", photo_search_request(query, page), 15);
+  if (!reply) return fail(std::move(reply.error()));
+  auto read = parse_photo_search_reply(*reply);
+  if (!read) return fail("unexpected reply: " + read.error().display());
+  return std::move(*read);
+}
+
 void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, std::uint32_t page,
                          core::RepaintRequest repaint) {
-  auto reply = net::call_backend_function("unsplash", photo_search_request(query, page), 15);
-  SearchMessage message = [&]() -> SearchMessage {
-    if (!reply) return fail(std::move(reply.error()));
-    auto read = parse_photo_search_reply(*reply);
-    if (!read) return fail("unexpected reply: " + read.error().display());
-    return std::move(*read);
-  }();
-  sender.send(std::move(message));
+  sender.send(search_photos(query, page));
   core::request_repaint(repaint);
 }
 

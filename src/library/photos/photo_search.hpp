@@ -40,10 +40,14 @@ struct PhotoSearch {
 // the error is the sentence that says why. On the GUI thread.
 void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::uint32_t page);
 
-// The search thread's body: calls `unsplash` with `photo_search_request`
-// (15 s), reads the reply, sends the page or the message ("unexpected reply:
-// " and the reader's description for a reply that is no search reply),
-// ignoring a closed channel, then asks for a repaint.
+// One search, blocking: calls `unsplash` with `photo_search_request(query,
+// page)` (15 s) and reads the reply. Errors: the backend call's message, or
+// "unexpected reply: " and the reader's description for a reply that is no
+// search reply. Touches no shared state.
+SearchMessage search_photos(std::string_view query, std::uint32_t page);
+
+// The search thread's body: sends the result of `search_photos` (ignoring a
+// closed channel), then asks for a repaint.
 void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, std::uint32_t page,
                          core::RepaintRequest repaint);
 

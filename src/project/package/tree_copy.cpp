@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/free_name.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 
@@ -174,7 +175,42 @@ Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::pat
   return {};
 }
 
+bool entry_exists(const fs::path& path) {
+  std::error_code error;
+  return fs::exists(fs::symlink_status(path, error));
+}
+
+// Whether the file `a` and the entry `b_name` of `b_folder` hold the same
+// bytes; neither is read through a link.
+bool same_content(const fs::path& a, const fs::path& b_folder, const std::string& b_name) {
+  std::error_code error;
+  if (fs::symlink_status(b_folder / b_name, error).type() != fs::file_type::regular) return false;
+  const auto size_a = fs::file_size(a, error);
+  if (error) return false;
+  const auto size_b = fs::file_size(b_folder / b_name, error);
+  if (error || size_a != size_b) return false;
+  auto bytes_a = core::read_file_below(a.parent_path(), a.filename().string(), size_a);
+  auto bytes_b = core::read_file_below(b_folder, b_name, size_b);
+  return bytes_a && bytes_b && *bytes_a == *bytes_b;
+}
+
 }  // namespace
+
+IncomingPlacement place_incoming_file(const fs::path& file, const std::string& name, const fs::path& folder,
+                                      const std::set<std::string>& taken) {
+  if (!entry_exists(folder / name)) return {name, true};
+  if (same_content(file, folder, name)) return {name, false};
+  const std::size_t dot = name.rfind('.');
+  const bool has_extension = dot != std::string::npos && dot != 0;
+  const std::string stem = has_extension ? name.substr(0, dot) : name;
+  const std::string extension = has_extension ? name.substr(dot) : std::string();
+  for (std::uint64_t n = 2;; ++n) {
+    std::string candidate = core::numbered_name(stem, n, extension);
+    if (taken.contains(candidate)) continue;
+    if (!entry_exists(folder / candidate)) return {std::move(candidate), true};
+    if (same_content(file, folder, candidate)) return {std::move(candidate), false};
+  }
+}
 
 Result<std::vector<std::string>, core::ProjectError> copy_dir_recursive(const fs::path& source,
                                                                         const fs::path& destination,

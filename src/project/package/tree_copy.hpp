@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -63,5 +64,19 @@ Result<void, core::ProjectError> copy_file_creating_parent(const std::filesystem
 // be written (a part written is removed again).
 Result<void, core::ProjectError> copy_regular_file(const std::filesystem::path& source,
                                                    const std::filesystem::path& destination);
+
+// Where a file coming into `folder` goes without replacing anything there:
+// `name` when no entry holds it or the regular file of that name already
+// holds the same bytes as `file`; otherwise the first "<stem> <n>.<ext>" (n
+// from 2; the extension from the last "." not at the start) that holds the
+// same bytes, or else is free and not in `taken` (names the caller is about
+// to use). `copy` is false when the bytes are there already. Neither file is
+// read through a link; a link in `folder` holds its name like any entry.
+struct IncomingPlacement {
+  std::string name;
+  bool copy = true;
+};
+IncomingPlacement place_incoming_file(const std::filesystem::path& file, const std::string& name,
+                                      const std::filesystem::path& folder, const std::set<std::string>& taken = {});
 
 }  // namespace kr::project

@@ -3,6 +3,8 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
+#include <vector>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -78,6 +80,48 @@ TEST(CopyFileCreatingParent, CreatesFoldersAndReplaces) {
   auto missing = copy_file_creating_parent(temp.path() / "nope.wav", target);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().path(), target);
+}
+
+}  // namespace
+}  // namespace kr::project
+
+namespace kr::project {
+namespace {
+
+TEST(PlaceIncomingFile, KeepsTheBytesThereAndNeverReplaces) {
+  kr::test::TempFolder temp;
+  const fs::path folder = temp.path() / "assets";
+  const fs::path incoming = temp.path() / "in" / "photo.png";
+  testing::write_text(incoming, "new");
+  testing::write_text(folder / "other.png", "x");
+  struct Case {
+    std::string name;
+    std::map<std::string, std::string> there;  // files in the folder
+    std::set<std::string> taken;
+    IncomingPlacement expected;
+  };
+  const std::vector<Case> cases = {
+      {"a free name", {}, {}, {"photo.png", true}},
+      {"the same bytes under the name", {{"photo.png", "new"}}, {}, {"photo.png", false}},
+      {"other bytes under the name", {{"photo.png", "old"}}, {}, {"photo 2.png", true}},
+      {"the same bytes under a later name", {{"photo.png", "old"}, {"photo 2.png", "new"}}, {}, {"photo 2.png", false}},
+      {"a name about to be used", {{"photo.png", "old"}}, {"photo 2.png"}, {"photo 3.png", true}},
+  };
+  for (const Case& c : cases) {
+    fs::remove_all(folder);
+    for (const auto& [name, text] : c.there) testing::write_text(folder / name, text);
+    const IncomingPlacement placed = place_incoming_file(incoming, "photo.png", folder, c.taken);
+    EXPECT_EQ(placed.name, c.expected.name) << c.name;
+    EXPECT_EQ(placed.copy, c.expected.copy) << c.name;
+  }
+  // A link holds its name even when it leads to the same bytes; a name
+  // without an extension is numbered at its end.
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  fs::create_symlink(incoming, folder / "photo.png");
+  EXPECT_EQ(place_incoming_file(incoming, "photo.png", folder).name, "photo 2.png");
+  testing::write_text(folder / ".notes", "old");
+  EXPECT_EQ(place_incoming_file(incoming, ".notes", folder).name, ".notes 2");
 }
 
 }  // namespace

@@ -75,46 +75,6 @@ bool copy_asset(const fs::path& file, const fs::path& destination, std::vector<S
   return copied.has_value();
 }
 
-// Whether the file `a` and the entry `b_name` of `b_folder` hold the same
-// bytes; neither is read through a link.
-bool same_content(const fs::path& a, const fs::path& b_folder, const std::string& b_name) {
-  std::error_code error;
-  if (fs::symlink_status(b_folder / b_name, error).type() != fs::file_type::regular) return false;
-  const auto size_a = fs::file_size(a, error);
-  if (error) return false;
-  const auto size_b = fs::file_size(b_folder / b_name, error);
-  if (error || size_a != size_b) return false;
-  auto bytes_a = core::read_file_below(a.parent_path(), a.filename().string(), size_a);
-  auto bytes_b = core::read_file_below(b_folder, b_name, size_b);
-  return bytes_a && bytes_b && *bytes_a == *bytes_b;
-}
-
-// Where an incoming asset file goes in `folder`: under its own name when that
-// is free or already holds the same bytes; otherwise under the first
-// "<stem> <n>.<ext>" (n from 2) that holds the same bytes, or else is free
-// and not in `taken` (the names of the other incoming files). `copy` says
-// whether the file still has to be copied there.
-struct Placement {
-  std::string name;
-  bool copy = true;
-};
-
-Placement place_asset(const fs::path& file, const fs::path& folder, const std::set<std::string>& taken) {
-  const std::string name = file.filename().string();
-  if (!entry_exists(folder / name)) return {name, true};
-  if (same_content(file, folder, name)) return {name, false};
-  const std::size_t dot = name.rfind('.');
-  const bool has_extension = dot != std::string::npos && dot != 0;
-  const std::string stem = has_extension ? name.substr(0, dot) : name;
-  const std::string extension = has_extension ? name.substr(dot) : std::string();
-  for (unsigned n = 2;; ++n) {
-    std::string candidate = stem + " " + std::to_string(n) + extension;
-    if (taken.contains(candidate)) continue;
-    if (!entry_exists(folder / candidate)) return {std::move(candidate), true};
-    if (same_content(file, folder, candidate)) return {std::move(candidate), false};
-  }
-}
-
 using AssetRenames = std::map<std::string, std::string>;
 
 // The text after the last "/" of a reference (the whole text without one).
@@ -251,7 +211,7 @@ Result<std::vector<SkippedAsset>, core::ProjectError> apply_preset(Config& confi
   AssetRenames renames;
   for (const fs::path& file : *files) {
     const std::string name = file.filename().string();
-    Placement placement = place_asset(file, destination, taken);
+    IncomingPlacement placement = place_incoming_file(file, name, destination, taken);
     if (placement.copy && !copy_asset(file, destination / placement.name, skipped)) continue;
     taken.insert(placement.name);
     if (placement.name != name) renames.emplace(name, std::move(placement.name));

@@ -1,0 +1,27 @@
+#pragma once
+// A picture or video file of this computer brought into the open package as
+// an item of the scene's media list, for overlay clips. The agent's
+// add_overlay comes in here; the timeline's own media import will too.
+
+#include <filesystem>
+#include <string>
+
+#include "core/result.hpp"
+#include "project/timeline/media.hpp"
+
+namespace kr::app {
+
+// Checks `path` by its extension (pictures png, jpg, jpeg, gif, bmp, tif,
+// tiff, webp; videos mp4, mov, m4v, mkv, webm; ASCII case ignored), probes a
+// video with ffprobe (its length from the container, else the first stream
+// that has one; audio when any stream is audio; pictures are not probed),
+// then copies it into the package's `media` folder with
+// project::import_media_file and returns the new item. The package folder
+// must be there; only `media` is made. Errors: "<path> is not an image or a
+// video" (audio files included); "could not read <path>: " + the probe's
+// error; "the project folder no longer exists"; "could not add <path>: " +
+// the copy's error.
+Result<project::MediaItem, std::string> media_item_from_file(const std::filesystem::path& package_dir,
+                                                             const std::filesystem::path& path);
+
+}  // namespace kr::app
