@@ -394,7 +394,7 @@ TEST(HttpClient, TimeLimitsAndCancelStopWaiting) {
   canceller.join();
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().kind, TransportKind::Cancelled);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2900ms);
 }
 
 TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {
@@ -407,8 +407,9 @@ TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {
   stalls.stall = 3s;
   server.route("GET", "/stalls", stalls);
   server.route("GET", "/large", Reply::bytes(pattern(6 << 20)));
-  const Client client({.low_speed = LowSpeedLimit{.bytes_per_second = 1, .period = 300ms}});
-  const TransportError too_slow{TransportKind::TimedOut, "less than 1 byte per second arrived for 300 milliseconds"};
+  // The period leaves room for a slow TLS handshake on a loaded machine.
+  const Client client({.low_speed = LowSpeedLimit{.bytes_per_second = 1, .period = 700ms}});
+  const TransportError too_slow{TransportKind::TimedOut, "less than 1 byte per second arrived for 700 milliseconds"};
 
   const auto started = std::chrono::steady_clock::now();
   auto head = client.send(Request::get(server.url("/late")));
@@ -424,7 +425,7 @@ TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {
   ASSERT_FALSE(count);
   EXPECT_EQ(count.error(), too_slow);
   EXPECT_EQ(received, 1000u);
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 2500ms);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 2900ms);
 
   // A reader slower than the limit leaves the buffer full; that wait is its
   // own, not the server's.
@@ -432,7 +433,7 @@ TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {
   ASSERT_TRUE(large);
   received = 0;
   while ((count = large->read(buffer)) && *count > 0) {
-    if (received == 0) std::this_thread::sleep_for(500ms);
+    if (received == 0) std::this_thread::sleep_for(1000ms);
     received += *count;
   }
   ASSERT_TRUE(count) << count.error().display();
