@@ -16,6 +16,7 @@
 #include "session/package_test_support.hpp"
 #include "app/app.hpp"
 #include "app/testing/fake_app_host.hpp"
+#include "app/testing/quiet_editor.hpp"
 
 namespace kr::app::testing {
 
@@ -95,6 +96,7 @@ class AppFixture {
 
   AppServices services(bool scripted_jobs) {
     AppServices services = default_app_services();
+    services.open_editor = open_quiet_editor;
     services.refresh_capture_sources = [this](PickerState& picker) {
       ++picker.capture_refreshes;
       ++capture_refreshes;
