@@ -15,6 +15,7 @@
 #include "render/gpu.hpp"
 #include "session/package_test_support.hpp"
 #include "app/app.hpp"
+#include "app/testing/background_work_wait.hpp"
 #include "app/testing/fake_app_host.hpp"
 #include "app/testing/quiet_editor.hpp"
 

@@ -171,6 +171,12 @@ TEST_F(EditorEdits, TheRefreshKeepsThePlayheadOnTheTimelineAndTheSizeOfTheOutput
     EXPECT_EQ(editor().preview_width, c.width) << c.ratio;
     EXPECT_EQ(editor().preview_height, 1080u);
   }
+
+  // An edit that leaves no scene keeps the derived data it had and undoes.
+  undoable_edit(editor(), [&] { project_of(editor()).scenes.clear(); });
+  EXPECT_EQ(editor().preview_width, 1080u);
+  editor_undo(editor());
+  EXPECT_EQ(project_of(editor()).scenes.size(), 1u);
 }
 
 }  // namespace
