@@ -1,17 +1,39 @@
 #pragma once
-// A large project document for the benchmarks that open, read and save
-// projects: one scene of `items` slices and zooms (a transition on every
-// tenth slice), a tenth as many layouts, masks and voice-overs, and a text
-// track of `items` clips.
+// Large documents for the benchmarks that open, read, save and edit
+// projects: a project of many items and an hour of recorded input.
 
+#include <cmath>
 #include <string>
 #include <utility>
 
+#include "engine/input_timeline.hpp"
 #include "project/document/items.hpp"
 #include "project/document/project.hpp"
 
 namespace kr::bench {
 
+inline constexpr double kHourMs = 3600 * 1000;
+
+// One hour of input: a pointer event every 16 ms (225,000 points) on a slow
+// curve and a click every two seconds.
+inline engine::InputTimeline hour_of_input() {
+  engine::InputTimeline timeline;
+  timeline.cursor_types = {"arrow"};
+  for (double t = 0; t < kHourMs; t += 16) {
+    const double phase = t / 7000;
+    timeline.mouse_points.push_back(
+        {.x = 960 + 800 * std::sin(phase), .y = 540 + 400 * std::cos(phase * 1.3), .time_ms = t});
+  }
+  for (double t = 1000; t < kHourMs; t += 2000) {
+    timeline.clicks.push_back({.time_ms = t, .x = 960, .y = 540, .down = true});
+    timeline.clicks.push_back({.time_ms = t + 90, .x = 960, .y = 540, .down = false});
+  }
+  return timeline;
+}
+
+// One scene of `items` slices and zooms (a transition on every tenth
+// slice), a tenth as many layouts, masks and voice-overs, and a text track of
+// `items` clips.
 inline project::Project large_project(int items) {
   using project::Json;
   project::Project p;

@@ -31,11 +31,19 @@ struct RoundTimes {
   std::vector<double> direct;
   std::vector<double> ratios;  // ours over direct, per round
 };
-template <class Ours, class Direct>
-RoundTimes alternating_rounds(int rounds, Ours&& ours, Direct&& direct) {
+// `between()`, when given, runs untimed after each of them (to undo what a
+// timed call left behind, or to prepare the next one's input).
+template <class Ours, class Direct, class Between>
+RoundTimes alternating_rounds(int rounds, Ours&& ours, Direct&& direct, Between&& between) {
   RoundTimes times;
-  const auto time_ours = [&] { times.ours.push_back(seconds_of(ours)); };
-  const auto time_direct = [&] { times.direct.push_back(seconds_of(direct)); };
+  const auto time_ours = [&] {
+    times.ours.push_back(seconds_of(ours));
+    between();
+  };
+  const auto time_direct = [&] {
+    times.direct.push_back(seconds_of(direct));
+    between();
+  };
   for (int round = 0; round < rounds; ++round) {
     if (round % 2 == 0) {
       time_ours();
@@ -47,6 +55,10 @@ RoundTimes alternating_rounds(int rounds, Ours&& ours, Direct&& direct) {
     times.ratios.push_back(times.ours.back() / times.direct.back());
   }
   return times;
+}
+template <class Ours, class Direct>
+RoundTimes alternating_rounds(int rounds, Ours&& ours, Direct&& direct) {
+  return alternating_rounds(rounds, ours, direct, [] {});
 }
 
 }  // namespace kr::bench

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_projects.hpp"
 #include "project/config/config.hpp"
 #include "session/edit_session.hpp"
 #include "session/motion_state.hpp"
@@ -23,22 +24,8 @@ namespace {
 
 using namespace kr;
 
-constexpr double kHourMs = 3600 * 1000;
-
-engine::InputTimeline hour_of_input() {
-  engine::InputTimeline timeline;
-  timeline.cursor_types = {"arrow"};
-  for (double t = 0; t < kHourMs; t += 16) {
-    const double phase = t / 7000;
-    timeline.mouse_points.push_back(
-        {.x = 960 + 800 * std::sin(phase), .y = 540 + 400 * std::cos(phase * 1.3), .time_ms = t});
-  }
-  for (double t = 1000; t < kHourMs; t += 2000) {
-    timeline.clicks.push_back({.time_ms = t, .x = 960, .y = 540, .down = true});
-    timeline.clicks.push_back({.time_ms = t + 90, .x = 960, .y = 540, .down = false});
-  }
-  return timeline;
-}
+using bench::hour_of_input;
+using bench::kHourMs;
 
 session::EditSession long_session() {
   session::EditSession session;

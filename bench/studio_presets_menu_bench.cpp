@@ -16,7 +16,7 @@
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
 #include "studio/presets_menu.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/imgui_context.hpp"
 
 namespace {

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "core/log.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {

@@ -134,7 +134,7 @@ struct AppServices {
   // The recording screen for a request (its countdown starts now).
   std::function<RecorderScreen(const RecordRequest&)> prepare_recording;
   // The editor for an opened project.
-  std::function<std::unique_ptr<EditorState>(session::EditSession)> open_editor;
+  std::function<EditorStatePtr(session::EditSession)> open_editor;
   // The editor's full save (project files, then the package preview);
   // reports in the editor's notice line.
   std::function<void(EditorState&)> save_editor;

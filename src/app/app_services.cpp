@@ -3,10 +3,9 @@
 
 #include "core/log.hpp"
 #include "update/update_check.hpp"
-#include "project/package/save_package.hpp"
-#include "session/package_preview.hpp"
 #include "app/app.hpp"
-#include "app/export_panel_state.hpp"
+#include "app/editor/editor_open.hpp"
+#include "app/editor/editor_save.hpp"
 #include "app/jobs/open_project.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/prepare.hpp"
@@ -16,21 +15,6 @@
 namespace kr::app {
 
 namespace {
-
-// Until the editor brings its own: the full save writes the package's files,
-// then starts its preview image, and reports in the editor's notice line.
-void save_editor_project(EditorState& editor) {
-  auto saved = project::save_package(editor.session.package);
-  const auto now = std::chrono::steady_clock::now();
-  if (!saved) {
-    editor.notice = Notice{"Save failed: " + saved.error().display(), now};
-    return;
-  }
-  editor.dirty = false;
-  session::spawn_package_preview(editor.package_path());
-  editor.preview_stale = false;
-  editor.notice = Notice{"Saved", now};
-}
 
 std::optional<PermissionStates> permissions_from_env() {
   const char* value = std::getenv("KR_SHOW_PERMISSIONS");
@@ -50,12 +34,8 @@ AppServices default_app_services() {
   AppServices services;
   services.refresh_capture_sources = [](PickerState& picker) { refresh_capture_sources(picker); };
   services.prepare_recording = [](const RecordRequest& request) { return prepare_recording(request); };
-  services.open_editor = [](session::EditSession session) {
-    auto editor = std::make_unique<EditorState>(std::move(session));
-    editor->export_panel = open_export_panel_state(editor->session.package.project.id);
-    return editor;
-  };
-  services.save_editor = save_editor_project;
+  services.open_editor = [](session::EditSession session) { return open_editor(std::move(session)); };
+  services.save_editor = [](EditorState& editor) { editor_save_project(editor, SaveForm::WithFeedback); };
   services.start_open_job = [](OpenJobStart start) {
     return start_open_project(std::move(start.path), std::move(start.progress), std::move(start.repaint));
   };

@@ -10,6 +10,7 @@
 #include "core/files.hpp"
 #include "session/package_preview.hpp"
 #include "app/app_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {

@@ -15,7 +15,9 @@
 #include "render/gpu.hpp"
 #include "session/package_test_support.hpp"
 #include "app/app.hpp"
+#include "app/testing/background_work_wait.hpp"
 #include "app/testing/fake_app_host.hpp"
+#include "app/testing/quiet_editor.hpp"
 
 namespace kr::app::testing {
 
@@ -95,6 +97,7 @@ class AppFixture {
 
   AppServices services(bool scripted_jobs) {
     AppServices services = default_app_services();
+    services.open_editor = open_quiet_editor;
     services.refresh_capture_sources = [this](PickerState&) { ++capture_refreshes; };
     if (scripted_jobs) services.start_open_job = [this](OpenJobStart start) { return jobs.start(std::move(start)); };
     services.start_append_job = [this](AppendJob job) { appends.push_back(std::move(job)); };

@@ -13,6 +13,7 @@
 #include "project/package/package_files.hpp"
 #include "recording/video_probe.hpp"
 #include "app/loading.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {

@@ -23,6 +23,7 @@
 
 #include "core/result.hpp"
 #include "app/app.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
 

@@ -1,10 +1,10 @@
 #pragma once
 // An application object with a real project open in its editor, for the
-// tests of the shell's frame steps: a package on disk around a short
-// generated recording, opened with the test GPU, per-user folders private
-// to the test. The services that would start jobs or save are replaced by
-// recorders. Unlike `AppFixture` it skips `create_app`, so the App starts
-// straight on the editor.
+// tests of the shell's frame steps and of the editor: a package on disk
+// around a short generated recording, opened with the test GPU by
+// `open_quiet_editor`, per-user folders private to the test. The services that would start
+// jobs or save are replaced by recorders. Unlike `AppFixture` it skips
+// `create_app`, so the App starts straight on the editor.
 
 #include <filesystem>
 #include <memory>
@@ -20,7 +20,9 @@
 #include "session/package_test_support.hpp"
 #include "app/app.hpp"
 #include "app/app_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/testing/fake_app_host.hpp"
+#include "app/testing/quiet_editor.hpp"
 
 namespace kr::app::testing {
 
@@ -31,6 +33,7 @@ class EditorApp {
   // Writes the package `name` (in the test's folder) and opens it in the
   // editor; the project's name is "Test".
   explicit EditorApp(std::string name = "Trip.kestrova") {
+    app.services.open_editor = open_quiet_editor;
     app.services.save_editor = [this](EditorState& editor) {
       ++saves;
       editor.dirty = false;
@@ -54,7 +57,7 @@ class EditorApp {
   void open_editor(const fs::path& path) {
     auto session = session::open_package(path, render::testing::test_gpu());
     ASSERT_TRUE(session.has_value()) << session.error().chain();
-    app.screen = EditorScreen{std::make_unique<EditorState>(std::move(*session))};
+    app.screen = EditorScreen{open_quiet_editor(std::move(*session))};
   }
 
   EditorState& editor() { return *app.editor(); }

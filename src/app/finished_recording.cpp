@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "core/utf8.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {

@@ -11,6 +11,7 @@
 #include "app/loading.hpp"
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {
@@ -123,7 +124,7 @@ void handle_close_request(App& app, Frame& frame) {
   }
   if (EditorState* editor = app.editor()) {
     frame.host.cancel_close();
-    if (!editor->blocking_dialog_open) leave_project(app, frame, *editor);
+    if (!blocking_dialog_shown(*editor)) leave_project(app, frame, *editor);
     return;
   }
   frame.host.close_window();

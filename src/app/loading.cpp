@@ -5,6 +5,7 @@
 
 #include "core/log.hpp"
 #include "recording/video_probe.hpp"
+#include "app/editor/editor_open.hpp"
 #include "app/jobs/open_project.hpp"
 
 namespace kr::app {
@@ -50,9 +51,8 @@ void finish_with_error(App& app, Frame& frame, const fs::path& source, const Job
 void finish_with_project(App& app, Frame& frame, const fs::path& source, session::EditSession session,
                          bool fresh) {
   const fs::path package = session.package.path;
-  std::unique_ptr<EditorState> editor = app.services.open_editor
-                                            ? app.services.open_editor(std::move(session))
-                                            : std::make_unique<EditorState>(std::move(session));
+  EditorStatePtr editor =
+      app.services.open_editor ? app.services.open_editor(std::move(session)) : open_editor(std::move(session));
   editor->fresh_recording = fresh;
   if (!same_project_path(package, source)) {
     drop_unreadable_recent_projects(app.prefs);
@@ -107,7 +107,7 @@ void start_append_job(App& app, Frame& frame, const fs::path& path) {
   auto [reply, answer] = core::make_reply<OpenOutcome>();
   JobProgress progress;
   AppendJob job{std::move(reply),  editor->package_path(),     path, progress, app.append_notice,
-                frame.host.repaint_handle(), editor->length_ms};
+                frame.host.repaint_handle(), editor->timeline_end_ms()};
   if (app.services.start_append_job) app.services.start_append_job(std::move(job));
   app.loading_is_append = true;
   replace_screen(app, LoadingScreen{std::move(answer), path, std::move(progress), frame.host.time_seconds()});

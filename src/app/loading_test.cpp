@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {
@@ -172,7 +173,8 @@ TEST(LoadingRecent, AnImportDropsUnreadableEntriesAndAnOpenDoesNot) {
 TEST(LoadingAppend, TheEditorReopensAndShowsTheAppendNotice) {
   AppFixture f;
   EditorState& editor = f.open_in_editor("Base");
-  editor.length_ms = 4200;
+  const double timeline_end = editor.timeline_end_ms();
+  EXPECT_GT(timeline_end, 0);
   editor.dirty = true;
   int saves = 0;
   f.app->services.save_editor = [&](EditorState& state) {
@@ -192,7 +194,7 @@ TEST(LoadingAppend, TheEditorReopensAndShowsTheAppendNotice) {
   AppendJob& job = f.appends[0];
   EXPECT_EQ(job.package_path, f.folder / "Base.kestrova");
   EXPECT_EQ(job.added_path, added);
-  EXPECT_EQ(job.current_length_ms, 4200);
+  EXPECT_EQ(job.current_length_ms, timeline_end) << "the append's progress starts from the timeline's end";
 
   std::optional<LoadingView> seen;
   f.app->hooks.draw_loading = [&](App&, Frame&, const LoadingView& view) {

@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "session/package_preview.hpp"
 #include "app/app_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

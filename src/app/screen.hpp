@@ -29,7 +29,7 @@ struct RecordingScreen {
 
 // The editor, with the open project (held in a heap allocation of its own).
 struct EditorScreen {
-  std::unique_ptr<EditorState> state;
+  EditorStatePtr state;
 };
 
 // A project job running: the receiving end of its one answer, the path being

@@ -4,7 +4,8 @@
 // screen's and the editor's. Each screen's own code keeps the rest of its
 // fields here too; the shell only touches the members named below, and a
 // fresh state (default-constructed) is what the shell makes when it shows the
-// screen anew.
+// screen anew. The editor's state has a header of its own
+// (app/editor/editor_state.hpp); here it is only named.
 
 #include <chrono>
 #include <cstdint>
@@ -18,19 +19,14 @@
 #include <variant>
 #include <vector>
 
-#include "export/export_records.hpp"
 #include "project/config/values.hpp"
 #include "core/jobs.hpp"
 #include "core/result.hpp"
 #include "recording/camera_capture.hpp"
 #include "recording/metadata_writer.hpp"
 #include "recording/recording_controller.hpp"
-#include "session/edit_session.hpp"
 #include "app/app_host.hpp"
-#include "app/export_panel_state.hpp"
 #include "app/picker/sources.hpp"
-#include "app/prefs.hpp"
-#include "app/preset_dialog_state.hpp"
 
 namespace kr::app {
 
@@ -152,75 +148,13 @@ struct RecorderScreen {
   double last_level_sample = 0;
 };
 
-// The My-voice form of the editor's voice panel, as the shell fills it from
-// dropped audio files.
-struct MyVoiceSample {
-  std::filesystem::path path;
-  double length_ms = 0;
+// The editor's state (app/editor/editor_state.hpp). The shell holds it
+// through `EditorStatePtr`, so that the screens' states do not bring in the
+// edit session, the audio player or the compositor with them.
+struct EditorState;
+struct EditorStateDelete {
+  void operator()(EditorState* editor) const noexcept;
 };
-struct MyVoiceForm {
-  bool open = false;
-  std::vector<std::filesystem::path> recorded_files;
-  std::vector<MyVoiceSample> samples;
-  std::optional<std::string> error;
-};
-
-// The editor's share panel asks for a share link of the open project; with a
-// path, that already exported video is uploaded instead of a new render.
-struct EditorShareRequest {
-  std::optional<std::filesystem::path> exported_video;
-  // Without an exported video: how the share renders its own (the defaults
-  // when none).
-  std::optional<export_::ShareRender> render;
-};
-struct EditorShareProgress {
-  std::string label;
-  double fraction = 0;
-};
-
-// The editor's state: the open project and what the shell reads of it.
-struct EditorState {
-  explicit EditorState(session::EditSession opened) : session(std::move(opened)) {}
-
-  session::EditSession session;
-  // Edits since the last successful save.
-  bool dirty = false;
-  // A save without a fresh package preview has succeeded since the last full
-  // save (either flag means the project needs saving).
-  bool preview_stale = false;
-  // The project is the recording just made (set once by the shell after
-  // opening; cleared on "Keep").
-  bool fresh_recording = false;
-  // The top bar's "Move project to Trash" asked for the confirmation.
-  bool trash_requested = false;
-  // After a rename: the package's new folder, taken by the shell.
-  std::optional<std::filesystem::path> renamed_package;
-  // The project's length in milliseconds.
-  double length_ms = 0;
-  // The editor's notice line ("Saved"), also its toast ("Applied preset …").
-  std::optional<Notice> notice;
-  // Snapshots of the project before each edit, oldest first (at most
-  // kUndoLimit, app/editor_edit.hpp), and the edits undone since.
-  std::vector<project::Project> undo_history;
-  std::vector<project::Project> redo_history;
-  // The preset dialog while it is open.
-  std::optional<PresetDialog> preset_dialog;
-  // One of the editor's blocking task dialogs is open (export, narration
-  // render); a close request then does nothing.
-  bool blocking_dialog_open = false;
-  MyVoiceForm my_voice;
-  // The share panel: the request and the details (taken together by the
-  // shell), the one-shot cancel, and what the shell writes back each frame.
-  std::optional<EditorShareRequest> share_request;
-  std::optional<export_::VideoDetails> share_details;
-  bool cancel_share = false;
-  std::optional<EditorShareProgress> share_progress;
-  std::optional<export_::ShareResult> share_outcome;
-  // The export panel (app/export_panel_state.hpp).
-  ExportPanelState export_panel;
-
-  const std::filesystem::path& package_path() const { return session.package.path; }
-  bool needs_saving() const { return dirty || preview_stale; }
-};
+using EditorStatePtr = std::unique_ptr<EditorState, EditorStateDelete>;
 
 }  // namespace kr::app

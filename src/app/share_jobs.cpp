@@ -7,7 +7,7 @@
 #include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "app/app_host.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {

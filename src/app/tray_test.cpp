@@ -7,6 +7,7 @@
 #include "platform/testing/screenshot_png.hpp"
 #include "app/app_icon.hpp"
 #include "app/app_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

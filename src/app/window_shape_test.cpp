@@ -7,6 +7,7 @@
 
 #include "platform/fake/window_shape.hpp"
 #include "app/app_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -50,13 +52,34 @@ void log_decode_failure(std::string_view what, const std::filesystem::path& path
   audio_log()->warn("{} decode failed for {}: {}", what, core::path_display(path), error.display());
 }
 
+// The decoder threads of the whole process, for `wait_for_audio_decodes`.
+struct RunningDecoders {
+  std::mutex mutex;
+  std::size_t count = 0;
+  std::condition_variable idle;  // told when the count drops to 0
+};
+
+RunningDecoders& running_decoders() {
+  static RunningDecoders running;
+  return running;
+}
+
+void count_decoder(int step) {
+  RunningDecoders& running = running_decoders();
+  std::lock_guard lock(running.mutex);
+  running.count = step > 0 ? running.count + 1 : running.count - 1;
+  if (running.count == 0) running.idle.notify_all();
+}
+
 // Counts the worker in, starts it detached and counts it out as its last
 // action.
 void start_worker(const WorkerShare& share, std::string name, std::function<void(const WorkerShare&)> body) {
   share.counters->pending_decodes.fetch_add(1);
+  count_decoder(+1);
   core::spawn_named(std::move(name), [share, body = std::move(body)] {
     body(share);
     share.counters->pending_decodes.fetch_sub(1);
+    count_decoder(-1);
   }).detach();
 }
 
@@ -290,6 +313,12 @@ void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view) {
 
 void audio_decode_clips(EditorAudio& audio, const session::EditSession& session) {
   audio_decode_clips(audio, audio_project_view(session));
+}
+
+bool wait_for_audio_decodes(std::chrono::milliseconds limit) {
+  RunningDecoders& running = running_decoders();
+  std::unique_lock lock(running.mutex);
+  return running.idle.wait_for(lock, limit, [&] { return running.count == 0; });
 }
 
 }  // namespace kr::audio

@@ -12,6 +12,7 @@
 // logged (target "kestrova::audio") and leave that audio out; the next
 // starter call tries it again.
 
+#include <chrono>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -92,6 +93,12 @@ void audio_decode_voice_overs(EditorAudio& audio, const session::EditSession& se
 // decoded tracks replace `tracks` only while no newer reload has started.
 void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view);
 void audio_decode_clips(EditorAudio& audio, const session::EditSession& session);
+
+// Waits until no decoder thread of the process runs, at most `limit`; true
+// when none does. The decoders are detached, so the program and the test
+// programs call it before they end: a decode never runs while the process
+// tears down its loggers.
+bool wait_for_audio_decodes(std::chrono::milliseconds limit);
 
 // The track jobs of a full reload, in order: every microphone file, then
 // every system-sound file, each at each of its boost levels.

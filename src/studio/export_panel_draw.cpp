@@ -10,6 +10,7 @@
 #include "core/utf8.hpp"
 #include "export/share_links.hpp"
 #include "export/side_files.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/export_panel.hpp"
 #include "ui/icons.hpp"
 #include "ui/link_box.hpp"

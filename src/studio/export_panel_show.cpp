@@ -8,6 +8,7 @@
 #include "core/utf8.hpp"
 #include "platform/file_manager.hpp"
 #include "studio/export_panel.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/share_jobs.hpp"
 #include "app/shell_services.hpp"
 #include "ui/widget_host.hpp"

@@ -9,8 +9,8 @@
 #include "net/backend_settings.hpp"
 #include "platform/paths.hpp"
 #include "recording/recording_config.hpp"
-#include "session/package_preview.hpp"
 #include "app/app_icon.hpp"
+#include "app/background_work.hpp"
 #include "studio/host/run.hpp"
 
 int main(int argc, char** argv) {
@@ -35,7 +35,8 @@ int main(int argc, char** argv) {
   const int status =
       studio::run_kestrova(std::span<const char* const>(argv, static_cast<std::size_t>(argc)), options);
   // A project's preview image may still be rendering (one starts after every
-  // save); let it finish rather than end the process under it.
-  session::wait_for_package_previews(std::chrono::seconds(10));
+  // save), or its sound decoding; let them finish rather than end the process
+  // under them.
+  app::wait_for_background_work(std::chrono::seconds(10));
   return status;
 }

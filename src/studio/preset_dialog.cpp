@@ -8,6 +8,7 @@
 #include "project/package/file_names.hpp"
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/menu_parts.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"

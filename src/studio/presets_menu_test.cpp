@@ -9,7 +9,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "project/config/config.hpp"
-#include "app/editor_edit.hpp"
+#include "app/editor/editor_edit.hpp"
 #include "studio/menu_parts.hpp"
 #include "studio/presets_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"

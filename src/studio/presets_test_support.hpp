@@ -16,7 +16,8 @@
 #include "session/edit_session.hpp"
 #include "session/package_test_support.hpp"
 #include "app/app_test_support.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/testing/quiet_editor.hpp"
 
 namespace kr::studio::testing {
 
@@ -28,7 +29,7 @@ class PresetsEditor : public ::testing::Test {
     package = session::testing::write_package(folder / "Trip.kestrova", app::testing::small_recording());
     auto session = session::open_package(package, render::testing::test_gpu());
     EXPECT_TRUE(session.has_value());
-    if (session) editor = std::make_unique<app::EditorState>(std::move(*session));
+    if (session) editor = app::testing::open_quiet_editor(std::move(*session));
   }
 
   // The presets folder (not created).
@@ -50,7 +51,7 @@ class PresetsEditor : public ::testing::Test {
 
   session::testing::SessionFolder folder;  // also points HOME at the test's folder
   fs::path package;
-  std::unique_ptr<app::EditorState> editor;
+  app::EditorStatePtr editor;
 };
 
 }  // namespace kr::studio::testing

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/editor/editor_state.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
@@ -46,14 +47,12 @@ std::string keep_recording_message(std::string_view project_name) {
   return "“" + std::string(project_name) + "” was just recorded. Keep it in your projects, or move it to the Trash?";
 }
 
-bool editor_dialog_open(const app::EditorState& editor) { return editor.blocking_dialog_open; }
-
 void editor_project_buttons(app::EditorState& editor, bool& back_to_projects, const std::function<void()>& rest) {
   if (ui::icon_button(ui::IconKind::Folder, 18, "Projects", palette_u32(ui::kAccent)).clicked) back_to_projects = true;
   ImGui::SameLine();
   const bool trash_clicked =
       ui::icon_button(ui::IconKind::Trash, 18, "Move project to Trash", palette_u32(ui::kError)).clicked;
-  if (trash_clicked && !editor_dialog_open(editor)) editor.trash_requested = true;
+  if (trash_clicked && !app::blocking_dialog_shown(editor)) editor.trash_requested = true;
   if (!rest) return;
   ImGui::SameLine();
   const float height = ImGui::GetItemRectSize().y;

@@ -19,13 +19,10 @@ namespace kr::studio {
 std::string trash_confirm_message(std::string_view project_name);
 std::string keep_recording_message(std::string_view project_name);
 
-// Whether one of the editor's own dialogs is open (the top bar's trash button
-// then does nothing).
-bool editor_dialog_open(const app::EditorState& editor);
-
 // The left end of the editor's top bar: the folder button ("Projects") sets
 // `back_to_projects`; the trash button ("Move project to Trash") sets the
-// editor's trash request unless one of its dialogs is open; then `rest` draws
+// editor's trash request unless one of its dialogs is open
+// (`app::blocking_dialog_shown`); then `rest` draws
 // the rest of the row in a child area laid out from the right edge.
 void editor_project_buttons(app::EditorState& editor, bool& back_to_projects, const std::function<void()>& rest = {});
 

@@ -11,9 +11,9 @@
 #include "agent/items/narration_voices.hpp"
 #include "agent/tools/clock_text.hpp"
 #include "agent/tools/inputs.hpp"
-#include "core/id.hpp"
 #include "core/utf8.hpp"
 #include "engine/timeline.hpp"
+#include "project/editing/voice_overs.hpp"
 #include "project/timeline/voice_settings.hpp"
 
 namespace kr::agent {
@@ -76,20 +76,8 @@ TextResult<NarrationTake> synthesize(const ToolContext& context, std::string_vie
 
 project::VoiceOver new_narration_voice_over(const NarrationTake& take, double anchor_ms,
                                             std::string_view text, std::string_view voice_id) {
-  project::VoiceOver voice_over;
-  voice_over.id = core::new_id();
-  voice_over.fileName = take.file_name;
-  voice_over.sourceStartMs = anchor_ms;
-  voice_over.voiceoverDurationMs = take.duration_ms;
+  project::VoiceOver voice_over = project::new_recorded_voice_over(take.file_name, anchor_ms, take.duration_ms);
   voice_over.source = narration_source(text, voice_id);
-  voice_over.attachMode = "first-frame";
-  voice_over.timeScale = 1;
-  voice_over.volume = 1;
-  voice_over.krFileOffsetMs = 0;
-  voice_over.krLayer = 0;
-  voice_over.krBoostDb = 0;
-  voice_over.isDisabled = false;
-  voice_over.hideRecording = false;
   return voice_over;
 }
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/id.hpp"
+#include "project/editing/voice_overs.hpp"
 
 namespace kr::library {
 
@@ -30,12 +30,7 @@ std::vector<std::string> apply_narration_takes(project::Scene& scene, const std:
       changed.push_back(found->id);
       continue;
     }
-    project::VoiceOver voice_over;
-    voice_over.id = core::new_id();
-    voice_over.fileName = take.file_name;
-    voice_over.sourceStartMs = take.start_ms;
-    voice_over.voiceoverDurationMs = take.duration_ms;
-    voice_over.hideRecording = false;
+    project::VoiceOver voice_over = project::new_recorded_voice_over(take.file_name, take.start_ms, take.duration_ms);
     voice_over.source = read_source(take);
     changed.push_back(voice_over.id);
     scene.voiceOvers.push_back(std::move(voice_over));

@@ -1,5 +1,7 @@
 #include "project/document/project.hpp"
 
+#include "core/json/json_value.hpp"
+
 namespace kr::project {
 
 template <>
@@ -37,5 +39,9 @@ void normalize_loaded_project(Project& project) {
 }
 
 Json serialize_project(const Project& project) { return write_record(project); }
+
+bool projects_identical(const Project& a, const Project& b) {
+  return core::json_identical(serialize_project(a), serialize_project(b));
+}
 
 }  // namespace kr::project

@@ -59,4 +59,9 @@ void normalize_loaded_project(Project& project);
 // are written in UTC with 0, 3, 6 or 9 fraction digits.
 Json serialize_project(const Project& project);
 
+// True when `a` and `b` would be written alike: `serialize_project` of both
+// compared with `core::json_identical` (number kinds and key order count).
+// The project has no `==`; this is its equality.
+bool projects_identical(const Project& a, const Project& b);
+
 }  // namespace kr::project

@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include "app/editor/editor_state.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 
@@ -105,6 +106,8 @@ bool stand_in_editor(app::App&, app::Frame&, app::EditorState& editor) {
     ImGui::TextUnformatted(editor.session.package.path.filename().string().c_str());
     ImGui::SameLine(ImGui::GetWindowWidth() - 140);
     if (ImGui::Button("Close Project")) leave = true;
+    ImGui::TextDisabled("Playhead %.0f of %.0f ms, %s", editor.playhead_ms, editor.timeline_end_ms(),
+                        editor.audio.stream ? "sound on" : "no sound");
     if (editor.notice) ImGui::TextDisabled("%s", editor.notice->text.c_str());
   });
   return leave;

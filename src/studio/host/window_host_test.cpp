@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <sstream>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -22,7 +23,9 @@
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
+#include "session/package_test_support.hpp"
 #include "app/app_icon.hpp"
+#include "app/app_test_support.hpp"
 #include "studio/host/run.hpp"
 #include "ui/theme.hpp"
 
@@ -234,27 +237,53 @@ class XWindowReader {
   Display* display_;
 };
 
-TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
-  KR_TEST_SERVICES_OR_FAIL(services);
-  test::TempFolder temp;
+// Starts the program on `display` with its per-user folders in `home` and
+// update checks off (so that nothing leaves the machine), passing
+// `argument` when it is not empty. The sound server is the test's.
+pid_t start_program(const std::string& display, const std::filesystem::path& home, const std::string& argument = {}) {
   const std::string program = std::string(KR_BINARY_DIR) + "/kestrova";
-  const std::string config = (temp.path() / "config").string(), data = (temp.path() / "data").string();
+  const std::string config = (home / "config").string(), data = (home / "data").string();
   const pid_t child = ::fork();
   if (child == 0) {
-    ::setenv("DISPLAY", services.wm_display.c_str(), 1);
+    ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
-    ::setenv("HOME", temp.path().c_str(), 1);
-    // Update checks off, so that nothing leaves the machine.
+    ::setenv("HOME", home.c_str(), 1);
     ::mkdir((config).c_str(), 0755);
     ::mkdir((config + "/kestrova").c_str(), 0755);
     if (FILE* prefs = std::fopen((config + "/kestrova/prefs.json").c_str(), "w")) {
       std::fputs("{\"recent\": [], \"check_updates\": false}", prefs);
       std::fclose(prefs);
     }
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    if (argument.empty()) {
+      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+    } else {
+      ::execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+    }
     ::_exit(127);
   }
+  return child;
+}
+
+// Sends the program SIGTERM (the window's close) and waits for it to end;
+// its exit status, or -1 when it had to be killed.
+int close_program(pid_t child) {
+  ::kill(child, SIGTERM);
+  int status = -1;
+  for (int i = 0; i < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  if (!WIFEXITED(status)) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, &status, 0);
+    return -1;
+  }
+  return WEXITSTATUS(status);
+}
+
+TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  const pid_t child = start_program(services.wm_display, temp.path());
   ASSERT_GT(child, 0);
   XWindowReader x(services.wm_display);
   ASSERT_TRUE(x.ok());
@@ -291,12 +320,101 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   }
   EXPECT_EQ(moved, (std::array<int, 4>{geometry[0] - 30, geometry[1] - 20, 1200, 600}));
 
-  ::kill(child, SIGTERM);
-  int status = -1;
-  for (int i = 0; i < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+  EXPECT_EQ(close_program(child), 0) << "the window closed and the program ended";
+}
+
+// What `command` writes, run through the shell.
+std::string command_output(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    while (const std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) out.append(buffer, n);
+    ::pclose(pipe);
+  }
+  return out;
+}
+
+// The sink of the test's sound server on which the process `pid` plays a
+// stream; empty while it plays none.
+std::string sink_played_by(pid_t pid) {
+  const std::string inputs = command_output("pactl list sink-inputs 2>/dev/null");
+  const std::string owner = "application.process.id = \"" + std::to_string(pid) + "\"";
+  std::string sink_index;
+  for (std::size_t at = inputs.find("Sink Input #"); at != std::string::npos;) {
+    const std::size_t next = inputs.find("Sink Input #", at + 1);
+    const std::string block = inputs.substr(at, next == std::string::npos ? std::string::npos : next - at);
+    const std::size_t sink = block.find("\tSink: ");
+    if (block.find(owner) != std::string::npos && sink != std::string::npos) {
+      sink_index = block.substr(sink + 7, block.find('\n', sink) - sink - 7);
+    }
+    at = next;
+  }
+  if (sink_index.empty()) return {};
+  std::istringstream sinks(command_output("pactl list short sinks 2>/dev/null"));
+  for (std::string line; std::getline(sinks, line);) {
+    std::istringstream fields(line);
+    std::string index, name;
+    if (fields >> index >> name && index == sink_index) return name;
+  }
+  return {};
+}
+
+TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  const std::filesystem::path package =
+      session::testing::write_package(temp.path() / "Trip.kestrova", app::testing::small_recording());
+  const pid_t child = start_program(services.wm_display, temp.path(), package.string());
+  ASSERT_GT(child, 0);
+  XWindowReader x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+
+  // The editor takes the full window: 1280 x 720 less 40 and 80 points.
+  Window window = 0;
+  std::array<int, 4> geometry{};
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < deadline && geometry[2] != 1240) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (!WIFEXITED(status)) ::kill(child, SIGKILL), ::waitpid(child, &status, 0);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the window closed and the program ended";
+    window = x.find("kestrova");
+    if (window) geometry = x.geometry(window);
+  }
+  ASSERT_EQ(geometry[2], 1240) << "the project did not open in the editor";
+  EXPECT_EQ(geometry[3], 640);
+  std::string sink;
+  while (std::chrono::steady_clock::now() < deadline && sink.empty()) {
+    sink = sink_played_by(child);
+    if (sink.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  EXPECT_EQ(sink, "kr_null") << "the editor's speaker stream plays on the default sink";
+  // The editor's first drawn frame: its top row holds the package's name,
+  // where the loading screen has only its background.
+  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
+  std::optional<platform::Screenshot> shot;
+  const auto drawn = [&] {
+    shot = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    if (!shot) return false;
+    for (std::uint32_t y = 10; y < 30; ++y)
+      for (std::uint32_t x_px = 10; x_px < 80; ++x_px)
+        if (pixel(*shot, x_px, y) != pixel(*shot, 2, 2)) return true;
+    return false;
+  };
+  while (std::chrono::steady_clock::now() < deadline && !drawn())
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(shot);
+  test::write_screenshot_png(*shot, "editor-from-the-command-line.png");
+  EXPECT_TRUE(drawn()) << "the editor's name line never showed";
+
+  // The folder goes; the window's close leaves the editor for the start
+  // picker, a second one ends the program. Nothing writes the package again.
+  std::filesystem::remove_all(package);
+  ::kill(child, SIGTERM);
+  while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10) && geometry[2] != 1200) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    geometry = x.geometry(window);
+  }
+  EXPECT_EQ(geometry[2], 1200) << "back on the start picker";
+  EXPECT_EQ(close_program(child), 0);
+  EXPECT_FALSE(std::filesystem::exists(package));
 }
 
 }  // namespace
