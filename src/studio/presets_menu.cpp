@@ -11,6 +11,7 @@
 #include "project/preset/preset_list.hpp"
 #include "app/editor_edit.hpp"
 #include "studio/menu_parts.hpp"
+#include "studio/shell_paint.hpp"
 #include "app/shell_services.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
