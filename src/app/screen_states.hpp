@@ -71,6 +71,8 @@ struct PickerState {
   std::optional<core::Receiver<PickerSources>> sources_probe;
   // What the next recording takes along; never written to the prefs.
   CaptureChoices choices;
+  // The source tile chosen last (highlighted on the bar); none until one is.
+  std::optional<SourceKind> source_kind;
   // The picker has prepared the texts of its lists; cleared whenever the
   // lists change, so that it prepares them again.
   bool texts_warmed = false;

@@ -11,6 +11,7 @@
 #include "studio/menu_parts.hpp"
 #include "ui/icons.hpp"
 #include "ui/image_tile.hpp"
+#include "ui/picker_widgets.hpp"
 #include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr float kCardRadius = 8;
 constexpr std::size_t kPlaceholderColour = 32;
-constexpr std::size_t kIdleTrashColour = 29;
 
 const app::ThumbnailTexture* find_texture(const app::ProjectThumbnails* thumbnails, const fs::path& package) {
   if (!thumbnails) return nullptr;
@@ -61,8 +61,7 @@ float draw_card(std::size_t index, const fs::path& package, const app::ProjectTh
 
   ImDrawList* painter = ImGui::GetWindowDrawList();
   if (hovered) {
-    const ImU32 highlight = palette.dark ? IM_COL32(255, 255, 255, 14) : IM_COL32(0, 0, 0, 14);
-    painter->AddRectFilled({card.min.x - 4, card.min.y - 4}, {card.max.x + 4, card.max.y + 4}, highlight, 12);
+    painter->AddRectFilled({card.min.x - 4, card.min.y - 4}, {card.max.x + 4, card.max.y + 4}, ui::overlay_fill(14), 12);
   }
   if (texture) {
     const ui::TextureCrop crop = ui::centred_crop(kProjectCardWidth, kProjectCardImageHeight,
@@ -86,7 +85,7 @@ float draw_card(std::size_t index, const fs::path& package, const app::ProjectTh
   if (hovered) {
     painter->AddRectFilled(trash_min, trash_max, colour(trash.hovered ? ui::kError : ui::kTranslucent2), 2);
     ui::paint_icon(painter, {trash_min.x + 5, trash_min.y + 5}, {trash_max.x - 5, trash_max.y - 5}, ui::IconKind::Trash,
-                   trash.hovered ? ui::kWhite : colour(kIdleTrashColour));
+                   trash.hovered ? ui::kWhite : colour(ui::kStrongText));
   }
   if (const std::string name = ui::cut_to_width(project_card_name(package), 13, kProjectCardWidth); !name.empty()) {
     draw_text(painter, {origin.x, image_max.y + 8}, 13, colour(ui::kText), name);
@@ -121,12 +120,21 @@ void project_card_grid(std::span<const fs::path> entries, const app::ProjectThum
   }
 }
 
-void home_actions(app::PickerAction& action) {
-  if (home_action_card(ui::IconKind::Folder, "Open", "Open a project, or import a Ruzadevoridi project").clicked) {
-    action = app::picker_action::OpenProject{};
-  }
-  if (home_action_card(ui::IconKind::Plus, "New", "A new project from a screencast or video you already have").clicked) {
-    action = app::picker_action::NewProject{};
+void home_actions(app::PickerAction& action, ui::RightToLeftRow& row) {
+  struct Card {
+    ui::IconKind icon;
+    std::string_view title;
+    std::string_view hover_text;
+    app::PickerAction writes;
+  };
+  const Card cards[] = {
+      {ui::IconKind::Folder, "Open", "Open a project, or import a Ruzadevoridi project", app::picker_action::OpenProject{}},
+      {ui::IconKind::Plus, "New", "A new project from a screencast or video you already have",
+       app::picker_action::NewProject{}},
+  };
+  for (const Card& card : cards) {
+    row.place(ui::home_action_card_size(card.title));
+    if (ui::home_action_card(card.icon, card.title, card.hover_text).clicked) action = card.writes;
   }
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/screen.hpp"
+#include "ui/picker_widgets.hpp"
 
 namespace kr::studio {
 
@@ -28,8 +29,11 @@ void project_card_grid(std::span<const std::filesystem::path> entries, const app
                        std::optional<std::size_t> scroll_to, app::PickerAction& action);
 
 // The "Open" card (writes `OpenProject`) and the "New" card (writes
-// `NewProject`), one after the other.
-void home_actions(app::PickerAction& action);
+// `NewProject`), `ui::home_action_card`s whose hover texts say what they do,
+// placed through `row` one after the other from its right end leftwards, so
+// "Open" sits at the right end: draw them inside
+// `ui::recent_projects_header`.
+void home_actions(app::PickerAction& action, ui::RightToLeftRow& row);
 
 // A card's name: the package folder's name without its last extension.
 std::string project_card_name(const std::filesystem::path& package);

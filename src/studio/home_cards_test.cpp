@@ -161,18 +161,27 @@ TEST_F(ProjectCardGrid, AHoveredCardIsHighlightedBehindIt) {
   EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
 }
 
-TEST(HomeActions, TheCardsAskForTheFolderDialogAndANewProject) {
+TEST(HomeActions, OpenAtTheHeadersRightEndThenNewAndWhatEachAsksFor) {
   WidgetDriver gui;
   app::PickerAction action;
-  ImVec2 origin;
+  float right = 0;
+  float middle = 0;
   const auto draw = [&] {
-    origin = ImGui::GetCursorScreenPos();
-    home_actions(action);
+    right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    middle = ImGui::GetCursorScreenPos().y + ImGui::GetFrameHeight() * 0.5f;
+    ui::recent_projects_header([&](ui::RightToLeftRow& row) { home_actions(action, row); });
   };
   gui.frame(draw);
-  gui.click({origin.x + 100, origin.y + 30}, draw);
+  const float open_width = ui::home_action_card_size("Open").x;
+  const ImVec2 open{right - open_width * 0.5f, middle};
+  const ImVec2 fresh{right - open_width - ImGui::GetStyle().ItemSpacing.x - 10, middle};
+  gui.hover(open, draw);
+  gui.hover(open, draw);
+  EXPECT_TRUE(gui.tooltip_shown()) << "the card's hover text says what it does";
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
+  gui.click(open, draw);
   EXPECT_TRUE(std::holds_alternative<app::picker_action::OpenProject>(action));
-  gui.click({origin.x + 100, origin.y + 64 + ImGui::GetStyle().ItemSpacing.y + 30}, draw);
+  gui.click(fresh, draw);
   EXPECT_TRUE(std::holds_alternative<app::picker_action::NewProject>(action));
 }
 

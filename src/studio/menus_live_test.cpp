@@ -1,28 +1,40 @@
-// The start screen's cards, the settings menu, the presets menu and the
-// preset dialog drawn in a real window on the test's X server (SDL's x11
-// driver, Dear ImGui's OpenGL 3 back end on llvmpipe), with their pictures
-// left in the build folder ("studio_menus/*.png") to look at; and a preset
-// saved, renamed and deleted on disk through the drawn dialog and the keyboard.
+// The start screen's cards, the settings menu, the picker's camera,
+// microphone, system-audio and device menus, the presets menu and the preset
+// dialog drawn in a real window on the test's X server (SDL's x11 driver,
+// Dear ImGui's OpenGL 3 back end on llvmpipe), with their pictures left in
+// the build folder ("studio_menus/*.png") to look at, the start screen's and
+// the picker's in both standard palettes against the goldens in
+// tests/fixtures/studio/menus (KR_WRITE_GOLDEN=1 writes them anew); and a
+// preset saved, renamed and deleted on disk through the drawn dialog and the
+// keyboard.
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "core/files.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "render/image.hpp"
 #include "studio/home_cards.hpp"
+#include "studio/picker/menus.hpp"
 #include "studio/preset_dialog.hpp"
 #include "studio/presets_menu.hpp"
 #include "studio/presets_test_support.hpp"
 #include "studio/settings_menu.hpp"
+#include "ui/picker_widgets.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+#include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
 
 namespace kr::studio {
@@ -32,6 +44,8 @@ namespace fs = std::filesystem;
 using ui::gallery::GalleryWindow;
 using ui::gallery::Page;
 using ui::gallery::Pointer;
+
+const fs::path kGoldens = fs::path(KR_SOURCE_DIR) / "tests/fixtures/studio/menus";
 
 void save_picture(const Page& page) {
   const fs::path path = fs::current_path() / "studio_menus" / (page.name + ".png");
@@ -115,7 +129,42 @@ class StudioMenusLive : public testing::PresetsEditor {
   std::unique_ptr<GalleryWindow> window;
 };
 
-TEST_F(StudioMenusLive, TheStartScreenCardsAndTheSettingsMenu) {
+// The process theme on the dark or the light standard palette.
+void use_palette(ui::ThemePreference preference) {
+  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
+  ui::process_theme().apply_theme();
+}
+
+// Compares `page` with its golden (KR_WRITE_GOLDEN=1 writes it anew); the
+// run's picture lands in "studio_menus/".
+void expect_golden(const Page& page) {
+  const auto checked = ui::gallery::check_golden(page, kGoldens / (page.name + ".png"),
+                                                 fs::current_path() / "studio_menus" / (page.name + ".png"));
+  EXPECT_TRUE(checked.has_value()) << checked.error().text();
+}
+
+// `body` in a pop-up frame of the picker's (corner radius 10, entry 27
+// inside a 1-point outline of entry 28, a margin of 6) at `at`, sized to
+// what it draws.
+void picker_popup(const char* name, ImVec2 at, const std::function<void()>& body) {
+  ImGui::SetNextWindowPos(at);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, {6, 6});
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 10);
+  ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 1);
+  ImGui::PushStyleColor(ImGuiCol_WindowBg, ui::to_imgui_u32(ui::palette_colour(ui::kTranslucent2)));
+  ImGui::PushStyleColor(ImGuiCol_Border, ui::to_imgui_u32(ui::palette_colour(ui::kTranslucent3)));
+  ImGui::Begin(name, nullptr,
+               ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings |
+                   ImGuiWindowFlags_NoFocusOnAppearing);
+  body();
+  ImGui::End();
+  ImGui::PopStyleColor(2);
+  ImGui::PopStyleVar(3);
+}
+
+TEST_F(StudioMenusLive, TheStartScreenCardsTheSettingsMenuAndThePickerMenusInBothPalettes) {
+  // The update section's title shows the program's version.
+  const kr::test::ScopedEnv version("KR_FAKE_VERSION", "2.0.0");
   std::vector<fs::path> entries;
   for (const char* name : {"Trip to the coast.kestrova", "Product demo.kestrova", "Untitled.kestrova"}) {
     entries.push_back(folder / name);
@@ -129,34 +178,83 @@ TEST_F(StudioMenusLive, TheStartScreenCardsAndTheSettingsMenu) {
 
   app::PickerAction action;
   ImVec2 grid{};
+  ImVec2 header{};
+  float right = 0;
   const auto cards = [&] {
-    home_actions(action);
+    // The spinner of the card being refreshed stands still.
+    ImGui::GetCurrentContext()->Time = 0.3;
+    ImGui::BeginChild("recent projects", {600, 0}, false,
+                      ImGuiWindowFlags_NoBackground | ImGuiWindowFlags_AlwaysUseWindowPadding);
+    header = ImGui::GetCursorScreenPos();
+    right = header.x + ImGui::GetContentRegionAvail().x;
+    ui::recent_projects_header([&](ui::RightToLeftRow& row) { home_actions(action, row); });
     ImGui::Dummy({0, 12});
     grid = ImGui::GetCursorScreenPos();
     project_card_grid(entries, &thumbnails, std::nullopt, action);
+    ImGui::EndChild();
   };
-  window->capture("cards", 620, 340, cards, {}, 2);
-  const Page hovered = window->capture("cards", 620, 340, cards, Pointer{{grid.x + 80, grid.y + 60}});
-  save_picture(hovered);
-  EXPECT_GT(pixels_of(hovered, IM_COL32(90, 150, 230, 255)), 5000);  // the picture is drawn
-  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
 
   std::uint64_t countdown = 3000;
   app::Prefs prefs;
   const std::vector<update::UpdateState> states{
       update::UpdateState{}, update::UpdateState::Downloading{"2.1", 1, 3}, update::UpdateState::Ready{"2.1"},
       update::UpdateState::InstallFailed{"2.1", "https://example.org", "disk full"}};
-  const auto menus = [&] {
+  const auto settings_menus = [&] {
     for (std::size_t i = 0; i < states.size(); ++i) {
-      if (i > 0) ImGui::SameLine();
-      ImGui::BeginChild(static_cast<ImGuiID>(i + 1), {240, 640}, true);
-      settings_menu({ui::to_imgui_u32(ui::palette_colour(ui::kText)), ui::to_imgui_u32(ui::palette_colour(ui::kMutedText)),
-                     countdown, prefs, action, states[i]});
-      ImGui::EndChild();
+      const std::string name = "settings " + std::to_string(i);
+      picker_popup(name.c_str(), {12 + static_cast<float>(i) * 246, 12}, [&] {
+        settings_menu({ui::menu_colours(), countdown, prefs, action, states[i]});
+      });
     }
   };
-  save_picture(window->capture("settings-menus", 1000, 660, menus));
+
+  const std::vector<app::DeviceChoice> cameras{{"/dev/video0", "Integrated camera"}, {"/dev/video2", "Desk camera"}};
+  const std::vector<app::DeviceChoice> microphones{
+      {"default", "System default (Built-in audio)"}, {"kr_sine", "Sine source"}, {"kr_pipe", "Pipe source"}};
+  app::PickerState picker;
+  picker.sources.devices = {{"ipad-1", "Kim's iPad"}, {"iphone-2", "Kim's iPhone"}};
+  std::optional<std::string> camera = "/dev/video2";
+  std::optional<std::string> microphone = "default";
+  bool system_audio = true;
+  audio::CaptureDeviceMemory memory;
+  const auto picker_menus = [&] {
+    const ui::MenuColours colours = ui::menu_colours();
+    picker_popup("camera", {12, 12}, [&] { camera_menu(colours, cameras, camera); });
+    picker_popup("microphone", {300, 12}, [&] { microphone_menu(colours, microphones, microphone, memory); });
+    picker_popup("system audio", {12, 140}, [&] { system_audio_menu(colours, false, system_audio); });
+    // The device menu keeps the toolkit's own pop-up look.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    ImGui::SetNextWindowPos({300, 140});
+    ImGui::PushStyleColor(ImGuiCol_WindowBg, style.Colors[ImGuiCol_PopupBg]);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, style.PopupRounding);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, style.PopupBorderSize);
+    ImGui::Begin("devices", nullptr,
+                 ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    device_chooser_menu(picker.sources.devices, picker, action);
+    ImGui::End();
+    ImGui::PopStyleVar(2);
+    ImGui::PopStyleColor();
+  };
+
+  for (const auto& [preference, suffix] :
+       {std::pair{ui::ThemePreference::Dark, "-dark"}, std::pair{ui::ThemePreference::Light, "-light"}}) {
+    SCOPED_TRACE(suffix);
+    use_palette(preference);
+    const std::string tail = suffix;
+    window->capture("cards", 1000, 250, cards, {}, 2);
+    const Page hovered = window->capture("cards-hovered" + tail, 1000, 250, cards, Pointer{{grid.x + 80, grid.y + 60}});
+    expect_golden(hovered);
+    EXPECT_GT(pixels_of(hovered, IM_COL32(90, 150, 230, 255)), 5000);  // the picture is drawn
+    const float open_width = ui::home_action_card_size("Open").x;
+    const ImVec2 open{right - open_width * 0.5f, header.y + ImGui::GetFrameHeight() * 0.5f};
+    expect_golden(window->capture("cards-open-hovered" + tail, 1000, 250, cards, Pointer{open}));
+    expect_golden(window->capture("settings-menus" + tail, 1000, 460, settings_menus));
+    expect_golden(window->capture("picker-menus" + tail, 600, 260, picker_menus));
+  }
+  use_palette(ui::ThemePreference::Dark);
   EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
+  EXPECT_EQ(camera, "/dev/video2");
+  EXPECT_FALSE(memory.remembered().has_value());
   ui::texture_store()->release(thumbnails.textures[entries[0]].texture);
 }
 

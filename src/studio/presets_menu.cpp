@@ -12,6 +12,7 @@
 #include "app/editor/editor_state.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "studio/menu_parts.hpp"
+#include "studio/shell_paint.hpp"
 #include "app/shell_services.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"

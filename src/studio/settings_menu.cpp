@@ -4,9 +4,8 @@
 #include <utility>
 
 #include "update/update_install.hpp"
-#include "studio/menu_parts.hpp"
 #include "app/shell_services.hpp"
-#include "ui/theme.hpp"
+#include "ui/picker_widgets.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {
@@ -35,33 +34,6 @@ Entry choice(std::string text, bool checked, std::optional<app::PickerAction> wr
   entry.writes = std::move(writes);
   return entry;
 }
-
-// The toolkit's own widgets inside the menu (the countdown choices): no
-// border, small corners, fills white on a dark palette and black on a light
-// one.
-class MenuStyle {
- public:
-  MenuStyle() {
-    const bool dark = ui::current_palette().dark;
-    const auto fill = [dark](int alpha) { return dark ? IM_COL32(255, 255, 255, alpha) : IM_COL32(0, 0, 0, alpha); };
-    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 2});
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {10, 6});
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_FrameRounding, 2);
-    ImGui::PushStyleColor(ImGuiCol_Header, fill(0x16));
-    ImGui::PushStyleColor(ImGuiCol_HeaderHovered, fill(0x24));
-    ImGui::PushStyleColor(ImGuiCol_HeaderActive, fill(0x30));
-    ImGui::PushStyleColor(ImGuiCol_Button, IM_COL32(0, 0, 0, 0));
-    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, fill(0x24));
-    ImGui::PushStyleColor(ImGuiCol_ButtonActive, fill(0x30));
-  }
-  ~MenuStyle() {
-    ImGui::PopStyleColor(6);
-    ImGui::PopStyleVar(4);
-  }
-  MenuStyle(const MenuStyle&) = delete;
-  MenuStyle& operator=(const MenuStyle&) = delete;
-};
 
 void choose(const Entry& entry, const SettingsMenuInput& input, const SettingsMenuServices& services) {
   if (entry.writes) input.action = *entry.writes;
@@ -124,24 +96,24 @@ std::vector<SettingsMenuEntry> settings_menu_entries(const app::Prefs& prefs, co
 }
 
 void settings_menu(const SettingsMenuInput& input, const SettingsMenuServices& services) {
-  const MenuStyle style;
+  const ui::MenuStyle style = ui::apply_menu_style(input.colours);
   bool first_section = true;
   int index = 0;
   for (const Entry& entry : settings_menu_entries(input.prefs, input.update)) {
     ImGui::PushID(index++);
     switch (entry.kind) {
       case Entry::Kind::Section:
-        menu_section_header(entry.text, first_section);
+        ui::menu_section_header(entry.text, first_section);
         first_section = false;
         break;
       case Entry::Kind::Countdown:
-        countdown_choices(input.countdown_ms, input.selected_text, input.other_text);
+        ui::countdown_selector(input.countdown_ms);
         break;
       case Entry::Kind::Status:
-        menu_status_line(entry.text);
+        ui::menu_status_line(entry.text);
         break;
       case Entry::Kind::Separator:
-        menu_separator();
+        ui::menu_separator();
         break;
       case Entry::Kind::Choice: {
         const ui::Response response = ui::check_menu_item_ref(entry.checked, entry.text);

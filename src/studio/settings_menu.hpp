@@ -18,6 +18,7 @@
 #include "update/update_state.hpp"
 #include "app/prefs.hpp"
 #include "app/screen.hpp"
+#include "ui/picker_widgets.hpp"
 
 namespace kr::studio {
 
@@ -47,16 +48,19 @@ struct SettingsMenuServices {
 
 // What the picker lends the menu for a frame.
 struct SettingsMenuInput {
-  ImU32 selected_text = 0;  // the selected countdown choice
-  ImU32 other_text = 0;     // the other countdown choices
+  // Palette entries 9 and 29 of the picker's copy for the frame: the menu's
+  // look (`ui::apply_menu_style`).
+  ui::MenuColours colours;
   std::uint64_t& countdown_ms;
   const app::Prefs& prefs;
   app::PickerAction& action;
   const update::UpdateState& update;  // a copy taken for this frame
 };
 
-// Draws the menu inside the picker's pop-up and carries out a choice made
-// this frame with the primary button.
+// Draws the menu inside the picker's pop-up in the picker menus' look: the
+// section titles, the countdown row (`ui::countdown_selector`) under the first
+// one, check rows, status lines and separators of `settings_menu_entries`;
+// and carries out a choice made this frame with the primary button.
 void settings_menu(const SettingsMenuInput& input, const SettingsMenuServices& services = {});
 
 }  // namespace kr::studio

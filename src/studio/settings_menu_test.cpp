@@ -1,11 +1,13 @@
 #include "studio/settings_menu.hpp"
 
+#include <cfloat>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "ui/picker_widgets.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {
@@ -101,7 +103,7 @@ class SettingsMenuDrawn : public ::testing::Test {
     gui.frame([&] { draw(); });
   }
   void draw() {
-    const SettingsMenuInput input{IM_COL32(255, 255, 255, 255), IM_COL32(128, 128, 128, 255), countdown, prefs, action, update};
+    const SettingsMenuInput input{ui::menu_colours(), countdown, prefs, action, update};
     settings_menu(input, services);
   }
 
@@ -145,6 +147,36 @@ TEST_F(SettingsMenuDrawn, SwitchesAndUpdateEntries) {
   choose("Restart to update to v2.0");
   EXPECT_EQ(installs, 1);
   EXPECT_EQ(countdown, 3000u);
+}
+
+}  // namespace
+}  // namespace kr::studio
+
+namespace kr::studio {
+namespace {
+
+TEST_F(SettingsMenuDrawn, TheCountdownRowSitsUnderTheFirstTitleInTheMenusLook) {
+  ImVec2 start;
+  float spacing = 0;
+  const auto body = [&] {
+    start = ImGui::GetCursorScreenPos();
+    draw();
+    spacing = ImGui::GetStyle().ItemSpacing.y;
+  };
+  gui.frame(body);
+  EXPECT_NE(spacing, 2) << "the menu's look ends with the menu";
+  // The current choice ("3s") is the one filled at alpha 44; "5s" follows it
+  // 4 points on.
+  ImRect current(ImVec2(FLT_MAX, FLT_MAX), ImVec2(-FLT_MAX, -FLT_MAX));
+  for (const ImDrawVert& v : gui.vertices()) {
+    if (v.col == ui::overlay_fill(ui::kSelectedFillAlpha)) current.Add(v.pos);
+  }
+  ASSERT_LT(current.Min.x, current.Max.x);
+  EXPECT_LT(current.Min.y, start.y + 40) << "right under the first section title";
+  EXPECT_GT(current.Min.y, start.y + 2 + 11) << "below the title";
+  gui.click({current.Max.x + 4 + 12, current.GetCenter().y}, body);
+  EXPECT_EQ(countdown, 5000u);
+  EXPECT_TRUE(std::holds_alternative<app::picker_action::None>(action));
 }
 
 }  // namespace

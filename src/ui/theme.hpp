@@ -50,6 +50,9 @@ inline constexpr std::size_t kSuccess = 25;
 inline constexpr std::size_t kTranslucent1 = 26;
 inline constexpr std::size_t kTranslucent2 = 27;
 inline constexpr std::size_t kTranslucent3 = 28;
+inline constexpr std::size_t kStrongText = 29;
+inline constexpr std::size_t kInvertedFill = 30;
+inline constexpr std::size_t kInvertedText = 31;
 
 struct Palette {
   std::array<Rgba8, kPaletteSize> colours{};

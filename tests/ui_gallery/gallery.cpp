@@ -27,6 +27,7 @@
 #include "ui/imgui_context.hpp"
 #include "ui/link_box.hpp"
 #include "platform/fake/shell_open.hpp"
+#include "ui/picker_widgets.hpp"
 #include "ui/progress.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
@@ -376,6 +377,142 @@ Page capture_sidebar(GalleryWindow& window, const GalleryPictures& pictures, Sid
                         Pointer{values.hovered_tile, false});
 }
 
+// The places on the picker page that are drawn again under the pointer, and
+// the part of the page each such drawing gives (the place itself, or more
+// when its hover text shows).
+struct PickerHovers {
+  struct Hover {
+    std::pair<ImVec2, ImVec2> place;
+    std::pair<ImVec2, ImVec2> shown;
+  };
+  std::vector<Hover> hovers;
+  void keep(ImVec2 min, ImVec2 max) { hovers.push_back({{min, max}, {min, max}}); }
+  void keep(const Response& r) { keep(r.min, r.max); }
+};
+
+// A floating panel of the picker: corner radius 10, entry 27 inside a
+// 1-point outline of entry 28.
+void floating_panel(ImVec2 min, ImVec2 max) {
+  const Palette palette = current_palette();
+  ImDrawList* list = ImGui::GetWindowDrawList();
+  list->AddRectFilled(min, max, to_imgui_u32(palette[kTranslucent2]), 10);
+  list->AddRect({min.x + 0.5f, min.y + 0.5f}, {max.x - 0.5f, max.y - 0.5f}, to_imgui_u32(palette[kTranslucent3]), 10, 0, 1);
+}
+
+// The menu of the picker page: its rows in the picker menus' look, 260
+// points wide inside a margin of 6.
+void picker_menu(PickerHovers& hovers, std::uint64_t& countdown) {
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  floating_panel(at, {at.x + 272, at.y + 312});
+  ImGui::SetCursorScreenPos({at.x + 6, at.y + 6});
+  ImGui::BeginChild("picker menu", {260, 300}, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+  {
+    const MenuStyle style = apply_menu_style(menu_colours());
+    menu_section_header("Recording countdown", true);
+    const ImVec2 row = ImGui::GetCursorScreenPos();
+    countdown_selector(countdown);
+    // The current segment ("5s") under the pointer.
+    const float off = text_width("Off", 13) + 20 + 4;
+    const float three = text_width("3s", 13) + 20 + 4;
+    const float five = text_width("5s", 13) + 20;
+    hovers.keep({row.x + 6 + off + three, row.y}, {row.x + 6 + off + three + five, row.y + 24});
+    menu_section_header("Camera", false);
+    check_menu_item(false, "Don't record camera");
+    check_menu_item(true, "Desk camera");
+    hovers.keep(check_menu_item(false, "Studio camera"));
+    menu_section_header("System audio", false);
+    check_menu_item(false, "Don't record system audio");
+    ImGui::BeginDisabled();
+    check_menu_item(true, "Record system audio from all apps");
+    ImGui::EndDisabled();
+    menu_section_header("Updates \xC2\xB7 v2.0", false);
+    menu_status_line("Checking\xE2\x80\xA6");
+    menu_separator();
+    check_menu_item(false, "Quit Kestrova");
+  }
+  ImGui::EndChild();
+}
+
+// The picker's widgets: the bar's dividers and source tiles (at rest,
+// selected, hovered, hovered and selected), the recent-projects header with
+// the "Open" card hovered (with its hover text) and the "New" card at rest,
+// a menu with section titles, ticked, unticked, hovered and greyed rows, a
+// status line and a separator, and the countdown row at each of its values,
+// once hovered.
+void picker_page(PickerHovers& hovers) {
+  hovers.hovers.clear();
+  const WidgetColours c = widget_colours();
+  floating_panel({12, 12}, {12 + 388, 12 + 62});
+  ImGui::SetCursorScreenPos({26, 23});
+  toolbar_divider();
+  ImGui::SetCursorScreenPos({37, 20});
+  source_kind_tile(IconKind::Display, "Display", false);
+  ImGui::SameLine(0, 10);
+  source_kind_tile(IconKind::WindowFrame, "Window", true);
+  ImGui::SameLine(0, 10);
+  hovers.keep(source_kind_tile(IconKind::AreaSelect, "Area", false));
+  ImGui::SameLine(0, 10);
+  hovers.keep(source_kind_tile(IconKind::Phone, "Device", true));
+  ImGui::SameLine(0, 10);
+  const ImVec2 after = ImGui::GetCursorScreenPos();
+  ImGui::SetCursorScreenPos({after.x, after.y + 3});
+  toolbar_divider();
+
+  ImGui::SetCursorScreenPos({12, 92});
+  ImGui::BeginChild("recent projects", {388, 40}, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+  recent_projects_header([&](RightToLeftRow& row) {
+    row.place(home_action_card_size("Open"));
+    const Response open = home_action_card(IconKind::Folder, "Open", "Open a project, or import a Ruzadevoridi project");
+    // Its hover text shows below and right of the pointer.
+    hovers.hovers.push_back({{open.min, open.max}, {open.min, {800, open.max.y + 40}}});
+    row.place(home_action_card_size("New"));
+    home_action_card(IconKind::Plus, "New", "A new project from a screencast or video you already have");
+  });
+  ImGui::EndChild();
+
+  std::uint64_t menu_countdown = 5000;
+  ImGui::SetCursorScreenPos({12, 168});
+  picker_menu(hovers, menu_countdown);
+
+  ImGui::SetCursorScreenPos({320, 168});
+  ImGui::BeginChild("countdowns", {300, 240}, false, ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBackground);
+  for (const CountdownChoice& choice : kCountdownChoices) {
+    text(std::string("Countdown ") + std::string(choice.label), c.muted_text);
+    std::uint64_t value = choice.milliseconds;
+    const ImVec2 row = ImGui::GetCursorScreenPos();
+    countdown_selector(value);
+    if (choice.milliseconds == 0) {
+      // "3s" under the pointer while "Off" is current.
+      const float x = row.x + 6 + text_width("Off", 13) + 20 + 4;
+      hovers.keep({x, row.y}, {x + text_width("3s", 13) + 20, row.y + 24});
+    }
+  }
+  ImGui::EndChild();
+}
+
+// The picker page with each of its hovered places drawn under the pointer.
+Page capture_picker(GalleryWindow& window, std::string name) {
+  constexpr int kWidth = 800;
+  constexpr int kHeight = 540;
+  PickerHovers hovers;
+  Page page = window.capture(std::move(name), kWidth, kHeight, [&] { picker_page(hovers); });
+  const auto places = hovers.hovers;
+  for (const auto& [place, shown] : places) {
+    const ImVec2 centre{(place.first.x + place.second.x) * 0.5f, (place.first.y + place.second.y) * 0.5f};
+    PickerHovers again;
+    const Page hovered =
+        window.capture("hover", kWidth, kHeight, [&] { picker_page(again); }, Pointer{centre, false});
+    paste(hovered, page, shown, 0);
+  }
+  return page;
+}
+
+// Makes the process theme show its dark or light palette.
+void use_palette(ThemePreference preference) {
+  process_theme().set_palettes(kestrova_dark_palette(), kestrova_light_palette(), preference);
+  process_theme().apply_theme();
+}
+
 }  // namespace
 
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
@@ -399,6 +536,10 @@ Result<std::vector<Page>> render_gallery(const std::string& video_driver,
                                                 Pointer{sidebar.hovered_tile, false}));
     pages.push_back(std::move(shot));
   }
+  pages.push_back(capture_picker(*window, "picker-dark"));
+  use_palette(ThemePreference::Light);
+  pages.push_back(capture_picker(*window, "picker-light"));
+  use_palette(ThemePreference::Dark);
   return pages;
 }
 
@@ -438,6 +579,30 @@ double differing_share(const Page& a, const Page& b, int channel_tolerance) {
     }
   }
   return a.rgba.empty() ? 0 : static_cast<double>(differing) / static_cast<double>(a.rgba.size() / 4);
+}
+
+bool writing_goldens() { return std::getenv("KR_WRITE_GOLDEN") != nullptr; }
+
+Result<void> check_golden(const Page& page, const std::filesystem::path& golden, const std::filesystem::path& actual) {
+  std::error_code error;
+  if (writing_goldens()) {
+    std::filesystem::create_directories(golden.parent_path(), error);
+    return write_page_png(Page{golden.stem().string(), page.width, page.height, page.rgba}, golden.parent_path());
+  }
+  std::filesystem::create_directories(actual.parent_path(), error);
+  KR_TRY(write_page_png(Page{actual.stem().string(), page.width, page.height, page.rgba}, actual.parent_path()));
+  auto bytes = core::read_file(golden);
+  if (!bytes) return fail_with("The golden " + golden.string() + " could not be read.");
+  auto image = render::decode_image_rgba({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+  if (!image) return fail_with("The golden " + golden.string() + " is no picture.");
+  const Page expected{page.name, image->width, image->height,
+                      std::vector<std::uint8_t>(image->pixels.begin(), image->pixels.end())};
+  const double share = differing_share(page, expected, kGoldenChannelTolerance);
+  if (share > kGoldenDifferingShare) {
+    return fail_with(std::to_string(share * 100) + " % of the pixels differ from " + golden.string() +
+                     "; this run's picture is " + actual.string() + ".");
+  }
+  return {};
 }
 
 }  // namespace kr::ui::gallery

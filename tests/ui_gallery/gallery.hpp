@@ -65,4 +65,19 @@ Result<void> write_page_png(const Page& page, const std::filesystem::path& folde
 // differ everywhere (1).
 double differing_share(const Page& a, const Page& b, int channel_tolerance);
 
+// How far a picture may be from its golden: a channel this far off, on at
+// most this share of the pixels (the same Mesa on another machine may round
+// a few edge pixels differently).
+inline constexpr int kGoldenChannelTolerance = 24;
+inline constexpr double kGoldenDifferingShare = 0.002;
+
+// Compares `page` with the PNG at `golden` within that tolerance, after
+// writing `page` to `actual` for a look. With KR_WRITE_GOLDEN set in the
+// environment it writes `page` as the golden instead. Fails with a sentence
+// naming both files when they differ or the golden cannot be read.
+Result<void> check_golden(const Page& page, const std::filesystem::path& golden, const std::filesystem::path& actual);
+
+// Whether KR_WRITE_GOLDEN asks for the goldens to be written anew.
+bool writing_goldens();
+
 }  // namespace kr::ui::gallery
