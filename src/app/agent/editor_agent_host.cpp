@@ -8,6 +8,7 @@
 #include "app/agent/host_files.hpp"
 #include "app/media_item_file.hpp"
 #include "core/progress_cell.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "library/music/music_credit.hpp"
 #include "library/music/music_library.hpp"
@@ -142,7 +143,7 @@ Json EditorAgentHost::host_options() { return options_; }
 TextResult<void> EditorAgentHost::host_apply_preset(std::string_view name, project::Project& project) {
   const std::string_view wanted = core::trim_unicode_white_space(name);
   const auto found = std::find_if(presets_.begin(), presets_.end(), [&](const NamedPreset& preset) {
-    return project::equal_ignoring_ascii_case(preset.name, wanted);
+    return core::ascii_iequals(preset.name, wanted);
   });
   if (found == presets_.end()) return fail("no preset named " + std::string(name));
   // Only the first preset of the name is tried, whatever becomes of it.
