@@ -376,6 +376,14 @@ Page capture_sidebar(GalleryWindow& window, const GalleryPictures& pictures, Sid
                         Pointer{values.hovered_tile, false});
 }
 
+Result<void> write_png(const Page& page, const std::filesystem::path& path) {
+  auto png = render::encode_png_rgba(page.rgba, page.width, page.height);
+  if (!png) return fail_with("The page " + page.name + " could not be encoded.");
+  const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
+  if (auto written = core::atomic_write(path, bytes); !written) return fail_with(path.string() + " could not be written.");
+  return {};
+}
+
 }  // namespace
 
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
@@ -418,12 +426,25 @@ Result<std::vector<Page>> render_scenes(const std::string& video_driver, const s
 }
 
 Result<void> write_page_png(const Page& page, const std::filesystem::path& folder) {
-  auto png = render::encode_png_rgba(page.rgba, page.width, page.height);
-  if (!png) return fail_with("The page " + page.name + " could not be encoded.");
-  const auto path = folder / (page.name + ".png");
-  const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-  if (auto written = core::atomic_write(path, bytes); !written) return fail_with(path.string() + " could not be written.");
-  return {};
+  return write_png(page, folder / (page.name + ".png"));
+}
+
+bool writing_goldens() { return std::getenv("KR_WRITE_GOLDEN") != nullptr; }
+
+Result<void> match_golden(const Page& page, const std::filesystem::path& golden, const std::filesystem::path& actual) {
+  std::error_code error;
+  std::filesystem::create_directories(actual.parent_path(), error);
+  (void)write_png(page, actual);
+  auto bytes = core::read_file(golden);
+  if (!bytes) return fail_with("The golden picture " + golden.string() + " could not be read.");
+  auto decoded = render::decode_image_rgba({reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
+  if (!decoded) return fail_with("The golden picture " + golden.string() + " could not be decoded.");
+  const Page expected{page.name, decoded->width, decoded->height,
+                      std::vector<std::uint8_t>(decoded->pixels.begin(), decoded->pixels.end())};
+  const double share = differing_share(page, expected, kGoldenChannelTolerance);
+  if (share <= kGoldenDifferingShare) return {};
+  return fail_with(std::to_string(share * 100) + " % of the pixels differ from " + golden.string() +
+                   "; this run's picture is " + actual.string() + ".");
 }
 
 double differing_share(const Page& a, const Page& b, int channel_tolerance) {

@@ -65,4 +65,20 @@ Result<void> write_page_png(const Page& page, const std::filesystem::path& folde
 // differ everywhere (1).
 double differing_share(const Page& a, const Page& b, int channel_tolerance);
 
+// How near a picture must be to its golden: a channel may be this far off,
+// on at most this share of the pixels (the same Mesa on another machine may
+// round a few edge pixels differently).
+inline constexpr int kGoldenChannelTolerance = 24;
+inline constexpr double kGoldenDifferingShare = 0.002;
+
+// Whether KR_WRITE_GOLDEN asks for the goldens to be written anew from this
+// run's pictures (look at them first).
+bool writing_goldens();
+
+// Writes `page` as the PNG `actual` for a look (its folders made as needed)
+// and compares it with the golden PNG `golden` within the tolerance above.
+// Fails with a sentence naming both files when they differ, or when the
+// golden cannot be read.
+Result<void> match_golden(const Page& page, const std::filesystem::path& golden, const std::filesystem::path& actual);
+
 }  // namespace kr::ui::gallery

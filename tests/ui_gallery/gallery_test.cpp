@@ -8,9 +8,7 @@
 #include <chrono>
 #include <string>
 
-#include "core/files.hpp"
 #include "platform/testing/services.hpp"
-#include "render/image.hpp"
 #include "platform/fake/shell_open.hpp"
 #include "ui/widgets_sidebar.hpp"
 #include "ui_gallery/gallery.hpp"
@@ -19,53 +17,27 @@
 namespace kr::ui::gallery {
 namespace {
 
-// A channel may be this far off, on at most this share of the pixels: the
-// same Mesa on another machine may round a few edge pixels differently.
-constexpr int kChannelTolerance = 24;
-constexpr double kDifferingShare = 0.002;
-
 const std::filesystem::path kGoldens = std::filesystem::path(KR_SOURCE_DIR) / "tests/ui_gallery/golden";
-
-bool write_png(const std::filesystem::path& path, const Page& page) {
-  auto png = render::encode_png_rgba(page.rgba, page.width, page.height);
-  if (!png) return false;
-  std::error_code error;
-  std::filesystem::create_directories(path.parent_path(), error);
-  return core::atomic_write(path, std::string_view(reinterpret_cast<const char*>(png->data()), png->size()))
-      .has_value();
-}
 
 void expect_goldens(const std::string& driver, const platform::ScreenshotService* screen = nullptr) {
   auto pages = render_gallery(driver, screen);
   ASSERT_TRUE(pages.has_value()) << pages.error().text();
   ASSERT_EQ(pages->size(), screen != nullptr ? 6u : 4u);
-  const bool rewrite = std::getenv("KR_WRITE_GOLDEN") != nullptr;
   for (const Page& page : *pages) {
     SCOPED_TRACE(page.name);
     // The screenshots show the icons and sidebar pages as the desktop does.
     const std::string golden_name =
         page.name.ends_with("-on-screen") ? page.name.substr(0, page.name.size() - 10) : page.name;
-    const auto golden_path = kGoldens / (golden_name + ".png");
-    if (rewrite) {
-      if (golden_name != page.name) continue;
-      ASSERT_TRUE(write_png(golden_path, page));
+    if (writing_goldens()) {
+      if (golden_name == page.name) {
+        ASSERT_TRUE(write_page_png(page, kGoldens));
+      }
       continue;
     }
-    auto bytes = core::read_file(golden_path);
-    ASSERT_TRUE(bytes.has_value()) << golden_path;
-    auto golden = render::decode_image_rgba(
-        {reinterpret_cast<const std::uint8_t*>(bytes->data()), bytes->size()});
-    ASSERT_TRUE(golden.has_value());
-    Page expected{page.name, golden->width, golden->height,
-                  std::vector<std::uint8_t>(golden->pixels.begin(), golden->pixels.end())};
     // This run's pictures stay in the build folder for a look.
-    const auto actual = std::filesystem::current_path() / "ui_gallery" / driver / (page.name + ".png");
-    write_png(actual, page);
-    const double share = differing_share(page, expected, kChannelTolerance);
-    if (share > kDifferingShare) {
-      ADD_FAILURE() << share * 100 << " % of the pixels differ from " << golden_path
-                    << "; this run's picture is " << actual;
-    }
+    const auto matched = match_golden(page, kGoldens / (golden_name + ".png"),
+                                      std::filesystem::current_path() / "ui_gallery" / driver / (page.name + ".png"));
+    EXPECT_TRUE(matched) << matched.error().text();
   }
 }
 
