@@ -2,7 +2,7 @@
 
 #include <imgui.h>
 
-#include "studio/sidebar/input_row.hpp"
+#include "studio/sidebar/input_strip.hpp"
 #include "ui/widgets.hpp"
 
 namespace kr::studio {

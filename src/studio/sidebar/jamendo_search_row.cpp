@@ -4,7 +4,7 @@
 #include <imgui_internal.h>
 
 #include "studio/shell_paint.hpp"
-#include "studio/sidebar/input_row.hpp"
+#include "studio/sidebar/input_strip.hpp"
 #include "ui/icons.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"

@@ -1,6 +1,6 @@
 #include "studio/sidebar/photo_search_row.hpp"
 
-#include "studio/sidebar/input_row.hpp"
+#include "studio/sidebar/input_strip.hpp"
 #include "ui/widgets.hpp"
 
 namespace kr::studio {

@@ -1,4 +1,4 @@
-#include "studio/sidebar/input_row.hpp"
+#include "studio/sidebar/input_strip.hpp"
 
 #include "studio/shell_paint.hpp"
 #include "ui/widgets_form.hpp"
