@@ -22,12 +22,6 @@ constexpr float kRowHeight = 36;
 
 ImGuiID link_memory_id() { return ImHashStr("kestrova-new-project-link"); }
 
-bool enter_pressed() {
-  const int enter = ImGui::GetKeyIndex(ImGuiKey_Enter);
-  const int keypad = ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter);
-  return (enter >= 0 && ImGui::IsKeyPressed(enter, false)) || (keypad >= 0 && ImGui::IsKeyPressed(keypad, false));
-}
-
 }  // namespace
 
 NewProjectLayout new_project_layout(ImVec2 origin, ImVec2 size) {

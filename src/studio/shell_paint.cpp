@@ -15,6 +15,11 @@
 namespace kr::studio {
 namespace {
 
+bool key_pressed(ImGuiKey key) {
+  const int index = ImGui::GetKeyIndex(key);
+  return index >= 0 && ImGui::IsKeyPressed(index, false);
+}
+
 const ImVec2 kDialogMargin{22, 20};
 constexpr float kDialogRounding = 10;
 
@@ -149,9 +154,8 @@ bool modal_close_requested() {
   return ImGui::IsMouseClicked(ImGuiMouseButton_Left) && !ImGui::IsMouseHoveringRect(min, max, false);
 }
 
-bool escape_pressed() {
-  const int key = ImGui::GetKeyIndex(ImGuiKey_Escape);
-  return key >= 0 && ImGui::IsKeyPressed(key, false);
-}
+bool escape_pressed() { return key_pressed(ImGuiKey_Escape); }
+
+bool enter_pressed() { return key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter); }
 
 }  // namespace kr::studio

@@ -42,5 +42,10 @@ bool modal_close_requested();
 
 // Whether the Escape key was pressed in this frame's input.
 bool escape_pressed();
+// Whether Enter (or the keypad's Enter) was pressed in this frame's input. A
+// single-line text field that Enter leaves reports `lost_focus` in the same
+// frame, so `field.lost_focus && enter_pressed()` is "submitted with Enter";
+// a field left with the pointer or Tab is not.
+bool enter_pressed();
 
 }  // namespace kr::studio

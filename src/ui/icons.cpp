@@ -140,6 +140,20 @@ std::array<ImVec2, 48> heart_points(const Pen& pen) {
   return points;
 }
 
+// The heart's rim stroked as its two halves, each from the notch to the tip:
+// a closed stroke would be joined at those two cusps, where the toolkit's
+// anti-aliased miter turns into a long spike.
+void heart_outline(const Pen& pen, const std::array<ImVec2, 48>& rim) {
+  std::array<ImVec2, 25> right;
+  std::array<ImVec2, 25> left;
+  for (std::size_t i = 0; i < 25; ++i) {
+    right[i] = rim[i];
+    left[i] = rim[(24 + i) % 48];
+  }
+  pen.polyline(right, false);
+  pen.polyline(left, false);
+}
+
 // `Undo` with every u multiplied by `mirror` (1 or −1).
 void undo_shapes(const Pen& pen, float mirror) {
   const auto& arc = undo_arc();
@@ -444,12 +458,12 @@ void draw_kind(const Pen& pen, IconKind kind) {
       pen.line(0.25f, 0.25f, 0.8f, 0.8f);
       return;
     case IconKind::Heart:
-      pen.polyline(heart_points(pen), true);
+      heart_outline(pen, heart_points(pen));
       return;
     case IconKind::HeartFilled: {
       const auto rim = heart_points(pen);
       pen.fan(pen.at(0, 0.1f), rim);
-      pen.polyline(rim, true);
+      heart_outline(pen, rim);
       return;
     }
     case IconKind::Text:

@@ -161,6 +161,32 @@ TEST(PaintIcon, TheFilledHeartFillsBeforeItsOutline) {
   }
 }
 
+TEST(PaintIcon, TheHeartsOutlineHasNoSpikesAtItsNotchAndTip) {
+  // With the toolkit's anti-aliased strokes (as drawn on screen), a closed
+  // outline through the two cusps would add long miter spikes there.
+  testing::HeadlessImGui gui;
+  for (const IconKind kind : {IconKind::Heart, IconKind::HeartFilled}) {
+    for (const float side : {12.0f, 40.0f}) {
+      SCOPED_TRACE(side);
+      std::vector<ImDrawVert> vertices;
+      gui.frame([&] {
+        ImDrawList* list = ImGui::GetWindowDrawList();
+        const int before = list->VtxBuffer.Size;
+        paint_icon(list, {0, 0}, {side, side}, kind, kInk);
+        vertices.assign(list->VtxBuffer.begin() + before, list->VtxBuffer.end());
+      });
+      ASSERT_FALSE(vertices.empty());
+      const float half = side / 2;
+      for (const ImDrawVert& v : vertices) {
+        // The lobes reach -0.801 units and the tip 0.9, plus the stroke and
+        // its anti-aliased fringe.
+        EXPECT_GE(v.pos.y, half - 0.801f * half - 2) << icon_kind_name(kind);
+        EXPECT_LE(v.pos.y, half + 0.9f * half + 2) << icon_kind_name(kind);
+      }
+    }
+  }
+}
+
 TEST(PaintIcon, ATransparentColourPaintsNothing) {
   IconCanvas canvas;
   for (int i = 0; i < kIconKindCount; ++i) {

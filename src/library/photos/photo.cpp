@@ -79,12 +79,12 @@ Result<R, JsonError> read_record(JsonReader& reader, std::string_view name,
 Json optional_text(const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); }
 
 // A string member of `value` that is present and not empty.
-const std::string* filled_text(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
+std::optional<std::string> filled_text(const Json& value, std::string_view key) {
+  if (!value.is_object()) return std::nullopt;
   const auto found = value.find(std::string(key));
-  if (found == value.end() || !found->is_string()) return nullptr;
+  if (found == value.end() || !found->is_string()) return std::nullopt;
   const auto& text = found->get_ref<const std::string&>();
-  return text.empty() ? nullptr : &text;
+  return text.empty() ? std::nullopt : std::optional<std::string>(text);
 }
 
 }  // namespace
@@ -132,13 +132,21 @@ std::string referral_link(std::string_view url) {
   return link;
 }
 
+PhotoCredit photo_credit(const Json& value) {
+  PhotoCredit credit;
+  credit.author = filled_text(value, "author");
+  if (const auto author_url = filled_text(value, "authorUrl")) credit.author_link = referral_link(*author_url);
+  const auto photo_url = filled_text(value, "photoUrl");
+  credit.photo_link = referral_link(photo_url ? std::string_view(*photo_url) : kUnsplashHomePage);
+  return credit;
+}
+
 std::string photo_credit_line(const Json& value) {
-  const std::string* author = filled_text(value, "author");
+  const PhotoCredit credit = photo_credit(value);
   std::string line = "Photo by ";
-  line += author ? *author : "an Unsplash photographer";
-  if (const std::string* author_url = filled_text(value, "authorUrl")) line += " (" + referral_link(*author_url) + ")";
-  const std::string* photo_url = filled_text(value, "photoUrl");
-  line += " on Unsplash (" + referral_link(photo_url ? std::string_view(*photo_url) : kUnsplashHomePage) + ")";
+  line += credit.author ? std::string_view(*credit.author) : kUnnamedPhotographer;
+  if (credit.author_link) line += " (" + *credit.author_link + ")";
+  line += " on Unsplash (" + credit.photo_link + ")";
   return line;
 }
 

@@ -80,12 +80,25 @@ core::Json photo_search_request(std::string_view query, std::uint32_t page);
 // `authorUrl`, `photoUrl`, `color`, in that order, absent values as null.
 core::Json photo_to_json(const FetchedPhoto& fetched);
 
+// What a project value made by `photo_to_json` credits, as both the copied
+// credit line and the drawn credit row read it. A value that is no object,
+// members that are no string and empty strings count as missing.
+struct PhotoCredit {
+  std::optional<std::string> author;       // the photographer's name
+  std::optional<std::string> author_link;  // the `referral_link` of `authorUrl`
+  std::string photo_link;  // the `referral_link` of `photoUrl`, else of the home page
+
+  friend bool operator==(const PhotoCredit&, const PhotoCredit&) = default;
+};
+PhotoCredit photo_credit(const core::Json& value);
+
+// The name that stands in for a photographer the value does not name.
+inline constexpr std::string_view kUnnamedPhotographer = "an Unsplash photographer";
+
 // The credit line of a project value made by `photo_to_json`:
 //   "Photo by <author>[ (<author link>)] on Unsplash (<photo link>)"
-// with "an Unsplash photographer" for a missing or empty author, the
-// photographer's page only when given, the home page for a missing photo
-// page, and every link a `referral_link`. A value that is no object, and
-// members that are no string, count as missing.
+// from `photo_credit`, with `kUnnamedPhotographer` for a missing author and
+// the photographer's page only when given.
 std::string photo_credit_line(const core::Json& value);
 
 // `url` with the referral query appended ("?" or, when it has a query

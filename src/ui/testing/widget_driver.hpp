@@ -52,6 +52,23 @@ class WidgetDriver {
     frame(body);
   }
 
+  // Holds `key` down through one frame (pressed in it) and lets it go before
+  // the next. A key the test has not mapped in `io().KeyMap` gets an index of
+  // its own, above the ones tests pick (300 and up).
+  void press(ImGuiKey key, const std::function<void()>& body) {
+    const int index = key_index(key);
+    gui_.io().KeysDown[index] = true;
+    frame(body);
+    gui_.io().KeysDown[index] = false;
+  }
+
+  // Turns on the toolkit's keyboard navigation (as the window host does):
+  // Tab moves the focus, Space and Enter activate.
+  void enable_keyboard_navigation() {
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) key_index(key);
+    gui_.io().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
+  }
+
   // How many vertices of the last frame have `colour`.
   int count_colour(ImU32 colour) const {
     int n = 0;
@@ -69,6 +86,12 @@ class WidgetDriver {
   ImGuiIO& io() { return gui_.io(); }
 
  private:
+  int key_index(ImGuiKey key) {
+    int& index = gui_.io().KeyMap[key];
+    if (index < 0) index = 400 + key;
+    return index;
+  }
+
   HeadlessImGui gui_;
   std::vector<ImDrawVert> vertices_;
 };
