@@ -266,6 +266,8 @@ bool take_message(ExportPanelState& panel, ExportProgress message) {
 }  // namespace
 
 bool update_export_panel(ExportPanelState& panel, bool escape) {
+  // Escape on the upload view stops the upload, as its "Cancel" does.
+  if (escape && !panel.job && panel.upload_stage) panel.stop_upload = true;
   if (!panel.open && !panel.job) return false;
   if (escape) {
     if (panel.job) {

@@ -169,7 +169,8 @@ export_::ShareRequest share_request_for(const export_::ExportSettings& settings,
                                         const std::optional<export_::VideoDetails>& details);
 
 // Brings the panel up to date with its job, once per frame before drawing:
-// Escape (`escape`) closes the settings view or cancels the running job;
+// Escape (`escape`) closes the settings view, cancels the running job or,
+// while a shared export uploads, asks to stop the upload (`stop_upload`);
 // the job's waiting messages are taken in order (progress, details, the
 // end: a video, "cancelled" which closes the panel silently, or a failure);
 // a job that ended, or whose worker went away, is dropped. Returns whether

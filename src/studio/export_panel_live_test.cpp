@@ -169,5 +169,49 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
   EXPECT_NE(std::find(steps.begin(), steps.end(), "PUT /v/Ab3dE6gH9jK1.mp4"), steps.end());
 }
 
+TEST(ExportPanelLive, AStoppedUploadReturnsToTheResultView) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  kr::test::ScopedEnv display("DISPLAY", services.display);
+  std::optional<PanelRun> made;
+  std::vector<Page> pages;
+  bool stopped_at_once = false;
+  auto drawn = ui::gallery::with_gallery_window("x11", [&](const CapturePage& capture) {
+    std::thread([&] { made.emplace(); }).join();
+    PanelRun& run = *made;
+    // The video's upload never ends by itself.
+    run.share.server.route("PUT", "/v/Ab3dE6gH9jK1.mp4", kr::test::Reply{.delay = 120s});
+    run.panel().settings.share_with_export = true;
+    run.panel().settings.height = 720;
+    app::start_export(run.panel(), run.editor().session, {});
+    run.run_until(capture, "export-upload-before-stop", [] { return false; },
+                  [&] { return run.panel().upload_stage == "Uploading\u2026"; });
+    pages.push_back(capture("export-upload-before-stop", kSide, kSide, [&] { run.frame(); }, 1));
+    EXPECT_EQ(app::export_panel_view(run.panel()), app::ExportPanelView::Busy) << "the upload view showed";
+    // The upload row's "Cancel".
+    run.panel().stop_upload = true;
+    pages.push_back(capture("export-upload-stopped", kSide, kSide, [&] { run.frame(); }, 1));
+    stopped_at_once = app::export_panel_view(run.panel()) == app::ExportPanelView::Result;
+    // The worker stops on its own, and its end changes nothing.
+    run.run_until(capture, "export-upload-ended", [] { return false; }, [&] { return run.shares.jobs.empty(); });
+    pages.push_back(capture("export-upload-ended", kSide, kSide, [&] { run.frame(); }, 2));
+  });
+  ASSERT_TRUE(drawn) << drawn.error().text();
+  ASSERT_TRUE(made);
+  PanelRun& run = *made;
+  for (const Page& page : pages) {
+    write_screenshot(page);
+    EXPECT_TRUE(shows_a_panel(page)) << page.name;
+  }
+  EXPECT_TRUE(stopped_at_once) << "the result view came without waiting for the worker";
+  app::ExportPanelState& panel = run.panel();
+  EXPECT_TRUE(run.shares.jobs.empty()) << "the share job ended";
+  EXPECT_EQ(app::export_panel_view(panel), app::ExportPanelView::Result);
+  EXPECT_EQ(app::export_panel_title(panel), "Export complete");
+  EXPECT_FALSE(panel.share_result);
+  const auto& done = std::get<app::ExportDone>(panel.outcome);
+  EXPECT_TRUE(fs::is_regular_file(done.video)) << "the export is kept";
+  EXPECT_TRUE(run.notifier.shown.empty()) << "a stop asked for is not notified";
+}
+
 }  // namespace
 }  // namespace kr::studio
