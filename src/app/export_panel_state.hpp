@@ -156,6 +156,9 @@ std::optional<std::string> details_file_line(const ExportPanelState& panel);
 // (`export_::run_export`): the panel then holds the job's handle, its start
 // time, no progress, outcome or details, and its settings view closes. A
 // handle of an earlier job it replaces is dropped, which stops that job.
+// Without a model in `options` the hosted model writes the video's details
+// through the agent function (`agent::AgentDetailsModel`); without a
+// configured service, or when it fails, the local details stay.
 void start_export(ExportPanelState& panel, const session::EditSession& session,
                   const std::function<void()>& save_project, const export_::ExportStartOptions& options = {});
 

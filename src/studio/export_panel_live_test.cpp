@@ -1,7 +1,8 @@
 // The export panel in a real X window over an editor of a real package:
-// an export from the settings view through the busy view to the result, and
-// a shared export through the upload to its links, against the loopback
-// share server. Each view is left as a PNG in "screenshots/".
+// an export from the settings view through the busy view to the result, with
+// its details written by the hosted model; a shared export through the
+// upload to its links; and an upload stopped half-way, against the loopback
+// backend and share server. Each view is left as a PNG in "screenshots/".
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,11 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
   auto drawn = ui::gallery::with_gallery_window("x11", [&](const CapturePage& capture) {
     std::thread([&] { made.emplace(); }).join();
     PanelRun& run = *made;
+    // The backend's agent function answers for the hosted model.
+    run.share.server.route(
+        "POST", "/functions/v1/agent",
+        kr::test::Reply::json(
+            R"({"content":[{"type":"text","text":"{\"title\":\"A trip by the sea\",\"description\":\"Waves.\",\"tags\":[\"sea\"]}"}],"stop_reason":"end_turn"})"));
     run.panel().open = true;
     run.panel().settings.height = 720;
     pages.push_back(capture("export-settings", kSide, kSide, [&] { run.frame(); }, 4));
@@ -122,8 +128,15 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
   }
   const auto& done = std::get<app::ExportDone>(run.panel().outcome);
   EXPECT_TRUE(fs::is_regular_file(done.video)) << done.video;
+  // The details were asked of the hosted model, with the backend's key.
+  const auto asked = run.share.server.requests_to("/functions/v1/agent");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].header("apikey"), std::string(export_::testing::kBackendKey));
+  EXPECT_NE(asked[0].body.find("Project name: "), std::string::npos) << asked[0].body;
   ASSERT_TRUE(run.panel().details);
-  EXPECT_FALSE(run.panel().details->from_model);
+  EXPECT_TRUE(run.panel().details->from_model);
+  EXPECT_EQ(run.panel().details->title, "A trip by the sea");
+  EXPECT_EQ(app::details_caption(*run.panel().details), "Details \u00b7 written by AI");
   EXPECT_TRUE(fs::is_regular_file(export_::details_file_path(done.video)));
   EXPECT_EQ(app::export_panel_title(run.panel()), "Export complete");
 }
