@@ -403,6 +403,36 @@ TEST(AppClose, TrayQuitAndTheUpdaterCloseTheEditorWindow) {
   EXPECT_FALSE(g.updater->take_quit_requested());
 }
 
+// SIGTERM or SIGINT: the window closes from every screen, even the editor
+// with one of its dialogs open, and the exit hook saves the open project.
+TEST(AppClose, ARequestToEndClosesEveryScreenAndSavesTheProject) {
+  FrameInput end;
+  end.end_requested = true;
+  {
+    AppFixture f;
+    f.frame();
+    f.frame(end);
+    EXPECT_TRUE(f.host.closed) << "picker";
+  }
+  AppFixture f;
+  f.frame();
+  EditorState& editor = f.open_in_editor("Edited");
+  editor.dirty = true;
+  editor.blocking_dialog_open = true;
+  int saves = 0;
+  f.app->services.save_editor = [&](EditorState& state) {
+    ++saves;
+    state.dirty = false;
+  };
+  f.frame(end);
+  EXPECT_TRUE(f.host.closed);
+  EXPECT_FALSE(f.host.close_cancelled);
+  EXPECT_EQ(f.screen(), "editor") << "not back to the bar";
+  EXPECT_EQ(f.app->keep_recording_prompt, KeepRecordingPrompt::None);
+  f.app->on_exit();
+  EXPECT_EQ(saves, 1);
+}
+
 TEST(AppStartNew, TheVariableStandsForNewOnce) {
   AppFixture f;
   kr::test::ScopedEnv start_new("KR_START_NEW", "");

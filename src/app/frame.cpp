@@ -114,8 +114,14 @@ bool draw_screen(App& app, Frame& frame) {
   return false;
 }
 
-// Step 12: a close request from the window system.
+// Step 12: a close request from the window system, or a request to end the
+// program (the exit hook then saves the open project).
 void handle_close_request(App& app, Frame& frame) {
+  if (frame.input.end_requested) {
+    app.quitting = true;
+    frame.host.close_window();
+    return;
+  }
   if (!frame.input.close_requested) return;
   if (app.quitting) {
     frame.host.close_window();

@@ -84,12 +84,21 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL would turn SIGTERM and SIGINT into a quit event, which the window's
+  // close button sends too; the host's own watch tells them apart.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail_with(sdl_error("Could not start SDL's video"));
 
   std::unique_ptr<WindowHost> host(new WindowHost());
   host->wake_event_ = SDL_RegisterEvents(1);
   host->wake_ = std::make_shared<Wake>();
   host->wake_->event_type = host->wake_event_;
+  auto termination = platform::TerminationWatch::start([wake = host->wake_] { wake->push(); });
+  if (termination) {
+    host->termination_ = std::move(*termination);
+  } else {
+    host_log()->warn("{}", termination.error().text());
+  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -314,6 +323,7 @@ void WindowHost::draw_frame(app::App& app) {
   ImGui::NewFrame();
   app::FrameInput input;
   input.close_requested = std::exchange(close_requested_, false);
+  input.end_requested = termination_ && termination_->take_request();
   input.dropped_files = std::exchange(dropped_files_, {});
   if (drag_paths_) input.hovered_files = drag_paths_->hovered_paths();
   input.monitor_size = monitor_size();

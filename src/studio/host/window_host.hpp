@@ -24,6 +24,7 @@
 #include "core/result.hpp"
 #include "platform/drag_paths.hpp"
 #include "platform/screenshots.hpp"
+#include "platform/termination.hpp"
 #include "app/app_host.hpp"
 #include "studio/host/fonts.hpp"
 #include "app/raw_input.hpp"
@@ -131,6 +132,9 @@ class WindowHost final : public app::AppHost {
   std::uint32_t wake_event_ = 0;
   struct Wake;
   std::shared_ptr<Wake> wake_;
+  // SIGTERM and SIGINT, taken over while the window lives (none when the
+  // watch could not start: the signals then end the process at once).
+  std::unique_ptr<platform::TerminationWatch> termination_;
 
   // This frame's input, gathered from the events since the last frame.
   bool close_requested_ = false;
