@@ -14,6 +14,7 @@
 
 #include "core/log.hpp"
 #include "platform/displays.hpp"
+#include "platform/windows.hpp"
 #include "app/app.hpp"
 #include "studio/host/sdl_native.hpp"
 #include "ui/image_loader.hpp"
@@ -373,10 +374,11 @@ void WindowHost::apply_command(const app::WindowCommand& command) {
           const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
           SDL_Rect bounds{0, 0, 0, 0};
           SDL_GetDisplayBounds(index, &bounds);
-          SDL_SetWindowPosition(window_, bounds.x + static_cast<int>(std::lround(c.position.x * ppp)),
-                                bounds.y + static_cast<int>(std::lround(c.position.y * ppp)));
+          place_client_area(bounds.x + static_cast<int>(std::lround(c.position.x * ppp)),
+                            bounds.y + static_cast<int>(std::lround(c.position.y * ppp)));
         } else if constexpr (std::is_same_v<T, app::window_command::Decorations>) {
           decorated_ = c.on;
+          decorations_changed_ = true;
           SDL_SetWindowBordered(window_, c.on ? SDL_TRUE : SDL_FALSE);
         } else if constexpr (std::is_same_v<T, app::window_command::Resizable>) {
           SDL_SetWindowResizable(window_, c.on ? SDL_TRUE : SDL_FALSE);
@@ -393,6 +395,21 @@ void WindowHost::apply_command(const app::WindowCommand& command) {
       },
       command);
   if (!std::holds_alternative<app::window_command::StartDrag>(command)) request_repaint();
+}
+
+void WindowHost::place_client_area(int x, int y) {
+  // SDL places an X11 window by the frame extents it last read, which are
+  // the old frame's right after the decorations changed: the window would
+  // land off by the title bar. The window layer reads the frame the window
+  // manager gives the window now.
+  if (const std::optional<std::uint64_t> x11 = sdl_x11_window(window_)) {
+    std::optional<bool> decorated;
+    if (std::exchange(decorations_changed_, false)) decorated = decorated_;
+    auto moved = platform::x11_move_window_client("", *x11, {double(x), double(y)}, decorated);
+    if (moved) return;
+    host_log()->debug("{}", moved.error().text());
+  }
+  SDL_SetWindowPosition(window_, x, y);
 }
 
 void WindowHost::send(app::WindowCommand command) { commands_.push_back(std::move(command)); }

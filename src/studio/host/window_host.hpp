@@ -120,6 +120,9 @@ class WindowHost final : public app::AppHost {
   void wait_for_frame();
   void handle_event(const SDL_Event& event);
   void apply_command(const app::WindowCommand& command);
+  // Moves the window so that its client area's top-left corner is at (x, y)
+  // on the screen (pixels).
+  void place_client_area(int x, int y);
   void draw_frame(app::App& app);
   std::optional<app::PointSize> monitor_size() const;
   app::PointSize inner_size_points() const;
@@ -148,6 +151,8 @@ class WindowHost final : public app::AppHost {
   // What the App asked during the frame.
   std::vector<app::WindowCommand> commands_;
   bool close_window_ = false;
+  // The decorations changed since the window was last placed.
+  bool decorations_changed_ = false;
   bool close_cancelled_ = false;
   bool closed_ = false;
   std::optional<std::chrono::steady_clock::time_point> next_frame_;
