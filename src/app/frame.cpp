@@ -158,8 +158,7 @@ void carry_out_picker_action(App& app, Frame& frame) {
     void operator()(const None&) const {}
     void operator()(const OpenPath& action) const { request_open(app, frame, action.package, "recent project"); }
     void operator()(const OpenProject&) const {
-      if (!app.services.pick_project_folder) return;
-      if (auto chosen = app.services.pick_project_folder()) request_open(app, frame, *chosen, "folder dialog");
+      if (app.services.pick_project_folder) open_picked(app, frame, app.services.pick_project_folder(), "folder dialog");
     }
     void operator()(const NewProject&) const { enter_new_project(app, frame); }
     void operator()(const RecordNow& action) const { start_recording(app, frame, action.request); }
