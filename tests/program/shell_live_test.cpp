@@ -5,6 +5,7 @@
 // command line ends the program on SIGTERM, leaving its project behind.
 
 #include <algorithm>
+#include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -261,6 +262,43 @@ TEST(ShellLive, SigtermInTheEditorEndsTheProgramAndKeepsTheProject) {
 
   EXPECT_TRUE(run.stop()) << "SIGTERM ended the program with status 0";
   EXPECT_TRUE(fs::is_regular_file(package / "project.json")) << run.output().text();
+}
+
+// From the editor back to the bar: the bar stands exactly where the program
+// first placed it, whatever frame the window manager gave the full window.
+TEST(ShellLive, TheBarReturnsFromTheEditorWhereItFirstStood) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  test::ProgramRun run =
+      start_program(services, root.path(), {clip.string()}, "warn,kestrova::app=info,kestrova::host=debug");
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.output().wait_for("opened the project ")) << run.output().text();
+  // Where the bar first stood: the first place the program gave its window.
+  const std::string printed = run.output().text();
+  const std::string command = "window command: outer position ";
+  const auto at = printed.find(command);
+  ASSERT_NE(at, std::string::npos) << printed;
+  int first_x = 0, first_y = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str() + at + command.size(), "%dx%d", &first_x, &first_y), 2);
+
+  ProgramWindow window(services.wm_display);
+  ASSERT_TRUE(window.ok());
+  ASSERT_TRUE(window.find(run.pid()));
+  ASSERT_TRUE(drawn_window(services.wm_display, window)) << "the editor draws";
+  // The editor's "Close Project" sits at its top right.
+  const Box editor = window.place();
+  click(services.wm_display, editor.x + editor.width - 94, editor.y + 26);
+  EXPECT_TRUE(ProgramWindow::wait_until([&] {
+    const Box bar = window.place();
+    return bar.width == 1200 && bar.height == 600 && bar.x == first_x && bar.y == first_y;
+  })) << "the bar is at " << window.place().x << "," << window.place().y << ", first at " << first_x << ","
+      << first_y;
+  auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720);
+  ASSERT_TRUE(shot);
+  test::write_screenshot_png(*shot, "bar_after_the_editor.png");
+  EXPECT_TRUE(run.stop());
 }
 
 }  // namespace
