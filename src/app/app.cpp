@@ -111,6 +111,14 @@ void request_open(App& app, Frame& frame, fs::path path, std::string_view source
   frame.open_request = std::move(path);
 }
 
+void open_picked(App& app, Frame& frame, const Result<std::optional<fs::path>>& picked, std::string_view source) {
+  if (!picked) {
+    app.error_message = picked.error().text();
+  } else if (*picked) {
+    request_open(app, frame, **picked, source);
+  }
+}
+
 std::unique_ptr<App> create_app(AppStart start) {
   auto app = std::make_unique<App>();
   app->services = std::move(start.services);

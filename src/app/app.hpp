@@ -143,9 +143,10 @@ struct AppServices {
   std::function<core::ReplyReceiver<OpenOutcome>(OpenJobStart)> start_open_job;
   // Starts the "append-to-project" job on a thread of its own.
   std::function<void(AppendJob)> start_append_job;
-  // The desktop's dialogs; nullopt when cancelled. Both block.
-  std::function<std::optional<std::filesystem::path>()> pick_project_folder;
-  std::function<std::optional<std::filesystem::path>()> pick_video_file;
+  // The desktop's dialogs; nullopt when cancelled, the reason when none can
+  // be shown. Both block.
+  std::function<Result<std::optional<std::filesystem::path>>()> pick_project_folder;
+  std::function<Result<std::optional<std::filesystem::path>>()> pick_video_file;
   // Starts an update check in the background.
   std::function<void(core::RepaintRequest)> spawn_update_check;
   // Applies the appearance to the toolkit (fonts and theme are the host's).
@@ -279,5 +280,10 @@ void go_to_picker(App& app, Frame& frame);
 // (replacing the recording screen would drop the recording; logged).
 // `source` names the requester in the log line.
 void request_open(App& app, Frame& frame, std::filesystem::path path, std::string_view source);
+// What follows a dialog of `AppServices`: a picked path is requested
+// (`request_open`), a dialog that could not be shown (no dialog program on
+// this desktop) tells why in the error dialog, a cancel changes nothing.
+void open_picked(App& app, Frame& frame, const Result<std::optional<std::filesystem::path>>& picked,
+                 std::string_view source);
 
 }  // namespace kr::app

@@ -112,6 +112,9 @@ struct FrameInput {
   // The window system asked to close the main window (the close button, the
   // window manager's close) since the last frame.
   bool close_requested = false;
+  // The program was asked to end (SIGTERM or SIGINT) since the last frame:
+  // it saves and ends from whatever screen shows.
+  bool end_requested = false;
   // Files dropped on the main window since the last frame, in drop order.
   std::vector<std::filesystem::path> dropped_files;
   // Files being dragged over the main window right now.

@@ -57,9 +57,11 @@ TEST(AppCreation, StartsOnAFreshPickerWithTheFirstArgumentOnly) {
   ASSERT_EQ(f.applied.size(), 1u);
   EXPECT_EQ(f.applied[0], Appearance::Kestrova);
 
-  // A later argument is never looked at, and an unopenable first one is
-  // ignored.
-  f.recreate({"kestrova", "notes.txt", folder.c_str()});
+  // A later argument is never looked at, and a first one that is there but
+  // cannot be opened is ignored.
+  const std::string notes = (temp.path() / "notes.txt").string();
+  { std::ofstream(notes) << "notes"; }
+  f.recreate({"kestrova", notes.c_str(), folder.c_str()});
   EXPECT_FALSE(f.app->pending_open);
   f.recreate({"kestrova", "Nothing Here.kestrova"});
   EXPECT_EQ(f.app->pending_open, fs::path("Nothing Here.kestrova"));
@@ -222,11 +224,23 @@ TEST(AppTransitions, PickerSettingsAndDialogs) {
   picker_gives(f, picker_action::OpenProject{});
   f.frame();
   EXPECT_EQ(f.screen(), "picker");
+  EXPECT_FALSE(f.app->error_message);
   f.chosen_folder = f.folder / "Chosen.kestrova";
   picker_gives(f, picker_action::OpenProject{});
   f.frame();
   EXPECT_EQ(f.screen(), "loading");
   EXPECT_EQ(f.jobs.started.at(0).path, f.folder / "Chosen.kestrova");
+
+  // A desktop without a dialog program says so, and what to install.
+  AppFixture none;
+  none.frame();
+  none.app->services.pick_project_folder = []() -> Result<std::optional<fs::path>> {
+    return fail_with(std::string(platform::kNoDialogProgram));
+  };
+  picker_gives(none, picker_action::OpenProject{});
+  none.frame();
+  EXPECT_EQ(none.screen(), "picker");
+  EXPECT_EQ(none.app->error_message, std::string(platform::kNoDialogProgram));
 
   // The card's trash goes to its hook with the path.
   AppFixture g;
@@ -404,6 +418,36 @@ TEST(AppClose, TrayQuitAndTheUpdaterCloseTheEditorWindow) {
   EXPECT_FALSE(g.updater->take_quit_requested());
 }
 
+// SIGTERM or SIGINT: the window closes from every screen, even the editor
+// with one of its dialogs open, and the exit hook saves the open project.
+TEST(AppClose, ARequestToEndClosesEveryScreenAndSavesTheProject) {
+  FrameInput end;
+  end.end_requested = true;
+  {
+    AppFixture f;
+    f.frame();
+    f.frame(end);
+    EXPECT_TRUE(f.host.closed) << "picker";
+  }
+  AppFixture f;
+  f.frame();
+  EditorState& editor = f.open_in_editor("Edited");
+  editor.dirty = true;
+  editor.blocking_dialog_open = true;
+  int saves = 0;
+  f.app->services.save_editor = [&](EditorState& state) {
+    ++saves;
+    state.dirty = false;
+  };
+  f.frame(end);
+  EXPECT_TRUE(f.host.closed);
+  EXPECT_FALSE(f.host.close_cancelled);
+  EXPECT_EQ(f.screen(), "editor") << "not back to the bar";
+  EXPECT_EQ(f.app->keep_recording_prompt, KeepRecordingPrompt::None);
+  f.app->on_exit();
+  EXPECT_EQ(saves, 1);
+}
+
 TEST(AppStartNew, TheVariableStandsForNewOnce) {
   AppFixture f;
   kr::test::ScopedEnv start_new("KR_START_NEW", "");
@@ -427,6 +471,13 @@ TEST(AppNewProject, LinksAndChosenVideosBecomeTheOpenRequest) {
   f.app->hooks.draw_new_project = [](App&, Frame&) -> NewProjectAnswer { return new_project_answer::Choose{}; };
   f.frame();
   EXPECT_EQ(f.screen(), "new project");
+  f.app->services.pick_video_file = []() -> Result<std::optional<fs::path>> {
+    return fail_with(std::string(platform::kNoDialogProgram));
+  };
+  f.frame();
+  EXPECT_EQ(f.app->error_message, std::string(platform::kNoDialogProgram)) << "no dialog program";
+  f.app->error_message.reset();
+  f.app->services.pick_video_file = [&f] { return f.chosen_video; };
   f.chosen_video = f.folder / "Clip.mp4";
   f.frame();
   EXPECT_EQ(f.screen(), "loading");

@@ -15,6 +15,7 @@
 #include "core/utf8.hpp"
 #include "export/export_worker.hpp"
 #include "export/side_files.hpp"
+#include "agent/details.hpp"
 #include "platform/paths.hpp"
 #include "app/export_panel_state.hpp"
 
@@ -211,7 +212,9 @@ std::optional<std::string> details_file_line(const ExportPanelState& panel) {
 
 void start_export(ExportPanelState& panel, const session::EditSession& session,
                   const std::function<void()>& save_project, const ExportStartOptions& options) {
-  export_::ExportJobHandle job = run_export(panel.settings, session, save_project, options);
+  ExportStartOptions used = options;
+  if (!used.model) used.model = std::make_shared<agent::AgentDetailsModel>();
+  export_::ExportJobHandle job = run_export(panel.settings, session, save_project, used);
   panel.started_at = std::chrono::steady_clock::now();
   panel.progress.reset();
   panel.outcome = ExportOutcomeNone{};
@@ -266,6 +269,8 @@ bool take_message(ExportPanelState& panel, ExportProgress message) {
 }  // namespace
 
 bool update_export_panel(ExportPanelState& panel, bool escape) {
+  // Escape on the upload view stops the upload, as its "Cancel" does.
+  if (escape && !panel.job && panel.upload_stage) panel.stop_upload = true;
   if (!panel.open && !panel.job) return false;
   if (escape) {
     if (panel.job) {

@@ -156,6 +156,9 @@ std::optional<std::string> details_file_line(const ExportPanelState& panel);
 // (`export_::run_export`): the panel then holds the job's handle, its start
 // time, no progress, outcome or details, and its settings view closes. A
 // handle of an earlier job it replaces is dropped, which stops that job.
+// Without a model in `options` the hosted model writes the video's details
+// through the agent function (`agent::AgentDetailsModel`); without a
+// configured service, or when it fails, the local details stay.
 void start_export(ExportPanelState& panel, const session::EditSession& session,
                   const std::function<void()>& save_project, const export_::ExportStartOptions& options = {});
 
@@ -169,7 +172,8 @@ export_::ShareRequest share_request_for(const export_::ExportSettings& settings,
                                         const std::optional<export_::VideoDetails>& details);
 
 // Brings the panel up to date with its job, once per frame before drawing:
-// Escape (`escape`) closes the settings view or cancels the running job;
+// Escape (`escape`) closes the settings view, cancels the running job or,
+// while a shared export uploads, asks to stop the upload (`stop_upload`);
 // the job's waiting messages are taken in order (progress, details, the
 // end: a video, "cancelled" which closes the panel silently, or a failure);
 // a job that ended, or whose worker went away, is dropped. Returns whether

@@ -374,12 +374,9 @@ TEST(ExportPanel, TheShareGoesToTheShellAndComesBack) {
   EXPECT_EQ(render.quality, compression_quality(1));
 
   editor.share_progress = EditorShareProgress{"Uploading\u2026", 0.8};
-  panel.stop_upload = true;
   exchange_export_share(editor);
   EXPECT_EQ(panel.upload_stage, "Uploading\u2026");
   EXPECT_FLOAT_EQ(panel.upload_fraction, 0.8f);
-  EXPECT_TRUE(editor.cancel_share);
-  EXPECT_FALSE(panel.stop_upload);
 
   const ShareLinks links{"https://share.kestrova.app/s/abc", "https://f/v.mp4", std::nullopt};
   editor.share_outcome = links;
@@ -389,6 +386,48 @@ TEST(ExportPanel, TheShareGoesToTheShellAndComesBack) {
   EXPECT_EQ(std::get<ShareLinks>(*panel.share_result), links);
   EXPECT_EQ(export_panel_title(panel), "Exported and shared");
   EXPECT_EQ(export_panel_view(panel), ExportPanelView::Result);
+}
+
+// However the upload stops (its "Cancel", Escape, or a cancel from elsewhere
+// whose end the shell reports), the panel leaves the upload view for the
+// export's result, which keeps the video.
+TEST(ExportPanel, AStoppedUploadReturnsToTheResult) {
+  enum class Stop { CancelButton, Escape, CancelledElsewhere };
+  for (const Stop stop : {Stop::CancelButton, Stop::Escape, Stop::CancelledElsewhere}) {
+    SCOPED_TRACE(static_cast<int>(stop));
+    session::EditSession session;
+    session.package.path = "/p/Demo.kestrova";
+    EditorState editor(std::move(session));
+    ExportPanelState& panel = editor.export_panel;
+    panel.share_this_export = true;
+    panel.outcome = ExportDone{"/v/Demo.mp4"};
+    panel.upload_stage = "Uploading\u2026";
+    editor.share_progress = EditorShareProgress{"Uploading\u2026", 0.8};
+    ASSERT_EQ(export_panel_view(panel), ExportPanelView::Busy);
+
+    switch (stop) {
+      case Stop::CancelButton: panel.stop_upload = true; break;
+      case Stop::Escape: EXPECT_FALSE(update_export_panel(panel, true)); break;
+      case Stop::CancelledElsewhere:
+        editor.share_progress.reset();
+        editor.share_outcome = ShareFailed{"cancelled"};
+        break;
+    }
+    exchange_export_share(editor);
+    EXPECT_EQ(editor.cancel_share, stop != Stop::CancelledElsewhere);
+    EXPECT_FALSE(panel.stop_upload);
+    EXPECT_EQ(export_panel_view(panel), ExportPanelView::Result);
+    EXPECT_EQ(export_panel_title(panel), "Export complete");
+    EXPECT_FALSE(panel.share_result) << "a stop is no failed upload";
+    EXPECT_EQ(std::get<ExportDone>(panel.outcome).video, "/v/Demo.mp4");
+
+    // The worker's late end changes nothing.
+    editor.share_progress.reset();
+    editor.share_outcome = ShareFailed{"cancelled"};
+    exchange_export_share(editor);
+    EXPECT_EQ(export_panel_view(panel), ExportPanelView::Result);
+    EXPECT_FALSE(panel.share_result);
+  }
 }
 
 TEST(ExportPanel, StartingAnExportClosesTheSettingsAndForgetsTheLastOne) {

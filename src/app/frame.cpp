@@ -115,8 +115,14 @@ bool draw_screen(App& app, Frame& frame) {
   return false;
 }
 
-// Step 12: a close request from the window system.
+// Step 12: a close request from the window system, or a request to end the
+// program (the exit hook then saves the open project).
 void handle_close_request(App& app, Frame& frame) {
+  if (frame.input.end_requested) {
+    app.quitting = true;
+    frame.host.close_window();
+    return;
+  }
   if (!frame.input.close_requested) return;
   if (app.quitting) {
     frame.host.close_window();
@@ -153,8 +159,7 @@ void carry_out_picker_action(App& app, Frame& frame) {
     void operator()(const None&) const {}
     void operator()(const OpenPath& action) const { request_open(app, frame, action.package, "recent project"); }
     void operator()(const OpenProject&) const {
-      if (!app.services.pick_project_folder) return;
-      if (auto chosen = app.services.pick_project_folder()) request_open(app, frame, *chosen, "folder dialog");
+      if (app.services.pick_project_folder) open_picked(app, frame, app.services.pick_project_folder(), "folder dialog");
     }
     void operator()(const NewProject&) const { enter_new_project(app, frame); }
     void operator()(const RecordNow& action) const { start_recording(app, frame, action.request); }

@@ -14,6 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
+std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::app"); }
+
 // The progress card asks for a frame this often while it shows.
 constexpr std::chrono::milliseconds kCardRepaint{100};
 
@@ -46,6 +48,7 @@ void finish_with_error(App& app, Frame& frame, const fs::path& source, const Job
     return;
   }
   app.error_message = open_failure_text(source, error);
+  log()->warn("{}", *app.error_message);
 }
 
 void finish_with_project(App& app, Frame& frame, const fs::path& source, session::EditSession session,
@@ -58,6 +61,7 @@ void finish_with_project(App& app, Frame& frame, const fs::path& source, session
     drop_unreadable_recent_projects(app.prefs);
   }
   note_recent_project(app.prefs, package);
+  log()->info("opened the project {}", core::path_display(package));
   replace_screen(app, EditorScreen{std::move(editor)});
   set_window_mode(app, frame, true);
   frame.host.send(window_command::Title{""});

@@ -22,8 +22,7 @@ void act_on_new_project_answer(App& app, Frame& frame, const NewProjectAnswer& a
   } else if (std::holds_alternative<new_project_answer::Back>(answer)) {
     frame.back_to_picker = true;
   } else if (std::holds_alternative<new_project_answer::Choose>(answer)) {
-    if (!app.services.pick_video_file) return;
-    if (auto chosen = app.services.pick_video_file()) request_open(app, frame, *chosen, "video dialog");
+    if (app.services.pick_video_file) open_picked(app, frame, app.services.pick_video_file(), "video dialog");
   }
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/log.hpp"
 #include "core/utf8.hpp"
+#include "export/export_records.hpp"
 #include "app/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
@@ -16,7 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kCancelled = "cancelled";
 constexpr std::chrono::milliseconds kShareRepaint{500};
 
 // The package folder's name without its extension (a trailing separator is
@@ -28,6 +28,12 @@ std::string package_title(const fs::path& package) {
   }
   if (last == last.root_directory() || last == "..") return "";
   return core::utf8_lossy(last.stem().string());
+}
+
+// A share that stopped because it was asked to.
+bool is_cancelled(const export_::ShareResult& outcome) {
+  const auto* failed = std::get_if<export_::ShareFailed>(&outcome);
+  return failed != nullptr && failed->message == export_::kCancelledText;
 }
 
 void cancel_jobs_of(std::vector<ShareJobEntry>& jobs, const fs::path& package) {
@@ -72,9 +78,14 @@ void notify(const ShareServices& services, std::string_view title, std::string_v
 
 void report(const ShareJobEntry& job, EditorState* open, const ShareServices& services, AppHost& host) {
   const bool own = open && open->package_path() == job.package;
+  // A stop that was asked for is not news: the open project only learns
+  // that its share ended (the export panel leaves its upload view).
+  if (is_cancelled(*job.outcome)) {
+    if (own) open->share_outcome = job.outcome;
+    return;
+  }
   std::string notice;
   if (const auto* failed = std::get_if<export_::ShareFailed>(&*job.outcome)) {
-    if (failed->message == kCancelled) return;
     notify(services, "Share link failed", "\u201c" + job.name + "\u201d: " + failed->message);
     notice = "Share link failed: " + failed->message;
   } else {
@@ -181,12 +192,16 @@ void exchange_export_share(EditorState& editor) {
     editor.share_progress.reset();
   }
   if (panel.stop_upload) {
+    // The panel goes back to the export at once; the worker stops on its
+    // own and its end is not waited for.
     panel.stop_upload = false;
     editor.cancel_share = true;
+    panel.upload_stage.reset();
+    panel.upload_fraction = 0;
   }
   if (!panel.upload_stage || editor.share_request) return;
   if (editor.share_outcome) {
-    panel.share_result = *editor.share_outcome;
+    if (!is_cancelled(*editor.share_outcome)) panel.share_result = *editor.share_outcome;
     panel.upload_stage.reset();
     panel.upload_fraction = 0;
   } else if (editor.share_progress) {

@@ -72,7 +72,8 @@ void start_share_job(ShareJobs& shares, EditorState& editor, const ShareServices
 
 // Every frame: reads each job's messages without waiting and reports the
 // jobs that ended in this frame (a notification, and for the open project
-// the editor's notice and share outcome; "cancelled" is silent; a worker that
+// the editor's notice and share outcome; "cancelled" only becomes the open
+// project's share outcome, without a notice or notification; a worker that
 // went away without its last message ends with `kShareVanishedMessage`),
 // puts a link on the clipboard, writes the open project's progress into
 // `editor` (when not null: the editor shows) and removes the ended jobs. While
@@ -95,8 +96,10 @@ FrameHooks::Step share_jobs_step(std::shared_ptr<ShareJobs> shares, ShareService
 
 // The bridge to the shell's share jobs (`start_share_job`, `poll_share_jobs`), which read
 // the editor's share fields: hands a shared export's request (and its
-// details) over, passes on a stop asked for, and takes the running upload's
-// stage and fraction and its end back into the panel.
+// details) over, passes on a stop asked for (the panel leaves its upload view
+// at once for the export's result), and takes the running upload's stage and
+// fraction and its end back into the panel (a cancelled upload ends with no
+// share result: the result view shows the export alone).
 void exchange_export_share(EditorState& editor);
 
 }  // namespace kr::app

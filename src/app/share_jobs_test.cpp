@@ -131,7 +131,9 @@ TEST_F(ShareJobsApp, ACancelledShareEndsSilently) {
   shell.frame();
   EXPECT_TRUE(notifier.shown.empty());
   EXPECT_FALSE(shell.editor().notice);
-  EXPECT_FALSE(shell.editor().share_outcome);
+  // The open project learns that its share ended, so that nothing waits for it.
+  ASSERT_TRUE(shell.editor().share_outcome);
+  EXPECT_EQ(std::get<export_::ShareFailed>(*shell.editor().share_outcome).message, "cancelled");
   EXPECT_TRUE(shares->jobs.empty());
 }
 

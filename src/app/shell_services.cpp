@@ -27,13 +27,10 @@ bool is_package_extension(std::string_view extension) {
   return extension == project::kPackageExtension || extension == kRuzadevoridiExtension;
 }
 
-// Logs a dialog that could not be shown and counts it as cancelled.
-std::optional<fs::path> picked_or_nothing(Result<std::optional<fs::path>> picked) {
-  if (!picked) {
-    log()->warn("no dialog could be shown: {}", picked.error().text());
-    return std::nullopt;
-  }
-  return std::move(*picked);
+// Logs a dialog that could not be shown.
+Result<std::optional<fs::path>> logged(Result<std::optional<fs::path>> picked) {
+  if (!picked) log()->warn("no dialog could be shown: {}", picked.error().text());
+  return picked;
 }
 
 }  // namespace
@@ -76,22 +73,22 @@ void show_system_notification(std::string_view title, std::string_view body, pla
     log()->info("no notification shown: {}", shown.error().text());
 }
 
-std::optional<fs::path> pick_project_folder(platform::Dialogs& dialogs) {
+Result<std::optional<fs::path>> pick_project_folder(platform::Dialogs& dialogs) {
   platform::FolderDialog dialog{std::string(kOpenProjectDialogTitle), std::nullopt};
   std::error_code ec;
   if (auto projects = platform::user_folders().projects; projects && fs::is_directory(*projects, ec))
     dialog.start_folder = *projects;
-  auto picked = picked_or_nothing(dialogs.pick_folder(dialog));
-  if (!picked) return std::nullopt;
-  for (fs::path folder = *picked; !folder.empty(); folder = folder.parent_path()) {
+  auto picked = logged(dialogs.pick_folder(dialog));
+  if (!picked || !*picked) return picked;
+  for (fs::path folder = **picked; !folder.empty(); folder = folder.parent_path()) {
     if (auto extension = path_extension(folder); extension && is_package_extension(*extension)) return folder;
     if (folder == folder.parent_path()) break;
   }
   return picked;
 }
 
-std::optional<fs::path> pick_video_file(platform::Dialogs& dialogs) {
-  return picked_or_nothing(dialogs.pick_file({"", std::nullopt, {{"Video", {"mov", "mp4", "m4v"}}}}));
+Result<std::optional<fs::path>> pick_video_file(platform::Dialogs& dialogs) {
+  return logged(dialogs.pick_file({"", std::nullopt, {{"Video", {"mov", "mp4", "m4v"}}}}));
 }
 
 std::optional<std::string> path_extension(const fs::path& path) {
@@ -149,9 +146,12 @@ std::optional<fs::path> command_line_open_path(std::span<const char* const> argv
   if (argv.size() < 2 || argv[1] == nullptr) return std::nullopt;
   fs::path path(argv[1]);
   std::error_code ec;
-  if (fs::is_directory(fs::symlink_status(path, ec))) return path;
+  const fs::file_status status = fs::symlink_status(path, ec);
+  if (fs::is_directory(status)) return path;
   if (recording::is_video_file(path)) return path;
   if (auto extension = path_extension(path); extension && is_package_extension(*extension)) return path;
+  // Nothing there at all: opening it says so, rather than nothing happening.
+  if (!path.empty() && !fs::exists(status)) return path;
   return std::nullopt;
 }
 

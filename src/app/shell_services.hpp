@@ -69,14 +69,16 @@ inline constexpr std::string_view kOpenProjectDialogTitle = "Open a Kestrova or 
 // folder when it exists. Of the picked folder and its ancestors the first
 // whose extension is exactly "kestrova" or "ruzadevoridi" is returned (so a
 // folder picked inside a package opens the package), else the picked folder.
-// nullopt when cancelled; a dialog that cannot be shown is logged and counts
-// as cancelled. Blocks the calling thread while the dialog is open.
-std::optional<std::filesystem::path> pick_project_folder(platform::Dialogs& dialogs = platform::system_dialogs());
+// nullopt when cancelled; a dialog that cannot be shown (no dialog program:
+// `platform::kNoDialogProgram`) fails with its reason, which is also logged.
+// Blocks the calling thread while the dialog is open.
+Result<std::optional<std::filesystem::path>> pick_project_folder(
+    platform::Dialogs& dialogs = platform::system_dialogs());
 
 // The file dialog for a video to start a new project from: one filter
 // "Video" of mov, mp4 and m4v, no title, no start folder. nullopt when
-// cancelled (or no dialog can be shown, which is logged).
-std::optional<std::filesystem::path> pick_video_file(platform::Dialogs& dialogs = platform::system_dialogs());
+// cancelled; fails as `pick_project_folder` does.
+Result<std::optional<std::filesystem::path>> pick_video_file(platform::Dialogs& dialogs = platform::system_dialogs());
 
 // The extension of a path's last component: the text after its last ".",
 // absent when there is none or the component's only "." is its first
@@ -109,8 +111,9 @@ bool claim_daily_update_check(Prefs& prefs);
 
 // What the command line asks to open: only the first argument after the
 // program's name counts, and only when it names an existing folder (a link
-// to one does not count), is a video file (`recording::is_video_file`), or has
-// the extension "kestrova" or "ruzadevoridi" exactly (which need not exist).
+// to one does not count), is a video file (`recording::is_video_file`), has
+// the extension "kestrova" or "ruzadevoridi" exactly (which need not exist),
+// or names nothing that exists (opening it then says that it does not).
 std::optional<std::filesystem::path> command_line_open_path(std::span<const char* const> argv);
 
 }  // namespace kr::app

@@ -120,6 +120,7 @@ TEST(ShellServices, CommandLine) {
   fs::create_directories(temp / "Any folder");
   fs::create_directory_symlink(temp / "Any folder", temp / "link");
   write_text(temp / "Clip.MP4", "");
+  for (const char* name : {"Clip.txt", "Clip.KESTROVA", "Clip."}) write_text(temp / name, "");
   const std::string program = "kestrova";
   struct Case {
     fs::path argument;
@@ -129,11 +130,12 @@ TEST(ShellServices, CommandLine) {
       {temp / "Any folder", true},
       {temp / "link", false},  // a link to a folder does not count
       {temp / "Clip.MP4", true},
-      {temp / "Missing.MP4", false},
-      {temp / "x.KESTROVA", false},
-      {temp / "x.kestrova", true},  // need not exist
+      {temp / "Missing.MP4", true},  // says that it does not exist
+      {temp / "x.kestrova", true},   // need not exist
       {temp / "x.ruzadevoridi", true},
-      {temp / ".kestrova", false},
+      {temp / "Clip.txt", false},  // there, but nothing to open
+      {temp / "Clip.KESTROVA", false},
+      {temp / "Clip.", false},
       {"", false},
   };
   for (const Case& c : cases) {
@@ -212,7 +214,7 @@ TEST(ShellServices, PickProjectFolderFindsThePackageAroundThePick) {
   dialogs.answers.push_back(fs::path("/p/Old.ruzadevoridi/data/sub"));
   dialogs.answers.push_back(fs::path("/p/Trip.KESTROVA/recording"));  // the extension must match exactly
   dialogs.answers.push_back(std::nullopt);
-  dialogs.answers.push_back(fail_with("Dialogs are unsupported here: neither zenity nor kdialog is installed."));
+  dialogs.answers.push_back(fail_with(std::string(platform::kNoDialogProgram)));
 
   EXPECT_EQ(pick_project_folder(dialogs), fs::path("/p/Trip.kestrova"));
   ASSERT_EQ(dialogs.folder_dialogs.size(), 1u);
@@ -224,7 +226,9 @@ TEST(ShellServices, PickProjectFolderFindsThePackageAroundThePick) {
   EXPECT_EQ(dialogs.folder_dialogs[1].start_folder, projects);
   EXPECT_EQ(pick_project_folder(dialogs), fs::path("/p/Trip.KESTROVA/recording"));
   EXPECT_EQ(pick_project_folder(dialogs), std::nullopt);  // cancelled
-  EXPECT_EQ(pick_project_folder(dialogs), std::nullopt);  // no dialog: as cancelled
+  auto none = pick_project_folder(dialogs);
+  ASSERT_FALSE(none) << "no dialog program says so";
+  EXPECT_EQ(none.error().text(), platform::kNoDialogProgram);
 }
 
 TEST(ShellServices, PickVideoFile) {

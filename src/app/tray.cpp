@@ -123,8 +123,7 @@ void apply_tray_commands(App& app, Frame& frame, std::span<const TrayCommand> co
           log()->info("ignored the tray's Open Project during a recording");
           break;
         }
-        if (!app.services.pick_project_folder) break;
-        if (auto chosen = app.services.pick_project_folder()) request_open(app, frame, *chosen, "tray");
+        if (app.services.pick_project_folder) open_picked(app, frame, app.services.pick_project_folder(), "tray");
         break;
       case TrayCommand::Quit:
         app.quitting = true;

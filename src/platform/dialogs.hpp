@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/result.hpp"
@@ -41,9 +42,13 @@ class Dialogs {
   virtual Result<std::optional<std::filesystem::path>> pick_file(const FileDialog& dialog) = 0;
 };
 
+// Why no dialog shows on a desktop without a dialog program.
+inline constexpr std::string_view kNoDialogProgram =
+    "No file dialog can be shown: neither zenity nor kdialog is installed. Install zenity (sudo apt install zenity) and try again.";
+
 // The desktop's dialogs. On Linux the `zenity` program, else `kdialog`,
-// looked up on PATH at each call; with neither every call fails with an
-// "unsupported" error.
+// looked up on PATH at each call; with neither every call fails with
+// `kNoDialogProgram`.
 Dialogs& system_dialogs();
 
 }  // namespace kr::platform

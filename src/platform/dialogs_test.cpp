@@ -90,7 +90,7 @@ TEST(Dialogs, CancelFailureAndNoDialogProgram) {
   test::ScopedEnv path("PATH", empty.path().string());
   auto none = system_dialogs().pick_file(kVideoDialog);
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().text(), "Dialogs are unsupported here: neither zenity nor kdialog is installed.");
+  EXPECT_EQ(none.error().text(), kNoDialogProgram);
 }
 
 }  // namespace

@@ -99,6 +99,35 @@ class WindowService {
 // executable may not be looked at.
 std::string process_image_name(std::uint32_t pid);
 
+// The decorations a window manager draws around a window's client area, in
+// pixels.
+struct FrameExtents {
+  std::int32_t left = 0;
+  std::int32_t right = 0;
+  std::int32_t top = 0;
+  std::int32_t bottom = 0;
+  friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
+};
+
+// `window`'s frame extents on the X server `display_name` ("" for $DISPLAY)
+// as its window manager reports them now (`_NET_FRAME_EXTENTS`); all zero
+// without a window manager, or before it has framed the window. Fails with a
+// sentence when the server cannot be reached.
+Result<FrameExtents> x11_frame_extents(const std::string& display_name, WindowHandle window);
+
+// Moves `window` so that its client area's top-left corner lands at `client`
+// (pixels of the X screen). A window manager places a window by its frame,
+// so the frame's extents are taken off first. Right after the window's
+// decorations were switched on or off the window manager frames it anew
+// before it handles the move, and the extents it still reports are the old
+// frame's: `decorated` then says which the window now has, and the extents
+// are read once they fit (some when decorated, none when not), after at
+// most 500 ms. Without a window manager the window itself moves there.
+// Fails with a sentence when the server cannot be reached or the window is
+// gone.
+Result<void> x11_move_window_client(const std::string& display_name, WindowHandle window, Point client,
+                                    std::optional<bool> decorated = std::nullopt);
+
 // The desktop this program runs on ($DISPLAY, read at each call).
 const WindowService& system_windows();
 

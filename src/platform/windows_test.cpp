@@ -261,6 +261,54 @@ TEST(WindowsLive, SetsTheVisibleFrameWithAndWithoutAWindowManager) {
   }
 }
 
+// Sets the window's Motif decorations hint (what SDL's "bordered" sets).
+void set_decorations(test::X11TestDisplay& x, ::Window w, bool on) {
+  const long hints[5] = {2, 0, on ? 1 : 0, 0, 0};
+  const ::Atom motif = x.atom("_MOTIF_WM_HINTS");
+  XChangeProperty(x.get(), w, motif, motif, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(hints), 5);
+  XSync(x.get(), False);
+}
+
+// A move by the client area lands there exactly, also when it follows a
+// change of decorations at once (the window manager reports the old frame's
+// extents until it has framed the window anew).
+TEST(WindowsLive, MovesAWindowByItsClientAreaWhateverItsFrame) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  for (const std::string& display : {services.display, services.wm_display}) {
+    SCOPED_TRACE(display);
+    test::X11TestDisplay x(display);
+    ASSERT_TRUE(x.ok());
+    const ::Window w = x.create_window({.title = "Bar", .x = 50, .y = 60, .width = 300, .height = 100});
+    const auto at = [&](int px, int py) {
+      return x.wait_until([&] {
+        const auto g = x.geometry(w);
+        return g.x == px && g.y == py;
+      });
+    };
+    auto framed = x11_frame_extents(display, w);
+    ASSERT_TRUE(framed) << framed.error().text();
+    const bool managed = x.managed();
+    EXPECT_EQ(*framed == FrameExtents{}, !managed) << "a window manager frames it";
+
+    ASSERT_TRUE(x11_move_window_client(display, w, {200, 150}));
+    EXPECT_TRUE(at(200, 150)) << x.geometry(w).x << "," << x.geometry(w).y;
+
+    set_decorations(x, w, false);
+    ASSERT_TRUE(x11_move_window_client(display, w, {360, 384}, false));
+    EXPECT_TRUE(at(360, 384)) << x.geometry(w).x << "," << x.geometry(w).y;
+    EXPECT_EQ(x11_frame_extents(display, w).value_or(FrameExtents{1}), FrameExtents{});
+
+    set_decorations(x, w, true);
+    ASSERT_TRUE(x11_move_window_client(display, w, {100, 90}, true));
+    EXPECT_TRUE(at(100, 90)) << x.geometry(w).x << "," << x.geometry(w).y;
+
+    XDestroyWindow(x.get(), w);
+    XSync(x.get(), False);
+    EXPECT_FALSE(x11_move_window_client(display, w, {10, 10}));
+  }
+  EXPECT_FALSE(x11_frame_extents(":99999", 1));
+}
+
 // Windows that come and go while several threads list them: a window that
 // vanishes mid-read is left out, and the X errors that its reads raise stay
 // on their own connections (Xlib's default handler would end the program).

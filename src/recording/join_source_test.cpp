@@ -76,7 +76,7 @@ TEST_F(JoinSourceLoad, Refusals) {
       {document(display(R"({"outputFilename":".."})")), no_file},
       {document(display(R"({"outputFilename":""})")), no_file},
       {document(display(R"({"outputFilename":"gone.mp4"})")),
-       "invalid configuration: not a video ffmpeg can read: "},
+       "invalid configuration: "},
       {"{", "JSON: EOF while parsing an object at line 1"},
   };
   for (const Case& c : cases) {

@@ -7,6 +7,7 @@
 #include <limits>
 #include <optional>
 
+#include "core/log.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
@@ -47,7 +48,10 @@ double frame_rate(const StreamInfo& stream) {
   return rate && std::isfinite(*rate) ? *rate : 60;
 }
 
-// The probe's failure as the recording library reports it.
+std::shared_ptr<spdlog::logger> probe_log() { return core::logger("kr_recording::probe"); }
+
+// The probe's failure as the recording library reports it. What ffprobe
+// wrote goes to the log, not into the text the user reads.
 RecordingError probe_error(const fs::path& file, const media::MediaError& error) {
   switch (error.kind) {
     case media::MediaError::Kind::FfmpegNotFound: return RecordingError::ffmpeg_not_found();
@@ -59,7 +63,11 @@ RecordingError probe_error(const fs::path& file, const media::MediaError& error)
   // A probe that ran out of time says so before what ffprobe wrote.
   if (const std::string limit = media::failed_status_text({}, true); error.status == limit)
     reason = reason.empty() ? limit : limit + ": " + reason;
-  return RecordingError::invalid_config("not a video ffmpeg can read: " + reason);
+  probe_log()->warn("ffprobe cannot read {}: {}", core::path_display(file), reason);
+  std::error_code missing;
+  if (!fs::exists(fs::symlink_status(file, missing)))
+    return RecordingError::invalid_config(core::path_display(file) + " does not exist");
+  return RecordingError::invalid_config(std::string(kNotAReadableVideo));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "core/result.hpp"
 #include "media/ffmpeg.hpp"
@@ -33,6 +34,9 @@ struct VideoProbe {
 // attributes only; any failure answers false.
 bool is_video_file(const std::filesystem::path& path);
 
+// Why a file that ffprobe cannot read is refused.
+inline constexpr std::string_view kNotAReadableVideo = "the file is not a video Kestrova can read";
+
 // Probes `file` once with `media::probe_media` and reduces the reply with
 // `parse_video_probe`. The path is made absolute, and only local files may be
 // opened (a name starting with "-" is no option, a playlist under another
@@ -42,7 +46,9 @@ bool is_video_file(const std::filesystem::path& path);
 //   FfmpegNotFound   there is no ffprobe
 //   Io               ffprobe could not be started (path: `file`)
 //   InvalidConfig    "<file> is not a regular file" (a folder, a device);
-//                    "not a video ffmpeg can read: <its error output, trimmed>";
+//                    "<file> does not exist";
+//                    `kNotAReadableVideo` when ffprobe cannot read it (what
+//                    it wrote is logged, target "kr_recording::probe");
 //                    "ffprobe: <reading error>" for a reply that does not read
 //                    (`media::read_media_info`);
 //                    and those of `parse_video_probe`

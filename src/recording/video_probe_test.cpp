@@ -181,12 +181,12 @@ TEST(VideoProbe, ProbeFailures) {
     ScopedEnv ffprobe("KR_FFPROBE", "/usr/bin/ffprobe");
     auto missing = ffprobe_json(folder / "missing.mp4");
     ASSERT_FALSE(missing);
-    EXPECT_EQ(missing.error().display(), "invalid configuration: not a video ffmpeg can read: " +
-                                             (folder / "missing.mp4").string() + ": No such file or directory");
+    EXPECT_EQ(missing.error().display(),
+              "invalid configuration: " + (folder / "missing.mp4").string() + " does not exist");
+    // What ffprobe wrote about the file is for the log alone.
     auto text = ffprobe_json(folder / "text.mp4");
     ASSERT_FALSE(text);
-    EXPECT_TRUE(text.error().display().starts_with("invalid configuration: not a video ffmpeg can read: "))
-        << text.error().display();
+    EXPECT_EQ(text.error(), RecordingError::invalid_config(std::string(kNotAReadableVideo)));
     auto folder_probe = ffprobe_json(folder / "folder.mp4");
     ASSERT_FALSE(folder_probe);
     EXPECT_EQ(folder_probe.error().kind(), RecordingError::Kind::InvalidConfig);

@@ -1,7 +1,8 @@
 // The export panel in a real X window over an editor of a real package:
-// an export from the settings view through the busy view to the result, and
-// a shared export through the upload to its links, against the loopback
-// share server. Each view is left as a PNG in "screenshots/".
+// an export from the settings view through the busy view to the result, with
+// its details written by the hosted model; a shared export through the
+// upload to its links; and an upload stopped half-way, against the loopback
+// backend and share server. Each view is left as a PNG in "screenshots/".
 
 #include <gtest/gtest.h>
 
@@ -99,6 +100,11 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
   auto drawn = ui::gallery::with_gallery_window("x11", [&](const CapturePage& capture) {
     std::thread([&] { made.emplace(); }).join();
     PanelRun& run = *made;
+    // The backend's agent function answers for the hosted model.
+    run.share.server.route(
+        "POST", "/functions/v1/agent",
+        kr::test::Reply::json(
+            R"({"content":[{"type":"text","text":"{\"title\":\"A trip by the sea\",\"description\":\"Waves.\",\"tags\":[\"sea\"]}"}],"stop_reason":"end_turn"})"));
     run.panel().open = true;
     run.panel().settings.height = 720;
     pages.push_back(capture("export-settings", kSide, kSide, [&] { run.frame(); }, 4));
@@ -122,8 +128,15 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
   }
   const auto& done = std::get<app::ExportDone>(run.panel().outcome);
   EXPECT_TRUE(fs::is_regular_file(done.video)) << done.video;
+  // The details were asked of the hosted model, with the backend's key.
+  const auto asked = run.share.server.requests_to("/functions/v1/agent");
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0].header("apikey"), std::string(export_::testing::kBackendKey));
+  EXPECT_NE(asked[0].body.find("Project name: "), std::string::npos) << asked[0].body;
   ASSERT_TRUE(run.panel().details);
-  EXPECT_FALSE(run.panel().details->from_model);
+  EXPECT_TRUE(run.panel().details->from_model);
+  EXPECT_EQ(run.panel().details->title, "A trip by the sea");
+  EXPECT_EQ(app::details_caption(*run.panel().details), "Details \u00b7 written by AI");
   EXPECT_TRUE(fs::is_regular_file(export_::details_file_path(done.video)));
   EXPECT_EQ(app::export_panel_title(run.panel()), "Export complete");
 }
@@ -167,6 +180,50 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
   // The exported H.264 file itself was uploaded.
   const auto steps = run.share.conversation();
   EXPECT_NE(std::find(steps.begin(), steps.end(), "PUT /v/Ab3dE6gH9jK1.mp4"), steps.end());
+}
+
+TEST(ExportPanelLive, AStoppedUploadReturnsToTheResultView) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  kr::test::ScopedEnv display("DISPLAY", services.display);
+  std::optional<PanelRun> made;
+  std::vector<Page> pages;
+  bool stopped_at_once = false;
+  auto drawn = ui::gallery::with_gallery_window("x11", [&](const CapturePage& capture) {
+    std::thread([&] { made.emplace(); }).join();
+    PanelRun& run = *made;
+    // The video's upload never ends by itself.
+    run.share.server.route("PUT", "/v/Ab3dE6gH9jK1.mp4", kr::test::Reply{.delay = 120s});
+    run.panel().settings.share_with_export = true;
+    run.panel().settings.height = 720;
+    app::start_export(run.panel(), run.editor().session, {});
+    run.run_until(capture, "export-upload-before-stop", [] { return false; },
+                  [&] { return run.panel().upload_stage == "Uploading\u2026"; });
+    pages.push_back(capture("export-upload-before-stop", kSide, kSide, [&] { run.frame(); }, 1));
+    EXPECT_EQ(app::export_panel_view(run.panel()), app::ExportPanelView::Busy) << "the upload view showed";
+    // The upload row's "Cancel".
+    run.panel().stop_upload = true;
+    pages.push_back(capture("export-upload-stopped", kSide, kSide, [&] { run.frame(); }, 1));
+    stopped_at_once = app::export_panel_view(run.panel()) == app::ExportPanelView::Result;
+    // The worker stops on its own, and its end changes nothing.
+    run.run_until(capture, "export-upload-ended", [] { return false; }, [&] { return run.shares.jobs.empty(); });
+    pages.push_back(capture("export-upload-ended", kSide, kSide, [&] { run.frame(); }, 2));
+  });
+  ASSERT_TRUE(drawn) << drawn.error().text();
+  ASSERT_TRUE(made);
+  PanelRun& run = *made;
+  for (const Page& page : pages) {
+    write_screenshot(page);
+    EXPECT_TRUE(shows_a_panel(page)) << page.name;
+  }
+  EXPECT_TRUE(stopped_at_once) << "the result view came without waiting for the worker";
+  app::ExportPanelState& panel = run.panel();
+  EXPECT_TRUE(run.shares.jobs.empty()) << "the share job ended";
+  EXPECT_EQ(app::export_panel_view(panel), app::ExportPanelView::Result);
+  EXPECT_EQ(app::export_panel_title(panel), "Export complete");
+  EXPECT_FALSE(panel.share_result);
+  const auto& done = std::get<app::ExportDone>(panel.outcome);
+  EXPECT_TRUE(fs::is_regular_file(done.video)) << "the export is kept";
+  EXPECT_TRUE(run.notifier.shown.empty()) << "a stop asked for is not notified";
 }
 
 }  // namespace

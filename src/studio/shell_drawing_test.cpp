@@ -7,11 +7,14 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "studio/drop_prompt_paint.hpp"
 #include "app/editor_app_test_support.hpp"
 #include "studio/error_dialog.hpp"
+#include "studio/host/tray_and_overlays.hpp"
 #include "app/finished_recording.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
@@ -298,6 +301,38 @@ TEST(ErrorDialog, LineBreaksWrappingAndDismissing) {
   gui.driver.frame(dialog);
   gui.driver.click({5, 5}, dialog);
   EXPECT_TRUE(dismissed);
+}
+
+// Over the start picker's bar the window is cut to what the toolkit shows:
+// the shell's modal dialogs paint their own frame, yet they are part of it,
+// while a screen's full-window layout window is not.
+TEST(ErrorDialog, IsPartOfTheBarsWindowShape) {
+  Gui gui;
+  app::App app;
+  app::testing::FakeAppHost host;
+  app::FrameInput input;
+  app::Frame frame{input, host};
+  std::vector<app::PointRect> areas;
+  ImRect dialog;
+  const auto bar_with_dialog = [&] {
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+    ImGui::Begin("##layout", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBackground);
+    ImGui::End();
+    show_error_dialog(app, frame, "Could not open Notes.mp4.");
+    if (!ImGui::GetCurrentContext()->OpenPopupStack.empty())
+      dialog = ImGui::GetCurrentContext()->OpenPopupStack.back().Window->Rect();
+    areas = toolkit_window_areas();
+  };
+  for (int i = 0; i < 3; ++i) gui.driver.frame(bar_with_dialog);
+  ASSERT_GT(dialog.GetWidth(), 400);
+  const auto shown = std::find_if(areas.begin(), areas.end(), [&](const app::PointRect& area) {
+    return area.x == dialog.Min.x && area.y == dialog.Min.y && area.width == dialog.GetWidth() &&
+           area.height == dialog.GetHeight();
+  });
+  EXPECT_NE(shown, areas.end()) << "the dialog is in the shape";
+  for (const app::PointRect& area : areas)
+    EXPECT_LT(area.width, ImGui::GetIO().DisplaySize.x) << "the layout window is not";
 }
 
 TEST(TrashDialogs, MessagesAndAnswerSlots) {

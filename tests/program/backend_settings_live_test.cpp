@@ -8,11 +8,8 @@
 
 #include <sys/stat.h>
 
-#include <array>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -25,102 +22,19 @@
 #include "fixtures/https_server.hpp"
 #include "net/backend_settings.hpp"
 #include "platform/machine_id.hpp"
-#include "platform/process.hpp"
 #include "platform/testing/services.hpp"
+#include "program/program_run.hpp"
 
 namespace kr {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
+using test::kDeadline;
 
 constexpr std::string_view kStatusPath = "/functions/v1/my-voice";
 constexpr std::string_view kEnvironmentKey = "live.environment-key_0123";
 constexpr std::string_view kFileKey = "live.file-key_4567";
-constexpr auto kDeadline = 60s;
-
-// What the program printed on both of its streams, as it comes.
-class ProgramOutput {
- public:
-  void add(std::string_view text) {
-    {
-      std::lock_guard lock(mutex_);
-      text_ += text;
-    }
-    changed_.notify_all();
-  }
-
-  // Waits until the output holds `wanted`, at most `kDeadline`.
-  bool wait_for(std::string_view wanted) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, kDeadline, [&] { return text_.find(wanted) != std::string::npos; });
-  }
-
-  std::string text() const {
-    std::lock_guard lock(mutex_);
-    return text_;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::condition_variable changed_;
-  std::string text_;
-};
-
-// One run of the built program with its own per-user folders.
-class ProgramRun {
- public:
-  explicit ProgramRun(std::vector<std::pair<std::string, std::optional<std::string>>> env) {
-    platform::Command command{fs::path(KR_KESTROVA)};
-    command.stdout_mode = platform::Stdio::Pipe;
-    command.stderr_mode = platform::Stdio::Pipe;
-    command.stderr_line_sink = [this](std::string_view line) { output_.add(std::string(line) + "\n"); };
-    command.env = std::move(env);
-    auto started = platform::Process::spawn(command);
-    if (!started) {
-      ADD_FAILURE() << "the program did not start: " << started.error().message();
-      return;
-    }
-    process_.emplace(std::move(*started));
-    reader_ = std::thread([this] {
-      std::array<std::byte, 4096> buffer;
-      while (true) {
-        auto count = process_->read_stdout(buffer);
-        if (!count || *count == 0) return;
-        output_.add(std::string_view(reinterpret_cast<const char*>(buffer.data()), *count));
-      }
-    });
-  }
-
-  ~ProgramRun() {
-    if (process_) (void)stop();
-  }
-
-  bool started() const { return process_.has_value(); }
-  ProgramOutput& output() { return output_; }
-
-  // Asks the program to end as the desktop does (SIGTERM) and waits for it;
-  // a program that does not end is killed. True when it ended by itself
-  // with status 0, which it does only from its running event loop.
-  bool stop() {
-    (void)process_->terminate();
-    auto status = process_->wait_for(kDeadline);
-    bool clean = status && *status && (*status)->success();
-    if (!status || !*status) {
-      (void)process_->kill();
-      (void)process_->wait();
-    }
-    if (reader_.joinable()) reader_.join();
-    process_->finish_stderr();
-    process_.reset();
-    return clean;
-  }
-
- private:
-  ProgramOutput output_;
-  std::optional<platform::Process> process_;
-  std::thread reader_;
-};
 
 // Waits until `server` got a request to `path`, at most `kDeadline`.
 std::optional<test::RecordedRequest> wait_for_request(const test::HttpsServer& server, std::string_view path) {
@@ -181,7 +95,7 @@ TEST(BackendSettingsLive, TheProgramCallsTheBackendItIsPointedAtOrSaysWhyItCanno
     const fs::path ca_file = root.path() / "ca.pem";
     ASSERT_TRUE(core::atomic_write(ca_file, server.ca_pem()));
 
-    ProgramRun run({{"DISPLAY", services.display},
+    test::ProgramRun run({{"DISPLAY", services.display},
                     {"HOME", (root.path() / "home").string()},
                     {"XDG_CONFIG_HOME", (root.path() / "config").string()},
                     {"XDG_DATA_HOME", (root.path() / "data").string()},

@@ -23,7 +23,8 @@ class JobError {
   JobError(core::ProjectError error) : inner_(std::move(error)) {}
   static JobError message(std::string text) { return JobError(Inner(std::move(text))); }
 
-  // The error with its causes, each after ": ", as the user sees it.
+  // The error with its causes, each after ": ", as the user sees it (a
+  // recording's refused configuration as the sentence of its reason alone).
   std::string chain() const;
 
   const Inner& inner() const { return inner_; }

@@ -103,22 +103,32 @@ TEST(OpenProjectJob, ImportFailuresLeaveNoFolderBehind) {
     break;
   }
 
-  // Not a video ffmpeg can read.
+  // Not a video ffmpeg can read: one sentence, without ffprobe's lines.
   const fs::path broken = temp.path() / "Broken.mp4";
   { std::ofstream(broken) << "not a video"; }
   JobProgress progress;
   auto unreadable = prepare_package_path(broken, progress, folders);
   ASSERT_FALSE(unreadable);
-  EXPECT_NE(unreadable.error().chain().find("not a video ffmpeg can read"), std::string::npos);
+  EXPECT_EQ(unreadable.error().chain(), "The file is not a video Kestrova can read.");
 }
 
 TEST(OpenProjectJob, AnythingElseIsOpenedAsItIs) {
   kr::test::TempFolder temp("kr-open-plain");
+  fs::create_directories(temp.path() / "Plain folder");
   JobProgress progress;
-  auto receiver = start_open_project(temp.path() / "missing.kestrova", progress, {}, folders_in(temp.path()));
+  auto receiver = start_open_project(temp.path() / "Plain folder", progress, {}, folders_in(temp.path()));
   auto outcome = wait_for(receiver);
   ASSERT_FALSE(outcome);
-  EXPECT_FALSE(outcome.error().chain().empty());
+  EXPECT_TRUE(outcome.error().chain().ends_with("not a project package: " + (temp.path() / "Plain folder").string()))
+      << outcome.error().chain();
+
+  // Nothing there at all says so, whatever the name.
+  for (const char* name : {"missing.kestrova", "Missing.mp4", "Gone"}) {
+    auto missing = start_open_project(temp.path() / name, progress, {}, folders_in(temp.path()));
+    auto answer = wait_for(missing);
+    ASSERT_FALSE(answer) << name;
+    EXPECT_EQ(answer.error().chain(), std::string(name) + " does not exist.");
+  }
 }
 
 // A package of a generated 4 s recording with one scene playing all of it.
@@ -182,7 +192,7 @@ TEST(AppendJob, FailuresLeaveTheProjectAsItWas) {
     auto outcome = receiver.wait();
     ASSERT_TRUE(outcome && *outcome);
     ASSERT_TRUE(notice->text);
-    EXPECT_NE(notice->text->find("not a video ffmpeg can read"), std::string::npos);
+    EXPECT_NE(notice->text->find("The file is not a video Kestrova can read."), std::string::npos);
   }
   // A package without a recording.
   const fs::path empty = temp.path() / "Empty Talk.kestrova";

@@ -181,6 +181,10 @@ Result<fs::path, JobError> import_loom_video(std::string_view link, const JobPro
 Result<fs::path, JobError> prepare_package_path(const fs::path& path, const JobProgress& progress,
                                                 const JobFolders& folders, const recording::LoomSettings& loom) {
   if (auto link = loom_link_text(path, loom)) return import_loom_video(*link, progress, folders, loom);
+  std::error_code error;
+  if (!fs::exists(fs::symlink_status(path, error)))
+    return fail(JobError::message(core::path_display(path.filename().empty() ? path : path.filename()) +
+                                  " does not exist."));
   if (recording::is_video_file(path)) return import_video_file(path, progress, std::nullopt, folders);
   const project::ImportProgress bytes{progress.progress, progress.cancel};
   KR_TRY_ASSIGN(auto package, session::import_ruzadevoridi_package(path, bytes, folders.projects));

@@ -55,7 +55,8 @@ core::ReplyReceiver<OpenOutcome> start_open_project(std::filesystem::path path, 
 
 // The package to open for `path`: a Loom share link is downloaded and
 // imported, a video file is imported, the other recorder's package becomes a
-// package of ours; every other path comes back unchanged.
+// package of ours; every other path comes back unchanged. A path with
+// nothing there fails with "<its last component> does not exist.".
 Result<std::filesystem::path, JobError> prepare_package_path(const std::filesystem::path& path,
                                                              const JobProgress& progress, const JobFolders& folders,
                                                              const recording::LoomSettings& loom = {});

@@ -112,7 +112,7 @@ class DesktopDialogs final : public Dialogs {
   static Result<std::optional<fs::path>> show(const std::string& title, const std::optional<fs::path>& start,
                                               bool folder, const std::vector<FileFilter>& filters) {
     auto program = find_dialog_program();
-    if (!program) return fail_with("Dialogs are unsupported here: neither zenity nor kdialog is installed.");
+    if (!program) return fail_with(std::string(kNoDialogProgram));
     if (program->kind == DialogProgram::Zenity)
       return run_dialog(zenity_command(program->path, title, start, folder, filters), "zenity");
     return run_dialog(kdialog_command(program->path, title, start, folder, filters), "kdialog");

@@ -300,6 +300,57 @@ std::string process_image_name(std::uint32_t pid) {
   return core::utf8_lossy(without_last_extension(std::move(name)));
 }
 
+namespace {
+
+// How long a move waits for the window manager to frame a window whose
+// decorations changed, and how often it looks.
+constexpr auto kFrameSettleLimit = std::chrono::milliseconds(500);
+constexpr auto kFrameSettlePoll = std::chrono::milliseconds(5);
+
+FrameExtents whole_pixels(const Extents& e) {
+  return {saturated_int(e.left), saturated_int(e.right), saturated_int(e.top), saturated_int(e.bottom)};
+}
+
+std::string unreachable(const std::string& display_name) {
+  return "The X server " + (display_name.empty() ? std::string("of $DISPLAY") : display_name) +
+         " cannot be reached.";
+}
+
+}  // namespace
+
+Result<FrameExtents> x11_frame_extents(const std::string& display_name, WindowHandle window) {
+  auto connection = x11::Connection::open(display_name);
+  if (!connection) return fail_with(unreachable(display_name));
+  const bool managed = x11::window_manager_check(*connection).has_value();
+  return managed ? whole_pixels(frame_extents(*connection, static_cast<::Window>(window), true, 0)) : FrameExtents{};
+}
+
+Result<void> x11_move_window_client(const std::string& display_name, WindowHandle handle, Point client,
+                                    std::optional<bool> decorated) {
+  auto connection = x11::Connection::open(display_name);
+  if (!connection) return fail_with(unreachable(display_name));
+  const auto window = static_cast<::Window>(handle);
+  XWindowAttributes attributes{};
+  if (XGetWindowAttributes(connection->display(), window, &attributes) == 0)
+    return fail_with("The window to move is gone.");
+  const bool managed = x11::window_manager_check(*connection).has_value();
+  Extents e = frame_extents(*connection, window, managed, attributes.border_width);
+  if (managed && decorated) {
+    const auto fits = [&](const Extents& now) {
+      const bool framed = now.left > 0 || now.right > 0 || now.top > 0 || now.bottom > 0;
+      return framed == *decorated;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + kFrameSettleLimit;
+    while (!fits(e) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kFrameSettlePoll);
+      e = frame_extents(*connection, window, managed, attributes.border_width);
+    }
+  }
+  XMoveWindow(connection->display(), window, saturated_int(client.x - e.left), saturated_int(client.y - e.top));
+  if (connection->sync_failed()) return fail_with("The X server refused to move the window.");
+  return {};
+}
+
 const WindowService& system_windows() {
   static const X11WindowService service{std::string()};
   return service;

@@ -12,9 +12,12 @@ std::vector<app::PointRect> toolkit_window_areas() {
   ImGuiContext* context = ImGui::GetCurrentContext();
   if (context == nullptr) return areas;
   for (const ImGuiWindow* window : context->Windows) {
-    if (!window->Active || window->Hidden || window->IsFallbackWindow || (window->Flags & ImGuiWindowFlags_ChildWindow) != 0 ||
-        (window->Flags & ImGuiWindowFlags_NoBackground) != 0)
+    if (!window->Active || window->Hidden || window->IsFallbackWindow || (window->Flags & ImGuiWindowFlags_ChildWindow) != 0)
       continue;
+    // The screens' layout windows have no background; a pop-up without one
+    // (the shell's dialogs paint their own frame) is still what it shows.
+    const bool popup = (window->Flags & (ImGuiWindowFlags_Popup | ImGuiWindowFlags_Modal | ImGuiWindowFlags_Tooltip)) != 0;
+    if ((window->Flags & ImGuiWindowFlags_NoBackground) != 0 && !popup) continue;
     areas.push_back({window->Pos.x, window->Pos.y, window->Size.x, window->Size.y});
   }
   return areas;

@@ -25,8 +25,9 @@ struct ShellSteps {
 };
 
 // The areas the main window's toolkit shows in the current frame (points):
-// its top-level windows, pop-ups, menus and tooltips that have a background
-// (the screens' full-window layout windows have none).
+// its top-level windows that have a background (the screens' full-window
+// layout windows have none), and every pop-up, modal dialog, menu and
+// tooltip, with a background or a frame painted by the shell.
 std::vector<app::PointRect> toolkit_window_areas();
 
 // Fills the tray, overlay and window-shape steps of `start` (and its native

@@ -14,6 +14,7 @@
 
 #include "core/log.hpp"
 #include "platform/displays.hpp"
+#include "platform/windows.hpp"
 #include "app/app.hpp"
 #include "studio/host/sdl_native.hpp"
 #include "ui/image_loader.hpp"
@@ -84,12 +85,21 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   SDL_SetHint(SDL_HINT_APP_NAME, options.title.c_str());
   SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // SDL would turn SIGTERM and SIGINT into a quit event, which the window's
+  // close button sends too; the host's own watch tells them apart.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) return fail_with(sdl_error("Could not start SDL's video"));
 
   std::unique_ptr<WindowHost> host(new WindowHost());
   host->wake_event_ = SDL_RegisterEvents(1);
   host->wake_ = std::make_shared<Wake>();
   host->wake_->event_type = host->wake_event_;
+  auto termination = platform::TerminationWatch::start([wake = host->wake_] { wake->push(); });
+  if (termination) {
+    host->termination_ = std::move(*termination);
+  } else {
+    host_log()->warn("{}", termination.error().text());
+  }
 
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
   SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -314,6 +324,7 @@ void WindowHost::draw_frame(app::App& app) {
   ImGui::NewFrame();
   app::FrameInput input;
   input.close_requested = std::exchange(close_requested_, false);
+  input.end_requested = termination_ && termination_->take_request();
   input.dropped_files = std::exchange(dropped_files_, {});
   if (drag_paths_) input.hovered_files = drag_paths_->hovered_paths();
   input.monitor_size = monitor_size();
@@ -363,10 +374,11 @@ void WindowHost::apply_command(const app::WindowCommand& command) {
           const int index = std::max(0, SDL_GetWindowDisplayIndex(window_));
           SDL_Rect bounds{0, 0, 0, 0};
           SDL_GetDisplayBounds(index, &bounds);
-          SDL_SetWindowPosition(window_, bounds.x + static_cast<int>(std::lround(c.position.x * ppp)),
-                                bounds.y + static_cast<int>(std::lround(c.position.y * ppp)));
+          place_client_area(bounds.x + static_cast<int>(std::lround(c.position.x * ppp)),
+                            bounds.y + static_cast<int>(std::lround(c.position.y * ppp)));
         } else if constexpr (std::is_same_v<T, app::window_command::Decorations>) {
           decorated_ = c.on;
+          decorations_changed_ = true;
           SDL_SetWindowBordered(window_, c.on ? SDL_TRUE : SDL_FALSE);
         } else if constexpr (std::is_same_v<T, app::window_command::Resizable>) {
           SDL_SetWindowResizable(window_, c.on ? SDL_TRUE : SDL_FALSE);
@@ -383,6 +395,21 @@ void WindowHost::apply_command(const app::WindowCommand& command) {
       },
       command);
   if (!std::holds_alternative<app::window_command::StartDrag>(command)) request_repaint();
+}
+
+void WindowHost::place_client_area(int x, int y) {
+  // SDL places an X11 window by the frame extents it last read, which are
+  // the old frame's right after the decorations changed: the window would
+  // land off by the title bar. The window layer reads the frame the window
+  // manager gives the window now.
+  if (const std::optional<std::uint64_t> x11 = sdl_x11_window(window_)) {
+    std::optional<bool> decorated;
+    if (std::exchange(decorations_changed_, false)) decorated = decorated_;
+    auto moved = platform::x11_move_window_client("", *x11, {double(x), double(y)}, decorated);
+    if (moved) return;
+    host_log()->debug("{}", moved.error().text());
+  }
+  SDL_SetWindowPosition(window_, x, y);
 }
 
 void WindowHost::send(app::WindowCommand command) { commands_.push_back(std::move(command)); }

@@ -24,6 +24,7 @@
 #include "core/result.hpp"
 #include "platform/drag_paths.hpp"
 #include "platform/screenshots.hpp"
+#include "platform/termination.hpp"
 #include "app/app_host.hpp"
 #include "studio/host/fonts.hpp"
 #include "app/raw_input.hpp"
@@ -119,6 +120,9 @@ class WindowHost final : public app::AppHost {
   void wait_for_frame();
   void handle_event(const SDL_Event& event);
   void apply_command(const app::WindowCommand& command);
+  // Moves the window so that its client area's top-left corner is at (x, y)
+  // on the screen (pixels).
+  void place_client_area(int x, int y);
   void draw_frame(app::App& app);
   std::optional<app::PointSize> monitor_size() const;
   app::PointSize inner_size_points() const;
@@ -131,6 +135,9 @@ class WindowHost final : public app::AppHost {
   std::uint32_t wake_event_ = 0;
   struct Wake;
   std::shared_ptr<Wake> wake_;
+  // SIGTERM and SIGINT, taken over while the window lives (none when the
+  // watch could not start: the signals then end the process at once).
+  std::unique_ptr<platform::TerminationWatch> termination_;
 
   // This frame's input, gathered from the events since the last frame.
   bool close_requested_ = false;
@@ -144,6 +151,8 @@ class WindowHost final : public app::AppHost {
   // What the App asked during the frame.
   std::vector<app::WindowCommand> commands_;
   bool close_window_ = false;
+  // The decorations changed since the window was last placed.
+  bool decorations_changed_ = false;
   bool close_cancelled_ = false;
   bool closed_ = false;
   std::optional<std::chrono::steady_clock::time_point> next_frame_;

@@ -1,0 +1,112 @@
+#pragma once
+// The built program started as a user starts it, with what it prints kept
+// for the test to wait on. KR_KESTROVA names the program.
+
+#include <array>
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.hpp"
+
+namespace kr::test {
+
+inline constexpr auto kDeadline = std::chrono::seconds(60);
+
+// What the program printed on both of its streams, as it comes.
+class ProgramOutput {
+ public:
+  void add(std::string_view text) {
+    {
+      std::lock_guard lock(mutex_);
+      text_ += text;
+    }
+    changed_.notify_all();
+  }
+
+  // Waits until the output holds `wanted`, at most `kDeadline`.
+  bool wait_for(std::string_view wanted) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, kDeadline, [&] { return text_.find(wanted) != std::string::npos; });
+  }
+
+  std::string text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::string text_;
+};
+
+// One run of the built program with its own per-user folders.
+class ProgramRun {
+ public:
+  explicit ProgramRun(std::vector<std::pair<std::string, std::optional<std::string>>> env,
+                      std::vector<std::string> args = {}) {
+    platform::Command command{std::filesystem::path(KR_KESTROVA)};
+    command.args = std::move(args);
+    command.stdout_mode = platform::Stdio::Pipe;
+    command.stderr_mode = platform::Stdio::Pipe;
+    command.stderr_line_sink = [this](std::string_view line) { output_.add(std::string(line) + "\n"); };
+    command.env = std::move(env);
+    auto started = platform::Process::spawn(command);
+    if (!started) {
+      ADD_FAILURE() << "the program did not start: " << started.error().message();
+      return;
+    }
+    process_.emplace(std::move(*started));
+    reader_ = std::thread([this] {
+      std::array<std::byte, 4096> buffer;
+      while (true) {
+        auto count = process_->read_stdout(buffer);
+        if (!count || *count == 0) return;
+        output_.add(std::string_view(reinterpret_cast<const char*>(buffer.data()), *count));
+      }
+    });
+  }
+
+  ~ProgramRun() {
+    if (process_) (void)stop();
+  }
+
+  bool started() const { return process_.has_value(); }
+  int pid() const { return process_->pid(); }
+  ProgramOutput& output() { return output_; }
+
+  // Asks the program to end as the desktop does (SIGTERM) and waits for it;
+  // a program that does not end is killed. True when it ended by itself
+  // with status 0, which it does only from its running event loop.
+  bool stop() {
+    (void)process_->terminate();
+    auto status = process_->wait_for(kDeadline);
+    bool clean = status && *status && (*status)->success();
+    if (!status || !*status) {
+      (void)process_->kill();
+      (void)process_->wait();
+    }
+    if (reader_.joinable()) reader_.join();
+    process_->finish_stderr();
+    process_.reset();
+    return clean;
+  }
+
+ private:
+  ProgramOutput output_;
+  std::optional<platform::Process> process_;
+  std::thread reader_;
+};
+
+}  // namespace kr::test

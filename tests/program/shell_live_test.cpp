@@ -1,0 +1,305 @@
+// The built program's shell on a desktop with a window manager (openbox), as
+// a user meets it: a project or video that cannot be opened from the command
+// line shows why in a dialog over the start bar, and the dialog's button,
+// clicked with xdotool, closes it; the editor of a video opened from the
+// command line ends the program on SIGTERM, leaving its project behind.
+
+#include <algorithm>
+#include <cstdio>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/files.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "platform/process.hpp"
+#include "platform/screenshots.hpp"
+#include "platform/testing/screenshot_png.hpp"
+#include "platform/testing/services.hpp"
+#include "program/program_run.hpp"
+
+// The X headers come last: their macros clash with the program's names.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/shape.h>
+#undef None
+#undef True
+#undef False
+
+namespace kr {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+struct Box {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+// The program's window on an X server, read as the desktop sees it.
+class ProgramWindow {
+ public:
+  explicit ProgramWindow(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  ~ProgramWindow() {
+    if (display_) XCloseDisplay(display_);
+  }
+  bool ok() const { return display_ != nullptr; }
+
+  // The managed window of process `pid`, waited for up to the deadline.
+  bool find(int pid) {
+    return wait_until([&] {
+      for (unsigned long client : cardinals(DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW))
+        if (auto owner = cardinals(client, "_NET_WM_PID", XA_CARDINAL); owner.size() == 1 && int(owner[0]) == pid) {
+          window_ = client;
+          return true;
+        }
+      return false;
+    });
+  }
+
+  // The window's place on the screen.
+  Box place() const {
+    ::Window child = 0;
+    int x = 0, y = 0;
+    XTranslateCoordinates(display_, window_, DefaultRootWindow(display_), 0, 0, &x, &y, &child);
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window_, &attributes);
+    return {x, y, attributes.width, attributes.height};
+  }
+
+  // The rectangles of the window's shape, in window pixels.
+  std::vector<Box> shape() const {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display_, window_, ShapeBounding, &count, &ordering);
+    std::vector<Box> boxes;
+    for (int i = 0; i < count; ++i) boxes.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
+    if (rects) XFree(rects);
+    return boxes;
+  }
+
+  template <typename Condition>
+  static bool wait_until(Condition condition) {
+    const auto end = std::chrono::steady_clock::now() + test::kDeadline;
+    while (std::chrono::steady_clock::now() < end) {
+      if (condition()) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+
+ private:
+  std::vector<unsigned long> cardinals(::Window window, const char* name, Atom type) const {
+    Atom actual = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    std::vector<unsigned long> out;
+    if (XGetWindowProperty(display_, window, XInternAtom(display_, name, 0), 0, 1024, 0, type, &actual, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32) {
+      const auto* values = reinterpret_cast<const unsigned long*>(data);
+      out.assign(values, values + count);
+    }
+    if (data) XFree(data);
+    return out;
+  }
+
+  ::Display* display_;
+  ::Window window_ = 0;
+};
+
+// The part of the shape that stands above the bar: the dialog drawn over it.
+std::optional<Box> dialog_in(const std::vector<Box>& shape) {
+  constexpr int kBarHeight = 82;
+  for (const Box& box : shape)
+    if (box.height > kBarHeight + 20) return box;
+  return std::nullopt;
+}
+
+// Clicks at (x, y) of the screen with xdotool as a user's click: the pointer
+// rests on the spot a moment, and the button is held for a few frames.
+void click(const std::string& display, int x, int y) {
+  platform::Command command{"/usr/bin/xdotool"};
+  command.args = {"mousemove", "--sync", std::to_string(x), std::to_string(y), "sleep", "0.3",
+                  "mousedown", "1", "sleep", "0.2", "mouseup", "1"};
+  command.env = {{"DISPLAY", display}};
+  auto process = platform::Process::spawn(command);
+  ASSERT_TRUE(process) << process.error().message();
+  auto status = process->wait_for(test::kDeadline);
+  ASSERT_TRUE(status && *status && (*status)->success()) << "xdotool clicked";
+}
+
+// The pixel of the screenshot that is of the dialog's primary button: the
+// lowest, rightmost pixel inside `dialog` whose colour is far from grey.
+std::optional<std::pair<int, int>> button_in(const platform::Screenshot& shot, const Box& dialog) {
+  for (int y = dialog.y + dialog.height - 1; y > dialog.y + dialog.height / 2; --y)
+    for (int x = dialog.x + dialog.width - 1; x > dialog.x + dialog.width / 2; --x) {
+      const std::uint8_t* p = &shot.rgba[(std::size_t(y) * shot.width + std::size_t(x)) * 4];
+      const int spread = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
+      if (spread > 80) return std::pair{x - 8, y - 8};
+    }
+  return std::nullopt;
+}
+
+// The window's picture once it shows more than one colour (its first frame
+// after a change of size may not have been drawn yet).
+std::optional<platform::Screenshot> drawn_window(const std::string& display, const ProgramWindow& window) {
+  const auto screen = platform::x11_screenshot_service(display);
+  std::optional<platform::Screenshot> shot;
+  const bool drawn = ProgramWindow::wait_until([&] {
+    const Box place = window.place();
+    shot = screen->capture_display_screenshot(place.x, place.y, place.width, place.height);
+    if (!shot) return false;
+    for (std::size_t i = 4; i < shot->rgba.size(); i += 4)
+      if (!std::equal(shot->rgba.begin(), shot->rgba.begin() + 3, shot->rgba.begin() + std::ptrdiff_t(i))) return true;
+    return false;
+  });
+  if (!drawn) return std::nullopt;
+  return shot;
+}
+
+// Makes `file` with ffmpeg from the lavfi source `source` and `codec_args`.
+void make_media(const fs::path& file, const std::string& source, std::vector<std::string> codec_args) {
+  platform::Command ffmpeg{"/usr/bin/ffmpeg"};
+  ffmpeg.args = {"-v", "error", "-f", "lavfi", "-i", source};
+  ffmpeg.args.insert(ffmpeg.args.end(), codec_args.begin(), codec_args.end());
+  ffmpeg.args.push_back(file.string());
+  auto made = platform::Process::spawn(ffmpeg);
+  ASSERT_TRUE(made) << made.error().message();
+  auto status = made->wait_for(test::kDeadline);
+  ASSERT_TRUE(status && *status && (*status)->success()) << "ffmpeg made " << file;
+}
+
+// A run of the program on the display with a window manager, with per-user
+// folders of its own under `root` and update checks off.
+test::ProgramRun start_program(const test::TestServices& services, const fs::path& root,
+                               std::vector<std::string> args, std::string log = "warn") {
+  const fs::path config = root / "config" / "kestrova";
+  fs::create_directories(config);
+  EXPECT_TRUE(core::atomic_write(config / "prefs.json", R"({"recent": [], "check_updates": false})"));
+  return test::ProgramRun({{"DISPLAY", services.wm_display},
+                           {"HOME", (root / "home").string()},
+                           {"XDG_CONFIG_HOME", (root / "config").string()},
+                           {"XDG_DATA_HOME", (root / "data").string()},
+                           {"XDG_CACHE_HOME", (root / "cache").string()},
+                           {"KR_NO_TRAY", "1"},
+                           {"KR_LOG", std::move(log)},
+                           {"NO_COLOR", "1"}},
+                          std::move(args));
+}
+
+TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  const fs::path files = temp.path() / "files";
+  fs::create_directories(files);
+  { std::ofstream(files / "Broken.mp4") << "not a video"; }
+  fs::create_directories(files / "Corrupt.kestrova");
+  { std::ofstream(files / "Corrupt.kestrova" / "project.json") << "{\"version\": "; }
+  make_media(files / "Voice.mp4", "sine=frequency=440:duration=1", {"-c:a", "aac"});
+  struct Case {
+    std::string name;
+    std::string sentence;  // what the dialog says after "Could not open <path>:"
+  };
+  const std::vector<Case> cases = {
+      {"Gone.mp4", "Gone.mp4 does not exist."},
+      {"Broken.mp4", "The file is not a video Kestrova can read."},
+      {"Voice.mp4", "The file has no video."},
+      {"Corrupt.kestrova", "JSON error in " + (files / "Corrupt.kestrova" / "project.json").string()},
+  };
+  const auto screen = platform::x11_screenshot_service(services.wm_display);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::TempFolder root;
+    test::ProgramRun run = start_program(services, root.path(), {(files / c.name).string()});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.output().wait_for("Could not open " + (files / c.name).string() + ":\n" + c.sentence))
+        << run.output().text();
+
+    ProgramWindow window(services.wm_display);
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.find(run.pid())) << "the program's window shows";
+    std::optional<Box> dialog;
+    ASSERT_TRUE(ProgramWindow::wait_until([&] { return (dialog = dialog_in(window.shape())).has_value(); }))
+        << "the dialog is part of the window's shape";
+    const Box place = window.place();
+    // The dialog has drawn once it is in the shape; a frame more for its text.
+    std::this_thread::sleep_for(300ms);
+    auto shot = screen->capture_display_screenshot(place.x, place.y, place.width, place.height);
+    ASSERT_TRUE(shot);
+    test::write_screenshot_png(*shot, "failed_open_" + c.name + ".png");
+
+    const auto button = button_in(*shot, *dialog);
+    ASSERT_TRUE(button) << "the dialog shows its button";
+    click(services.wm_display, place.x + button->first, place.y + button->second);
+    EXPECT_TRUE(ProgramWindow::wait_until([&] { return !dialog_in(window.shape()); }))
+        << "the click on OK closed the dialog";
+    EXPECT_TRUE(run.stop()) << "the program ended by itself after SIGTERM";
+  }
+}
+
+TEST(ShellLive, SigtermInTheEditorEndsTheProgramAndKeepsTheProject) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  test::ProgramRun run = start_program(services, root.path(), {clip.string()}, "warn,kestrova::app=info");
+  ASSERT_TRUE(run.started());
+  const fs::path package = root.path() / "home" / "Documents" / "Kestrova Projects" / "Clip.kestrova";
+  ASSERT_TRUE(run.output().wait_for("opened the project " + package.string())) << run.output().text();
+  ProgramWindow window(services.wm_display);
+  ASSERT_TRUE(window.ok());
+  ASSERT_TRUE(window.find(run.pid()));
+  const auto shot = drawn_window(services.wm_display, window);
+  ASSERT_TRUE(shot) << "the editor draws";
+  test::write_screenshot_png(*shot, "editor_before_sigterm.png");
+
+  EXPECT_TRUE(run.stop()) << "SIGTERM ended the program with status 0";
+  EXPECT_TRUE(fs::is_regular_file(package / "project.json")) << run.output().text();
+}
+
+// From the editor back to the bar: the bar stands exactly where the program
+// first placed it, whatever frame the window manager gave the full window.
+TEST(ShellLive, TheBarReturnsFromTheEditorWhereItFirstStood) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  test::ProgramRun run =
+      start_program(services, root.path(), {clip.string()}, "warn,kestrova::app=info,kestrova::host=debug");
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.output().wait_for("opened the project ")) << run.output().text();
+  // Where the bar first stood: the first place the program gave its window.
+  const std::string printed = run.output().text();
+  const std::string command = "window command: outer position ";
+  const auto at = printed.find(command);
+  ASSERT_NE(at, std::string::npos) << printed;
+  int first_x = 0, first_y = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str() + at + command.size(), "%dx%d", &first_x, &first_y), 2);
+
+  ProgramWindow window(services.wm_display);
+  ASSERT_TRUE(window.ok());
+  ASSERT_TRUE(window.find(run.pid()));
+  ASSERT_TRUE(drawn_window(services.wm_display, window)) << "the editor draws";
+  // The editor's "Close Project" sits at its top right.
+  const Box editor = window.place();
+  click(services.wm_display, editor.x + editor.width - 94, editor.y + 26);
+  EXPECT_TRUE(ProgramWindow::wait_until([&] {
+    const Box bar = window.place();
+    return bar.width == 1200 && bar.height == 600 && bar.x == first_x && bar.y == first_y;
+  })) << "the bar is at " << window.place().x << "," << window.place().y << ", first at " << first_x << ","
+      << first_y;
+  auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720);
+  ASSERT_TRUE(shot);
+  test::write_screenshot_png(*shot, "bar_after_the_editor.png");
+  EXPECT_TRUE(run.stop());
+}
+
+}  // namespace
+}  // namespace kr
