@@ -88,8 +88,8 @@
 // `JsonCodec<T>` turns one JSON value into a T and back:
 //     static ReadResult<T> read(Json&& value);
 //     static Json write(const T& value);
-// Provided here: bool ("a boolean"), double ("f64"; any number; a non-finite
-// value is written as null), std::string ("a string"), std::uint32_t ("u32";
+// Provided here: bool ("a boolean"), double ("f64"; any finite number, see
+// finite_number; a non-finite value is written as null), std::string ("a string"), std::uint32_t ("u32";
 // whole numbers 0..4294967295, a negative or larger one is an invalid value),
 // JsonMap ("a map"), Json (anything), core::Instant (an RFC 3339 string,
 // "an RFC 3339 formatted date and time string"), std::vector<T> ("a sequence";
@@ -253,11 +253,23 @@ struct JsonCodec<bool> {
   static Json write(bool value) { return Json(value); }
 };
 
+// The one rule for every number a record holds: it is finite. JSON text
+// cannot spell anything else, but numbers a reader computes (the quotient of
+// an aspect ratio's text) and values built in memory can be; a record never
+// takes one, since it would be written as null and fail to read again.
+// Errors: "invalid value: floating point `inf`, expected a finite f64" (also
+// `-inf`, `NaN`).
+inline ReadResult<double> finite_number(double value) {
+  if (std::isfinite(value)) return value;
+  const char* name = std::isnan(value) ? "NaN" : value > 0 ? "inf" : "-inf";
+  return fail(core::invalid_value(std::string("floating point `") + name + "`", "a finite f64"));
+}
+
 template <>
 struct JsonCodec<double> {
   static ReadResult<double> read(Json&& value) {
     switch (value.type()) {
-      case Json::value_t::number_float: return *value.get_ptr<const double*>();
+      case Json::value_t::number_float: return finite_number(*value.get_ptr<const double*>());
       case Json::value_t::number_unsigned:
         return static_cast<double>(*value.get_ptr<const Json::number_unsigned_t*>());
       case Json::value_t::number_integer:

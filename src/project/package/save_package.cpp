@@ -263,14 +263,19 @@ Result<void, core::ProjectError> check_data_folder(const fs::path& data_folder) 
 
 }  // namespace
 
-Result<std::string, core::ProjectError> encode_package_document(
-    std::string_view file_label, Json document, std::span<const std::string_view> date_paths) {
+Result<void, core::ProjectError> check_package_document(std::string_view file_label, const Json& document) {
   // The document sits inside the envelope object, one level down.
   Unwritable fault;
   if (find_unwritable(document, 2, fault)) {
     return fail(core::ProjectError::super_json("cannot write " + std::string(file_label) + ": " +
                                                describe_unwritable(fault)));
   }
+  return {};
+}
+
+Result<std::string, core::ProjectError> encode_package_document(
+    std::string_view file_label, Json document, std::span<const std::string_view> date_paths) {
+  KR_TRY(check_package_document(file_label, document));
   auto text = core::encode_document_file(std::move(document), date_paths);
   if (!text) return fail(core::ProjectError::super_json(text.error().display()));
   return std::move(*text);

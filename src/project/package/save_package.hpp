@@ -58,12 +58,19 @@ namespace kr::project {
 // shared state, so a child process may save as well.
 Result<void, core::ProjectError> save_package(const PackageFiles& package);
 
+// Whether `document` can be written as the package document file
+// `file_label` and read back: the first value in document order that could
+// not fails with SuperJson "cannot write <file label>: the value at <path> is
+// NaN, which JSON cannot hold" (also "infinity", "negative infinity"), "...
+// nests deeper than 127 levels", "the text at <path> is not valid UTF-8" or
+// "the key at <path> ...". Values written by the records while a
+// KeepNonFiniteNumbers is alive keep their non-finite numbers for this check.
+Result<void, core::ProjectError> check_package_document(std::string_view file_label, const core::Json& document);
+
 // The text of one package document file, as `save_package` writes them:
-// refuses what would not read back (SuperJson: "cannot write <file label>:
-// the value at <path> is NaN, which JSON cannot hold", "... nests deeper than
-// 127 levels", "the text at <path> is not valid UTF-8", "the key at
-// <path> ..."), then integerizes, annotates the set `date_paths` and
-// lays out the envelope (an encoder error also gives SuperJson).
+// refuses what would not read back (check_package_document), then
+// integerizes, annotates the set `date_paths` and lays out the envelope (an
+// encoder error also gives SuperJson).
 Result<std::string, core::ProjectError> encode_package_document(
     std::string_view file_label, core::Json document, std::span<const std::string_view> date_paths);
 
