@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/posix_file.hpp"
@@ -15,7 +16,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kFolderPrefix = "kr-chapters-";
+
 }  // namespace
+
+bool is_chapter_folder_name(std::string_view name) {
+  if (!name.starts_with(kFolderPrefix)) return false;
+  const std::string_view rest = name.substr(kFolderPrefix.size());
+  return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+         });
+}
 
 double chapters_end_ms(std::span<const EncoderChapter> chapters, std::optional<double> duration_ms) {
   if (duration_ms) return *duration_ms;
@@ -52,7 +63,7 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return fail(MediaError::io_error(ec));
 
-  std::string folder_template = (temp / "kr-chapters-XXXXXX").string();
+  std::string folder_template = (temp / (std::string(kFolderPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(folder_template.data())) return fail(MediaError::io_error(core::last_error()));
   const fs::path folder = folder_template;
 

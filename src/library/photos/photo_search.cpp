@@ -28,11 +28,12 @@ void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::u
 
 void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, std::uint32_t page,
                          core::RepaintRequest repaint) {
-  auto reply = net::call_backend_function("unsplash", photo_search_request(query, page), 15);
+  // Read from the text: a parsed value would hide a key given twice.
+  auto reply = net::call_backend_function_text("unsplash", photo_search_request(query, page), 15);
   SearchMessage message = [&]() -> SearchMessage {
     if (!reply) return fail(std::move(reply.error()));
-    auto read = parse_photo_search_reply(*reply);
-    if (!read) return fail("unexpected reply: " + read.error().display());
+    auto read = parse_photo_search_reply_text(*reply);
+    if (!read) return fail("unexpected reply: " + read.error().message);
     return std::move(*read);
   }();
   sender.send(std::move(message));

@@ -41,8 +41,10 @@ struct PhotoSearch {
 void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::uint32_t page);
 
 // The search thread's body: calls `unsplash` with `photo_search_request`
-// (15 s), reads the reply, sends the page or the message ("unexpected reply:
-// " and the reader's description for a reply that is no search reply),
+// (15 s), reads the reply's text (parse_photo_search_reply_text, so that a
+// key given twice is refused), sends the page or the message ("unexpected
+// reply: " and the reader's description, without its position, for a reply
+// that is no search reply),
 // ignoring a closed channel, then asks for a repaint.
 void photo_search_worker(core::Sender<SearchMessage> sender, std::string query, std::uint32_t page,
                          core::RepaintRequest repaint);

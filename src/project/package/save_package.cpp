@@ -15,6 +15,7 @@
 #include "core/log.hpp"
 #include "core/path_locks.hpp"
 #include "core/utf8.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {
@@ -288,6 +289,8 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
   const fs::path& folder = package.path;
   const fs::path project = folder / "project.json";
   const fs::path data_folder = folder / "data";
+  // A package deleted or moved while it was open stays gone.
+  if (!check_package_folder(folder)) return fail(core::ProjectError::io(folder, std::string(kPackageFolderGone)));
   KR_TRY(check_data_folder(data_folder));
 
   std::set<std::string> previous_data;
@@ -301,8 +304,7 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
     previous_data = data_names_in(*bytes);
   }
 
-  fs::create_directories(data_folder, error);
-  if (error) return fail(core::ProjectError::io(data_folder, error));
+  KR_TRY(package_subfolder_io(folder, "data"));
   for (const DataFile& file : files.data) KR_TRY(core::atomic_write(data_folder / file.name, file.text));
 
   KR_TRY(core::atomic_write(project, files.project));

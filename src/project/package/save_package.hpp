@@ -27,12 +27,17 @@ namespace kr::project {
 // every file is written through a temporary file of its own, created new
 // (see core::atomic_write), and a link in a file's place is replaced, not
 // followed. In this order:
-//  0. a `data` that is not a real folder (a link to one included) ends the
-//     save with Io naming it, before anything is written;
+//  0. a package folder that is not there (deleted or moved while open) ends
+//     the save with Io naming it, "the project folder no longer exists":
+//     a save never makes the package folder again; a `data` that is not a
+//     real folder (a link to one included) ends the save with Io naming it,
+//     before anything is written;
 //  1. project.json, when there is one, is copied to project.json.bak (a
 //     failure, also a project.json that is a link or no regular file, gives
 //     Io with the backup's path; nothing else has changed);
-//  2. the `data` folder is created (Io with its path) and each entry of the
+//  2. the `data` folder is created inside the package folder, which must
+//     still be there (project/package_folder.hpp; Io with its path) and
+//     each entry of the
 //     project's `data` map whose name is a plain file name (not empty, "." or
 //     "..", no "/", "\", drive prefix or NUL, not ending in ".tmp") is written
 //     to data/<name> as an envelope of its value; other entries live on in

@@ -143,6 +143,18 @@ TEST(SavePackage, ANewFolderGetsEveryFileAndNoBackup) {
   EXPECT_TRUE(is_project_package(package.path));
 }
 
+// A package deleted (or moved to the Trash) while it was open: its save
+// fails and nothing brings the folder back, neither the package nor `data`.
+TEST(SavePackage, ADeletedPackageStaysDeleted) {
+  TempFolder temp;
+  const PackageFiles package = read_fixture(temp.path());
+  fs::remove_all(package.path);
+  auto saved = save_package(package);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().display(), "I/O error at " + package.path.string() + ": the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(package.path));
+}
+
 // Stored values at the edges of what the readers take: a value that opens
 // saves and opens again as it was; one that would not survive a save (a date
 // whose UTC year needs a sign, an aspect ratio whose quotient is infinite)
