@@ -224,6 +224,7 @@ struct CodecOf {
 
 namespace detail {
 inline thread_local int keep_non_finite_numbers = 0;
+inline thread_local int read_non_finite_numbers = 0;
 }  // namespace detail
 
 // JSON text has no NaN or infinities, so written values hold null in their
@@ -236,6 +237,19 @@ class KeepNonFiniteNumbers {
   ~KeepNonFiniteNumbers() { --detail::keep_non_finite_numbers; }
   KeepNonFiniteNumbers(const KeepNonFiniteNumbers&) = delete;
   KeepNonFiniteNumbers& operator=(const KeepNonFiniteNumbers&) = delete;
+};
+
+// A value that goes from a record to JSON and back in memory only, never
+// through a file (a section laid over with overrides for one frame), keeps
+// its non-finite numbers: while one of these is alive on this thread,
+// records read them as they are (written while a KeepNonFiniteNumbers is
+// alive, they reach the value as numbers).
+class ReadNonFiniteNumbers {
+ public:
+  ReadNonFiniteNumbers() { ++detail::read_non_finite_numbers; }
+  ~ReadNonFiniteNumbers() { --detail::read_non_finite_numbers; }
+  ReadNonFiniteNumbers(const ReadNonFiniteNumbers&) = delete;
+  ReadNonFiniteNumbers& operator=(const ReadNonFiniteNumbers&) = delete;
 };
 
 // A float as a JSON value: the number, or null when it is not finite (unless
@@ -260,7 +274,7 @@ struct JsonCodec<bool> {
 // Errors: "invalid value: floating point `inf`, expected a finite f64" (also
 // `-inf`, `NaN`).
 inline ReadResult<double> finite_number(double value) {
-  if (std::isfinite(value)) return value;
+  if (std::isfinite(value) || detail::read_non_finite_numbers > 0) return value;
   const char* name = std::isnan(value) ? "NaN" : value > 0 ? "inf" : "-inf";
   return fail(core::invalid_value(std::string("floating point `") + name + "`", "a finite f64"));
 }
