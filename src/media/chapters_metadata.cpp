@@ -5,9 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cmath>
 
+#include "core/id.hpp"
 #include "core/posix_file.hpp"
 #include "media/numbers.hpp"
 
@@ -22,10 +22,7 @@ constexpr std::string_view kFolderPrefix = "kr-chapters-";
 
 bool is_chapter_folder_name(std::string_view name) {
   if (!name.starts_with(kFolderPrefix)) return false;
-  const std::string_view rest = name.substr(kFolderPrefix.size());
-  return rest.size() == 6 && std::all_of(rest.begin(), rest.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-         });
+  return core::is_id_text(name.substr(kFolderPrefix.size()), 6);
 }
 
 double chapters_end_ms(std::span<const EncoderChapter> chapters, std::optional<double> duration_ms) {

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/id.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
@@ -50,8 +51,6 @@ mode_t current_umask() {
 }
 
 constexpr std::string_view kPartialMark = ".partial-";
-
-bool is_name_character(char c) { return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The temporary output beside `output`: a hidden name in the same folder
 // with the same extension (ffmpeg picks the container by the extension),
@@ -231,7 +230,7 @@ bool is_partial_output_name(std::string_view name) {
   const std::size_t mark = name.rfind(kPartialMark);
   if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return false;
   const std::string_view rest = name.substr(mark + kPartialMark.size());
-  if (rest.size() < 6 || !std::all_of(rest.begin(), rest.begin() + 6, is_name_character)) return false;
+  if (rest.size() < 6 || !core::is_id_text(rest.substr(0, 6), 6)) return false;
   const std::string_view extension = rest.substr(6);
   return extension.empty() || (extension.front() == '.' && extension.find('.', 1) == std::string_view::npos);
 }

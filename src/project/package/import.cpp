@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <stdio.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
@@ -47,10 +46,7 @@ std::string imported_package_name(const fs::path& source) {
 
 bool is_import_staging_name(std::string_view name) {
   if (!name.starts_with(kImportStagingPrefix)) return false;
-  const std::string_view id = name.substr(kImportStagingPrefix.size());
-  return id.size() == 10 && std::all_of(id.begin(), id.end(), [](char c) {
-           return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-         });
+  return core::is_id_text(name.substr(kImportStagingPrefix.size()));
 }
 
 Result<fs::path, core::ProjectError> rename_to_free_package_path(const fs::path& folder, const fs::path& projects_folder,
