@@ -8,8 +8,7 @@
 #include "agent/tools/call_guard.hpp"
 #include "agent/tools/catalogue.hpp"
 #include "agent/tools/dispatch.hpp"
-#include "engine/audio_lanes.hpp"
-#include "engine/timeline.hpp"
+#include "agent/tools/settle_edit.hpp"
 
 namespace kr::agent {
 namespace {
@@ -34,15 +33,11 @@ void append_definitions(Json& catalogue, Json definitions) {
 
 ToolAnswer run_tool(ToolContext& context, std::string_view name, const Json& input) {
   if (context.project.scenes.empty()) return fail(std::string("the project has no scene"));
-  ToolAnswer answer = run_guarded(context, name, [&](ToolContext& guarded) {
-    return route_tool(guarded, name, input);
+  return run_guarded(context, name, [&](ToolContext& guarded) -> ToolAnswer {
+    ToolAnswer answer = route_tool(guarded, name, input);
+    if (answer && answer->changed) KR_TRY(settle_edit(guarded.project));
+    return answer;
   });
-  if (answer && answer->changed && !context.project.scenes.empty()) {
-    const engine::SegmentList segments =
-        engine::timeline_segments(context.project.scenes.front().slices);
-    engine::normalize_lanes(context.project, segments);
-  }
-  return answer;
 }
 
 Json all_tool_definitions() {

@@ -9,8 +9,9 @@
 // inside the call guard (tools/call_guard.hpp), so a call that fails leaves
 // the project as it was; after a call that changed the project the audio
 // lanes of the first scene are packed again, so that audio items that overlap
-// in time lie on different lanes. A failed or reading call leaves the lanes
-// as they are.
+// in time lie on different lanes, and a change that would leave a project
+// that cannot be saved fails (tools/settle_edit.hpp). A failed or reading
+// call leaves the lanes as they are.
 
 #include <span>
 #include <string_view>

@@ -126,6 +126,8 @@ std::unique_ptr<App> create_app(AppStart start) {
   static bool voice_services_started = false;
   if (!std::exchange(voice_services_started, true) && app->services.start_voice_services)
     app->services.start_voice_services();
+  static bool work_files_swept = false;
+  if (!std::exchange(work_files_swept, true) && app->services.sweep_work_files) app->services.sweep_work_files();
   app->prefs = load_prefs();
   if (app->services.apply_appearance) app->services.apply_appearance(app->prefs.appearance);
   if (claim_daily_update_check(app->prefs) && app->services.spawn_update_check)

@@ -153,6 +153,9 @@ struct AppServices {
   std::function<void(Appearance)> apply_appearance;
   // Starts the once-per-process voice services (the cloned voice's status).
   std::function<void()> start_voice_services;
+  // Starts the once-per-process sweep of the work files that killed jobs
+  // left behind (app/work_files.hpp).
+  std::function<void()> sweep_work_files;
   // The permission states the environment asks the permissions window to
   // show (KR_SHOW_PERMISSIONS "denied"), else nothing.
   std::function<std::optional<PermissionStates>()> permission_override;

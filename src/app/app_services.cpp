@@ -10,6 +10,7 @@
 #include "app/picker/sources.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/shell_services.hpp"
+#include "app/work_files.hpp"
 #include "library/voices/studio_voice.hpp"
 
 namespace kr::app {
@@ -44,6 +45,7 @@ AppServices default_app_services() {
   services.pick_video_file = [] { return app::pick_video_file(); };
   services.spawn_update_check = [](core::RepaintRequest repaint) { update::spawn_update_check(std::move(repaint)); };
   services.start_voice_services = library::start_studio_voice_status;
+  services.sweep_work_files = spawn_work_file_sweep;
   services.permission_override = permissions_from_env;
   services.updater = update::process_updater();
   return services;

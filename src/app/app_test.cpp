@@ -67,6 +67,40 @@ TEST(AppCreation, StartsOnAFreshPickerWithTheFirstArgumentOnly) {
   EXPECT_EQ(f.app->pending_open, fs::path("Nothing Here.kestrova"));
 }
 
+// A prefs.json that does not read: the start keeps what of it reads (the
+// recent projects first of all), keeps a copy, and writes nothing over it
+// until the user changes something.
+TEST(AppCreation, AnUnreadablePrefsFileKeepsItsRecentListAndIsNeverOverwrittenUnasked) {
+  AppFixture f;
+  const fs::path file = *prefs_path();
+  const std::string corrupt = R"({"recent": ["/p/A.kestrova", "/p/B.kestrova"], "appearance": "neon", "check_updat)";
+  ASSERT_TRUE(core::atomic_write(file, corrupt));
+  f.update_checks = 0;
+  f.recreate();
+  EXPECT_EQ(f.update_checks, 1);  // the daily check still runs
+  EXPECT_EQ(f.app->prefs.recent, (std::vector<fs::path>{"/p/A.kestrova", "/p/B.kestrova"}));
+  EXPECT_EQ(*core::read_file(file), corrupt);
+  std::vector<fs::path> copies;
+  for (const auto& entry : fs::directory_iterator(file.parent_path())) {
+    if (entry.path().filename().native().starts_with("prefs.json.bad-")) copies.push_back(entry.path());
+  }
+  ASSERT_EQ(copies.size(), 1u);
+  EXPECT_EQ(*core::read_file(copies[0]), corrupt);
+
+  // Another start: the same bytes are not copied again.
+  f.recreate();
+  std::size_t count = 0;
+  for (const auto& entry : fs::directory_iterator(file.parent_path()))
+    count += entry.path().filename().native().starts_with("prefs.json.bad-");
+  EXPECT_EQ(count, 1u);
+  EXPECT_EQ(*core::read_file(file), corrupt);
+
+  // A change of the user's is saved, over the unreadable file; the copy stays.
+  note_recent_project(f.app->prefs, "/p/C.kestrova");
+  EXPECT_EQ(load_prefs().recent, (std::vector<fs::path>{"/p/C.kestrova", "/p/A.kestrova", "/p/B.kestrova"}));
+  EXPECT_EQ(*core::read_file(copies[0]), corrupt);
+}
+
 TEST(AppCreation, DailyUpdateCheckFollowsTheSavedTime) {
   AppFixture f;
   // The first start has no last check: one check, and its time is saved.

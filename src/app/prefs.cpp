@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <ctime>
 #include <system_error>
 
 #include "core/files.hpp"
@@ -94,6 +95,56 @@ const std::array<PrefsField, 4> kFields{{
      [](const Prefs& p) { return p.last_update_check ? Json(*p.last_update_check) : Json(nullptr); }},
 }};
 
+constexpr std::string_view kUnreadableCopyPrefix = "prefs.json.bad-";
+
+// The copies of unreadable preference files beside `file`, by name (oldest
+// first: the names hold the time).
+std::vector<fs::path> unreadable_copies(const fs::path& file) {
+  std::vector<fs::path> copies;
+  std::error_code error;
+  for (fs::directory_iterator it(file.parent_path(), error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename().native().starts_with(kUnreadableCopyPrefix)) copies.push_back(it->path());
+  }
+  std::sort(copies.begin(), copies.end());
+  return copies;
+}
+
+// The current time in UTC as YYYYMMDDThhmmssZ.
+std::string utc_stamp() {
+  const std::time_t now = std::time(nullptr);
+  std::tm utc{};
+  gmtime_r(&now, &utc);
+  char text[32];
+  return std::string(text, std::strftime(text, sizeof text, "%Y%m%dT%H%M%SZ", &utc));
+}
+
+// Keeps `bytes`, the unreadable content of `file`, as a copy beside it (unless
+// a copy holds them already), then removes all but the newest
+// kKeptUnreadablePrefs copies.
+void keep_unreadable_copy(const fs::path& file, std::string_view bytes) {
+  std::vector<fs::path> copies = unreadable_copies(file);
+  const bool kept = std::any_of(copies.begin(), copies.end(), [&](const fs::path& copy) {
+    auto held = core::read_file(copy);
+    return held && *held == bytes;
+  });
+  if (!kept) {
+    const std::string stem = std::string(kUnreadableCopyPrefix) + utc_stamp();
+    fs::path copy = file.parent_path() / stem;
+    std::error_code error;
+    for (int n = 2; fs::exists(fs::symlink_status(copy, error)); ++n) copy = file.parent_path() / (stem + "-" + std::to_string(n));
+    if (auto written = core::atomic_write(copy, bytes); !written) {
+      log()->warn("could not keep a copy of {}: {}", core::path_display(file), written.error().display());
+      return;
+    }
+    log()->warn("kept the unreadable preferences as {}", core::path_display(copy));
+    copies = unreadable_copies(file);
+  }
+  for (std::size_t i = 0; i + kKeptUnreadablePrefs < copies.size(); ++i) {
+    std::error_code ignored;
+    fs::remove(copies[i], ignored);
+  }
+}
+
 // Paths as lists of their components, without empty and "." ones.
 std::vector<fs::path> significant_components(const fs::path& path) {
   std::vector<fs::path> parts;
@@ -136,6 +187,32 @@ Result<Prefs, JsonError> parse_prefs(std::string_view text) {
   return prefs;
 }
 
+Prefs salvage_prefs(std::string_view text) {
+  Prefs prefs;
+  JsonReader reader(text);
+  if (!reader.begin_object()) return prefs;
+  std::array<bool, kFields.size()> seen{};
+  while (true) {
+    auto key = reader.next_key();
+    if (!key || !*key) break;
+    const auto field = std::find_if(kFields.begin(), kFields.end(), [&](const PrefsField& f) { return f.key == **key; });
+    if (field == kFields.end() || seen[static_cast<std::size_t>(field - kFields.begin())]) {
+      if (!reader.skip_value()) break;
+      continue;
+    }
+    seen[static_cast<std::size_t>(field - kFields.begin())] = true;
+    // The value is taken whole first, so that a value of the wrong kind
+    // costs only its own key.
+    auto value = reader.read_value();
+    if (!value) break;
+    const std::string value_text = core::write_json_compact(*value);
+    JsonReader one(value_text);
+    Prefs read = prefs;
+    if (field->read(one, read)) prefs = std::move(read);
+  }
+  return prefs;
+}
+
 std::string prefs_file_text(const Prefs& prefs) {
   Json object = Json::object();
   for (const PrefsField& field : kFields) object[std::string(field.key)] = field.write(prefs);
@@ -158,17 +235,19 @@ Prefs load_prefs() {
                   text.error().message());
     return {};
   }
-  if (!core::is_valid_utf8(*text)) {
-    log()->warn("{} is not valid UTF-8; using the default preferences", core::path_display(*path));
-    return {};
-  }
-  auto prefs = parse_prefs(*text);
-  if (!prefs) {
-    log()->warn("{} is not valid: {}; using the default preferences", core::path_display(*path),
-                prefs.error().display());
-    return {};
-  }
-  return std::move(*prefs);
+  auto prefs = core::is_valid_utf8(*text) ? parse_prefs(*text)
+                                          : Result<Prefs, JsonError>(fail(JsonError{"not valid UTF-8"}));
+  if (prefs) return std::move(*prefs);
+  log()->warn("{} is not valid: {}; keeping it and using what of it can be read", core::path_display(*path),
+              prefs.error().display());
+  keep_unreadable_copy(*path, *text);
+  Prefs salvaged = salvage_prefs(*text);
+  salvaged.unreadable_file = true;
+  return salvaged;
+}
+
+void save_prefs_unasked(const Prefs& prefs) {
+  if (!prefs.unreadable_file) save_prefs(prefs);
 }
 
 void save_prefs(const Prefs& prefs) {

@@ -1,5 +1,6 @@
 #include "app/prefs.hpp"
 
+#include <algorithm>
 #include <cstdint>
 
 #include <gtest/gtest.h>
@@ -126,13 +127,71 @@ TEST(Prefs, LoadsTheSavedFileAndFallsBackToDefaults) {
   EXPECT_EQ(read_text(file), prefs_file_text(prefs));
   EXPECT_EQ(load_prefs(), prefs);
 
-  // A bad file gives the defaults and stays as it is.
+  // A bad file gives what of it reads and stays as it is.
+  Prefs unreadable;
+  unreadable.unreadable_file = true;
   const std::string bad_files[] = {"{\"recent\": [\"/p/\xff.kestrova\"]}", "{\"recent\": [],"};
   for (const std::string& bad : bad_files) {
     write_text(file, bad);
-    EXPECT_EQ(load_prefs(), Prefs{});
+    EXPECT_EQ(load_prefs(), unreadable);
     EXPECT_EQ(read_text(file), bad);
   }
+}
+
+// Key by key, until the text itself breaks.
+TEST(Prefs, WhatCanBeReadOfAnUnreadableFile) {
+  struct Case {
+    std::string text;
+    Prefs prefs;
+  };
+  const Case cases[] = {
+      {R"({"recent": ["/a.kestrova"], "appearance": "neon", "check_updates": false})",
+       Prefs{{"/a.kestrova"}, Appearance::Kestrova, false}},
+      {R"({"appearance": "dark", "recent": [1, "/a.kestrova"], "last_update_check": 7})",
+       Prefs{{}, Appearance::Dark, true, 7}},
+      {R"({"recent": ["/a.kestrova"], "recent": ["/b.kestrova"]})", Prefs{{"/a.kestrova"}}},
+      {R"({"recent": ["/a.kestrova"]} trailing)", Prefs{{"/a.kestrova"}}},
+      {R"({"check_updates": false, "recent": ["/a.kestrova", "/b.kes)", Prefs{{}, Appearance::Kestrova, false}},
+      {R"({"recent": ["/a.kestrova"], "appearance": "dark", "last_update_check": -)",
+       Prefs{{"/a.kestrova"}, Appearance::Dark}},
+      {"{\"recent\": [\"/a.kestrova\"], \"x\": \"\xff\", \"appearance\": \"dark\"}", Prefs{{"/a.kestrova"}}},
+      {R"(["/a.kestrova"])", Prefs{}},
+      {"", Prefs{}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(salvage_prefs(c.text), c.prefs) << c.text;
+}
+
+TEST(Prefs, OnlyTheNewestCopiesOfUnreadableFilesAreKept) {
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  const fs::path file = temp / "config/kestrova/prefs.json";
+  const fs::path config = file.parent_path();
+  for (const char* old : {"prefs.json.bad-20200101T000000Z", "prefs.json.bad-20210101T000000Z",
+                          "prefs.json.bad-20220101T000000Z"}) {
+    write_text(config / old, old);
+  }
+  write_text(file, "{\"recent\": [\"/a.kestrova\"]");
+  EXPECT_EQ(load_prefs().recent, std::vector<fs::path>{"/a.kestrova"});
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(config)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  ASSERT_EQ(names.size(), 1u + kKeptUnreadablePrefs);
+  EXPECT_EQ(names[0], "prefs.json");
+  EXPECT_EQ(names[1], "prefs.json.bad-20210101T000000Z");
+  EXPECT_EQ(names[2], "prefs.json.bad-20220101T000000Z");
+  EXPECT_EQ(read_text(config / names[3]), "{\"recent\": [\"/a.kestrova\"]");
+
+  // A save the user did not ask for leaves the file; one they asked for writes.
+  Prefs prefs = load_prefs();
+  save_prefs_unasked(prefs);
+  EXPECT_EQ(read_text(file), "{\"recent\": [\"/a.kestrova\"]");
+  save_prefs(prefs);
+  EXPECT_EQ(read_text(file), prefs_file_text(prefs));
+  prefs = load_prefs();
+  EXPECT_FALSE(prefs.unreadable_file);
+  prefs.appearance = Appearance::Dark;
+  save_prefs_unasked(prefs);
+  EXPECT_EQ(load_prefs().appearance, Appearance::Dark);
 }
 
 TEST(Prefs, SaveFailuresKeepTheOldFile) {

@@ -138,7 +138,7 @@ bool claim_daily_update_check(Prefs& prefs) {
   const std::uint64_t now = unix_seconds_now();
   if (!update_check_due(prefs, now, std::getenv("KR_FAKE_VERSION") != nullptr)) return false;
   prefs.last_update_check = now;
-  save_prefs(prefs);
+  save_prefs_unasked(prefs);
   return true;
 }
 

@@ -105,7 +105,8 @@ std::uint64_t unix_seconds_now();
 
 // The start-up step of the check: when `update_check_due` holds now (with
 // KR_FAKE_VERSION looked up in the environment), stores now as the last check,
-// saves the preferences and returns true, and the caller starts the check;
+// saves the preferences (`save_prefs_unasked`: an unreadable prefs.json is
+// left as it is) and returns true, and the caller starts the check;
 // otherwise changes nothing and returns false.
 bool claim_daily_update_check(Prefs& prefs);
 

@@ -195,7 +195,9 @@ void mix_player_buffer(AudioPlayer& player, std::span<float> buffer, PlayerClock
   mix_voice_overs(player, target);
   mix_music(player, target);
   const std::size_t written = std::min(buffer.size(), 2 * active);
-  for (std::size_t i = 0; i < written; ++i) buffer[i] = std::clamp(buffer[i], -1.0f, 1.0f);
+  // NaN (a NaN sample, gain or volume) would pass a clamp unchanged and
+  // reach the speaker: it plays as silence.
+  for (std::size_t i = 0; i < written; ++i) buffer[i] = std::isnan(buffer[i]) ? 0.0f : std::clamp(buffer[i], -1.0f, 1.0f);
 
   player.position_frames += active;
   if (active < frames) player.playing = false;

@@ -6,8 +6,9 @@
 // dropped, writing silence while the player is paused. Its data callback is
 // the mixer: for every output frame it sums the recorded tracks, the
 // voice-over takes and the music clips under the playhead, each scaled by
-// its gain and the player's volume, clamps the sum to [-1, 1] and moves the
-// playhead on by one frame. It never decodes, touches a file or waits for
+// its gain and the player's volume, clamps the sum to [-1, 1] (a sum that is
+// NaN, from a NaN sample, gain or volume, becomes 0) and moves the playhead
+// on by one frame. It never decodes, touches a file or waits for
 // anything but the player's mutex; a source whose audio is not decoded yet
 // is silent.
 //

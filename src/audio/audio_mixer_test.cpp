@@ -1,6 +1,8 @@
 #include "audio/audio_mixer.hpp"
 
 #include <cmath>
+#include <functional>
+#include <limits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -163,6 +165,34 @@ TEST(PlaybackMixer, SumsAreClampedToFullScale) {
   player.voice_overs.push_back(take_at("a.wav", 0, 1000));
   const auto buffer = mix(player, 8);
   EXPECT_EQ(buffer, (std::vector<float>{1, -1, 1, -1, 1, -1, 1, -1}));
+}
+
+// NaN passes a clamp unchanged: a NaN sample or volume must reach the
+// speaker as silence, never as NaN, while every other sample keeps its sound.
+TEST(PlaybackMixer, NotANumberPlaysAsSilence) {
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  // Each case makes the sum of the recording (0.25) and the music (0.5) NaN
+  // in every frame.
+  const std::function<void(AudioPlayer&)> spoils[] = {
+      [&](AudioPlayer& p) { p.volume = nan; },
+      [&](AudioPlayer& p) { p.music_cache["m.wav"] = constant(100, nan, nan); },
+  };
+  for (const auto& spoil : spoils) {
+    AudioPlayer player = playing_player();
+    player.tracks.push_back(DecodedTrack{constant(48000, 0.25f, 0.25f), 0, AudioTrackKind::Microphone});
+    player.clips.push_back(clip_at(0, 1000));
+    player.music_cache["m.wav"] = constant(48000, 0.5f, 0.5f);
+    player.music.push_back(music_at("m.wav", 0, 1000));
+    spoil(player);
+    EXPECT_EQ(mix(player, 960), std::vector<float>(960, 0.0f));
+  }
+  // A single NaN sample silences its own sample only.
+  AudioPlayer player = playing_player();
+  std::vector<float> samples(20, 0.25f);
+  samples[6] = nan;
+  player.tracks.push_back(DecodedTrack{decoded(samples), 0, AudioTrackKind::Microphone});
+  player.clips.push_back(clip_at(0, 1000));
+  EXPECT_EQ(mix(player, 10), (std::vector<float>{0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.0f, 0.25f, 0.25f, 0.25f}));
 }
 
 TEST(PlaybackMixer, VoiceOverKeys) {

@@ -1,5 +1,6 @@
 #include "core/id.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
 #include <sys/random.h>
@@ -25,6 +26,10 @@ void os_random(std::array<std::uint8_t, 16>& batch) {
 }
 
 }  // namespace
+
+bool is_id_text(std::string_view text, std::size_t length) {
+  return text.size() == length && std::all_of(text.begin(), text.end(), is_id_character);
+}
 
 std::string new_id_from(const IdByteSource& source) {
   std::string id;

@@ -4,14 +4,26 @@
 // the identifiers already in use.
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 namespace kr::core {
 
 // Fills one batch of 16 random bytes.
 using IdByteSource = std::function<void(std::array<std::uint8_t, 16>&)>;
+
+// Whether `c` is of the identifiers' alphabet (also the one of the random
+// part of the names mkstemp and mkdtemp make).
+constexpr bool is_id_character(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether `text` consists of `length` characters of that alphabet (10 for an
+// identifier).
+bool is_id_text(std::string_view text, std::size_t length = 10);
 
 // A new identifier from the operating system's secure random source, or from
 // the source installed on this thread by a ScopedIdSource.

@@ -17,9 +17,13 @@ TEST(Id, FormAndUniqueness) {
     const std::string id = new_id();
     ASSERT_EQ(id.size(), 10u);
     for (char c : id) ASSERT_TRUE(in_alphabet(c)) << id;
+    ASSERT_TRUE(is_id_text(id)) << id;
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 2000u);
+  for (const char* text : {"012345678", "0123456789a", "01234-6789", "0123456789\0"})
+    EXPECT_FALSE(is_id_text(text)) << text;
+  EXPECT_TRUE(is_id_text("aZ09xY", 6));
 }
 
 TEST(Id, SkipsSixtyTwoAndSixtyThree) {

@@ -25,6 +25,11 @@ unsigned days_in_month(std::int64_t y, unsigned m) {
   return m == 2 && is_leap(y) ? 29 : kDays[m - 1];
 }
 
+// The instants whose UTC year has four digits: 0000-01-01T00:00:00Z to
+// 9999-12-31T23:59:59.999999999Z.
+constexpr Instant kEarliestWritten{-62167219200, 0};
+constexpr Instant kLatestWritten{253402300799, 999'999'999};
+
 // The fault texts of the date parser.
 constexpr const char* kOutOfRange = "input is out of range";
 constexpr const char* kImpossible = "no possible date and time matching input";
@@ -192,7 +197,11 @@ Result<Instant, std::string> parse_rfc3339(std::string_view text) {
   const std::int64_t days =
       days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day));
   const std::int64_t local = days * kSecondsPerDay + hour * 3600 + minute * 60 + second;
-  return Instant{local - offset_seconds, nanos};
+  const Instant instant{local - offset_seconds, nanos};
+  // Only the instants that format_rfc3339 writes with a four-digit year: a
+  // text the writer could not give back unchanged in form never reads.
+  if (instant < kEarliestWritten || instant > kLatestWritten) return fail(std::string(kOutOfRange));
+  return instant;
 }
 
 std::string format_rfc3339(Instant instant) {

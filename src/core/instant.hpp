@@ -35,16 +35,21 @@ struct Instant {
 //   run of colons and white space, and two digits of minutes (never left
 //   out); then only white space. White space is any White_Space character.
 // The result is in UTC (the offset is subtracted and not kept). A leap second
-// (:60) counts as the next second. The error is one of these texts:
+// (:60) counts as the next second. Only instants whose UTC year lies in
+// 0000-9999 read, so every instant read is written back by format_rfc3339
+// with four digits of year, which this reader takes again: a local time that
+// an offset moves out of those years (9999-12-31T23:59:59-05:00,
+// 0000-01-01T00:00:00+01:00) is out of range. The error is one of these texts:
 //   "input is out of range"      a field outside its range (month 13, hour 24,
-//                                offset minutes 60, an offset of 24 hours)
+//                                offset minutes 60, an offset of 24 hours), or
+//                                an instant outside the years 0000-9999 in UTC
 //   "no possible date and time matching input"   a day the month lacks (02-30)
 //   "input contains invalid characters"          another character where a
 //                                digit, separator or zone must stand
 //   "premature end of input"     the text ends early (no zone, say)
 //   "trailing input"             more than white space after the zone
-// Faults are reported in the order of the text; a day the month lacks only
-// once the whole text has read.
+// Faults are reported in the order of the text; a day the month lacks, then
+// an instant outside the four-digit years, only once the whole text has read.
 Result<Instant, std::string> parse_rfc3339(std::string_view text);
 
 // The instant in UTC: YYYY-MM-DDThh:mm:ss, then "." with 3, 6 or 9 digits when

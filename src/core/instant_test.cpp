@@ -26,8 +26,14 @@ TEST(Instant, ParseAndWrite) {
       {"9999-12-31T23:59:59.999999999Z", "9999-12-31T23:59:59.999999999Z"},
       {"1600-02-29T00:00:00Z", "1600-02-29T00:00:00Z"},
       {"2500-07-04T06:07:08.5Z", "2500-07-04T06:07:08.500Z"},
-      {"0000-01-01T00:00:00+01:00", "-0001-12-31T23:00:00Z"},
-      {"9999-12-31T23:00:00-01:00", "+10000-01-01T00:00:00Z"},
+      {"0000-01-01T00:00:00Z", "0000-01-01T00:00:00Z"},
+      {"0000-01-01T01:00:00+01:00", "0000-01-01T00:00:00Z"},
+      {"9999-12-31T18:59:59.5-05:00", "9999-12-31T23:59:59.500Z"},
+      // An offset that moves the instant out of the four-digit years: the
+      // writer could only give it back with a sign, which no reader takes.
+      {"0000-01-01T00:00:00+01:00", nullptr},
+      {"9999-12-31T23:00:00-01:00", nullptr},
+      {"9999-12-31T23:59:59-05:00", nullptr},
       {"2023-02-29T00:00:00Z", nullptr},
       {"2024-13-01T00:00:00Z", nullptr},
       {"2024-05-01T24:00:00Z", nullptr},
@@ -84,6 +90,8 @@ TEST(Instant, LenientFormsAndFaultTexts) {
       {"2025-03-01T24:00:00Z", "input is out of range"},
       {"2025-03-01T10:00:00+01:60", "input is out of range"},
       {"2025-03-01T10:00:00+24:00", "input is out of range"},
+      {"9999-12-31T23:59:59-00:01", "input is out of range"},
+      {"0000-01-01T00:00:59+00:01", "input is out of range"},
       {"2025-02-29T10:00:00Z", "no possible date and time matching input"},
       {"2025-04-31T10:00:00Z", "no possible date and time matching input"},
   };
@@ -103,6 +111,10 @@ TEST(Instant, EpochArithmetic) {
   const Instant early = parse_rfc3339("0001-01-01T00:00:00Z").value();
   EXPECT_EQ(early.seconds, -62135596800);
   EXPECT_LT(early, far);
+  // Instants made elsewhere (not read) may leave the four-digit years; they
+  // are written with a sign.
+  EXPECT_EQ(format_rfc3339(Instant{far.seconds + 1, 0}), "+10000-01-01T00:00:00Z");
+  EXPECT_EQ(format_rfc3339(Instant{-62167219201, 0}), "-0001-12-31T23:59:59Z");
 }
 
 TEST(Instant, FromJson) {

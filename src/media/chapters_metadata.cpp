@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/id.hpp"
 #include "core/posix_file.hpp"
 #include "media/numbers.hpp"
 
@@ -15,7 +16,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kFolderPrefix = "kr-chapters-";
+
 }  // namespace
+
+bool is_chapter_folder_name(std::string_view name) {
+  if (!name.starts_with(kFolderPrefix)) return false;
+  return core::is_id_text(name.substr(kFolderPrefix.size()), 6);
+}
 
 double chapters_end_ms(std::span<const EncoderChapter> chapters, std::optional<double> duration_ms) {
   if (duration_ms) return *duration_ms;
@@ -52,7 +60,7 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return fail(MediaError::io_error(ec));
 
-  std::string folder_template = (temp / "kr-chapters-XXXXXX").string();
+  std::string folder_template = (temp / (std::string(kFolderPrefix) + "XXXXXX")).string();
   if (!::mkdtemp(folder_template.data())) return fail(MediaError::io_error(core::last_error()));
   const fs::path folder = folder_template;
 

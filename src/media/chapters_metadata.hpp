@@ -37,9 +37,13 @@ std::string escape_metadata_value(std::string_view value);
 std::string chapter_metadata_text(std::span<const EncoderChapter> chapters, double end_ms);
 
 // A metadata file of its own: created exclusively (mode 0600) in a folder
-// made for it alone (mode 0700) in the system's temporary folder, so that no
-// other user can read, replace or predict it. Removed, with its folder, when
-// the value goes.
+// made for it alone (mode 0700, "kr-chapters-" and six letters or digits) in
+// the system's temporary folder, so that no other user can read, replace or
+// predict it. Removed, with its folder, when the value goes.
+// Whether `name` is that of a ChapterFile's folder. A process killed during
+// an export leaves one.
+bool is_chapter_folder_name(std::string_view name);
+
 class ChapterFile {
  public:
   // Writes `text` to a new file. Errors: Io when the temporary folder is

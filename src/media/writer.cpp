@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/id.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
@@ -48,6 +50,8 @@ mode_t current_umask() {
   return 022;
 }
 
+constexpr std::string_view kPartialMark = ".partial-";
+
 // The temporary output beside `output`: a hidden name in the same folder
 // with the same extension (ffmpeg picks the container by the extension),
 // created exclusively so that no other file is ever overwritten, with the
@@ -57,7 +61,7 @@ Result<fs::path, MediaError> create_partial_output(const fs::path& output) {
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-  std::string pattern = (output.parent_path() / ("." + stem + ".partial-XXXXXX" + extension)).string();
+  std::string pattern = (output.parent_path() / ("." + stem + std::string(kPartialMark) + "XXXXXX" + extension)).string();
   const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
   if (fd < 0) return fail(MediaError::io_error(core::last_error()));
   ::fchmod(fd, 0666 & ~current_umask());
@@ -220,6 +224,15 @@ std::vector<std::string> writer_arguments(const WriterSettings& s, const Encoder
   if (s.duration_ms) append({"-t", seconds_text(*s.duration_ms)});
   args.push_back(output.string());
   return args;
+}
+
+bool is_partial_output_name(std::string_view name) {
+  const std::size_t mark = name.rfind(kPartialMark);
+  if (!name.starts_with('.') || mark == std::string_view::npos || mark == 0) return false;
+  const std::string_view rest = name.substr(mark + kPartialMark.size());
+  if (rest.size() < 6 || !core::is_id_text(rest.substr(0, 6), 6)) return false;
+  const std::string_view extension = rest.substr(6);
+  return extension.empty() || (extension.front() == '.' && extension.find('.', 1) == std::string_view::npos);
 }
 
 void unpremultiply_frame(std::span<const std::byte> in, std::span<std::byte> out) {

@@ -98,6 +98,12 @@ std::vector<std::string> writer_arguments(const WriterSettings& settings, const 
 // all zero. `out` must be as long as `in`; both a whole number of pixels.
 void unpremultiply_frame(std::span<const std::byte> in, std::span<std::byte> out);
 
+// Whether `name` is that of the hidden temporary file an encoder writes
+// beside its output: "." + the output's stem + ".partial-" + six letters or
+// digits + the output's extension (".Demo.partial-Ab3dE5.mp4"). A process
+// killed during an export leaves one.
+bool is_partial_output_name(std::string_view name);
+
 // Misuses of a writer by its caller (carried inside `MediaError::Io`).
 enum class WriterMisuse {
   AlreadyFinished = 1,  // "writer already finished"

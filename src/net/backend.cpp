@@ -53,8 +53,9 @@ BackendError status_failure(std::uint16_t status, std::string_view body) {
   return error(status, "server returned " + std::to_string(status));
 }
 
-Result<Json, BackendError> exchange(const BackendSettings& settings, std::string_view function,
-                                    const Json& body, std::uint64_t time_limit_s) {
+// The body of a reply with a success status, checked to be one JSON value.
+Result<std::string, BackendError> exchange(const BackendSettings& settings, std::string_view function,
+                                           const Json& body, std::uint64_t time_limit_s) {
   const Client client(backend_client_settings(time_limit_s));
   auto response = client.send(backend_request(settings, function, core::write_json_compact(body)));
   if (!response) return fail(transport_failure(response.error()));
@@ -62,13 +63,35 @@ Result<Json, BackendError> exchange(const BackendSettings& settings, std::string
   auto text = response->read_to_string(kBackendReplyLimit);
   if (!text) return fail(transport_failure(text.error()));
   if (status >= 400) return fail(status_failure(status, *text));
-  auto value = core::parse_json(*text);
-  if (!value) {
+  core::JsonReader reader(*text);
+  auto checked = reader.skip_value();
+  if (checked) checked = reader.finish();
+  if (!checked) {
     // The reader's words ("expected value at line 1 column 1") are for the log.
-    log()->warn("backend function {}: the reply is no JSON: {}", function, value.error().display());
+    log()->warn("backend function {}: the reply is no JSON: {}", function, checked.error().display());
     return fail(error(0, std::string(kUnreadable)));
   }
-  return std::move(*value);
+  return std::move(*text);
+}
+
+// The exchange with its call logged by function name, status and time.
+Result<std::string, BackendError> logged_exchange(std::string_view function, const Json& body,
+                                                  std::uint64_t time_limit_s) {
+  auto settings = backend_settings();
+  if (!settings) return fail(error(0, std::move(settings.error().message)));
+  const auto started = std::chrono::steady_clock::now();
+  auto result = exchange(*settings, function, body, time_limit_s);
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
+  log()->debug("backend function {}: {} after {} ms", function,
+               result ? std::string("answered") : "failed with status " + std::to_string(result.error().status),
+               elapsed.count());
+  return result;
+}
+
+std::string reduced_message(std::string_view function, BackendError failure) {
+  if (failure.status == 404) return "the " + std::string(function) + " service is not available yet";
+  return std::move(failure.message);
 }
 
 }  // namespace
@@ -93,24 +116,27 @@ ClientSettings backend_client_settings(std::uint64_t time_limit_s) {
 
 Result<Json, BackendError> backend_post_json(std::string_view function, const Json& body,
                                              std::uint64_t time_limit_s) {
-  auto settings = backend_settings();
-  if (!settings) return fail(error(0, std::move(settings.error().message)));
-  const auto started = std::chrono::steady_clock::now();
-  auto result = exchange(*settings, function, body, time_limit_s);
-  const auto elapsed =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started);
-  log()->debug("backend function {}: {} after {} ms", function,
-               result ? std::string("answered") : "failed with status " + std::to_string(result.error().status),
-               elapsed.count());
-  return result;
+  KR_TRY_ASSIGN(const std::string text, logged_exchange(function, body, time_limit_s));
+  auto value = core::parse_json(text);
+  if (!value) {
+    log()->warn("backend function {}: the reply is no JSON: {}", function, value.error().display());
+    return fail(error(0, std::string(kUnreadable)));
+  }
+  return std::move(*value);
 }
 
 Result<Json, std::string> call_backend_function(std::string_view function, const Json& body,
                                                 std::uint64_t time_limit_s) {
   auto result = backend_post_json(function, body, time_limit_s);
-  if (result) return std::move(*result);
-  if (result.error().status == 404) return fail("the " + std::string(function) + " service is not available yet");
-  return fail(std::move(result.error().message));
+  if (!result) return fail(reduced_message(function, std::move(result.error())));
+  return std::move(*result);
+}
+
+Result<std::string, std::string> call_backend_function_text(std::string_view function, const Json& body,
+                                                            std::uint64_t time_limit_s) {
+  auto result = logged_exchange(function, body, time_limit_s);
+  if (!result) return fail(reduced_message(function, std::move(result.error())));
+  return std::move(*result);
 }
 
 }  // namespace kr::net

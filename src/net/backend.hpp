@@ -91,4 +91,10 @@ Result<core::Json, BackendError> backend_post_json(std::string_view function, co
 Result<core::Json, std::string> call_backend_function(std::string_view function, const core::Json& body,
                                                       std::uint64_t time_limit_s);
 
+// `call_backend_function` giving the reply's text (checked to be one JSON
+// value, with the same failures), for readers that must see what a parsed
+// value loses: a key given twice keeps only its last value there.
+Result<std::string, std::string> call_backend_function_text(std::string_view function, const core::Json& body,
+                                                            std::uint64_t time_limit_s);
+
 }  // namespace kr::net

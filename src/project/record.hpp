@@ -88,8 +88,8 @@
 // `JsonCodec<T>` turns one JSON value into a T and back:
 //     static ReadResult<T> read(Json&& value);
 //     static Json write(const T& value);
-// Provided here: bool ("a boolean"), double ("f64"; any number; a non-finite
-// value is written as null), std::string ("a string"), std::uint32_t ("u32";
+// Provided here: bool ("a boolean"), double ("f64"; any finite number, see
+// finite_number; a non-finite value is written as null), std::string ("a string"), std::uint32_t ("u32";
 // whole numbers 0..4294967295, a negative or larger one is an invalid value),
 // JsonMap ("a map"), Json (anything), core::Instant (an RFC 3339 string,
 // "an RFC 3339 formatted date and time string"), std::vector<T> ("a sequence";
@@ -224,6 +224,7 @@ struct CodecOf {
 
 namespace detail {
 inline thread_local int keep_non_finite_numbers = 0;
+inline thread_local int read_non_finite_numbers = 0;
 }  // namespace detail
 
 // JSON text has no NaN or infinities, so written values hold null in their
@@ -236,6 +237,19 @@ class KeepNonFiniteNumbers {
   ~KeepNonFiniteNumbers() { --detail::keep_non_finite_numbers; }
   KeepNonFiniteNumbers(const KeepNonFiniteNumbers&) = delete;
   KeepNonFiniteNumbers& operator=(const KeepNonFiniteNumbers&) = delete;
+};
+
+// A value that goes from a record to JSON and back in memory only, never
+// through a file (a section laid over with overrides for one frame), keeps
+// its non-finite numbers: while one of these is alive on this thread,
+// records read them as they are (written while a KeepNonFiniteNumbers is
+// alive, they reach the value as numbers).
+class ReadNonFiniteNumbers {
+ public:
+  ReadNonFiniteNumbers() { ++detail::read_non_finite_numbers; }
+  ~ReadNonFiniteNumbers() { --detail::read_non_finite_numbers; }
+  ReadNonFiniteNumbers(const ReadNonFiniteNumbers&) = delete;
+  ReadNonFiniteNumbers& operator=(const ReadNonFiniteNumbers&) = delete;
 };
 
 // A float as a JSON value: the number, or null when it is not finite (unless
@@ -253,11 +267,23 @@ struct JsonCodec<bool> {
   static Json write(bool value) { return Json(value); }
 };
 
+// The one rule for every number a record holds: it is finite. JSON text
+// cannot spell anything else, but numbers a reader computes (the quotient of
+// an aspect ratio's text) and values built in memory can be; a record never
+// takes one, since it would be written as null and fail to read again.
+// Errors: "invalid value: floating point `inf`, expected a finite f64" (also
+// `-inf`, `NaN`).
+inline ReadResult<double> finite_number(double value) {
+  if (std::isfinite(value) || detail::read_non_finite_numbers > 0) return value;
+  const char* name = std::isnan(value) ? "NaN" : value > 0 ? "inf" : "-inf";
+  return fail(core::invalid_value(std::string("floating point `") + name + "`", "a finite f64"));
+}
+
 template <>
 struct JsonCodec<double> {
   static ReadResult<double> read(Json&& value) {
     switch (value.type()) {
-      case Json::value_t::number_float: return *value.get_ptr<const double*>();
+      case Json::value_t::number_float: return finite_number(*value.get_ptr<const double*>());
       case Json::value_t::number_unsigned:
         return static_cast<double>(*value.get_ptr<const Json::number_unsigned_t*>());
       case Json::value_t::number_integer:

@@ -1,5 +1,8 @@
 #include "project/record.hpp"
 
+#include <limits>
+#include <utility>
+
 #include <gtest/gtest.h>
 
 #include "project/test_support.hpp"
@@ -65,6 +68,7 @@ namespace {
 
 using testing::canonical;
 using testing::compact;
+using testing::parse;
 
 std::string lane(std::string_view text) {
   return testing::round_trip(text, read_record<Lane>, write_record<Lane>);
@@ -118,6 +122,27 @@ TEST(Record, DefaultsEnumsAndLists) {
     std::string expected = std::string(c.output).starts_with("error:") ? c.output : canonical(c.output);
     EXPECT_EQ(lane(c.input), expected) << c.input;
   }
+}
+
+// JSON text never spells a number that is not finite, but a value built in
+// memory can hold one: a record never takes it, since it would be written as
+// null and fail to read again.
+TEST(Record, NumbersThatAreNotFiniteAreRefused) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::pair<double, const char*> cases[] = {
+      {inf, "invalid value: floating point `inf`, expected a finite f64"},
+      {-inf, "invalid value: floating point `-inf`, expected a finite f64"},
+      {nan, "invalid value: floating point `NaN`, expected a finite f64"},
+  };
+  for (const auto& [number, message] : cases) {
+    Json value = parse(R"({"id": "a", "kind": "video"})");
+    value["corner"] = number;
+    auto read = read_record<Lane>(std::move(value));
+    ASSERT_FALSE(read) << message;
+    EXPECT_EQ(read.error().message, message);
+  }
+  EXPECT_EQ(finite_number(-1.7976931348623157e308).value(), -1.7976931348623157e308);
 }
 
 TEST(Record, InMemoryExtraReplacesADeclaredKeyInPlace) {

@@ -27,13 +27,11 @@ bool null_clears(std::string_view key) {
 template <class Section, class Write, class Read>
 Section overridden(const Section& base, const JsonMap& overrides, Write write, Read read) {
   if (overrides.empty()) return base;
-  Json value;
-  {
-    // The default's own numbers go through unchanged, a NaN included, so that
-    // a valid override is never lost to a value it does not touch.
-    project::KeepNonFiniteNumbers keep;
-    value = write(base);
-  }
+  // The default's own numbers go through unchanged, a NaN included, so that
+  // a valid override is never lost to a value it does not touch.
+  const project::KeepNonFiniteNumbers keep;
+  const project::ReadNonFiniteNumbers read_as_they_are;
+  Json value = write(base);
   auto& object = *value.get_ptr<Json::object_t*>();
   for (const auto& [key, item] : overrides) {
     if (item.is_null() && !null_clears(key)) continue;

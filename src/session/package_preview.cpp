@@ -13,6 +13,7 @@
 #include "core/log.hpp"
 #include "core/path_locks.hpp"
 #include "project/package/package_files.hpp"
+#include "project/package_folder.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
 #include "render/image.hpp"
@@ -138,14 +139,12 @@ Result<void, SessionError> render_package_preview(const fs::path& package) {
   // Deleted or moved while it rendered: nothing to write into.
   if (!project::is_project_package(package)) return {};
 
-  const fs::path folder = package / "QuickLook";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail(SessionError(core::ProjectError::io(folder, error)));
+  auto folder = project::package_subfolder_io(package, "QuickLook");
+  if (!folder) return fail(SessionError(std::move(folder.error())));
   auto png = render::encode_png_rgba(*pixels, width, height);
   if (!png) return fail(render_error("encoding the preview image", png.error().message));
   const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-  if (auto written = core::atomic_write(folder / "Preview.png", bytes); !written)
+  if (auto written = core::atomic_write(*folder / "Preview.png", bytes); !written)
     return fail(SessionError(std::move(written.error())));
   return {};
 }

@@ -431,6 +431,29 @@ TEST(TranscribePackage, ACancelWhileDecodingStopsTheRun) {
   EXPECT_FALSE(fs::exists(fixture.folder / "transcripts"));
 }
 
+// The package goes while the engine runs (the user moved it to the Trash):
+// the transcript that follows is not written, and the package stays gone.
+TEST(TranscribePackage, APackageDeletedDuringTheRunStaysDeleted) {
+  test::TempFolder temp;
+  const fs::path folder = write_package(temp.path(), {voice_over("v1", "take.wav")}, {}, std::nullopt);
+  write_tone(folder / "voiceovers/take.wav", 440, 1);
+  TinyModel model;
+  std::atomic<bool> cancel{false};
+  // The first report comes before the input is decoded, the next ones from
+  // the engine's run over the decoded samples.
+  std::atomic<int> reports{0};
+  std::atomic<bool> deleted{false};
+  const TranscriptionEventSink sink = [&](TranscriptionEvent event) {
+    if (!std::holds_alternative<TranscriptionTranscribing>(event) || ++reports != 2) return;
+    fs::remove_all(folder);
+    deleted = true;
+  };
+  const auto result = transcribe_package(folder, {}, cancel, sink, model.settings());
+  ASSERT_TRUE(deleted) << "the engine reported no progress";
+  EXPECT_EQ(error_text(result), "I/O error at " + folder.string() + ": the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(folder));
+}
+
 TEST(TranscribePackage, ACancelBeforeLoadingEndsTheJob) {
   test::TempFolder temp;
   const fs::path folder = write_package(temp.path(), {voice_over("v1", "take.wav")}, {}, std::nullopt);

@@ -90,6 +90,12 @@ std::filesystem::path downloaded_package_path(const std::filesystem::path& work_
   return work_folder / std::string(wanted_asset_name(kind));
 }
 
+std::filesystem::path partial_download_path(const std::filesystem::path& destination) {
+  std::filesystem::path partial = destination;
+  partial += kPartialDownloadSuffix;
+  return partial;
+}
+
 Result<void, std::string> download_update(const ReleaseAsset& asset, const std::filesystem::path& destination,
                                           const std::string& version, const RepaintRequest& repaint,
                                           const UpdateSettings& settings, Updater& updater) {
@@ -102,7 +108,11 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
   const std::uint64_t limit = asset.size > 0 ? asset.size : kDefaultDownloadLimit;
   response->limit_body(limit);
 
-  KR_TRY_ASSIGN(core::FileDescriptor file, create_package_file(destination));
+  // Written under the partial name and renamed once whole and checked, so
+  // that a download cut short (the program killed, too) never stands under
+  // the package's name.
+  const std::filesystem::path partial = partial_download_path(destination);
+  KR_TRY_ASSIGN(core::FileDescriptor file, create_package_file(partial));
   core::Sha256 hash;
   std::vector<std::byte> buffer(kDownloadBufferBytes);
   std::uint64_t downloaded = 0;
@@ -111,7 +121,7 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
     auto count = response->read(buffer);
     if (!count && count.error().kind == net::TransportKind::BodyTooLarge) {
       (void)file.close();
-      remove_quietly(destination);
+      remove_quietly(partial);
       return fail(too_large_text(limit, asset.size > 0));
     }
     if (!count) return fail(count.error().display());
@@ -129,10 +139,16 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
   }
   if (core::hex_lower(hash.finish()) != asset.sha256) {
     (void)file.close();
-    remove_quietly(destination);
+    remove_quietly(partial);
     return fail(std::string(kDigestMismatch));
   }
-  if (auto closed = file.close(); !closed) return fail(destination.string() + ": " + closed.error().message());
+  if (auto closed = file.close(); !closed) return fail(partial.string() + ": " + closed.error().message());
+  std::error_code moved;
+  std::filesystem::rename(partial, destination, moved);
+  if (moved) {
+    remove_quietly(partial);
+    return fail(destination.string() + ": " + moved.message());
+  }
   return {};
 }
 

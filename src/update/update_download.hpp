@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.hpp"
 #include "update/release_manifest.hpp"
@@ -33,7 +34,14 @@ std::optional<std::filesystem::path> update_work_folder();
 // asset: "kestrova_amd64.deb").
 std::filesystem::path downloaded_package_path(const std::filesystem::path& work_folder, InstallKind kind);
 
-// Fetches `asset` into `destination` (made or emptied) and checks it. The
+// The name a download is written under until it is whole and checked:
+// `destination` + kPartialDownloadSuffix ("kestrova_amd64.deb.part").
+inline constexpr std::string_view kPartialDownloadSuffix = ".part";
+std::filesystem::path partial_download_path(const std::filesystem::path& destination);
+
+// Fetches `asset` into `destination` and checks it: the bytes go to
+// `partial_download_path(destination)` (made or emptied), which is renamed
+// to `destination` only once the digest matches. The
 // request names the updater's user agent, waits at most 15 s to connect and
 // 60 s for each read, fails when less than 1 KiB per second arrives over the
 // settings' `download_low_speed_period`, and takes https addresses only
@@ -43,12 +51,15 @@ std::filesystem::path downloaded_package_path(const std::filesystem::path& work_
 // request) each time at least `kDownloadReportBytes` more have arrived.
 // Errors, as texts for the state:
 // - the request fails or answers an error status: the client's description;
-// - the destination cannot be made: its path, ": " and the system's reason;
-// - a read or a write fails: its reason (a partial file stays);
+// - the partial file cannot be made: its path, ": " and the system's reason;
+// - a read or a write fails: its reason (the partial file stays, under its
+//   partial name, until the next download or the next start sweeps it);
 // - more bytes than the asset's size (or `kDefaultDownloadLimit` without
-//   one) arrive or are announced: the file is deleted;
+//   one) arrive or are announced: the partial file is deleted;
 // - the digest differs: "the download does not match the release's SHA-256"
-//   and the file is deleted.
+//   and the partial file is deleted;
+// - the rename fails: `destination`, ": " and the system's reason (the
+//   partial file is deleted).
 Result<void, std::string> download_update(const ReleaseAsset& asset, const std::filesystem::path& destination,
                                           const std::string& version, const RepaintRequest& repaint,
                                           const UpdateSettings& settings = {},

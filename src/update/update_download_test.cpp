@@ -105,12 +105,14 @@ TEST_F(UpdateDownload, FailuresGiveTheReason) {
   plain.url = "http://objects.githubusercontent.com/kestrova/kestrova_amd64.deb";
   EXPECT_TRUE(download(plain).error().starts_with("Insecure request attempted with https_only set"));
 
-  // A body that breaks off leaves what arrived.
+  // A body that breaks off leaves what arrived, under the partial name only:
+  // nothing incomplete ever stands under the package's name.
   test::Reply cut = test::Reply::bytes(body);
   cut.cut_after = 1500;
   server_.route("GET", std::string(kPackagePath), cut);
   EXPECT_TRUE(download(asset_for(body, 0)).error().starts_with("Network Error")) ;
-  EXPECT_EQ(test::read_text(destination_), body.substr(0, 1500));
+  EXPECT_FALSE(std::filesystem::exists(destination_));
+  EXPECT_EQ(test::read_text(partial_download_path(destination_)), body.substr(0, 1500));
 
   // A folder where the file must go.
   server_.route("GET", std::string(kPackagePath), test::Reply::bytes(body));
@@ -118,6 +120,7 @@ TEST_F(UpdateDownload, FailuresGiveTheReason) {
   std::filesystem::create_directories(destination_);
   const auto error = download(asset_for(body, 0)).error();
   EXPECT_EQ(error, destination_.string() + ": Is a directory");
+  EXPECT_FALSE(std::filesystem::exists(partial_download_path(destination_)));
 }
 
 TEST_F(UpdateDownload, ADrippingServerEndsTheDownload) {

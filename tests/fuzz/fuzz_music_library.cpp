@@ -1,12 +1,14 @@
 // libraries: core platform session library
-// The music library file and credit side files from any text: never a crash,
-// and whatever reads writes back to a text that reads as the same records.
+// The music library file, credit side files and search replies from any
+// text: never a crash, and whatever reads writes back to a text that reads
+// as the same records.
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
 
 #include "library/music/music_credit.hpp"
 #include "library/music/music_library.hpp"
+#include "library/music/music_search.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kr::library;
@@ -20,6 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!again || !(*again == *credit)) std::abort();
     (void)music_credit_line(*credit);
     (void)cc_licence_code(credit->licenseUrl);
+  }
+  if (auto reply = parse_music_search_reply_text(text)) {
+    for (const Track& track : reply->results) (void)licence_allows_video(track, true);
   }
   return 0;
 }

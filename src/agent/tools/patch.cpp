@@ -11,6 +11,7 @@
 #include "agent/bridge/project_value.hpp"
 #include "agent/tools/dispatch.hpp"
 #include "agent/tools/inputs.hpp"
+#include "agent/tools/settle_edit.hpp"
 #include "core/json/json_pointer.hpp"
 #include "project/record.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -231,6 +232,9 @@ ToolAnswer patch_project_json(project::Project& project, std::span<const Json> o
   if (patched->scenes.empty() || patched->scenes.front().slices.empty()) {
     return fail(std::string("the project needs a scene with at least one clip"));
   }
+  // Settled here, before the whole document is replaced: the call guard
+  // would put back only the first scene and the configuration.
+  KR_TRY(settle_edit(*patched));
   project = std::move(*patched);
   const std::string summary =
       ops.size() == 1 ? "Changed " + summarize_config_change(*only_path)

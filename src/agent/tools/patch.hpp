@@ -45,8 +45,12 @@ namespace kr::agent {
 //   nothing at /config/nope           (remove)
 //   nothing at /config/nope to replace (use add)
 //   unsupported op `move` (use replace, add or remove)
-// then "the patched project is not valid: " + the reader's message, and "the
-// project needs a scene with at least one clip".
+// then "the patched project is not valid: " + the reader's message ("aspect
+// ratio must be ...", "input is out of range" for a date outside the
+// years 0000-9999), "the project needs a scene with at least one clip",
+// and the errors of settle_edit, which runs on the new project before it
+// takes the old one's place (a `timeScale` of 1e308 under background music
+// is refused there).
 ToolAnswer patch_project_json(project::Project& project, std::span<const core::Json> ops);
 
 // What a one-operation summary says of `path`: without every leading

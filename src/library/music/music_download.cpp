@@ -144,23 +144,25 @@ std::string track_audio_file_name(const Track& track) {
   return track.download;
 }
 
-Result<std::string, std::string> jamendo_download(const Track& track, const fs::path& folder, core::ProgressCell* progress,
-                                                  const core::RepaintRequest& repaint, const MusicHosts& hosts) {
+Result<std::string, std::string> jamendo_download(const Track& track, const fs::path& package_dir,
+                                                  core::ProgressCell* progress, const core::RepaintRequest& repaint,
+                                                  const MusicHosts& hosts) {
   if (!is_jamendo_url(track.download, hosts)) return fail(std::string("not a Jamendo download"));
   const auto code = cc_licence_code(track.licenseUrl);
   if (!code || (*code != "by" && *code != "by-nc")) {
     return fail(std::string("this track's licence does not allow it under a video"));
   }
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail("Could not create the folder " + core::path_display(folder) + ": " + error.message() + ".");
+  KR_TRY_ASSIGN(const fs::path folder, music_detail::package_assets_folder(package_dir));
 
   const std::string name = std::string(kJamendoFilePrefix) + safe_file_stem(track.id) + ".mp3";
   const fs::path path = folder / name;
+  std::error_code error;
   if (!fs::is_regular_file(path, error)) {
     KR_TRY_ASSIGN(const DownloadedFile file, download_to_memory(track.download, kMusicFileLimit, progress, repaint));
     if (sniff_audio_format(file.body) != "mp3") return fail(std::string("Jamendo did not send an MP3"));
-    KR_TRY(write_file_atomically(path, file.body));
+    // The package may have gone during the download; nothing makes it again.
+    if (auto written = write_file_atomically(path, file.body); !written)
+      return fail(music_detail::package_write_failure(package_dir, std::move(written.error())));
   }
   const Credit credit{track.name, track.artist, track.shareUrl, track.licenseUrl};
   if (auto written = write_track_credit(folder, name, credit); !written) {
@@ -169,21 +171,22 @@ Result<std::string, std::string> jamendo_download(const Track& track, const fs::
   return name;
 }
 
-void track_download_worker(core::Sender<MusicJobReply> sender, Track track, fs::path folder,
+void track_download_worker(core::Sender<MusicJobReply> sender, Track track, fs::path package_dir,
                            std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts) {
-  MusicJobReply reply = jamendo_download(track, folder, progress.get(), repaint, hosts);
+  MusicJobReply reply = jamendo_download(track, package_dir, progress.get(), repaint, hosts);
   if (!reply) music_log()->info("Jamendo track {} not downloaded: {}", track.id, reply.error());
   sender.send(std::move(reply));
   core::request_repaint(repaint);
 }
 
-core::Receiver<MusicJobReply> spawn_track_download(Track track, fs::path folder, std::shared_ptr<core::ProgressCell> progress,
+core::Receiver<MusicJobReply> spawn_track_download(Track track, fs::path package_dir, std::shared_ptr<core::ProgressCell> progress,
                                                    core::RepaintRequest repaint, MusicHosts hosts) {
   auto [sender, receiver] = core::make_channel<MusicJobReply>();
-  core::spawn_named("music-download", [sender = std::move(sender), track = std::move(track), folder = std::move(folder),
+  core::spawn_named("music-download", [sender = std::move(sender), track = std::move(track),
+                                       package_dir = std::move(package_dir),
                                        progress = std::move(progress), repaint = std::move(repaint),
                                        hosts = std::move(hosts)]() mutable {
-    track_download_worker(std::move(sender), std::move(track), std::move(folder), std::move(progress),
+    track_download_worker(std::move(sender), std::move(track), std::move(package_dir), std::move(progress),
                           std::move(repaint), std::move(hosts));
   }).detach();
   return std::move(receiver);

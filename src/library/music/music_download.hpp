@@ -100,29 +100,32 @@ bool is_jamendo_url(std::string_view url, const MusicHosts& hosts = {});
 // is; own the id without its leading "file:" prefixes.
 std::string track_audio_file_name(const Track& track);
 
-// Fetches a Jamendo track into `folder` (created when missing) as
+// Fetches a Jamendo track into the `assets` folder of the package
+// `package_dir` (made when missing, inside the existing package only) as
 // track_audio_file_name(track) with its credit side file, and returns that
 // name. A file already there under the name is used as it is, without any
 // request; the credit side file is written anew either way (a failure to
 // write it is ignored). Errors: "not a Jamendo download", "this track's
 // licence does not allow it under a video" (neither refused track reaches
-// the network), "Jamendo did not send an MP3", the folder or file that
-// could not be written, and the messages of `download_to_memory`.
-Result<std::string, std::string> jamendo_download(const Track& track, const std::filesystem::path& folder,
+// the network), "the project folder no longer exists" (also when the
+// package goes during the download: nothing makes it again), "Jamendo did
+// not send an MP3", the folder or file that could not be written, and the
+// messages of `download_to_memory`.
+Result<std::string, std::string> jamendo_download(const Track& track, const std::filesystem::path& package_dir,
                                                   core::ProgressCell* progress, const core::RepaintRequest& repaint,
                                                   const MusicHosts& hosts = {});
 
 // What a track job (a Jamendo download or a link import) sends: the file
-// name inside the destination folder, or a message for the user.
+// name inside the package's `assets` folder, or a message for the user.
 using MusicJobReply = Result<std::string, std::string>;
 
 // The track job thread's body: runs `jamendo_download`, sends its one result
 // (ignoring a closed channel), asks for a repaint.
-void track_download_worker(core::Sender<MusicJobReply> sender, Track track, std::filesystem::path folder,
+void track_download_worker(core::Sender<MusicJobReply> sender, Track track, std::filesystem::path package_dir,
                            std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts = {});
 
 // Starts `track_download_worker` on a thread of its own.
-core::Receiver<MusicJobReply> spawn_track_download(Track track, std::filesystem::path folder,
+core::Receiver<MusicJobReply> spawn_track_download(Track track, std::filesystem::path package_dir,
                                                    std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint,
                                                    MusicHosts hosts = {});
 

@@ -223,7 +223,7 @@ TEST(DownloadToMemory, AnHttpsDownloadIsNotRedirectedToHttp) {
   ASSERT_FALSE(direct);
   EXPECT_TRUE(direct.error().starts_with(refused)) << direct.error();
 
-  auto track = jamendo_download(jamendo_track("9"), folder.path() / "assets", nullptr, {});
+  auto track = jamendo_download(jamendo_track("9"), folder.path(), nullptr, {});
   ASSERT_FALSE(track);
   EXPECT_TRUE(track.error().starts_with(refused)) << track.error();
   EXPECT_TRUE(names_in(folder.path() / "assets").empty());
@@ -249,12 +249,14 @@ TEST(AtomicWrites, ReplaceTheFileAndLeaveNoPartialFile) {
 TEST(JamendoDownload, StoresTheTrackWithItsCreditOnce) {
   MusicServer music;
   test::TempFolder folder;
-  const fs::path assets = folder.path() / "package" / "assets";
+  const fs::path package = folder.path() / "package";
+  const fs::path assets = package / "assets";
+  fs::create_directories(package);
   Track track = jamendo_track("1234");
   music.server.route("GET", "/download/track/1234/mp32/", Reply::bytes(testing::mp3_bytes(300'000), "audio/mpeg"));
 
   testing::ProgressLog progress;
-  auto name = jamendo_download(track, assets, &progress.cell, progress.repaint());
+  auto name = jamendo_download(track, package, &progress.cell, progress.repaint());
   ASSERT_TRUE(name) << name.error();
   EXPECT_EQ(*name, "jamendo_1234.mp3");
   EXPECT_EQ(testing::file_text(assets / *name), testing::mp3_bytes(300'000));
@@ -275,7 +277,7 @@ TEST(JamendoDownload, StoresTheTrackWithItsCreditOnce) {
   // A second pick: no request, the same name, the credit written anew.
   track.name = "Renamed";
   testing::ProgressLog again;
-  auto second = jamendo_download(track, assets, &again.cell, again.repaint());
+  auto second = jamendo_download(track, package, &again.cell, again.repaint());
   ASSERT_TRUE(second) << second.error();
   EXPECT_EQ(*second, "jamendo_1234.mp3");
   EXPECT_EQ(music.requests_to_host(kJamendoAudioHost).size(), 1u);
@@ -303,7 +305,7 @@ TEST(JamendoDownload, RefusalsAndBodiesThatAreNoMp3) {
     Track track = jamendo_track(c.id);
     track.licenseUrl = c.licence;
     if (!c.download.empty()) track.download = c.download;
-    auto name = jamendo_download(track, folder.path() / "assets", nullptr, {});
+    auto name = jamendo_download(track, folder.path(), nullptr, {});
     ASSERT_FALSE(name) << c.id;
     EXPECT_EQ(name.error(), c.message);
   }
@@ -317,22 +319,44 @@ TEST(JamendoDownload, RefusalsAndBodiesThatAreNoMp3) {
   };
   for (const std::string& body : bodies) {
     music.server.route("GET", "/download/track/5/mp32/", Reply::bytes(body));
-    auto name = jamendo_download(jamendo_track("5"), folder.path() / "assets", nullptr, {});
+    auto name = jamendo_download(jamendo_track("5"), folder.path(), nullptr, {});
     ASSERT_FALSE(name);
     EXPECT_EQ(name.error(), "Jamendo did not send an MP3");
   }
   EXPECT_TRUE(names_in(folder.path() / "assets").empty());
 
   music.server.route("GET", "/download/track/6/mp32/", Reply::status_only(503));
-  auto unavailable = jamendo_download(jamendo_track("6"), folder.path() / "assets", nullptr, {});
+  auto unavailable = jamendo_download(jamendo_track("6"), folder.path(), nullptr, {});
   ASSERT_FALSE(unavailable);
   EXPECT_EQ(unavailable.error(), "download failed: the server answered 503");
 
   // A file where the folder must go.
-  EXPECT_TRUE(write_file_atomically(folder.path() / "file", "x"));
-  auto no_folder = jamendo_download(jamendo_track("7"), folder.path() / "file" / "assets", nullptr, {});
+  fs::create_directories(folder.path() / "blocked");
+  EXPECT_TRUE(write_file_atomically(folder.path() / "blocked" / "assets", "x"));
+  auto no_folder = jamendo_download(jamendo_track("7"), folder.path() / "blocked", nullptr, {});
   ASSERT_FALSE(no_folder);
-  EXPECT_TRUE(no_folder.error().starts_with("Could not create the folder ")) << no_folder.error();
+  EXPECT_TRUE(no_folder.error().starts_with("could not create the folder ")) << no_folder.error();
+}
+
+// A package that is gone, before the download or during it, is never made
+// again around the track.
+TEST(JamendoDownload, ADeletedPackageStaysDeleted) {
+  MusicServer music;
+  test::TempFolder folder;
+  const fs::path package = folder.path() / "Demo.kestrova";
+  auto before = jamendo_download(jamendo_track("3"), package, nullptr, {});
+  EXPECT_EQ(before, MusicJobReply(tl::unexpected(std::string("the project folder no longer exists"))));
+  EXPECT_TRUE(music.server.requests().empty());
+
+  fs::create_directories(package);
+  const std::string mp3 = testing::mp3_bytes();
+  music.server.route("GET", "/download/track/3/mp32/", [=](const test::RecordedRequest&) {
+    fs::remove_all(package);
+    return Reply::bytes(mp3, "audio/mpeg");
+  });
+  auto during = jamendo_download(jamendo_track("3"), package, nullptr, {});
+  EXPECT_EQ(during, MusicJobReply(tl::unexpected(std::string("the project folder no longer exists"))));
+  EXPECT_FALSE(fs::exists(package));
 }
 
 TEST(JamendoDownload, TheJobSendsOneReply) {

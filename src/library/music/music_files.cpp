@@ -15,6 +15,7 @@
 
 #include "core/log.hpp"
 #include "core/project_error.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::library::music_detail {
 namespace {
@@ -43,6 +44,17 @@ const std::shared_ptr<spdlog::logger>& music_log() {
 
 std::string could_not_save(const fs::path& path, const std::error_code& error) {
   return "Could not save " + core::path_display(path) + ": " + error.message() + ".";
+}
+
+Result<fs::path, std::string> package_assets_folder(const fs::path& package_dir) {
+  auto folder = project::package_subfolder(package_dir, "assets");
+  if (!folder) return fail(folder.error().text());
+  return std::move(*folder);
+}
+
+std::string package_write_failure(const fs::path& package_dir, std::string message) {
+  if (!project::check_package_folder(package_dir)) return std::string(project::kPackageFolderGone);
+  return message;
 }
 
 std::optional<std::int64_t> file_write_time(const fs::path& path) {

@@ -29,6 +29,16 @@ const std::shared_ptr<spdlog::logger>& music_log();
 // "Could not save <path>: <reason>."
 std::string could_not_save(const std::filesystem::path& path, const std::error_code& error);
 
+// The `assets` folder of the existing package `package_dir`, made when
+// missing (never the package folder: project/package_folder.hpp); the error
+// is the helper's sentence ("the project folder no longer exists", ...).
+Result<std::filesystem::path, std::string> package_assets_folder(const std::filesystem::path& package_dir);
+
+// What a write into the package that failed with `message` reports:
+// "the project folder no longer exists" when the package went meanwhile,
+// else `message`.
+std::string package_write_failure(const std::filesystem::path& package_dir, std::string message);
+
 // The last-write time of `path` (following links) in nanoseconds since the
 // epoch, or none when the file system reports no attributes for it.
 std::optional<std::int64_t> file_write_time(const std::filesystem::path& path);

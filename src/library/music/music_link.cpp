@@ -129,7 +129,7 @@ std::string link_address_file_name(std::string_view link) {
   return percent_decode_lossy(last_name_part(path));
 }
 
-Result<std::string, std::string> import_audio_link(std::string_view link_text, const fs::path& folder,
+Result<std::string, std::string> import_audio_link(std::string_view link_text, const fs::path& package_dir,
                                                    core::ProgressCell* progress, const core::RepaintRequest& repaint,
                                                    const MusicHosts& hosts) {
   std::string link = trimmed(link_text);
@@ -140,34 +140,36 @@ Result<std::string, std::string> import_audio_link(std::string_view link_text, c
   const auto extension = sniff_audio_format(file.body);
   if (!extension) return fail(std::string(looks_like_web_page(file.body) ? kWebPageMessage : kNotAudioMessage));
 
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail("Could not create the folder " + core::path_display(folder) + ": " + error.message() + ".");
+  // Made only now, after the download: a package that went meanwhile stays gone.
+  KR_TRY_ASSIGN(const fs::path folder, music_detail::package_assets_folder(package_dir));
 
   std::optional<std::string> name;
   if (file.contentDisposition) name = content_disposition_file_name(*file.contentDisposition);
   if (!name) name = link_address_file_name(link);
   std::string stem = safe_file_stem(name_stem(*name));
   if (stem.empty()) stem = kLinkedAudioStem;
-  return store_under_free_name(folder, stem, *extension, file.body);
+  auto stored = store_under_free_name(folder, stem, *extension, file.body);
+  if (!stored) return fail(music_detail::package_write_failure(package_dir, std::move(stored.error())));
+  return stored;
 }
 
-void link_import_worker(core::Sender<MusicJobReply> sender, std::string link, fs::path folder,
+void link_import_worker(core::Sender<MusicJobReply> sender, std::string link, fs::path package_dir,
                         std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts) {
-  MusicJobReply reply = import_audio_link(link, folder, progress.get(), repaint, hosts);
+  MusicJobReply reply = import_audio_link(link, package_dir, progress.get(), repaint, hosts);
   if (!reply) music_log()->info("audio link not imported: {}", reply.error());
   sender.send(std::move(reply));
   core::request_repaint(repaint);
 }
 
-core::Receiver<MusicJobReply> spawn_link_import(std::string link, fs::path folder,
+core::Receiver<MusicJobReply> spawn_link_import(std::string link, fs::path package_dir,
                                                 std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint,
                                                 MusicHosts hosts) {
   auto [sender, receiver] = core::make_channel<MusicJobReply>();
-  core::spawn_named("music-link", [sender = std::move(sender), link = std::move(link), folder = std::move(folder),
+  core::spawn_named("music-link", [sender = std::move(sender), link = std::move(link),
+                                   package_dir = std::move(package_dir),
                                    progress = std::move(progress), repaint = std::move(repaint),
                                    hosts = std::move(hosts)]() mutable {
-    link_import_worker(std::move(sender), std::move(link), std::move(folder), std::move(progress),
+    link_import_worker(std::move(sender), std::move(link), std::move(package_dir), std::move(progress),
                        std::move(repaint), std::move(hosts));
   }).detach();
   return std::move(receiver);

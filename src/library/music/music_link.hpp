@@ -55,26 +55,28 @@ std::optional<std::string> content_disposition_file_name(std::string_view value)
 // "/" removed), percent-decoded; empty without a path.
 std::string link_address_file_name(std::string_view link);
 
-// Imports the audio file at `link` into `folder` (created when missing) and
+// Imports the audio file at `link` into the `assets` folder of the package
+// `package_dir` (made when missing, inside the existing package only) and
 // returns the name it was stored under: the derived name's stem made safe
 // (safe_file_stem, "linked-audio" when empty), the extension of the format
 // its bytes show, numbered " 2", " 3", ... when the name is taken. Errors:
 // kLinkSchemeMessage (text not starting with "https://" or "http://" once
 // trimmed), the messages of download_to_memory (at most kMusicFileLimit),
 // kWebPageMessage (no audio and "<html" or "<!doctype" in the first 512
-// bytes, in any case), kNotAudioMessage, or the folder or file that could not
-// be written (no partial file remains). Blocking.
-Result<std::string, std::string> import_audio_link(std::string_view link, const std::filesystem::path& folder,
+// bytes, in any case), kNotAudioMessage, "the project folder no longer
+// exists" when the package went (nothing makes it again), or the folder or
+// file that could not be written (no partial file remains). Blocking.
+Result<std::string, std::string> import_audio_link(std::string_view link, const std::filesystem::path& package_dir,
                                                    core::ProgressCell* progress, const core::RepaintRequest& repaint,
                                                    const MusicHosts& hosts = {});
 
 // The import thread's body: runs `import_audio_link`, sends its one result
 // (ignoring a closed channel), asks for a repaint.
-void link_import_worker(core::Sender<MusicJobReply> sender, std::string link, std::filesystem::path folder,
+void link_import_worker(core::Sender<MusicJobReply> sender, std::string link, std::filesystem::path package_dir,
                         std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint, MusicHosts hosts = {});
 
 // Starts `link_import_worker` on a thread of its own.
-core::Receiver<MusicJobReply> spawn_link_import(std::string link, std::filesystem::path folder,
+core::Receiver<MusicJobReply> spawn_link_import(std::string link, std::filesystem::path package_dir,
                                                 std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint,
                                                 MusicHosts hosts = {});
 

@@ -107,7 +107,7 @@ TEST(LinkImport, StoresTheBytesUnderTheNameTheyEarn) {
   };
   testing::ProgressLog progress;
   for (const Case& c : cases) {
-    auto name = import_audio_link(c.link, assets, &progress.cell, progress.repaint());
+    auto name = import_audio_link(c.link, folder.path(), &progress.cell, progress.repaint());
     ASSERT_TRUE(name) << c.link << ": " << name.error();
     EXPECT_EQ(*name, c.name) << c.link;
   }
@@ -121,7 +121,7 @@ TEST(LinkImport, StoresTheBytesUnderTheNameTheyEarn) {
 
   // A link without a path.
   music.server.route("GET", "/", audio_reply(testing::mp3_bytes()));
-  auto bare = import_audio_link(url_on(kFileHost, ""), assets, nullptr, {});
+  auto bare = import_audio_link(url_on(kFileHost, ""), folder.path(), nullptr, {});
   ASSERT_TRUE(bare) << bare.error();
   EXPECT_EQ(*bare, "linked-audio.mp3");
 }
@@ -152,7 +152,7 @@ TEST(LinkImport, RefusalsWriteNothing) {
       {url_on(kFileHost, "/gone"), "download failed: the server answered 404"},
   };
   for (const auto& [link, message] : cases) {
-    auto name = import_audio_link(link, assets, nullptr, {});
+    auto name = import_audio_link(link, folder.path(), nullptr, {});
     ASSERT_FALSE(name) << link;
     EXPECT_EQ(name.error(), message) << link;
   }
@@ -161,10 +161,23 @@ TEST(LinkImport, RefusalsWriteNothing) {
 
   // A file where the folder must go.
   music.server.route("GET", "/a.mp3", audio_reply(testing::mp3_bytes()));
-  ASSERT_TRUE(write_file_atomically(folder.path() / "file", "x"));
-  auto no_folder = import_audio_link(url_on(kFileHost, "/a.mp3"), folder.path() / "file" / "assets", nullptr, {});
+  ASSERT_TRUE(write_file_atomically(assets, "x"));
+  auto no_folder = import_audio_link(url_on(kFileHost, "/a.mp3"), folder.path(), nullptr, {});
   ASSERT_FALSE(no_folder);
-  EXPECT_TRUE(no_folder.error().starts_with("Could not create the folder ")) << no_folder.error();
+  EXPECT_TRUE(no_folder.error().starts_with("could not create the folder ")) << no_folder.error();
+
+  // A package that went while the audio came is not made again.
+  const fs::path package = folder.path() / "Demo.kestrova";
+  fs::create_directories(package);
+  const std::string mp3 = testing::mp3_bytes();
+  music.server.route("GET", "/b.mp3", [=](const test::RecordedRequest&) {
+    fs::remove_all(package);
+    return audio_reply(mp3);
+  });
+  auto gone = import_audio_link(url_on(kFileHost, "/b.mp3"), package, nullptr, {});
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(package));
 }
 
 TEST(LinkImport, ImportsOfOneNameAtOnceEachGetTheirOwn) {
@@ -175,10 +188,12 @@ TEST(LinkImport, ImportsOfOneNameAtOnceEachGetTheirOwn) {
   slow.stall = std::chrono::milliseconds(150);
   music.server.route("GET", "/x.mp3", slow);
   for (int round = 0; round < 3; ++round) {
-    const fs::path assets = folder.path() / ("assets" + std::to_string(round));
+    const fs::path package = folder.path() / ("package" + std::to_string(round));
+    const fs::path assets = package / "assets";
+    fs::create_directories(package);
     std::vector<Result<std::string, std::string>> names(2);
-    std::thread one([&] { names[0] = import_audio_link(url_on(kFileHost, "/x.mp3"), assets, nullptr, {}); });
-    std::thread two([&] { names[1] = import_audio_link(url_on(kFileHost, "/x.mp3?b"), assets, nullptr, {}); });
+    std::thread one([&] { names[0] = import_audio_link(url_on(kFileHost, "/x.mp3"), package, nullptr, {}); });
+    std::thread two([&] { names[1] = import_audio_link(url_on(kFileHost, "/x.mp3?b"), package, nullptr, {}); });
     one.join();
     two.join();
     ASSERT_TRUE(names[0] && names[1]);

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "core/json/json_reader.hpp"
-#include "core/json/json_writer.hpp"
 #include "core/utf8.hpp"
 #include "net/backend.hpp"
 #include "library/music/music_credit.hpp"
@@ -49,17 +48,11 @@ std::string trimmed_query(std::string_view query) {
 
 }  // namespace
 
-Result<MusicSearchReply, core::JsonError> parse_music_search_reply(const core::Json& reply) {
-  // The value goes back to text and through the pull reader, the one reader
-  // of tracks; positions in that text mean nothing to the caller.
-  const std::string text = core::write_json_compact(reply);
+Result<MusicSearchReply, core::JsonError> parse_music_search_reply_text(std::string_view text) {
   JsonReader reader(text);
-  auto read = read_music_record(reader, "SearchReply", kReplyFields);
-  if (read) {
-    if (auto end = reader.finish(); !end) read = fail(std::move(end.error()));
-  }
-  if (!read) return fail(core::JsonError{std::move(read.error().message)});
-  return read;
+  KR_TRY_ASSIGN(MusicSearchReply reply, read_music_record(reader, "SearchReply", kReplyFields));
+  KR_TRY(reader.finish());
+  return reply;
 }
 
 core::Json jamendo_search_request(std::string_view query, std::uint32_t page, bool instrumental, bool noncommercial) {
@@ -95,10 +88,11 @@ std::string decode_html_entities(std::string_view text) {
 
 MusicSearchMessage jamendo_search(std::string_view query, std::uint32_t page, bool instrumental, bool noncommercial) {
   const core::Json body = jamendo_search_request(trimmed_query(query), page, instrumental, noncommercial);
-  auto reply = net::call_backend_function("jamendo", body, 15);
+  // Read from the text: a parsed value would hide a key given twice.
+  auto reply = net::call_backend_function_text("jamendo", body, 15);
   if (!reply) return fail(std::move(reply.error()));
-  auto read = parse_music_search_reply(*reply);
-  if (!read) return fail("unexpected reply: " + read.error().display());
+  auto read = parse_music_search_reply_text(*reply);
+  if (!read) return fail("unexpected reply: " + read.error().message);
   MusicSearchReply page_reply;
   page_reply.totalPages = read->totalPages;
   for (Track& track : read->results) {

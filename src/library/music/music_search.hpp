@@ -37,8 +37,11 @@ struct MusicSearchReply {
 // user.
 using MusicSearchMessage = Result<MusicSearchReply, std::string>;
 
-// The backend's reply read as a page; errors without a position.
-Result<MusicSearchReply, core::JsonError> parse_music_search_reply(const core::Json& reply);
+// The backend's reply text read as a page: an object with `results` (a list
+// of tracks, required) and `totalPages` (0 when missing); a key given twice
+// fails ("duplicate field `results`"), as does anything but white space
+// after the object. Errors carry their line and column.
+Result<MusicSearchReply, core::JsonError> parse_music_search_reply_text(std::string_view text);
 
 // The body of a search for `query` (sent as given).
 core::Json jamendo_search_request(std::string_view query, std::uint32_t page, bool instrumental, bool noncommercial);

@@ -85,6 +85,9 @@ TEST(JamendoSearch, RepliesAndFailures) {
       {Reply::json(R"({"results":{},"totalPages":3})"), "unexpected reply: "},
       {Reply::json(R"({"results":[],"totalPages":-1})"), "unexpected reply: "},
       {Reply::json(R"([])"), "unexpected reply: "},
+      // A parsed value would keep the last `results` and show an empty page.
+      {Reply::json(R"({"results":[],"results":[]})"), "unexpected reply: duplicate field `results`"},
+      {Reply::json(R"({"results":[],"totalPages":1,"totalPages":2})"), "unexpected reply: duplicate field `totalPages`"},
       {Reply::json(R"({"error":"nope"})", 404), "the jamendo service is not available yet"},
       {Reply::json(R"({"error":"Jamendo is down"})", 502), "Jamendo is down"},
   };

@@ -14,6 +14,7 @@
 #include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 #include "project/editing/transcript_files.hpp"
+#include "project/package_folder.hpp"
 #include "speech/clone_speech.hpp"
 #include "speech/cloud_voices.hpp"
 #include "speech/kokoro.hpp"
@@ -101,10 +102,7 @@ std::vector<project::TranscriptItem> transcript_items(const std::vector<speech::
 
 Result<TakeFile> save_take(const fs::path& package_folder, ReadSpeech speech, std::string_view voice,
                            const NarrationServices& services) {
-  const fs::path folder = package_folder / "voiceovers";
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) return fail_with("could not create " + core::path_display(folder) + ": " + error.message());
+  KR_TRY_ASSIGN(const fs::path folder, project::package_subfolder(package_folder, "voiceovers"));
   KR_TRY_ASSIGN(std::string file_name, claim_take_file(folder, narration_take_stem(services.now())));
   if (auto written = speech::write_speech_wav(speech.audio, folder / file_name); !written) {
     std::error_code ignored;

@@ -74,8 +74,12 @@ Result<std::string> claim_take_file(const std::filesystem::path& folder, std::st
 // cloud voice read in, else "en"; one item per word). Blocks for the whole
 // synthesis: call it off the GUI thread. Errors: "unknown voice <id>", "no
 // folder for speech models", the engines' and the model download's texts,
-// the file system's text for the folder, the WAV writer's, the project
-// error's display text for the transcript (the WAV file then stays).
+// "the project folder no longer exists" when the package went while the
+// take was read (nothing is written: the `voiceovers` folder is made inside
+// an existing package only, project/package_folder.hpp), "could not create
+// the folder <path>: <reason>" for the `voiceovers` folder, the WAV writer's,
+// the project error's display text for the transcript (the WAV file then
+// stays).
 Result<TakeFile> synthesize_narration_take(const std::filesystem::path& package_folder, std::string_view text,
                                            std::string_view voice, double speed,
                                            std::optional<std::string_view> language,

@@ -288,6 +288,22 @@ TEST(NarrationTake, AFailedTranscriptKeepsTheWav) {
   EXPECT_TRUE(blocked.error().text().starts_with("could not create ")) << blocked.error().text();
 }
 
+// The package goes while the voice reads: no take is written and nothing
+// makes the package again.
+TEST(NarrationTake, APackageDeletedWhileReadingStaysDeleted) {
+  NarrationFixture f;
+  const fs::path package = f.package;
+  const test::Reply reply = cloud_reply(2400);
+  f.answer_speech([=](const test::RecordedRequest&) {
+    fs::remove_all(package);
+    return reply;
+  });
+  auto take = synthesize_narration_take(f.package, "Hi.", "el_eric", 1.0, std::nullopt, f.services());
+  ASSERT_FALSE(take);
+  EXPECT_EQ(take.error().text(), "the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(f.package));
+}
+
 // Takes of one millisecond, in UTC.
 void two_takes_of_one_millisecond() {
   test::ScopedEnv zone("TZ", "UTC");

@@ -105,38 +105,37 @@ Result<void, std::string> download_unsplash_image(std::string_view url, const fs
   return download_with(client, url, target, limit, progress, repaint);
 }
 
-Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const fs::path& folder, core::ProgressCell* progress,
-                                                       const core::RepaintRequest& repaint) {
+Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const fs::path& package_dir,
+                                                       core::ProgressCell* progress, const core::RepaintRequest& repaint) {
   core::Json ping = core::Json::object();
   ping["download"] = photo.downloadLocation;
   KR_TRY_ASSIGN(const core::Json reply, net::call_backend_function("unsplash", ping, 15));
   const std::string url = full_image_address(reply, photo);
 
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (error) {
-    return fail("Could not create the folder " + core::path_display(folder) + ": " + error.message() + ".");
-  }
+  KR_TRY_ASSIGN(const fs::path folder, music_detail::package_assets_folder(package_dir));
   fs::path target = folder / ("unsplash-" + safe_file_id(photo.id) + ".jpg");
-  KR_TRY(download_unsplash_image(url, target, kFullImageLimit, progress, repaint));
+  // The package may go during the download; nothing makes it again.
+  if (auto downloaded = download_unsplash_image(url, target, kFullImageLimit, progress, repaint); !downloaded)
+    return fail(music_detail::package_write_failure(package_dir, std::move(downloaded.error())));
   return FetchedPhoto{std::move(photo), std::move(target)};
 }
 
-void photo_fetch_worker(core::Sender<FetchMessage> sender, Photo photo, fs::path folder,
+void photo_fetch_worker(core::Sender<FetchMessage> sender, Photo photo, fs::path package_dir,
                         std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint) {
   const std::string id = photo.id;
-  FetchMessage message = fetch_unsplash_photo(std::move(photo), folder, progress.get(), repaint);
+  FetchMessage message = fetch_unsplash_photo(std::move(photo), package_dir, progress.get(), repaint);
   if (!message) log()->info("photo {} not fetched: {}", id, message.error());
   sender.send(std::move(message));
   core::request_repaint(repaint);
 }
 
-core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, fs::path folder, std::shared_ptr<core::ProgressCell> progress,
-                                               core::RepaintRequest repaint) {
+core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, fs::path package_dir,
+                                               std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint) {
   auto [sender, receiver] = core::make_channel<FetchMessage>();
-  core::spawn_named("photo-fetch", [sender = std::move(sender), photo = std::move(photo), folder = std::move(folder),
-                                    progress = std::move(progress), repaint = std::move(repaint)]() mutable {
-    photo_fetch_worker(std::move(sender), std::move(photo), std::move(folder), std::move(progress),
+  core::spawn_named("photo-fetch", [sender = std::move(sender), photo = std::move(photo),
+                                    package_dir = std::move(package_dir), progress = std::move(progress),
+                                    repaint = std::move(repaint)]() mutable {
+    photo_fetch_worker(std::move(sender), std::move(photo), std::move(package_dir), std::move(progress),
                        std::move(repaint));
   }).detach();
   return std::move(receiver);

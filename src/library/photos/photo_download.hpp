@@ -52,13 +52,16 @@ Result<void, std::string> download_unsplash_image(std::string_view url, const st
                                                   std::uint64_t limit, core::ProgressCell* progress,
                                                   const core::RepaintRequest& repaint);
 
-// Fetches a picked photo into `folder` (created when missing) as
+// Fetches a picked photo into the `assets` folder of the package
+// `package_dir` (made when missing, inside the existing package only) as
 // "unsplash-<safe id>.jpg", replacing a file of that name: first the download
 // ping (`unsplash` with {"download": downloadLocation}, 15 s; its failure is
 // the message and nothing is downloaded), then the image at the ping's `url`
 // with "w=3840&fm=jpg&q=85" added to its query (or, without a string `url`,
-// the photo's `full` address as it is), at most 40 MiB.
-Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const std::filesystem::path& folder,
+// the photo's `full` address as it is), at most 40 MiB. A package that is
+// gone, also one that went during the download, gives "the project folder
+// no longer exists" and is never made again.
+Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const std::filesystem::path& package_dir,
                                                        core::ProgressCell* progress, const core::RepaintRequest& repaint);
 
 // What a fetch sends: the fetched photo or a message for the user.
@@ -66,12 +69,12 @@ using FetchMessage = Result<FetchedPhoto, std::string>;
 
 // The fetch thread's body: runs `fetch_unsplash_photo`, sends its result
 // (ignoring a closed channel) and asks for a repaint.
-void photo_fetch_worker(core::Sender<FetchMessage> sender, Photo photo, std::filesystem::path folder,
+void photo_fetch_worker(core::Sender<FetchMessage> sender, Photo photo, std::filesystem::path package_dir,
                         std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint);
 
 // Starts `photo_fetch_worker` on a thread of its own; the receiver gets its
 // one message.
-core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, std::filesystem::path folder,
+core::Receiver<FetchMessage> spawn_photo_fetch(Photo photo, std::filesystem::path package_dir,
                                                std::shared_ptr<core::ProgressCell> progress, core::RepaintRequest repaint);
 
 // A thumbnail on disk.

@@ -41,7 +41,9 @@ Photo photo(std::string id) {
 TEST(PhotoDownload, APickPingsTheBackendAndFetchesTheSizedImageWithRisingProgress) {
   UnsplashServer backend;
   test::TempFolder folder;
-  const fs::path assets = folder.path() / "Fox.kestrova" / "assets";
+  const fs::path package = folder.path() / "Fox.kestrova";
+  const fs::path assets = package / "assets";
+  fs::create_directories(package);
   const std::string image = pattern(300'000);
   backend.answer_unsplash([](const RecordedRequest&) {
     return Reply::json(R"({"url":"https://images.unsplash.com/photo-fox?ixid=abc"})");
@@ -49,7 +51,7 @@ TEST(PhotoDownload, APickPingsTheBackendAndFetchesTheSizedImageWithRisingProgres
   backend.serve_image("/photo-fox", Reply::bytes(image, "image/jpeg"));
 
   ProgressLog progress;
-  auto fetched = fetch_unsplash_photo(photo("fox/1:a"), assets, &progress.cell, progress.repaint());
+  auto fetched = fetch_unsplash_photo(photo("fox/1:a"), package, &progress.cell, progress.repaint());
   ASSERT_TRUE(fetched) << fetched.error();
   EXPECT_EQ(fetched->photo.id, "fox/1:a");
   EXPECT_EQ(fetched->image, assets / "unsplash-fox1a.jpg");
@@ -71,7 +73,7 @@ TEST(PhotoDownload, APickPingsTheBackendAndFetchesTheSizedImageWithRisingProgres
 
   // A ping address without a query gets one; a second pick replaces the file.
   backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/photo-fox"})"));
-  ASSERT_TRUE(fetch_unsplash_photo(photo("fox/1:a"), assets, nullptr, {}));
+  ASSERT_TRUE(fetch_unsplash_photo(photo("fox/1:a"), package, nullptr, {}));
   EXPECT_EQ(backend.image_requests().back().query, "w=3840&fm=jpg&q=85");
   EXPECT_EQ(names_in(assets), std::vector<std::string>{"unsplash-fox1a.jpg"});
 }
@@ -85,7 +87,7 @@ TEST(PhotoDownload, APingWithoutAddressFetchesTheFullAddressAsItIs) {
     auto fetched = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
     ASSERT_TRUE(fetched) << reply << ": " << fetched.error();
     EXPECT_EQ(backend.image_requests().back().query, "ixid=1") << reply;
-    EXPECT_EQ(file_text(folder.path() / "unsplash-owl.jpg"), "owl bytes");
+    EXPECT_EQ(file_text(folder.path() / "assets" / "unsplash-owl.jpg"), "owl bytes");
   }
 }
 
@@ -95,14 +97,14 @@ TEST(PhotoDownload, FailedFetchesChangeNothingAndSayWhy) {
   const fs::path assets = folder.path() / "assets";
 
   backend.answer_unsplash(Reply::json(R"({"error":"Unsplash said no"})", 500));
-  auto refused = fetch_unsplash_photo(photo("owl"), assets, nullptr, {});
+  auto refused = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error(), "Unsplash said no");
   EXPECT_TRUE(backend.image_requests().empty());
   EXPECT_FALSE(fs::exists(assets)) << "nothing is made before the ping succeeds";
 
   backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/missing"})"));
-  auto missing = fetch_unsplash_photo(photo("owl"), assets, nullptr, {});
+  auto missing = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error(), "download failed: the image host answered with status 404");
   EXPECT_TRUE(names_in(assets).empty());
@@ -111,21 +113,35 @@ TEST(PhotoDownload, FailedFetchesChangeNothingAndSayWhy) {
   cut.cut_after = 70'000;
   backend.serve_image("/cut", cut);
   backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/cut"})"));
-  auto broken = fetch_unsplash_photo(photo("owl"), assets, nullptr, {});
+  auto broken = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
   ASSERT_FALSE(broken);
   EXPECT_TRUE(broken.error().starts_with("download failed: Network Error")) << broken.error();
   EXPECT_TRUE(names_in(assets).empty()) << "the partial file is removed";
 
   // A file where the assets folder must go.
-  ASSERT_TRUE(core::atomic_write(folder.path() / "blocked", "x"));
+  fs::create_directories(folder.path() / "blocked");
+  ASSERT_TRUE(core::atomic_write(folder.path() / "blocked" / "assets", "x"));
   backend.serve_image("/ok", Reply::bytes("fine"));
   backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/ok"})"));
-  auto blocked = fetch_unsplash_photo(photo("owl"), folder.path() / "blocked" / "assets", nullptr, {});
+  auto blocked = fetch_unsplash_photo(photo("owl"), folder.path() / "blocked", nullptr, {});
   ASSERT_FALSE(blocked);
-  EXPECT_TRUE(blocked.error().starts_with("Could not create the folder ")) << blocked.error();
+  EXPECT_TRUE(blocked.error().starts_with("could not create the folder ")) << blocked.error();
+  // A package that went while the image came is not made again.
+  const fs::path package = folder.path() / "Owl.kestrova";
+  fs::create_directories(package);
+  backend.server.route("GET", "/slow", [=](const RecordedRequest&) {
+    fs::remove_all(package);
+    return Reply::bytes("owl");
+  });
+  backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/slow"})"));
+  auto gone = fetch_unsplash_photo(photo("owl"), package, nullptr, {});
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), "the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(package));
   // A folder where the image must go.
+  backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/ok"})"));
   fs::create_directories(assets / "unsplash-owl.jpg");
-  auto occupied = fetch_unsplash_photo(photo("owl"), assets, nullptr, {});
+  auto occupied = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
   ASSERT_FALSE(occupied);
   EXPECT_TRUE(occupied.error().starts_with("Could not save the image ")) << occupied.error();
   EXPECT_EQ(names_in(assets), std::vector<std::string>{"unsplash-owl.jpg"});
@@ -148,7 +164,7 @@ TEST(PhotoDownload, OnlyAddressesOnTheImageHostAreFetched) {
   ASSERT_FALSE(fetched);
   EXPECT_EQ(fetched.error(), "not an Unsplash image");
   EXPECT_EQ(backend.server.requests().size(), 1u) << "only the ping was sent";
-  EXPECT_TRUE(names_in(folder.path()).empty());
+  EXPECT_TRUE(names_in(folder.path() / "assets").empty());
 }
 
 TEST(PhotoDownload, TheByteLimitHoldsExactly) {

@@ -27,10 +27,11 @@ void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::u
 }
 
 SearchMessage search_photos(std::string_view query, std::uint32_t page) {
-  auto reply = net::call_backend_function("unsplash", photo_search_request(query, page), 15);
+  // Read from the text: a parsed value would hide a key given twice.
+  auto reply = net::call_backend_function_text("unsplash", photo_search_request(query, page), 15);
   if (!reply) return fail(std::move(reply.error()));
-  auto read = parse_photo_search_reply(*reply);
-  if (!read) return fail("unexpected reply: " + read.error().display());
+  auto read = parse_photo_search_reply_text(*reply);
+  if (!read) return fail("unexpected reply: " + read.error().message);
   return std::move(*read);
 }
 

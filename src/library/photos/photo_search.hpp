@@ -41,8 +41,9 @@ struct PhotoSearch {
 void spawn_photo_search(PhotoSearch& state, core::RepaintRequest repaint, std::uint32_t page);
 
 // One search, blocking: calls `unsplash` with `photo_search_request(query,
-// page)` (15 s) and reads the reply. Errors: the backend call's message, or
-// "unexpected reply: " and the reader's description for a reply that is no
+// page)` (15 s) and reads the reply's text, so that a key given twice is
+// refused. Errors: the backend call's message, or "unexpected reply: " and
+// the reader's description, without its position, for a reply that is no
 // search reply. Touches no shared state.
 SearchMessage search_photos(std::string_view query, std::uint32_t page);
 

@@ -106,6 +106,12 @@ TEST(PhotoSearch, FailuresReachTheBrowserAsMessages) {
       {Reply::json(R"({"photos":[]})"), "unexpected reply: missing field `results`"},
       {Reply::json(R"({"results":[],"totalPages":5000000000})"),
        "unexpected reply: invalid value: integer `5000000000`, expected u32"},
+      // A parsed value would keep the last `results` and show an empty page.
+      {Reply::json(R"({"results":[],"results":[]})"), "unexpected reply: duplicate field `results`"},
+      {Reply::json(R"({"results":[{"id":"a","id":"b","thumb":"t","full":"f","downloadLocation":"d"}]})"),
+       "unexpected reply: duplicate field `id`"},
+      {Reply::json("{\"results\":[]} x"),
+       "The Kestrova backend sent a reply that could not be read. Try again in a moment."},
   };
   for (const auto& c : cases) {
     backend.answer_unsplash(c.reply);

@@ -16,6 +16,7 @@
 #include "core/utf8.hpp"
 #include "media/audio.hpp"
 #include "project/editing/transcript_files.hpp"
+#include "project/package_folder.hpp"
 #include "library/voices/cloud_speech.hpp"
 #include "library/music/music_files.hpp"
 #include "audio/wav_writer.hpp"
@@ -210,7 +211,10 @@ void voice_enhance(EnhanceJob job, const VoiceBackend& backend) {
 
   const std::string label = job.voice.value_or("clean");
   const std::string stem = enhanced_take_stem(job.source_file, enhance_file_label(job.voice), local_now());
-  auto new_file = write_enhanced_take(voiceovers, stem, output);
+  // The package may have gone while the pieces were away: it stays gone.
+  auto folder = project::package_subfolder(job.package_folder, "voiceovers");
+  if (!folder) return failed(folder.error().text());
+  auto new_file = write_enhanced_take(*folder, stem, output);
   if (!new_file) return failed(new_file.error().text());
   copy_captions(job.package_folder, job.source_file, *new_file);
   log()->info("voice-over enhanced in {} pieces", pieces.size());

@@ -12,6 +12,9 @@
 // existing file). The take's captions are copied to the new take. The job
 // never changes the project and never removes a take: the editor applies the
 // `Done` message, keeping the recorded file as the voice-over's original.
+// A package that went while the job ran stays gone: the job then fails with
+// "the project folder no longer exists" (project/package_folder.hpp) and
+// writes nothing.
 
 #include <cstddef>
 #include <cstdint>

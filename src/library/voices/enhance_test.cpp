@@ -309,6 +309,25 @@ TEST(VoiceEnhance, ACancelBetweenPiecesWritesNothing) {
   EXPECT_EQ(folder_names(s.voiceovers), (std::vector<std::string>{"voiceover-T1.wav"}));
 }
 
+// The package goes while the backend works on the take: no take and no
+// captions are written, and nothing makes the package again.
+TEST(VoiceEnhance, APackageDeletedMeanwhileStaysDeleted) {
+  EnhanceSetup s;
+  s.add_take("voiceover-T1.wav", testing::tone(kEnhanceSampleRate, 2));
+  project::TranscriptFile captions =
+      project::new_voice_over_transcript("voiceover-T1.wav", project::Generator{}, {});
+  ASSERT_TRUE(project::save_transcript(captions, s.package));
+  const std::string answer = R"({"audio":")" + s.mp3_base64(2) + "\"}";
+  const fs::path package = s.package;
+  s.server.answer(testing::kEnhancePath, [=](const test::RecordedRequest&) {
+    fs::remove_all(package);
+    return test::Reply::json(answer);
+  });
+  const auto messages = run_job(s, make_job(s, "voiceover-T1.wav", std::nullopt));
+  EXPECT_EQ(failure_of(messages), "the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(s.package));
+}
+
 TEST(VoiceEnhance, TheStudioVoiceIsSentAsMyVoiceAndNamedSo) {
   EnhanceSetup s;
   s.add_take("take.wav", testing::tone(kEnhanceSampleRate, 2));

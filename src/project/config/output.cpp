@@ -57,7 +57,11 @@ ReadResult<AspectRatio> aspect_ratio_from_text(const std::string& stored) {
   } else {
     auto width = positive_finite(text.substr(0, split));
     auto height = positive_finite(text.substr(split + 1));
-    if (width && height) return AspectRatio::of(*width / *height);
+    // Two finite numbers can still give an infinite (or vanishing) quotient.
+    if (width && height) {
+      const auto ratio = finite_number(*width / *height);
+      if (ratio && *ratio > 0) return AspectRatio::of(*ratio);
+    }
   }
   return fail(aspect_ratio_error(stored));
 }

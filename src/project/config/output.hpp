@@ -31,8 +31,9 @@ struct OutputConfig {
 // Reads an aspect ratio. A number is the ratio, unchecked (0 and negative
 // ratios read). A string, trimmed of Unicode white space, is "auto" in any
 // ASCII case, or "W:H" split at the first of "x", "X", "/" or ":" (each part
-// trimmed again), or one number; the numbers must be finite and above 0, or
-// the read fails with `aspect_ratio_error`. Any other value fails with "data
+// trimmed again), or one number; the numbers, and the quotient W / H, must be
+// finite and above 0 ("1e308/1e-308" is refused), or the read fails with
+// `aspect_ratio_error`. Any other value fails with "data
 // did not match any variant of untagged enum Raw".
 ReadResult<AspectRatio> deserialize_aspect_ratio(Json value);
 // "auto", or the ratio as a number (null when not finite).

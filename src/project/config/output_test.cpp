@@ -58,6 +58,10 @@ TEST(AspectRatio, TextsAndNumbers) {
       {R"("inf")", refused(R"("inf")")},
       {R"("nan")", refused(R"("nan")")},
       {R"("1e400")", refused(R"("1e400")")},
+      // Finite parts whose quotient is not: it would be stored as null.
+      {R"("1e308/1e-308")", refused(R"("1e308/1e-308")")},
+      {R"("1e-308:1e308")", refused(R"("1e-308:1e308")")},
+      {R"("1e300/1e-7")", "1.0000000000000001e307"},
       {R"("++4:3")", refused(R"("++4:3")")},
       {R"("")", refused(R"("")")},
       {R"("  wide ")", refused(R"("  wide ")")},

@@ -14,6 +14,7 @@
 #include "core/project_error.hpp"
 #include "core/sha256.hpp"
 #include "core/utf8.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {
@@ -78,16 +79,7 @@ Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path&
   auto in = core::FileDescriptor::open(source, O_RDONLY);
   if (!in) return fail_with(failure("could not read", source, in.error()));
 
-  const fs::path media_dir = package_dir / "media";
-  std::error_code folder_error;
-  fs::create_directories(media_dir, folder_error);
-  if (!folder_error && !fs::is_directory(fs::status(media_dir, folder_error))) {
-    if (!folder_error) folder_error = std::make_error_code(std::errc::not_a_directory);
-  }
-  if (folder_error) {
-    return fail_with("could not create the folder " + core::path_display(media_dir) + ": " +
-                     folder_error.message());
-  }
+  KR_TRY_ASSIGN(const fs::path media_dir, package_subfolder(package_dir, "media"));
 
   // A name of its own per import, so concurrent imports never share a file.
   TemporaryFile copy(media_dir / (".import-" + core::new_id() + ".tmp"));

@@ -26,9 +26,11 @@ namespace kr::project {
 // copy dropped. Blocks for the whole file.
 //
 // Errors (complete sentences): "not an image, video or audio file: <path>"
-// for a file of another kind; otherwise the failure to read the source, to
-// make the media folder, or to write or rename the copy, with its path and
-// the system's reason. A media folder made before a failure stays.
+// for a file of another kind; "the project folder no longer exists" when
+// `package_dir` is gone (the media folder is made inside an existing package
+// only: project/package_folder.hpp); otherwise the failure to read the
+// source, to make the media folder, or to write or rename the copy, with its
+// path and the system's reason. A media folder made before a failure stays.
 Result<MediaItem> import_media_file(const std::filesystem::path& package_dir,
                                     const std::filesystem::path& source,
                                     std::optional<double> duration_ms, bool has_audio);

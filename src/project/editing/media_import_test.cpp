@@ -37,6 +37,7 @@ constexpr const char* kHello = "hello";
 TEST(ImportMediaFile, CopiesUnderTheHashAndNamesTheItemByIt) {
   TempFolder folder;
   const fs::path package = folder.path() / "Demo.kestrova";
+  fs::create_directories(package);
   const fs::path source = write_text(folder.path() / "in" / "intro.mp4", kHello);
   auto item = import_media_file(package, source, 2500.0, true);
   ASSERT_TRUE(item) << item.error().message;
@@ -68,6 +69,7 @@ TEST(ImportMediaFile, SameContentSharesTheIdAndSameNameIsNotWrittenAgain) {
 
 TEST(ImportMediaFile, KindComesFromTheExtension) {
   TempFolder folder;
+  fs::create_directories(folder.path() / "pkg");
   const struct {
     const char* name;
     std::optional<MediaKind> kind;
@@ -90,6 +92,14 @@ TEST(ImportMediaFile, KindComesFromTheExtension) {
 TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
   TempFolder folder;
   const fs::path package = folder.path() / "pkg";
+  write_text(folder.path() / "x.mp4", kHello);
+  // A package that is gone is never made again around the media folder.
+  auto gone = import_media_file(package, folder.path() / "x.mp4", {}, false);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error().message, "the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(package));
+  fs::create_directories(package);
+
   auto text = import_media_file(package, write_text(folder.path() / "notes.txt", kHello), {}, false);
   ASSERT_FALSE(text);
   EXPECT_FALSE(fs::exists(package / "media"));
@@ -109,7 +119,6 @@ TEST(ImportMediaFile, RefusedOrFailedImportsLeaveNoMediaFile) {
   EXPECT_EQ(listing(package / "media"), "");
 
   write_text(folder.path() / "blocked" / "media", "a file where the folder goes");
-  write_text(folder.path() / "x.mp4", kHello);
   auto blocked = import_media_file(folder.path() / "blocked", folder.path() / "x.mp4", {}, false);
   ASSERT_FALSE(blocked);
   EXPECT_EQ(blocked.error().message.rfind("could not create the folder " +
@@ -132,6 +141,7 @@ TEST(ImportMediaFile, ATargetNameTakenByAFolderFailsAndRemovesTheCopy) {
 
 TEST(ImportMediaFile, NameFallsBackToMediaWhenNotUtf8) {
   TempFolder folder;
+  fs::create_directories(folder.path() / "pkg");
   auto item = import_media_file(folder.path() / "pkg", write_text(folder.path() / "caf\xe9.mp4", kHello), {}, false);
   ASSERT_TRUE(item) << item.error().message;
   EXPECT_EQ(item->path, "media/2cf24dba-media");
@@ -146,6 +156,7 @@ TEST(ImportMediaFile, LargeFileIsHashedAndCopiedAcrossManyChunks) {
   // The whole file at once, where the import hashes it chunk by chunk.
   const std::string hash = core::sha256_hex(content).substr(0, 8);
 
+  fs::create_directories(folder.path() / "pkg");
   auto item = import_media_file(folder.path() / "pkg", write_text(folder.path() / "screen.webm", content), {}, true);
   ASSERT_TRUE(item) << item.error().message;
   EXPECT_EQ(item->id, "m_" + hash);

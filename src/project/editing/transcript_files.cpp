@@ -8,6 +8,7 @@
 #include "core/instant.hpp"
 #include "core/json/envelope.hpp"
 #include "core/utf8.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {
@@ -106,13 +107,7 @@ fs::path transcript_target_path(const TranscriptFile& transcript, const fs::path
 Result<fs::path, core::ProjectError> save_transcript(const TranscriptFile& transcript,
                                                      const fs::path& package_dir) {
   const fs::path target = transcript_target_path(transcript, package_dir);
-  const fs::path folder = transcripts_folder(package_dir);
-  std::error_code error;
-  fs::create_directories(folder, error);
-  if (!error && !fs::is_directory(folder, error) && !error) {
-    error = std::make_error_code(std::errc::not_a_directory);
-  }
-  if (error) return fail(core::ProjectError::io(folder, error));
+  KR_TRY(package_subfolder_io(package_dir, kTranscriptsFolder));
 
   auto text = core::encode_document_file(serialize_transcript_file(transcript), kDatePaths);
   if (!text) return fail(core::ProjectError::super_json(text.error().display()));

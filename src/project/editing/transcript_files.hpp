@@ -74,12 +74,15 @@ Result<std::optional<TranscriptFile>, core::ProjectError> load_voice_over_transc
 std::filesystem::path transcript_target_path(const TranscriptFile& transcript,
                                              const std::filesystem::path& package_dir);
 
-// Writes the transcript's file (creating the `transcripts` folder and any
-// missing folder above it) through "<name>.tmp" renamed over the target, and
-// returns the target path. `generatedAt` is saved as it is. Errors: Io naming
-// the `transcripts` folder when it cannot be made (nothing is written), Io
-// naming the temporary file or the target when writing or renaming fails
-// (the earlier file stays).
+// Writes the transcript's file into the existing package `package_dir`
+// (creating its `transcripts` folder when missing, never the package folder:
+// project/package_folder.hpp) through "<name>.tmp" renamed over the target,
+// and returns the target path. `generatedAt` is saved as it is. Errors: Io
+// naming the package folder, "the project folder no longer exists", when it
+// is gone (deleted or moved while a job ran); Io naming the `transcripts`
+// folder when it cannot be made (nothing is written); Io naming the
+// temporary file or the target when writing or renaming fails (the earlier
+// file stays).
 Result<std::filesystem::path, core::ProjectError> save_transcript(
     const TranscriptFile& transcript, const std::filesystem::path& package_dir);
 

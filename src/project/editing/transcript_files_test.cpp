@@ -102,7 +102,8 @@ TEST(TranscriptConstructors, StampTheCurrentTimeAndNameTheSource) {
 
 TEST(TranscriptFiles, SavesTheEnvelopeAndReloadsByteStable) {
   TempFolder folder;
-  const fs::path package = folder.path() / "Demo.kestrova";  // not there yet
+  const fs::path package = folder.path() / "Demo.kestrova";  // without a transcripts folder yet
+  fs::create_directories(package);
   auto saved = save_transcript(sample_transcript(), package);
   ASSERT_TRUE(saved) << saved.error().display();
   EXPECT_EQ(*saved, package / "transcripts" / "microphone-session-3.json");
@@ -174,6 +175,16 @@ TEST(TranscriptFiles, TranscriptsFolderThatIsAFileFailsAndWritesNothing) {
   EXPECT_EQ(saved.error().kind(), core::ProjectError::Kind::Io);
   EXPECT_EQ(saved.error().path(), folder.path() / "transcripts");
   EXPECT_EQ(read_text(folder.path() / "transcripts"), "not a folder");
+}
+
+// A job that ends after its package was deleted never makes it again.
+TEST(TranscriptFiles, ADeletedPackageStaysDeleted) {
+  TempFolder folder;
+  const fs::path package = folder.path() / "Gone.kestrova";
+  auto saved = save_transcript(sample_transcript(), package);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().display(), "I/O error at " + package.string() + ": the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(package));
 }
 
 TEST(TranscriptFiles, FailedRenameKeepsTheEarlierFile) {

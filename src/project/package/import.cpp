@@ -44,6 +44,11 @@ std::string imported_package_name(const fs::path& source) {
   return core::utf8_lossy(last);
 }
 
+bool is_import_staging_name(std::string_view name) {
+  if (!name.starts_with(kImportStagingPrefix)) return false;
+  return core::is_id_text(name.substr(kImportStagingPrefix.size()));
+}
+
 Result<fs::path, core::ProjectError> rename_to_free_package_path(const fs::path& folder, const fs::path& projects_folder,
                                                                std::string_view name) {
   while (true) {
@@ -61,7 +66,7 @@ Result<ImportedPackage, core::ProjectError> import_package(const fs::path& sourc
   if (error) return fail(core::ProjectError::io(projects_folder, error));
   progress.bytes.set_total(directory_size(source));
   const std::string name = imported_package_name(source);
-  const fs::path staging = projects_folder / (".import-" + core::new_id());
+  const fs::path staging = projects_folder / (std::string(kImportStagingPrefix) + core::new_id());
 
   auto finish = [&]() -> Result<ImportedPackage, core::ProjectError> {
     KR_TRY_ASSIGN(std::vector<std::string> skipped, copy_dir_recursive(source, staging, progress));

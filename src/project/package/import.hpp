@@ -37,6 +37,14 @@ Result<std::filesystem::path, core::ProjectError> rename_to_free_package_path(
 // root, a path ending in "..").
 std::string imported_package_name(const std::filesystem::path& source);
 
+// The hidden folder an import copies into, in the projects folder, before
+// the copy takes its package's name: this prefix and a new identifier.
+inline constexpr std::string_view kImportStagingPrefix = ".import-";
+
+// Whether `name` is that of an import's hidden folder: kImportStagingPrefix
+// and ten letters or digits. A process killed during an import leaves one.
+bool is_import_staging_name(std::string_view name);
+
 // A package that `import_package` made.
 struct ImportedPackage {
   std::filesystem::path path;
@@ -47,7 +55,8 @@ struct ImportedPackage {
 };
 
 // Copies the package folder `source` into `projects_folder` (created when
-// missing) under the hidden name ".import-<new id>" (copy_dir_recursive),
+// missing) under the hidden name ".import-<new id>" (kImportStagingPrefix;
+// copy_dir_recursive),
 // then renames it to `unique_package_path(projects_folder,
 // imported_package_name(source))` (never replacing what appeared there
 // meanwhile: the next free name is taken then). Errors: NotAPackage when

@@ -15,6 +15,7 @@
 #include "core/log.hpp"
 #include "core/path_locks.hpp"
 #include "core/utf8.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {
@@ -263,14 +264,19 @@ Result<void, core::ProjectError> check_data_folder(const fs::path& data_folder) 
 
 }  // namespace
 
-Result<std::string, core::ProjectError> encode_package_document(
-    std::string_view file_label, Json document, std::span<const std::string_view> date_paths) {
+Result<void, core::ProjectError> check_package_document(std::string_view file_label, const Json& document) {
   // The document sits inside the envelope object, one level down.
   Unwritable fault;
   if (find_unwritable(document, 2, fault)) {
     return fail(core::ProjectError::super_json("cannot write " + std::string(file_label) + ": " +
                                                describe_unwritable(fault)));
   }
+  return {};
+}
+
+Result<std::string, core::ProjectError> encode_package_document(
+    std::string_view file_label, Json document, std::span<const std::string_view> date_paths) {
+  KR_TRY(check_package_document(file_label, document));
   auto text = core::encode_document_file(std::move(document), date_paths);
   if (!text) return fail(core::ProjectError::super_json(text.error().display()));
   return std::move(*text);
@@ -283,6 +289,8 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
   const fs::path& folder = package.path;
   const fs::path project = folder / "project.json";
   const fs::path data_folder = folder / "data";
+  // A package deleted or moved while it was open stays gone.
+  if (!check_package_folder(folder)) return fail(core::ProjectError::io(folder, std::string(kPackageFolderGone)));
   KR_TRY(check_data_folder(data_folder));
 
   std::set<std::string> previous_data;
@@ -296,8 +304,7 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
     previous_data = data_names_in(*bytes);
   }
 
-  fs::create_directories(data_folder, error);
-  if (error) return fail(core::ProjectError::io(data_folder, error));
+  KR_TRY(package_subfolder_io(folder, "data"));
   for (const DataFile& file : files.data) KR_TRY(core::atomic_write(data_folder / file.name, file.text));
 
   KR_TRY(core::atomic_write(project, files.project));

@@ -27,12 +27,17 @@ namespace kr::project {
 // every file is written through a temporary file of its own, created new
 // (see core::atomic_write), and a link in a file's place is replaced, not
 // followed. In this order:
-//  0. a `data` that is not a real folder (a link to one included) ends the
-//     save with Io naming it, before anything is written;
+//  0. a package folder that is not there (deleted or moved while open) ends
+//     the save with Io naming it, "the project folder no longer exists":
+//     a save never makes the package folder again; a `data` that is not a
+//     real folder (a link to one included) ends the save with Io naming it,
+//     before anything is written;
 //  1. project.json, when there is one, is copied to project.json.bak (a
 //     failure, also a project.json that is a link or no regular file, gives
 //     Io with the backup's path; nothing else has changed);
-//  2. the `data` folder is created (Io with its path) and each entry of the
+//  2. the `data` folder is created inside the package folder, which must
+//     still be there (project/package_folder.hpp; Io with its path) and
+//     each entry of the
 //     project's `data` map whose name is a plain file name (not empty, "." or
 //     "..", no "/", "\", drive prefix or NUL, not ending in ".tmp") is written
 //     to data/<name> as an envelope of its value; other entries live on in
@@ -58,12 +63,19 @@ namespace kr::project {
 // shared state, so a child process may save as well.
 Result<void, core::ProjectError> save_package(const PackageFiles& package);
 
+// Whether `document` can be written as the package document file
+// `file_label` and read back: the first value in document order that could
+// not fails with SuperJson "cannot write <file label>: the value at <path> is
+// NaN, which JSON cannot hold" (also "infinity", "negative infinity"), "...
+// nests deeper than 127 levels", "the text at <path> is not valid UTF-8" or
+// "the key at <path> ...". Values written by the records while a
+// KeepNonFiniteNumbers is alive keep their non-finite numbers for this check.
+Result<void, core::ProjectError> check_package_document(std::string_view file_label, const core::Json& document);
+
 // The text of one package document file, as `save_package` writes them:
-// refuses what would not read back (SuperJson: "cannot write <file label>:
-// the value at <path> is NaN, which JSON cannot hold", "... nests deeper than
-// 127 levels", "the text at <path> is not valid UTF-8", "the key at
-// <path> ..."), then integerizes, annotates the set `date_paths` and
-// lays out the envelope (an encoder error also gives SuperJson).
+// refuses what would not read back (check_package_document), then
+// integerizes, annotates the set `date_paths` and lays out the envelope (an
+// encoder error also gives SuperJson).
 Result<std::string, core::ProjectError> encode_package_document(
     std::string_view file_label, core::Json document, std::span<const std::string_view> date_paths);
 

@@ -143,6 +143,71 @@ TEST(SavePackage, ANewFolderGetsEveryFileAndNoBackup) {
   EXPECT_TRUE(is_project_package(package.path));
 }
 
+// A package deleted (or moved to the Trash) while it was open: its save
+// fails and nothing brings the folder back, neither the package nor `data`.
+TEST(SavePackage, ADeletedPackageStaysDeleted) {
+  TempFolder temp;
+  const PackageFiles package = read_fixture(temp.path());
+  fs::remove_all(package.path);
+  auto saved = save_package(package);
+  ASSERT_FALSE(saved);
+  EXPECT_EQ(saved.error().display(), "I/O error at " + package.path.string() + ": the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(package.path));
+}
+
+// Stored values at the edges of what the readers take: a value that opens
+// saves and opens again as it was; one that would not survive a save (a date
+// whose UTC year needs a sign, an aspect ratio whose quotient is infinite)
+// is refused when the project opens, and the file stays as it is.
+TEST(SavePackage, StoredValuesOpenSaveAndReopenOrAreRefusedAtOpening) {
+  struct Case {
+    const char* line;     // the fixture's line, as stored
+    const char* stored;   // what stands there instead
+    const char* written;  // what a save writes there; nullptr: refused at opening
+    const char* error;
+  };
+  const Case cases[] = {
+      {R"("updatedAt": "2024-05-02T08:30:00.123456Z")", R"("updatedAt": "9999-12-31T18:59:59-05:00")",
+       R"("updatedAt": "9999-12-31T23:59:59Z")", nullptr},
+      {R"("updatedAt": "2024-05-02T08:30:00.123456Z")", R"("updatedAt": "0000-01-01T01:00:00+01:00")",
+       R"("updatedAt": "0000-01-01T00:00:00Z")", nullptr},
+      {R"("updatedAt": "2024-05-02T08:30:00.123456Z")", R"("updatedAt": "9999-12-31T23:59:59-05:00")", nullptr,
+       "superjson: input is out of range"},
+      {R"("updatedAt": "2024-05-02T08:30:00.123456Z")", R"("updatedAt": "0000-01-01T00:00:00+00:01")", nullptr,
+       "superjson: input is out of range"},
+      {R"("aspectRatio": "auto",)", R"("aspectRatio": "1e300/1e-7",)", R"("aspectRatio": 1.0000000000000001e307,)",
+       nullptr},
+      {R"("aspectRatio": "auto",)", R"("aspectRatio": "1e308/1e-308",)", nullptr,
+       R"(superjson: aspect ratio must be "auto" or width / height as a number, not "1e308/1e-308")"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stored);
+    TempFolder temp;
+    const fs::path folder = testing::copy_fixture_package(temp.path());
+    std::string text = read_text(folder / "project.json");
+    const auto at = text.find(c.line);
+    ASSERT_NE(at, std::string::npos);
+    text.replace(at, std::string_view(c.line).size(), c.stored);
+    write_text(folder / "project.json", text);
+
+    auto package = read_package_files(folder);
+    if (!c.written) {
+      ASSERT_FALSE(package);
+      EXPECT_EQ(package.error().display(), c.error);
+      EXPECT_EQ(read_text(folder / "project.json"), text);
+      continue;
+    }
+    ASSERT_TRUE(package) << package.error().display();
+    ASSERT_TRUE(save_package(*package));
+    const std::string saved = read_text(folder / "project.json");
+    EXPECT_NE(saved.find(c.written), std::string::npos) << saved.substr(0, 400);
+    auto reopened = read_package_files(folder);
+    ASSERT_TRUE(reopened) << reopened.error().display();
+    ASSERT_TRUE(save_package(*reopened));
+    EXPECT_NE(read_text(folder / "project.json").find(c.written), std::string::npos);
+  }
+}
+
 TEST(SavePackage, AFailedBackupChangesNothing) {
   TempFolder temp;
   const PackageFiles package = read_fixture(temp.path());

@@ -9,6 +9,7 @@
 #include "core/utf8.hpp"
 #include "project/package/file_names.hpp"
 #include "project/package/tree_copy.hpp"
+#include "project/package_folder.hpp"
 #include "project/preset/preset_list.hpp"
 
 namespace kr::project {
@@ -201,8 +202,7 @@ Result<std::vector<SkippedAsset>, core::ProjectError> apply_preset(Config& confi
   std::error_code error;
   if (fs::symlink_status(destination, error).type() == fs::file_type::symlink)
     return fail(core::ProjectError::io(destination, core::make_error_code(core::FileError::SymbolicLink)));
-  fs::create_directories(destination, error);
-  if (error) return fail(core::ProjectError::io(destination, error));
+  KR_TRY(package_subfolder_io(package, "assets"));
   auto files = files_in(source, skipped);
   if (!files) return fail(core::ProjectError::io(source, files.error()));
 

@@ -76,7 +76,8 @@ Result<void, core::ProjectError> delete_preset(Preset preset);
 // Replaces `config` by the preset's configuration, keeping the project's own
 // crop and camera crop, then copies each regular file directly inside the
 // bundle's `assets` folder (when that is a real folder) into
-// `package`/assets (created with its parents). A file of the same name and
+// `package`/assets (made inside the existing package folder only,
+// project/package_folder.hpp). A file of the same name and
 // the same content is left as it is; a different one already in the package
 // is never replaced: the incoming file goes to the first of "<stem> 2.<ext>",
 // "<stem> 3.<ext>", ... that already holds its bytes or is free, and the
@@ -86,9 +87,10 @@ Result<void, core::ProjectError> delete_preset(Preset preset);
 // nothing the second time. Nothing is read or written through a link: links
 // (an asset, the bundle's assets folder), sub-folders, special files and
 // files that fail to copy are skipped, and the result lists them.
-// Errors (the configuration stays replaced): Io with the destination when it
-// cannot be made or is a link, Io with the bundle's assets folder when it
-// cannot be listed.
+// Errors (the configuration stays replaced): Io with the package folder,
+// "the project folder no longer exists", when it is gone; Io with the
+// destination when it cannot be made or is a link, Io with the bundle's
+// assets folder when it cannot be listed.
 Result<std::vector<SkippedAsset>, core::ProjectError> apply_preset(Config& config, const Preset& preset,
                                                                    const std::filesystem::path& package);
 

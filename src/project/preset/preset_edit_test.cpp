@@ -253,6 +253,13 @@ TEST_F(PresetEdit, ApplyWithoutAssetsOrWithoutRoom) {
             0u);
   EXPECT_EQ(config.styles.background.type, "image");
   EXPECT_EQ(compact(serialize_crop_config(config.crop)), compact(serialize_crop_config(default_config().crop)));
+
+  // A package deleted while it was open is not made again for the assets.
+  fs::remove_all(target);
+  config = default_config();
+  EXPECT_EQ(error_text(apply_preset(config, preset, target)),
+            "I/O error at " + target.string() + ": the project folder no longer exists");
+  EXPECT_FALSE(fs::exists(target));
 }
 
 // Bundles and packages come from elsewhere: an asset that is a link is never

@@ -1,0 +1,58 @@
+#pragma once
+// Writing into an open package. A package can go while it is open (moved to
+// the Trash, deleted or renamed in the file manager); a writer that made the
+// folders it needs would then build a bare package again around one file.
+// Every writer of files below a package folder goes through these, which
+// write into an existing package folder only: they make at most the one
+// sub-folder asked for, never the package folder or anything above it.
+//
+//   KR_TRY_ASSIGN(const fs::path assets, project::package_subfolder(package, "assets"));
+//   KR_TRY(project::write_into_package(package, "assets", "credit.json", text));
+//
+// Nothing here holds state or a lock; any thread may call it. A package that
+// goes between the check and the write is not caught (the write then fails
+// or lands in a folder nobody opens).
+
+#include <filesystem>
+#include <string_view>
+
+#include "core/project_error.hpp"
+#include "core/result.hpp"
+
+namespace kr::project {
+
+// The refusal of every write into a package folder that is not there.
+inline constexpr std::string_view kPackageFolderGone = "the project folder no longer exists";
+
+// Succeeds when `package_dir` is an existing folder (links followed).
+// Otherwise, also when its attributes cannot be read or a file holds its
+// name, fails with kPackageFolderGone.
+Result<void> check_package_folder(const std::filesystem::path& package_dir);
+
+// The folder `name` (one plain name: "assets", "media", "voiceovers", ...)
+// directly inside the existing package folder `package_dir`, made when
+// missing. Errors: kPackageFolderGone (checked first, and again when the
+// folder cannot be made because its parent went); "not a plain folder name:
+// <name>" for a name that is no plain name; "could not create the
+// folder <path>: <the system's reason>" when it cannot be made or something
+// that is no folder holds its name.
+Result<std::filesystem::path> package_subfolder(const std::filesystem::path& package_dir, std::string_view name);
+
+// `package_subfolder` for the writers whose errors are core::ProjectErrors
+// (the package saver, transcripts, presets): Io naming the package folder
+// with kPackageFolderGone when it is gone; Io naming the sub-folder with the
+// system's reason when it cannot be made, or with "not a plain folder name".
+Result<std::filesystem::path, core::ProjectError> package_subfolder_io(const std::filesystem::path& package_dir,
+                                                                       std::string_view name);
+
+// Writes `bytes` as the file `file_name` (a plain name) in the package's
+// sub-folder `folder` (made as by `package_subfolder`; an empty `folder` is
+// the package folder itself) through core::atomic_write: a temporary name,
+// flushed, renamed over the file, so a failure leaves the old file whole.
+// Returns the file's path. Errors: those of `package_subfolder` or
+// `check_package_folder`; "not a plain file name: <file_name>"
+// for a name that is no plain name; the write's error as its display text.
+Result<std::filesystem::path> write_into_package(const std::filesystem::path& package_dir, std::string_view folder,
+                                                 std::string_view file_name, std::string_view bytes);
+
+}  // namespace kr::project
