@@ -18,6 +18,12 @@ constexpr std::uint64_t kSilenceBlockFrames = 48000;
 
 RecordingError writer_stopped() { return RecordingError::capture("audio writer stopped"); }
 
+std::string one_decimal(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
 // The ffmpeg arguments that encode f32le from standard input into `output`.
 std::vector<std::string> encoder_arguments(std::uint32_t rate, std::uint16_t channels, std::string output) {
   return {"-y",  "-f",   "f32le", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-ch_layout",
@@ -56,22 +62,26 @@ class AudioWriterThread {
     }
     encoder_ = std::move(*encoder);
     session_open_ = true;
-    line_.begin(process_time_ms());
+    const double start_ms = process_time_ms();
+    line_.begin(start_ms);
     log_notice(log_, source_,
                "Started audio session. file=" + output + " rate=" + std::to_string(line_.rate()) +
                    " channels=" + std::to_string(line_.channels()));
-    (void)std::move(start.reply).send({});
+    (void)std::move(start.reply).send(start_ms);
   }
 
   void handle(AudioWriterCommand::Samples& chunk) {
     if (!session_open_) return;
     const ChunkPlacement placement = line_.place(chunk.samples.size(), chunk.time_ms);
-    if (placement.discarded) return;
-    if (placement.first) {
-      char offset[64];
-      std::snprintf(offset, sizeof offset, "%.1f", placement.offset_ms);
-      log_debug(log_, source_, std::string("Aligned first chunk. offsetMs=") + offset);
+    if (placement.moved) {
+      // A gap is a device that stalled; an overlap a clock running ahead.
+      log_notice(log_, source_,
+                 placement.moved_ms > 0 ? "Sound resumed after a gap; silence fills it. gapMs=" + one_decimal(placement.moved_ms)
+                                        : "Sound overlapped what was written; the overlap is dropped. overlapMs=" +
+                                              one_decimal(-placement.moved_ms));
     }
+    if (placement.discarded) return;
+    if (placement.first) log_debug(log_, source_, "Aligned first chunk. offsetMs=" + one_decimal(placement.offset_ms));
     if (!encoder_) return;  // the file ended at a failed write
     const std::span<const float> kept = std::span<const float>(chunk.samples).subspan(placement.skipped_samples);
     std::uint64_t silence = placement.silence_frames;
@@ -175,8 +185,8 @@ Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::
   return AudioWriter(std::move(sender), std::move(thread));
 }
 
-Result<void, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path) {
-  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>();
+Result<double, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path) {
+  auto [reply, answer] = core::make_reply<Result<double, RecordingError>>();
   if (!writer.send(AudioWriterCommand{AudioWriterCommand::StartSession{std::move(reply), std::move(path)}}))
     return fail(writer_stopped());
   auto result = answer.wait();

@@ -3,8 +3,9 @@
 // system sound): a thread that takes the source's chunks of 32-bit float
 // samples and, for every session of the recording, encodes them through one
 // ffmpeg child into an AAC file (64 kbit/s, mono, 48 kHz, M4A), lined up with
-// the session's start (see audio_alignment.hpp). A pause ends a session and
-// its file; the next session writes a new one.
+// the process clock (see audio_alignment.hpp): every chunk lands where it
+// was captured. A pause ends a session and its file; the next session writes
+// a new one.
 //
 // The writer takes commands on one unbounded channel, one at a time and in
 // the order sent: the capture callback pushes chunks (never waiting), the
@@ -37,10 +38,10 @@ using AudioWriterReply = core::ReplySender<Result<void, RecordingError>>;
 // The messages of a writer's channel.
 struct AudioWriterCommand {
   // Starts a session writing `path` (a full path; its folder is ffmpeg's
-  // working folder). Replies once the encoder runs, or with what kept it from
-  // running.
+  // working folder). Replies once the encoder runs with the process-clock
+  // time of the file's time 0, or with what kept it from running.
   struct StartSession {
-    AudioWriterReply reply;
+    core::ReplySender<Result<double, RecordingError>> reply;
     std::filesystem::path path;
   };
   // Interleaved samples, the writer's channel count per frame; `time_ms` is
@@ -93,12 +94,13 @@ class AudioWriter {
 Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::uint16_t channels, RecorderLog log,
                                                        std::string source);
 
-// Starts a session writing `path` and waits for the writer's answer. Errors:
+// Starts a session writing `path` and waits for the writer's answer: the
+// process-clock time that the file's time 0 stands for. Errors:
 // FfmpegNotFound; Io at "ffmpeg" when the encoder cannot be started; the
 // error of the session before it, when that one was never ended and its file
 // could not be completed; Capture "audio writer stopped" when the writer has
 // ended.
-Result<void, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path);
+Result<double, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path);
 
 // Ends the session at `end_ms` (process clock), pads it (at most two seconds
 // of silence) and waits until its file is complete. Errors: Capture

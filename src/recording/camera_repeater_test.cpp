@@ -14,6 +14,7 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "recording/camera_test_support.hpp"
+#include "recording/recording_config.hpp"
 #include "recording/recording_test_support.hpp"
 #include "recording/video_probe.hpp"
 
@@ -87,7 +88,8 @@ TEST(CameraRepeater, AStoppedRepeaterAnswersThatItStopped) {
   // An end without a session is 0 and starts nothing.
   auto ended = end_camera_session(*repeater);
   ASSERT_TRUE(ended) << ended.error().display();
-  EXPECT_EQ(*ended, 0u);
+  EXPECT_EQ(ended->ticks, 0u);
+  EXPECT_EQ(ended->first_frame_ms, std::nullopt);
   stop_camera_repeater(*repeater);
   stop_camera_repeater(*repeater);  // again: nothing happens
   EXPECT_EQ(start_camera_session(*repeater, 0, fs::temp_directory_path()).error().display(),
@@ -105,7 +107,7 @@ TEST(CameraRepeater, AnEncoderThatCannotStartFailsTheSession) {
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().kind(), RecordingError::Kind::Io);
   EXPECT_EQ(started.error().path(), "ffmpeg");
-  EXPECT_EQ(*end_camera_session(*repeater), 0u);  // no session was opened
+  EXPECT_EQ(end_camera_session(*repeater)->ticks, 0u);  // no session was opened
 }
 
 // Publishes frames into `slot` on a clock of its own, half a tick out of
@@ -157,7 +159,7 @@ std::vector<double> repeat_session(const fs::path& folder, std::chrono::millisec
     length = Clock::now() - start;
     auto ended = end_camera_session(*repeater);
     EXPECT_TRUE(ended) << ended.error().display();
-    ticks = ended ? *ended : 0;
+    ticks = ended ? ended->ticks : 0;
   }
   // One tick per period of the session (a late end makes it longer).
   EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(length / kCameraFramePeriod), 3);
@@ -219,12 +221,12 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
     const auto length = Clock::now() - start;  // a little more on a busy machine
     auto frames = end_camera_session(*repeater);
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(length / kCameraFramePeriod), 2.0);
-    EXPECT_GE(*frames, session == 0 ? 89u : 29u);
+    EXPECT_NEAR(static_cast<double>(frames->ticks), static_cast<double>(length / kCameraFramePeriod), 2.0);
+    EXPECT_GE(frames->ticks, session == 0 ? 89u : 29u);
     const fs::path playlist = folder / ("channel-2-camera-" + std::to_string(session) + ".m3u8");
     EXPECT_NE(read_whole_file(playlist).find("#EXT-X-ENDLIST"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / ("channel-2-camera-" + std::to_string(session) + "-0000.mp4")));
-    EXPECT_EQ(frame_brightness(playlist).size(), *frames);
+    EXPECT_EQ(frame_brightness(playlist).size(), frames->ticks);
     auto probe = ffprobe_json(playlist, media::InputOrigin::OwnRecording);
     ASSERT_TRUE(probe) << probe.error().display();
     EXPECT_EQ(probe->width, 640u);
@@ -270,7 +272,37 @@ TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
   const auto second_length = Clock::now() - second_start;
   auto frames = end_camera_session(*repeater);
   ASSERT_TRUE(frames) << frames.error().display();
-  EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
+  EXPECT_NEAR(static_cast<double>(frames->ticks), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
+}
+
+// A camera whose first frame comes 200 ms into the session: the ticks
+// before it write nothing, and the video's first frame is dated by the tick
+// that wrote it.
+TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  const double before = process_time_ms();
+  auto started = start_camera_session(*repeater, 0, folder.path());
+  ASSERT_TRUE(started) << started.error().display();
+  EXPECT_GE(*started, before);
+  EXPECT_LE(*started, process_time_ms());
+  std::this_thread::sleep_for(200ms);
+  const double published = process_time_ms();
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  std::this_thread::sleep_for(500ms);
+  auto ended = end_camera_session(*repeater);
+  ASSERT_TRUE(ended) << ended.error().display();
+  ASSERT_TRUE(ended->first_frame_ms);
+  EXPECT_GE(*ended->first_frame_ms, published - 1);
+  EXPECT_LE(*ended->first_frame_ms, published + 34 + 20);
+  // The first frame's tick lies on the session's grid.
+  const double ticks_in = (*ended->first_frame_ms - *started) / 33.333333;
+  EXPECT_NEAR(ticks_in, std::round(ticks_in), 0.01);
+  EXPECT_EQ(frame_brightness(folder / "channel-2-camera-0.m3u8").size(),
+            ended->ticks - static_cast<std::uint64_t>(std::llround(ticks_in)));
 }
 
 // After the encoder went away no further frame is written, but every tick
@@ -287,7 +319,7 @@ TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
   std::this_thread::sleep_for(1000ms);
   auto frames = end_camera_session(*repeater);
   ASSERT_TRUE(frames) << frames.error().display();
-  EXPECT_NEAR(static_cast<double>(*frames), 30.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(frames->ticks), 30.0, 2.0);
   const std::string text = read_whole_file(folder / kRecorderLogName);
   EXPECT_EQ(text.find("Frame write failed: I/O error at ffmpeg stdin: "), text.rfind("Frame write failed"))
       << text;

@@ -57,11 +57,13 @@ struct RecorderState {
   friend bool operator==(const RecorderState&, const RecorderState&) = default;
 };
 
-// The session that runs, on both clocks.
+// The session that runs, on both clocks, and where the channels' media
+// began that did not begin at its start.
 struct ActiveSession {
   std::uint64_t index = 0;
   double process_start_ms = 0;
   double unix_start_ms = 0;
+  std::vector<ChannelStart> channel_starts;
 };
 
 // What a completion that went wrong returns: the error and, when the final
@@ -88,8 +90,14 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
     const RecorderServices& services = RecorderServices::system());
 
 // Begins the next session on every worker: input, the audio channels, the
-// camera, the display. A worker that fails ends the ones already begun, in
-// reverse order, so none keeps writing; the state is then unchanged.
+// camera, the display; then writes it into the metadata as unfinished, so
+// that a recording cut short can be recovered. The session's time is taken
+// after the audio writers have begun and before the camera and display, and
+// each of those reports when its own media began (the screen's first grab
+// comes 60 ms to several hundred after the session's start): the metadata
+// places every channel where it was captured. A worker that fails ends the
+// ones already begun, in reverse order, so none keeps writing; the state is
+// then unchanged.
 Result<void, RecordingError> start_session(RecordingController& controller);
 
 // Ends the running session (audio, input, camera, display) and rewrites the
@@ -107,7 +115,8 @@ void stop_all_workers(RecordingController& controller);
 double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::optional<ActiveSession>& running,
                         double now_ms);
 
-// Appends a chapter marker at the recorded time so far (pauses excluded).
+// Appends a chapter marker at the recorded time so far (pauses excluded), on
+// the screen's time line: the time of the picture it marks.
 void add_recording_marker(RecordingController& controller);
 std::vector<double> recording_markers(const RecordingController& controller);
 
