@@ -142,7 +142,11 @@ TEST(AudioRecorders, AMicrophoneRecordsTheFirstTwoChannelsOfItsOwnLayout) {
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 2)));
   const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
   const double start = process_time_ms();
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 2)));
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start).has_value());
   const auto samples = test::read_floats(file);
@@ -227,7 +231,11 @@ TEST(AudioRecorders, SystemSoundIsTheDefaultSinksMonitorInFloats) {
             1);
   const auto file = fixture.folder.path() / "channel-3-systemAudio-0.m4a";
   const double start = process_time_ms();
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   std::vector<float> frame{0.5f, -0.5f, 9, 9, 9, 9};
   const auto bytes = bytes_of(frame);
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 1)));
@@ -279,7 +287,11 @@ TEST(AudioRecordersLive, ThreeSecondsOfTheSineSource) {
   // seconds after it gets all its sound by its end.
   std::this_thread::sleep_until(opened + 1050ms);
   const auto file = fixture.folder.path() / audio_channel_file_name(2, "microphone", 0);
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   const double start = process_time_ms();
   std::this_thread::sleep_until(opened + 4250ms);
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start + 3000).has_value());
@@ -319,7 +331,11 @@ TEST(AudioRecordersLive, ThePipeSourceIsRecordedInItsOwnLayout) {
   });
   std::this_thread::sleep_for(300ms);
   const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   const double start = process_time_ms();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start + 1500).has_value());
@@ -342,7 +358,11 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   EXPECT_NE(fixture.log_text().find("[SystemAudioRecorder] System audio loopback opened. device=\""),
             std::string::npos);
   const auto file = fixture.folder.path() / audio_channel_file_name(3, "systemAudio", 0);
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   const double start = process_time_ms();
 
   // A 1 kHz tone of amplitude 0.25 in both channels, played for three

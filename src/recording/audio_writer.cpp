@@ -47,6 +47,7 @@ class AudioWriterThread {
 
  private:
   void handle(AudioWriterCommand::StartSession& start) {
+    if (session_open_ && !aligned_) align_at(own_start_ms_);
     session_open_ = false;
     if (auto ended = close_session(); !ended) {
       (void)std::move(start.reply).send(fail(std::move(ended).error()));
@@ -62,16 +63,40 @@ class AudioWriterThread {
     }
     encoder_ = std::move(*encoder);
     session_open_ = true;
-    const double start_ms = process_time_ms();
-    line_.begin(start_ms);
+    own_start_ms_ = process_time_ms();
+    aligned_ = false;
+    held_.clear();
     log_notice(log_, source_,
                "Started audio session. file=" + output + " rate=" + std::to_string(line_.rate()) +
                    " channels=" + std::to_string(line_.channels()));
-    (void)std::move(start.reply).send(start_ms);
+    (void)std::move(start.reply).send(own_start_ms_);
+  }
+
+  void handle(AudioWriterCommand::AlignSession& align) {
+    if (!session_open_ || aligned_) return;
+    align_at(align.origin_ms);
+  }
+
+  // Starts the file's time line at `origin_ms` and writes the chunks held
+  // until then.
+  void align_at(double origin_ms) {
+    aligned_ = true;
+    line_.begin(origin_ms);
+    std::vector<AudioWriterCommand::Samples> held = std::move(held_);
+    held_.clear();
+    for (AudioWriterCommand::Samples& chunk : held) write_chunk(chunk);
   }
 
   void handle(AudioWriterCommand::Samples& chunk) {
     if (!session_open_) return;
+    if (!aligned_) {
+      held_.push_back(std::move(chunk));
+      return;
+    }
+    write_chunk(chunk);
+  }
+
+  void write_chunk(const AudioWriterCommand::Samples& chunk) {
     const ChunkPlacement placement = line_.place(chunk.samples.size(), chunk.time_ms);
     if (placement.moved) {
       // A gap is a device that stalled; an overlap a clock running ahead.
@@ -95,6 +120,7 @@ class AudioWriterThread {
   }
 
   void handle(AudioWriterCommand::EndSession& end) {
+    if (session_open_ && !aligned_) align_at(own_start_ms_);
     if (session_open_ && encoder_) {
       const std::uint64_t tail = line_.end_padding_frames(end.end_ms);
       // The closing silence is best effort: the file is complete without it.
@@ -146,6 +172,7 @@ class AudioWriterThread {
   }
 
   void shut_down() {
+    if (session_open_ && !aligned_) align_at(own_start_ms_);
     session_open_ = false;
     if (auto ended = close_session(); !ended)
       log_warning(log_, source_, "Could not finish audio file: " + ended.error().display());
@@ -155,6 +182,9 @@ class AudioWriterThread {
   RecorderLog log_;
   std::string source_;
   bool session_open_ = false;
+  double own_start_ms_ = 0;  // when the open session's encoder started
+  bool aligned_ = false;     // the open session's time line has its origin
+  std::vector<AudioWriterCommand::Samples> held_;  // the open session's chunks until then
   std::optional<FfmpegChild> encoder_;
   std::optional<RecordingError> write_failure_;  // the write that ended this session's file
   std::vector<std::byte> bytes_;                 // the next write, reused
@@ -201,6 +231,10 @@ Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, 
   auto result = answer.wait();
   if (!result) return fail(writer_stopped());
   return std::move(*result);
+}
+
+void align_audio_session(const AudioWriterSender& writer, double origin_ms) {
+  (void)writer.send(AudioWriterCommand{AudioWriterCommand::AlignSession{origin_ms}});
 }
 
 void push_audio_samples(const AudioWriterSender& writer, std::vector<float> samples, double time_ms) {

@@ -44,6 +44,13 @@ struct AudioWriterCommand {
     core::ReplySender<Result<double, RecordingError>> reply;
     std::filesystem::path path;
   };
+  // Lines the open session's file up with `origin_ms` on the process clock:
+  // the file's time 0 (the screen's first grab, so that sound and picture
+  // share their time 0). Until it comes, the session's chunks are held; a
+  // session that ends without one is lined up with its own start.
+  struct AlignSession {
+    double origin_ms = 0;
+  };
   // Interleaved samples, the writer's channel count per frame; `time_ms` is
   // the process-clock time of the first frame.
   struct Samples {
@@ -59,7 +66,7 @@ struct AudioWriterCommand {
   // Completes an open file and ends the thread.
   struct Shutdown {};
 
-  std::variant<StartSession, Samples, EndSession, Shutdown> command;
+  std::variant<StartSession, AlignSession, Samples, EndSession, Shutdown> command;
 };
 
 using AudioWriterSender = core::Sender<AudioWriterCommand>;
@@ -95,12 +102,17 @@ Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::
                                                        std::string source);
 
 // Starts a session writing `path` and waits for the writer's answer: the
-// process-clock time that the file's time 0 stands for. Errors:
+// session's own start on the process clock, which the file is lined up with
+// unless `align_audio_session` names another time 0. Errors:
 // FfmpegNotFound; Io at "ffmpeg" when the encoder cannot be started; the
 // error of the session before it, when that one was never ended and its file
 // could not be completed; Capture "audio writer stopped" when the writer has
 // ended.
 Result<double, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path);
+
+// Lines the open session up with `origin_ms` (see AlignSession); without
+// waiting. Does nothing without an open session or a second time.
+void align_audio_session(const AudioWriterSender& writer, double origin_ms);
 
 // Ends the session at `end_ms` (process clock), pads it (at most two seconds
 // of silence) and waits until its file is complete. Errors: Capture

@@ -31,8 +31,8 @@ struct WriterFixture {
   std::string log_text() const { return test::read_whole_file(folder.path() / "ravazavizire.log"); }
 };
 
-// Starts a session of `writer` writing `path`; the process-clock time of the
-// file's time 0, as the writer answers it.
+// Starts a session of `writer` writing `path` and aligns it with the start
+// the writer answers: the process-clock time of the file's time 0.
 double start_session(const AudioWriter& writer, const std::filesystem::path& path) {
   const double before = process_time_ms();
   auto started = start_audio_session(writer.commands(), path);
@@ -40,6 +40,7 @@ double start_session(const AudioWriter& writer, const std::filesystem::path& pat
   if (!started) return 0;
   EXPECT_GE(*started, before);
   EXPECT_LE(*started, process_time_ms());
+  align_audio_session(writer.commands(), *started);
   return *started;
 }
 
@@ -103,6 +104,38 @@ TEST(AudioWriter, WritesEverySessionsChunksWhereTheyWereCaptured) {
   EXPECT_EQ(test::count_lines_with(log, "[MicrophoneRecorder] Aligned first chunk. offsetMs=250.0\n"), 1) << log;
   EXPECT_EQ(test::count_lines_with(log, "overlapMs=5260.0\n"), 1) << log;
   EXPECT_EQ(test::count_lines_with(log, "Sound resumed after a gap; silence fills it. gapMs=30.0\n"), 1) << log;
+}
+
+// A session's chunks wait for its origin: those captured before it are cut
+// off, the rest placed from it. One that ends unaligned is lined up with its
+// own start.
+TEST(AudioWriter, ChunksWaitForTheSessionsOrigin) {
+  WriterFixture fixture;
+  const auto& folder = fixture.folder.path();
+  ScopedEnv ffmpeg("KR_FFMPEG", test::write_copying_ffmpeg(folder / "bin").string());
+  auto writer = spawn_audio_writer(48000, 1, fixture.log, "MicrophoneRecorder");
+  ASSERT_TRUE(writer.has_value());
+  auto started = start_audio_session(writer->commands(), folder / "aligned.m4a");
+  ASSERT_TRUE(started);
+  const std::vector<float> before(480, 0.25f);
+  const std::vector<float> after(480, 0.5f);
+  push_audio_samples(writer->commands(), before, *started);       // 0 .. 10 ms
+  push_audio_samples(writer->commands(), before, *started + 10);  // 10 .. 20 ms: half before the origin
+  push_audio_samples(writer->commands(), after, *started + 20);
+  align_audio_session(writer->commands(), *started + 15);
+  align_audio_session(writer->commands(), *started + 500);  // a second one changes nothing
+  ASSERT_TRUE(end_audio_session(writer->commands(), *started + 15).has_value());
+  std::vector<float> expected(240, 0.25f);
+  expected.insert(expected.end(), after.begin(), after.end());
+  EXPECT_EQ(test::read_floats(folder / "aligned.m4a"), expected);
+
+  auto unaligned = start_audio_session(writer->commands(), folder / "unaligned.m4a");
+  ASSERT_TRUE(unaligned);
+  push_audio_samples(writer->commands(), after, *unaligned + 5);
+  ASSERT_TRUE(end_audio_session(writer->commands(), *unaligned).has_value());
+  std::vector<float> late(240, 0.0f);
+  late.insert(late.end(), after.begin(), after.end());
+  EXPECT_EQ(test::read_floats(folder / "unaligned.m4a"), late);
 }
 
 TEST(AudioWriter, ReportsWhatKeepsASessionFromStartingOrEnding) {

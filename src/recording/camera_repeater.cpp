@@ -26,6 +26,7 @@ struct RepeaterSession {
   Clock::time_point start;
   std::uint64_t ticks = 0;
   std::optional<std::uint64_t> first_written_tick;  // the video's time 0
+  bool aligned = false;  // `start` is the session's time 0; no tick before
   bool write_failed = false;
 };
 
@@ -41,6 +42,12 @@ class RepeaterThread {
       if (std::holds_alternative<RepeaterCommand::Shutdown>(command->command)) break;
       if (auto* start = std::get_if<RepeaterCommand::StartSession>(&command->command)) {
         std::move(start->reply).send(start_session(start->folder, start->session));
+      } else if (auto* align = std::get_if<RepeaterCommand::AlignSession>(&command->command)) {
+        if (session_ && !session_->aligned) {
+          session_->start = process_start_instant() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double, std::milli>(align->origin_ms));
+          session_->aligned = true;
+        }
       } else if (auto* end = std::get_if<RepeaterCommand::EndSession>(&command->command)) {
         std::move(end->reply).send(end_session());
       }
@@ -53,7 +60,7 @@ class RepeaterThread {
   // nullopt once every sender is gone.
   std::optional<RepeaterCommand> next_command() {
     while (true) {
-      if (!session_) return commands_.recv();
+      if (!session_ || !session_->aligned) return commands_.recv();
       const Clock::time_point due = session_->start + kCameraFramePeriod * session_->ticks;
       const Clock::time_point now = Clock::now();
       core::Received<RepeaterCommand> got = now < due ? commands_.recv_for(due - now) : commands_.try_recv();
@@ -107,6 +114,7 @@ class RepeaterThread {
   // encoder) is handled before the missed ticks; an ending session still
   // gets them, so its video is as long as the session was.
   void catch_up(RepeaterSession& session) {
+    session.aligned = true;  // an end before any alignment ticks from the start
     const std::uint64_t due = repeater_ticks_due(Clock::now() - session.start, kCameraFramePeriod);
     while (session.ticks < due) tick(session);
   }
@@ -211,6 +219,10 @@ Result<double, RecordingError> start_camera_session(const CameraRepeater& repeat
   auto result = answer.wait();
   if (!result) return fail(repeater_stopped());
   return std::move(*result);
+}
+
+void align_camera_session(const CameraRepeater& repeater, double origin_ms) {
+  (void)repeater.commands().send(RepeaterCommand{RepeaterCommand::AlignSession{origin_ms}});
 }
 
 Result<CameraSessionEnd, RecordingError> end_camera_session(const CameraRepeater& repeater) {

@@ -2,8 +2,8 @@
 // The camera repeater: the thread "kr-camera-repeater" that turns a camera's
 // irregular frames into a video of exactly 30 frames per second. For every
 // session of a recording it starts one encoder child and, on a fixed clock
-// measured from the session's start (one tick at the start, then one every
-// 1/30 s), writes the newest frame of the camera's slot to it: a frame that
+// measured from the session's time 0 (one tick then, then one every 1/30 s),
+// writes the newest frame of the camera's slot to it: a frame that
 // comes late is replaced by a repeat of the one before, frames that come
 // faster than the clock are dropped. Each session's camera video thus has one
 // frame per period of wall-clock time and stays in step with the screen and
@@ -69,6 +69,13 @@ struct RepeaterCommand {
     std::filesystem::path folder;
     std::uint64_t session = 0;
   };
+  // Puts the open session's first tick at `origin_ms` on the process clock
+  // (the screen's first grab), so that the camera's video shares the
+  // screen's time 0; no tick comes before it. A session that ends without
+  // one ticks from its own start.
+  struct AlignSession {
+    double origin_ms = 0;
+  };
   // Ends the open session; replies once its encoder has exited, or with the
   // encoder's failure.
   struct EndSession {
@@ -77,7 +84,7 @@ struct RepeaterCommand {
   // Finishes an open session and ends the thread.
   struct Shutdown {};
 
-  std::variant<StartSession, EndSession, Shutdown> command;
+  std::variant<StartSession, AlignSession, EndSession, Shutdown> command;
 };
 
 // What one repeater thread works with, fixed when it starts.
@@ -145,6 +152,10 @@ Result<CameraRepeater, RecordingError> spawn_frame_repeater(RepeaterSettings set
 // stopped" when the thread has ended.
 Result<double, RecordingError> start_camera_session(const CameraRepeater& repeater, std::uint64_t session,
                                                     std::filesystem::path folder);
+
+// Puts the open session's first tick at `origin_ms` (see AlignSession);
+// without waiting. Does nothing without an open session or a second time.
+void align_camera_session(const CameraRepeater& repeater, double origin_ms);
 
 // Ends the open session and waits until its files are complete: the number
 // of frame periods of the session (0 without one) and when its first frame

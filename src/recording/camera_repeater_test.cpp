@@ -151,6 +151,7 @@ std::vector<double> repeat_session(const fs::path& folder, std::chrono::millisec
   auto started = start_camera_session(*repeater, 0, folder);
   const auto start = Clock::now();
   EXPECT_TRUE(started) << started.error().display();
+  if (started) align_camera_session(*repeater, process_time_ms_between(process_start_instant(), start));
   std::uint64_t ticks = 0;
   Clock::duration length{};
   {
@@ -217,6 +218,7 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
   for (std::uint64_t session = 0; session < 2; ++session) {
     ASSERT_TRUE(start_camera_session(*repeater, session, folder.path()));
     const auto start = Clock::now();
+    align_camera_session(*repeater, process_time_ms_between(process_start_instant(), start));
     std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
     const auto length = Clock::now() - start;  // a little more on a busy machine
     auto frames = end_camera_session(*repeater);
@@ -261,9 +263,13 @@ TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  auto first = start_camera_session(*repeater, 0, folder.path());
+  ASSERT_TRUE(first);
+  align_camera_session(*repeater, *first);
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(start_camera_session(*repeater, 1, folder.path()));
+  auto second = start_camera_session(*repeater, 1, folder.path());
+  ASSERT_TRUE(second);
+  align_camera_session(*repeater, *second);
   const auto second_start = Clock::now();
   // Session 0's files are whole before session 1 starts.
   EXPECT_NE(read_whole_file(folder / "channel-2-camera-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
@@ -289,6 +295,7 @@ TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
   ASSERT_TRUE(started) << started.error().display();
   EXPECT_GE(*started, before);
   EXPECT_LE(*started, process_time_ms());
+  align_camera_session(*repeater, *started);
   std::this_thread::sleep_for(200ms);
   const double published = process_time_ms();
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
@@ -305,6 +312,30 @@ TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
             ended->ticks - static_cast<std::uint64_t>(std::llround(ticks_in)));
 }
 
+// Until the session is aligned no tick comes; an origin in the past is
+// caught up at once, so the video runs from that origin.
+TEST(CameraRepeater, TicksRunFromTheAlignedOrigin) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  auto started = start_camera_session(*repeater, 0, folder.path());
+  ASSERT_TRUE(started) << started.error().display();
+  std::this_thread::sleep_for(300ms);
+  // The origin lies 200 ms after the start, 100 ms ago.
+  align_camera_session(*repeater, *started + 200);
+  std::this_thread::sleep_for(600ms);
+  const double end = process_time_ms();
+  auto ended = end_camera_session(*repeater);
+  ASSERT_TRUE(ended) << ended.error().display();
+  EXPECT_NEAR(static_cast<double>(ended->ticks), (end - (*started + 200)) / 33.333333, 3.0);
+  ASSERT_TRUE(ended->first_frame_ms);
+  EXPECT_NEAR(*ended->first_frame_ms, *started + 200, 0.01);
+  EXPECT_EQ(frame_brightness(folder / "channel-2-camera-0.m3u8").size(), ended->ticks);
+}
+
 // After the encoder went away no further frame is written, but every tick
 // still counts, and the end reports how the encoder ended.
 TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
@@ -315,7 +346,9 @@ TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  auto started = start_camera_session(*repeater, 0, folder.path());
+  ASSERT_TRUE(started);
+  align_camera_session(*repeater, *started);
   std::this_thread::sleep_for(1000ms);
   auto frames = end_camera_session(*repeater);
   ASSERT_TRUE(frames) << frames.error().display();

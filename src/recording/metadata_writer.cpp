@@ -78,13 +78,14 @@ Result<void, RecordingError> write_metadata_file(const std::filesystem::path& pa
 }  // namespace
 
 SessionRecord channel_session(const SessionRecord& session, std::uint64_t channel) {
+  double start = session.media_start_ms.value_or(session.process_start_ms);
+  for (const ChannelStart& late : session.channel_starts)
+    if (late.channel == channel) start = late.process_ms;
   SessionRecord times = session;
+  times.media_start_ms.reset();
   times.channel_starts.clear();
-  for (const ChannelStart& start : session.channel_starts) {
-    if (start.channel != channel) continue;
-    times.unix_start_ms += start.process_ms - session.process_start_ms;
-    times.process_start_ms = start.process_ms;
-  }
+  times.unix_start_ms += start - session.process_start_ms;
+  times.process_start_ms = start;
   return times;
 }
 

@@ -52,9 +52,9 @@ inline constexpr std::string_view kStateComplete = "complete";
 // since the input events are placed against the screen's picture.
 inline constexpr std::uint64_t kDisplayChannel = 1;
 
-// Where one channel's media of a session begins on the process clock, when
-// that is not the session's start: the screen's first grab, the camera's
-// first frame, an audio file's time 0.
+// Where one channel's media of a session begins on the process clock when
+// that is not the session's media time 0 (a camera whose first frame came
+// later).
 struct ChannelStart {
   std::uint64_t channel = 0;
   double process_ms = 0;
@@ -68,12 +68,16 @@ struct SessionRecord {
   double process_end_ms = 0;
   double unix_start_ms = 0;     // Unix time
   double unix_end_ms = 0;
-  // The channels whose media began elsewhere than at `process_start_ms`.
+  // Time 0 of the session's media on the process clock: the screen's first
+  // grab, with which the sound files and the camera are lined up; absent,
+  // the session's start.
+  std::optional<double> media_start_ms;
+  // The channels whose media began later than that.
   std::vector<ChannelStart> channel_starts;
 };
 
-// The session as the recorder of `channel` writes it: its own media's start
-// (the Unix start moved by as much), the session's end.
+// The session as the recorder of `channel` writes it: from its media's start
+// (the Unix start moved by as much) to the session's end.
 SessionRecord channel_session(const SessionRecord& session, std::uint64_t channel);
 
 struct AudioChannelDescription {

@@ -24,8 +24,9 @@ constexpr std::string_view kSystemAudioKind = "systemAudio";
 // The running session as the metadata lists it while it runs: ending where
 // it starts.
 SessionRecord running_record(const ActiveSession& session) {
-  return SessionRecord{session.index, session.process_start_ms, session.process_start_ms, session.unix_start_ms,
-                       session.unix_start_ms, session.channel_starts};
+  return SessionRecord{session.index,         session.process_start_ms, session.process_start_ms,
+                       session.unix_start_ms, session.unix_start_ms,    session.media_start_ms,
+                       session.channel_starts};
 }
 
 // The writer of an audio channel; null when its recorder is absent.
@@ -171,7 +172,6 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
     return fail(std::move(error));
   };
 
-  std::vector<ChannelStart> starts;
   if (controller.input_) {
     auto begun = start_input_session(*controller.input_, n, folder);
     if (!begun) return undo(begun.error());
@@ -184,7 +184,6 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
     auto begun = start_audio_session(*writer, folder / audio_channel_file_name(channel.channel, channel.kind, n));
     if (!begun) return undo(begun.error());
     audio_begun.push_back(writer);
-    starts.push_back({channel.channel, *begun});
   }
   const double process_start = process_time_ms();
   const double unix_start = unix_time_ms();
@@ -192,22 +191,20 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
     auto begun = start_camera_session(*controller.camera_, n, folder);
     if (!begun) return undo(begun.error());
     camera_begun = true;
-    starts.push_back({controller.description_.camera->channel, *begun});
   }
   auto first_grab = begin_display_session(*controller.display_, n, folder);
   if (!first_grab) return undo(first_grab.error());
-  if (*first_grab) starts.push_back({kDisplayChannel, **first_grab});
+  // The screen's first grab is the session's time 0 for every channel: the
+  // sound and the camera are lined up with it, the input events placed by it.
+  const double origin = first_grab->value_or(process_start);
+  for (const AudioWriterSender* writer : audio_begun) align_audio_session(*writer, origin);
+  if (controller.camera_) align_camera_session(*controller.camera_, origin);
 
-  controller.running_ = ActiveSession{n, process_start, unix_start, std::move(starts)};
+  controller.running_ = ActiveSession{n, process_start, unix_start, origin, {}};
   controller.state_ = RecorderState{RecorderState::Kind::Recording, {}};
   log_notice(controller.log_, kSource,
              "Session " + std::to_string(n) + " started. processTimeStartMs=" + plain_number(process_start) +
-                 " unixStartMs=" + plain_number(unix_start));
-  for (const ChannelStart& start : controller.running_->channel_starts)
-    log_debug(controller.log_, kSource,
-              "Session " + std::to_string(n) + " channel " + std::to_string(start.channel) +
-                  " begins at processTimeMs=" + plain_number(start.process_ms) +
-                  " offsetMs=" + plain_number(start.process_ms - process_start));
+                 " unixStartMs=" + plain_number(unix_start) + " firstFrameMs=" + plain_number(origin));
   controller.description_.running = running_record(*controller.running_);
   if (auto written = write_recording_metadata(controller.description_, folder, kStatePartial); !written)
     log_warning(controller.log_, kSource, "Could not update metadata: " + written.error().display());
@@ -250,12 +247,10 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
       log_notice(controller.log_, kSource,
                  "Session " + n + " camera finished. frames=" + std::to_string(ended->ticks) +
                      " received=" + std::to_string(received));
-      // The camera's video begins with its first frame, which may have come
-      // some ticks after the start.
-      const std::uint64_t channel = controller.description_.camera->channel;
-      if (ended->first_frame_ms)
-        for (ChannelStart& start : starts)
-          if (start.channel == channel) start.process_ms = *ended->first_frame_ms;
+      // The camera's video begins with its first frame, which comes some
+      // ticks after the session's time 0 when the camera had none yet.
+      if (ended->first_frame_ms && *ended->first_frame_ms > session.media_start_ms + 1)
+        starts.push_back({controller.description_.camera->channel, *ended->first_frame_ms});
     }
   }
   {
@@ -268,7 +263,8 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   }
 
   controller.description_.sessions.push_back(SessionRecord{session.index, session.process_start_ms, process_end,
-                                                           session.unix_start_ms, unix_end, std::move(starts)});
+                                                           session.unix_start_ms, unix_end, session.media_start_ms,
+                                                           std::move(starts)});
   controller.state_ = RecorderState{};
   log_notice(controller.log_, kSource,
              "Session " + n + " ended. durationMs=" + plain_number(process_end - session.process_start_ms));
@@ -304,7 +300,7 @@ void add_recording_marker(RecordingController& controller) {
   for (const SessionRecord& session : controller.description_.sessions)
     screen.push_back(channel_session(session, kDisplayChannel));
   std::optional<ActiveSession> running = controller.running_;
-  if (running) running->process_start_ms = channel_session(running_record(*running), kDisplayChannel).process_start_ms;
+  if (running) running->process_start_ms = running->media_start_ms;
   const double at = std::max(0.0, recorded_time_ms(screen, running, process_time_ms()));
   controller.markers_.push_back(at);
   log_notice(controller.log_, kSource, "Marker added at " + plain_number(at) + " ms");

@@ -57,12 +57,13 @@ struct RecorderState {
   friend bool operator==(const RecorderState&, const RecorderState&) = default;
 };
 
-// The session that runs, on both clocks, and where the channels' media
-// began that did not begin at its start.
+// The session that runs, on both clocks, with its media's time 0 (the
+// screen's first grab) and the channels whose media began later than that.
 struct ActiveSession {
   std::uint64_t index = 0;
   double process_start_ms = 0;
   double unix_start_ms = 0;
+  double media_start_ms = 0;
   std::vector<ChannelStart> channel_starts;
 };
 
@@ -92,10 +93,12 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
 // Begins the next session on every worker: input, the audio channels, the
 // camera, the display; then writes it into the metadata as unfinished, so
 // that a recording cut short can be recovered. The session's time is taken
-// after the audio writers have begun and before the camera and display, and
-// each of those reports when its own media began (the screen's first grab
-// comes 60 ms to several hundred after the session's start): the metadata
-// places every channel where it was captured. A worker that fails ends the
+// after the audio writers have begun and before the camera and display. The
+// screen's first grab comes 60 ms to several hundred after that; it is the
+// session's media time 0: the sound files and the camera video are lined up
+// with it, and every recorder's session in the metadata starts there (the
+// camera's later when its first frame came later), so that picture, sound
+// and cursor play where they were captured. A worker that fails ends the
 // ones already begun, in reverse order, so none keeps writing; the state is
 // then unchanged.
 Result<void, RecordingError> start_session(RecordingController& controller);

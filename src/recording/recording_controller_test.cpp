@@ -171,22 +171,20 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   for (const auto& recorder : on_disk.recorders) ids.push_back(recorder.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"channel-0-cursor", "channel-0-input", "channel-1-display",
                                            "channel-2-microphone", "channel-3-systemAudio", "channel-4-camera"}));
-  // Each recorder's sessions begin where its media begins: the screen's first
-  // grab comes after the session's start (the input events are placed by
-  // it), the sound files' time 0 before it, the camera's first frame at or
-  // after it. All end with the session.
+  // Every recorder's sessions begin at the screen's first grab, which comes
+  // after the session's start (the test camera has frames from its start on),
+  // and end with the session.
   ASSERT_EQ(on_disk.recorders.size(), 6u);
   for (std::size_t n = 0; n < 2; ++n) {
     const auto& session = on_disk.sessions[n];
-    const auto& input = on_disk.recorders[1].sessions.at(n);
     const auto& screen = on_disk.recorders[2].sessions.at(n);
     EXPECT_GT(screen.processTimeStartMs, session.processTimeStartMs + 10);
     EXPECT_LT(screen.processTimeStartMs, session.processTimeStartMs + 3000);
     EXPECT_NEAR(screen.unixStartMs - session.unixStartMs, screen.processTimeStartMs - session.processTimeStartMs, 1e-3);
-    EXPECT_EQ(input.processTimeStartMs, screen.processTimeStartMs);
-    for (std::size_t audio : {3, 4}) EXPECT_LE(on_disk.recorders[audio].sessions.at(n).processTimeStartMs, session.processTimeStartMs);
-    EXPECT_GE(on_disk.recorders[5].sessions.at(n).processTimeStartMs, session.processTimeStartMs);
-    for (std::size_t r = 1; r < 6; ++r) EXPECT_EQ(on_disk.recorders[r].sessions.at(n).processTimeEndMs, session.processTimeEndMs);
+    for (std::size_t r = 1; r < 6; ++r) {
+      EXPECT_EQ(on_disk.recorders[r].sessions.at(n).processTimeStartMs, screen.processTimeStartMs) << r;
+      EXPECT_EQ(on_disk.recorders[r].sessions.at(n).processTimeEndMs, session.processTimeEndMs) << r;
+    }
   }
   // Markers lie on the screen's time line.
   const double first_screen = on_disk.recorders[2].sessions[0].durationMs;
