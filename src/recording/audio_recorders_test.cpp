@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -18,6 +19,7 @@
 #include "recording/audio_test_support.hpp"
 #include "recording/ffmpeg_child.hpp"
 #include "recording/recording_config.hpp"
+#include "recording/testing/pipe_microphone.hpp"
 
 namespace kr::recording {
 namespace {
@@ -347,6 +349,37 @@ TEST(AudioRecordersLive, ThePipeSourceIsRecordedInItsOwnLayout) {
   ASSERT_TRUE(duration.has_value());
   EXPECT_NEAR(*duration, 1.5, 0.1);
   EXPECT_NEAR(test::rms_of(test::decode_channel_file(file)), 0.354, 0.03) << fixture.log_text();
+}
+
+// A microphone that stalls for 800 ms: the tone after the stall lies where
+// it was captured, not 800 ms early.
+TEST(AudioRecordersLive, AToneAfterAStalledMicrophoneKeepsItsTime) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  LiveFixture fixture;
+  auto recorder = start_microphone_recorder("kr_pipe", fixture.log);
+  ASSERT_TRUE(recorder.has_value()) << recorder.error().display();
+  test::PipeMicrophone microphone(services.pulse_pipe);
+  ASSERT_TRUE(microphone.ok());
+  std::this_thread::sleep_for(300ms);
+  const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
+  auto started = start_audio_session(recorder->writer.commands(), file);
+  ASSERT_TRUE(started.has_value()) << started.error().display();
+  align_audio_session(recorder->writer.commands(), *started);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point origin = process_start_instant() + std::chrono::duration_cast<Clock::duration>(
+                                                                 std::chrono::duration<double, std::milli>(*started));
+  microphone.stall(origin + 400ms, 800ms);
+  microphone.tone(origin + 1500ms, 200ms);
+  std::this_thread::sleep_until(origin + 2000ms);
+  ASSERT_TRUE(end_audio_session(recorder->writer.commands(), process_time_ms()).has_value());
+  stop_microphone_recorder(*recorder);
+
+  const auto onset = test::first_loud_sample(test::decode_channel_file(file));
+  ASSERT_TRUE(onset);
+  const double late_ms = double(*onset) / 48.0 - 1500;
+  std::printf("the tone after the stall lies %.1f ms from its time\n", late_ms);
+  EXPECT_LE(std::abs(late_ms), 20.0) << fixture.log_text();
+  EXPECT_NE(fixture.log_text().find("Sound resumed after a gap; silence fills it. gapMs="), std::string::npos);
 }
 
 TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
