@@ -96,18 +96,26 @@ std::vector<std::string> display_output_args(const DisplayCaptureSettings& setti
   // tagged; ffmpeg's own default conversion would use BT.601 and every
   // player honouring the tags would show shifted colours (pure green as
   // 0, 215, 0).
+  //
+  // Every grab goes to the slot of the frame grid nearest to the time it was
+  // grabbed (the fps filter): a slot without a grab repeats the one before,
+  // a second grab for one slot is dropped. ffmpeg's own constant-rate output
+  // alone puts each grab into the next free slot, so the grabs that come in
+  // a burst after a stall (the encoder's start stalls the grabber) push
+  // every later picture one or two frames behind its time for the rest of
+  // the session.
+  const std::string fps = std::to_string(settings.fps);
   std::vector<std::string> args{"-vf"};
   if (settings.region.width != settings.width_px || settings.region.height != settings.height_px) {
-    args.push_back("scale=" + std::to_string(settings.width_px) + ":" + std::to_string(settings.height_px) +
-                   ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
+    args.push_back("fps=" + fps + ",scale=" + std::to_string(settings.width_px) + ":" +
+                   std::to_string(settings.height_px) + ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
   } else {
-    args.emplace_back(media::kBt709Conversion);
+    args.push_back("fps=" + fps + "," + std::string(media::kBt709Conversion));
   }
   // The output's rate is the recorder's, not ffmpeg's guess from the first
   // grabs (on a busy machine their times jitter and it guesses 30000/1001
-  // for 30), and every slot of its frame grid gets a picture: a grab that
-  // comes late repeats the last one instead of leaving a gap.
-  args.insert(args.end(), {"-r", std::to_string(settings.fps), "-fps_mode", "cfr"});
+  // for 30).
+  args.insert(args.end(), {"-r", fps, "-fps_mode", "cfr"});
   const std::uint64_t bitrate = display_bitrate(settings.width_px, settings.height_px, settings.quality);
   for (std::string& a : h264_encoder_args(kChannelBase, bitrate, encoder, session)) args.push_back(std::move(a));
   return args;

@@ -93,11 +93,13 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
 // "-probesize" "32" "-video_size" WxH "-i" "<display>+X,Y".
 std::vector<std::string> display_input_args(const DisplayCaptureSettings& settings);
 
-// What follows the input: "-vf" with the conversion to BT.709 limited-range
-// YUV ("scale=out_color_matrix=bt709:out_range=tv"), which also scales
+// What follows the input: "-vf" with the grabs put on the frame grid by
+// their times ("fps=F") and the conversion to BT.709 limited-range YUV
+// ("fps=F,scale=out_color_matrix=bt709:out_range=tv"), which also scales
 // (bicubic) when the region's size is not the video's
-// ("scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"), the
-// constant frame rate ("-r" F "-fps_mode" "cfr"), then `h264_encoder_args` of the channel "channel-1-display" at `display_bitrate`.
+// ("fps=F,scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"), the
+// constant frame rate ("-r" F "-fps_mode" "cfr"), then `h264_encoder_args`
+// of the channel "channel-1-display" at `display_bitrate`.
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                               std::uint64_t session);
 

@@ -75,7 +75,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   const std::vector<std::string> expected = {
       "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "60", "-probesize", "32", "-video_size", "1920x1080",
       "-i", ":0+0,0",
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
+      "-vf", "fps=60,scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
       "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
@@ -97,7 +97,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   EXPECT_EQ(scaled[10], "1500x900");
   EXPECT_EQ(scaled[12], ":3.1+100,50");
   EXPECT_EQ(scaled[13], "-vf");
-  EXPECT_EQ(scaled[14], "scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
+  EXPECT_EQ(scaled[14], "fps=60,scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
   EXPECT_EQ(scaled.back(), "channel-1-display-2.m3u8");
 }
 
@@ -435,7 +435,7 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("Spawning ffmpeg -y -f x11grab -draw_mouse 0 -framerate 30 -probesize 32 -video_size 320x240 -i " +
-                     services.display + "+100,50 -vf scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
+                     services.display + "+100,50 -vf fps=30,scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
             std::string::npos)
       << log;
 }

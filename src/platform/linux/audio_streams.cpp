@@ -256,9 +256,9 @@ class PulseStream final : public AudioStream {
 
   // When the last frame of the fragment of `size` bytes now being read was
   // captured: the latest timing update says when the byte the server had
-  // written last then was captured (the update's time less the source's and
-  // the transport's latency); every byte after it came a frame's length
-  // later. Never after `now`; `now` without a usable update.
+  // written last then was captured (the server's time of the update, less
+  // the source's latency); every byte after it came a frame's length later.
+  // Never after `now`; `now` without a usable update.
   Clock::time_point capture_instant(pa_stream* stream, std::size_t size, Clock::time_point now) const {
     const pa_timing_info* timing = pa_stream_get_timing_info(stream);
     if (timing == nullptr || timing->read_index_corrupt || timing->write_index_corrupt) return now;
@@ -267,8 +267,7 @@ class PulseStream final : public AudioStream {
     const auto since_update = std::chrono::microseconds(pa_timeval_diff(&wall, &timing->timestamp));
     const double bytes_per_second = static_cast<double>(setup_.format.bytes_per_frame()) * setup_.format.rate;
     const double ahead = static_cast<double>(timing->read_index + static_cast<std::int64_t>(size) - timing->write_index);
-    const auto captured = now - since_update -
-                          std::chrono::microseconds(timing->source_usec + timing->transport_usec) +
+    const auto captured = now - since_update - std::chrono::microseconds(timing->source_usec) +
                           std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ahead / bytes_per_second));
     return std::min(now, captured);
   }

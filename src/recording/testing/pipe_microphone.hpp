@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstddef>
@@ -19,6 +20,7 @@
 #include <optional>
 #include <numbers>
 #include <string>
+#include <utility>
 #include <thread>
 #include <vector>
 
@@ -31,18 +33,20 @@ class PipeMicrophone {
   static constexpr double kToneHz = 1000;
   static constexpr double kToneLevel = 0.5;
 
-  explicit PipeMicrophone(const std::string& fifo) : fd_(::open(fifo.c_str(), O_WRONLY | O_CLOEXEC)) {
-    if (fd_ >= 0) thread_ = std::thread([this] { run(); });
-  }
+  // The sound server reads the pipe only while a stream records from it:
+  // the feeding thread waits for that before it sends anything.
+  explicit PipeMicrophone(std::string fifo) : fifo_(std::move(fifo)), thread_([this] { run(); }) {}
   ~PipeMicrophone() {
     stop_ = true;
-    if (thread_.joinable()) thread_.join();
-    if (fd_ >= 0) ::close(fd_);
+    // A thread still waiting for a reader is let go by one of our own.
+    const int unblock = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    thread_.join();
+    if (unblock >= 0) ::close(unblock);
   }
   PipeMicrophone(const PipeMicrophone&) = delete;
   PipeMicrophone& operator=(const PipeMicrophone&) = delete;
 
-  bool ok() const { return fd_ >= 0; }
+  bool ok() const { return ::access(fifo_.c_str(), W_OK) == 0; }
 
   // The tone from `at` for `length`.
   void tone(Clock::time_point at, std::chrono::milliseconds length) {
@@ -63,6 +67,16 @@ class PipeMicrophone {
   };
 
   void run() {
+    const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    // What the server does not read while no stream records is lost, as from
+    // a microphone nobody listens to; the feeding never blocks.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+    feed(fd);
+    ::close(fd);
+  }
+
+  void feed(int fd) {
     const Clock::time_point origin = Clock::now();
     std::uint64_t sent = 0;  // samples from `origin` on, written or skipped
     std::vector<std::int16_t> block;
@@ -85,12 +99,13 @@ class PipeMicrophone {
           block.push_back(static_cast<std::int16_t>(std::lround(value * 32767)));
         }
       }
-      if (!block.empty() && ::write(fd_, block.data(), block.size() * sizeof(std::int16_t)) < 0) return;
+      if (!block.empty() && ::write(fd, block.data(), block.size() * sizeof(std::int16_t)) < 0 && errno != EAGAIN)
+        return;
       std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
   }
 
-  int fd_ = -1;
+  std::string fifo_;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
   std::vector<Stretch> tones_;
