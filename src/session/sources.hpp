@@ -82,8 +82,10 @@ struct RecordingSources {
   std::uint32_t video_width = 0;
   std::uint32_t video_height = 0;
 
-  // Where each session of the screen recorder starts in source time.
+  // Where each session of the screen recorder starts in source time, and
+  // its `processTimeStartMs` (the recorder-clock time of that start).
   std::vector<double> session_starts_ms;
+  std::vector<double> session_clock_starts_ms;
   // The screen's files in source time, one per session with a file; the
   // first holds the probe of `display_file`.
   std::vector<MediaPiece> display_pieces;
@@ -92,6 +94,15 @@ struct RecordingSources {
   // starts, at its own camera offset into its file.
   std::vector<MediaPiece> camera_pieces;
 };
+
+// Where session `k` of a recorder whose session began at `clock_start_ms`
+// on the recorder clock starts in source time: where the screen's session k
+// starts, moved by how much later than the screen's that session began (not
+// moved when that is no finite number). Sessions beyond the screen's start at
+// the screen's last start; 0 without screen sessions. Sound files and their
+// transcripts are placed by it, so a paused recording's later sessions play
+// where the screen shows them.
+double session_source_start_ms(const RecordingSources& sources, std::size_t k, double clock_start_ms);
 
 // Locates the recording of `package`. Errors: "package has no
 // recording/metadata.json"; "no display/window recorder in metadata";
