@@ -147,7 +147,7 @@ TEST(AudioRecorders, AMicrophoneRecordsTheFirstTwoChannelsOfItsOwnLayout) {
   {
     auto started = start_audio_session(recorder->writer.commands(), file);
     ASSERT_TRUE(started.has_value()) << started.error().display();
-    align_audio_session(recorder->writer.commands(), *started);
+    align_audio_session(recorder->writer.commands(), *started - kAacEncoderDelayMs);  // the sound written starts at the start
   }
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 2)));
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start).has_value());
@@ -236,7 +236,7 @@ TEST(AudioRecorders, SystemSoundIsTheDefaultSinksMonitorInFloats) {
   {
     auto started = start_audio_session(recorder->writer.commands(), file);
     ASSERT_TRUE(started.has_value()) << started.error().display();
-    align_audio_session(recorder->writer.commands(), *started);
+    align_audio_session(recorder->writer.commands(), *started - kAacEncoderDelayMs);
   }
   std::vector<float> frame{0.5f, -0.5f, 9, 9, 9, 9};
   const auto bytes = bytes_of(frame);

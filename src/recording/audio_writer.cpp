@@ -24,11 +24,15 @@ std::string one_decimal(double value) {
   return text;
 }
 
-// The ffmpeg arguments that encode f32le from standard input into `output`.
+// The ffmpeg arguments that encode f32le from standard input into `output`:
+// a fragmented M4A, a fragment a second written out as it is done, so that
+// a recording cut short (a crash, a kill) keeps its sound up to the last
+// second.
 std::vector<std::string> encoder_arguments(std::uint32_t rate, std::uint16_t channels, std::string output) {
-  return {"-y",  "-f",   "f32le", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-ch_layout",
-          channels == 1 ? "mono" : "stereo", "-i", "pipe:0", "-c:a", "aac", "-b:a", "64k", "-ac", "1", "-ar",
-          "48000", "-f", "ipod", std::move(output)};
+  return {"-y",     "-f",    "f32le",     "-ar",   std::to_string(rate), "-ac", std::to_string(channels),
+          "-ch_layout", channels == 1 ? "mono" : "stereo", "-i", "pipe:0", "-c:a", "aac", "-b:a", "64k", "-ac",
+          "1",      "-ar",   "48000",     "-movflags", "+empty_moov+default_base_moof", "-frag_duration",
+          "1000000", "-flush_packets", "1", "-f", "ipod", std::move(output)};
 }
 
 // The writer thread's state; see audio_writer.hpp for what it does.
@@ -78,10 +82,13 @@ class AudioWriterThread {
   }
 
   // Starts the file's time line at `origin_ms` and writes the chunks held
-  // until then.
+  // until then. Decoded, the file begins with the encoder's delay (a
+  // fragmented file has no edit list that would skip it), so the sound
+  // written starts that much later than the origin: decoded, the file's
+  // time 0 is the origin.
   void align_at(double origin_ms) {
     aligned_ = true;
-    line_.begin(origin_ms);
+    line_.begin(origin_ms + kAacEncoderDelayMs);
     std::vector<AudioWriterCommand::Samples> held = std::move(held_);
     held_.clear();
     for (AudioWriterCommand::Samples& chunk : held) write_chunk(chunk);

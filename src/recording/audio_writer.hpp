@@ -2,7 +2,8 @@
 // The audio writer of one recorded audio source (the microphone or the
 // system sound): a thread that takes the source's chunks of 32-bit float
 // samples and, for every session of the recording, encodes them through one
-// ffmpeg child into an AAC file (64 kbit/s, mono, 48 kHz, M4A), lined up with
+// ffmpeg child into an AAC file (64 kbit/s, mono, 48 kHz, M4A in fragments
+// of a second, so that a recording cut short keeps its sound), lined up with
 // the process clock (see audio_alignment.hpp): every chunk lands where it
 // was captured. A pause ends a session and its file; the next session writes
 // a new one.
@@ -32,6 +33,10 @@
 #include "recording/recording_error.hpp"
 
 namespace kr::recording {
+
+// The AAC encoder's delay: the first 1024 samples at 48 kHz that a decoder
+// gives before the sound fed in, in milliseconds.
+inline constexpr double kAacEncoderDelayMs = 1024.0 / 48.0;
 
 using AudioWriterReply = core::ReplySender<Result<void, RecordingError>>;
 

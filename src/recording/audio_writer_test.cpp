@@ -31,8 +31,10 @@ struct WriterFixture {
   std::string log_text() const { return test::read_whole_file(folder.path() / "ravazavizire.log"); }
 };
 
-// Starts a session of `writer` writing `path` and aligns it with the start
-// the writer answers: the process-clock time of the file's time 0.
+// Starts a session of `writer` writing `path` and aligns it so that the
+// sound written starts at the start the writer answers, which it returns.
+// (With the real encoder, the file's decoded time 0 then lies the encoder's
+// delay before it.)
 double start_session(const AudioWriter& writer, const std::filesystem::path& path) {
   const double before = process_time_ms();
   auto started = start_audio_session(writer.commands(), path);
@@ -40,7 +42,7 @@ double start_session(const AudioWriter& writer, const std::filesystem::path& pat
   if (!started) return 0;
   EXPECT_GE(*started, before);
   EXPECT_LE(*started, process_time_ms());
-  align_audio_session(writer.commands(), *started);
+  align_audio_session(writer.commands(), *started - kAacEncoderDelayMs);
   return *started;
 }
 
@@ -76,7 +78,8 @@ TEST(AudioWriter, WritesEverySessionsChunksWhereTheyWereCaptured) {
   const auto args = test::read_whole_file(folder / "ffmpeg-args");
   EXPECT_EQ(args,
             "-hide_banner\n-loglevel\nwarning\n-nostdin\n-y\n-f\nf32le\n-ar\n48000\n-ac\n2\n-ch_layout\nstereo\n"
-            "-i\npipe:0\n-c:a\naac\n-b:a\n64k\n-ac\n1\n-ar\n48000\n-f\nipod\nchannel-2-microphone-0.m4a\n");
+            "-i\npipe:0\n-c:a\naac\n-b:a\n64k\n-ac\n1\n-ar\n48000\n-movflags\n+empty_moov+default_base_moof\n"
+            "-frag_duration\n1000000\n-flush_packets\n1\n-f\nipod\nchannel-2-microphone-0.m4a\n");
   EXPECT_EQ(test::read_whole_file(folder / "ffmpeg-pwd"), folder.string() + "\n");
   std::vector<float> expected(2 * 12000, 0.0f);
   expected.insert(expected.end(), chunk.begin(), chunk.end());
@@ -106,9 +109,10 @@ TEST(AudioWriter, WritesEverySessionsChunksWhereTheyWereCaptured) {
   EXPECT_EQ(test::count_lines_with(log, "Sound resumed after a gap; silence fills it. gapMs=30.0\n"), 1) << log;
 }
 
-// A session's chunks wait for its origin: those captured before it are cut
-// off, the rest placed from it. One that ends unaligned is lined up with its
-// own start.
+// A session's chunks wait for its origin: those captured before it (and the
+// encoder's delay after it, which decoding puts in front) are cut off, the
+// rest placed from there. One that ends unaligned is lined up with its own
+// start.
 TEST(AudioWriter, ChunksWaitForTheSessionsOrigin) {
   WriterFixture fixture;
   const auto& folder = fixture.folder.path();
@@ -122,7 +126,7 @@ TEST(AudioWriter, ChunksWaitForTheSessionsOrigin) {
   push_audio_samples(writer->commands(), before, *started);       // 0 .. 10 ms
   push_audio_samples(writer->commands(), before, *started + 10);  // 10 .. 20 ms: half before the origin
   push_audio_samples(writer->commands(), after, *started + 20);
-  align_audio_session(writer->commands(), *started + 15);
+  align_audio_session(writer->commands(), *started + 15 - kAacEncoderDelayMs);
   align_audio_session(writer->commands(), *started + 500);  // a second one changes nothing
   ASSERT_TRUE(end_audio_session(writer->commands(), *started + 15).has_value());
   std::vector<float> expected(240, 0.25f);
@@ -131,7 +135,7 @@ TEST(AudioWriter, ChunksWaitForTheSessionsOrigin) {
 
   auto unaligned = start_audio_session(writer->commands(), folder / "unaligned.m4a");
   ASSERT_TRUE(unaligned);
-  push_audio_samples(writer->commands(), after, *unaligned + 5);
+  push_audio_samples(writer->commands(), after, *unaligned + kAacEncoderDelayMs + 5);
   ASSERT_TRUE(end_audio_session(writer->commands(), *unaligned).has_value());
   std::vector<float> late(240, 0.0f);
   late.insert(late.end(), after.begin(), after.end());
