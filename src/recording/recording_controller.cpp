@@ -74,6 +74,9 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
   auto opened_log = open_recorder_log(folder);
   if (!opened_log) return fail(RecordingError::io(folder / "ravazavizire.log", opened_log.error()));
   const RecorderLog log = *opened_log;
+  // While the log is open the folder counts as being recorded into, so that
+  // nothing takes it for a recording cut short.
+  (void)hold_recording_lock(log);
 
   std::unique_ptr<RecordingController> controller(new RecordingController());
   controller->config_ = config;

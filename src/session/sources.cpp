@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/project_error.hpp"
+#include "media/reader.hpp"
 #include "project/recording/input_events.hpp"
 #include "project/recording/recorder_output.hpp"
 
@@ -149,6 +151,24 @@ Result<ShiftedEvents, SessionError> events_in_source_time(const Recorder& input,
   return shifted;
 }
 
+// Fails with a sentence naming the first segment that the fMP4 playlist
+// `playlist` lists but the folder lacks: without it the frames of its span
+// would silently repeat the last frame before it. Playlists of another form
+// are not looked into.
+Result<void, SessionError> check_playlist_segments(const fs::path& playlist, std::string_view what) {
+  if (playlist.extension() != ".m3u8") return {};
+  auto text = core::read_file(playlist);
+  if (!text) return {};  // opening the media reports it
+  const auto read = media::read_fmp4_playlist(*text, playlist.parent_path());
+  if (!read) return {};
+  std::error_code error;
+  for (const auto& segment : read->segments)
+    if (!fs::is_regular_file(segment.file, error))
+      return fail(SessionError::message("The " + std::string(what) + " recording is missing its segment \"" +
+                                        segment.file.filename().string() + "\", so it cannot be opened."));
+  return {};
+}
+
 }  // namespace
 
 double session_source_start_ms(const RecordingSources& sources, std::size_t k, double clock_start_ms) {
@@ -194,10 +214,13 @@ Result<RecordingSources, SessionError> locate_recording_sources(const project::P
     if (file) sources.display_pieces.push_back({.file = std::move(*file), .start_ms = sources.session_starts_ms[k]});
   }
 
+  for (const MediaPiece& piece : sources.display_pieces) KR_TRY(check_playlist_segments(piece.file, "screen"));
+
   const Recorder* camera = camera_recorder_of_type(recorders, "webcam", folder);
   if (!camera) camera = camera_recorder_of_type(recorders, "camera", folder);
   if (camera) add_camera(sources, *screen, *camera, folder);
   apply_debug_camera(sources);
+  for (const MediaPiece& piece : sources.camera_pieces) KR_TRY(check_playlist_segments(piece.file, "camera"));
 
   sources.video_width = video->width.value_or(0);
   sources.video_height = video->height.value_or(0);

@@ -108,7 +108,9 @@ double session_source_start_ms(const RecordingSources& sources, std::size_t k, d
 // recording/metadata.json"; "no display/window recorder in metadata";
 // "display recorder has no sessions"; "display media file missing" (the
 // first session has no file); the media error of probing the display file;
-// "display media has no video stream". With KR_DEBUG_CAMERA naming an
+// "display media has no video stream"; "The screen (camera) recording is
+// missing its segment "<file>", so it cannot be opened." when a playlist of
+// the screen (camera) names a segment that is not there. With KR_DEBUG_CAMERA naming an
 // existing regular file, that file is the camera (logged at info level).
 Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package);
 
