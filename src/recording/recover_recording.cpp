@@ -159,7 +159,11 @@ Result<void, RecordingError> close_event_files(const fs::path& folder, const Jso
     const auto name = recording_file_name(json_member(session, key));
     std::error_code error;
     if (!name || !fs::is_regular_file(folder / *name, error)) continue;
-    KR_TRY_ASSIGN(std::vector<Json> events, read_json_array_file(folder / *name));
+    // A writer killed before its first write leaves the file empty.
+    std::vector<Json> events;
+    if (fs::file_size(folder / *name, error) > 0) {
+      KR_TRY_ASSIGN(events, read_json_array_file(folder / *name));
+    }
     KR_TRY(write_json_array_file(folder / *name, events));
   }
   return {};
