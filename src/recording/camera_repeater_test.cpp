@@ -110,6 +110,16 @@ TEST(CameraRepeater, AnEncoderThatCannotStartFailsTheSession) {
   EXPECT_EQ(end_camera_session(*repeater)->ticks, 0u);  // no session was opened
 }
 
+// Starts session `n` of `repeater` into `folder` with its time 0 at its
+// start, which it returns.
+double start_aligned(const CameraRepeater& repeater, std::uint64_t n, const fs::path& folder) {
+  auto started = start_camera_session(repeater, n, folder);
+  EXPECT_TRUE(started) << (started ? "" : started.error().display());
+  if (!started) return 0;
+  align_camera_session(repeater, *started);
+  return *started;
+}
+
 // Publishes frames into `slot` on a clock of its own, half a tick out of
 // phase with the repeater's, so that a little lateness on either side does
 // not change which frame a tick takes.
@@ -216,9 +226,8 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
   EXPECT_EQ(repeater->channel_name(), "channel-2-camera");
 
   for (std::uint64_t session = 0; session < 2; ++session) {
-    ASSERT_TRUE(start_camera_session(*repeater, session, folder.path()));
+    start_aligned(*repeater, session, folder.path());
     const auto start = Clock::now();
-    align_camera_session(*repeater, process_time_ms_between(process_start_instant(), start));
     std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
     const auto length = Clock::now() - start;  // a little more on a busy machine
     auto frames = end_camera_session(*repeater);
@@ -263,13 +272,9 @@ TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  auto first = start_camera_session(*repeater, 0, folder.path());
-  ASSERT_TRUE(first);
-  align_camera_session(*repeater, *first);
+  start_aligned(*repeater, 0, folder.path());
   std::this_thread::sleep_for(500ms);
-  auto second = start_camera_session(*repeater, 1, folder.path());
-  ASSERT_TRUE(second);
-  align_camera_session(*repeater, *second);
+  start_aligned(*repeater, 1, folder.path());
   const auto second_start = Clock::now();
   // Session 0's files are whole before session 1 starts.
   EXPECT_NE(read_whole_file(folder / "channel-2-camera-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
@@ -291,11 +296,9 @@ TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
   const double before = process_time_ms();
-  auto started = start_camera_session(*repeater, 0, folder.path());
-  ASSERT_TRUE(started) << started.error().display();
-  EXPECT_GE(*started, before);
-  EXPECT_LE(*started, process_time_ms());
-  align_camera_session(*repeater, *started);
+  const double started = start_aligned(*repeater, 0, folder.path());
+  EXPECT_GE(started, before);
+  EXPECT_LE(started, process_time_ms());
   std::this_thread::sleep_for(200ms);
   const double published = process_time_ms();
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
@@ -306,7 +309,7 @@ TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
   EXPECT_GE(*ended->first_frame_ms, published - 1);
   EXPECT_LE(*ended->first_frame_ms, published + 34 + 20);
   // The first frame's tick lies on the session's grid.
-  const double ticks_in = (*ended->first_frame_ms - *started) / 33.333333;
+  const double ticks_in = (*ended->first_frame_ms - started) / 33.333333;
   EXPECT_NEAR(ticks_in, std::round(ticks_in), 0.01);
   EXPECT_EQ(frame_brightness(folder / "channel-2-camera-0.m3u8").size(),
             ended->ticks - static_cast<std::uint64_t>(std::llround(ticks_in)));
@@ -346,9 +349,7 @@ TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  auto started = start_camera_session(*repeater, 0, folder.path());
-  ASSERT_TRUE(started);
-  align_camera_session(*repeater, *started);
+  start_aligned(*repeater, 0, folder.path());
   std::this_thread::sleep_for(1000ms);
   auto frames = end_camera_session(*repeater);
   ASSERT_TRUE(frames) << frames.error().display();
