@@ -25,8 +25,7 @@ constexpr std::string_view kSystemAudioKind = "systemAudio";
 // it starts.
 SessionRecord running_record(const ActiveSession& session) {
   return SessionRecord{session.index,         session.process_start_ms, session.process_start_ms,
-                       session.unix_start_ms, session.unix_start_ms,    session.media_start_ms,
-                       session.channel_starts};
+                       session.unix_start_ms, session.unix_start_ms,    session.media_start_ms};
 }
 
 // The writer of an audio channel; null when its recorder is absent.
@@ -203,7 +202,7 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
   for (const AudioWriterSender* writer : audio_begun) align_audio_session(*writer, origin);
   if (controller.camera_) align_camera_session(*controller.camera_, origin);
 
-  controller.running_ = ActiveSession{n, process_start, unix_start, origin, {}};
+  controller.running_ = ActiveSession{n, process_start, unix_start, origin};
   controller.state_ = RecorderState{RecorderState::Kind::Recording, {}};
   log_notice(controller.log_, kSource,
              "Session " + std::to_string(n) + " started. processTimeStartMs=" + plain_number(process_start) +
@@ -239,7 +238,7 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   if (controller.input_) {
     if (auto ended = end_input_session(*controller.input_); !ended) failed("input", ended.error());
   }
-  std::vector<ChannelStart> starts = session.channel_starts;
+  std::vector<ChannelStart> starts;
   if (controller.camera_) {
     auto ended = end_camera_session(*controller.camera_);
     if (!ended) {

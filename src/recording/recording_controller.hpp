@@ -58,13 +58,12 @@ struct RecorderState {
 };
 
 // The session that runs, on both clocks, with its media's time 0 (the
-// screen's first grab) and the channels whose media began later than that.
+// screen's first grab).
 struct ActiveSession {
   std::uint64_t index = 0;
   double process_start_ms = 0;
   double unix_start_ms = 0;
   double media_start_ms = 0;
-  std::vector<ChannelStart> channel_starts;
 };
 
 // What a completion that went wrong returns: the error and, when the final
