@@ -286,4 +286,18 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   return recovered;
 }
 
+std::vector<std::string> recover_unfinished_recordings(const fs::path& recordings) {
+  std::vector<std::string> notices;
+  for (const fs::path& folder : unfinished_recordings(recordings)) {
+    auto recovered = recover_recording(folder);
+    if (!recovered) {
+      notices.push_back("The recording \"" + folder.filename().string() +
+                        "\" was cut short and could not be recovered: " + recovered.error().display() + ".");
+    } else if (!recovered->notice.empty()) {
+      notices.push_back(std::move(recovered->notice));
+    }
+  }
+  return notices;
+}
+
 }  // namespace kr::recording

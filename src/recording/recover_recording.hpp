@@ -55,4 +55,11 @@ struct RecoveredRecording {
 // be read, repaired or written. A failure leaves `metadata.json` as it was.
 Result<RecoveredRecording, RecordingError> recover_recording(const std::filesystem::path& folder);
 
+// Recovers every recording of `unfinished_recordings(recordings)`, by name,
+// and gives one notice for the user per recording: the recovered one's
+// `notice`, or "The recording "<folder name>" was cut short and could not be
+// recovered: <reason>." for one that failed, which stays as it was (and is
+// tried again at the next call). None when nothing needed recovery.
+std::vector<std::string> recover_unfinished_recordings(const std::filesystem::path& recordings);
+
 }  // namespace kr::recording

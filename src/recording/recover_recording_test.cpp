@@ -29,34 +29,6 @@ namespace fs = std::filesystem;
 using core::Json;
 using test::read_whole_file;
 
-// Makes the folder look as a recorder killed during its last session leaves
-// it: "partial", that session marked unfinished and ending at its start on
-// every recorder, its playlist never written, its last segment torn, its
-// event files unclosed.
-void cut_short(const fs::path& folder) {
-  auto metadata = core::parse_json(read_whole_file(folder / kMetadataFileName));
-  ASSERT_TRUE(metadata);
-  (*metadata)["state"] = kStatePartial;
-  auto unfinish = [](Json& session) {
-    session["krUnfinished"] = true;
-    session["processTimeEndMs"] = session["processTimeStartMs"];
-    session["unixEndMs"] = session["unixStartMs"];
-    session["durationMs"] = 0;
-  };
-  for (Json& recorder : (*metadata)["recorders"])
-    if (recorder.contains("sessions")) unfinish(recorder["sessions"].back());
-  unfinish((*metadata)["sessions"].back());
-  auto text = recording_metadata_text(*metadata);
-  ASSERT_TRUE(text) << text.error().display();
-  kr::test::write_text(folder / kMetadataFileName, *text);
-
-  fs::remove(folder / "channel-1-display-1.m3u8");
-  const fs::path last = folder / "channel-1-display-1-0002.m4s";
-  fs::resize_file(last, fs::file_size(last) / 2);
-  const std::string moves = read_whole_file(folder / "mousemoves-1.json");
-  kr::test::write_text(folder / "mousemoves-1.json", moves.substr(0, moves.size() - 2));
-}
-
 TEST(RecoverRecording, ACutShortRecordingBecomesAWholeOneOfWhatIsOnDisk) {
   kr::test::TempFolder scratch;
   const fs::path folder = scratch / "Display 2026-12-27 04.40.00";
@@ -64,7 +36,7 @@ TEST(RecoverRecording, ACutShortRecordingBecomesAWholeOneOfWhatIsOnDisk) {
   const kr::test::RecordingSpec spec{.session_ms = {2000, 4000}, .preset = "ultrafast"};
   ASSERT_TRUE(kr::test::make_recording_folder(folder, spec));
   const std::string raw = read_whole_file(folder / kRawMetadataFileName);
-  cut_short(folder);
+  ASSERT_TRUE(kr::test::cut_recording_short(folder));
   EXPECT_TRUE(needs_recovery(folder));
   EXPECT_EQ(unfinished_recordings(scratch.path()), std::vector<fs::path>{folder});
 
@@ -116,6 +88,7 @@ TEST(RecoverRecording, ACutShortRecordingBecomesAWholeOneOfWhatIsOnDisk) {
   auto again = recover_recording(folder);
   ASSERT_TRUE(again);
   EXPECT_TRUE(again->notice.empty());
+  EXPECT_TRUE(recover_unfinished_recordings(scratch.path()).empty());
 }
 
 TEST(RecoverRecording, ARecordingStillBeingMadeOrWithoutPictureIsRefused) {
@@ -152,6 +125,9 @@ TEST(RecoverRecording, ARecordingStillBeingMadeOrWithoutPictureIsRefused) {
   auto nothing = recover_recording(folder);
   ASSERT_FALSE(nothing);
   EXPECT_EQ(nothing.error().display(), "invalid configuration: the recording holds no picture to recover");
+  EXPECT_EQ(recover_unfinished_recordings(scratch.path()),
+            std::vector<std::string>{"The recording \"rec\" was cut short and could not be recovered: invalid "
+                                     "configuration: the recording holds no picture to recover."});
   EXPECT_EQ(core::parse_json(read_whole_file(folder / kMetadataFileName)).value()["state"], kStatePartial);
 }
 

@@ -22,6 +22,15 @@ std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::app"); }
 // permissions window shows (seconds).
 constexpr double kPermissionsPollSeconds = 0.7;
 
+// The start picker's notice of the recordings recovered at the start, one
+// sentence after the other; none when nothing was recovered.
+std::optional<Notice> recovery_notice(const std::vector<std::string>& notices) {
+  if (notices.empty()) return std::nullopt;
+  std::string text;
+  for (const std::string& notice : notices) text += (text.empty() ? "" : " ") + notice;
+  return Notice{std::move(text), std::chrono::steady_clock::now()};
+}
+
 template <class T>
 T* screen_as(Screen& screen) {
   return std::get_if<T>(&screen);
@@ -316,6 +325,7 @@ std::unique_ptr<App> create_app(AppStart start) {
   if (claim_daily_update_check(app->prefs)) run_step(app->services.spawn_update_check, start.repaint);
   PickerState picker;
   run_step(app->services.refresh_capture_sources, picker);
+  if (app->services.recover_recordings) picker.notice = recovery_notice(app->services.recover_recordings());
   app->screen = PickerScreen{std::move(picker)};
   if (std::getenv("KR_SHOW_PERMISSIONS") != nullptr) {
     PermissionsWindow window;

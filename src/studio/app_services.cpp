@@ -4,6 +4,7 @@
 #include "core/log.hpp"
 #include "export/update/update_check.hpp"
 #include "project/package/save_package.hpp"
+#include "recording/recover_recording.hpp"
 #include "session/package_preview.hpp"
 #include "studio/app.hpp"
 #include "studio/export_panel.hpp"
@@ -63,6 +64,7 @@ AppServices default_app_services() {
   services.spawn_update_check = [](RepaintRequest repaint) { export_::spawn_update_check(std::move(repaint)); };
   services.start_voice_services = start_studio_voice_status;
   services.permission_override = permissions_from_env;
+  services.recover_recordings = [] { return recording::recover_unfinished_recordings(recordings_dir()); };
   services.updater = export_::process_updater();
   return services;
 }
