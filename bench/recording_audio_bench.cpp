@@ -96,8 +96,8 @@ void BM_WriterSession(benchmark::State& state) {
   auto writer = spawn_audio_writer(48000, 2, RecorderLog(), "MicrophoneRecorder");
   const std::vector<float> chunk(960, 0.25f);
   for (auto _ : state) {
-    (void)start_audio_session(writer->commands(), folder / "channel-2-microphone-0.m4a");
-    const double start = process_time_ms();
+    const double start = start_audio_session(writer->commands(), folder / "channel-2-microphone-0.m4a").value_or(0);
+    align_audio_session(writer->commands(), start);
     for (int i = 0; i < 1000; ++i) push_audio_samples(writer->commands(), chunk, start + 10.0 * i);
     (void)end_audio_session(writer->commands(), start);
   }

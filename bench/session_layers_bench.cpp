@@ -177,7 +177,8 @@ void BM_BuildCaptions(benchmark::State& state) {
   microphone.sessions.resize(1);
   package.recording->recorders = {microphone};
   const auto segments = engine::timeline_segments(package.project.scenes[0].slices);
-  for (auto _ : state) benchmark::DoNotOptimize(session::build_captions(package, 0, segments));
+  const session::RecordingSources sources;
+  for (auto _ : state) benchmark::DoNotOptimize(session::build_captions(package, sources, segments));
   fs::remove_all(folder);
 }
 BENCHMARK(BM_BuildCaptions)->Unit(benchmark::kMillisecond);

@@ -18,6 +18,15 @@ namespace {
 
 std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::app"); }
 
+// The start picker's notice of the recordings recovered at the start, one
+// sentence after the other; none when nothing was recovered.
+std::optional<Notice> recovery_notice(const std::vector<std::string>& notices) {
+  if (notices.empty()) return std::nullopt;
+  std::string text;
+  for (const std::string& notice : notices) text += (text.empty() ? "" : " ") + notice;
+  return Notice{std::move(text), std::chrono::steady_clock::now()};
+}
+
 }  // namespace
 
 PickerState* App::picker() {
@@ -134,6 +143,7 @@ std::unique_ptr<App> create_app(AppStart start) {
     app->services.spawn_update_check(start.repaint);
   PickerState picker;
   if (app->services.refresh_capture_sources) app->services.refresh_capture_sources(picker);
+  if (app->services.recover_recordings) picker.notice = recovery_notice(app->services.recover_recordings());
   app->screen = PickerScreen{std::move(picker)};
   if (std::getenv("KR_SHOW_PERMISSIONS") != nullptr) {
     PermissionsWindow window;

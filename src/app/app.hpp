@@ -159,6 +159,9 @@ struct AppServices {
   // The permission states the environment asks the permissions window to
   // show (KR_SHOW_PERMISSIONS "denied"), else nothing.
   std::function<std::optional<PermissionStates>()> permission_override;
+  // Recovers the recordings that a crash or kill cut short, giving a notice
+  // for each (run once, as the App starts).
+  std::function<std::vector<std::string>()> recover_recordings;
   // The process's updater, whose quit flag the frame update reads.
   std::shared_ptr<update::Updater> updater;
 };

@@ -2,6 +2,7 @@
 #include <string_view>
 
 #include "core/log.hpp"
+#include "recording/recover_recording.hpp"
 #include "update/update_check.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_open.hpp"
@@ -47,6 +48,7 @@ AppServices default_app_services() {
   services.start_voice_services = library::start_studio_voice_status;
   services.sweep_work_files = spawn_work_file_sweep;
   services.permission_override = permissions_from_env;
+  services.recover_recordings = [] { return recording::recover_unfinished_recordings(recordings_dir()); };
   services.updater = update::process_updater();
   return services;
 }

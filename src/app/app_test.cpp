@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "fixtures/recording_folder.hpp"
+#include "recording/recover_recording.hpp"
 #include "session/package_preview.hpp"
 #include "app/app_test_support.hpp"
 #include "app/editor/editor_state.hpp"
@@ -162,6 +164,26 @@ TEST(AppCreation, PermissionsWindowWithAnEmptyVariable) {
   f.frame();
   EXPECT_FALSE(f.app->permissions_window);
   EXPECT_EQ(f.capture_refreshes, refreshes + 1);
+}
+
+// A recording cut short by a crash is recovered at the next start, and the
+// start picker says so, once.
+TEST(AppCreation, ARecordingCutShortIsRecoveredAtTheNextStart) {
+  AppFixture f;
+  ASSERT_NE(f.app->picker(), nullptr);
+  EXPECT_FALSE(f.app->picker()->notice);
+  const fs::path recording = recordings_dir() / "Display 2026-12-27 04.40.00";
+  ASSERT_TRUE(kr::test::make_recording_folder(recording, {.session_ms = {2000, 4000}, .preset = "ultrafast"}));
+  ASSERT_TRUE(kr::test::cut_recording_short(recording));
+
+  f.recreate();
+  ASSERT_TRUE(f.app->picker()->notice);
+  EXPECT_EQ(f.app->picker()->notice->text,
+            "The recording \"Display 2026-12-27 04.40.00\" was cut short; it has been recovered with the 4.0 s it "
+            "holds.");
+  EXPECT_FALSE(recording::needs_recovery(recording));
+  f.recreate();
+  EXPECT_FALSE(f.app->picker()->notice);
 }
 
 TEST(AppFrame, FirstPickerFrameSizesTheBarAndFollowsItsHeight) {

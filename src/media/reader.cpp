@@ -140,16 +140,10 @@ bool is_fmp4_playlist(std::string_view text) {
   return false;
 }
 
-std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::path& folder, double start_ms) {
+std::optional<Fmp4Playlist> read_fmp4_playlist(std::string_view text, const fs::path& folder) {
   if (!text.starts_with("#EXTM3U")) return std::nullopt;
-  std::string header;
+  Fmp4Playlist playlist;
   std::optional<fs::path> init;
-  struct Segment {
-    double start_ms;
-    std::string extinf;
-    fs::path file;
-  };
-  std::vector<Segment> segments;
   // The duration text of a segment whose file name comes on the next line.
   bool in_segment = false;
   std::string_view extinf;
@@ -163,7 +157,7 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::pa
       auto file = segment_path(folder, line);
       auto seconds = parse_decimal(extinf.substr(0, extinf.find(',')));
       if (!file || !seconds || !std::isfinite(*seconds) || *seconds < 0) return std::nullopt;
-      segments.push_back({position_ms, "#EXTINF:" + std::string(extinf), std::move(*file)});
+      playlist.segments.push_back({position_ms, "#EXTINF:" + std::string(extinf), std::move(*file)});
       position_ms += *seconds * 1000.0;
       in_segment = false;
     } else if (line.starts_with("#EXTINF:")) {
@@ -171,29 +165,36 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::pa
       in_segment = true;
       extinf = line.substr(8);
     } else if (line.starts_with("#EXT-X-MAP:")) {
-      if (init || !segments.empty()) return std::nullopt;
+      if (init || !playlist.segments.empty()) return std::nullopt;
       std::string_view uri = line.substr(11);
       if (!uri.starts_with("URI=\"") || uri.size() < 6 || !uri.ends_with('"')) return std::nullopt;
       init = segment_path(folder, uri.substr(5, uri.size() - 6));
       if (!init) return std::nullopt;
     } else if (line == "#EXT-X-ENDLIST") {
       ended = true;
-    } else if (!segments.empty() || !line.starts_with('#')) {
+    } else if (!playlist.segments.empty() || !line.starts_with('#')) {
       return std::nullopt;  // a tag between segments, or a file without its duration
     } else if (is_kept_header_tag(line)) {
-      header += line;
-      header += '\n';
+      playlist.header += line;
+      playlist.header += '\n';
     } else if (!line.starts_with("#EXT-X-MEDIA-SEQUENCE:")) {
       return std::nullopt;  // keys, byte ranges, variants: not the recorder's form
     }
   }
-  if (!init || segments.empty() || in_segment) return std::nullopt;
+  if (!init || playlist.segments.empty() || in_segment) return std::nullopt;
+  playlist.init = std::move(*init);
+  return playlist;
+}
 
+std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::path& folder, double start_ms) {
+  auto playlist = read_fmp4_playlist(text, folder);
+  if (!playlist) return std::nullopt;
+  const auto& segments = playlist->segments;
   std::size_t first = 0;
   while (first + 1 < segments.size() && segments[first + 1].start_ms <= start_ms) ++first;
   PlaylistCut cut;
   cut.segment_start_ms = segments[first].start_ms;
-  cut.text = header + "#EXT-X-MAP:URI=\"" + init->string() + "\"\n";
+  cut.text = playlist->header + "#EXT-X-MAP:URI=\"" + playlist->init.string() + "\"\n";
   for (std::size_t i = first; i < segments.size(); ++i) cut.text += segments[i].extinf + "\n" + segments[i].file.string() + "\n";
   cut.text += "#EXT-X-ENDLIST\n";
   return cut;

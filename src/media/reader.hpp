@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/result.hpp"
 #include "media/ffmpeg.hpp"
@@ -77,6 +78,25 @@ platform::Command reader_command(platform::Command base, const SeekPlan& seek, I
 // True for a playlist text of fragmented-MP4 segments: it starts with
 // "#EXTM3U" and names an initialisation segment ("#EXT-X-MAP:").
 bool is_fmp4_playlist(std::string_view text);
+
+// The plain form of an fMP4 playlist that a recorder writes (see
+// `cut_fmp4_playlist`), read: its header tags (without the media sequence),
+// its initialisation segment and its segments, each file by its absolute
+// path.
+struct Fmp4Playlist {
+  struct Segment {
+    double start_ms = 0;  // the sum of the durations before it
+    std::string extinf;   // its "#EXTINF:" line
+    std::filesystem::path file;
+  };
+  std::string header;
+  std::filesystem::path init;
+  std::vector<Segment> segments;  // at least one
+};
+
+// Reads the fMP4 playlist `text` whose files lie in the absolute folder
+// `folder`; none for any other form (see `cut_fmp4_playlist`).
+std::optional<Fmp4Playlist> read_fmp4_playlist(std::string_view text, const std::filesystem::path& folder);
 
 // An HLS playlist cut to begin with the segment that holds a time.
 struct PlaylistCut {

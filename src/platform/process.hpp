@@ -18,6 +18,11 @@
 // - The child starts with default signal handling and an empty signal mask,
 //   in a process group of its own (a Ctrl+C in the program's terminal does not
 //   reach it; the program ends its children itself).
+// - The child ends when the program ends, however it ends (a crash, SIGKILL),
+//   unless the command says it outlives the program: the kernel kills it
+//   (SIGKILL) when the program's process goes, and a child whose program is
+//   already gone when it starts does not run at all. So no ffmpeg goes on
+//   grabbing the screen or filling a disk after the program has gone.
 // - SIGPIPE is ignored in this process (from the first start on, or earlier by
 //   `ignore_sigpipe`): writing to a child that has gone away gives the error
 //   `broken_pipe` instead of ending the program.
@@ -93,6 +98,11 @@ struct Command {
   // Changes to the inherited environment: a value sets the variable, nullopt
   // removes it.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
+
+  // The child keeps running after this program has ended: a hand-over that
+  // waits for the program to quit, or the opener of a file that the user
+  // keeps looking at. Every other child is ended with the program.
+  bool outlives_program = false;
 
   // Windows starts console programs without a console window when set
   // (CREATE_NO_WINDOW). Linux has no such window: there it has no effect.

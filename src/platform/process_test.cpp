@@ -1,9 +1,14 @@
 #include "platform/process.hpp"
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
 #include <fstream>
 #include <mutex>
 #include <thread>
@@ -343,6 +348,73 @@ TEST(Process, DroppingAnEndedChildStillDeliversItsLastLines) {
     ASSERT_TRUE(child->wait());
   }
   EXPECT_EQ(log.copy(), (std::vector<std::string>{"first", "last"}));
+}
+
+// When this test program is started with KR_PROCESS_PROBE set, it starts
+// three sleepers through the runner before any test runs: one plainly, one
+// from a thread that has ended since, one that outlives the program; it
+// prints their process ids on a line and waits to be killed.
+[[maybe_unused]] const bool kChildrenProbe = [] {
+  if (!std::getenv("KR_PROCESS_PROBE")) return false;
+  auto sleeper = [](bool outlives) {
+    Command command("/bin/sleep");
+    command.arg("60");
+    command.outlives_program = outlives;
+    auto child = Process::spawn(command);
+    if (!child) std::_Exit(2);
+    return new Process(std::move(*child));  // never destroyed: the probe is killed
+  };
+  Process* plain = sleeper(false);
+  Process* from_thread = nullptr;
+  std::thread([&] { from_thread = sleeper(false); }).join();
+  Process* outliving = sleeper(true);
+  std::printf("%d %d %d\n", plain->pid(), from_thread->pid(), outliving->pid());
+  std::fflush(stdout);
+  while (true) ::pause();
+}();
+
+// 'R', 'S', 'Z' ... of process `pid`; 0 once it is gone.
+char process_state(int pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  const std::size_t close = text.rfind(')');
+  return close == std::string::npos || close + 2 >= text.size() ? 0 : text[close + 2];
+}
+
+bool has_ended(int pid) {
+  const char state = process_state(pid);
+  return state == 0 || state == 'Z' || state == 'X';
+}
+
+TEST(Process, ChildrenEndWithTheProgramUnlessTheyOutliveIt) {
+  auto self = current_executable();
+  ASSERT_TRUE(self);
+  Command probe(*self);
+  probe.env.emplace_back("KR_PROCESS_PROBE", "1");
+  probe.stdout_mode = Stdio::Pipe;
+  auto program = Process::spawn(probe);
+  ASSERT_TRUE(program);
+  std::string line;
+  char c = 0;
+  while (line.size() < 64) {
+    auto n = program->read_stdout(std::as_writable_bytes(std::span(&c, 1)));
+    if (!n || *n == 0 || c == '\n') break;
+    line += c;
+  }
+  int plain = 0, from_thread = 0, outliving = 0;
+  ASSERT_EQ(std::sscanf(line.c_str(), "%d %d %d", &plain, &from_thread, &outliving), 3) << line;
+  // A child started from a thread lives on after that thread has ended.
+  EXPECT_FALSE(has_ended(from_thread));
+
+  ASSERT_TRUE(program->kill());
+  ASSERT_TRUE(program->wait());
+  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  while ((!has_ended(plain) || !has_ended(from_thread)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(has_ended(plain));
+  EXPECT_TRUE(has_ended(from_thread));
+  EXPECT_FALSE(has_ended(outliving));
+  ::kill(outliving, SIGKILL);
 }
 
 TEST(Process, CurrentExecutableAndDisplay) {

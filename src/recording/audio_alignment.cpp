@@ -25,23 +25,30 @@ void AudioSessionLine::begin(double start_ms) {
 ChunkPlacement AudioSessionLine::place(std::size_t samples, double time_ms) {
   ChunkPlacement placement;
   const std::size_t width = std::max<std::uint16_t>(channels_, 1);
+  const std::size_t frames = samples / width;
+  // Where the chunk belongs in the file, in frames, against where the file
+  // has got to: above 0 a gap, below 0 an overlap.
+  double ahead = (time_ms - start_ms_) * rate_ / 1000.0 - static_cast<double>(frames_written_);
   if (!aligned_) {
-    const double offset = (time_ms - start_ms_) / 1000.0;
-    const double frames = static_cast<double>(samples / width);
-    if (frames / rate_ + offset <= 0) {
+    if (ahead + static_cast<double>(frames) <= 0) {
       placement.discarded = true;
       return placement;
     }
     aligned_ = true;
     placement.first = true;
-    placement.offset_ms = offset * 1000.0;
-    if (offset > 0) {
-      placement.silence_frames = round_frames(offset * rate_);
-    } else {
-      const std::uint64_t skip = round_frames(-offset * rate_);
-      const std::uint64_t skip_samples = skip > samples / width ? samples : skip * width;
-      placement.skipped_samples = static_cast<std::size_t>(std::min<std::uint64_t>(skip_samples, samples));
-    }
+    placement.offset_ms = time_ms - start_ms_;
+  } else if (!(std::abs(ahead) * 1000.0 / rate_ > kDriftToleranceMs)) {
+    ahead = 0;  // jitter (or a time that is not a number): follows the chunk before
+  } else {
+    placement.moved = true;
+    placement.moved_ms = ahead * 1000.0 / rate_;
+  }
+  if (ahead > 0) {
+    placement.silence_frames = round_frames(ahead);
+  } else if (ahead < 0) {
+    const std::uint64_t skip = std::min<std::uint64_t>(round_frames(-ahead), frames);
+    placement.skipped_samples = skip == frames ? samples : static_cast<std::size_t>(skip) * width;
+    placement.discarded = placement.skipped_samples == samples;
   }
   const std::uint64_t kept_frames = (samples - placement.skipped_samples) / width;
   frames_written_ += kept_frames + placement.silence_frames;

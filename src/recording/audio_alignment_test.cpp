@@ -54,21 +54,58 @@ TEST(AudioAlignment, PlacesTheFirstChunkByItsTime) {
   }
 }
 
-TEST(AudioAlignment, LaterChunksFollowAsTheyCome) {
+TEST(AudioAlignment, LaterChunksArePlacedByTheirTimeBeyondTheTolerance) {
+  struct Case {
+    const char* what;
+    double time_ms;  // of a second chunk of 50 ms; the first covers 0 .. 10 ms
+    bool discarded;
+    std::uint64_t silence_frames;
+    std::size_t skipped_samples;
+  };
+  const Case cases[] = {
+      {"on time", 10, false, 0, 0},
+      {"jitter of 19 ms late", 29, false, 0, 0},
+      {"jitter of 19 ms early", -9, false, 0, 0},
+      {"a device stalled for 800 ms", 810, false, 38400, 0},
+      {"25 ms of overlap", -15, false, 0, 2400},
+      {"wholly where sound is written", -500, true, 0, 4800},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    AudioSessionLine line(48000, 2);
+    line.begin(1000);
+    ASSERT_TRUE(line.place(960, 1000).first);
+    const ChunkPlacement placement = line.place(4800, 1000 + c.time_ms);
+    EXPECT_FALSE(placement.first);
+    EXPECT_EQ(placement.discarded, c.discarded);
+    EXPECT_EQ(placement.silence_frames, c.silence_frames);
+    EXPECT_EQ(placement.skipped_samples, c.skipped_samples);
+    EXPECT_EQ(placement.moved, c.silence_frames != 0 || c.skipped_samples != 0);
+    if (placement.moved) {
+      EXPECT_NEAR(placement.moved_ms, c.time_ms - 10, 1e-9);
+    }
+    EXPECT_EQ(line.frames_written(), 480 + c.silence_frames + (4800 - c.skipped_samples) / 2);
+  }
+}
+
+TEST(AudioAlignment, AStallNeverShiftsTheSoundAfterIt) {
+  // 10 ms chunks whose times jitter by up to 6 ms, a device that stops for
+  // 800 ms after one second, then a clock that runs 0.1 % fast: the file
+  // stays within the tolerance of every chunk's time.
   AudioSessionLine line(48000, 1);
   line.begin(0);
-  EXPECT_TRUE(line.place(480, -10).discarded);  // before the start: the next one is aligned instead
-  const ChunkPlacement first = line.place(480, -4);
-  EXPECT_TRUE(first.first);
-  EXPECT_EQ(first.skipped_samples, 192u);
-  // Not compared with the clock again, however early or late they claim to be.
-  for (double time : {-500.0, 9000.0}) {
-    const ChunkPlacement next = line.place(480, time);
-    EXPECT_FALSE(next.first || next.discarded);
-    EXPECT_EQ(next.silence_frames, 0u);
-    EXPECT_EQ(next.skipped_samples, 0u);
+  double time = 0;
+  for (int i = 0; i < 600; ++i) {
+    if (i == 100) time += 800;
+    const double jitter = (i % 7 == 3) ? 6 : (i % 5 == 1 ? -4 : 0);
+    const double where = static_cast<double>(line.frames_written()) / 48.0;
+    const ChunkPlacement placement = line.place(480, time + jitter);
+    const double placed = where + static_cast<double>(placement.silence_frames) / 48.0;
+    if (!placement.discarded) {
+      EXPECT_LE(std::abs(placed - (time + jitter)), kDriftToleranceMs) << i;
+    }
+    time += i < 300 ? 10 : 10.01;
   }
-  EXPECT_EQ(line.frames_written(), 288u + 960u);
   // A new session starts unaligned and counts from nothing.
   line.begin(5000);
   EXPECT_FALSE(line.aligned());

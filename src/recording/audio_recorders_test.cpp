@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <numbers>
 
@@ -18,6 +19,7 @@
 #include "recording/audio_test_support.hpp"
 #include "recording/ffmpeg_child.hpp"
 #include "recording/recording_config.hpp"
+#include "recording/testing/pipe_microphone.hpp"
 
 namespace kr::recording {
 namespace {
@@ -142,7 +144,11 @@ TEST(AudioRecorders, AMicrophoneRecordsTheFirstTwoChannelsOfItsOwnLayout) {
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 2)));
   const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
   const double start = process_time_ms();
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started - kAacEncoderDelayMs);  // the sound written starts at the start
+  }
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 2)));
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start).has_value());
   const auto samples = test::read_floats(file);
@@ -227,7 +233,11 @@ TEST(AudioRecorders, SystemSoundIsTheDefaultSinksMonitorInFloats) {
             1);
   const auto file = fixture.folder.path() / "channel-3-systemAudio-0.m4a";
   const double start = process_time_ms();
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started - kAacEncoderDelayMs);
+  }
   std::vector<float> frame{0.5f, -0.5f, 9, 9, 9, 9};
   const auto bytes = bytes_of(frame);
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 1)));
@@ -279,7 +289,11 @@ TEST(AudioRecordersLive, ThreeSecondsOfTheSineSource) {
   // seconds after it gets all its sound by its end.
   std::this_thread::sleep_until(opened + 1050ms);
   const auto file = fixture.folder.path() / audio_channel_file_name(2, "microphone", 0);
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   const double start = process_time_ms();
   std::this_thread::sleep_until(opened + 4250ms);
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start + 3000).has_value());
@@ -319,7 +333,11 @@ TEST(AudioRecordersLive, ThePipeSourceIsRecordedInItsOwnLayout) {
   });
   std::this_thread::sleep_for(300ms);
   const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   const double start = process_time_ms();
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start + 1500).has_value());
@@ -333,6 +351,37 @@ TEST(AudioRecordersLive, ThePipeSourceIsRecordedInItsOwnLayout) {
   EXPECT_NEAR(test::rms_of(test::decode_channel_file(file)), 0.354, 0.03) << fixture.log_text();
 }
 
+// A microphone that stalls for 800 ms: the tone after the stall lies where
+// it was captured, not 800 ms early.
+TEST(AudioRecordersLive, AToneAfterAStalledMicrophoneKeepsItsTime) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  LiveFixture fixture;
+  auto recorder = start_microphone_recorder("kr_pipe", fixture.log);
+  ASSERT_TRUE(recorder.has_value()) << recorder.error().display();
+  test::PipeMicrophone microphone(services.pulse_pipe);
+  ASSERT_TRUE(microphone.ok());
+  std::this_thread::sleep_for(300ms);
+  const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
+  auto started = start_audio_session(recorder->writer.commands(), file);
+  ASSERT_TRUE(started.has_value()) << started.error().display();
+  align_audio_session(recorder->writer.commands(), *started);
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point origin = process_start_instant() + std::chrono::duration_cast<Clock::duration>(
+                                                                 std::chrono::duration<double, std::milli>(*started));
+  microphone.stall(origin + 400ms, 800ms);
+  microphone.tone(origin + 1500ms, 200ms);
+  std::this_thread::sleep_until(origin + 2000ms);
+  ASSERT_TRUE(end_audio_session(recorder->writer.commands(), process_time_ms()).has_value());
+  stop_microphone_recorder(*recorder);
+
+  const auto onset = test::first_loud_sample(test::decode_channel_file(file));
+  ASSERT_TRUE(onset);
+  const double late_ms = double(*onset) / 48.0 - 1500;
+  std::printf("the tone after the stall lies %.1f ms from its time\n", late_ms);
+  EXPECT_LE(std::abs(late_ms), 20.0) << fixture.log_text();
+  EXPECT_NE(fixture.log_text().find("Sound resumed after a gap; silence fills it. gapMs="), std::string::npos);
+}
+
 TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   KR_TEST_SERVICES_OR_FAIL(services);
   (void)services;
@@ -342,7 +391,11 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   EXPECT_NE(fixture.log_text().find("[SystemAudioRecorder] System audio loopback opened. device=\""),
             std::string::npos);
   const auto file = fixture.folder.path() / audio_channel_file_name(3, "systemAudio", 0);
-  ASSERT_TRUE(start_audio_session(recorder->writer.commands(), file).has_value());
+  {
+    auto started = start_audio_session(recorder->writer.commands(), file);
+    ASSERT_TRUE(started.has_value()) << started.error().display();
+    align_audio_session(recorder->writer.commands(), *started);
+  }
   const double start = process_time_ms();
 
   // A 1 kHz tone of amplitude 0.25 in both channels, played for three

@@ -18,11 +18,21 @@ constexpr std::uint64_t kSilenceBlockFrames = 48000;
 
 RecordingError writer_stopped() { return RecordingError::capture("audio writer stopped"); }
 
-// The ffmpeg arguments that encode f32le from standard input into `output`.
+std::string one_decimal(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.1f", value);
+  return text;
+}
+
+// The ffmpeg arguments that encode f32le from standard input into `output`:
+// a fragmented M4A, a fragment a second written out as it is done, so that
+// a recording cut short (a crash, a kill) keeps its sound up to the last
+// second.
 std::vector<std::string> encoder_arguments(std::uint32_t rate, std::uint16_t channels, std::string output) {
-  return {"-y",  "-f",   "f32le", "-ar", std::to_string(rate), "-ac", std::to_string(channels), "-ch_layout",
-          channels == 1 ? "mono" : "stereo", "-i", "pipe:0", "-c:a", "aac", "-b:a", "64k", "-ac", "1", "-ar",
-          "48000", "-f", "ipod", std::move(output)};
+  return {"-y",     "-f",    "f32le",     "-ar",   std::to_string(rate), "-ac", std::to_string(channels),
+          "-ch_layout", channels == 1 ? "mono" : "stereo", "-i", "pipe:0", "-c:a", "aac", "-b:a", "64k", "-ac",
+          "1",      "-ar",   "48000",     "-movflags", "+empty_moov+default_base_moof", "-frag_duration",
+          "1000000", "-flush_packets", "1", "-f", "ipod", std::move(output)};
 }
 
 // The writer thread's state; see audio_writer.hpp for what it does.
@@ -41,6 +51,7 @@ class AudioWriterThread {
 
  private:
   void handle(AudioWriterCommand::StartSession& start) {
+    if (session_open_ && !aligned_) align_at(own_start_ms_);
     session_open_ = false;
     if (auto ended = close_session(); !ended) {
       (void)std::move(start.reply).send(fail(std::move(ended).error()));
@@ -56,22 +67,53 @@ class AudioWriterThread {
     }
     encoder_ = std::move(*encoder);
     session_open_ = true;
-    line_.begin(process_time_ms());
+    own_start_ms_ = process_time_ms();
+    aligned_ = false;
+    held_.clear();
     log_notice(log_, source_,
                "Started audio session. file=" + output + " rate=" + std::to_string(line_.rate()) +
                    " channels=" + std::to_string(line_.channels()));
-    (void)std::move(start.reply).send({});
+    (void)std::move(start.reply).send(own_start_ms_);
+  }
+
+  void handle(AudioWriterCommand::AlignSession& align) {
+    if (!session_open_ || aligned_) return;
+    align_at(align.origin_ms);
+  }
+
+  // Starts the file's time line at `origin_ms` and writes the chunks held
+  // until then. Decoded, the file begins with the encoder's delay (a
+  // fragmented file has no edit list that would skip it), so the sound
+  // written starts that much later than the origin: decoded, the file's
+  // time 0 is the origin.
+  void align_at(double origin_ms) {
+    aligned_ = true;
+    line_.begin(origin_ms + kAacEncoderDelayMs);
+    std::vector<AudioWriterCommand::Samples> held = std::move(held_);
+    held_.clear();
+    for (AudioWriterCommand::Samples& chunk : held) write_chunk(chunk);
   }
 
   void handle(AudioWriterCommand::Samples& chunk) {
     if (!session_open_) return;
-    const ChunkPlacement placement = line_.place(chunk.samples.size(), chunk.time_ms);
-    if (placement.discarded) return;
-    if (placement.first) {
-      char offset[64];
-      std::snprintf(offset, sizeof offset, "%.1f", placement.offset_ms);
-      log_debug(log_, source_, std::string("Aligned first chunk. offsetMs=") + offset);
+    if (!aligned_) {
+      held_.push_back(std::move(chunk));
+      return;
     }
+    write_chunk(chunk);
+  }
+
+  void write_chunk(const AudioWriterCommand::Samples& chunk) {
+    const ChunkPlacement placement = line_.place(chunk.samples.size(), chunk.time_ms);
+    if (placement.moved) {
+      // A gap is a device that stalled; an overlap a clock running ahead.
+      log_notice(log_, source_,
+                 placement.moved_ms > 0 ? "Sound resumed after a gap; silence fills it. gapMs=" + one_decimal(placement.moved_ms)
+                                        : "Sound overlapped what was written; the overlap is dropped. overlapMs=" +
+                                              one_decimal(-placement.moved_ms));
+    }
+    if (placement.discarded) return;
+    if (placement.first) log_debug(log_, source_, "Aligned first chunk. offsetMs=" + one_decimal(placement.offset_ms));
     if (!encoder_) return;  // the file ended at a failed write
     const std::span<const float> kept = std::span<const float>(chunk.samples).subspan(placement.skipped_samples);
     std::uint64_t silence = placement.silence_frames;
@@ -85,6 +127,7 @@ class AudioWriterThread {
   }
 
   void handle(AudioWriterCommand::EndSession& end) {
+    if (session_open_ && !aligned_) align_at(own_start_ms_);
     if (session_open_ && encoder_) {
       const std::uint64_t tail = line_.end_padding_frames(end.end_ms);
       // The closing silence is best effort: the file is complete without it.
@@ -136,6 +179,7 @@ class AudioWriterThread {
   }
 
   void shut_down() {
+    if (session_open_ && !aligned_) align_at(own_start_ms_);
     session_open_ = false;
     if (auto ended = close_session(); !ended)
       log_warning(log_, source_, "Could not finish audio file: " + ended.error().display());
@@ -145,6 +189,9 @@ class AudioWriterThread {
   RecorderLog log_;
   std::string source_;
   bool session_open_ = false;
+  double own_start_ms_ = 0;  // when the open session's encoder started
+  bool aligned_ = false;     // the open session's time line has its origin
+  std::vector<AudioWriterCommand::Samples> held_;  // the open session's chunks until then
   std::optional<FfmpegChild> encoder_;
   std::optional<RecordingError> write_failure_;  // the write that ended this session's file
   std::vector<std::byte> bytes_;                 // the next write, reused
@@ -175,8 +222,8 @@ Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::
   return AudioWriter(std::move(sender), std::move(thread));
 }
 
-Result<void, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path) {
-  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>();
+Result<double, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path) {
+  auto [reply, answer] = core::make_reply<Result<double, RecordingError>>();
   if (!writer.send(AudioWriterCommand{AudioWriterCommand::StartSession{std::move(reply), std::move(path)}}))
     return fail(writer_stopped());
   auto result = answer.wait();
@@ -191,6 +238,10 @@ Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, 
   auto result = answer.wait();
   if (!result) return fail(writer_stopped());
   return std::move(*result);
+}
+
+void align_audio_session(const AudioWriterSender& writer, double origin_ms) {
+  (void)writer.send(AudioWriterCommand{AudioWriterCommand::AlignSession{origin_ms}});
 }
 
 void push_audio_samples(const AudioWriterSender& writer, std::vector<float> samples, double time_ms) {

@@ -2,9 +2,11 @@
 // The audio writer of one recorded audio source (the microphone or the
 // system sound): a thread that takes the source's chunks of 32-bit float
 // samples and, for every session of the recording, encodes them through one
-// ffmpeg child into an AAC file (64 kbit/s, mono, 48 kHz, M4A), lined up with
-// the session's start (see audio_alignment.hpp). A pause ends a session and
-// its file; the next session writes a new one.
+// ffmpeg child into an AAC file (64 kbit/s, mono, 48 kHz, M4A in fragments
+// of a second, so that a recording cut short keeps its sound), lined up with
+// the process clock (see audio_alignment.hpp): every chunk lands where it
+// was captured. A pause ends a session and its file; the next session writes
+// a new one.
 //
 // The writer takes commands on one unbounded channel, one at a time and in
 // the order sent: the capture callback pushes chunks (never waiting), the
@@ -32,16 +34,27 @@
 
 namespace kr::recording {
 
+// The AAC encoder's delay: the first 1024 samples at 48 kHz that a decoder
+// gives before the sound fed in, in milliseconds.
+inline constexpr double kAacEncoderDelayMs = 1024.0 / 48.0;
+
 using AudioWriterReply = core::ReplySender<Result<void, RecordingError>>;
 
 // The messages of a writer's channel.
 struct AudioWriterCommand {
   // Starts a session writing `path` (a full path; its folder is ffmpeg's
-  // working folder). Replies once the encoder runs, or with what kept it from
-  // running.
+  // working folder). Replies once the encoder runs with the process-clock
+  // time of the file's time 0, or with what kept it from running.
   struct StartSession {
-    AudioWriterReply reply;
+    core::ReplySender<Result<double, RecordingError>> reply;
     std::filesystem::path path;
+  };
+  // Lines the open session's file up with `origin_ms` on the process clock:
+  // the file's time 0 (the screen's first grab, so that sound and picture
+  // share their time 0). Until it comes, the session's chunks are held; a
+  // session that ends without one is lined up with its own start.
+  struct AlignSession {
+    double origin_ms = 0;
   };
   // Interleaved samples, the writer's channel count per frame; `time_ms` is
   // the process-clock time of the first frame.
@@ -58,7 +71,7 @@ struct AudioWriterCommand {
   // Completes an open file and ends the thread.
   struct Shutdown {};
 
-  std::variant<StartSession, Samples, EndSession, Shutdown> command;
+  std::variant<StartSession, AlignSession, Samples, EndSession, Shutdown> command;
 };
 
 using AudioWriterSender = core::Sender<AudioWriterCommand>;
@@ -93,12 +106,18 @@ class AudioWriter {
 Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::uint16_t channels, RecorderLog log,
                                                        std::string source);
 
-// Starts a session writing `path` and waits for the writer's answer. Errors:
+// Starts a session writing `path` and waits for the writer's answer: the
+// session's own start on the process clock, which the file is lined up with
+// unless `align_audio_session` names another time 0. Errors:
 // FfmpegNotFound; Io at "ffmpeg" when the encoder cannot be started; the
 // error of the session before it, when that one was never ended and its file
 // could not be completed; Capture "audio writer stopped" when the writer has
 // ended.
-Result<void, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path);
+Result<double, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path);
+
+// Lines the open session up with `origin_ms` (see AlignSession); without
+// waiting. Does nothing without an open session or a second time.
+void align_audio_session(const AudioWriterSender& writer, double origin_ms);
 
 // Ends the session at `end_ms` (process clock), pads it (at most two seconds
 // of silence) and waits until its file is complete. Errors: Capture

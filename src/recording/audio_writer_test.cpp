@@ -31,20 +31,19 @@ struct WriterFixture {
   std::string log_text() const { return test::read_whole_file(folder.path() / "ravazavizire.log"); }
 };
 
-// Process-clock times around a session's start: the writer takes its start
-// somewhere between them.
-struct Bracket {
-  double before = 0;
-  double after = 0;
-};
-
-Bracket start_session(const AudioWriter& writer, const std::filesystem::path& path) {
-  Bracket bracket;
-  bracket.before = process_time_ms();
+// Starts a session of `writer` writing `path` and aligns it so that the
+// sound written starts at the start the writer answers, which it returns.
+// (With the real encoder, the file's decoded time 0 then lies the encoder's
+// delay before it.)
+double start_session(const AudioWriter& writer, const std::filesystem::path& path) {
+  const double before = process_time_ms();
   auto started = start_audio_session(writer.commands(), path);
-  bracket.after = process_time_ms();
   EXPECT_TRUE(started.has_value()) << started.error().display();
-  return bracket;
+  if (!started) return 0;
+  EXPECT_GE(*started, before);
+  EXPECT_LE(*started, process_time_ms());
+  align_audio_session(writer.commands(), *started - kAacEncoderDelayMs);
+  return *started;
 }
 
 std::size_t leading_zeros(const std::vector<float>& samples) {
@@ -53,43 +52,49 @@ std::size_t leading_zeros(const std::vector<float>& samples) {
   return n;
 }
 
-TEST(AudioWriter, WritesEachSessionAlignedToItsStart) {
+TEST(AudioWriter, WritesEverySessionsChunksWhereTheyWereCaptured) {
   WriterFixture fixture;
   const auto& folder = fixture.folder.path();
   ScopedEnv ffmpeg("KR_FFMPEG", test::write_copying_ffmpeg(folder / "bin").string());
   auto writer = spawn_audio_writer(48000, 2, fixture.log, "MicrophoneRecorder");
   ASSERT_TRUE(writer.has_value());
-  const std::vector<float> chunk(960, 0.5f);  // 480 stereo frames
+  const std::vector<float> chunk(960, 0.5f);  // 480 stereo frames, 10 ms
+  const std::vector<float> other(960, -0.25f);
   push_audio_samples(writer->commands(), chunk, process_time_ms());  // no session yet: dropped
 
-  // A first chunk 250 ms after the start gets 250 ms of silence in front;
-  // the session ended at its start gets no closing silence.
-  const Bracket first = start_session(*writer, folder / "channel-2-microphone-0.m4a");
-  push_audio_samples(writer->commands(), chunk, first.after + 250);
-  push_audio_samples(writer->commands(), chunk, first.after - 5000);  // follows the first as it comes
-  ASSERT_TRUE(end_audio_session(writer->commands(), first.before).has_value());
+  // A first chunk 250 ms after the start gets 250 ms of silence in front; a
+  // chunk claiming an earlier time lies where sound is already written and is
+  // dropped; one 30 ms after the first one's end comes after 30 ms of
+  // silence, one 5 ms late follows at once. The session ended at its start
+  // gets no closing silence.
+  const double first = start_session(*writer, folder / "channel-2-microphone-0.m4a");
+  push_audio_samples(writer->commands(), chunk, first + 250);
+  push_audio_samples(writer->commands(), other, first - 5000);
+  push_audio_samples(writer->commands(), other, first + 290);
+  push_audio_samples(writer->commands(), chunk, first + 305);
+  ASSERT_TRUE(end_audio_session(writer->commands(), first).has_value());
   push_audio_samples(writer->commands(), chunk, process_time_ms());  // between sessions: dropped
 
   const auto args = test::read_whole_file(folder / "ffmpeg-args");
   EXPECT_EQ(args,
             "-hide_banner\n-loglevel\nwarning\n-nostdin\n-y\n-f\nf32le\n-ar\n48000\n-ac\n2\n-ch_layout\nstereo\n"
-            "-i\npipe:0\n-c:a\naac\n-b:a\n64k\n-ac\n1\n-ar\n48000\n-f\nipod\nchannel-2-microphone-0.m4a\n");
+            "-i\npipe:0\n-c:a\naac\n-b:a\n64k\n-ac\n1\n-ar\n48000\n-movflags\n+empty_moov+default_base_moof\n"
+            "-frag_duration\n1000000\n-flush_packets\n1\n-f\nipod\nchannel-2-microphone-0.m4a\n");
   EXPECT_EQ(test::read_whole_file(folder / "ffmpeg-pwd"), folder.string() + "\n");
-  const auto samples = test::read_floats(folder / "channel-2-microphone-0.m4a");
-  const std::size_t silence = leading_zeros(samples);
-  EXPECT_GE(silence, 2u * 12000);
-  EXPECT_LE(silence, 2u * std::size_t(12000 + 48 * (first.after - first.before) + 1));
-  ASSERT_EQ(samples.size(), silence + 2 * chunk.size());
-  EXPECT_EQ(std::vector<float>(samples.begin() + long(silence), samples.end()), std::vector<float>(1920, 0.5f));
+  std::vector<float> expected(2 * 12000, 0.0f);
+  expected.insert(expected.end(), chunk.begin(), chunk.end());
+  expected.insert(expected.end(), 2 * 1440, 0.0f);
+  expected.insert(expected.end(), other.begin(), other.end());
+  expected.insert(expected.end(), chunk.begin(), chunk.end());
+  EXPECT_EQ(test::read_floats(folder / "channel-2-microphone-0.m4a"), expected);
 
   // A session without any sound gets its length in silence, at most 2 s.
-  const Bracket second = start_session(*writer, folder / "channel-2-microphone-1.m4a");
-  ASSERT_TRUE(end_audio_session(writer->commands(), second.after + 1000).has_value());
-  const Bracket third = start_session(*writer, folder / "channel-2-microphone-2.m4a");
-  ASSERT_TRUE(end_audio_session(writer->commands(), third.after + 60000).has_value());
+  const double second = start_session(*writer, folder / "channel-2-microphone-1.m4a");
+  ASSERT_TRUE(end_audio_session(writer->commands(), second + 1000).has_value());
+  const double third = start_session(*writer, folder / "channel-2-microphone-2.m4a");
+  ASSERT_TRUE(end_audio_session(writer->commands(), third + 60000).has_value());
   const auto short_silence = test::read_floats(folder / "channel-2-microphone-1.m4a");
-  EXPECT_GE(short_silence.size(), 2u * 48000);
-  EXPECT_LE(short_silence.size(), 2u * std::size_t(48000 + 48 * (second.after - second.before) + 1));
+  EXPECT_EQ(short_silence.size(), 2u * 48000);
   EXPECT_EQ(leading_zeros(short_silence), short_silence.size());
   EXPECT_EQ(test::read_floats(folder / "channel-2-microphone-2.m4a").size(), 2u * 96000);
 
@@ -99,14 +104,42 @@ TEST(AudioWriter, WritesEachSessionAlignedToItsStart) {
   EXPECT_EQ(test::count_lines_with(log, "[MicrophoneRecorder] Started audio session. file=channel-2-microphone-0.m4a "
                                         "rate=48000 channels=2\n"),
             1);
-  // The offset is 250 ms plus however long the session took to start.
-  const std::string aligned = "[MicrophoneRecorder] Aligned first chunk. offsetMs=";
-  EXPECT_EQ(test::count_lines_with(log, aligned), 1) << log;
-  const std::size_t at = log.find(aligned);
-  ASSERT_NE(at, std::string::npos);
-  const double offset = std::strtod(log.c_str() + at + aligned.size(), nullptr);
-  EXPECT_GE(offset, 249.0) << log;
-  EXPECT_LE(offset, 251.0 + (first.after - first.before)) << log;
+  EXPECT_EQ(test::count_lines_with(log, "[MicrophoneRecorder] Aligned first chunk. offsetMs=250.0\n"), 1) << log;
+  EXPECT_EQ(test::count_lines_with(log, "overlapMs=5260.0\n"), 1) << log;
+  EXPECT_EQ(test::count_lines_with(log, "Sound resumed after a gap; silence fills it. gapMs=30.0\n"), 1) << log;
+}
+
+// A session's chunks wait for its origin: those captured before it (and the
+// encoder's delay after it, which decoding puts in front) are cut off, the
+// rest placed from there. One that ends unaligned is lined up with its own
+// start.
+TEST(AudioWriter, ChunksWaitForTheSessionsOrigin) {
+  WriterFixture fixture;
+  const auto& folder = fixture.folder.path();
+  ScopedEnv ffmpeg("KR_FFMPEG", test::write_copying_ffmpeg(folder / "bin").string());
+  auto writer = spawn_audio_writer(48000, 1, fixture.log, "MicrophoneRecorder");
+  ASSERT_TRUE(writer.has_value());
+  auto started = start_audio_session(writer->commands(), folder / "aligned.m4a");
+  ASSERT_TRUE(started);
+  const std::vector<float> before(480, 0.25f);
+  const std::vector<float> after(480, 0.5f);
+  push_audio_samples(writer->commands(), before, *started);       // 0 .. 10 ms
+  push_audio_samples(writer->commands(), before, *started + 10);  // 10 .. 20 ms: half before the origin
+  push_audio_samples(writer->commands(), after, *started + 20);
+  align_audio_session(writer->commands(), *started + 15 - kAacEncoderDelayMs);
+  align_audio_session(writer->commands(), *started + 500);  // a second one changes nothing
+  ASSERT_TRUE(end_audio_session(writer->commands(), *started + 15).has_value());
+  std::vector<float> expected(240, 0.25f);
+  expected.insert(expected.end(), after.begin(), after.end());
+  EXPECT_EQ(test::read_floats(folder / "aligned.m4a"), expected);
+
+  auto unaligned = start_audio_session(writer->commands(), folder / "unaligned.m4a");
+  ASSERT_TRUE(unaligned);
+  push_audio_samples(writer->commands(), after, *unaligned + kAacEncoderDelayMs + 5);
+  ASSERT_TRUE(end_audio_session(writer->commands(), *unaligned).has_value());
+  std::vector<float> late(240, 0.0f);
+  late.insert(late.end(), after.begin(), after.end());
+  EXPECT_EQ(test::read_floats(folder / "unaligned.m4a"), late);
 }
 
 TEST(AudioWriter, ReportsWhatKeepsASessionFromStartingOrEnding) {
@@ -169,11 +202,11 @@ TEST(AudioWriter, EncodesAacFilesAndFinishesThemAtEveryEnd) {
   ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
   auto writer = spawn_audio_writer(44100, 1, fixture.log, "MicrophoneRecorder");
   ASSERT_TRUE(writer.has_value());
-  const Bracket first = start_session(*writer, folder / "channel-2-microphone-0.m4a");
-  push_sine(*writer, 1.0, first.after);
+  const double first = start_session(*writer, folder / "channel-2-microphone-0.m4a");
+  push_sine(*writer, 1.0, first);
   // A second start without an end finishes the first file.
-  const Bracket second = start_session(*writer, folder / "channel-2-microphone-1.m4a");
-  push_sine(*writer, 0.5, second.after);
+  const double second = start_session(*writer, folder / "channel-2-microphone-1.m4a");
+  push_sine(*writer, 0.5, second);
   // Destroying the writer finishes an open file.
   { AudioWriter gone = std::move(*writer); }
 
@@ -226,8 +259,8 @@ TEST(AudioWriter, AKilledEncoderEndsTheFileWhichStillPlays) {
   ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
   auto writer = spawn_audio_writer(44100, 1, fixture.log, "MicrophoneRecorder");
   ASSERT_TRUE(writer.has_value());
-  const Bracket started = start_session(*writer, folder / "channel-2-microphone-0.m4a");
-  push_sine(*writer, 3.0, started.after);
+  const double started = start_session(*writer, folder / "channel-2-microphone-0.m4a");
+  push_sine(*writer, 3.0, started);
   const auto children = ffmpeg_children();
   ASSERT_EQ(children.size(), 1u);
   // Once ffmpeg has read the three seconds it has begun to encode them.
@@ -249,9 +282,9 @@ TEST(AudioWriter, AKilledEncoderEndsTheFileWhichStillPlays) {
             1);
 
   // The next session is a new file and a new encoder.
-  const Bracket next = start_session(*writer, folder / "channel-2-microphone-1.m4a");
-  push_sine(*writer, 0.3, next.after);
-  EXPECT_TRUE(end_audio_session(writer->commands(), next.after + 300).has_value());
+  const double next = start_session(*writer, folder / "channel-2-microphone-1.m4a");
+  push_sine(*writer, 0.3, next);
+  EXPECT_TRUE(end_audio_session(writer->commands(), next + 300).has_value());
 
   const auto played = test::probe_channel_file(folder / "channel-2-microphone-0.m4a");
   ASSERT_TRUE(played.has_value());

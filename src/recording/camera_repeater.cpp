@@ -10,6 +10,7 @@
 
 #include "recording/encoder_args.hpp"
 #include "recording/ffmpeg_child.hpp"
+#include "recording/recording_config.hpp"
 
 namespace kr::recording {
 
@@ -24,8 +25,12 @@ struct RepeaterSession {
   FfmpegChild child;
   Clock::time_point start;
   std::uint64_t ticks = 0;
+  std::optional<std::uint64_t> first_written_tick;  // the video's time 0
+  bool aligned = false;  // `start` is the session's time 0; no tick before
   bool write_failed = false;
 };
+
+double process_ms_at(Clock::time_point instant) { return process_time_ms_between(process_start_instant(), instant); }
 
 class RepeaterThread {
  public:
@@ -37,6 +42,12 @@ class RepeaterThread {
       if (std::holds_alternative<RepeaterCommand::Shutdown>(command->command)) break;
       if (auto* start = std::get_if<RepeaterCommand::StartSession>(&command->command)) {
         std::move(start->reply).send(start_session(start->folder, start->session));
+      } else if (auto* align = std::get_if<RepeaterCommand::AlignSession>(&command->command)) {
+        if (session_ && !session_->aligned) {
+          session_->start = process_start_instant() + std::chrono::duration_cast<Clock::duration>(
+                                                          std::chrono::duration<double, std::milli>(align->origin_ms));
+          session_->aligned = true;
+        }
       } else if (auto* end = std::get_if<RepeaterCommand::EndSession>(&command->command)) {
         std::move(end->reply).send(end_session());
       }
@@ -49,7 +60,7 @@ class RepeaterThread {
   // nullopt once every sender is gone.
   std::optional<RepeaterCommand> next_command() {
     while (true) {
-      if (!session_) return commands_.recv();
+      if (!session_ || !session_->aligned) return commands_.recv();
       const Clock::time_point due = session_->start + kCameraFramePeriod * session_->ticks;
       const Clock::time_point now = Clock::now();
       core::Received<RepeaterCommand> got = now < due ? commands_.recv_for(due - now) : commands_.try_recv();
@@ -62,10 +73,11 @@ class RepeaterThread {
   // Writes the newest frame, whole, unless a write of this session failed
   // already; counts the tick in every case.
   void tick(RepeaterSession& session) {
-    ++session.ticks;
+    const std::uint64_t tick = session.ticks++;
     if (session.write_failed) return;
     const CameraFrame frame = settings_.slot->latest();
     if (!frame) return;
+    if (!session.first_written_tick) session.first_written_tick = tick;
     auto written = session.child.write_stdin(std::span<const std::byte>(*frame));
     if (!written) {
       log_error(settings_.log, settings_.source,
@@ -74,7 +86,7 @@ class RepeaterThread {
     }
   }
 
-  Result<void, RecordingError> start_session(const std::filesystem::path& folder, std::uint64_t n) {
+  Result<double, RecordingError> start_session(const std::filesystem::path& folder, std::uint64_t n) {
     finish_open_session();
     std::vector<std::string> args = {"-y",
                                      "-f",
@@ -95,13 +107,14 @@ class RepeaterThread {
                    std::to_string(n) + ".m3u8");
     KR_TRY_ASSIGN(FfmpegChild child, spawn_ffmpeg(std::move(args), folder, settings_.log, settings_.source));
     session_.emplace(RepeaterSession{.child = std::move(child), .start = Clock::now()});
-    return {};
+    return process_ms_at(session_->start);
   }
 
   // A command that arrives while the repeater is behind its clock (a slow
   // encoder) is handled before the missed ticks; an ending session still
   // gets them, so its video is as long as the session was.
   void catch_up(RepeaterSession& session) {
+    session.aligned = true;  // an end before any alignment ticks from the start
     const std::uint64_t due = repeater_ticks_due(Clock::now() - session.start, kCameraFramePeriod);
     while (session.ticks < due) tick(session);
   }
@@ -112,12 +125,15 @@ class RepeaterThread {
     (void)finish_ffmpeg(std::move(std::exchange(session_, std::nullopt)->child));
   }
 
-  Result<std::uint64_t, RecordingError> end_session() {
-    if (!session_) return std::uint64_t{0};
+  Result<CameraSessionEnd, RecordingError> end_session() {
+    if (!session_) return CameraSessionEnd{};
     catch_up(*session_);
     RepeaterSession session = std::move(*std::exchange(session_, std::nullopt));
     KR_TRY(finish_ffmpeg(std::move(session.child)));
-    return session.ticks;
+    CameraSessionEnd end{.ticks = session.ticks};
+    if (session.first_written_tick)
+      end.first_frame_ms = process_ms_at(session.start + kCameraFramePeriod * *session.first_written_tick);
+    return end;
   }
 
   core::Receiver<RepeaterCommand> commands_;
@@ -195,9 +211,9 @@ Result<CameraRepeater, RecordingError> spawn_frame_repeater(RepeaterSettings set
   return spawn_repeater(std::move(settings), nullptr);
 }
 
-Result<void, RecordingError> start_camera_session(const CameraRepeater& repeater, std::uint64_t session,
-                                                  std::filesystem::path folder) {
-  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>();
+Result<double, RecordingError> start_camera_session(const CameraRepeater& repeater, std::uint64_t session,
+                                                    std::filesystem::path folder) {
+  auto [reply, answer] = core::make_reply<Result<double, RecordingError>>();
   RepeaterCommand command{RepeaterCommand::StartSession{std::move(reply), std::move(folder), session}};
   if (!repeater.commands().send(std::move(command))) return fail(repeater_stopped());
   auto result = answer.wait();
@@ -205,8 +221,12 @@ Result<void, RecordingError> start_camera_session(const CameraRepeater& repeater
   return std::move(*result);
 }
 
-Result<std::uint64_t, RecordingError> end_camera_session(const CameraRepeater& repeater) {
-  auto [reply, answer] = core::make_reply<Result<std::uint64_t, RecordingError>>();
+void align_camera_session(const CameraRepeater& repeater, double origin_ms) {
+  (void)repeater.commands().send(RepeaterCommand{RepeaterCommand::AlignSession{origin_ms}});
+}
+
+Result<CameraSessionEnd, RecordingError> end_camera_session(const CameraRepeater& repeater) {
+  auto [reply, answer] = core::make_reply<Result<CameraSessionEnd, RecordingError>>();
   if (!repeater.commands().send(RepeaterCommand{RepeaterCommand::EndSession{std::move(reply)}})) {
     return fail(repeater_stopped());
   }

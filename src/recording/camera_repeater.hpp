@@ -2,8 +2,8 @@
 // The camera repeater: the thread "kr-camera-repeater" that turns a camera's
 // irregular frames into a video of exactly 30 frames per second. For every
 // session of a recording it starts one encoder child and, on a fixed clock
-// measured from the session's start (one tick at the start, then one every
-// 1/30 s), writes the newest frame of the camera's slot to it: a frame that
+// measured from the session's time 0 (one tick then, then one every 1/30 s),
+// writes the newest frame of the camera's slot to it: a frame that
 // comes late is replaced by a repeat of the one before, frames that come
 // faster than the clock are dropped. Each session's camera video thus has one
 // frame per period of wall-clock time and stays in step with the screen and
@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <variant>
@@ -48,25 +49,42 @@ std::uint64_t camera_bitrate(std::uint32_t width, std::uint32_t height, double q
 // start and one more every `period`, floor(elapsed / period) + 1.
 std::uint64_t repeater_ticks_due(std::chrono::nanoseconds elapsed, std::chrono::nanoseconds period);
 
+// What an ended camera session reports.
+struct CameraSessionEnd {
+  std::uint64_t ticks = 0;  // frame periods of the session; 0 without a session
+  // The process-clock time of the tick that wrote the video's first frame
+  // (the camera's slot may still be empty at the first ticks, which then
+  // write nothing); none when no frame was written.
+  std::optional<double> first_frame_ms;
+};
+
 // The messages of a repeater's channel.
 struct RepeaterCommand {
   // Starts session `session` writing into `folder` (ffmpeg's working
   // folder), first finishing a session still open. Replies once the encoder
-  // runs, or with what kept it from starting.
+  // runs with the process-clock time of the session's first tick, or with
+  // what kept it from starting.
   struct StartSession {
-    core::ReplySender<Result<void, RecordingError>> reply;
+    core::ReplySender<Result<double, RecordingError>> reply;
     std::filesystem::path folder;
     std::uint64_t session = 0;
   };
-  // Ends the open session; replies with its tick count (0 without one) once
-  // its encoder has exited, or with the encoder's failure.
+  // Puts the open session's first tick at `origin_ms` on the process clock
+  // (the screen's first grab), so that the camera's video shares the
+  // screen's time 0; no tick comes before it. A session that ends without
+  // one ticks from its own start.
+  struct AlignSession {
+    double origin_ms = 0;
+  };
+  // Ends the open session; replies once its encoder has exited, or with the
+  // encoder's failure.
   struct EndSession {
-    core::ReplySender<Result<std::uint64_t, RecordingError>> reply;
+    core::ReplySender<Result<CameraSessionEnd, RecordingError>> reply;
   };
   // Finishes an open session and ends the thread.
   struct Shutdown {};
 
-  std::variant<StartSession, EndSession, Shutdown> command;
+  std::variant<StartSession, AlignSession, EndSession, Shutdown> command;
 };
 
 // What one repeater thread works with, fixed when it starts.
@@ -128,17 +146,23 @@ Result<CameraRepeater, RecordingError> spawn_camera_repeater(std::shared_ptr<Cam
 // camera's (tests feed one by hand). Errors: Io at the path "thread".
 Result<CameraRepeater, RecordingError> spawn_frame_repeater(RepeaterSettings settings);
 
-// Starts session `session` into `folder` and waits for the answer. Errors:
-// FfmpegNotFound; Io at "ffmpeg" when the encoder cannot be started; Capture
-// "camera repeater stopped" when the thread has ended.
-Result<void, RecordingError> start_camera_session(const CameraRepeater& repeater, std::uint64_t session,
-                                                  std::filesystem::path folder);
+// Starts session `session` into `folder` and waits for the answer: the
+// process-clock time of the session's first tick. Errors: FfmpegNotFound; Io
+// at "ffmpeg" when the encoder cannot be started; Capture "camera repeater
+// stopped" when the thread has ended.
+Result<double, RecordingError> start_camera_session(const CameraRepeater& repeater, std::uint64_t session,
+                                                    std::filesystem::path folder);
 
-// Ends the open session and waits until its files are complete; the number
-// of frame periods of the session (0 without one). Errors: Capture
-// "CameraRecorder: ffmpeg exited with <status>"; Io at "ffmpeg"; Capture
-// "camera repeater stopped" when the thread has ended.
-Result<std::uint64_t, RecordingError> end_camera_session(const CameraRepeater& repeater);
+// Puts the open session's first tick at `origin_ms` (see AlignSession);
+// without waiting. Does nothing without an open session or a second time.
+void align_camera_session(const CameraRepeater& repeater, double origin_ms);
+
+// Ends the open session and waits until its files are complete: the number
+// of frame periods of the session (0 without one) and when its first frame
+// was written. Errors: Capture "CameraRecorder: ffmpeg exited with
+// <status>"; Io at "ffmpeg"; Capture "camera repeater stopped" when the
+// thread has ended.
+Result<CameraSessionEnd, RecordingError> end_camera_session(const CameraRepeater& repeater);
 
 // Asks the thread to end and joins it; repeating it does nothing.
 void stop_camera_repeater(CameraRepeater& repeater);

@@ -14,6 +14,7 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "recording/camera_test_support.hpp"
+#include "recording/recording_config.hpp"
 #include "recording/recording_test_support.hpp"
 #include "recording/video_probe.hpp"
 
@@ -87,7 +88,8 @@ TEST(CameraRepeater, AStoppedRepeaterAnswersThatItStopped) {
   // An end without a session is 0 and starts nothing.
   auto ended = end_camera_session(*repeater);
   ASSERT_TRUE(ended) << ended.error().display();
-  EXPECT_EQ(*ended, 0u);
+  EXPECT_EQ(ended->ticks, 0u);
+  EXPECT_EQ(ended->first_frame_ms, std::nullopt);
   stop_camera_repeater(*repeater);
   stop_camera_repeater(*repeater);  // again: nothing happens
   EXPECT_EQ(start_camera_session(*repeater, 0, fs::temp_directory_path()).error().display(),
@@ -105,7 +107,17 @@ TEST(CameraRepeater, AnEncoderThatCannotStartFailsTheSession) {
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().kind(), RecordingError::Kind::Io);
   EXPECT_EQ(started.error().path(), "ffmpeg");
-  EXPECT_EQ(*end_camera_session(*repeater), 0u);  // no session was opened
+  EXPECT_EQ(end_camera_session(*repeater)->ticks, 0u);  // no session was opened
+}
+
+// Starts session `n` of `repeater` into `folder` with its time 0 at its
+// start, which it returns.
+double start_aligned(const CameraRepeater& repeater, std::uint64_t n, const fs::path& folder) {
+  auto started = start_camera_session(repeater, n, folder);
+  EXPECT_TRUE(started) << (started ? "" : started.error().display());
+  if (!started) return 0;
+  align_camera_session(repeater, *started);
+  return *started;
 }
 
 // Publishes frames into `slot` on a clock of its own, half a tick out of
@@ -149,6 +161,7 @@ std::vector<double> repeat_session(const fs::path& folder, std::chrono::millisec
   auto started = start_camera_session(*repeater, 0, folder);
   const auto start = Clock::now();
   EXPECT_TRUE(started) << started.error().display();
+  if (started) align_camera_session(*repeater, process_time_ms_between(process_start_instant(), start));
   std::uint64_t ticks = 0;
   Clock::duration length{};
   {
@@ -157,7 +170,7 @@ std::vector<double> repeat_session(const fs::path& folder, std::chrono::millisec
     length = Clock::now() - start;
     auto ended = end_camera_session(*repeater);
     EXPECT_TRUE(ended) << ended.error().display();
-    ticks = ended ? *ended : 0;
+    ticks = ended ? ended->ticks : 0;
   }
   // One tick per period of the session (a late end makes it longer).
   EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(length / kCameraFramePeriod), 3);
@@ -213,18 +226,18 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
   EXPECT_EQ(repeater->channel_name(), "channel-2-camera");
 
   for (std::uint64_t session = 0; session < 2; ++session) {
-    ASSERT_TRUE(start_camera_session(*repeater, session, folder.path()));
+    start_aligned(*repeater, session, folder.path());
     const auto start = Clock::now();
     std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
     const auto length = Clock::now() - start;  // a little more on a busy machine
     auto frames = end_camera_session(*repeater);
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(length / kCameraFramePeriod), 2.0);
-    EXPECT_GE(*frames, session == 0 ? 89u : 29u);
+    EXPECT_NEAR(static_cast<double>(frames->ticks), static_cast<double>(length / kCameraFramePeriod), 2.0);
+    EXPECT_GE(frames->ticks, session == 0 ? 89u : 29u);
     const fs::path playlist = folder / ("channel-2-camera-" + std::to_string(session) + ".m3u8");
     EXPECT_NE(read_whole_file(playlist).find("#EXT-X-ENDLIST"), std::string::npos);
     EXPECT_TRUE(fs::exists(folder / ("channel-2-camera-" + std::to_string(session) + "-0000.mp4")));
-    EXPECT_EQ(frame_brightness(playlist).size(), *frames);
+    EXPECT_EQ(frame_brightness(playlist).size(), frames->ticks);
     auto probe = ffprobe_json(playlist, media::InputOrigin::OwnRecording);
     ASSERT_TRUE(probe) << probe.error().display();
     EXPECT_EQ(probe->width, 640u);
@@ -259,9 +272,9 @@ TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  start_aligned(*repeater, 0, folder.path());
   std::this_thread::sleep_for(500ms);
-  ASSERT_TRUE(start_camera_session(*repeater, 1, folder.path()));
+  start_aligned(*repeater, 1, folder.path());
   const auto second_start = Clock::now();
   // Session 0's files are whole before session 1 starts.
   EXPECT_NE(read_whole_file(folder / "channel-2-camera-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
@@ -270,7 +283,60 @@ TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
   const auto second_length = Clock::now() - second_start;
   auto frames = end_camera_session(*repeater);
   ASSERT_TRUE(frames) << frames.error().display();
-  EXPECT_NEAR(static_cast<double>(*frames), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
+  EXPECT_NEAR(static_cast<double>(frames->ticks), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
+}
+
+// A camera whose first frame comes 200 ms into the session: the ticks
+// before it write nothing, and the video's first frame is dated by the tick
+// that wrote it.
+TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  const double before = process_time_ms();
+  const double started = start_aligned(*repeater, 0, folder.path());
+  EXPECT_GE(started, before);
+  EXPECT_LE(started, process_time_ms());
+  std::this_thread::sleep_for(200ms);
+  const double published = process_time_ms();
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  std::this_thread::sleep_for(500ms);
+  auto ended = end_camera_session(*repeater);
+  ASSERT_TRUE(ended) << ended.error().display();
+  ASSERT_TRUE(ended->first_frame_ms);
+  EXPECT_GE(*ended->first_frame_ms, published - 1);
+  EXPECT_LE(*ended->first_frame_ms, published + 34 + 20);
+  // The first frame's tick lies on the session's grid.
+  const double ticks_in = (*ended->first_frame_ms - started) / 33.333333;
+  EXPECT_NEAR(ticks_in, std::round(ticks_in), 0.01);
+  EXPECT_EQ(frame_brightness(folder / "channel-2-camera-0.m3u8").size(),
+            ended->ticks - static_cast<std::uint64_t>(std::llround(ticks_in)));
+}
+
+// Until the session is aligned no tick comes; an origin in the past is
+// caught up at once, so the video runs from that origin.
+TEST(CameraRepeater, TicksRunFromTheAlignedOrigin) {
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("repeater");
+  auto slot = std::make_shared<CameraFrameSlot>(kWidth, kHeight);
+  slot->publish(shared_flat_frame(kWidth, kHeight, 100));
+  auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
+  ASSERT_TRUE(repeater);
+  auto started = start_camera_session(*repeater, 0, folder.path());
+  ASSERT_TRUE(started) << started.error().display();
+  std::this_thread::sleep_for(300ms);
+  // The origin lies 200 ms after the start, 100 ms ago.
+  align_camera_session(*repeater, *started + 200);
+  std::this_thread::sleep_for(600ms);
+  const double end = process_time_ms();
+  auto ended = end_camera_session(*repeater);
+  ASSERT_TRUE(ended) << ended.error().display();
+  EXPECT_NEAR(static_cast<double>(ended->ticks), (end - (*started + 200)) / 33.333333, 3.0);
+  ASSERT_TRUE(ended->first_frame_ms);
+  EXPECT_NEAR(*ended->first_frame_ms, *started + 200, 0.01);
+  EXPECT_EQ(frame_brightness(folder / "channel-2-camera-0.m3u8").size(), ended->ticks);
 }
 
 // After the encoder went away no further frame is written, but every tick
@@ -283,11 +349,11 @@ TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  ASSERT_TRUE(start_camera_session(*repeater, 0, folder.path()));
+  start_aligned(*repeater, 0, folder.path());
   std::this_thread::sleep_for(1000ms);
   auto frames = end_camera_session(*repeater);
   ASSERT_TRUE(frames) << frames.error().display();
-  EXPECT_NEAR(static_cast<double>(*frames), 30.0, 2.0);
+  EXPECT_NEAR(static_cast<double>(frames->ticks), 30.0, 2.0);
   const std::string text = read_whole_file(folder / kRecorderLogName);
   EXPECT_EQ(text.find("Frame write failed: I/O error at ffmpeg stdin: "), text.rfind("Frame write failed"))
       << text;

@@ -1,7 +1,9 @@
 #include "recording/display_recorder.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <limits>
 
@@ -13,6 +15,8 @@
 
 namespace kr::recording {
 namespace {
+
+using namespace std::chrono_literals;
 
 constexpr std::string_view kChannelBase = "channel-1-display";
 
@@ -76,6 +80,11 @@ std::vector<std::string> display_input_args(const DisplayCaptureSettings& settin
           "0",
           "-framerate",
           std::to_string(settings.fps),
+          // The grabber's format is known without probing: it opens, and
+          // reports its first grab, at once instead of after half a second
+          // of frames.
+          "-probesize",
+          "32",
           "-video_size",
           std::to_string(region.width) + "x" + std::to_string(region.height),
           "-i",
@@ -88,18 +97,26 @@ std::vector<std::string> display_output_args(const DisplayCaptureSettings& setti
   // tagged; ffmpeg's own default conversion would use BT.601 and every
   // player honouring the tags would show shifted colours (pure green as
   // 0, 215, 0).
+  //
+  // Every grab goes to the slot of the frame grid nearest to the time it was
+  // grabbed (the fps filter): a slot without a grab repeats the one before,
+  // a second grab for one slot is dropped. ffmpeg's own constant-rate output
+  // alone puts each grab into the next free slot, so the grabs that come in
+  // a burst after a stall (the encoder's start stalls the grabber) push
+  // every later picture one or two frames behind its time for the rest of
+  // the session.
+  const std::string fps = std::to_string(settings.fps);
   std::vector<std::string> args{"-vf"};
   if (settings.region.width != settings.width_px || settings.region.height != settings.height_px) {
-    args.push_back("scale=" + std::to_string(settings.width_px) + ":" + std::to_string(settings.height_px) +
-                   ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
+    args.push_back("fps=" + fps + ",scale=" + std::to_string(settings.width_px) + ":" +
+                   std::to_string(settings.height_px) + ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
   } else {
-    args.emplace_back(media::kBt709Conversion);
+    args.push_back("fps=" + fps + "," + std::string(media::kBt709Conversion));
   }
   // The output's rate is the recorder's, not ffmpeg's guess from the first
   // grabs (on a busy machine their times jitter and it guesses 30000/1001
-  // for 30), and every slot of its frame grid gets a picture: a grab that
-  // comes late repeats the last one instead of leaving a gap.
-  args.insert(args.end(), {"-r", std::to_string(settings.fps), "-fps_mode", "cfr"});
+  // for 30).
+  args.insert(args.end(), {"-r", fps, "-fps_mode", "cfr"});
   const std::uint64_t bitrate = display_bitrate(settings.width_px, settings.height_px, settings.quality);
   for (std::string& a : h264_encoder_args(kChannelBase, bitrate, encoder, session)) args.push_back(std::move(a));
   return args;
@@ -181,19 +198,85 @@ Result<void, RecordingError> DisplayRecorder::stop_session(Session session) {
   return stopped;
 }
 
-Result<void, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
-                                                   const std::filesystem::path& folder) {
+std::optional<double> input_start_unix_ms(std::string_view info_line) {
+  constexpr std::string_view kDuration = "Duration: ";
+  constexpr std::string_view kStart = ", start: ";
+  const std::size_t duration = info_line.find(kDuration);
+  if (duration == std::string_view::npos) return std::nullopt;
+  const std::size_t start = info_line.find(kStart, duration);
+  if (start == std::string_view::npos) return std::nullopt;
+  const std::string_view rest = info_line.substr(start + kStart.size());
+  double seconds = 0;
+  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
+  if (error != std::errc() || end == rest.data() || !std::isfinite(seconds)) return std::nullopt;
+  return seconds * 1000.0;
+}
+
+namespace {
+
+// The first grab's Unix time, handed from the grabber's error-stream reader
+// to the session's start.
+struct FirstGrab {
+  std::mutex mutex;
+  std::condition_variable reported;
+  std::optional<double> unix_ms;
+};
+
+// Waits for the report of `grab` while `child` runs, at most until
+// `deadline`; the first grab on the process clock.
+std::optional<double> wait_for_first_grab(FirstGrab& grab, FfmpegChild& child,
+                                          std::chrono::steady_clock::time_point deadline) {
+  std::unique_lock lock(grab.mutex);
+  while (!grab.unix_ms) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= deadline) return std::nullopt;
+    // The report comes as a line of the error stream; a grabber that ends
+    // first never sends it.
+    grab.reported.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, 20ms));
+    if (grab.unix_ms) break;
+    lock.unlock();
+    auto ended = child.try_wait();
+    lock.lock();
+    if (!ended || *ended) return std::nullopt;
+  }
+  // Both clocks read at one instant: their difference moves a Unix time onto
+  // the process clock.
+  return *grab.unix_ms - (unix_time_ms() - process_time_ms());
+}
+
+}  // namespace
+
+Result<std::optional<double>, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                                    const std::filesystem::path& folder) {
   std::vector<std::string> args = display_capture_args(recorder.settings_, video_encoder_name(), session);
-  KR_TRY_ASSIGN(FfmpegChild child, spawn_ffmpeg(std::move(args), folder, recorder.log_,
-                                                std::string(kDisplayRecorderSource), {.takes_commands = true}));
+  auto grab = std::make_shared<FirstGrab>();
+  auto on_info = [grab](std::string_view line) {
+    std::lock_guard lock(grab->mutex);
+    if (grab->unix_ms) return;
+    grab->unix_ms = input_start_unix_ms(line);
+    if (grab->unix_ms) grab->reported.notify_all();
+  };
+  const auto spawned = std::chrono::steady_clock::now();
+  KR_TRY_ASSIGN(FfmpegChild child,
+                spawn_ffmpeg(std::move(args), folder, recorder.log_, std::string(kDisplayRecorderSource),
+                             {.takes_commands = true, .info_lines = std::move(on_info)}));
+  std::optional<double> first = wait_for_first_grab(*grab, child, spawned + recorder.first_grab_deadline_);
+  // The frame count runs from the first grab.
+  auto video_start = spawned;
+  if (first) {
+    video_start = process_start_instant() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                std::chrono::duration<double, std::milli>(*first));
+  } else {
+    log_warning(recorder.log_, kDisplayRecorderSource,
+                "The grabber did not report its first frame; the video is placed at the session's start.");
+  }
   std::optional<DisplayRecorder::Session> earlier;
   {
     std::lock_guard lock(recorder.session_mutex_);
-    earlier = std::exchange(recorder.session_,
-                            DisplayRecorder::Session{std::move(child), std::chrono::steady_clock::now(), {}});
+    earlier = std::exchange(recorder.session_, DisplayRecorder::Session{std::move(child), video_start, {}});
   }
   if (earlier) (void)recorder.stop_session(std::move(*earlier));
-  return {};
+  return first;
 }
 
 Result<std::uint64_t, RecordingError> end_display_session(DisplayRecorder& recorder) {

@@ -48,6 +48,10 @@ namespace kr::recording {
 // The source name of the recorder's log lines and of its errors.
 inline constexpr std::string_view kDisplayRecorderSource = "DisplayRecorder";
 
+// How long a session's start waits for the grabber to report its first
+// grab before it goes on without knowing when that was.
+inline constexpr std::chrono::milliseconds kFirstGrabDeadline{5000};
+
 // The captured rectangle in pixels of the X screen.
 struct DisplayRegion {
   std::int64_t x = 0;  // top-left corner on the screen
@@ -86,14 +90,16 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
                                               std::uint64_t session);
 
 // The x11grab input: "-y" "-f" "x11grab" "-draw_mouse" "0" "-framerate" F
-// "-video_size" WxH "-i" "<display>+X,Y".
+// "-probesize" "32" "-video_size" WxH "-i" "<display>+X,Y".
 std::vector<std::string> display_input_args(const DisplayCaptureSettings& settings);
 
-// What follows the input: "-vf" with the conversion to BT.709 limited-range
-// YUV ("scale=out_color_matrix=bt709:out_range=tv"), which also scales
+// What follows the input: "-vf" with the grabs put on the frame grid by
+// their times ("fps=F") and the conversion to BT.709 limited-range YUV
+// ("fps=F,scale=out_color_matrix=bt709:out_range=tv"), which also scales
 // (bicubic) when the region's size is not the video's
-// ("scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"), the
-// constant frame rate ("-r" F "-fps_mode" "cfr"), then `h264_encoder_args` of the channel "channel-1-display" at `display_bitrate`.
+// ("fps=F,scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"), the
+// constant frame rate ("-r" F "-fps_mode" "cfr"), then `h264_encoder_args`
+// of the channel "channel-1-display" at `display_bitrate`.
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                               std::uint64_t session);
 
@@ -150,11 +156,14 @@ class DisplayRecorder {
   // How long a session end waits for the grabber to obey "q" before it kills
   // it (`kQuitDeadline`); tests shorten it.
   void set_quit_deadline(std::chrono::milliseconds deadline) { quit_deadline_ = deadline; }
+  // How long a session's start waits for the first grab
+  // (`kFirstGrabDeadline`); tests shorten it.
+  void set_first_grab_deadline(std::chrono::milliseconds deadline) { first_grab_deadline_ = deadline; }
 
  private:
   struct Session {
     FfmpegChild child;
-    std::chrono::steady_clock::time_point start;
+    std::chrono::steady_clock::time_point start;  // the first grab, else the grabber's start
     // Set once the child was found to have ended by itself.
     std::optional<RecordingError> ended_early;
   };
@@ -168,8 +177,9 @@ class DisplayRecorder {
 
   friend Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
       const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log, const DisplayCaptureServices& services);
-  friend Result<void, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
-                                                            const std::filesystem::path& folder);
+  friend Result<std::optional<double>, RecordingError> begin_display_session(DisplayRecorder& recorder,
+                                                                             std::uint64_t session,
+                                                                             const std::filesystem::path& folder);
   friend Result<std::uint64_t, RecordingError> end_display_session(DisplayRecorder& recorder);
   friend void shutdown_display_recorder(DisplayRecorder& recorder);
   friend std::optional<std::string> poll_display_recorder(DisplayRecorder& recorder);
@@ -181,6 +191,7 @@ class DisplayRecorder {
   const platform::WindowService* windows_;
   std::vector<platform::WindowHandle> excluded_windows_;
   std::chrono::milliseconds quit_deadline_ = kQuitDeadline;
+  std::chrono::milliseconds first_grab_deadline_ = kFirstGrabDeadline;
 
   std::mutex session_mutex_;
   std::optional<Session> session_;
@@ -190,9 +201,21 @@ class DisplayRecorder {
 
 // Starts session `session`'s grabber in `folder` (its working folder, where
 // its files go); a session still running is ended first, its result
-// ignored. Errors: those of `spawn_ffmpeg`, with no session stored.
-Result<void, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
-                                                   const std::filesystem::path& folder);
+// ignored. Waits until the grabber reports when it grabbed its first frame
+// (the video's time 0), at most `kFirstGrabDeadline` or until it ends, and
+// gives that instant on the process clock: a grabber takes from 60 ms to
+// several hundred after its start to grab, and the video must be placed
+// where it was grabbed, not where the session began. None when the grabber
+// did not tell (logged as a warning). Errors: those of `spawn_ffmpeg`, with
+// no session stored.
+Result<std::optional<double>, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                                    const std::filesystem::path& folder);
+
+// The Unix time in milliseconds of ffmpeg's informational line that dates
+// its input's first frame ("  Duration: N/A, start: 1798403076.154834,
+// bitrate: ..."); none for any other line. x11grab dates every frame with
+// the wall clock when it grabs it.
+std::optional<double> input_start_unix_ms(std::string_view info_line);
 
 // Ends the running session: "q" to the grabber, at most the quit deadline to
 // finish its files, a kill after it. Gives the estimated frame count (frame

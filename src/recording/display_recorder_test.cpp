@@ -73,8 +73,9 @@ TEST(DisplayRecorder, BitrateFollowsPixelsAndQuality) {
 TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   DisplayCaptureSettings settings{":0", {0, 0, 1920, 1080, 0, 0}, 1920, 1080, 60, 0.85};
   const std::vector<std::string> expected = {
-      "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "60", "-video_size", "1920x1080", "-i", ":0+0,0",
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
+      "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "60", "-probesize", "32", "-video_size", "1920x1080",
+      "-i", ":0+0,0",
+      "-vf", "fps=60,scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
       "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
@@ -92,11 +93,11 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   settings.width_px = 1000;
   settings.height_px = 600;
   const auto scaled = display_capture_args(settings, "libx264", 2);
-  ASSERT_GT(scaled.size(), 13u);
-  EXPECT_EQ(scaled[8], "1500x900");
-  EXPECT_EQ(scaled[10], ":3.1+100,50");
-  EXPECT_EQ(scaled[11], "-vf");
-  EXPECT_EQ(scaled[12], "scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
+  ASSERT_GT(scaled.size(), 15u);
+  EXPECT_EQ(scaled[10], "1500x900");
+  EXPECT_EQ(scaled[12], ":3.1+100,50");
+  EXPECT_EQ(scaled[13], "-vf");
+  EXPECT_EQ(scaled[14], "fps=60,scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
   EXPECT_EQ(scaled.back(), "channel-1-display-2.m3u8");
 }
 
@@ -235,7 +236,15 @@ TEST(DisplayRecorder, AGrabberIgnoringQuitIsKilled) {
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   display.set_quit_deadline(300ms);
-  ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
+  display.set_first_grab_deadline(200ms);
+  // A grabber that never tells when it grabbed: the session goes on without.
+  auto begun = begin_display_session(display, 0, folder.path());
+  ASSERT_TRUE(begun);
+  EXPECT_EQ(*begun, std::nullopt);
+  EXPECT_NE(read_whole_file(folder / kRecorderLogName)
+                .find("warning  [DisplayRecorder] The grabber did not report its first frame; the video is placed at "
+                      "the session's start."),
+            std::string::npos);
   std::this_thread::sleep_for(100ms);
   EXPECT_EQ(poll_display_recorder(display), std::nullopt);  // still running
 
@@ -246,6 +255,54 @@ TEST(DisplayRecorder, AGrabberIgnoringQuitIsKilled) {
   const std::string killed = "capture: DisplayRecorder: ffmpeg exited with signal: 9 (SIGKILL)";
   EXPECT_EQ(ended.error().display(), killed);
   EXPECT_EQ(display.last_error(), killed);
+}
+
+TEST(DisplayRecorder, TheSessionStartsWithTheFirstGrab) {
+  kr::test::TempFolder folder("first-grab");
+  // A grabber that reports, at ffmpeg's informational level, an input that
+  // began 150 ms from now, prints a warning and some chatter, then runs.
+  const std::string script =
+      "echo \"$*\" > '" + (folder / "grab-args").string() + "'\n"
+      "start=$(date +%s.%N | awk '{ printf \"%.6f\", $1 + 0.15 }')\n"
+      "echo \"[info] Input #0, x11grab, from ':0+0,0':\" >&2\n"
+      "echo \"[info]   Duration: N/A, start: $start, bitrate: 73728 kb/s\" >&2\n"
+      "echo '[x11grab @ 0x55e6] [warning] Stream #0: not enough frames to estimate rate' >&2\n"
+      "echo \"[hls @ 0x55e3] [info] Opening 'a.m4s' for writing\" >&2\n"
+      "exec /bin/sleep 60";
+  ScopedEnv ffmpeg("KR_FFMPEG",
+                   kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(folder / "n", script)).string());
+  FakeDesktop desktop;
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  (*recorder)->set_quit_deadline(300ms);
+  const double before = process_time_ms();
+  auto begun = begin_display_session(**recorder, 0, folder.path());
+  const double after = process_time_ms();
+  ASSERT_TRUE(begun) << begun.error().display();
+  ASSERT_TRUE(*begun);
+  EXPECT_GE(**begun, before + 150 - 5);
+  EXPECT_LE(**begun, after + 150 + 5);
+  (void)end_display_session(**recorder);
+
+  // The grabber was asked for its informational lines; only its warning
+  // reached the log, without the level tag.
+  EXPECT_NE(read_whole_file(folder / "grab-args").find("-loglevel warning -loglevel level+info -nostats -y -f x11grab"),
+            std::string::npos);
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("warning  [DisplayRecorder] ffmpeg: [x11grab @ 0x55e6] Stream #0: not enough frames"),
+            std::string::npos)
+      << log;
+  EXPECT_EQ(log.find("Opening 'a.m4s'"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Duration"), std::string::npos) << log;
+}
+
+TEST(DisplayRecorder, ReadsTheInputStartOfAnInformationalLine) {
+  EXPECT_EQ(input_start_unix_ms("  Duration: N/A, start: 1798403076.154834, bitrate: 73728 kb/s"),
+            1798403076154.834);
+  EXPECT_EQ(input_start_unix_ms("  Duration: N/A, start: 12.5, bitrate: N/A"), 12500.0);
+  for (const char* line : {"Input #0, x11grab, from ':0+0,0':", "  Duration: N/A, bitrate: N/A",
+                           "  Duration: N/A, start: N/A, bitrate: N/A", "start: 5"})
+    EXPECT_EQ(input_start_unix_ms(line), std::nullopt) << line;
 }
 
 TEST(DisplayRecorder, AGrabberThatCannotStartStoresNoSession) {
@@ -327,7 +384,13 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
   auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
   ASSERT_TRUE(recorder) << recorder.error().display();
   for (std::uint64_t session = 0; session < 2; ++session) {
-    ASSERT_TRUE(begin_display_session(**recorder, session, folder.path()));
+    const double before = process_time_ms();
+    auto first_grab = begin_display_session(**recorder, session, folder.path());
+    ASSERT_TRUE(first_grab) << first_grab.error().display();
+    // The grabber grabs after its start, and says so at once.
+    ASSERT_TRUE(*first_grab);
+    EXPECT_GT(**first_grab, before);
+    EXPECT_LT(process_time_ms() - **first_grab, 100);
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(poll_display_recorder(**recorder), std::nullopt);
     auto frames = end_display_session(**recorder);
@@ -371,8 +434,8 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
   expect_colour(rgb, 320, 318, 238, {0, 0, 255});
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
-  EXPECT_NE(log.find("Spawning ffmpeg -y -f x11grab -draw_mouse 0 -framerate 30 -video_size 320x240 -i " +
-                     services.display + "+100,50 -vf scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
+  EXPECT_NE(log.find("Spawning ffmpeg -y -f x11grab -draw_mouse 0 -framerate 30 -probesize 32 -video_size 320x240 -i " +
+                     services.display + "+100,50 -vf fps=30,scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
             std::string::npos)
       << log;
 }

@@ -1,5 +1,8 @@
 #include "recording/ffmpeg_child.hpp"
 
+#include <algorithm>
+#include <iterator>
+
 #include "recording/ffmpeg_tools.hpp"
 
 namespace kr::recording {
@@ -119,6 +122,7 @@ Result<FfmpegChild, RecordingError> spawn_ffmpeg(std::vector<std::string> argume
     if (i > 0) line += ' ';
     line += arguments[i];
   }
+  if (pipes.info_lines) command.args_from({"-loglevel", "level+info", "-nostats"});
   for (std::string& argument : arguments) command.arg(std::move(argument));
   command.working_dir = working_folder;
   command.stdin_mode = platform::Stdio::Pipe;
@@ -127,6 +131,8 @@ Result<FfmpegChild, RecordingError> spawn_ffmpeg(std::vector<std::string> argume
   command.stderr_tail_bytes = kChildStderrTail;
   log_debug(log, label, std::move(line));
   command.stderr_line_sink = ffmpeg_stderr_sink(label, std::move(log));
+  if (pipes.info_lines)
+    command.stderr_line_sink = level_tagged_sink(std::move(pipes.info_lines), std::move(command.stderr_line_sink));
 
   auto process = platform::Process::spawn(command);
   if (!process) return fail(RecordingError::io("ffmpeg", process.error()));
@@ -179,6 +185,30 @@ Result<void, RecordingError> quit_ffmpeg(FfmpegChild child, std::chrono::millise
   }
   FfmpegChildAccess::close_stdin(child);
   return FfmpegChildAccess::judge(child, *status);
+}
+
+platform::StderrLineSink level_tagged_sink(platform::StderrLineSink info, platform::StderrLineSink warnings) {
+  static constexpr std::string_view kQuiet[] = {"info", "verbose", "debug", "trace"};
+  static constexpr std::string_view kLoud[] = {"panic", "fatal", "error", "warning"};
+  auto last_was_info = std::make_shared<bool>(false);
+  return [info = std::move(info), warnings = std::move(warnings), last_was_info](std::string_view line) {
+    // Contexts ("[hls @ 0x55e3] ") come before the level tag.
+    std::size_t at = 0;
+    while (at < line.size() && line[at] == '[') {
+      const std::size_t close = line.find("] ", at);
+      if (close == std::string_view::npos) break;
+      const std::string_view tag = line.substr(at + 1, close - at - 1);
+      const bool quiet = std::find(std::begin(kQuiet), std::end(kQuiet), tag) != std::end(kQuiet);
+      if (quiet || std::find(std::begin(kLoud), std::end(kLoud), tag) != std::end(kLoud)) {
+        const std::string text = std::string(line.substr(0, at)) + std::string(line.substr(close + 2));
+        *last_was_info = quiet;
+        (quiet ? info : warnings)(text);
+        return;
+      }
+      at = close + 2;
+    }
+    (*last_was_info ? info : warnings)(line);
+  };
 }
 
 Result<void, RecordingError> ffmpeg_exit_result(std::string_view label, const platform::ExitStatus& status) {

@@ -10,7 +10,9 @@
 //   "Spawning ffmpeg <arguments joined by spaces>" of its label;
 // - has everything it prints on its error stream copied into the recorder log
 //   as the warnings "ffmpeg: <line>" of its label, by the process's draining
-//   thread (the reader), so no line of it reaches an error value here;
+//   thread (the reader), so no line of it reaches an error value here (a
+//   child with `FfmpegPipes::info_lines` hands its informational lines there
+//   instead);
 // - always has its standard input on a pipe; its standard output is a pipe
 //   only for the camera reader, the null device otherwise.
 //
@@ -52,6 +54,12 @@ struct FfmpegPipes {
   // The child's standard output is a pipe (the camera reader's frames);
   // otherwise the null device.
   bool pipe_stdout = false;
+  // When set, the child also prints its informational lines ("-loglevel
+  // level+info", no progress lines), and each of them goes here, without its
+  // level tag, instead of the log (the display recorder reads the time of
+  // its first grab from them); warnings and errors still reach the log as
+  // before. Called on the process's draining thread, so it must be quick.
+  platform::StderrLineSink info_lines;
 };
 
 // One running ffmpeg child of a capture worker. Move-only; used by one
@@ -155,6 +163,13 @@ Result<void, RecordingError> finish_ffmpeg(FfmpegChild child);
 // for it to finish its files, at most `deadline`; a child still running then
 // is killed (SIGKILL) and reports that status. Errors as `finish_ffmpeg`.
 Result<void, RecordingError> quit_ffmpeg(FfmpegChild child, std::chrono::milliseconds deadline = kQuitDeadline);
+
+// Routes the lines of a child started with "-loglevel level+info": a line
+// tagged "[info]" (or quieter: verbose, debug, trace) goes to `info` without
+// its tag, any other to `warnings` without its tag (a context such as
+// "[x11grab @ 0x5562] " stays in front). A line without a tag continues the
+// line before it and goes where that one went.
+platform::StderrLineSink level_tagged_sink(platform::StderrLineSink info, platform::StderrLineSink warnings);
 
 // How a stopped child's exit status is judged: success for exit code 0, else
 // Capture "<label>: ffmpeg exited with <status>", the status as

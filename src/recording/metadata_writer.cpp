@@ -10,16 +10,23 @@ namespace {
 
 using core::Json;
 
-// The recorder's sessions: the session times of each finished session,
-// extended by `extend(session object, session)`.
+constexpr std::string_view kUnfinishedKey = "krUnfinished";
+
+// The recorder's sessions: the session times of each finished session (and
+// of the running one) as `channel` has them, extended by `extend(session
+// object, session)`; no channel: the session's own times.
 template <class Extend>
-Json recorder_sessions(const RecordingDescription& description, Extend&& extend) {
+Json recorder_sessions(const RecordingDescription& description, std::optional<std::uint64_t> channel,
+                       Extend&& extend) {
   Json sessions = Json::array();
-  for (const SessionRecord& record : description.sessions) {
-    Json session = session_times_json(record);
+  auto add = [&](const SessionRecord& record, bool unfinished) {
+    Json session = session_times_json(channel ? channel_session(record, *channel) : record);
     extend(session, record);
+    if (unfinished) session[std::string(kUnfinishedKey)] = true;
     sessions.push_back(std::move(session));
-  }
+  };
+  for (const SessionRecord& record : description.sessions) add(record, false);
+  if (description.running) add(*description.running, true);
   return sessions;
 }
 
@@ -70,6 +77,18 @@ Result<void, RecordingError> write_metadata_file(const std::filesystem::path& pa
 
 }  // namespace
 
+SessionRecord channel_session(const SessionRecord& session, std::uint64_t channel) {
+  double start = session.media_start_ms.value_or(session.process_start_ms);
+  for (const ChannelStart& late : session.channel_starts)
+    if (late.channel == channel) start = late.process_ms;
+  SessionRecord times = session;
+  times.media_start_ms.reset();
+  times.channel_starts.clear();
+  times.unix_start_ms += start - session.process_start_ms;
+  times.process_start_ms = start;
+  return times;
+}
+
 Json session_times_json(const SessionRecord& session) {
   Json times = Json::object();
   times["durationMs"] = recording_json_number(session.process_end_ms - session.process_start_ms);
@@ -99,7 +118,7 @@ Json build_recording_metadata(const RecordingDescription& description, std::stri
     Json configuration = Json::object();
     configuration["captureKeyStrokes"] = *description.capture_key_strokes;
     recorders.push_back(recorder(std::move(configuration), "channel-0-input",
-                                 recorder_sessions(description,
+                                 recorder_sessions(description, kDisplayChannel,
                                                    [](Json& session, const SessionRecord& record) {
                                                      auto [keys, clicks, moves] = input_event_file_names(record.index);
                                                      session["keyStrokesFilename"] = std::move(keys);
@@ -110,7 +129,7 @@ Json build_recording_metadata(const RecordingDescription& description, std::stri
   }
 
   recorders.push_back(recorder(display_configuration(description), "channel-1-display",
-                               recorder_sessions(description,
+                               recorder_sessions(description, kDisplayChannel,
                                                  [&](Json& session, const SessionRecord& record) {
                                                    session["bounds"] = recording_rect_to_json(description.bounds);
                                                    session["displayRefreshRate"] =
@@ -122,8 +141,10 @@ Json build_recording_metadata(const RecordingDescription& description, std::stri
                                                  }),
                                "display"));
 
-  auto channel_recorder = [&](std::string id, Json configuration, std::string_view extension, std::string_view type) {
-    Json sessions = recorder_sessions(description, [&](Json& session, const SessionRecord& record) {
+  auto channel_recorder = [&](std::uint64_t channel, std::string_view kind, Json configuration,
+                              std::string_view extension, std::string_view type) {
+    std::string id = "channel-" + std::to_string(channel) + "-" + std::string(kind);
+    Json sessions = recorder_sessions(description, channel, [&](Json& session, const SessionRecord& record) {
       session["outputFilename"] = id + "-" + std::to_string(record.index) + std::string(extension);
     });
     return recorder(std::move(configuration), std::move(id), std::move(sessions), type);
@@ -131,21 +152,20 @@ Json build_recording_metadata(const RecordingDescription& description, std::stri
   for (const AudioChannelDescription& channel : description.audio_channels) {
     Json configuration = Json::object();
     if (channel.device_id) configuration["deviceId"] = *channel.device_id;
-    recorders.push_back(channel_recorder("channel-" + std::to_string(channel.channel) + "-" + channel.kind,
-                                         std::move(configuration), ".m4a", channel.kind));
+    recorders.push_back(channel_recorder(channel.channel, channel.kind, std::move(configuration), ".m4a", channel.kind));
   }
   if (description.camera) {
     Json configuration = Json::object();
     configuration["deviceId"] = description.camera->device_id;
-    recorders.push_back(channel_recorder("channel-" + std::to_string(description.camera->channel) + "-camera",
-                                         std::move(configuration), ".m3u8", "camera"));
+    recorders.push_back(channel_recorder(description.camera->channel, "camera", std::move(configuration), ".m3u8",
+                                         "camera"));
   }
 
   Json document = Json::object();
   document["logFilename"] = kRecorderLogName;
   document["ravazavizireVersion"] = description.version;
   document["recorders"] = std::move(recorders);
-  document["sessions"] = recorder_sessions(description, [](Json&, const SessionRecord&) {});
+  document["sessions"] = recorder_sessions(description, std::nullopt, [](Json&, const SessionRecord&) {});
   document["state"] = state;
   return recording_integerize_json_numbers(std::move(document));
 }

@@ -17,8 +17,10 @@
 //            `bounds`, `displayRefreshRate`, `recordingScale`
 //   audio    "channel-<k>-<kind>" per audio channel, sessions "<id>-<n>.m4a"
 //   camera   "channel-<k>-camera" when there is one, sessions "<id>-<n>.m3u8"
-// Every recorder but the cursor has one session per finished session, with
-// the top level's times. Layout: `recording_integerize_json_numbers`, then
+// Every recorder but the cursor has one session per finished session (and
+// one for the session that runs), each with the times of its own media (see
+// `channel_session`); the input recorder has the screen's, the top level the
+// session's own. Layout: `recording_integerize_json_numbers`, then
 // core's pretty writer (two spaces, no line break at the end).
 //
 // `metadata-raw.json` is written by this writer alone; joins and appends
@@ -46,14 +48,37 @@ inline constexpr std::string_view kRawMetadataFileName = "metadata-raw.json";
 inline constexpr std::string_view kStatePartial = "partial";
 inline constexpr std::string_view kStateComplete = "complete";
 
-// One finished session of the recording.
+// The channel of the screen; the input recorder's sessions carry its times,
+// since the input events are placed against the screen's picture.
+inline constexpr std::uint64_t kDisplayChannel = 1;
+
+// Where one channel's media of a session begins on the process clock when
+// that is not the session's media time 0 (a camera whose first frame came
+// later).
+struct ChannelStart {
+  std::uint64_t channel = 0;
+  double process_ms = 0;
+  friend bool operator==(const ChannelStart&, const ChannelStart&) = default;
+};
+
+// One session of the recording.
 struct SessionRecord {
   std::uint64_t index = 0;      // 0 for the first session
   double process_start_ms = 0;  // process time (recording_config.hpp)
   double process_end_ms = 0;
   double unix_start_ms = 0;     // Unix time
   double unix_end_ms = 0;
+  // Time 0 of the session's media on the process clock: the screen's first
+  // grab, with which the sound files and the camera are lined up; absent,
+  // the session's start.
+  std::optional<double> media_start_ms;
+  // The channels whose media began later than that.
+  std::vector<ChannelStart> channel_starts;
 };
+
+// The session as the recorder of `channel` writes it: from its media's start
+// (the Unix start moved by as much) to the session's end.
+SessionRecord channel_session(const SessionRecord& session, std::uint64_t channel);
 
 struct AudioChannelDescription {
   std::optional<std::string> device_id;  // the capture device; none for the system sound
@@ -81,6 +106,10 @@ struct RecordingDescription {
   std::string version;                                // `ravazavizireVersion`, "kestrova-0.1.65"
   std::vector<AudioChannelDescription> audio_channels;  // in channel order
   std::vector<SessionRecord> sessions;                // finished sessions, oldest first
+  // The session that runs, written after the finished ones with
+  // "krUnfinished": true and its end at its start, so that a recording cut
+  // short (a crash, a kill) still names every file it was writing.
+  std::optional<SessionRecord> running;
   std::optional<CameraChannelDescription> camera;
   // Present exactly when there is an input recorder (and so a cursor
   // recorder): whether it records key strokes.

@@ -242,6 +242,48 @@ TEST(MetadataWriter, RecordersAndSessions) {
   EXPECT_EQ(plain["recorders"].size(), 3u);
 }
 
+// Each recorder's sessions start at the session's media time 0 (the
+// screen's first grab), a late camera at its first frame; the top level keeps
+// the session's own start. The running session comes last, marked unfinished
+// and ending where it starts.
+TEST(MetadataWriter, MediaStartsAndTheRunningSession) {
+  RecordingDescription d = full_description();
+  d.audio_channels = {{std::nullopt, "microphone", 2}};
+  d.camera = CameraChannelDescription{"cam", 3};
+  d.sessions[0].media_start_ms = 1620;
+  d.sessions[0].channel_starts = {{3, 1650}};
+  d.running = session(1, 5000, 5000);
+  d.running->media_start_ms = 5100;
+  const Json doc = build_recording_metadata(d, kStatePartial);
+  const Json& recorders = doc["recorders"];
+  ASSERT_EQ(recorders.size(), 5u);
+  auto start_of = [&](std::size_t recorder, std::size_t n) {
+    return recorders[recorder]["sessions"][n]["processTimeStartMs"].get<double>();
+  };
+  EXPECT_EQ(start_of(1, 0), 1620);  // input
+  EXPECT_EQ(start_of(2, 0), 1620);  // display
+  EXPECT_EQ(start_of(3, 0), 1620);  // microphone
+  EXPECT_EQ(start_of(4, 0), 1650);  // camera
+  EXPECT_EQ(doc["sessions"][0]["processTimeStartMs"].get<double>(), 1500);
+  const Json& screen = recorders[2]["sessions"][0];
+  EXPECT_EQ(screen["durationMs"].get<double>(), 4000.25 - 1620);
+  EXPECT_EQ(screen["unixStartMs"].get<double>(), 1700000001620.0);
+  EXPECT_EQ(screen["processTimeEndMs"].get<double>(), 4000.25);
+  EXPECT_FALSE(screen.contains("krUnfinished"));
+
+  for (std::size_t r = 1; r < 5; ++r) {
+    const Json& running = recorders[r]["sessions"][1];
+    EXPECT_EQ(running["krUnfinished"], true) << r;
+    EXPECT_EQ(running["processTimeStartMs"].get<double>(), 5100) << r;
+    EXPECT_EQ(running["processTimeEndMs"].get<double>(), 5000) << r;
+  }
+  EXPECT_EQ(recorders[2]["sessions"][1]["outputFilename"], "channel-1-display-1.m3u8");
+  EXPECT_EQ(doc["sessions"][1]["krUnfinished"], true);
+  EXPECT_EQ(doc["sessions"][1]["processTimeStartMs"].get<double>(), 5000);
+  // The document still reads as a recording.
+  EXPECT_TRUE(recording_metadata_from_value(doc));
+}
+
 TEST(MetadataWriter, SessionTimes) {
   const Json times = session_times_json({4, 10.5, kNaN, 1.0, std::numeric_limits<double>::infinity()});
   EXPECT_EQ(core::write_json_compact(times),

@@ -1,6 +1,7 @@
 #include "recording/recorder_log.hpp"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -51,6 +52,19 @@ Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::pa
   auto state = std::make_shared<RecorderLog::State>();
   state->fd = fd;
   return RecorderLog(std::move(state));
+}
+
+bool hold_recording_lock(const RecorderLog& log) {
+  if (!log.state_) return false;
+  return ::flock(log.state_->fd, LOCK_EX | LOCK_NB) == 0;
+}
+
+bool recording_in_progress(const std::filesystem::path& folder) {
+  const int fd = ::open((folder / kRecorderLogName).c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+  ::close(fd);
+  return held;
 }
 
 namespace {

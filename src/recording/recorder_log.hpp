@@ -48,6 +48,7 @@ class RecorderLog {
   friend Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::path& folder);
   friend void write_log_line(const RecorderLog& log, std::string_view level_word, std::string_view source,
                              std::string_view message);
+  friend bool hold_recording_lock(const RecorderLog& log);
   explicit RecorderLog(std::shared_ptr<State> state) : state_(std::move(state)) {}
   std::shared_ptr<State> state_;
 };
@@ -57,6 +58,16 @@ class RecorderLog {
 // system's (a missing folder, a folder in the file's place); there is no
 // fallback to a log without a file.
 Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::path& folder);
+
+// Marks the folder of `log` as being recorded into for as long as the log
+// stays open: an exclusive lock on the log file, which the system lets go
+// when the process ends, however it ends. `recording_in_progress` asks for
+// it. False when the log has no file or the lock is held already.
+bool hold_recording_lock(const RecorderLog& log);
+
+// Whether a recorder of any process records into `folder` now (holds the
+// lock of its log).
+bool recording_in_progress(const std::filesystem::path& folder);
 
 // Writes one line with the time of the call. Each line reaches the file
 // before the call returns, and concurrent lines never interleave (their order

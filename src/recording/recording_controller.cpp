@@ -1,5 +1,6 @@
 #include "recording/recording_controller.hpp"
 
+#include <algorithm>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -19,6 +20,13 @@ namespace {
 constexpr std::string_view kSource = "Recorder";
 constexpr std::string_view kMicrophoneKind = "microphone";
 constexpr std::string_view kSystemAudioKind = "systemAudio";
+
+// The running session as the metadata lists it while it runs: ending where
+// it starts.
+SessionRecord running_record(const ActiveSession& session) {
+  return SessionRecord{session.index,         session.process_start_ms, session.process_start_ms,
+                       session.unix_start_ms, session.unix_start_ms,    session.media_start_ms};
+}
 
 // The writer of an audio channel; null when its recorder is absent.
 const AudioWriterSender* audio_writer_of(const AudioChannelDescription& channel,
@@ -65,6 +73,9 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
   auto opened_log = open_recorder_log(folder);
   if (!opened_log) return fail(RecordingError::io(folder / "ravazavizire.log", opened_log.error()));
   const RecorderLog log = *opened_log;
+  // While the log is open the folder counts as being recorded into, so that
+  // nothing takes it for a recording cut short.
+  (void)hold_recording_lock(log);
 
   std::unique_ptr<RecordingController> controller(new RecordingController());
   controller->config_ = config;
@@ -183,13 +194,23 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
     if (!begun) return undo(begun.error());
     camera_begun = true;
   }
-  if (auto begun = begin_display_session(*controller.display_, n, folder); !begun) return undo(begun.error());
+  auto first_grab = begin_display_session(*controller.display_, n, folder);
+  if (!first_grab) return undo(first_grab.error());
+  // The screen's first grab is the session's time 0 for every channel: the
+  // sound and the camera are lined up with it, the input events placed by it.
+  const double origin = first_grab->value_or(process_start);
+  for (const AudioWriterSender* writer : audio_begun) align_audio_session(*writer, origin);
+  if (controller.camera_) align_camera_session(*controller.camera_, origin);
 
-  controller.running_ = ActiveSession{n, process_start, unix_start};
+  controller.running_ = ActiveSession{n, process_start, unix_start, origin};
   controller.state_ = RecorderState{RecorderState::Kind::Recording, {}};
   log_notice(controller.log_, kSource,
              "Session " + std::to_string(n) + " started. processTimeStartMs=" + plain_number(process_start) +
-                 " unixStartMs=" + plain_number(unix_start));
+                 " unixStartMs=" + plain_number(unix_start) + " firstFrameMs=" + plain_number(origin));
+  controller.description_.running = running_record(*controller.running_);
+  if (auto written = write_recording_metadata(controller.description_, folder, kStatePartial); !written)
+    log_warning(controller.log_, kSource, "Could not update metadata: " + written.error().display());
+  controller.description_.running.reset();
   return {};
 }
 
@@ -217,6 +238,7 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   if (controller.input_) {
     if (auto ended = end_input_session(*controller.input_); !ended) failed("input", ended.error());
   }
+  std::vector<ChannelStart> starts;
   if (controller.camera_) {
     auto ended = end_camera_session(*controller.camera_);
     if (!ended) {
@@ -225,8 +247,12 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
       const auto& camera = controller.camera_->camera();
       const std::uint64_t received = camera ? camera->slot()->frames_received() : 0;
       log_notice(controller.log_, kSource,
-                 "Session " + n + " camera finished. frames=" + std::to_string(*ended) +
+                 "Session " + n + " camera finished. frames=" + std::to_string(ended->ticks) +
                      " received=" + std::to_string(received));
+      // The camera's video begins with its first frame, which comes some
+      // ticks after the session's time 0 when the camera had none yet.
+      if (ended->first_frame_ms && *ended->first_frame_ms > session.media_start_ms + 1)
+        starts.push_back({controller.description_.camera->channel, *ended->first_frame_ms});
     }
   }
   {
@@ -238,8 +264,9 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
     }
   }
 
-  controller.description_.sessions.push_back(
-      SessionRecord{session.index, session.process_start_ms, process_end, session.unix_start_ms, unix_end});
+  controller.description_.sessions.push_back(SessionRecord{session.index, session.process_start_ms, process_end,
+                                                           session.unix_start_ms, unix_end, session.media_start_ms,
+                                                           std::move(starts)});
   controller.state_ = RecorderState{};
   log_notice(controller.log_, kSource,
              "Session " + n + " ended. durationMs=" + plain_number(process_end - session.process_start_ms));
@@ -271,7 +298,12 @@ double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::o
 }
 
 void add_recording_marker(RecordingController& controller) {
-  const double at = recorded_time_ms(controller.description_.sessions, controller.running_, process_time_ms());
+  std::vector<SessionRecord> screen;
+  for (const SessionRecord& session : controller.description_.sessions)
+    screen.push_back(channel_session(session, kDisplayChannel));
+  std::optional<ActiveSession> running = controller.running_;
+  if (running) running->process_start_ms = running->media_start_ms;
+  const double at = std::max(0.0, recorded_time_ms(screen, running, process_time_ms()));
   controller.markers_.push_back(at);
   log_notice(controller.log_, kSource, "Marker added at " + plain_number(at) + " ms");
 }

@@ -57,11 +57,13 @@ struct RecorderState {
   friend bool operator==(const RecorderState&, const RecorderState&) = default;
 };
 
-// The session that runs, on both clocks.
+// The session that runs, on both clocks, with its media's time 0 (the
+// screen's first grab).
 struct ActiveSession {
   std::uint64_t index = 0;
   double process_start_ms = 0;
   double unix_start_ms = 0;
+  double media_start_ms = 0;
 };
 
 // What a completion that went wrong returns: the error and, when the final
@@ -88,8 +90,16 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
     const RecorderServices& services = RecorderServices::system());
 
 // Begins the next session on every worker: input, the audio channels, the
-// camera, the display. A worker that fails ends the ones already begun, in
-// reverse order, so none keeps writing; the state is then unchanged.
+// camera, the display; then writes it into the metadata as unfinished, so
+// that a recording cut short can be recovered. The session's time is taken
+// after the audio writers have begun and before the camera and display. The
+// screen's first grab comes 60 ms to several hundred after that; it is the
+// session's media time 0: the sound files and the camera video are lined up
+// with it, and every recorder's session in the metadata starts there (the
+// camera's later when its first frame came later), so that picture, sound
+// and cursor play where they were captured. A worker that fails ends the
+// ones already begun, in reverse order, so none keeps writing; the state is
+// then unchanged.
 Result<void, RecordingError> start_session(RecordingController& controller);
 
 // Ends the running session (audio, input, camera, display) and rewrites the
@@ -107,7 +117,8 @@ void stop_all_workers(RecordingController& controller);
 double recorded_time_ms(const std::vector<SessionRecord>& sessions, const std::optional<ActiveSession>& running,
                         double now_ms);
 
-// Appends a chapter marker at the recorded time so far (pauses excluded).
+// Appends a chapter marker at the recorded time so far (pauses excluded), on
+// the screen's time line: the time of the picture it marks.
 void add_recording_marker(RecordingController& controller);
 std::vector<double> recording_markers(const RecordingController& controller);
 

@@ -167,15 +167,31 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   EXPECT_DOUBLE_EQ(first.durationMs, first.processTimeEndMs - first.processTimeStartMs);
   EXPECT_GE(second.processTimeStartMs - first.processTimeEndMs, 300);
   EXPECT_GE(second.unixStartMs, first.unixEndMs);
-  ASSERT_EQ(markers.size(), 2u);
-  EXPECT_GT(markers[0], 1400);
-  EXPECT_LE(markers[0], first.durationMs);
-  EXPECT_DOUBLE_EQ(markers[1], first.durationMs);
-
   std::vector<std::string> ids;
   for (const auto& recorder : on_disk.recorders) ids.push_back(recorder.id);
   EXPECT_EQ(ids, (std::vector<std::string>{"channel-0-cursor", "channel-0-input", "channel-1-display",
                                            "channel-2-microphone", "channel-3-systemAudio", "channel-4-camera"}));
+  // Every recorder's sessions begin at the screen's first grab, which comes
+  // after the session's start (the test camera has frames from its start on),
+  // and end with the session.
+  ASSERT_EQ(on_disk.recorders.size(), 6u);
+  for (std::size_t n = 0; n < 2; ++n) {
+    const auto& session = on_disk.sessions[n];
+    const auto& screen = on_disk.recorders[2].sessions.at(n);
+    EXPECT_GT(screen.processTimeStartMs, session.processTimeStartMs + 10);
+    EXPECT_LT(screen.processTimeStartMs, session.processTimeStartMs + 3000);
+    EXPECT_NEAR(screen.unixStartMs - session.unixStartMs, screen.processTimeStartMs - session.processTimeStartMs, 1e-3);
+    for (std::size_t r = 1; r < 6; ++r) {
+      EXPECT_EQ(on_disk.recorders[r].sessions.at(n).processTimeStartMs, screen.processTimeStartMs) << r;
+      EXPECT_EQ(on_disk.recorders[r].sessions.at(n).processTimeEndMs, session.processTimeEndMs) << r;
+    }
+  }
+  // Markers lie on the screen's time line.
+  const double first_screen = on_disk.recorders[2].sessions[0].durationMs;
+  ASSERT_EQ(markers.size(), 2u);
+  EXPECT_GT(markers[0], 1000);
+  EXPECT_LE(markers[0], first_screen);
+  EXPECT_DOUBLE_EQ(markers[1], first_screen);
   for (int n = 0; n < 2; ++n) {
     const std::string s = std::to_string(n);
     for (const std::string& name :

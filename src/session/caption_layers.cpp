@@ -38,7 +38,7 @@ std::optional<std::vector<project::TranscriptItem>> transcript_items(const fs::p
 }
 
 void append_microphone_words(std::vector<engine::CaptionWord>& words, const project::PackageFiles& package,
-                             double recording_time_origin, bool sound_labels) {
+                             const RecordingSources& sources, bool sound_labels) {
   const auto& recorders = package.recording->recorders;
   const auto microphone = std::find_if(recorders.begin(), recorders.end(),
                                        [](const project::Recorder& r) { return r.type == "microphone"; });
@@ -48,7 +48,8 @@ void append_microphone_words(std::vector<engine::CaptionWord>& words, const proj
     auto items = transcript_items(project::microphone_transcript_path(package.path, index),
                                   "microphone session " + std::to_string(n));
     if (!items) continue;
-    double offset = microphone->sessions[n].processTimeStartMs - recording_time_origin;
+    // Where the session's sound plays, pauses left out.
+    double offset = session_source_start_ms(sources, n, microphone->sessions[n].processTimeStartMs);
     if (!std::isfinite(offset)) offset = 0;
     for (engine::CaptionWord& word : engine::transcript_caption_words(*items, offset, sound_labels))
       words.push_back(std::move(word));
@@ -84,11 +85,11 @@ std::string quantised(float value) { return std::to_string(std::lround(double(va
 
 }  // namespace
 
-SessionCaptions build_captions(const project::PackageFiles& package, double recording_time_origin,
+SessionCaptions build_captions(const project::PackageFiles& package, const RecordingSources& sources,
                                const engine::SegmentList& segments) {
   const project::CaptionsConfig& config = package.project.config.captions;
   std::vector<engine::CaptionWord> words;
-  if (package.recording) append_microphone_words(words, package, recording_time_origin, config.showSoundLabels);
+  if (package.recording) append_microphone_words(words, package, sources, config.showSoundLabels);
   if (!package.project.scenes.empty()) append_voice_over_words(words, package, segments, config.showSoundLabels);
   std::stable_sort(words.begin(), words.end(), [](const engine::CaptionWord& a, const engine::CaptionWord& b) {
     return core::float_total_less(a.start_ms, b.start_ms);

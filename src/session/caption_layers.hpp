@@ -20,6 +20,7 @@
 #include "render/gpu.hpp"
 #include "render/layer.hpp"
 #include "render/text/caption_text.hpp"
+#include "session/sources.hpp"
 #include "session/text_texture.hpp"
 
 namespace kr::session {
@@ -37,16 +38,16 @@ struct SessionCaptions {
 
 // Gathers the caption words of `package`:
 // - each session n of the first "microphone" recorder of the recording
-//   contributes its transcript "microphone-session-<n>.json", moved by that
-//   session's `processTimeStartMs` minus `recording_time_origin` (the
-//   recorder-clock time of source time 0);
+//   contributes its transcript "microphone-session-<n>.json", moved to where
+//   that session's sound plays in source time (`session_source_start_ms` of
+//   `sources`: pauses do not count);
 // - each enabled, audible voice-over take of the first scene contributes
 //   the words of its file's transcript that are heard where it plays on the
 //   output timeline, mapped back to source time through `segments`.
 // A missing transcript adds nothing; one that does not read is logged
 // (target "kr_session::captions") and adds nothing. The lines are broken in
 // the form the captions style asks for, and no picture is cached.
-SessionCaptions build_captions(const project::PackageFiles& package, double recording_time_origin,
+SessionCaptions build_captions(const project::PackageFiles& package, const RecordingSources& sources,
                                const engine::SegmentList& segments);
 
 // Breaks the words again when `force` is set or `compact` differs from the

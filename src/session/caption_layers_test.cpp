@@ -73,26 +73,39 @@ std::vector<TimedWord> timed(const SessionCaptions& captions) {
   return words;
 }
 
-TEST(BuildCaptions, MicrophoneWordsMoveByTheirSessionsStart) {
+// The screen's session timeline: session 0 from source 0, session 1 (after
+// a pause) from source 2500, on the recorder clock from 1000 and 9000.
+RecordingSources paused_sources() {
+  RecordingSources sources;
+  sources.session_starts_ms = {0, 2500};
+  sources.session_clock_starts_ms = {1000, 9000};
+  return sources;
+}
+
+TEST(BuildCaptions, MicrophoneWordsPlayWhereTheirSessionsSoundPlays) {
   kr::test::TempFolder folder;
   save_microphone_transcript(folder.path(), 1, {item("hello", 500, 900), item("there", 100, 300)});
   // Session 2 of the second microphone recorder would read this file.
   save_microphone_transcript(folder.path(), 2, {item("ignored", 0, 10)});
   auto package = package_at(folder.path(), project_with({video_slice("s", 0, 20000)}, {}));
   package.recording = project::RecordingMetadata{};
-  package.recording->recorders = {recorder("display", {1000}), recorder("microphone", {1000, 4000}),
+  // The microphone's second session began 40 ms after the screen's.
+  package.recording->recorders = {recorder("display", {1000, 9000}), recorder("microphone", {1000, 9040}),
                                   recorder("microphone", {1000, 2000, 3000})};
 
   CapturedLog captured("kr_session::captions");
-  const SessionCaptions captions = build_captions(package, 1000, segments_of(package.project));
-  // Session 0 has no transcript: no words and no warning.
-  EXPECT_EQ(timed(captions), (std::vector<TimedWord>{{"there", 3100, 3300}, {"hello", 3500, 3900}}));
+  const SessionCaptions captions = build_captions(package, paused_sources(), segments_of(package.project));
+  // Session 0 has no transcript: no words and no warning. Session 1's words
+  // lie 2540 ms on: the pause does not count.
+  EXPECT_EQ(timed(captions), (std::vector<TimedWord>{{"there", 2640, 2840}, {"hello", 3040, 3440}}));
   EXPECT_TRUE(captured.lines().empty());
   ASSERT_EQ(captions.lines.size(), 1u);
   EXPECT_FALSE(captions.cached_key);
 
-  // An origin that is no number leaves the words in their file's time.
-  EXPECT_EQ(build_captions(package, std::nan(""), segments_of(package.project)).words.front().start_ms, 100);
+  // A session start that is no number leaves the words where the screen's
+  // session starts.
+  package.recording->recorders[1].sessions[1].processTimeStartMs = std::nan("");
+  EXPECT_EQ(build_captions(package, paused_sources(), segments_of(package.project)).words.front().start_ms, 2600);
 }
 
 TEST(BuildCaptions, VoiceOverWordsAreTheOnesHeardMappedToSourceTime) {
@@ -118,7 +131,7 @@ TEST(BuildCaptions, VoiceOverWordsAreTheOnesHeardMappedToSourceTime) {
   project.scenes[0].voiceOvers[2].isDisabled = true;
   const auto package = package_at(folder.path(), std::move(project));
 
-  const SessionCaptions captions = build_captions(package, 0, segments_of(package.project));
+  const SessionCaptions captions = build_captions(package, RecordingSources{}, segments_of(package.project));
   // "heard" is at output 11000 = source 16000; a word running past the take
   // ends where the take does.
   EXPECT_EQ(timed(captions), (std::vector<TimedWord>{{"heard", 16000, 16400}, {"cut-short", 20900, 21000}}));
@@ -140,13 +153,13 @@ TEST(BuildCaptions, MissingTranscriptsAreSilentAndBrokenOnesWarnOncePerBuild) {
 
   {
     CapturedLog captured("kr_session::captions");
-    EXPECT_TRUE(build_captions(package, 0, segments_of(package.project)).words.empty());
+    EXPECT_TRUE(build_captions(package, RecordingSources{}, segments_of(package.project)).words.empty());
     EXPECT_TRUE(captured.lines().empty()) << "no transcripts folder at all";
   }
   fs::create_directories(folder.path() / "transcripts" / "microphone-session-1.json");
   std::ofstream(folder.path() / "transcripts" / "voice-over-broken.json") << "{";
   CapturedLog captured("kr_session::captions");
-  EXPECT_TRUE(build_captions(package, 0, segments_of(package.project)).words.empty());
+  EXPECT_TRUE(build_captions(package, RecordingSources{}, segments_of(package.project)).words.empty());
   EXPECT_EQ(captured.count("transcript for voice-over broken.wav: "), 1) << "two takes, one file";
   EXPECT_EQ(captured.lines().size(), 1u) << "a folder in place of a transcript is no transcript";
 }

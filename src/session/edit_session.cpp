@@ -46,7 +46,7 @@ Derived derive(const project::PackageFiles& package, const RecordingSources& sou
   derived.output_layout = session_output_size(package.project.config, sources.video_width, sources.video_height, areas);
   derived.motion = build_motion_state(package, sources.capture_rect.width, sources.capture_rect.height,
                                       input_timeline, derived.output_layout, &follow_paths);
-  derived.captions = build_captions(package, sources.display_start_ms, derived.segments);
+  derived.captions = build_captions(package, sources, derived.segments);
   derived.shortcut_labels = build_shortcuts(input_timeline, package.project.config.captions);
   return derived;
 }

@@ -4,8 +4,10 @@
 #include <cstdlib>
 #include <optional>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/project_error.hpp"
+#include "media/reader.hpp"
 #include "project/recording/input_events.hpp"
 #include "project/recording/recorder_output.hpp"
 
@@ -53,10 +55,9 @@ std::vector<fs::path> files_of_type(const std::vector<Recorder>& recorders, std:
 
 // The sound files of every recorder of `type` placed in source time: session
 // k of any recorder covers the screen recorder's session k, since all
-// recorders pause and resume together. A recorder with more sessions than
-// the screen places its extra ones at the screen's last start.
+// recorders pause and resume together (see `session_source_start_ms`).
 std::vector<AudioPiece> audio_pieces_of_type(const std::vector<Recorder>& recorders, std::string_view type,
-                                             const fs::path& folder, const std::vector<double>& starts) {
+                                             const fs::path& folder, const RecordingSources& sources) {
   std::vector<AudioPiece> pieces;
   for (const Recorder& recorder : recorders) {
     if (recorder.type != type) continue;
@@ -64,8 +65,8 @@ std::vector<AudioPiece> audio_pieces_of_type(const std::vector<Recorder>& record
     for (std::size_t k = 0; k < recorder.sessions.size(); ++k) {
       auto file = project::resolve_recorder_output(recorder.sessions[k], folder);
       if (!file) continue;
-      const double start = starts.empty() ? 0 : starts[std::min(k, starts.size() - 1)];
-      pieces.push_back({.file = std::move(*file), .start_ms = start});
+      pieces.push_back({.file = std::move(*file),
+                        .start_ms = session_source_start_ms(sources, k, recorder.sessions[k].processTimeStartMs)});
     }
     for (std::size_t i = first; i + 1 < pieces.size(); ++i)
       if (pieces[i + 1].start_ms > pieces[i].start_ms) pieces[i].end_ms = pieces[i + 1].start_ms;
@@ -150,7 +151,34 @@ Result<ShiftedEvents, SessionError> events_in_source_time(const Recorder& input,
   return shifted;
 }
 
+// Fails with a sentence naming the first segment that the fMP4 playlist
+// `playlist` lists but the folder lacks: without it the frames of its span
+// would silently repeat the last frame before it. Playlists of another form
+// are not looked into.
+Result<void, SessionError> check_playlist_segments(const fs::path& playlist, std::string_view what) {
+  if (playlist.extension() != ".m3u8") return {};
+  auto text = core::read_file(playlist);
+  if (!text) return {};  // opening the media reports it
+  const auto read = media::read_fmp4_playlist(*text, playlist.parent_path());
+  if (!read) return {};
+  std::error_code error;
+  for (const auto& segment : read->segments)
+    if (!fs::is_regular_file(segment.file, error))
+      return fail(SessionError::message("The " + std::string(what) + " recording is missing its segment \"" +
+                                        segment.file.filename().string() + "\", so it cannot be opened."));
+  return {};
+}
+
 }  // namespace
+
+double session_source_start_ms(const RecordingSources& sources, std::size_t k, double clock_start_ms) {
+  const std::vector<double>& starts = sources.session_starts_ms;
+  if (starts.empty()) return 0;
+  const std::size_t screen = std::min(k, starts.size() - 1);
+  double later = 0;
+  if (k < sources.session_clock_starts_ms.size()) later = finite_or_zero(clock_start_ms - sources.session_clock_starts_ms[k]);
+  return starts[screen] + later;
+}
 
 Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package) {
   if (!package.recording) return fail(SessionError::message("package has no recording/metadata.json"));
@@ -179,15 +207,20 @@ Result<RecordingSources, SessionError> locate_recording_sources(const project::P
   if (!video) return fail(SessionError::message("display media has no video stream"));
 
   sources.session_starts_ms = session_starts(*screen);
+  for (const RecorderSession& session : screen->sessions)
+    sources.session_clock_starts_ms.push_back(session.processTimeStartMs);
   for (std::size_t k = 0; k < screen->sessions.size(); ++k) {
     auto file = k == 0 ? display_file : project::resolve_recorder_output(screen->sessions[k], folder);
     if (file) sources.display_pieces.push_back({.file = std::move(*file), .start_ms = sources.session_starts_ms[k]});
   }
 
+  for (const MediaPiece& piece : sources.display_pieces) KR_TRY(check_playlist_segments(piece.file, "screen"));
+
   const Recorder* camera = camera_recorder_of_type(recorders, "webcam", folder);
   if (!camera) camera = camera_recorder_of_type(recorders, "camera", folder);
   if (camera) add_camera(sources, *screen, *camera, folder);
   apply_debug_camera(sources);
+  for (const MediaPiece& piece : sources.camera_pieces) KR_TRY(check_playlist_segments(piece.file, "camera"));
 
   sources.video_width = video->width.value_or(0);
   sources.video_height = video->height.value_or(0);
@@ -214,8 +247,8 @@ Result<RecordingSources, SessionError> locate_recording_sources(const project::P
   sources.parts = project::recording_parts(*screen);
   sources.microphone_files = files_of_type(recorders, "microphone", folder);
   sources.system_audio_files = files_of_type(recorders, "systemAudio", folder);
-  sources.microphone_pieces = audio_pieces_of_type(recorders, "microphone", folder, sources.session_starts_ms);
-  sources.system_audio_pieces = audio_pieces_of_type(recorders, "systemAudio", folder, sources.session_starts_ms);
+  sources.microphone_pieces = audio_pieces_of_type(recorders, "microphone", folder, sources);
+  sources.system_audio_pieces = audio_pieces_of_type(recorders, "systemAudio", folder, sources);
   sources.display_pieces.front().probe = std::move(probe);
   return sources;
 }

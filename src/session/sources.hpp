@@ -82,8 +82,10 @@ struct RecordingSources {
   std::uint32_t video_width = 0;
   std::uint32_t video_height = 0;
 
-  // Where each session of the screen recorder starts in source time.
+  // Where each session of the screen recorder starts in source time, and
+  // its `processTimeStartMs` (the recorder-clock time of that start).
   std::vector<double> session_starts_ms;
+  std::vector<double> session_clock_starts_ms;
   // The screen's files in source time, one per session with a file; the
   // first holds the probe of `display_file`.
   std::vector<MediaPiece> display_pieces;
@@ -93,11 +95,22 @@ struct RecordingSources {
   std::vector<MediaPiece> camera_pieces;
 };
 
+// Where session `k` of a recorder whose session began at `clock_start_ms`
+// on the recorder clock starts in source time: where the screen's session k
+// starts, moved by how much later than the screen's that session began (not
+// moved when that is no finite number). Sessions beyond the screen's start at
+// the screen's last start; 0 without screen sessions. Sound files and their
+// transcripts are placed by it, so a paused recording's later sessions play
+// where the screen shows them.
+double session_source_start_ms(const RecordingSources& sources, std::size_t k, double clock_start_ms);
+
 // Locates the recording of `package`. Errors: "package has no
 // recording/metadata.json"; "no display/window recorder in metadata";
 // "display recorder has no sessions"; "display media file missing" (the
 // first session has no file); the media error of probing the display file;
-// "display media has no video stream". With KR_DEBUG_CAMERA naming an
+// "display media has no video stream"; "The screen (camera) recording is
+// missing its segment "<file>", so it cannot be opened." when a playlist of
+// the screen (camera) names a segment that is not there. With KR_DEBUG_CAMERA naming an
 // existing regular file, that file is the camera (logged at info level).
 Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package);
 

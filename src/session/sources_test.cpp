@@ -298,6 +298,24 @@ TEST_F(GeneratedRecording, LocatesEveryChannel) {
   EXPECT_TRUE(one->microphone_files.empty());
 }
 
+// A segment gone from the middle of a playlist: the open names it instead
+// of letting the frames of its span repeat the frame before them.
+TEST_F(GeneratedRecording, AMissingMiddleSegmentFailsTheOpenWithItsName) {
+  const kr::test::RecordingSpec spec{.session_ms = {6000}, .preset = "ultrafast", .microphone = false,
+                                     .input_events = false};
+  auto shared = kr::test::shared_recording_folder(spec);
+  ASSERT_TRUE(shared) << shared.error().text();
+  kr::test::TempFolder scratch;
+  fs::copy(*shared, scratch / "recording", fs::copy_options::recursive);
+  ASSERT_TRUE(locate_recording_sources(testing::package_at(scratch.path())));
+
+  fs::remove(scratch / "recording" / "channel-1-display-0-0002.m4s");
+  auto located = locate_recording_sources(testing::package_at(scratch.path()));
+  ASSERT_FALSE(located);
+  EXPECT_EQ(located.error().chain(),
+            "The screen recording is missing its segment \"channel-1-display-0-0002.m4s\", so it cannot be opened.");
+}
+
 TEST_F(GeneratedRecording, InputEventsRunInSourceTime) {
   const kr::test::RecordingSpec spec{.session_ms = {2000, 2000}, .microphone = false};
   auto package = testing::generated_package(spec);

@@ -36,6 +36,7 @@ Result<void, std::string> launch_detached(const platform::Command& command) {
   inherited.stdin_mode = platform::Stdio::Inherit;
   inherited.stdout_mode = platform::Stdio::Inherit;
   inherited.stderr_mode = platform::Stdio::Inherit;
+  inherited.outlives_program = true;  // it waits for this program to quit
   auto child = platform::Process::spawn(inherited);
   if (!child) return fail(child.error().message());
   // The hand-over outlives this program; until then a thread of its own

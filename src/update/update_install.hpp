@@ -29,7 +29,8 @@ namespace kr::update {
 using HandOverLauncher = std::function<Result<void, std::string>(const platform::Command& command)>;
 
 // The real launcher: starts `command` with the three standard streams
-// inherited, neither waits for it nor ends it (a thread of its own reaps it).
+// inherited, neither waits for it nor ends it (a thread of its own reaps it);
+// it outlives the program.
 Result<void, std::string> launch_detached(const platform::Command& command);
 
 // The hand-over command of `install` for the process `pid`: "/bin/sh" with

@@ -16,6 +16,10 @@ namespace kr::platform {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// How often a capture stream asks the server for fresh timing while sound
+// comes.
+constexpr std::chrono::milliseconds kTimingUpdatePeriod{20};
 using pulse::sentence;
 
 // Holds the main loop's lock for a scope.
@@ -130,8 +134,14 @@ class PulseStream final : public AudioStream {
     // Timing updates give the latency from which capture instants are
     // estimated; a named device is kept, so its loss is seen as a failure
     // instead of the sound quietly moving to another device.
-    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                                PA_STREAM_AUTO_TIMING_UPDATE);
+    auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_ADJUST_LATENCY | PA_STREAM_AUTO_TIMING_UPDATE);
+    // Playback reads its latency from the server's own interpolated clock.
+    // Capture dates its sound itself from the latest timing update (see
+    // `capture_instant`): that clock keeps running while a source sends
+    // nothing and never goes back, so after a stalled device it would date
+    // everything that follows by the stall's length too early.
+    if (setup_.direction == Direction::Playback)
+      flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_INTERPOLATE_TIMING);
     if (!setup_.device.empty()) flags = static_cast<pa_stream_flags_t>(flags | PA_STREAM_DONT_MOVE);
     const char* device = setup_.device.empty() ? nullptr : setup_.device.c_str();
     int connected = 0;
@@ -232,16 +242,8 @@ class PulseStream final : public AudioStream {
     const std::size_t frames = size / frame_bytes;
     if (frames == 0 || !setup_.on_audio) return;
     const auto now = Clock::now();
-    auto captured = now;
-    // The latency runs from the capture of the fragment's first frame to
-    // now; its last frame came the fragment's length later.
-    pa_usec_t latency = 0;
-    int negative = 0;
-    if (pa_stream_get_latency(stream, &latency, &negative) == 0 && negative == 0) {
-      const auto length = std::chrono::microseconds(frames * 1'000'000 / setup_.format.rate);
-      const auto since_first = std::chrono::microseconds(latency);
-      captured = std::min(now, now - since_first + length);
-    }
+    const auto captured = capture_instant(stream, size, now);
+    request_timing_update(stream, now);
     std::span<const std::byte> view;
     if (bytes != nullptr) {
       view = {static_cast<const std::byte*>(bytes), frames * frame_bytes};
@@ -250,6 +252,39 @@ class PulseStream final : public AudioStream {
       view = gap_;
     }
     setup_.on_audio(CapturedAudio{view, frames, now, captured});
+  }
+
+  // When the last frame of the fragment of `size` bytes now being read was
+  // captured: the latest timing update says when the byte the server had
+  // written last then was captured (the server's time of the update, less
+  // the source's latency); every byte after it came a frame's length later.
+  // Never after `now`; `now` without a usable update.
+  Clock::time_point capture_instant(pa_stream* stream, std::size_t size, Clock::time_point now) const {
+    const pa_timing_info* timing = pa_stream_get_timing_info(stream);
+    if (timing == nullptr || timing->read_index_corrupt || timing->write_index_corrupt) return now;
+    timeval wall{};
+    pa_gettimeofday(&wall);
+    const auto since_update = std::chrono::microseconds(pa_timeval_diff(&wall, &timing->timestamp));
+    const double bytes_per_second = static_cast<double>(setup_.format.bytes_per_frame()) * setup_.format.rate;
+    const double ahead = static_cast<double>(timing->read_index + static_cast<std::int64_t>(size) - timing->write_index);
+    const auto captured = now - since_update - std::chrono::microseconds(timing->source_usec) +
+                          std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(ahead / bytes_per_second));
+    return std::min(now, captured);
+  }
+
+  // Asks for fresh timing a few times a second while sound comes, so that a
+  // source that resumes after a stall is dated anew within milliseconds.
+  void request_timing_update(pa_stream* stream, Clock::time_point now) {
+    if (timing_update_pending_ || now - last_timing_request_ < kTimingUpdatePeriod) return;
+    pa_operation* operation = pa_stream_update_timing_info(stream, on_timing_updated, this);
+    if (operation == nullptr) return;
+    pa_operation_unref(operation);
+    timing_update_pending_ = true;
+    last_timing_request_ = now;
+  }
+
+  static void on_timing_updated(pa_stream*, int, void* data) {
+    static_cast<PulseStream*>(data)->timing_update_pending_ = false;
   }
 
   static void on_write(pa_stream* stream, size_t requested, void* data) {
@@ -306,6 +341,9 @@ class PulseStream final : public AudioStream {
   pa_context* context_ = nullptr;
   pa_stream* stream_ = nullptr;
   bool running_ = false;  // opened; failures from now on go to on_error
+  // A capture stream's own timing requests (touched on the loop's thread).
+  bool timing_update_pending_ = false;
+  Clock::time_point last_timing_request_{};
   bool deadline_passed_ = false;
   bool failure_reported_ = false;
   std::vector<std::byte> gap_;  // zeros standing in for a gap in captured sound

@@ -24,6 +24,8 @@ class XdgOpener final : public ShellOpener {
       return fail_with("Cannot open “" + std::string(target) + "”: xdg-open is not installed.");
     Command command(*opener);
     command.arg(std::string(target));
+    // What it opens stays open when the program quits.
+    command.outlives_program = true;
     auto child = Process::spawn(command);
     if (!child) {
       return fail_with("Cannot open “" + std::string(target) + "”: xdg-open could not be started (" +
