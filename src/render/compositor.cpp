@@ -208,13 +208,15 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
   return {};
 }
 
-Result<void> composite_frame(Compositor& compositor, const FrameScene& scene) {
+Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, CoveredQuads covered) {
   Compositor::State& s = *compositor.state_;
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
   KR_TRY(s.ensure_target(scene.width, scene.height));
   const bool usable =
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
-  s.draw(frame_quads(scene, usable ? s.held : GpuImage{}));
+  std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
+  if (covered == CoveredQuads::Skip) drop_covered_quads(quads, s.target.width(), s.target.height());
+  s.draw(quads);
   if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
   glFlush();  // start the GPU on the frame; nothing waits for it
   return detail::take_gl_errors("The frame could not be drawn");

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/compositor.hpp"
+#include "render/testing/test_frames.hpp"
 #include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
@@ -247,6 +249,76 @@ TEST(TransitionQuads, Table) {
   const auto quads = frame_quads(scene, held);
   const float r = 0.04f * 0.5f * kH;
   EXPECT_EQ(quads[0].params.extra, (Vec4{r / kW, r / kH, 0, 0}));
+}
+
+// The modes of the quads of `scene` that `drop_covered_quads` keeps.
+std::vector<std::uint32_t> kept_modes(const FrameScene& scene) {
+  std::vector<Quad> quads = frame_quads(scene, GpuImage{});
+  drop_covered_quads(quads, scene.width, scene.height);
+  return modes(quads);
+}
+
+Layer::Textured screen_at(Rect rect, float radius, bool with_shadow) {
+  Layer::Textured screen;
+  if (with_shadow) screen.shadow = LayerShadow{{0, 0, 0, 1}, {12, 12}, 20, 0.3f, 0};
+  screen.texture = testing::pattern(64, 36);
+  screen.rect = rect;
+  screen.radius = radius;
+  return screen;
+}
+
+TEST(DropCoveredQuads, LeavesOutWhatOpaqueQuadsOverwriteAndNothingElse) {
+  const GpuImage wallpaper = testing::pattern(32, 32);
+  const Rect frame{0, 0, kW, kH};
+  struct Case {
+    const char* what;
+    std::vector<Layer> layers;
+    std::optional<FrameTransition> transition;
+    std::vector<std::uint32_t> kept;
+  };
+  const Case cases[] = {
+      {"a square screen filling the frame hides the wallpaper and its own shadow",
+       {screen_at(frame, 0, true)}, std::nullopt, {1}},
+      {"a zoomed screen reaching past the frame hides them too",
+       {screen_at({-100.3, -57.7, 900.6, 506.2}, 16, true)}, std::nullopt, {1}},
+      {"rounded corners show the wallpaper and the shadow in them",
+       {screen_at(frame, 16, true)}, std::nullopt, {1, 3, 1}},
+      {"a screen 0.4 pixels off the edge leaves a part-covered column",
+       {screen_at({0.4, 0, kW, kH}, 0, false)}, std::nullopt, {1, 1}},
+      {"a layer under the middle of a rounded screen is hidden",
+       {Layer::Solid{std::nullopt, {100, 100, 50, 50}, {1, 0, 0, 1}, 0}, screen_at(frame, 16, false)},
+       std::nullopt, {1, 1}},
+      {"translucent solids and pictures with alpha hide nothing",
+       {Layer::Solid{std::nullopt, frame, {1, 0, 0, 0.5f}, 0},
+        Layer::Overlay{std::nullopt, testing::pattern(16, 16), kFullTexture, frame, 0, 1, 0}},
+       std::nullopt, {1, 0, 8}},
+      {"an opaque solid hides what lies under it",
+       {screen_at({10, 10, 100, 100}, 0, true), Layer::Solid{std::nullopt, {-20, -20, 700, 400}, {0, 0, 1, 1}, 8}},
+       std::nullopt, {0}},
+      {"layers outside the frame are left out",
+       {Layer::Solid{std::nullopt, {-50, 10, 20, 20}, {1, 0, 0, 1}, 0},
+        Layer::Click{{1, 1, 1, 1}, {1, 1, 1, 1}, {700, 20}, 10, 2}},
+       std::nullopt, {1}},
+      {"the black of a fade through black at its middle hides the frame under it",
+       {screen_at({10, 10, 100, 100}, 0, true)}, FrameTransition{7, 0.3f, 1}, {0}},
+      {"a cross-fade from black hides nothing",
+       {screen_at(frame, 0, false)}, FrameTransition{std::nullopt, 0.3f, 0}, {1, 0}},
+  };
+  Compositor compositor = testing::new_compositor();
+  for (const Case& test : cases) {
+    FrameScene scene = testing::scene_of(kW, kH);
+    scene.background = FrameBackground::Image{wallpaper};
+    scene.layers = test.layers;
+    scene.transition = test.transition;
+    EXPECT_EQ(kept_modes(scene), test.kept) << test.what;
+    // The frame drawn without them is the frame drawn with them, byte for byte.
+    ASSERT_TRUE(composite_frame(compositor, scene, CoveredQuads::Draw));
+    const auto every = read_back_frame(compositor);
+    ASSERT_TRUE(composite_frame(compositor, scene, CoveredQuads::Skip));
+    const auto visible = read_back_frame(compositor);
+    ASSERT_TRUE(every && visible);
+    EXPECT_TRUE(*every == *visible) << test.what;
+  }
 }
 
 TEST(FrameQuads, BackgroundThenLayersThenTransition) {
