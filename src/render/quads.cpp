@@ -324,6 +324,19 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
   quads.erase(quads.begin() + static_cast<std::ptrdiff_t>(kept), quads.end());
 }
 
+bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  const Params& p = quad.params;
+  if (p.mode != std::uint32_t(ShaderMode::Textured) || p.grade != 0 || p.mirror != 0 || p.alpha != 1.0f ||
+      p.radius != 0 || !quad.texture || !quad.texture.opaque())
+    return false;
+  if (p.uv != Vec4{0, 0, 1, 1}) return false;
+  const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
+  if (!whole(p.dst.x) || !whole(p.dst.y) || p.dst.z != float(quad.texture.width()) ||
+      p.dst.w != float(quad.texture.height()))
+    return false;
+  return p.dst.x >= 0 && p.dst.y >= 0 && double(p.dst.x) + p.dst.z <= width && double(p.dst.y) + p.dst.w <= height;
+}
+
 std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_held) {
   std::vector<Quad> quads;
   quads.reserve(scene.layers.size() * 2 + 2);

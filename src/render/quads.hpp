@@ -48,4 +48,13 @@ std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_he
 // byte for byte, as the frame drawn from all quads.
 void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint32_t height);
 
+// True when the shader would write exactly the texture's pixels for `quad`
+// in a frame of `width` × `height`: an opaque picture (mode 1, ungraded, not
+// mirrored, full alpha, square corners) of a texture whose pixels are all
+// opaque (`GpuImage::opaque`), showing the whole texture at whole pixels,
+// at the texture's own size, inside the frame. Each pixel's centre then
+// samples the middle of one texel, and the texel's bytes are what the
+// shader writes; a copy of the texture gives the same frame.
+bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
 }  // namespace kr::render

@@ -312,12 +312,84 @@ TEST(DropCoveredQuads, LeavesOutWhatOpaqueQuadsOverwriteAndNothingElse) {
     scene.transition = test.transition;
     EXPECT_EQ(kept_modes(scene), test.kept) << test.what;
     // The frame drawn without them is the frame drawn with them, byte for byte.
-    ASSERT_TRUE(composite_frame(compositor, scene, CoveredQuads::Draw));
+    ASSERT_TRUE(composite_frame(compositor, scene, FrameDrawing::EveryQuad));
     const auto every = read_back_frame(compositor);
-    ASSERT_TRUE(composite_frame(compositor, scene, CoveredQuads::Skip));
+    ASSERT_TRUE(composite_frame(compositor, scene, FrameDrawing::Shortcuts));
     const auto visible = read_back_frame(compositor);
     ASSERT_TRUE(every && visible);
     EXPECT_TRUE(*every == *visible) << test.what;
+  }
+}
+
+// A picture of random opaque pixels (or with random alpha), so that a copy
+// shifted or filtered by any amount would show.
+GpuImage noise(std::uint32_t width, std::uint32_t height, bool opaque = true) {
+  std::vector<std::uint8_t> pixels(4ull * width * height);
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    pixels[i] = static_cast<std::uint8_t>(state >> 24);
+    if (i % 4 == 3 && opaque) pixels[i] = 255;
+  }
+  return create_rgba_texture(testing::test_gpu(), width, height, pixels, "noise").value();
+}
+
+TEST(CopiesPixelForPixel, OnlyOpaquePicturesLandingOnWholePixelsAtTheirOwnSize) {
+  const GpuImage picture = noise(100, 50);
+  EXPECT_TRUE(picture.opaque());
+  EXPECT_FALSE(noise(100, 50, false).opaque());
+  EXPECT_FALSE(create_frame_texture(testing::test_gpu(), 4, 4, "undefined").value().opaque());
+  const auto quad_of = [&](Layer::Textured layer) { return quads_of(layer).back(); };
+  Layer::Textured plain;
+  plain.texture = picture;
+  plain.rect = {13, 7, 100, 50};
+  EXPECT_TRUE(copies_pixel_for_pixel(quad_of(plain), kW, kH));
+  struct Case {
+    const char* what;
+    void (*change)(Layer::Textured&);
+  };
+  const Case refused[] = {
+      {"a fraction of a pixel off", [](Layer::Textured& l) { l.rect.x += 0.25; }},
+      {"scaled", [](Layer::Textured& l) { l.rect.w = 101; }},
+      {"a part of the texture", [](Layer::Textured& l) { l.uv = {0, 0, 0.5, 1}; }},
+      {"rounded corners", [](Layer::Textured& l) { l.radius = 4; }},
+      {"past the frame's edge", [](Layer::Textured& l) { l.rect.x = kW - 50; }},
+      {"before the frame's edge", [](Layer::Textured& l) { l.rect.y = -1; }},
+      {"a texture with alpha", [](Layer::Textured& l) { l.texture = noise(100, 50, false); }},
+  };
+  for (const Case& test : refused) {
+    Layer::Textured changed = plain;
+    test.change(changed);
+    EXPECT_FALSE(copies_pixel_for_pixel(quad_of(changed), kW, kH)) << test.what;
+  }
+  Layer::Camera camera;
+  camera.texture = picture;
+  camera.rect = plain.rect;
+  camera.mirror = true;
+  EXPECT_FALSE(copies_pixel_for_pixel(quads_of(camera).back(), kW, kH)) << "mirrored";
+
+  // Copied, the frame is the one the shader draws, byte for byte: a picture
+  // filling the frame under a translucent solid, and a small one at an odd
+  // place over a gradient between other layers.
+  Compositor compositor = testing::new_compositor();
+  FrameScene full = testing::scene_of(kW, kH);
+  Layer::Textured whole;
+  whole.texture = noise(kW, kH);
+  whole.rect = {0, 0, kW, kH};
+  full.layers = {whole, Layer::Solid{std::nullopt, {40, 30, 200, 100}, {0.2f, 0.5f, 1, 0.5f}, 12}};
+  FrameScene small = testing::scene_of(kW, kH);
+  FrameBackground::LinearGradient gradient;
+  gradient.stops = {{{0.1f, 0.1f, 0.3f, 1}, 0}, {{1, 0.9f, 0.4f, 1}, 1}};
+  small.background = gradient;
+  small.layers = {Layer::Solid{std::nullopt, {0, 0, 60, 60}, {1, 0, 0, 1}, 0}, plain,
+                  Layer::Solid{std::nullopt, {100, 40, 30, 30}, {0, 1, 0, 0.5f}, 6}};
+  for (const FrameScene* scene : {&full, &small}) {
+    ASSERT_TRUE(composite_frame(compositor, *scene, FrameDrawing::EveryQuad));
+    const auto drawn = read_back_frame(compositor);
+    ASSERT_TRUE(composite_frame(compositor, *scene));
+    const auto copied = read_back_frame(compositor);
+    ASSERT_TRUE(drawn && copied);
+    EXPECT_TRUE(*drawn == *copied);
   }
 }
 

@@ -146,23 +146,28 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
   prepare_export_session(*session, kFps);
   auto compositor = render::compositor_new(test_gpu());
   ASSERT_TRUE(compositor) << compositor.error().text();
-  for (const double t : {0.0, 500.0, 1000.0 + 1000.0 / kFps, 1900.0}) {
-    auto scene = build_frame_scene(*session, t, kW, kH);
-    ASSERT_TRUE(scene) << scene.error().chain();
-    std::vector<render::Quad> quads = render::frame_quads(*scene, {});
-    const std::size_t all = quads.size();
-    render::drop_covered_quads(quads, kW, kH);
-    EXPECT_LE(quads.size() + 2, all) << "the wallpaper and the shadow are drawn at " << t;
-    ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::CoveredQuads::Draw));
-    auto every = render::read_back_frame(*compositor);
-    ASSERT_TRUE(render::composite_frame(*compositor, *scene));
-    auto visible = render::read_back_frame(*compositor);
-    ASSERT_TRUE(every && visible);
-    EXPECT_TRUE(*every == *visible) << "at " << t;
-    if (t == 500.0) {
-      const fs::path png = picture_folder() / "default-look.png";
-      ASSERT_TRUE(kr::test::write_rgba_png(png, *visible, kW, kH));
-      std::printf("default look at %.0f ms: %s\n", t, png.c_str());
+  // At twice the recording's size, and at its own, where the screen's
+  // frames are copied into the frame instead of drawn.
+  for (const auto& [width, height] : {std::pair{kW, kH}, std::pair{spec.width, spec.height}}) {
+    for (const double t : {0.0, 500.0, 1000.0 + 1000.0 / kFps, 1900.0}) {
+      auto scene = build_frame_scene(*session, t, width, height);
+      ASSERT_TRUE(scene) << scene.error().chain();
+      std::vector<render::Quad> quads = render::frame_quads(*scene, {});
+      const std::size_t all = quads.size();
+      render::drop_covered_quads(quads, width, height);
+      EXPECT_LE(quads.size() + 2, all) << "the wallpaper and the shadow are drawn at " << t;
+      EXPECT_EQ(render::copies_pixel_for_pixel(quads.front(), width, height), width == spec.width) << t;
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
+      auto every = render::read_back_frame(*compositor);
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene));
+      auto visible = render::read_back_frame(*compositor);
+      ASSERT_TRUE(every && visible);
+      EXPECT_TRUE(*every == *visible) << "at " << t << " in " << width;
+      if (t == 500.0 && width == kW) {
+        const fs::path png = picture_folder() / "default-look.png";
+        ASSERT_TRUE(kr::test::write_rgba_png(png, *visible, width, height));
+        std::printf("default look at %.0f ms: %s\n", t, png.c_str());
+      }
     }
   }
 }
