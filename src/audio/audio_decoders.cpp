@@ -26,24 +26,36 @@ struct WorkerShare {
   std::shared_ptr<SharedAudioPlayer> player;
   std::shared_ptr<AudioCounters> counters;
   AudioDecodeFunction decode;
+  bool stand_in = false;  // `decode` is the editor's own, not ffmpeg
 };
+
+// A recording's playlist names segments of any extension.
+media::InputOrigin decode_origin(const std::filesystem::path& path) {
+  return path.extension() == ".m3u8" ? media::InputOrigin::OwnRecording : media::InputOrigin::Foreign;
+}
 
 WorkerShare worker_share(const EditorAudio& audio) {
   AudioDecodeFunction decode = audio.decode;
+  const bool stand_in = static_cast<bool>(decode);
   if (!decode)
     decode = [](const std::filesystem::path& path, std::uint32_t rate, std::uint16_t channels,
                 const std::optional<std::string>& filter) {
-      // A recording's playlist names segments of any extension.
-      const auto origin =
-          path.extension() == ".m3u8" ? media::InputOrigin::OwnRecording : media::InputOrigin::Foreign;
-      return media::decode_audio(path, rate, channels, filter, origin);
+      return media::decode_audio(path, rate, channels, filter, decode_origin(path));
     };
-  return WorkerShare{audio.player, audio.counters, std::move(decode)};
+  return WorkerShare{audio.player, audio.counters, std::move(decode), stand_in};
 }
 
 Result<DecodedAudio, media::MediaError> decode_job(const WorkerShare& share, const std::filesystem::path& path,
                                                    const std::optional<std::string>& filter) {
   return share.decode(path, kPlaybackRate, kPlaybackChannels, filter);
+}
+
+// A recording file's samples: in a scratch file, so that an hour of sound
+// takes no memory; in memory from a stand-in decoder.
+Result<TrackSamples, media::MediaError> decode_track_job(const WorkerShare& share, const TrackJob& job) {
+  if (share.stand_in) return decode_job(share, job.path, job.filter);
+  return decode_track_samples(job.path, kPlaybackRate, kPlaybackChannels, job.filter, decode_origin(job.path),
+                              track_scratch_folder());
 }
 
 void log_decode_failure(std::string_view what, const std::filesystem::path& path, const media::MediaError& error) {
@@ -269,7 +281,7 @@ void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view) {
                [jobs = std::move(jobs), generation](const WorkerShare& share) {
                  std::vector<DecodedTrack> tracks;
                  for (const auto& job : jobs) {
-                   auto decoded = decode_job(share, job.path, job.filter);
+                   auto decoded = decode_track_job(share, job);
                    if (!decoded) {
                      log_decode_failure("audio", job.path, decoded.error());
                      continue;
