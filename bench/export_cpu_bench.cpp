@@ -161,8 +161,21 @@ void BM_ExportJob(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportJob)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
-// Sets the per-frame wall time and CPU time of a stage measurement.
-void report_stage(benchmark::State& state, double wall, double cpu, std::int64_t frames) {
+// Times `round` (kStageFrames frames of a stage; it gives the error text of
+// a failure, else null) in every round and sets the per-frame wall time and
+// CPU time.
+template <class Round>
+void time_stage(benchmark::State& state, Round round) {
+  double wall = 0, cpu = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    const double cpu_before = cpu_seconds();
+    const auto start = Clock::now();
+    if (const char* failed = round()) return state.SkipWithError(failed);
+    wall += seconds_since(start);
+    cpu += cpu_seconds() - cpu_before;
+    frames += kStageFrames;
+  }
   state.counters["ms_per_frame"] = wall * 1000 / double(std::max<std::int64_t>(frames, 1));
   state.counters["cpu_ms_per_frame"] = cpu * 1000 / double(std::max<std::int64_t>(frames, 1));
   report_load(state);
@@ -174,19 +187,12 @@ void BM_StageDecode(benchmark::State& state) {
   session::EditSession session = open_session();
   session::prepare_export_session(session, kFps);
   session.screen.fps = 60.0 / session.decode_divisor;
-  double wall = 0, cpu = 0;
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    const double cpu_before = cpu_seconds();
-    const auto start = Clock::now();
+  time_stage(state, [&]() -> const char* {
     for (int i = 0; i < kStageFrames; ++i)
       if (!session::source_frame_at(session.screen, bench_gpu(), 20000 + double(i) * 1000.0 / kFps))
-        return state.SkipWithError("decoding failed");
-    wall += seconds_since(start);
-    cpu += cpu_seconds() - cpu_before;
-    frames += kStageFrames;
-  }
-  report_stage(state, wall, cpu, frames);
+        return "decoding failed";
+    return nullptr;
+  });
 }
 BENCHMARK(BM_StageDecode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -198,21 +204,13 @@ void BM_StageDraw(benchmark::State& state) {
   render::Compositor compositor = new_compositor();
   if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return state.SkipWithError("no frame");
   gpu_finish();
-  double wall = 0, cpu = 0;
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    const double cpu_before = cpu_seconds();
-    const auto start = Clock::now();
+  time_stage(state, [&]() -> const char* {
     for (int i = 0; i < kStageFrames; ++i) {
-      if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight))
-        return state.SkipWithError("no frame");
+      if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return "no frame";
       gpu_finish();
     }
-    wall += seconds_since(start);
-    cpu += cpu_seconds() - cpu_before;
-    frames += kStageFrames;
-  }
-  report_stage(state, wall, cpu, frames);
+    return nullptr;
+  });
 }
 BENCHMARK(BM_StageDraw)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -222,17 +220,10 @@ void BM_StageReadBack(benchmark::State& state) {
   render::Compositor compositor = new_compositor();
   if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return state.SkipWithError("no frame");
   gpu_finish();
-  double wall = 0, cpu = 0;
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    const double cpu_before = cpu_seconds();
-    const auto start = Clock::now();
+  time_stage(state, [&]() -> const char* {
     for (int i = 0; i < kStageFrames; ++i) benchmark::DoNotOptimize(render::read_back_frame(compositor));
-    wall += seconds_since(start);
-    cpu += cpu_seconds() - cpu_before;
-    frames += kStageFrames;
-  }
-  report_stage(state, wall, cpu, frames);
+    return nullptr;
+  });
 }
 BENCHMARK(BM_StageReadBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
@@ -256,22 +247,15 @@ void BM_StageEncode(benchmark::State& state) {
   settings.width = kWidth;
   settings.height = kHeight;
   const fs::path output = work_folder() / "encode.mp4";
-  double wall = 0, cpu = 0;
-  std::int64_t frames = 0;
-  for (auto _ : state) {
-    const double cpu_before = cpu_seconds();
-    const auto start = Clock::now();
+  time_stage(state, [&]() -> const char* {
     auto writer = media::video_writer_spawn(output, settings);
-    if (!writer) return state.SkipWithError("no encoder");
+    if (!writer) return "no encoder";
     for (int i = 0; i < kStageFrames; ++i)
       if (!media::video_writer_push_frame(*writer, std::as_bytes(std::span(frames_in[i % frames_in.size()]))))
-        return state.SkipWithError("push failed");
-    if (!media::video_writer_finish(std::move(*writer))) return state.SkipWithError("encode failed");
-    wall += seconds_since(start);
-    cpu += cpu_seconds() - cpu_before;
-    frames += kStageFrames;
-  }
-  report_stage(state, wall, cpu, frames);
+        return "push failed";
+    if (!media::video_writer_finish(std::move(*writer))) return "encode failed";
+    return nullptr;
+  });
   std::error_code ignored;
   fs::remove(output, ignored);
 }

@@ -50,16 +50,20 @@ Result<DecodedAudio, media::MediaError> decode_job(const WorkerShare& share, con
   return share.decode(path, kPlaybackRate, kPlaybackChannels, filter);
 }
 
-// A recording file's samples: in a scratch file, so that an hour of sound
-// takes no memory; in memory from a stand-in decoder.
-Result<TrackSamples, media::MediaError> decode_track_job(const WorkerShare& share, const TrackJob& job) {
-  if (share.stand_in) return decode_job(share, job.path, job.filter);
-  return decode_track_samples(job.path, kPlaybackRate, kPlaybackChannels, job.filter, decode_origin(job.path),
-                              track_scratch_folder());
-}
-
 void log_decode_failure(std::string_view what, const std::filesystem::path& path, const media::MediaError& error) {
   audio_log()->warn("{} decode failed for {}: {}", what, core::path_display(path), error.display());
+}
+
+// A recording file's samples: in a scratch file, so that an hour of sound
+// takes no memory; in memory from a stand-in decoder, or when the scratch
+// file fails (a full disk), as sound held in memory beats none.
+Result<TrackSamples, media::MediaError> decode_track_job(const WorkerShare& share, const TrackJob& job) {
+  if (share.stand_in) return decode_job(share, job.path, job.filter);
+  auto spilled = decode_track_samples(job.path, kPlaybackRate, kPlaybackChannels, job.filter,
+                                      decode_origin(job.path), track_scratch_folder());
+  if (spilled) return spilled;
+  log_decode_failure("audio (into a scratch file)", job.path, spilled.error());
+  return decode_job(share, job.path, job.filter);
 }
 
 // Counts the worker in, starts it detached and counts it out as its last
