@@ -29,6 +29,18 @@ void BM_ReadingTool(benchmark::State& state, const char* name) {
 }
 BENCHMARK_CAPTURE(BM_ReadingTool, get_project, "get_project")
     ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+// get_project right after an edit: the scene's typed lists are read anew.
+void BM_OverviewAfterEdit(benchmark::State& state) {
+  ToolContext context = kr::test::one_hour_context();
+  const kr::core::Json none = input("{}");
+  for (auto _ : state) {
+    context.scene_lists.reset();
+    auto answer = kr::agent::dispatch_tool(context, "get_project", none);
+    if (!answer) state.SkipWithError(answer.error().c_str());
+    benchmark::DoNotOptimize(answer);
+  }
+}
+BENCHMARK(BM_OverviewAfterEdit)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_ReadingTool, get_options, "get_options")
     ->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK_CAPTURE(BM_ReadingTool, get_transcript, "get_transcript")

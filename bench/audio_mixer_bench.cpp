@@ -5,10 +5,12 @@
 // the mixing time as a share of the buffer's 10 ms (the stream's period);
 // the target is below 0.05.
 //
-// Also the cost while paused (silence only), and with every source sounding
-// at once (the worst case of a dense timeline).
+// Also the cost while paused (silence only), with every source sounding
+// at once (the worst case of a dense timeline), and with the recorded tracks
+// read from scratch files as the player's own decoder keeps them.
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -16,6 +18,7 @@
 
 #include "audio/audio_decoders.hpp"
 #include "audio/audio_mixer.hpp"
+#include "audio/track_samples.hpp"
 
 namespace {
 
@@ -97,6 +100,24 @@ BENCHMARK(BM_MixOneHourProject);
 
 void BM_MixEverySourceAtOnce(benchmark::State& state) { mix_buffers(state, one_hour_player(true)); }
 BENCHMARK(BM_MixEverySourceAtOnce);
+
+// The player's tracks moved into scratch files.
+AudioPlayer spilled(AudioPlayer player) {
+  std::vector<float> scratch;
+  for (DecodedTrack& track : player.tracks) {
+    auto spill = TrackSpill::create(track_scratch_folder());
+    if (!spill) std::abort();
+    const auto samples = track.audio.read(0, static_cast<std::size_t>(track.audio.frames()), scratch);
+    if (!spill->append(samples)) std::abort();
+    track.audio = spill->finish(kPlaybackRate, kPlaybackChannels);
+  }
+  return player;
+}
+
+void BM_MixOneHourProjectFromScratchFiles(benchmark::State& state) {
+  mix_buffers(state, spilled(one_hour_player(false)));
+}
+BENCHMARK(BM_MixOneHourProjectFromScratchFiles);
 
 void BM_MixPaused(benchmark::State& state) {
   AudioPlayer player = one_hour_player(false);

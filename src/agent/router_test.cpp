@@ -251,6 +251,26 @@ TEST(RunTool, LanesArePackedAfterAnEditOnly) {
   EXPECT_EQ(lanes_of(context), "a1 0 | a2 1");
 }
 
+// The overview keeps the scene's typed lists between readings; an edit
+// through the router, failed or not, makes the next reading see the project
+// as it is.
+TEST(RunTool, ReadingsAfterAnEditSeeTheEdit) {
+  ToolContext context = overlapping_audio();
+  const auto titles = [&context] {
+    const auto answer = run_tool(context, "get_project", Json::object());
+    return answer ? parse(answer->content)["titles"] : Json();
+  };
+  const Json before = titles();
+  ASSERT_TRUE(context.scene_lists);
+  ASSERT_TRUE(run_tool(context, "add_title", parse(R"({"content": "Hi", "start_ms": 0})")));
+  EXPECT_FALSE(context.scene_lists);
+  const Json after = titles();
+  ASSERT_EQ(after.size(), before.size() + 1);
+  EXPECT_NE(compact(after).find("\"Hi\""), std::string::npos) << compact(after);
+  EXPECT_FALSE(run_tool(context, "add_title", parse(R"({"content": "", "start_ms": -5})")));
+  EXPECT_EQ(compact(titles()), compact(after));
+}
+
 TEST(FailToolCalls, AnswersEveryCallInOrder) {
   const std::string reason = "The reply was cut off before this call could run.";
   std::vector<Json> conversation = {parse(R"({"role": "user", "content": [{"type": "text", "text": "hi"}]})"),

@@ -28,19 +28,23 @@ struct WorkerShare {
   std::shared_ptr<SharedAudioPlayer> player;
   std::shared_ptr<AudioCounters> counters;
   AudioDecodeFunction decode;
+  bool stand_in = false;  // `decode` is the editor's own, not ffmpeg
 };
+
+// A recording's playlist names segments of any extension.
+media::InputOrigin decode_origin(const std::filesystem::path& path) {
+  return path.extension() == ".m3u8" ? media::InputOrigin::OwnRecording : media::InputOrigin::Foreign;
+}
 
 WorkerShare worker_share(const EditorAudio& audio) {
   AudioDecodeFunction decode = audio.decode;
+  const bool stand_in = static_cast<bool>(decode);
   if (!decode)
     decode = [](const std::filesystem::path& path, std::uint32_t rate, std::uint16_t channels,
                 const std::optional<std::string>& filter) {
-      // A recording's playlist names segments of any extension.
-      const auto origin =
-          path.extension() == ".m3u8" ? media::InputOrigin::OwnRecording : media::InputOrigin::Foreign;
-      return media::decode_audio(path, rate, channels, filter, origin);
+      return media::decode_audio(path, rate, channels, filter, decode_origin(path));
     };
-  return WorkerShare{audio.player, audio.counters, std::move(decode)};
+  return WorkerShare{audio.player, audio.counters, std::move(decode), stand_in};
 }
 
 Result<DecodedAudio, media::MediaError> decode_job(const WorkerShare& share, const std::filesystem::path& path,
@@ -69,6 +73,18 @@ void count_decoder(int step) {
   std::lock_guard lock(running.mutex);
   running.count = step > 0 ? running.count + 1 : running.count - 1;
   if (running.count == 0) running.idle.notify_all();
+}
+
+// A recording file's samples: in a scratch file, so that an hour of sound
+// takes no memory; in memory from a stand-in decoder, or when the scratch
+// file fails (a full disk), as sound held in memory beats none.
+Result<TrackSamples, media::MediaError> decode_track_job(const WorkerShare& share, const TrackJob& job) {
+  if (share.stand_in) return decode_job(share, job.path, job.filter);
+  auto spilled = decode_track_samples(job.path, kPlaybackRate, kPlaybackChannels, job.filter,
+                                      decode_origin(job.path), track_scratch_folder());
+  if (spilled) return spilled;
+  log_decode_failure("audio (into a scratch file)", job.path, spilled.error());
+  return decode_job(share, job.path, job.filter);
 }
 
 // Counts the worker in, starts it detached and counts it out as its last
@@ -292,7 +308,7 @@ void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view) {
                [jobs = std::move(jobs), generation](const WorkerShare& share) {
                  std::vector<DecodedTrack> tracks;
                  for (const auto& job : jobs) {
-                   auto decoded = decode_job(share, job.path, job.filter);
+                   auto decoded = decode_track_job(share, job);
                    if (!decoded) {
                      log_decode_failure("audio", job.path, decoded.error());
                      continue;

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include "core/log.hpp"
 #include "project/editing/music_clips.hpp"
@@ -22,8 +24,9 @@ constexpr double kFrameSnap = 1e-6;
 
 // The samples of one source and how to read them.
 struct SourceView {
-  const float* samples = nullptr;
-  std::uint64_t frames = 0;
+  const float* samples = nullptr;  // from frame `first` on
+  std::uint64_t first = 0;
+  std::uint64_t frames = 0;        // of the whole source
   std::uint32_t rate = 0;
   std::size_t step = 1;    // samples per frame
   std::size_t right = 0;   // offset of the right sample in a frame: 0 for mono
@@ -38,6 +41,22 @@ SourceView view_of(const DecodedAudio& audio) {
   view.rate = audio.sample_rate;
   view.step = channels;
   view.right = audio.channels == 1 ? 0 : 1;
+  return view;
+}
+
+// Frames [first, first + count) of a track, read into `scratch` when the
+// track is not in memory.
+SourceView view_of(const TrackSamples& track, std::uint64_t first, std::size_t count, std::vector<float>& scratch) {
+  SourceView view;
+  const std::span<const float> samples = track.read(first, count, scratch);
+  if (samples.empty()) return view;
+  const std::size_t channels = std::max<std::size_t>(track.channels(), 1);
+  view.samples = samples.data();
+  view.first = first;
+  view.frames = first + samples.size() / channels;
+  view.rate = track.sample_rate();
+  view.step = channels;
+  view.right = track.channels() == 1 ? 0 : 1;
   return view;
 }
 
@@ -79,7 +98,7 @@ class MixTarget {
 
   // Adds frame f of `source`, scaled by `gain`, to frame i.
   void add_frame(std::size_t i, const SourceView& source, std::uint64_t f, float gain) {
-    const float* frame = source.samples + f * source.step;
+    const float* frame = source.samples + (f - source.first) * source.step;
     add(i, gain * frame[0], gain * frame[source.right]);
   }
 
@@ -102,6 +121,8 @@ std::optional<double> chosen_boost(const std::vector<DecodedTrack>& tracks, Audi
 }
 
 void mix_recorded_clips(const AudioPlayer& player, MixTarget& target) {
+  // Kept by the mixing thread, so that its buffers allocate only while they grow.
+  thread_local std::vector<float> scratch;
   for (const auto& clip : player.clips) {
     if (clip.muted) continue;
     const auto [from, to] = target.frames_within(clip.output_start_ms, clip.output_end_ms);
@@ -111,12 +132,24 @@ void mix_recorded_clips(const AudioPlayer& player, MixTarget& target) {
     const float gain = static_cast<float>(clip.volume) * player.volume;
     for (const auto& track : player.tracks) {
       if (track.kind != clip.track || !(std::abs(track.boost_db - *boost) < kSameBoostDb)) continue;
-      const SourceView source = view_of(track.audio);
+      const auto source_ms = [&](std::size_t i) {
+        return (target.time_ms(i) - clip.output_start_ms) * clip.speed + clip.source_start_ms;
+      };
+      // The stretch of the track this buffer plays, read at once: source
+      // time runs one way through the buffer, so its ends bound it.
+      const double first_ms = std::max(std::min(source_ms(from), source_ms(to - 1)), track.start_ms);
+      const double last_ms = std::min(std::max(source_ms(from), source_ms(to - 1)), track.end_ms);
+      if (!(first_ms <= last_ms)) continue;
+      const std::uint32_t rate = track.audio.sample_rate();
+      const std::uint64_t low = source_frame_index(first_ms - track.start_ms, rate);
+      const std::uint64_t high = source_frame_index(last_ms - track.start_ms, rate);
+      if (low >= track.audio.frames()) continue;
+      const SourceView source = view_of(track.audio, low, static_cast<std::size_t>(high - low + 1), scratch);
       for (std::size_t i = from; i < to; ++i) {
-        const double s = (target.time_ms(i) - clip.output_start_ms) * clip.speed + clip.source_start_ms;
+        const double s = source_ms(i);
         if (s < track.start_ms || s >= track.end_ms) continue;
-        const std::uint64_t f = source_frame_index(s - track.start_ms, source.rate);
-        if (f < source.frames) target.add_frame(i, source, f, gain);
+        const std::uint64_t f = source_frame_index(s - track.start_ms, rate);
+        if (f >= source.first && f < source.frames) target.add_frame(i, source, f, gain);
       }
     }
   }

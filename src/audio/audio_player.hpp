@@ -30,6 +30,7 @@
 #include <string_view>
 #include <vector>
 
+#include "audio/track_samples.hpp"
 #include "engine/audio_lanes.hpp"
 #include "engine/timeline.hpp"
 #include "media/audio.hpp"
@@ -61,9 +62,10 @@ double playback_frames_ms(std::uint64_t frames);
 // far beyond the end.
 std::uint64_t playback_ms_frames(double ms);
 
-// One copy of a recording audio file, decoded with one boost.
+// One copy of a recording audio file, decoded with one boost. The player's
+// own decoder keeps its samples in a scratch file (audio/track_samples.hpp).
 struct DecodedTrack {
-  DecodedAudio audio;
+  TrackSamples audio;
   double boost_db = 0;  // the boost the copy was decoded with
   AudioTrackKind kind = AudioTrackKind::Microphone;
   // The stretch of source time the file holds, its own time 0 at

@@ -32,9 +32,12 @@ platform::Command audio_command(platform::Command base, const fs::path& input, s
   return base;
 }
 
-Result<DecodedAudio, MediaError> decode_audio(const fs::path& path, std::uint32_t sample_rate,
-                                              std::uint16_t channels, const std::optional<std::string>& filter,
-                                              InputOrigin origin) {
+namespace {
+
+Result<platform::Process, MediaError> spawn_audio_decoder(const fs::path& path, std::uint32_t sample_rate,
+                                                          std::uint16_t channels,
+                                                          const std::optional<std::string>& filter,
+                                                          InputOrigin origin) {
   KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
   KR_TRY_ASSIGN(fs::path input, media_input_path(path));
   platform::Command command = audio_command(std::move(base), input, sample_rate, channels, filter, origin);
@@ -42,6 +45,37 @@ Result<DecodedAudio, MediaError> decode_audio(const fs::path& path, std::uint32_
   command.stderr_mode = platform::Stdio::Pipe;
   auto process = platform::Process::spawn(command);
   if (!process) return fail(MediaError::io_error(process.error()));
+  return std::move(*process);
+}
+
+// Waits for a decoder whose output has been read to the end.
+Result<void, MediaError> finish_audio_decoder(platform::Process& process) {
+  process.close_stdout();
+  auto status = process.wait();
+  if (!status) return fail(MediaError::io_error(status.error()));
+  if (!status->success())
+    return fail(MediaError::ffmpeg_failed(status->text(), core::utf8_lossy(process.finish_stderr())));
+  return {};
+}
+
+// ffmpeg writes little-endian samples.
+void to_native_order(std::span<float> samples) {
+  if constexpr (std::endian::native == std::endian::big) {
+    for (float& s : samples) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &s, 4);
+      bits = __builtin_bswap32(bits);
+      std::memcpy(&s, &bits, 4);
+    }
+  }
+}
+
+}  // namespace
+
+Result<DecodedAudio, MediaError> decode_audio(const fs::path& path, std::uint32_t sample_rate,
+                                              std::uint16_t channels, const std::optional<std::string>& filter,
+                                              InputOrigin origin) {
+  KR_TRY_ASSIGN(platform::Process process, spawn_audio_decoder(path, sample_rate, channels, filter, origin));
 
   // The samples are read straight into the array they are handed out in.
   auto samples = std::make_shared<std::vector<float>>();
@@ -51,30 +85,51 @@ Result<DecodedAudio, MediaError> decode_audio(const fs::path& path, std::uint32_
     if (capacity_bytes - bytes < 64 * 1024)
       samples->resize(std::max<std::size_t>(samples->size() * 2, 256 * 1024));
     auto* base_ptr = reinterpret_cast<std::byte*>(samples->data());
-    auto n = process->read_stdout(std::span(base_ptr + bytes, samples->size() * sizeof(float) - bytes));
+    auto n = process.read_stdout(std::span(base_ptr + bytes, samples->size() * sizeof(float) - bytes));
     if (!n) return fail(MediaError::io_error(n.error()));
     if (*n == 0) break;
     bytes += *n;
   }
-  process->close_stdout();
-  auto status = process->wait();
-  if (!status) return fail(MediaError::io_error(status.error()));
-  if (!status->success())
-    return fail(MediaError::ffmpeg_failed(status->text(), core::utf8_lossy(process->finish_stderr())));
+  KR_TRY(finish_audio_decoder(process));
 
   // A trailing partial sample is dropped.
   samples->resize(bytes / sizeof(float));
   samples->shrink_to_fit();
-  if constexpr (std::endian::native == std::endian::big) {
-    for (float& s : *samples) {
-      std::uint32_t bits;
-      std::memcpy(&bits, &s, 4);
-      bits = __builtin_bswap32(bits);
-      std::memcpy(&s, &bits, 4);
-    }
-  }
+  to_native_order(*samples);
   core::logger("kr_media::audio")->debug("decoded {} samples from {}", samples->size(), path.string());
   return DecodedAudio{std::move(samples), sample_rate, channels};
+}
+
+Result<std::uint64_t, MediaError> decode_audio_blocks(const fs::path& path, std::uint32_t sample_rate,
+                                                      std::uint16_t channels,
+                                                      const std::optional<std::string>& filter,
+                                                      InputOrigin origin, const AudioBlockSink& take) {
+  KR_TRY_ASSIGN(platform::Process process, spawn_audio_decoder(path, sample_rate, channels, filter, origin));
+  constexpr std::size_t kBlockSamples = 256 * 1024;
+  std::vector<float> block(kBlockSamples);
+  auto* block_bytes = reinterpret_cast<std::byte*>(block.data());
+  std::size_t filled = 0;  // bytes in `block`, a partial sample included
+  std::uint64_t handed = 0;
+  while (true) {
+    auto n = process.read_stdout(std::span(block_bytes + filled, kBlockSamples * sizeof(float) - filled));
+    if (!n) return fail(MediaError::io_error(n.error()));
+    filled += *n;
+    const bool ended = *n == 0;
+    if (ended || filled == kBlockSamples * sizeof(float)) {
+      const std::size_t whole = filled / sizeof(float);
+      const std::span<float> samples(block.data(), whole);
+      to_native_order(samples);
+      if (whole > 0) {
+        if (auto taken = take(samples); !taken) return fail(std::move(taken.error()));  // drops ffmpeg
+      }
+      handed += whole;
+      if (ended) break;  // a trailing partial sample is dropped
+      filled = 0;
+    }
+  }
+  KR_TRY(finish_audio_decoder(process));
+  core::logger("kr_media::audio")->debug("decoded {} samples in blocks from {}", handed, path.string());
+  return handed;
 }
 
 std::vector<float> audio_peaks(const DecodedAudio& audio, std::size_t buckets) {

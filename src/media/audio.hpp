@@ -5,8 +5,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +44,19 @@ platform::Command audio_command(platform::Command base, const std::filesystem::p
 Result<DecodedAudio, MediaError> decode_audio(const std::filesystem::path& path, std::uint32_t sample_rate,
                                               std::uint16_t channels, const std::optional<std::string>& filter,
                                               InputOrigin origin = InputOrigin::Foreign);
+
+// Receives decoded samples block by block; an error stops the decoding.
+using AudioBlockSink = std::function<Result<void, MediaError>(std::span<const float> samples)>;
+
+// Decodes like `decode_audio` but hands the samples to `take` in order, in
+// blocks of whole samples (at most 1 MiB each), and keeps none of them: the
+// memory it takes does not grow with the length of the file. Gives the
+// number of samples handed over. Errors: those of `decode_audio`, and the
+// first error `take` returns (ffmpeg is then stopped).
+Result<std::uint64_t, MediaError> decode_audio_blocks(const std::filesystem::path& path, std::uint32_t sample_rate,
+                                                      std::uint16_t channels,
+                                                      const std::optional<std::string>& filter,
+                                                      InputOrigin origin, const AudioBlockSink& take);
 
 // `buckets` peak values (each the largest absolute sample, all channels
 // together, of an equal share of the frames; 0 for a share without samples;

@@ -4,8 +4,11 @@
 
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
 #include <fstream>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "core/files.hpp"
@@ -240,7 +243,7 @@ namespace detail {
 // its page faults (2048 of them for a 1080p frame) on every frame.
 class FrameBuffers : public std::enable_shared_from_this<FrameBuffers> {
  public:
-  explicit FrameBuffers(std::size_t size) : size_(size) {}
+  FrameBuffers(std::size_t size, std::size_t spare) : size_(size), keep_(spare) {}
 
   std::shared_ptr<std::uint8_t[]> take() {
     std::unique_ptr<std::uint8_t[]> buffer;
@@ -261,13 +264,103 @@ class FrameBuffers : public std::enable_shared_from_this<FrameBuffers> {
   void give_back(std::uint8_t* pixels) {
     std::unique_ptr<std::uint8_t[]> buffer(pixels);
     std::lock_guard lock(mutex_);
-    if (spare_.size() < kSpareBuffers) spare_.push_back(std::move(buffer));
+    if (spare_.size() < keep_) spare_.push_back(std::move(buffer));
   }
 
-  static constexpr std::size_t kSpareBuffers = 3;
   const std::size_t size_;
+  const std::size_t keep_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+};
+
+// The decoder's output, one frame after the other: read on the caller's
+// thread, or by a thread of its own up to `ahead` frames ahead. Dropping it
+// kills the decoder, ends the thread and waits for the decoder.
+class FrameStream {
+ public:
+  // A frame's pixels, or nothing at the end of a decoder that succeeded.
+  using Read = Result<std::shared_ptr<std::uint8_t[]>, MediaError>;
+
+  FrameStream(platform::Process process, std::size_t frame_size, std::size_t ahead)
+      : process_(std::move(process)),
+        frame_size_(frame_size),
+        ahead_(ahead),
+        buffers_(std::make_shared<FrameBuffers>(frame_size, ahead + 3)) {
+    if (ahead_ > 0) thread_ = std::thread([this] { read_ahead(); });
+  }
+  FrameStream(const FrameStream&) = delete;
+  FrameStream& operator=(const FrameStream&) = delete;
+  ~FrameStream() {
+    {
+      std::lock_guard lock(mutex_);
+      stopping_ = true;
+    }
+    changed_.notify_all();
+    if (thread_.joinable()) {
+      (void)process_.kill();  // a read blocked in the pipe returns
+      thread_.join();
+    }
+  }
+
+  // The next frame; once the stream has ended (or failed) the same outcome
+  // again.
+  Read next() {
+    if (ahead_ == 0) return read_one();
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return !ready_.empty(); });
+    Read read = ready_.front();
+    if (ready_.size() > 1 || (read && *read)) ready_.pop_front();  // the last outcome stays
+    changed_.notify_all();
+    return read;
+  }
+
+ private:
+  void read_ahead() {
+    while (true) {
+      {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return stopping_ || ready_.size() < ahead_; });
+        if (stopping_) return;
+      }
+      Read read = read_one();
+      const bool last = !read || !*read;
+      {
+        std::lock_guard lock(mutex_);
+        ready_.push_back(std::move(read));
+      }
+      changed_.notify_all();
+      if (last) return;
+    }
+  }
+
+  // Reads one frame straight into the array it is handed out in.
+  Read read_one() {
+    std::shared_ptr<std::uint8_t[]> pixels = buffers_->take();
+    auto filled = process_.read_stdout_full(std::as_writable_bytes(std::span(pixels.get(), frame_size_)));
+    if (!filled) return fail(MediaError::io_error(filled.error()));
+    if (*filled == 0) return finish();
+    if (*filled < frame_size_) return fail(MediaError::probe("truncated frame from ffmpeg"));
+    return pixels;
+  }
+
+  Read finish() {
+    auto status = process_.wait();
+    if (!status) return fail(MediaError::io_error(status.error()));
+    if (status->success()) return std::shared_ptr<std::uint8_t[]>();
+    // A decoder that failed or crashed is an error even when it said nothing:
+    // its missing frames must not pass for the end of the video.
+    return fail(MediaError::ffmpeg_failed(status->text(), core::utf8_lossy(process_.finish_stderr())));
+  }
+
+  platform::Process process_;
+  const std::size_t frame_size_;
+  const std::size_t ahead_;
+  std::shared_ptr<FrameBuffers> buffers_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::deque<Read> ready_;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
@@ -324,13 +417,16 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
   detail::ScratchFolder scratch;
   const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
   platform::Command command = reader_command(std::move(base), seek, options.origin, fps, width, height);
+  const std::size_t frame_size = std::size_t{width} * height * 4;
   command.stdout_mode = platform::Stdio::Pipe;
   command.stderr_mode = platform::Stdio::Pipe;
+  command.pipe_bytes = frame_size;
   core::logger("kr_media::reader")->debug("starting {}", command.display());
   auto process = platform::Process::spawn(command);
   if (!process) return fail(MediaError::io_error(process.error()));
 
-  VideoReader reader(std::move(*process));
+  VideoReader reader;
+  reader.stream_ = std::make_unique<detail::FrameStream>(std::move(*process), frame_size, options.read_ahead);
   reader.scratch_ = std::move(scratch);
   reader.options_ = options;
   reader.path_ = path;
@@ -345,34 +441,26 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
   return reader;
 }
 
+VideoReader::VideoReader(VideoReader&&) noexcept = default;
+VideoReader& VideoReader::operator=(VideoReader&&) noexcept = default;
+VideoReader::~VideoReader() = default;
+
 Result<std::optional<Frame>, MediaError> VideoReader::next_frame() {
   if (end_error_) return fail(*end_error_);
-  const std::size_t size = std::size_t{width_} * height_ * 4;
-  // The frame is read straight into the array it is handed out in.
-  if (!buffers_) buffers_ = std::make_shared<detail::FrameBuffers>(size);
-  std::shared_ptr<std::uint8_t[]> pixels = buffers_->take();
-  auto filled = process_.read_stdout_full(std::as_writable_bytes(std::span(pixels.get(), size)));
-  if (!filled) return fail(MediaError::io_error(filled.error()));
-  if (*filled == 0) return finish();
-  if (*filled < size) return fail(MediaError::probe("truncated frame from ffmpeg"));
+  auto pixels = stream_->next();
+  if (!pixels) {
+    end_error_ = pixels.error();
+    core::logger("kr_media::reader")->warn("decoding {} failed: {}", path_.string(), end_error_->display());
+    return fail(*end_error_);
+  }
+  if (!*pixels) return std::optional<Frame>{};
   Frame frame;
   frame.time_ms = double(first_frame_ + frames_read_) * 1000.0 / fps_;
   frame.width = width_;
   frame.height = height_;
-  frame.data = std::move(pixels);
+  frame.data = std::move(*pixels);
   ++frames_read_;
   return std::optional<Frame>(std::move(frame));
-}
-
-Result<std::optional<Frame>, MediaError> VideoReader::finish() {
-  auto status = process_.wait();
-  if (!status) return fail(MediaError::io_error(status.error()));
-  if (status->success()) return std::optional<Frame>{};
-  // A decoder that failed or crashed is an error even when it said nothing:
-  // its missing frames must not pass for the end of the video.
-  end_error_ = MediaError::ffmpeg_failed(status->text(), core::utf8_lossy(process_.finish_stderr()));
-  core::logger("kr_media::reader")->warn("decoding {} failed: {}", path_.string(), end_error_->display());
-  return fail(*end_error_);
 }
 
 Result<VideoReader, MediaError> video_reader_open(const fs::path& path, ReaderOptions options) {

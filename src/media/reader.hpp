@@ -26,6 +26,11 @@ struct ReaderOptions {
   std::optional<std::uint32_t> max_width;  // scale down to at most this width, never up
   double start_ms = 0;                     // source time where decoding starts
   InputOrigin origin = InputOrigin::Foreign;
+  // Frames a thread of the reader's own reads from the decoder ahead of the
+  // caller (0: none, the caller reads them itself). The decoder's output
+  // pipe holds a whole frame where the system allows it; frames read ahead
+  // let the decoder go on while the caller is busy with the last one.
+  std::size_t read_ahead = 0;
 };
 
 // One decoded frame: `width` x `height` pixels of 4 bytes in the order red,
@@ -117,6 +122,7 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const std::f
 
 namespace detail {
 class FrameBuffers;
+class FrameStream;
 
 // A private folder in the system's temporary folder (mode 0700), removed
 // with everything in it when the value goes.
@@ -185,8 +191,9 @@ class VideoReader {
   static Result<VideoReader, MediaError> open(const std::filesystem::path& path, ReaderOptions options,
                                               MediaInfo probe);
 
-  VideoReader(VideoReader&&) noexcept = default;
-  VideoReader& operator=(VideoReader&&) noexcept = default;
+  VideoReader(VideoReader&&) noexcept;
+  VideoReader& operator=(VideoReader&&) noexcept;
+  ~VideoReader();
 
   // The next frame, blocking until all of it has arrived; nullopt at the end
   // of the stream (and again on every later call). Errors: Probe "truncated
@@ -209,16 +216,16 @@ class VideoReader {
   std::uint32_t source_height() const { return source_height_; }
 
  private:
-  VideoReader(platform::Process process) : process_(std::move(process)) {}
+  VideoReader() = default;
   static Result<VideoReader, MediaError> start(const std::filesystem::path& path, const std::filesystem::path& input,
                                                ReaderOptions options, MediaInfo info);
-  Result<std::optional<Frame>, MediaError> finish();
 
   // Holds the cut playlist the decoder reads; removed after the decoder has
   // gone (members are destroyed in reverse order).
   detail::ScratchFolder scratch_;
   ReaderOptions options_;
-  platform::Process process_;
+  // The decoder and its output, frame by frame.
+  std::unique_ptr<detail::FrameStream> stream_;
   std::filesystem::path path_;
   MediaInfo info_;
   double fps_ = 60;
@@ -230,7 +237,6 @@ class VideoReader {
   std::uint32_t source_width_ = 0;
   std::uint32_t source_height_ = 0;
   std::optional<MediaError> end_error_;  // kept once the decoder failed
-  std::shared_ptr<detail::FrameBuffers> buffers_;
 };
 
 // The same as `VideoReader::open` and `VideoReader::next_frame`.

@@ -263,6 +263,18 @@ TEST_F(RealReader, DecodesHlsRecordings) {
     ASSERT_TRUE(reader) << reader.error().display();
     EXPECT_EQ(read_all(*reader).size(), 60u);
   }
+  // Frames read ahead on the reader's thread are the same frames.
+  {
+    auto plain = VideoReader::open(fmp4, {.fps = 30, .start_ms = 700});
+    auto ahead = VideoReader::open(fmp4, {.fps = 30, .start_ms = 700, .read_ahead = 2});
+    ASSERT_TRUE(plain && ahead);
+    const std::vector<Frame> a = read_all(*plain), b = read_all(*ahead);
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].time_ms, b[i].time_ms);
+      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), b[i].pixels())) << i;
+    }
+  }
   // From a start time on: the rest of the frames, in either kind of
   // segments and from any segment, also with the probe handed over.
   const fs::path ts = record("ts", "mpegts");
@@ -339,10 +351,10 @@ class FakeDecoder : public ::testing::Test {
                 "yuv444p", clip_.c_str()});
   }
   // Opens the clip with `body` acting as ffmpeg.
-  Result<VideoReader, MediaError> open_with(const std::string& body) {
+  Result<VideoReader, MediaError> open_with(const std::string& body, std::size_t read_ahead = 0) {
     fake_.reset();
     fake_ = std::make_unique<ScopedEnv>("KR_FFMPEG", write_script(dir_ / "ffmpeg", body).string());
-    return VideoReader::open(clip_, {.fps = 10});
+    return VideoReader::open(clip_, {.fps = 10, .read_ahead = read_ahead});
   }
   ScopedEnv no_ffprobe_override_{"KR_FFPROBE", std::nullopt};
   TempFolder dir_;
@@ -369,39 +381,47 @@ TEST_F(FakeDecoder, EndsOfTheStream) {
        "ffmpeg failed (exit code: 1): bad \xEF\xBF\xBD byte"},
       {"a crash", "head -c 32 /dev/zero\nkill -SEGV $$\n", 1, "ffmpeg failed (signal: 11 (SIGSEGV)): "},
   };
-  for (const Case& c : cases) {
-    auto reader = open_with(c.script);
-    ASSERT_TRUE(reader) << c.name << ": " << reader.error().display();
-    std::size_t frames = 0;
-    Result<std::optional<Frame>, MediaError> next;
-    while ((next = reader->next_frame()) && *next) {
-      EXPECT_EQ((*next)->pixels().size(), 32u);
-      ++frames;
-    }
-    EXPECT_EQ(frames, c.frames) << c.name;
-    if (c.error) {
-      ASSERT_FALSE(next) << c.name;
-      EXPECT_EQ(next.error().display(), *c.error) << c.name;
-    } else {
-      ASSERT_TRUE(next) << c.name << ": " << next.error().display();
-      // Asked again, the end is the same.
-      EXPECT_FALSE(reader->next_frame().value()) << c.name;
+  // The same ends whether the caller reads the frames or a thread reads them ahead.
+  for (const std::size_t ahead : {0, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE("read ahead " + std::to_string(ahead));
+      auto reader = open_with(c.script, ahead);
+      ASSERT_TRUE(reader) << c.name << ": " << reader.error().display();
+      std::size_t frames = 0;
+      Result<std::optional<Frame>, MediaError> next;
+      while ((next = reader->next_frame()) && *next) {
+        EXPECT_EQ((*next)->pixels().size(), 32u);
+        ++frames;
+      }
+      EXPECT_EQ(frames, c.frames) << c.name;
+      if (c.error) {
+        ASSERT_FALSE(next) << c.name;
+        EXPECT_EQ(next.error().display(), *c.error) << c.name;
+      } else {
+        ASSERT_TRUE(next) << c.name << ": " << next.error().display();
+        // Asked again, the end is the same.
+        EXPECT_FALSE(reader->next_frame().value()) << c.name;
+      }
     }
   }
 }
 
 TEST_F(FakeDecoder, DroppingAReaderEndsItsDecoder) {
-  const fs::path pid_file = dir_ / "pid";
-  {
-    auto reader = open_with("echo $$ > '" + pid_file.string() + "'\nhead -c 32 /dev/zero\nexec sleep 30\n");
-    ASSERT_TRUE(reader);
-    ASSERT_TRUE(reader->next_frame().value());
+  // Also while the thread reading ahead waits in the pipe for the next frame.
+  for (const std::size_t ahead : {0, 2}) {
+    const fs::path pid_file = dir_ / ("pid-" + std::to_string(ahead));
+    {
+      auto reader = open_with("echo $$ > '" + pid_file.string() + "'\nhead -c 32 /dev/zero\nexec sleep 30\n", ahead);
+      ASSERT_TRUE(reader);
+      ASSERT_TRUE(reader->next_frame().value());
+      VideoReader moved = std::move(*reader);  // the thread keeps reading for the moved reader
+    }
+    std::ifstream in(pid_file);
+    int pid = 0;
+    in >> pid;
+    ASSERT_GT(pid, 0);
+    EXPECT_NE(::kill(pid, 0), 0) << ahead;
   }
-  std::ifstream in(pid_file);
-  int pid = 0;
-  in >> pid;
-  ASSERT_GT(pid, 0);
-  EXPECT_NE(::kill(pid, 0), 0);
 }
 
 TEST_F(FakeDecoder, FramesReuseTheBuffersOfFramesGone) {

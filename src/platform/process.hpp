@@ -82,6 +82,12 @@ struct Command {
   Stdio stderr_mode = Stdio::Null;
   // How many of the last bytes of a piped error stream are kept.
   std::size_t stderr_tail_bytes = kDefaultStderrTail;
+  // How many bytes a piped standard input or output should hold, when more
+  // than the 1 MiB every such pipe asks for (a decoder's output of whole
+  // frames). Best effort: the system rounds it up to a power of two pages,
+  // and above its limit for unprivileged processes
+  // (/proc/sys/fs/pipe-max-size) the pipe keeps the 1 MiB.
+  std::size_t pipe_bytes = 0;
   // When set (and the error stream is piped), called with every line of the
   // error stream, in order, as soon as the line is complete: the line without
   // its line feed and without a carriage return right before it, as raw bytes

@@ -178,6 +178,29 @@ TEST(Process, StreamingReadsAndWrites) {
   EXPECT_FALSE(*nothing);
 }
 
+TEST(Process, PipesHoldWhatTheCommandAsksForWhereTheSystemAllows) {
+  // Below the 1 MiB every pipe gets, at 1 MiB, and a frame of 8 MB (given
+  // only to processes that may pass the system's limit; others keep the
+  // 1 MiB).
+  const std::size_t frame = std::size_t{1920} * 1080 * 4;
+  for (const std::size_t asked : {std::size_t{0}, std::size_t{4096}, std::size_t{1} << 20, frame}) {
+    Command c("/bin/cat");
+    c.stdin_mode = Stdio::Pipe;
+    c.stdout_mode = Stdio::Pipe;
+    c.pipe_bytes = asked;
+    auto child = Process::spawn(c);
+    ASSERT_TRUE(child);
+    const std::size_t capacity = child->stdin_pipe_capacity();
+    if (asked <= std::size_t{1} << 20) {
+      EXPECT_EQ(capacity, std::size_t{1} << 20) << asked;
+    } else {
+      EXPECT_TRUE(capacity == (std::size_t{1} << 20) || (capacity >= asked && capacity < 2 * asked)) << capacity;
+    }
+    child->close_stdin();
+    EXPECT_TRUE(child->wait()->success());
+  }
+}
+
 TEST(Process, LentBytesArriveUnchanged) {
   Command c("/bin/cat");
   c.stdin_mode = Stdio::Pipe;

@@ -85,7 +85,9 @@ struct Compositor::State {
   }
 
   Result<void> ensure_target(std::uint32_t width, std::uint32_t height);
-  void draw(const std::vector<Quad>& quads);
+  // Draws `quads` in order; with `copies`, those that copy pixel for pixel
+  // are copied instead.
+  void draw(const std::vector<Quad>& quads, bool copies);
   Result<void> hold(std::uint64_t id);
 };
 
@@ -150,7 +152,7 @@ Result<void> Compositor::State::ensure_target(std::uint32_t width, std::uint32_t
   return {};
 }
 
-void Compositor::State::draw(const std::vector<Quad>& quads) {
+void Compositor::State::draw(const std::vector<Quad>& quads, bool copies) {
   const auto width = static_cast<GLsizei>(target.width()), height = static_cast<GLsizei>(target.height());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
@@ -181,6 +183,13 @@ void Compositor::State::draw(const std::vector<Quad>& quads) {
     glNamedBufferSubData(uniforms, 0, static_cast<GLsizeiptr>(upload.size()), upload.data());
     for (std::size_t i = 0; i < count; ++i) {
       const Quad& quad = quads[start + i];
+      if (copies && copies_pixel_for_pixel(quad, target.width(), target.height())) {
+        // The same pixels the shader would write, for a memory copy's work.
+        glCopyImageSubData(quad.texture.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, target.gl_name(), GL_TEXTURE_2D, 0,
+                           static_cast<GLint>(quad.params.dst.x), static_cast<GLint>(quad.params.dst.y), 0,
+                           static_cast<GLsizei>(quad.texture.width()), static_cast<GLsizei>(quad.texture.height()), 1);
+        continue;
+      }
       const GLuint program = programs[static_cast<std::size_t>(shader_variant(quad.params))];
       if (program != current) glUseProgram(current = program);
       glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
@@ -208,13 +217,16 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
   return {};
 }
 
-Result<void> composite_frame(Compositor& compositor, const FrameScene& scene) {
+Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing) {
   Compositor::State& s = *compositor.state_;
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
   KR_TRY(s.ensure_target(scene.width, scene.height));
   const bool usable =
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
-  s.draw(frame_quads(scene, usable ? s.held : GpuImage{}));
+  std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
+  const bool shortcuts = drawing == FrameDrawing::Shortcuts;
+  if (shortcuts) drop_covered_quads(quads, s.target.width(), s.target.height());
+  s.draw(quads, shortcuts);
   if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
   glFlush();  // start the GPU on the frame; nothing waits for it
   return detail::take_gl_errors("The frame could not be drawn");

@@ -14,6 +14,15 @@
 
 namespace kr::render {
 
+// How the compositor draws a frame's quads. The frame is the same either way.
+enum class FrameDrawing {
+  // Leaves out the quads that cannot change the frame (`drop_covered_quads`)
+  // and copies the pictures that land pixel for pixel
+  // (`copies_pixel_for_pixel`) instead of drawing them.
+  Shortcuts,
+  EveryQuad,  // draws every quad with the shader, for comparing
+};
+
 // Owns the pipeline and the GPU objects that live from frame to frame: the
 // uniform buffer, the sampler, a white pixel, the identity look-up table, the
 // render target and the held frame. Used by one thread at a time, the one
@@ -37,7 +46,7 @@ class Compositor {
 
  private:
   friend Result<Compositor> compositor_new(const Gpu& gpu);
-  friend Result<void> composite_frame(Compositor& compositor, const FrameScene& scene);
+  friend Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing);
   friend Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor);
   friend bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
   explicit Compositor(std::unique_ptr<State> state);
@@ -52,11 +61,14 @@ Result<Compositor> compositor_new(const Gpu& gpu);
 
 // Draws `scene` into the target (re-created when the size changes; a size
 // of 0 counts as 1): cleared to transparent black, then the background,
-// layers and transition quads in order, in batches of 256 quads; then, when
-// the scene asks for it, copies the result into the held frame. Does not
-// wait for the GPU. Fails when the frame is larger than the GPU allows or
-// the GPU reported an error while the frame was drawn.
-Result<void> composite_frame(Compositor& compositor, const FrameScene& scene);
+// layers and transition quads in order, in batches of 256 quads (by
+// default without those wholly covered by opaque ones above them, and
+// copying opaque pictures that land pixel for pixel, see `FrameDrawing`);
+// then, when the scene asks for it, copies the result into the held frame.
+// Does not wait for the GPU. Fails when the frame is larger than the GPU
+// allows or the GPU reported an error while the frame was drawn.
+Result<void> composite_frame(Compositor& compositor, const FrameScene& scene,
+                             FrameDrawing drawing = FrameDrawing::Shortcuts);
 
 // True when a transition naming `held_id` would find its held frame: one is
 // held under that id and has the size of the current target.

@@ -1,6 +1,7 @@
 #include "render/quads.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kr::render {
@@ -212,6 +213,128 @@ void append_transition_quads(std::vector<Quad>& quads, const FrameTransition& tr
     if (held) held_quad(1 - p);
     else black(1 - p);
   }
+}
+
+namespace {
+
+// A block of whole pixels: columns x0 .. x1 - 1, rows y0 .. y1 - 1.
+struct PixelBlock {
+  long x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  bool contains(const PixelBlock& b) const { return x0 <= b.x0 && y0 <= b.y0 && b.x1 <= x1 && b.y1 <= y1; }
+};
+
+long floor_pixel(double v) { return static_cast<long>(std::floor(std::clamp(v, -1e9, 1e9))); }
+long ceil_pixel(double v) { return static_cast<long>(std::ceil(std::clamp(v, -1e9, 1e9))); }
+
+// The pixels a quad may touch, within the frame: those whose centres lie
+// inside the area its vertices span (a shadow reaches past its caster by the
+// feather and the offset; a turned sprite spans its turned corners), taken
+// generously by whole pixels.
+PixelBlock touched_pixels(const Params& p, long width, long height) {
+  double x0 = p.dst.x, y0 = p.dst.y, x1 = double(p.dst.x) + p.dst.z, y1 = double(p.dst.y) + p.dst.w;
+  if (p.mode == std::uint32_t(ShaderMode::Shadow)) {
+    const double m = double(p.blur) * 3.0 + std::max(std::abs(p.grad_start.x), std::abs(p.grad_start.y)) + 1.0;
+    x0 -= m, y0 -= m, x1 += m, y1 += m;
+  } else if (p.mode == std::uint32_t(ShaderMode::Sprite) && p.rotation != 0) {
+    const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+    double lo_x = 1e300, lo_y = 1e300, hi_x = -1e300, hi_y = -1e300;
+    for (double cx : {x0, x1})
+      for (double cy : {y0, y1}) {
+        const double vx = cx - p.pivot.x, vy = cy - p.pivot.y;
+        const double tx = p.pivot.x + c * vx - s * vy, ty = p.pivot.y + s * vx + c * vy;
+        lo_x = std::min(lo_x, tx), hi_x = std::max(hi_x, tx), lo_y = std::min(lo_y, ty), hi_y = std::max(hi_y, ty);
+      }
+    x0 = lo_x, y0 = lo_y, x1 = hi_x, y1 = hi_y;
+  }
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return {0, 0, width, height};
+  return {std::max(floor_pixel(x0) - 1, 0L), std::max(floor_pixel(y0) - 1, 0L), std::min(ceil_pixel(x1) + 1, width),
+          std::min(ceil_pixel(y1) + 1, height)};
+}
+
+// The pixels whose centres lie in x0 .. x1 × y0 .. y1 (edges included).
+PixelBlock pixels_centred_in(double x0, double y0, double x1, double y1) {
+  if (!(x0 <= x1) || !(y0 <= y1)) return {};
+  return {ceil_pixel(x0 - 0.5), ceil_pixel(y0 - 0.5), floor_pixel(x1 - 0.5) + 1, floor_pixel(y1 - 0.5) + 1};
+}
+
+// Whether the quad writes alpha 1 wherever it covers its pixel fully, and
+// whether that is its whole rectangle (no rounded edge to feather).
+struct Opacity {
+  bool opaque = false;
+  bool edge_feathered = true;
+};
+
+Opacity opacity_of(const Params& p) {
+  switch (static_cast<ShaderMode>(p.mode)) {
+    case ShaderMode::Solid: return {p.alpha * p.color.w == 1.0f, true};
+    case ShaderMode::Gradient: return {p.alpha == 1.0f, false};
+    case ShaderMode::Shadow:
+    case ShaderMode::Sprite:
+    case ShaderMode::MaskBlur:
+    case ShaderMode::Highlight:
+    case ShaderMode::Click:
+    case ShaderMode::Premultiplied: return {};
+    default: return {p.alpha == 1.0f, true};  // an opaque picture, graded or not
+  }
+}
+
+// Up to two blocks of pixels an opaque quad overwrites whole: inside its
+// rounded rectangle, the pixels whose centres lie half a pixel or more
+// inside its edge (where the shader's coverage is exactly 1), taken as the
+// band between the left and right corners and the band between the top and
+// bottom ones. None for a quad that is not opaque.
+std::array<PixelBlock, 2> overwritten_pixels(const Params& p) {
+  const Opacity opacity = opacity_of(p);
+  if (!opacity.opaque) return {};
+  const double x = p.dst.x, y = p.dst.y, w = p.dst.z, h = p.dst.w;
+  if (!std::isfinite(x) || !std::isfinite(y) || !(w > 0) || !(h > 0) || !std::isfinite(w) || !std::isfinite(h))
+    return {};
+  if (!opacity.edge_feathered) return {pixels_centred_in(x + 0.5, y + 0.5, x + w - 0.5, y + h - 0.5), {}};
+  if (!(p.radius >= 0)) return {};
+  const double corner = std::max(std::min({double(p.radius), w / 2, h / 2}), 0.5);
+  return {pixels_centred_in(x + corner, y + 0.5, x + w - corner, y + h - 0.5),
+          pixels_centred_in(x + 0.5, y + corner, x + w - 0.5, y + h - corner)};
+}
+
+}  // namespace
+
+void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint32_t height) {
+  const long w = std::max<long>(width, 1), h = std::max<long>(height, 1);
+  std::vector<PixelBlock> covered;  // what the quads after the one at hand overwrite
+  std::vector<bool> keep(quads.size(), true);
+  for (std::size_t i = quads.size(); i-- > 0;) {
+    const PixelBlock touched = touched_pixels(quads[i].params, w, h);
+    const bool hidden = touched.empty() || std::any_of(covered.begin(), covered.end(), [&](const PixelBlock& block) {
+                          return block.contains(touched);
+                        });
+    if (hidden) {
+      keep[i] = false;
+      continue;
+    }
+    for (const PixelBlock& block : overwritten_pixels(quads[i].params))
+      if (!block.empty()) covered.push_back(block);
+  }
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < quads.size(); ++i)
+    if (keep[i]) {
+      if (kept != i) quads[kept] = std::move(quads[i]);
+      ++kept;
+    }
+  quads.erase(quads.begin() + static_cast<std::ptrdiff_t>(kept), quads.end());
+}
+
+bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  const Params& p = quad.params;
+  if (p.mode != std::uint32_t(ShaderMode::Textured) || p.grade != 0 || p.mirror != 0 || p.alpha != 1.0f ||
+      p.radius != 0 || !quad.texture || !quad.texture.opaque())
+    return false;
+  if (p.uv != Vec4{0, 0, 1, 1}) return false;
+  const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
+  if (!whole(p.dst.x) || !whole(p.dst.y) || p.dst.z != float(quad.texture.width()) ||
+      p.dst.w != float(quad.texture.height()))
+    return false;
+  return p.dst.x >= 0 && p.dst.y >= 0 && double(p.dst.x) + p.dst.z <= width && double(p.dst.y) + p.dst.w <= height;
 }
 
 std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_held) {

@@ -36,4 +36,25 @@ void append_transition_quads(std::vector<Quad>& quads, const FrameTransition& tr
 // Every quad of `scene` in drawing order: background, layers, transition.
 std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_held);
 
+// Removes from `quads` (in drawing order, for a frame of `width` ×
+// `height`) every quad that cannot change the frame: one lying wholly
+// outside it, and one whose every pixel a later opaque quad overwrites. A
+// quad is opaque where the shader writes alpha 1 and blending therefore
+// keeps nothing of what lies under it: a solid of full opacity inside its
+// rounded corners, an opaque picture (mode 1) inside its rounded corners, a
+// gradient of full opacity over its whole rectangle. Pictures with alpha of
+// their own (sprites, overlays, masks) never count as opaque. No quad reads
+// the frame being drawn, so the frame drawn from what is left is the same,
+// byte for byte, as the frame drawn from all quads.
+void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint32_t height);
+
+// True when the shader would write exactly the texture's pixels for `quad`
+// in a frame of `width` × `height`: an opaque picture (mode 1, ungraded, not
+// mirrored, full alpha, square corners) of a texture whose pixels are all
+// opaque (`GpuImage::opaque`), showing the whole texture at whole pixels,
+// at the texture's own size, inside the frame. Each pixel's centre then
+// samples the middle of one texel, and the texel's bytes are what the
+// shader writes; a copy of the texture gives the same frame.
+bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
 }  // namespace kr::render

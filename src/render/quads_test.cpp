@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "render/compositor.hpp"
+#include "render/testing/test_frames.hpp"
 #include "render/testing/test_gpu.hpp"
 
 namespace kr::render {
@@ -247,6 +249,148 @@ TEST(TransitionQuads, Table) {
   const auto quads = frame_quads(scene, held);
   const float r = 0.04f * 0.5f * kH;
   EXPECT_EQ(quads[0].params.extra, (Vec4{r / kW, r / kH, 0, 0}));
+}
+
+// The modes of the quads of `scene` that `drop_covered_quads` keeps.
+std::vector<std::uint32_t> kept_modes(const FrameScene& scene) {
+  std::vector<Quad> quads = frame_quads(scene, GpuImage{});
+  drop_covered_quads(quads, scene.width, scene.height);
+  return modes(quads);
+}
+
+Layer::Textured screen_at(Rect rect, float radius, bool with_shadow) {
+  Layer::Textured screen;
+  if (with_shadow) screen.shadow = LayerShadow{{0, 0, 0, 1}, {12, 12}, 20, 0.3f, 0};
+  screen.texture = testing::pattern(64, 36);
+  screen.rect = rect;
+  screen.radius = radius;
+  return screen;
+}
+
+TEST(DropCoveredQuads, LeavesOutWhatOpaqueQuadsOverwriteAndNothingElse) {
+  const GpuImage wallpaper = testing::pattern(32, 32);
+  const Rect frame{0, 0, kW, kH};
+  struct Case {
+    const char* what;
+    std::vector<Layer> layers;
+    std::optional<FrameTransition> transition;
+    std::vector<std::uint32_t> kept;
+  };
+  const Case cases[] = {
+      {"a square screen filling the frame hides the wallpaper and its own shadow",
+       {screen_at(frame, 0, true)}, std::nullopt, {1}},
+      {"a zoomed screen reaching past the frame hides them too",
+       {screen_at({-100.3, -57.7, 900.6, 506.2}, 16, true)}, std::nullopt, {1}},
+      {"rounded corners show the wallpaper and the shadow in them",
+       {screen_at(frame, 16, true)}, std::nullopt, {1, 3, 1}},
+      {"a screen 0.4 pixels off the edge leaves a part-covered column",
+       {screen_at({0.4, 0, kW, kH}, 0, false)}, std::nullopt, {1, 1}},
+      {"a layer under the middle of a rounded screen is hidden",
+       {Layer::Solid{std::nullopt, {100, 100, 50, 50}, {1, 0, 0, 1}, 0}, screen_at(frame, 16, false)},
+       std::nullopt, {1, 1}},
+      {"translucent solids and pictures with alpha hide nothing",
+       {Layer::Solid{std::nullopt, frame, {1, 0, 0, 0.5f}, 0},
+        Layer::Overlay{std::nullopt, testing::pattern(16, 16), kFullTexture, frame, 0, 1, 0}},
+       std::nullopt, {1, 0, 8}},
+      {"an opaque solid hides what lies under it",
+       {screen_at({10, 10, 100, 100}, 0, true), Layer::Solid{std::nullopt, {-20, -20, 700, 400}, {0, 0, 1, 1}, 8}},
+       std::nullopt, {0}},
+      {"layers outside the frame are left out",
+       {Layer::Solid{std::nullopt, {-50, 10, 20, 20}, {1, 0, 0, 1}, 0},
+        Layer::Click{{1, 1, 1, 1}, {1, 1, 1, 1}, {700, 20}, 10, 2}},
+       std::nullopt, {1}},
+      {"the black of a fade through black at its middle hides the frame under it",
+       {screen_at({10, 10, 100, 100}, 0, true)}, FrameTransition{7, 0.3f, 1}, {0}},
+      {"a cross-fade from black hides nothing",
+       {screen_at(frame, 0, false)}, FrameTransition{std::nullopt, 0.3f, 0}, {1, 0}},
+  };
+  Compositor compositor = testing::new_compositor();
+  for (const Case& test : cases) {
+    FrameScene scene = testing::scene_of(kW, kH);
+    scene.background = FrameBackground::Image{wallpaper};
+    scene.layers = test.layers;
+    scene.transition = test.transition;
+    EXPECT_EQ(kept_modes(scene), test.kept) << test.what;
+    // The frame drawn without them is the frame drawn with them, byte for byte.
+    ASSERT_TRUE(composite_frame(compositor, scene, FrameDrawing::EveryQuad));
+    const auto every = read_back_frame(compositor);
+    ASSERT_TRUE(composite_frame(compositor, scene, FrameDrawing::Shortcuts));
+    const auto visible = read_back_frame(compositor);
+    ASSERT_TRUE(every && visible);
+    EXPECT_TRUE(*every == *visible) << test.what;
+  }
+}
+
+// A picture of random opaque pixels (or with random alpha), so that a copy
+// shifted or filtered by any amount would show.
+GpuImage noise(std::uint32_t width, std::uint32_t height, bool opaque = true) {
+  std::vector<std::uint8_t> pixels(4ull * width * height);
+  std::uint32_t state = 12345;
+  for (std::size_t i = 0; i < pixels.size(); ++i) {
+    state = state * 1664525u + 1013904223u;
+    pixels[i] = static_cast<std::uint8_t>(state >> 24);
+    if (i % 4 == 3 && opaque) pixels[i] = 255;
+  }
+  return create_rgba_texture(testing::test_gpu(), width, height, pixels, "noise").value();
+}
+
+TEST(CopiesPixelForPixel, OnlyOpaquePicturesLandingOnWholePixelsAtTheirOwnSize) {
+  const GpuImage picture = noise(100, 50);
+  EXPECT_TRUE(picture.opaque());
+  EXPECT_FALSE(noise(100, 50, false).opaque());
+  EXPECT_FALSE(create_frame_texture(testing::test_gpu(), 4, 4, "undefined").value().opaque());
+  const auto quad_of = [&](Layer::Textured layer) { return quads_of(layer).back(); };
+  Layer::Textured plain;
+  plain.texture = picture;
+  plain.rect = {13, 7, 100, 50};
+  EXPECT_TRUE(copies_pixel_for_pixel(quad_of(plain), kW, kH));
+  struct Case {
+    const char* what;
+    void (*change)(Layer::Textured&);
+  };
+  const Case refused[] = {
+      {"a fraction of a pixel off", [](Layer::Textured& l) { l.rect.x += 0.25; }},
+      {"scaled", [](Layer::Textured& l) { l.rect.w = 101; }},
+      {"a part of the texture", [](Layer::Textured& l) { l.uv = {0, 0, 0.5, 1}; }},
+      {"rounded corners", [](Layer::Textured& l) { l.radius = 4; }},
+      {"past the frame's edge", [](Layer::Textured& l) { l.rect.x = kW - 50; }},
+      {"before the frame's edge", [](Layer::Textured& l) { l.rect.y = -1; }},
+      {"a texture with alpha", [](Layer::Textured& l) { l.texture = noise(100, 50, false); }},
+  };
+  for (const Case& test : refused) {
+    Layer::Textured changed = plain;
+    test.change(changed);
+    EXPECT_FALSE(copies_pixel_for_pixel(quad_of(changed), kW, kH)) << test.what;
+  }
+  Layer::Camera camera;
+  camera.texture = picture;
+  camera.rect = plain.rect;
+  camera.mirror = true;
+  EXPECT_FALSE(copies_pixel_for_pixel(quads_of(camera).back(), kW, kH)) << "mirrored";
+
+  // Copied, the frame is the one the shader draws, byte for byte: a picture
+  // filling the frame under a translucent solid, and a small one at an odd
+  // place over a gradient between other layers.
+  Compositor compositor = testing::new_compositor();
+  FrameScene full = testing::scene_of(kW, kH);
+  Layer::Textured whole;
+  whole.texture = noise(kW, kH);
+  whole.rect = {0, 0, kW, kH};
+  full.layers = {whole, Layer::Solid{std::nullopt, {40, 30, 200, 100}, {0.2f, 0.5f, 1, 0.5f}, 12}};
+  FrameScene small = testing::scene_of(kW, kH);
+  FrameBackground::LinearGradient gradient;
+  gradient.stops = {{{0.1f, 0.1f, 0.3f, 1}, 0}, {{1, 0.9f, 0.4f, 1}, 1}};
+  small.background = gradient;
+  small.layers = {Layer::Solid{std::nullopt, {0, 0, 60, 60}, {1, 0, 0, 1}, 0}, plain,
+                  Layer::Solid{std::nullopt, {100, 40, 30, 30}, {0, 1, 0, 0.5f}, 6}};
+  for (const FrameScene* scene : {&full, &small}) {
+    ASSERT_TRUE(composite_frame(compositor, *scene, FrameDrawing::EveryQuad));
+    const auto drawn = read_back_frame(compositor);
+    ASSERT_TRUE(composite_frame(compositor, *scene));
+    const auto copied = read_back_frame(compositor);
+    ASSERT_TRUE(drawn && copied);
+    EXPECT_TRUE(*drawn == *copied);
+  }
 }
 
 TEST(FrameQuads, BackgroundThenLayersThenTransition) {

@@ -1,6 +1,8 @@
 #include "render/texture.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 
 #include "core/log.hpp"
 #include "render/gpu_device.hpp"
@@ -14,6 +16,9 @@ struct ImageState {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   std::string label;
+  // Whether the pixels last written all have alpha 255; the content changes
+  // under shared handles, on the thread that owns the GPU.
+  mutable std::atomic<bool> opaque{false};
 
   ImageState() = default;
   ImageState(const ImageState&) = delete;
@@ -45,9 +50,29 @@ Result<void> check_pixel_length(std::uint32_t width, std::uint32_t height, std::
                    std::to_string(expected) + " bytes, not " + std::to_string(length) + ".");
 }
 
+// True when every pixel of RGBA bytes has alpha 255.
+bool all_alpha_opaque(std::span<const std::uint8_t> pixels) {
+  // Blocks are folded with AND (which the compiler vectorises), so that a
+  // frame costs one quick pass over its bytes.
+  constexpr std::size_t kBlock = 4096;
+  const std::size_t words = pixels.size() / 4;
+  for (std::size_t start = 0; start < words; start += kBlock) {
+    std::uint32_t all = 0xFFFFFFFFu;
+    const std::size_t end = std::min(words, start + kBlock);
+    for (std::size_t i = start; i < end; ++i) {
+      std::uint32_t word;
+      std::memcpy(&word, pixels.data() + 4 * i, 4);
+      all &= word;
+    }
+    if ((all & 0xFF000000u) != 0xFF000000u) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 std::uint32_t GpuImage::width() const { return state_->width; }
+bool GpuImage::opaque() const { return state_->opaque.load(std::memory_order_relaxed); }
 std::uint32_t GpuImage::height() const { return state_->height; }
 const std::string& GpuImage::label() const { return state_->label; }
 std::uint32_t GpuImage::gl_name() const { return state_->name; }
@@ -97,7 +122,9 @@ Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
   glTextureSubImage2D(image.gl_name(), 0, 0, 0, static_cast<GLsizei>(image.width()),
                       static_cast<GLsizei>(image.height()), GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-  return detail::take_gl_errors(("The pixels of \"" + image.label() + "\" could not be written").c_str());
+  auto written = detail::take_gl_errors(("The pixels of \"" + image.label() + "\" could not be written").c_str());
+  image.state_->opaque.store(written && all_alpha_opaque(pixels), std::memory_order_relaxed);
+  return written;
 }
 
 Result<std::vector<std::uint8_t>> read_rgba_pixels(const GpuImage& image) {

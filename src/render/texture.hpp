@@ -36,6 +36,10 @@ class GpuImage {
   const std::string& label() const;
   // The GL texture name (for the compositor and the tests).
   std::uint32_t gl_name() const;
+  // True when every pixel's alpha is 255, as the last `create_rgba_texture`
+  // or `write_rgba_pixels` wrote it (a video frame's); false for a texture
+  // of undefined content or drawn into.
+  bool opaque() const;
   const Gpu& gpu() const;
 
   // Same texture.
@@ -43,6 +47,7 @@ class GpuImage {
 
  private:
   friend Result<GpuImage> create_frame_texture(const Gpu&, std::uint32_t, std::uint32_t, std::string_view);
+  friend Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels);
   explicit GpuImage(std::shared_ptr<const detail::ImageState> state) : state_(std::move(state)) {}
 
   std::shared_ptr<const detail::ImageState> state_;

@@ -1,6 +1,8 @@
 #include "session/edit_session.hpp"
 
+#include <memory>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include "core/files.hpp"
@@ -60,9 +62,28 @@ void store(EditSession& session, Derived derived) {
   session.shortcut_labels = std::move(derived.shortcut_labels);
 }
 
+// Reads the input timeline on the "input-events" thread, from what that
+// reading looks at: the recording's folder and metadata and the cursor's
+// shake threshold.
+core::ReplyReceiver<engine::InputTimeline> start_input_events_job(const RecordingSources& sources,
+                                                                  const project::PackageFiles& package) {
+  auto [reply, receiver] = core::make_reply<engine::InputTimeline>();
+  project::PackageFiles looked_at;
+  looked_at.path = package.path;
+  looked_at.recording = package.recording;
+  looked_at.project.config.cursor.removeShakeTreshold = package.project.config.cursor.removeShakeTreshold;
+  auto job = std::make_shared<std::tuple<core::ReplySender<engine::InputTimeline>, RecordingSources,
+                                         project::PackageFiles>>(std::move(reply), sources, std::move(looked_at));
+  core::spawn_named("input-events", [job] {
+    auto& [sender, sources, package] = *job;
+    (void)std::move(sender).send(load_session_input_timeline(sources, package).value_or(engine::InputTimeline{}));
+  }).detach();
+  return std::move(receiver);
+}
+
 }  // namespace
 
-Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu) {
+Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu, InputEventsRead events) {
   KR_TRY_ASSIGN(project::PackageFiles package, project::read_package_files(path));
   auto sources = locate_recording_sources(package);
   if (!sources) return fail(std::move(sources).error().with_context("locating the screen recording"));
@@ -70,8 +91,12 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
 
   // An input timeline that cannot be built (no input recorder, unreadable
   // events) leaves the recording without zooms to follow, cursor and keys.
-  engine::InputTimeline input_timeline =
-      load_session_input_timeline(*sources, package).value_or(engine::InputTimeline{});
+  engine::InputTimeline input_timeline;
+  std::optional<core::ReplyReceiver<engine::InputTimeline>> input_events_job;
+  if (events == InputEventsRead::Later)
+    input_events_job = start_input_events_job(*sources, package);
+  else
+    input_timeline = load_session_input_timeline(*sources, package).value_or(engine::InputTimeline{});
   KR_TRY_ASSIGN(Channels channels, new_channels(gpu, *sources));
 
   EditSession session{
@@ -81,6 +106,7 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
       .camera = std::move(channels.camera),
       .gpu = gpu,
       .input_timeline = std::move(input_timeline),
+      .input_events_job = std::move(input_events_job),
   };
   session.recorded_areas = recorded_areas(session.sources.parts);
   store(session, derive(session.package, session.sources, session.input_timeline, session.recorded_areas,
@@ -91,6 +117,30 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   session.camera_springs = new_camera_springs(session.package.project.config.animations.screenMovementSpring);
   session.recorded_cursors = load_recorded_cursors(gpu, project::package_recording_dir(session.package));
   return session;
+}
+
+bool session_apply_input_events(EditSession& session, bool wait) {
+  if (!session.input_events_job) return false;
+  engine::InputTimeline timeline;
+  if (wait) {
+    timeline = session.input_events_job->wait().value_or(engine::InputTimeline{});
+  } else {
+    core::Received<engine::InputTimeline> received = session.input_events_job->try_take();
+    if (received.status == core::RecvStatus::Empty) return false;
+    if (received.value) timeline = std::move(*received.value);
+  }
+  session.input_events_job.reset();
+  session.input_timeline = std::move(timeline);
+  MotionState motion = build_motion_state(session.package, session.sources.capture_rect.width,
+                                          session.sources.capture_rect.height, session.input_timeline,
+                                          session.output_layout, &session.follow_paths);
+  session.zoom_motion = std::move(motion.zoom_motion);
+  session.cursor_motion = std::move(motion.cursor_motion);
+  session.shortcut_labels = build_shortcuts(session.input_timeline, session.package.project.config.captions);
+  session.camera_springs_primed = false;
+  session.frame_state.previous_time_ms.reset();
+  ++session.revision;
+  return true;
 }
 
 Result<void, SessionError> session_refresh(EditSession& session) {

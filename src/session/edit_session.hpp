@@ -20,6 +20,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/jobs.hpp"
 #include "core/result.hpp"
 #include "engine/input_timeline.hpp"
 #include "engine/timeline.hpp"
@@ -115,9 +116,13 @@ struct EditSession {
   // Derived from the project; rebuilt by `session_refresh`.
 
   engine::SegmentList segments;  // of the first scene's slices
-  // From the recording's input events; all lists empty when it has none.
-  // Not rebuilt by a refresh.
+  // From the recording's input events; all lists empty when it has none
+  // (and while they are still being read). Not rebuilt by a refresh.
   engine::InputTimeline input_timeline;
+  // The input events being read on a job of their own, for a session
+  // opened with `InputEventsRead::Later`; taken by
+  // `session_apply_input_events`.
+  std::optional<core::ReplyReceiver<engine::InputTimeline>> input_events_job;
   // The recording's recorded areas (from the sources' parts), ascending.
   std::vector<RecordedArea> recorded_areas;
   // The output's shape and its screen parts (`output_layout.parts`, at
@@ -158,6 +163,16 @@ struct EditSession {
   FollowPathCache follow_paths;
 };
 
+// When `open_package` reads the recording's input events (a one-hour
+// recording has tens of megabytes of them).
+enum class InputEventsRead {
+  AtOpening,  // before it returns: every frame has them (the export's)
+  // On a job of their own, while the first frames are shown without them
+  // (no cursor, clicks, keys or followed zooms yet); the frame scene
+  // applies them as soon as they are read (`session_apply_input_events`).
+  Later,
+};
+
 // Opens the package folder `path` with textures on `gpu`.
 //
 // Fails, in this order, with: the package error of `read_package_files` (no
@@ -170,7 +185,17 @@ struct EditSession {
 //
 // Media are probed but not decoded. Every opening builds an independent
 // session.
-Result<EditSession, SessionError> open_package(const std::filesystem::path& path, const render::Gpu& gpu);
+Result<EditSession, SessionError> open_package(const std::filesystem::path& path, const render::Gpu& gpu,
+                                               InputEventsRead events = InputEventsRead::AtOpening);
+
+// For a session opened with `InputEventsRead::Later`: once its input events
+// are read (at once with `wait`), stores their timeline and rebuilds what
+// depends on it (the motion state and the shortcut labels), then clears the
+// previous frame time and raises `revision` as a refresh does; events that
+// did not read leave the timeline empty, as at opening. True when it
+// applied them; false while they are still being read (never with `wait`)
+// or when nothing waits to be applied. Cheap when there is nothing to do.
+bool session_apply_input_events(EditSession& session, bool wait = false);
 
 // Rebuilds what the session derives from `session.package.project` after an
 // edit: the segments, the output layout, the motion state (its springs start

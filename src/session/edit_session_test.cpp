@@ -14,7 +14,9 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
+#include "session/frame_scene.hpp"
 #include "session/package_test_support.hpp"
 
 namespace kr::session {
@@ -95,6 +97,40 @@ TEST(EditSession, OpensAGeneratedPackage) {
   ASSERT_TRUE(pixels);
   ASSERT_TRUE(kr::test::write_rgba_png(testing::picture_folder() / "opened_screen_1000.png", *pixels,
                                        session.screen.texture.width(), session.screen.texture.height()));
+}
+
+TEST(EditSession, InputEventsReadLaterGiveTheSameTimelineAndFrames) {
+  SessionFolder folder;
+  const fs::path package = write_package(folder / "Demo.kestrova", kPlain);
+  auto now = open_ok(package);
+  ASSERT_TRUE(now);
+  EXPECT_FALSE(session_apply_input_events(*now)) << "nothing waits at opening";
+  EXPECT_FALSE(now->input_events_job);
+
+  auto later = open_package(package, test_gpu(), InputEventsRead::Later);
+  ASSERT_TRUE(later) << later.error().chain();
+  ASSERT_TRUE(later->input_events_job);
+  // Frames are drawn while the events are read; once applied, the frames
+  // are those of a session that had them from the start.
+  auto compositor = render::compositor_new(test_gpu());
+  ASSERT_TRUE(compositor);
+  ASSERT_TRUE(build_frame_scene(*later, 500, 320, 180));
+  session_apply_input_events(*later, true);  // unless that frame found them read already
+  EXPECT_FALSE(later->input_events_job);
+  EXPECT_EQ(later->revision, 1u);
+  EXPECT_FALSE(session_apply_input_events(*later, true));
+  EXPECT_EQ(later->revision, 1u);
+  EXPECT_EQ(later->input_timeline.mouse_points.size(), now->input_timeline.mouse_points.size());
+  EXPECT_EQ(later->input_timeline.keystrokes.size(), now->input_timeline.keystrokes.size());
+  EXPECT_EQ(later->input_timeline.clicks.size(), now->input_timeline.clicks.size());
+  EXPECT_EQ(later->shortcut_labels.labels.size(), now->shortcut_labels.labels.size());
+  auto other = render::compositor_new(test_gpu());
+  ASSERT_TRUE(other);
+  for (const double t : {1000.0, 1100.0, 1550.0}) {
+    ASSERT_TRUE(render_session_frame(*later, *compositor, t, 320, 180));
+    ASSERT_TRUE(render_session_frame(*now, *other, t, 320, 180));
+    EXPECT_EQ(render::read_back_frame(*compositor).value(), render::read_back_frame(*other).value()) << t;
+  }
 }
 
 TEST(EditSession, FailuresComeInStepOrder) {

@@ -13,10 +13,13 @@
 #include <vector>
 
 #include "media/reader.hpp"
+#include "project/package/tree_copy.hpp"
+#include "render/quads.hpp"
 #include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/frame_pipeline.hpp"
 #include "session/frame_scene.hpp"
+#include "session/package_create.hpp"
 #include "session/package_test_support.hpp"
 #include "session/testing/export_stages.hpp"
 #include "session/testing/showcase_package.hpp"
@@ -123,6 +126,49 @@ TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
     const double error = mean_abs_error(rendered.at(index), (*frame)->pixels().data());
     std::printf("%s: mean absolute error %.2f / 255\n", name.c_str(), error);
     EXPECT_LE(error, 3.0) << name;
+  }
+}
+
+// A whole-display recording made into a package as the recording screen
+// makes one: the screen fills the frame, square-cornered, over the
+// wallpaper with its shadow. What it covers is not drawn, and the frames
+// are the same, byte for byte, as those drawn with everything.
+TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
+  SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {2000}};
+  auto recording = kr::test::shared_recording_folder(spec);
+  ASSERT_TRUE(recording) << recording.error().text();
+  ASSERT_TRUE(project::copy_dir_recursive(*recording, folder / "Display", project::ImportProgress{}));
+  auto made = create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
+  ASSERT_TRUE(made) << made.error().chain();
+  auto session = open_package(made->path, test_gpu());
+  ASSERT_TRUE(session) << session.error().chain();
+  prepare_export_session(*session, kFps);
+  auto compositor = render::compositor_new(test_gpu());
+  ASSERT_TRUE(compositor) << compositor.error().text();
+  // At twice the recording's size, and at its own, where the screen's
+  // frames are copied into the frame instead of drawn.
+  for (const auto& [width, height] : {std::pair{kW, kH}, std::pair{spec.width, spec.height}}) {
+    for (const double t : {0.0, 500.0, 1000.0 + 1000.0 / kFps, 1900.0}) {
+      auto scene = build_frame_scene(*session, t, width, height);
+      ASSERT_TRUE(scene) << scene.error().chain();
+      std::vector<render::Quad> quads = render::frame_quads(*scene, {});
+      const std::size_t all = quads.size();
+      render::drop_covered_quads(quads, width, height);
+      EXPECT_LE(quads.size() + 2, all) << "the wallpaper and the shadow are drawn at " << t;
+      EXPECT_EQ(render::copies_pixel_for_pixel(quads.front(), width, height), width == spec.width) << t;
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
+      auto every = render::read_back_frame(*compositor);
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene));
+      auto visible = render::read_back_frame(*compositor);
+      ASSERT_TRUE(every && visible);
+      EXPECT_TRUE(*every == *visible) << "at " << t << " in " << width;
+      if (t == 500.0 && width == kW) {
+        const fs::path png = picture_folder() / "default-look.png";
+        ASSERT_TRUE(kr::test::write_rgba_png(png, *visible, width, height));
+        std::printf("default look at %.0f ms: %s\n", t, png.c_str());
+      }
+    }
   }
 }
 

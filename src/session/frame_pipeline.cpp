@@ -82,11 +82,13 @@ void prepare_export_session(EditSession& session, double fps) {
 Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
                                                       media::VideoWriter& writer, const FramePipeline& pipeline,
                                                       const core::CancelFlag& cancel, const FrameEncoded& encoded) {
+  render::ReadBackRing ring(compositor.gpu(), pipeline.ring_depth, pipeline.read_back);
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
-  std::thread writer_thread([&] {
+  std::thread writer_thread([&, buffers = ring.buffers()] {
     while (auto frame = hand_over.pop()) {
       auto pushed = media::video_writer_push_frame(writer, std::as_bytes(std::span(frame->pixels)));
+      buffers->give_back(std::move(frame->pixels));
       if (!pushed) {
         write_error = pushed.error().display();
         hand_over.stop();
@@ -107,7 +109,6 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     return {};
   };
 
-  render::ReadBackRing ring(compositor.gpu(), pipeline.ring_depth);
   std::uint64_t queued_index = 0;  // index of the oldest copy in the ring
   const auto hand_oldest = [&]() -> std::optional<FramePipelineStop> {
     auto frame = ring.finish();

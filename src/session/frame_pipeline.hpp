@@ -4,7 +4,8 @@
 // once. Frame n + 1 is drawn while the GPU copies frame n into a read-back
 // ring and a thread of its own pipes frame n - 1 into the encoder. The ring
 // and the queue in front of the encoder are bounded, so only a few frames
-// are ever in memory and none stays after it is written.
+// are ever in memory; their buffers go back to the ring's pool once written
+// and are used again for later frames.
 
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include "core/result.hpp"
 #include "media/writer.hpp"
 #include "render/compositor.hpp"
+#include "render/readback.hpp"
 #include "session/edit_session.hpp"
 
 namespace kr::session {
@@ -34,6 +36,9 @@ struct FramePipeline {
   double frame_ms = 0;            // frame i shows output time i × frame_ms
   std::size_t ring_depth = 3;     // read-back copies in flight on the GPU
   std::size_t queue_depth = 3;    // frames read back, waiting for the encoder
+  // How frames leave the GPU: by default the faster way on this GPU, as
+  // the first frames measure it. The frames are the same either way.
+  render::ReadBackMode read_back = render::ReadBackMode::Measured;
 };
 
 // Told after the encoder took frame `index` (counted from 0), on the

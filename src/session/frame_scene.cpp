@@ -139,6 +139,7 @@ void scene_transition_state(const EditSession& session, render::FrameScene& scen
 
 Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session, double t, std::uint32_t width,
                                                            std::uint32_t height) {
+  session_apply_input_events(session);
   const project::Config& config = session.package.project.config;
   const project::Scene& first_scene = session.package.project.scenes.front();
   const engine::SegmentList& segments = session.segments;

@@ -61,7 +61,9 @@ void scene_transition_state(const EditSession& session, render::FrameScene& scen
 // the source time shown, held at least one recording frame before the end
 // of its slice; the camera at that time plus the camera offset.
 //
-// Changes the session's frame state, springs, decoders and caches. Fails
+// First applies the session's input events when they have just been read
+// (`session_apply_input_events`). Changes the session's frame state,
+// springs, decoders and caches. Fails
 // only when the screen does not decode, with the screen channel's error;
 // what the frame had already changed stays. A camera that does not decode
 // is logged and keeps its last picture.

@@ -69,7 +69,8 @@ FrameReaderFactory video_file_readers() {
     media::ReaderOptions options{.fps = request.fps,
                                  .max_width = request.width_limit,
                                  .start_ms = request.start_ms,
-                                 .origin = media::InputOrigin::Foreign};
+                                 .origin = media::InputOrigin::Foreign,
+                                 .read_ahead = kFramesReadAhead};
     auto reader = request.probe ? media::VideoReader::open(request.file, options, *request.probe)
                                 : media::VideoReader::open(request.file, options);
     if (!reader) return fail(std::move(reader).error());

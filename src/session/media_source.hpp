@@ -62,7 +62,10 @@ using FrameReaderFactory =
     std::function<Result<std::unique_ptr<FrameReader>, media::MediaError>(const ReaderRequest&)>;
 
 // The real decoders: `media::VideoReader`s of the file as foreign input (a
-// package's media come from outside the program), reusing a known probe.
+// package's media come from outside the program), reusing a known probe,
+// each reading `kFramesReadAhead` frames ahead of the frame asked for, so
+// that decoding goes on while a frame is drawn.
+inline constexpr std::size_t kFramesReadAhead = 2;
 FrameReaderFactory video_file_readers();
 
 // How long a source whose decoder failed returns that failure before it

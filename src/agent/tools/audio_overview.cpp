@@ -105,7 +105,7 @@ void write_audio_overview(JsonText& out, const ToolContext& context,
                           const engine::SegmentList& segments) {
   const project::Scene* scene =
       context.project.scenes.empty() ? nullptr : &context.project.scenes.front();
-  const auto clips = scene ? project::read_scene_audio_clips(*scene) : std::nullopt;
+  const std::optional<std::vector<project::AudioClip>>& clips = first_scene_lists(context).audio_clips;
 
   out.begin_object();
   out.key("recordedTracks").begin_array();

@@ -54,6 +54,7 @@ TEST(AudioOverview, DetachedClipsAsStored) {
                  {.id = "a2", .track = project::AudioTrackKind::SystemAudio,
                   .outputStartMs = 0.05, .sourceEndMs = 1000, .speed = 0, .muted = true},
                  {.id = "a3", .outputStartMs = 50000, .sourceStartMs = 500, .sourceEndMs = 100}});
+  context.scene_lists.reset();  // changed here, not through the router
   const Json clips = section_of(context)["audioClips"];
   ASSERT_EQ(clips.size(), 3u);
   EXPECT_EQ(compact(clips[0]),

@@ -7,6 +7,10 @@
 // the guard keeps copies of what a call may change on its way to an error,
 // and puts them back when the call fails.
 //
+// After a call that may change the project (not tool_only_reads), the
+// context's typed lists (`ToolContext::scene_lists`) are dropped, whether
+// the call succeeded or not.
+//
 // What it keeps: the first scene (the only one the tools edit) and the
 // configuration, except for a tool that only reads the project
 // (tool_only_reads); `seek_to`, the length of `panel_actions` and
@@ -62,8 +66,13 @@ class ToolCallGuard {
 // ToolCallGuard that keeps the project unless the tool only reads it.
 template <class Call>
 ToolAnswer run_guarded(ToolContext& context, std::string_view name, Call&& call) {
-  ToolCallGuard guard(context, !tool_only_reads(name));
-  return guard.settle(std::forward<Call>(call)(context));
+  const bool reads = tool_only_reads(name);
+  ToolCallGuard guard(context, !reads);
+  ToolAnswer answer = guard.settle(std::forward<Call>(call)(context));
+  // The typed lists read during an edit, or before it, may no longer be
+  // the project's.
+  if (!reads) context.scene_lists.reset();
+  return answer;
 }
 
 }  // namespace kr::agent

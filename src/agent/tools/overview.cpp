@@ -242,7 +242,8 @@ std::string project_overview_text(const ToolContext& context) {
   }
   const project::Scene& scene = project.scenes.front();
   const engine::SegmentList segments = engine::timeline_segments(scene.slices);
-  const std::vector<project::Track> tracks = project::read_scene_tracks(scene);
+  const SceneLists& lists = first_scene_lists(context);
+  const std::vector<project::Track>& tracks = lists.tracks;
   // About what an item takes, so that the text rarely grows.
   out.reserve(4096 + 256 * (scene.slices.size() + scene.zooms.size() + scene.masks.size() +
                             scene.layouts.size() + scene.voiceOvers.size()) +
@@ -252,8 +253,7 @@ std::string project_overview_text(const ToolContext& context) {
   out.key("durationMs").tenths(segments.output_length_ms());
   write_overview_clips(out.key("clips"), scene, segments);
   write_overview_titles(out.key("titles"), tracks, segments);
-  write_overview_overlays(out.key("overlays"), tracks, project::read_scene_media(scene),
-                          segments);
+  write_overview_overlays(out.key("overlays"), tracks, lists.media, segments);
   const SourceRangeIndex shown(segments);
   write_overview_zooms(out.key("zooms"), scene, shown);
   write_overview_masks(out.key("masks"), scene, shown);

@@ -30,6 +30,8 @@
 #include "project/document/project.hpp"
 #include "project/document/zoom.hpp"
 #include "project/timeline/audio_clip.hpp"
+#include "project/timeline/media.hpp"
+#include "project/timeline/track.hpp"
 
 namespace kr::agent {
 
@@ -53,6 +55,14 @@ struct PanelAction {
     return {Kind::Transcribe, std::move(language)};
   }
   friend bool operator==(const PanelAction&, const PanelAction&) = default;
+};
+
+// The typed lists of the first scene's extra keys, as one reading of them
+// gives (`first_scene_lists`).
+struct SceneLists {
+  std::vector<project::Track> tracks;
+  std::vector<project::MediaItem> media;
+  std::optional<std::vector<project::AudioClip>> audio_clips;  // none: the scene has no list of its own
 };
 
 // Width and height in pixels of the recording's picture under the playhead
@@ -91,6 +101,11 @@ struct ToolContext {
   FrameSize frame_size;
   // The editor's side of the tools; absent when the tools run without one.
   std::shared_ptr<AgentHost> host;
+  // The first scene's typed lists as last read by `first_scene_lists`; the
+  // router drops them after every call that may change the project, so
+  // that readings read them once per change (an hour's project holds
+  // thousands of entries). Copies share them: they are never changed.
+  mutable std::shared_ptr<const SceneLists> scene_lists;
 };
 
 // What a successful tool call gives back.
@@ -131,6 +146,12 @@ TextResult<AgentHost*> require_host(const ToolContext& context);
 
 // The timeline of the project's first scene; empty without a scene.
 engine::SegmentList first_scene_segments(const project::Project& project);
+
+// The typed lists of the project's first scene (project/timeline/
+// scene_lists.hpp), read when `context.scene_lists` holds none and kept
+// there; empty lists without a scene. Whoever changes the project without
+// the router drops them (`context.scene_lists.reset()`).
+const SceneLists& first_scene_lists(const ToolContext& context);
 
 // A time or measure for a tool result: `ms` rounded to a whole number (halves
 // away from zero) as a floating-point JSON number, null when not finite.

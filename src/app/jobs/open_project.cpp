@@ -199,7 +199,8 @@ void open_project_worker(OpenJob job) {
     if (!gpu) return fail(JobError::message("could not start the GPU: " + gpu.error().text()));
     PackageLock lock(package);
     drop_unused_appended_video(package);
-    KR_TRY_ASSIGN(auto session, session::open_package(package, *gpu));
+    // The editor shows the first frame while the input events are read.
+    KR_TRY_ASSIGN(auto session, session::open_package(package, *gpu, session::InputEventsRead::Later));
     session.preview_width = kOpenPreviewLimit;
     return session;
   }();

@@ -1,0 +1,264 @@
+// The export of a 60 s 1080p30 recording made into a package as the
+// recording screen makes one (the default look: the whole display fills the
+// frame, square-cornered, over the wallpaper, with its shadow): the export
+// job from opening to the written video, in CPU-seconds (user + system of
+// this process and of every ffmpeg it waited for) and wall-clock seconds;
+// and each stage of the export alone, per frame: the screen's decoding,
+// the drawing of a frame on the GPU, its read-back and its encoding.
+//
+// The export should take at most 1.1 times the wall time of its slowest
+// stage. Run it with --benchmark_repetitions=5 (or in alternating rounds
+// against another build) and read the medians; the "load" counter is the
+// machine's load average over the last minute when the run ended.
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "export/export_worker.hpp"
+#include "fixtures/recording_folder.hpp"
+#include "media/writer.hpp"
+#include "project/package/tree_copy.hpp"
+#include "render/compositor.hpp"
+#include "render/gpu.hpp"
+#include "session/edit_session.hpp"
+#include "session/frame_pipeline.hpp"
+#include "session/frame_scene.hpp"
+#include "session/package_create.hpp"
+
+namespace {
+
+using namespace kr;
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kFps = 30;
+constexpr std::uint32_t kWidth = 1920;
+constexpr std::uint32_t kHeight = 1080;
+constexpr int kStageFrames = 300;  // 10 s of the video per stage measurement
+
+const kr::test::RecordingSpec kSpec{.session_ms = {60000},
+                                    .width = kWidth,
+                                    .height = kHeight,
+                                    .fps = kFps,
+                                    .preset = "veryfast",
+                                    .microphone = true,
+                                    .input_events = true};
+
+fs::path work_folder() { return fs::temp_directory_path() / "kr_export_cpu_bench"; }
+
+const fs::path& bench_package() {
+  static const fs::path package = [] {
+    auto shared = kr::test::shared_recording_folder(kSpec);
+    if (!shared) {
+      std::fprintf(stderr, "%s\n", shared.error().text().c_str());
+      std::abort();
+    }
+    const fs::path root = work_folder();
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+    if (!project::copy_dir_recursive(*shared, root / "Display", project::ImportProgress{})) std::abort();
+    auto made = session::create_package(root / "Display", {.title = "Display", .projects_dir = root / "projects"});
+    if (!made) {
+      std::fprintf(stderr, "%s\n", made.error().chain().c_str());
+      std::abort();
+    }
+    return made->path;
+  }();
+  return package;
+}
+
+const render::Gpu& bench_gpu() {
+  static const render::Gpu gpu = [] {
+    auto opened = render::gpu_init();
+    if (!opened) std::abort();
+    return *opened;
+  }();
+  return gpu;
+}
+
+// CPU-seconds used so far by this process and its children that were waited for.
+double cpu_seconds() {
+  double total = 0;
+  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+    rusage usage{};
+    ::getrusage(who, &usage);
+    total += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
+    total += double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
+  }
+  return total;
+}
+
+double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+void report_load(benchmark::State& state) {
+  double load[1] = {0};
+  if (::getloadavg(load, 1) == 1) state.counters["load"] = load[0];
+}
+
+session::EditSession open_session() {
+  auto opened = session::open_package(bench_package(), bench_gpu());
+  if (!opened) {
+    std::fprintf(stderr, "%s\n", opened.error().chain().c_str());
+    std::abort();
+  }
+  return std::move(*opened);
+}
+
+render::Compositor new_compositor() {
+  auto made = render::compositor_new(bench_gpu());
+  if (!made) std::abort();
+  return std::move(*made);
+}
+
+void gpu_finish() {
+  if (!bench_gpu().make_current()) std::abort();
+  glFinish();
+  bench_gpu().release_current();
+}
+
+// The whole export job at 1080p30 with the sound: CPU-seconds and wall time.
+void BM_ExportJob(benchmark::State& state) {
+  ::unsetenv("DISPLAY");
+  ::unsetenv("WAYLAND_DISPLAY");
+  const fs::path package = bench_package();
+  const fs::path output = work_folder() / "export.mp4";
+  double cpu = 0, wall = 0;
+  std::uint64_t frames = 0;
+  for (auto _ : state) {
+    auto [progress_tx, progress_rx] = core::make_channel<export_::ExportProgress>();
+    auto [details_tx, details_rx] = core::make_channel<export_::VideoDetails>();
+    { auto dropped = std::move(details_tx); }  // local details at once
+    export_::ExportJob job{output, kFps, 0.75, kHeight, true, export_::OutputKind::H264,
+                           std::move(progress_tx), std::move(details_rx), package, {}, core::CancelFlag{}};
+    const double cpu_before = cpu_seconds();
+    const auto start = Clock::now();
+    export_::export_worker(std::move(job));
+    wall += seconds_since(start);
+    cpu += cpu_seconds() - cpu_before;
+    for (auto& message : progress_rx.drain()) {
+      if (auto* progress = std::get_if<export_::ExportFrameProgress>(&message)) frames = progress->frames_done;
+      if (auto* finished = std::get_if<export_::ExportFinished>(&message))
+        if (auto* error = std::get_if<std::string>(&finished->result)) return state.SkipWithError(error->c_str());
+    }
+  }
+  const double n = double(state.iterations());
+  state.counters["cpu_s"] = cpu / n;
+  state.counters["wall_s"] = wall / n;
+  state.counters["ms_per_frame"] = frames ? wall / n * 1000 / double(frames) : 0;
+  report_load(state);
+  std::error_code ignored;
+  fs::remove(output, ignored);
+}
+BENCHMARK(BM_ExportJob)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Times `round` (kStageFrames frames of a stage; it gives the error text of
+// a failure, else null) in every round and sets the per-frame wall time and
+// CPU time.
+template <class Round>
+void time_stage(benchmark::State& state, Round round) {
+  double wall = 0, cpu = 0;
+  std::int64_t frames = 0;
+  for (auto _ : state) {
+    const double cpu_before = cpu_seconds();
+    const auto start = Clock::now();
+    if (const char* failed = round()) return state.SkipWithError(failed);
+    wall += seconds_since(start);
+    cpu += cpu_seconds() - cpu_before;
+    frames += kStageFrames;
+  }
+  state.counters["ms_per_frame"] = wall * 1000 / double(std::max<std::int64_t>(frames, 1));
+  state.counters["cpu_ms_per_frame"] = cpu * 1000 / double(std::max<std::int64_t>(frames, 1));
+  report_load(state);
+}
+
+// The screen channel brought forward frame by frame at the export's rate,
+// its upload into the texture included.
+void BM_StageDecode(benchmark::State& state) {
+  session::EditSession session = open_session();
+  session::prepare_export_session(session, kFps);
+  session.screen.fps = 60.0 / session.decode_divisor;
+  time_stage(state, [&]() -> const char* {
+    for (int i = 0; i < kStageFrames; ++i)
+      if (!session::source_frame_at(session.screen, bench_gpu(), 20000 + double(i) * 1000.0 / kFps))
+        return "decoding failed";
+    return nullptr;
+  });
+}
+BENCHMARK(BM_StageDecode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// One frame of the video drawn again and again, waiting for the GPU each
+// time: the assembly and the compositing, its pictures already decoded.
+void BM_StageDraw(benchmark::State& state) {
+  session::EditSession session = open_session();
+  session::prepare_export_session(session, kFps);
+  render::Compositor compositor = new_compositor();
+  if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return state.SkipWithError("no frame");
+  gpu_finish();
+  time_stage(state, [&]() -> const char* {
+    for (int i = 0; i < kStageFrames; ++i) {
+      if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return "no frame";
+      gpu_finish();
+    }
+    return nullptr;
+  });
+}
+BENCHMARK(BM_StageDraw)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Reading a drawn frame back into memory, blocking.
+void BM_StageReadBack(benchmark::State& state) {
+  session::EditSession session = open_session();
+  render::Compositor compositor = new_compositor();
+  if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return state.SkipWithError("no frame");
+  gpu_finish();
+  time_stage(state, [&]() -> const char* {
+    for (int i = 0; i < kStageFrames; ++i) benchmark::DoNotOptimize(render::read_back_frame(compositor));
+    return nullptr;
+  });
+}
+BENCHMARK(BM_StageReadBack)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Encoding exported frames: a second of the video (30 different frames),
+// rendered beforehand and pushed in turn, the encoder's start and finish
+// included.
+void BM_StageEncode(benchmark::State& state) {
+  session::EditSession session = open_session();
+  session::prepare_export_session(session, kFps);
+  render::Compositor compositor = new_compositor();
+  std::vector<std::vector<std::uint8_t>> frames_in;
+  for (int i = 0; i < int(kFps); ++i) {
+    if (!session::render_session_frame(session, compositor, 20000 + i * 1000.0 / kFps, kWidth, kHeight))
+      return state.SkipWithError("no frame");
+    auto pixels = render::read_back_frame(compositor);
+    if (!pixels) return state.SkipWithError("no read-back");
+    frames_in.push_back(std::move(*pixels));
+  }
+  media::WriterSettings settings;
+  settings.fps = kFps;
+  settings.width = kWidth;
+  settings.height = kHeight;
+  const fs::path output = work_folder() / "encode.mp4";
+  time_stage(state, [&]() -> const char* {
+    auto writer = media::video_writer_spawn(output, settings);
+    if (!writer) return "no encoder";
+    for (int i = 0; i < kStageFrames; ++i)
+      if (!media::video_writer_push_frame(*writer, std::as_bytes(std::span(frames_in[i % frames_in.size()]))))
+        return "push failed";
+    if (!media::video_writer_finish(std::move(*writer))) return "encode failed";
+    return nullptr;
+  });
+  std::error_code ignored;
+  fs::remove(output, ignored);
+}
+BENCHMARK(BM_StageEncode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+}  // namespace

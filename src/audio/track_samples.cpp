@@ -1,0 +1,91 @@
+#include "audio/track_samples.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string_view>
+#include <system_error>
+
+#include "platform/paths.hpp"
+
+namespace kr::audio {
+namespace fs = std::filesystem;
+
+TrackSamples::TrackSamples(media::DecodedAudio audio)
+    : memory_(std::move(audio.samples)), sample_rate_(audio.sample_rate), channels_(audio.channels) {
+  if (memory_) frames_ = memory_->size() / std::max<std::size_t>(channels_, 1);
+}
+
+std::span<const float> TrackSamples::read(std::uint64_t first, std::size_t count, std::vector<float>& scratch) const {
+  if (first >= frames_) return {};
+  const std::size_t step = std::max<std::size_t>(channels_, 1);
+  const std::size_t samples = static_cast<std::size_t>(std::min<std::uint64_t>(count, frames_ - first)) * step;
+  if (memory_) return {memory_->data() + first * step, samples};
+  if (!file_) return {};
+  scratch.resize(samples);
+  auto* bytes = reinterpret_cast<char*>(scratch.data());
+  const std::size_t wanted = samples * sizeof(float);
+  off_t offset = static_cast<off_t>(first * step * sizeof(float));
+  std::size_t done = 0;
+  while (done < wanted) {
+    const ssize_t n = ::pread(file_->get(), bytes + done, wanted - done, offset + static_cast<off_t>(done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return {};
+    done += static_cast<std::size_t>(n);
+  }
+  return {scratch.data(), samples};
+}
+
+Result<TrackSpill, media::MediaError> TrackSpill::create(const fs::path& folder) {
+  std::error_code made;
+  fs::create_directories(folder, made);
+  if (made) return fail(media::MediaError::io_error(made));
+  // A file without a name where the system allows it; else a named one,
+  // unlinked at once.
+  if (auto file = core::FileDescriptor::open(folder, O_TMPFILE | O_RDWR, 0600)) return TrackSpill(std::move(*file));
+  std::string pattern = (folder / "track-XXXXXX").string();
+  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
+  if (fd < 0) return fail(media::MediaError::io_error(core::last_error()));
+  ::unlink(pattern.c_str());
+  return TrackSpill(core::FileDescriptor(fd));
+}
+
+Result<void, media::MediaError> TrackSpill::append(std::span<const float> samples) {
+  const std::string_view bytes(reinterpret_cast<const char*>(samples.data()), samples.size_bytes());
+  if (auto written = core::write_all(file_.get(), bytes); !written)
+    return fail(media::MediaError::io_error(written.error()));
+  samples_ += samples.size();
+  return {};
+}
+
+TrackSamples TrackSpill::finish(std::uint32_t sample_rate, std::uint16_t channels) {
+  TrackSamples track;
+  track.sample_rate_ = sample_rate;
+  track.channels_ = channels;
+  track.frames_ = samples_ / std::max<std::uint16_t>(channels, 1);
+  track.file_ = std::make_shared<const core::FileDescriptor>(std::move(file_));
+  samples_ = 0;
+  return track;
+}
+
+fs::path track_scratch_folder() {
+  if (const auto cache = platform::user_folders().cache) return *cache / "audio";
+  std::error_code failed;
+  const fs::path temp = fs::temp_directory_path(failed);
+  return (failed ? fs::path("/tmp") : temp) / "kestrova-audio";
+}
+
+Result<TrackSamples, media::MediaError> decode_track_samples(const fs::path& path, std::uint32_t sample_rate,
+                                                             std::uint16_t channels,
+                                                             const std::optional<std::string>& filter,
+                                                             media::InputOrigin origin, const fs::path& folder) {
+  KR_TRY_ASSIGN(TrackSpill spill, TrackSpill::create(folder));
+  KR_TRY(media::decode_audio_blocks(path, sample_rate, channels, filter, origin,
+                                    [&spill](std::span<const float> samples) { return spill.append(samples); }));
+  return spill.finish(sample_rate, channels);
+}
+
+}  // namespace kr::audio
