@@ -544,7 +544,7 @@ bool Transfer::over_body_limit() {
     const auto length = find_header(headers, "Content-Length");
     const auto coding = find_header(headers, "Content-Encoding");
     const auto announced = length ? parse_unsigned_decimal(*length) : std::nullopt;
-    if (announced && (!coding || iequals(*coding, "identity")) && *announced > *body_limit) over = true;
+    if (announced && (!coding || core::ascii_iequals(*coding, "identity")) && *announced > *body_limit) over = true;
   }
   if (!over) return false;
   abandon(body_too_large(*body_limit));
