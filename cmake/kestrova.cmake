@@ -41,6 +41,7 @@ function(kr_library name)
                           GTest::gtest GTest::gtest_main)
     target_compile_definitions(kr_${name}_tests PRIVATE
                                KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    kr_precompile_test_headers(kr_${name}_tests)
     kr_discover_tests(kr_${name}_tests LABEL ${name})
   endif()
 endfunction()
@@ -66,4 +67,58 @@ function(kr_discover_tests target)
                                   FIXTURES_REQUIRED kr_test_services
                                   RESOURCE_LOCK kr_test_services
                                   ENVIRONMENT "KR_TEST_SERVICES_ENV=${KR_TEST_SERVICES_STATE}/env")
+endfunction()
+
+# The precompiled header of the test binaries (KR_PCH): the heavy standard
+# and third-party headers that nearly every test file includes (GoogleTest,
+# the JSON library, spdlog, tl::expected, the containers, <filesystem>),
+# compiled once as kr_test_pch and reused by every test binary. A test file
+# still includes what it uses: KR_PCH=OFF builds without, which shows it.
+set(KR_TEST_PCH_HEADERS
+    <gtest/gtest.h> <nlohmann/json.hpp> <spdlog/spdlog.h> <tl/expected.hpp>
+    <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint> <cstring>
+    <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <span>
+    <sstream> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
+
+# kr_precompile_test_headers(<target>)
+# Compiles the test binary <target> with the tests' precompiled header.
+function(kr_precompile_test_headers target)
+  if(NOT KR_PCH)
+    return()
+  endif()
+  if(NOT TARGET kr_test_pch)
+    add_library(kr_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
+    # The same definitions and include folders as the test binaries get
+    # from the libraries and GoogleTest, so that every one can use it.
+    target_link_libraries(kr_test_pch PRIVATE kr_core GTest::gtest)
+    target_compile_definitions(kr_test_pch PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" _REENTRANT)
+    target_precompile_headers(kr_test_pch PRIVATE ${KR_TEST_PCH_HEADERS})
+    kr_ccache_precompiled(kr_test_pch)
+  endif()
+  # The compiler takes a precompiled header only where the macros it was made
+  # with are defined alike. The sound server's, D-Bus's and SDL's flags define
+  # _REENTRANT (an old synonym that changes nothing under _GNU_SOURCE), so
+  # every test binary gets it, with or without those libraries, and the
+  # repository root as every library's test binary has it.
+  target_compile_definitions(${target} PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" _REENTRANT)
+  target_precompile_headers(${target} REUSE_FROM kr_test_pch)
+  kr_ccache_precompiled(${target})
+endfunction()
+
+# kr_ccache_precompiled(<target>)
+# ccache caches the compiles of a target with a precompiled header only when
+# it is told not to look for macros the header might hide
+# (sloppiness pch_defines, time_macros) and, for gcc, when the preprocessor
+# marks where the header was used (-fpch-preprocess). Nothing without ccache
+# as the compiler launcher.
+function(kr_ccache_precompiled target)
+  get_target_property(launcher ${target} CXX_COMPILER_LAUNCHER)
+  if(NOT launcher MATCHES "ccache")
+    return()
+  endif()
+  set_property(TARGET ${target} PROPERTY CXX_COMPILER_LAUNCHER
+               env CCACHE_SLOPPINESS=pch_defines,time_macros ${launcher})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    target_compile_options(${target} PRIVATE -fpch-preprocess)
+  endif()
 endfunction()

@@ -266,7 +266,8 @@ void set_inner_size(Frame& frame, PointSize size);
 // mode is already the one asked for).
 void set_window_mode(App& app, Frame& frame, bool full);
 // Replaces the current screen. A loading screen that is replaced has its
-// job's cancel flag set (the job's answer then goes to nobody).
+// job's cancel flag set (the job's answer then goes to nobody). Screens
+// change only through this or `go_to_picker`.
 void replace_screen(App& app, Screen next);
 // Sizes the window for the recording controls and makes the recording
 // screen for `request` (`AppServices::prepare_recording`).

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <iostream>
 #include <mutex>
@@ -68,9 +69,12 @@ class FloatSink {
   std::string module_;
 };
 
-// The monitor's sound with the instant of each buffer's last frame.
+// The monitor's sound with the instant of each buffer's last frame,
+// collected on the stream's thread; every buffer wakes a test waiting for
+// the sound it needs.
 struct Monitor {
   std::mutex mutex;
+  std::condition_variable changed;
   std::vector<float> samples;
   struct Buffer {
     std::size_t end = 0;  // samples collected after it
@@ -85,12 +89,15 @@ struct Monitor {
     request.format = platform::AudioStreamFormat{platform::SampleFormat::Float32, 48000, 2};
     request.buffer = 10ms;
     request.on_audio = [this](const platform::CapturedAudio& audio) {
-      std::lock_guard lock(mutex);
-      const std::size_t count = audio.bytes.size() / sizeof(float);
-      const std::size_t at = samples.size();
-      samples.resize(at + count);
-      std::memcpy(samples.data() + at, audio.bytes.data(), count * sizeof(float));
-      buffers.push_back(Buffer{samples.size(), audio.capture_instant});
+      {
+        std::lock_guard lock(mutex);
+        const std::size_t count = audio.bytes.size() / sizeof(float);
+        const std::size_t at = samples.size();
+        samples.resize(at + count);
+        std::memcpy(samples.data() + at, audio.bytes.data(), count * sizeof(float));
+        buffers.push_back(Buffer{samples.size(), audio.capture_instant});
+      }
+      changed.notify_all();
     };
     auto opened = streams.open_capture_stream(std::move(request));
     ASSERT_TRUE(opened.has_value()) << opened.error().text();
@@ -106,9 +113,31 @@ struct Monitor {
     std::lock_guard lock(mutex);
     return samples;
   }
-  // When the first sample above `level` was captured; none yet.
-  std::optional<PlayerClock::time_point> first_sound(float level) {
-    std::lock_guard lock(mutex);
+  // Waits until the monitor has carried `duration` more sound (stereo at
+  // 48 kHz) than it had at the call; false when it has not after `limit`.
+  bool wait_for_more(std::chrono::milliseconds duration, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex);
+    const std::size_t wanted = samples.size() + static_cast<std::size_t>(2 * 48 * duration.count());
+    return changed.wait_for(lock, limit, [&] { return samples.size() >= wanted; });
+  }
+  // Waits until it has carried `count` samples since the last `clear`.
+  bool wait_for_samples(std::size_t count, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, [&] { return samples.size() >= count; });
+  }
+  // Waits for a sample above `level` and gives when it was captured; none
+  // when none has come within `limit`.
+  std::optional<PlayerClock::time_point> wait_for_sound(float level, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex);
+    std::optional<PlayerClock::time_point> heard;
+    changed.wait_for(lock, limit, [&] { return (heard = first_sound(level)).has_value(); });
+    return heard;
+  }
+
+ private:
+  // When the first sample above `level` was captured; none yet. Called
+  // under the lock.
+  std::optional<PlayerClock::time_point> first_sound(float level) const {
     const auto loud = std::find_if(samples.begin(), samples.end(), [&](float x) { return std::abs(x) > level; });
     if (loud == samples.end()) return std::nullopt;
     const std::size_t index = static_cast<std::size_t>(loud - samples.begin());
@@ -260,8 +289,7 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
 
   // Paused: the stream runs and plays silence (the null sink hands its
   // monitor sound in blocks, so wait for some).
-  const auto block_limit = PlayerClock::now() + 5s;
-  while (monitor.copy().size() < 2u * 9600 && PlayerClock::now() < block_limit) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(monitor.wait_for_samples(2u * 9600));
   const auto paused = monitor.copy();
   EXPECT_GT(paused.size(), 2u * 4800);
   EXPECT_EQ(first_loud(paused, 0), paused.size() / 2 * 2);
@@ -286,7 +314,8 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
     std::this_thread::sleep_for(10ms);
   }
   EXPECT_DOUBLE_EQ(audio.player->state.position_ms(), duration);
-  std::this_thread::sleep_for(500ms);
+  // The end and half a second of silence after it have reached the monitor.
+  EXPECT_TRUE(monitor.wait_for_more(500ms));
   monitor.stream.reset();
   const auto captured = monitor.copy();
 
@@ -329,14 +358,7 @@ TEST(AudioPlaybackLive, TheFirstSoundComesAboutAsSoonAsPacatsAtItsLatency) {
   const auto streams = platform::pulse_audio_stream_service(services.pulse_server);
   Monitor monitor;
   ASSERT_NO_FATAL_FAILURE(monitor.open(*streams));
-  auto wait_for_sound = [&]() -> std::optional<PlayerClock::time_point> {
-    const auto limit = PlayerClock::now() + 5s;
-    while (PlayerClock::now() < limit) {
-      if (auto heard = monitor.first_sound(0.01f)) return heard;
-      std::this_thread::sleep_for(5ms);
-    }
-    return std::nullopt;
-  };
+  auto wait_for_sound = [&] { return monitor.wait_for_sound(0.01f); };
   auto ms_between = [](PlayerClock::time_point from, PlayerClock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
   };
@@ -359,14 +381,16 @@ TEST(AudioPlaybackLive, TheFirstSoundComesAboutAsSoonAsPacatsAtItsLatency) {
       }
       audio.stream = open_playback_output(audio.player, *output);
       ASSERT_NE(audio.stream, nullptr);
-      std::this_thread::sleep_for(300ms);
+      // The stream settles while the monitor carries 300 ms more.
+      ASSERT_TRUE(monitor.wait_for_more(300ms));
       monitor.clear();
       const auto started = PlayerClock::now();
       player_play(audio, 0, 1000);
       const auto heard = wait_for_sound();
       ASSERT_TRUE(heard.has_value());
       ours.push_back(ms_between(started, *heard));
-      std::this_thread::sleep_for(1200ms);
+      // The tone plays out before the stream closes.
+      EXPECT_TRUE(monitor.wait_for_more(1200ms));
     }
     {
       platform::Command command("/usr/bin/pacat");
@@ -375,7 +399,7 @@ TEST(AudioPlaybackLive, TheFirstSoundComesAboutAsSoonAsPacatsAtItsLatency) {
       command.stdin_mode = platform::Stdio::Pipe;
       auto child = platform::Process::spawn(command);
       ASSERT_TRUE(child.has_value());
-      std::this_thread::sleep_for(300ms);
+      ASSERT_TRUE(monitor.wait_for_more(300ms));
       monitor.clear();
       const auto started = PlayerClock::now();
       ASSERT_TRUE(child->write_stdin(std::as_bytes(std::span(tone))).has_value());

@@ -1,7 +1,8 @@
 #pragma once
 // The mono WAV files of recorded voice-over takes, enhanced takes and voice
 // samples: 16-bit integer PCM, one channel, the canonical 44-byte header and
-// no other chunk.
+// no other chunk. The bytes are `speech::mono_wav_bytes`, which the speech
+// WAV writer shares.
 
 #include <cstdint>
 #include <filesystem>

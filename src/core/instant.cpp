@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdio>
 
+#include "core/json/json.hpp"
 #include "core/json/read_errors.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"

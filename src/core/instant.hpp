@@ -10,7 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/json.hpp"
+#include "core/json/json_error.hpp"
+#include "core/json/json_fwd.hpp"
 #include "core/result.hpp"
 
 namespace kr::core {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/json/json.hpp"
+
 namespace kr::core {
 namespace {
 

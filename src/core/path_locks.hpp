@@ -2,7 +2,8 @@
 // Locks by path within this process: a job that rewrites a folder or a file
 // holds its path, and a second job on the same path waits for the first.
 // Every table of locks compares paths in one form, `path_lock_key`, so two
-// spellings of one path always meet.
+// spellings of one path always meet. Each user keeps a table of its own
+// (saves, package jobs, preview renders, asset copy-outs).
 
 #include <filesystem>
 #include <map>

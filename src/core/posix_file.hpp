@@ -2,8 +2,8 @@
 // The few POSIX file operations the program repeats: a descriptor that closes
 // itself, reads and full writes that retry on interruption, flushing a file
 // or a folder's entries to disk, and the system error of the last call.
-// Higher-level file work (whole-file reads, crash-safe writes, confined
-// names) is in core/files.hpp.
+// Use these instead of raw POSIX calls and loops. Higher-level file work
+// (whole-file reads, crash-safe writes, confined names) is in core/files.hpp.
 
 #include <cstddef>
 #include <filesystem>

@@ -5,7 +5,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/json/json.hpp"
+#include "core/json/json_error.hpp"
 
 namespace kr::core {
 

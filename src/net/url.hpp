@@ -28,7 +28,8 @@ std::optional<std::string> resolve_url(std::string_view base, std::string_view r
 bool same_origin(std::string_view a, std::string_view b);
 
 // `url` as log lines may show it: scheme, host, port and path, without user
-// information, query or fragment, which may hold credentials. An address
+// information, query or fragment, which may hold credentials. Every log
+// line that shows an address shows it through this. An address
 // that cannot be parsed gives "(unreadable address)".
 std::string url_for_log(std::string_view url);
 

@@ -1,11 +1,10 @@
 #include "platform/audio_output.hpp"
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "platform/fake/audio_output.hpp"
 #include "platform/testing/services.hpp"
 
@@ -72,19 +71,18 @@ TEST(AudioOutputLive, PlaysFloatSamplesOnTheDefaultSink) {
   EXPECT_EQ(device->name, "kr_null");
   EXPECT_GT(default_output_config(*device).sample_rate, 0u);
 
-  std::atomic<std::size_t> samples_asked{0};
+  test::Watched<std::size_t> samples_asked;
   OutputStreamRequest request;
   request.on_data = [&](std::span<float> samples) {
     std::fill(samples.begin(), samples.end(), 0.0f);
-    samples_asked += samples.size();
+    samples_asked.change([&](std::size_t& asked) { asked += samples.size(); });
   };
   auto stream = output->open_output_stream(*device, request);
   ASSERT_TRUE(stream.has_value()) << stream.error().text();
-  const auto limit = std::chrono::steady_clock::now() + 5s;
-  while (samples_asked.load() < 2 * 48000 / 10 && std::chrono::steady_clock::now() < limit)
-    std::this_thread::sleep_for(5ms);
-  EXPECT_GE(samples_asked.load(), 2u * 48000 / 10);
-  EXPECT_EQ(samples_asked.load() % 2, 0u);  // whole stereo frames
+  EXPECT_TRUE(samples_asked.wait_until([](std::size_t asked) { return asked >= 2 * 48000 / 10; }, 5s));
+  stream->reset();
+  EXPECT_GE(samples_asked.get(), 2u * 48000 / 10);
+  EXPECT_EQ(samples_asked.get() % 2, 0u);  // whole stereo frames
 
   const auto nowhere = pulse_audio_output_service("unix:/nonexistent/kestrova/pulse");
   EXPECT_FALSE(nowhere->default_output_device().has_value());

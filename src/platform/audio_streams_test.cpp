@@ -5,10 +5,10 @@
 
 #include <atomic>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <numbers>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -45,9 +45,11 @@ TEST(AudioStreams, FailsWithoutAServerOrWithAFormatItCannotCarry) {
   EXPECT_EQ(empty.error().text(), "The sound server cannot carry a stream of 0 channels at 48000 Hz.");
 }
 
-// What a capture stream delivered, collected on the stream's thread.
+// What a capture stream delivered, collected on the stream's thread; every
+// buffer and error wakes a test waiting for what it needs.
 struct Collected {
   std::mutex mutex;
+  std::condition_variable changed;
   std::vector<std::byte> bytes;
   std::vector<CapturedAudio> buffers;  // spans no longer valid; instants and sizes only
   std::vector<std::string> errors;
@@ -57,13 +59,19 @@ struct Collected {
     request.source = std::move(source);
     request.format = format;
     request.on_audio = [this](const CapturedAudio& audio) {
-      std::lock_guard lock(mutex);
-      bytes.insert(bytes.end(), audio.bytes.begin(), audio.bytes.end());
-      buffers.push_back(audio);
+      {
+        std::lock_guard lock(mutex);
+        bytes.insert(bytes.end(), audio.bytes.begin(), audio.bytes.end());
+        buffers.push_back(audio);
+      }
+      changed.notify_all();
     };
     request.on_error = [this](const Error& error) {
-      std::lock_guard lock(mutex);
-      errors.push_back(error.text());
+      {
+        std::lock_guard lock(mutex);
+        errors.push_back(error.text());
+      }
+      changed.notify_all();
     };
     return request;
   }
@@ -73,14 +81,17 @@ struct Collected {
     return bytes.size();
   }
 
+  // Waits until `done()` holds (called under the lock, after every buffer
+  // and error); false when it still does not after `limit`.
+  template <class Done>
+  bool wait_until(Done&& done, std::chrono::milliseconds limit = 5s) {
+    std::unique_lock lock(mutex);
+    return changed.wait_for(lock, limit, done);
+  }
+
   // Waits until `count` bytes have arrived; false after `limit`.
   bool wait_for_bytes(std::size_t count, std::chrono::milliseconds limit = 5s) {
-    const auto deadline = Clock::now() + limit;
-    while (size() < count) {
-      if (Clock::now() > deadline) return false;
-      std::this_thread::sleep_for(5ms);
-    }
-    return true;
+    return wait_until([&] { return bytes.size() >= count; }, limit);
   }
 
   std::vector<float> floats() {
@@ -152,15 +163,13 @@ TEST(AudioStreamsLive, CapturesThePipeSourceInItsOwnLayout) {
   ASSERT_EQ(::write(fd, ramp.data(), ramp.size() * 2), static_cast<ssize_t>(ramp.size() * 2));
   ::close(fd);
 
+  // Called under the collection's lock.
   auto contains_ramp = [&] {
-    std::lock_guard lock(collected.mutex);
     std::vector<std::int16_t> got(collected.bytes.size() / 2);
     std::memcpy(got.data(), collected.bytes.data(), got.size() * 2);
     return std::search(got.begin(), got.end(), ramp.begin(), ramp.end()) != got.end();
   };
-  const auto deadline = Clock::now() + 5s;
-  while (!contains_ramp() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  EXPECT_TRUE(contains_ramp());
+  EXPECT_TRUE(collected.wait_until(contains_ramp));
 }
 
 TEST(AudioStreamsLive, PlaysIntoTheNullSinkAndItsMonitorCarriesIt) {
@@ -189,16 +198,23 @@ TEST(AudioStreamsLive, PlaysIntoTheNullSinkAndItsMonitorCarriesIt) {
   ASSERT_TRUE(player.has_value()) << player.error().text();
   // The null sink plays in blocks of up to two seconds, so the tone may take
   // that long to reach its monitor.
-  auto peak_of = [&] {
-    float peak = 0;
-    for (float sample : collected.floats()) peak = std::max(peak, std::abs(sample));
-    return peak;
+  // Called under the collection's lock.
+  auto tone_arrived = [&] {
+    for (std::size_t i = 0; i + sizeof(float) <= collected.bytes.size(); i += sizeof(float)) {
+      float sample = 0;
+      std::memcpy(&sample, collected.bytes.data() + i, sizeof sample);
+      if (std::abs(sample) >= 0.2f) return true;
+    }
+    return false;
   };
-  const auto deadline = Clock::now() + 6s;
-  while (peak_of() < 0.2f && Clock::now() < deadline) std::this_thread::sleep_for(20ms);
+  EXPECT_TRUE(collected.wait_until(tone_arrived, 6s));
   player->reset();
+  // No fill runs once the stream is destroyed: one that did would be counted
+  // here, while the monitor goes on until it has carried the silence after
+  // the tone.
   const int fills_at_stop = fills.load();
-  std::this_thread::sleep_for(100ms);
+  const std::size_t heard_at_stop = collected.size();
+  EXPECT_TRUE(collected.wait_for_bytes(heard_at_stop + 48000 * 2 * sizeof(float), 6s));
   EXPECT_EQ(fills.load(), fills_at_stop) << "no fill after the stream is destroyed";
   monitor->reset();
 
@@ -240,14 +256,11 @@ TEST(AudioStreamsLive, ASourceThatGoesAwayFailsTheStreamOnce) {
       collected.request("kr_gone.monitor", AudioStreamFormat{SampleFormat::Float32, 48000, 2}));
   ASSERT_TRUE(stream.has_value()) << stream.error().text();
   pactl({"unload-module", module});
-  const auto deadline = Clock::now() + 5s;
-  auto errors = [&] {
-    std::lock_guard lock(collected.mutex);
-    return collected.errors;
-  };
-  while (errors().empty() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(errors(), std::vector<std::string>{"The source \"kr_gone.monitor\" stopped: Entity killed."});
+  EXPECT_TRUE(collected.wait_until([&] { return !collected.errors.empty(); }));
+  // Once the stream is destroyed no callback runs: the errors are all there.
+  stream->reset();
+  std::lock_guard lock(collected.mutex);
+  EXPECT_EQ(collected.errors, std::vector<std::string>{"The source \"kr_gone.monitor\" stopped: Entity killed."});
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "platform/cursors.hpp"
 
 #include <array>
-#include <chrono>
-#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -10,6 +8,7 @@
 #include "platform/testing/x11_test_display.hpp"
 // After the test display, which brings in Xlib first.
 #include <X11/Xcursor/Xcursor.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace kr::platform {
 namespace {
@@ -55,13 +54,18 @@ TEST(CursorsLive, TheWatcherSeesAWindowsCursorAsTheThemeDrawsIt) {
   ASSERT_TRUE(outside.has_value());
   EXPECT_EQ((*watcher)->shown_cursor(), outside);  // nothing changed
 
-  XWarpPointer(x.get(), 0, x.root(), 0, 0, 0, 0, 650, 450);
+  // The test's connection hears of the cursor change as the watcher's does:
+  // once it has, the watcher's notification is on its way too.
+  int fixes_events = 0, fixes_errors = 0;
+  ASSERT_TRUE(XFixesQueryExtension(x.get(), &fixes_events, &fixes_errors));
+  XFixesSelectCursorInput(x.get(), x.root(), XFixesDisplayCursorNotifyMask);
   XSync(x.get(), False);
-  std::optional<std::uint64_t> inside;
-  for (int i = 0; i < 100 && (!inside || inside == outside); ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    inside = (*watcher)->shown_cursor();
-  }
+  XWarpPointer(x.get(), 0, x.root(), 0, 0, 0, 0, 650, 450);
+  EXPECT_TRUE(x.wait_for_events([&](const XEvent& event) { return event.type == fixes_events + XFixesCursorNotify; },
+                                [] { return false; }))
+      << "the cursor did not change";
+  x.delivered();
+  const std::optional<std::uint64_t> inside = (*watcher)->shown_cursor();
   ASSERT_NE(inside, outside);
   const auto image = (*watcher)->shown_cursor_image(*inside);
   ASSERT_TRUE(image.has_value());

@@ -2,9 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "platform/testing/services.hpp"
 #include "platform/testing/x11_test_display.hpp"
@@ -41,11 +39,9 @@ class DragSource {
     XSync(x.get(), False);
   }
 
-  void serve() {
-    while (XPending(x_.get()) > 0) {
-      XEvent event;
-      XNextEvent(x_.get(), &event);
-      if (event.type != SelectionRequest) continue;
+  // Answers `event` when it is a request for this source's selection.
+  void answer(const XEvent& event) {
+    if (event.type == SelectionRequest && event.xselectionrequest.owner == window_) {
       const XSelectionRequestEvent& request = event.xselectionrequest;
       XEvent reply{};
       reply.xselection.type = SelectionNotify;
@@ -73,22 +69,19 @@ class DragSource {
   ::Window window_ = 0;
 };
 
-std::vector<fs::path> paths_when_answered(DragPathReader& reader, DragSource& source) {
-  // Waits for this round's answer: the source's count goes up from here.
+// Waits for the reader's request of this round and answers it; once the
+// answer has reached the reader, gives what the reader then reports.
+std::vector<fs::path> paths_when_answered(test::X11TestDisplay& x, DragPathReader& reader, DragSource& source) {
   const int answered_before = source.answered;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    source.serve();
-    auto paths = reader.hovered_paths();
-    if (!paths.empty() || source.answered > answered_before) {
-      // One more read picks up an answer sent just now.
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      paths = reader.hovered_paths();
-      return paths;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return {};
+  EXPECT_TRUE(x.wait_for_events(
+      [&](const XEvent& event) {
+        source.answer(event);
+        return source.answered > answered_before;
+      },
+      [] { return false; }))
+      << "the reader asked for no list";
+  x.delivered();
+  return reader.hovered_paths();
 }
 
 TEST(DragPathsLive, ReadsTheFilesOfADragFromItsSource) {
@@ -102,14 +95,14 @@ TEST(DragPathsLive, ReadsTheFilesOfADragFromItsSource) {
   DragSource source(x, "file:///tmp/Trip%20one.mp4\r\nhttps://example.com/a.png\r\n");
   (*reader)->drag_entered();
   const std::vector<fs::path> expected = {"/tmp/Trip one.mp4", ""};
-  EXPECT_EQ(paths_when_answered(**reader, source), expected);
+  EXPECT_EQ(paths_when_answered(x, **reader, source), expected);
   EXPECT_EQ((*reader)->hovered_paths(), expected) << "kept while the drag is on";
   (*reader)->drag_ended();
   EXPECT_TRUE((*reader)->hovered_paths().empty());
 
   // The same through the window's client messages.
   (*reader)->handle_client_message(XInternAtom(x.get(), "XdndEnter", False));
-  EXPECT_EQ(paths_when_answered(**reader, source), expected);
+  EXPECT_EQ(paths_when_answered(x, **reader, source), expected);
   (*reader)->handle_client_message(XInternAtom(x.get(), "XdndPosition", False));
   EXPECT_EQ((*reader)->hovered_paths(), expected);
   (*reader)->handle_client_message(XInternAtom(x.get(), "XdndDrop", False));
@@ -118,7 +111,7 @@ TEST(DragPathsLive, ReadsTheFilesOfADragFromItsSource) {
   // A source without a list (text being dragged): no files.
   DragSource refusing(x, "");
   (*reader)->drag_entered();
-  EXPECT_TRUE(paths_when_answered(**reader, refusing).empty());
+  EXPECT_TRUE(paths_when_answered(x, **reader, refusing).empty());
 }
 
 TEST(DragPaths, NoServerIsAnError) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -13,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 
 namespace kr::platform {
@@ -46,41 +46,37 @@ std::string describe(const HookEvent& e) {
   return "?";
 }
 
+// What the hook reported while it ran.
+struct Hooked {
+  std::optional<bool> installed;
+  std::vector<std::string> seen;
+};
+
 // Runs the hook on `display` while xdotool runs `commands`, and gives what
-// it reported.
+// it reported. Two moves after them mark the end: the hook reports events in
+// the order they happened, so once the last move has come, everything before
+// it has.
 std::vector<std::string> hooked(const std::string& display, const std::string& commands) {
   auto hook = x11_input_hook_service(display);
   HookStop stop;
-  std::mutex mutex;
-  std::vector<std::string> seen;
-  std::optional<bool> installed;
+  test::Watched<Hooked> hooked;
   std::thread thread([&] {
-    hook->run(
-        [&](const HookEvent& e) {
-          std::lock_guard lock(mutex);
-          seen.push_back(describe(e));
-        },
-        [&](bool ok) {
-          std::lock_guard lock(mutex);
-          installed = ok;
-        },
-        stop);
+    hook->run([&](const HookEvent& e) { hooked.change([&](Hooked& h) { h.seen.push_back(describe(e)); }); },
+              [&](bool ok) { hooked.change([&](Hooked& h) { h.installed = ok; }); }, stop);
   });
-  for (int i = 0; i < 200; ++i) {
-    {
-      std::lock_guard lock(mutex);
-      if (installed) break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  const std::string line = "DISPLAY=" + display + " xdotool " + commands;
+  EXPECT_TRUE(hooked.wait_until([](const Hooked& h) { return h.installed.has_value(); }));
+  const std::string line = "DISPLAY=" + display + " xdotool " + commands + " mousemove 7 9 mousemove 8 9";
   EXPECT_EQ(std::system(line.c_str()), 0) << line;
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(hooked.wait_until([](const Hooked& h) { return !h.seen.empty() && h.seen.back() == "m 8,9"; }))
+      << "the hook did not report the closing moves";
   stop.request();
   thread.join();  // the stop ends the run
-  std::lock_guard lock(mutex);
-  EXPECT_EQ(installed, true);
-  return seen;
+  Hooked result = hooked.get();
+  EXPECT_EQ(result.installed, true);
+  // The closing moves (the first makes none when the pointer is there already).
+  if (!result.seen.empty() && result.seen.back() == "m 8,9") result.seen.pop_back();
+  if (!result.seen.empty() && result.seen.back() == "m 7,9") result.seen.pop_back();
+  return result.seen;
 }
 
 TEST(InputHookLive, ReportsKeysWithTheirTextButtonsMovesAndTheWheel) {

@@ -49,7 +49,8 @@ struct UserFolders {
 };
 
 // The table for the current environment (HOME and the XDG variables as they
-// are now).
+// are at this call). Creates no folder. Tests point it at a temporary folder
+// with `kr::test::ScopedUserFolders` (platform/testing/user_folders.hpp).
 UserFolders user_folders();
 
 }  // namespace kr::platform

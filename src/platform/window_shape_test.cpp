@@ -3,11 +3,8 @@
 #include "platform/testing/services.hpp"
 #include "platform/testing/x11_test_display.hpp"
 
-#include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
 
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace kr::platform {
@@ -23,29 +20,13 @@ std::vector<ShapeRect> server_rectangles(test::X11TestDisplay& x, ::Window windo
   return out;
 }
 
-// The window that the next button press on `x`'s connection went to, or 0
-// when none arrives within five seconds.
-::Window pressed_window(test::X11TestDisplay& x) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (std::chrono::steady_clock::now() < deadline) {
-    XSync(x.get(), False);
-    while (XPending(x.get()) > 0) {
-      XEvent event;
-      XNextEvent(x.get(), &event);
-      if (event.type == ButtonPress) return event.xbutton.window;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return 0;
-}
-
 TEST(WindowShapeLive, ShapesDrawingAndInputAndClearsAgain) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::X11TestDisplay x(services.display);
   ASSERT_TRUE(x.ok());
   const ::Window behind = x.create_window({.x = 40, .y = 40, .width = 400, .height = 300, .rgb = 0x00ff00});
   const ::Window bar = x.create_window({.x = 40, .y = 40, .width = 400, .height = 300, .rgb = 0xff0000});
-  for (::Window w : {behind, bar}) XSelectInput(x.get(), w, ButtonPressMask);
+  for (::Window w : {behind, bar}) x.listen(w, ButtonPressMask);
   XSync(x.get(), False);
 
   auto shape = open_x11_window_shape(bar, services.display);
@@ -57,16 +38,14 @@ TEST(WindowShapeLive, ShapesDrawingAndInputAndClearsAgain) {
   EXPECT_EQ(server_rectangles(x, bar, ShapeInput), expected);
 
   // A click beside the shape reaches the window behind; one on it, the bar.
-  XTestFakeMotionEvent(x.get(), -1, 40 + 300, 40 + 250, 0);
-  XTestFakeButtonEvent(x.get(), 1, True, 0);
-  XTestFakeButtonEvent(x.get(), 1, False, 0);
-  XSync(x.get(), False);
-  EXPECT_EQ(pressed_window(x), behind);
-  XTestFakeMotionEvent(x.get(), -1, 40 + 20, 40 + 20, 0);
-  XTestFakeButtonEvent(x.get(), 1, True, 0);
-  XTestFakeButtonEvent(x.get(), 1, False, 0);
-  XSync(x.get(), False);
-  EXPECT_EQ(pressed_window(x), bar);
+  ASSERT_TRUE(x.click(40 + 300, 40 + 250));
+  const auto beside = x.next_button_press();
+  ASSERT_TRUE(beside);
+  EXPECT_EQ(beside->window, behind);
+  ASSERT_TRUE(x.click(40 + 20, 40 + 20));
+  const auto on = x.next_button_press();
+  ASSERT_TRUE(on);
+  EXPECT_EQ(on->window, bar);
 
   ASSERT_TRUE((*shape)->clear());
   const std::vector<ShapeRect> whole = {{0, 0, 400, 300}};

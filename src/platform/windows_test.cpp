@@ -335,8 +335,9 @@ TEST(WindowsLive, ListingWhileWindowsComeAndGoFromManyThreads) {
       const ::Window w = x.create_window({.title = "Fleeting " + std::to_string(i), .x = 10 * (i % 50), .y = 20,
                                           .width = 100, .height = 80, .map = false});
       XMapWindow(x.get(), w);
-      XFlush(x.get());
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      // It shows for a moment: until the server (or the window manager) has
+      // mapped it.
+      EXPECT_TRUE(x.wait_until([&] { return x.is_viewable(w); }));
       XDestroyWindow(x.get(), w);
       XFlush(x.get());
     }

@@ -18,6 +18,10 @@
 // closes the encoder's input so that ffmpeg still completes the file (it
 // stays playable up to the failure), drops the session's further chunks, and
 // the session's end reports the failure.
+//
+// ffmpeg reads about 1.5 s of raw input before it encodes anything, and
+// buffers 32 KiB of output before its first write: a short session's file
+// appears, and grows, only later.
 
 #include <cstdint>
 #include <filesystem>

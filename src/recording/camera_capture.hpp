@@ -12,7 +12,8 @@
 // "/dev/v4l/by-id" link). A camera named `kTestCameraName` (optionally with
 // ":<width>x<height>@<rate>") is ffmpeg's test pattern instead, read through
 // the lavfi input at its own pace: it lets tests and machines without a
-// camera run the whole road. No device listing offers it.
+// camera run the whole road (it opens at the reader's third attempt). No
+// device listing offers it.
 
 #include <atomic>
 #include <chrono>

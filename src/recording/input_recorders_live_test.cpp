@@ -1,14 +1,14 @@
 // The input and cursor recorders on a real X server, driven by xdotool.
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
+#include <functional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/json/json_reader.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "recording/cursor_recorder.hpp"
 #include "recording/input_recorder.hpp"
@@ -56,16 +56,48 @@ std::vector<std::string> summary(const Json& events) {
   return out;
 }
 
+// The X server's input hook, and what it has handed the recorder so far: a
+// test waits until the events it caused have reached the recorder (which
+// writes them in the order they came) instead of sleeping.
+class WatchedHook final : public platform::InputHookService {
+ public:
+  explicit WatchedHook(const std::string& display) : hook_(platform::x11_input_hook_service(display)) {}
+
+  void run(const platform::HookCallback& callback, const std::function<void(bool installed)>& ready,
+           const platform::HookStop& stop) const override {
+    hook_->run(
+        [&](const platform::HookEvent& event) {
+          callback(event);
+          passed_.change([&](auto& events) { events.push_back(event); });
+        },
+        ready, stop);
+  }
+
+  // Waits until the hook has passed on an event for which `wanted` holds.
+  bool wait_for(const std::function<bool(const platform::HookEvent&)>& wanted) {
+    return passed_.wait_until([&](const auto& events) { return std::ranges::any_of(events, wanted); });
+  }
+  bool wait_for_move_to(double x, double y) {
+    return wait_for([&](const platform::HookEvent& e) {
+      return e.kind == platform::HookEventKind::Move && e.x == x && e.y == y;
+    });
+  }
+
+ private:
+  std::unique_ptr<platform::InputHookService> hook_;
+  mutable kr::test::Watched<std::vector<platform::HookEvent>> passed_;
+};
+
 struct LiveServices {
   explicit LiveServices(const std::string& display)
-      : hook(platform::x11_input_hook_service(display)),
+      : hook(std::make_unique<WatchedHook>(display)),
         displays(platform::x11_display_service(display)),
         windows(platform::x11_window_service(display)),
         cursors(platform::x11_cursor_service(display)) {}
   InputServices input() const { return {*hook, *displays, *windows, *cursors}; }
   CursorServices cursor() const { return {*cursors, *displays}; }
 
-  std::unique_ptr<platform::InputHookService> hook;
+  std::unique_ptr<WatchedHook> hook;
   std::unique_ptr<platform::DisplayService> displays;
   std::unique_ptr<platform::WindowService> windows;
   std::unique_ptr<platform::CursorService> cursors;
@@ -81,19 +113,31 @@ TEST(InputRecordersLive, RecordsMovesDragsClicksKeysAndCursorChanges) {
   ASSERT_NE(beam, 0u) << "no cursor theme with xterm";
   XDefineCursor(x.get(), window, beam);
   XSync(x.get(), False);
-  xdotool(services.display, "mousemove 100 100");
+  // On this display's screen, wherever an earlier test left the pointer.
+  xdotool(services.display, "mousemove --screen 0 100 100");
 
   kr::test::TempFolder folder;
   LiveServices live(services.display);
   auto input = start_input_recorder(RecorderLog(), true, live.input());
   ASSERT_TRUE(input) << input.error().display();
-  auto cursor = start_cursor_recorder(folder.path(), RecorderLog(), cursor_change_sender(input->commands()), live.cursor());
+  // The cursor changes the recorder has been told of, once it has been.
+  kr::test::Watched<std::vector<std::string>> cursor_changes;
+  CursorChangeNotifier notify_recorder = cursor_change_sender(input->commands());
+  CursorChangeNotifier notifier([&](CursorChanged change) {
+    notify_recorder(change.id);
+    cursor_changes.change([&](auto& ids) { ids.push_back(change.id); });
+  });
+  auto cursor = start_cursor_recorder(folder.path(), RecorderLog(), notifier, live.cursor());
   ASSERT_TRUE(cursor) << cursor.error().display();
   ASSERT_TRUE(start_input_session(*input, 0, folder.path()));
 
   xdotool(services.display, "mousemove 120 110 mousedown 1 mousemove 160 130 mouseup 1 click 3 key shift+a");
   xdotool(services.display, "mousemove 500 375");
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the hook and the poll catch up
+  // The last move, and the text beam the window shows under it, have reached
+  // the recorder.
+  EXPECT_TRUE(live.hook->wait_for_move_to(500, 375));
+  EXPECT_TRUE(cursor_changes.wait_until([](const auto& ids) { return std::ranges::count(ids, "iBeam") > 0; }))
+      << "the recorder heard of no text beam";
   ASSERT_TRUE(end_input_session(*input));
   stop_cursor_recorder(*cursor);
   stop_input_recorder(*input);
@@ -157,11 +201,17 @@ TEST(InputRecordersLive, PositionsAreDividedByTheScreensScale) {
   XDeleteProperty(x.get(), x.root(), x.atom("RESOURCE_MANAGER"));
   XSync(x.get(), False);
   ASSERT_TRUE(input) << input.error().display();
+  // The pointer goes back to screen 0 at the end: later tests fake input there.
+  struct PointerBack {
+    std::string display;
+    ~PointerBack() { xdotool(display, "mousemove --screen 0 640 360"); }
+  } pointer_back{services.display};
   xdotool(services.display_screen_1, "mousemove --screen 1 300 150");
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  // The session starts at the position of that move.
+  EXPECT_TRUE(live.hook->wait_for_move_to(300, 150));
   ASSERT_TRUE(start_input_session(*input, 0, folder.path()));
   xdotool(services.display_screen_1, "mousemove --screen 1 600 450 click 1 key a");
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_TRUE(live.hook->wait_for([](const platform::HookEvent& e) { return e.kind == platform::HookEventKind::KeyUp; }));
   ASSERT_TRUE(end_input_session(*input));
   stop_input_recorder(*input);
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <system_error>
 
-#include "core/json/json.hpp"
+#include "core/json/json_error.hpp"
 #include "core/project_error.hpp"
 
 namespace kr::recording {

@@ -11,7 +11,8 @@
 // at compile time. A software renderer runs every branch of a shader whose
 // choice it cannot see at compile time, masked off, texture samples and all;
 // fixed, the other modes' code vanishes. The results are those of the one
-// shader that reads the mode from the block.
+// shader that reads the mode from the block. A new mode, or a new switch
+// inside one, needs an entry in `ShaderVariant`.
 
 #include <cstdint>
 #include <string>

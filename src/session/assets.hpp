@@ -11,7 +11,8 @@
 //
 // Names come from project documents: a lookup takes only relative names that
 // stay inside a root (no leading "/", no ".." component) and finds nothing
-// for any other. No call here reports an error: a lookup yields a path or
+// for any other; names from documents are resolved only through these
+// lookups. No call here reports an error: a lookup yields a path or
 // nothing, a list what could be read. Lookups and lists read the disk at
 // every call.
 

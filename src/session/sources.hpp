@@ -53,7 +53,8 @@ struct RecordingSources {
   std::vector<std::filesystem::path> system_audio_files;
   // The same files placed in source time: a recording paused once has two
   // sound files, the second holding the sound from where the screen's second
-  // session starts, so each plays only its own stretch.
+  // session starts, so each plays only its own stretch. Anything that plays
+  // sound uses these, not the plain file lists.
   std::vector<AudioPiece> microphone_pieces;
   std::vector<AudioPiece> system_audio_pieces;
   // The files of the camera recorder's sessions (the first "webcam" recorder

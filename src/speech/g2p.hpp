@@ -44,6 +44,9 @@ inline const std::string* lexicon_get(const Lexicon& lexicon, std::string_view k
 // takes its later value. A member whose value is an object takes the string
 // under its "DEFAULT" member; members of any other shape are skipped. A text
 // that is not one JSON object gives the JSON reader's error (silver first).
+// The texts are read with the pull reader straight into the map, never
+// through `parse_json`, whose repeated-key check is linear per member (the
+// lexicon has over 100,000 keys).
 Result<Lexicon, core::JsonError> build_lexicon(std::string_view gold_text, std::string_view silver_text);
 
 // One token of a sentence: a word as written, or one punctuation character

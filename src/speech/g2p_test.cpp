@@ -239,10 +239,10 @@ TEST(Pronounce, LongWordsSkipTheSplitsAndStayFast) {
   lexicon.entries[std::string(61, 'x')] = "ɛks";
   lexicon.entries[std::string(62, 'x')] = "ɛks";
   // 64 characters still split; 65 read by letters.
-  EXPECT_EQ(phonemize(lexicon, std::string(61, 'x') + "man").phonemes, "ɛksmˈæn");
+  EXPECT_EQ(phonemize(lexicon, std::string(61, 'x').append("man")).phonemes, "ɛksmˈæn");
   std::string letters;
   for (int k = 0; k < 62; ++k) letters += "ˈɛks";
-  EXPECT_EQ(phonemize(lexicon, std::string(62, 'x') + "man").phonemes, letters + "ˈɛmˈAˈɛn");
+  EXPECT_EQ(phonemize(lexicon, std::string(62, 'x').append("man")).phonemes, letters + "ˈɛmˈAˈɛn");
 
   std::string token;
   while (token.size() < 10000) token += "snowman";

@@ -151,7 +151,8 @@ struct TranscriptionSettings {
   // Empty: `ensure_whisper_model` with `store`. Tests hand in a model file.
   EnsureWhisperModelFn ensure_model;
   // The engine's threads per run; 0: `transcription_thread_count()`. Tests
-  // that share a busy machine run on one.
+  // that share a busy machine run on one (ggml's waiting threads crawl on a
+  // crowded machine).
   int threads = 0;
 };
 

@@ -10,6 +10,7 @@ namespace kr::ui {
 // window's font atlas so glyphs are rasterised once. Creating a context makes
 // it current; destroying it restores whatever context was current before, so
 // nested owners (a test inside a running host) leave the outer one usable.
+// A context writes no imgui.ini.
 class ImGuiContextOwner {
  public:
   // With `shared_fonts` null the context owns a fresh atlas.

@@ -49,12 +49,14 @@ using FaceBoxFinder = std::function<std::vector<FaceBox>(const GreyImage&)>;
 // from one thread at a time.
 class FaceDetector {
  public:
-  // The detector the program uses: OpenCV's frontal-face Haar cascade, read
-  // from the model built into the program (no file is opened). Faces of at
-  // least 32 pixels of the grey picture are searched over a pyramid of
-  // scale 0.8; a box stands when more than two neighbouring windows agree on
-  // it, and its score is how many did. A scan returns when it is done;
-  // OpenCV spreads it over its worker threads meanwhile.
+  // The detector the program uses: OpenCV's frontal-face Haar cascade
+  // (`haarcascade_frontalface_alt2` of opencv-data), read from the model
+  // built into the program (no file is opened). Faces of at least 32 pixels
+  // of the grey picture are searched over a pyramid of scale 0.8; a box
+  // stands when more than two neighbouring windows agree on it, and its
+  // score is how many did. Faces below about 40 pixels (under an eighth of
+  // the camera frame's width) are often missed. A scan returns when it is
+  // done; OpenCV spreads it over its worker threads meanwhile.
   static Result<FaceDetector> create();
   // The same detector built from cascade XML in memory; an error when it is
   // not a readable cascade.

@@ -36,16 +36,6 @@ constexpr std::string_view kStatusPath = "/functions/v1/my-voice";
 constexpr std::string_view kEnvironmentKey = "live.environment-key_0123";
 constexpr std::string_view kFileKey = "live.file-key_4567";
 
-// Waits until `server` got a request to `path`, at most `kDeadline`.
-std::optional<test::RecordedRequest> wait_for_request(const test::HttpsServer& server, std::string_view path) {
-  const auto end = std::chrono::steady_clock::now() + kDeadline;
-  while (std::chrono::steady_clock::now() < end) {
-    const auto requests = server.requests_to(path);
-    if (!requests.empty()) return requests.front();
-    std::this_thread::sleep_for(20ms);
-  }
-  return std::nullopt;
-}
 
 TEST(BackendSettingsLive, TheProgramCallsTheBackendItIsPointedAtOrSaysWhyItCannot) {
   KR_TEST_SERVICES_OR_FAIL(services);
@@ -108,7 +98,7 @@ TEST(BackendSettingsLive, TheProgramCallsTheBackendItIsPointedAtOrSaysWhyItCanno
                     {"NO_COLOR", "1"}});
     ASSERT_TRUE(run.started());
     if (c.key) {
-      const auto request = wait_for_request(server, kStatusPath);
+      const auto request = server.wait_for_request(kStatusPath, kDeadline);
       ASSERT_TRUE(request) << "no status request came; the program printed:\n" << run.output().text();
       EXPECT_EQ(request->method, "POST");
       EXPECT_EQ(request->header("apikey"), std::string(*c.key));

@@ -19,6 +19,9 @@
 // current document form, record by record, with the same error texts the
 // file reader gives, but never the adjustments made to freshly opened files:
 // a cursor size of 10 set through the view stays 10.
+//
+// Both ways run on the record tables of src/project: a record the view must
+// show differently changes there, never in a second field list here.
 
 #include <string>
 

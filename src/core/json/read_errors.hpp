@@ -14,7 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/json/json.hpp"
+#include "core/json/json_error.hpp"
+#include "core/json/json_fwd.hpp"
 
 namespace kr::core {
 

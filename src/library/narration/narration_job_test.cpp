@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
-#include <mutex>
 #include <thread>
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "platform/audio_streams.hpp"
 #include "platform/fake/audio_output.hpp"
 #include "platform/testing/services.hpp"
@@ -248,19 +248,19 @@ TEST(NarrationPreviewLive, PlaysIntoTheDefaultSink) {
   const auto streams = platform::pulse_audio_stream_service(services.pulse_server);
   const auto speaker = platform::pulse_audio_output_service(services.pulse_server);
 
-  std::mutex mutex;
-  float loudest = 0;
+  test::Watched<float> loudest;
   platform::CaptureStreamRequest request;
   request.source = "kr_null.monitor";
   request.format = platform::AudioStreamFormat{platform::SampleFormat::Float32, 48000, 1};
   request.buffer = 10ms;
   request.on_audio = [&](const platform::CapturedAudio& audio) {
-    std::lock_guard lock(mutex);
-    for (std::size_t at = 0; at + sizeof(float) <= audio.bytes.size(); at += sizeof(float)) {
-      float value;
-      std::memcpy(&value, audio.bytes.data() + at, sizeof value);
-      loudest = std::max(loudest, std::abs(value));
-    }
+    loudest.change([&](float& peak) {
+      for (std::size_t at = 0; at + sizeof(float) <= audio.bytes.size(); at += sizeof(float)) {
+        float value;
+        std::memcpy(&value, audio.bytes.data() + at, sizeof value);
+        peak = std::max(peak, std::abs(value));
+      }
+    });
   };
   auto monitor = streams->open_capture_stream(std::move(request));
   ASSERT_TRUE(monitor) << monitor.error().text();
@@ -280,17 +280,8 @@ TEST(NarrationPreviewLive, PlaysIntoTheDefaultSink) {
     poll_narration_job(job, *speaker);
   }
   EXPECT_FALSE(job.preview_stream) << "the stream was not closed after the preview";
-  // The null sink first plays in blocks: give the monitor time to carry it.
-  const auto heard_by = std::chrono::steady_clock::now() + 5s;
-  for (;;) {
-    {
-      std::lock_guard lock(mutex);
-      if (loudest > 0.1f || std::chrono::steady_clock::now() > heard_by) break;
-    }
-    std::this_thread::sleep_for(20ms);
-  }
-  std::lock_guard lock(mutex);
-  EXPECT_GT(loudest, 0.1f) << "the monitor stayed silent";
+  // The null sink first plays in blocks: the monitor may carry it later.
+  EXPECT_TRUE(loudest.wait_until([](float peak) { return peak > 0.1f; }, 5s)) << "the monitor stayed silent";
 }
 
 }  // namespace

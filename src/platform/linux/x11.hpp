@@ -1,8 +1,9 @@
 #pragma once
 // The X11 plumbing that the display, window and screenshot services share:
 // one short-lived connection per operation, X errors caught per connection
-// instead of ending the program, and typed property reads. Only the Linux
-// sources include this (it brings in Xlib and its macros).
+// instead of ending the program, and typed property reads. New X11 code of
+// the platform library goes through it. Only the Linux sources include this
+// (it brings in Xlib and its macros).
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -26,6 +26,9 @@ struct TestServices {
   std::string pulse_server;  // PULSE_SERVER: sinks kr_null, sources kr_sine and kr_pipe
   std::string pulse_pipe;    // KR_TEST_PULSE_PIPE: the FIFO that feeds kr_pipe (s16le, 48 kHz, mono)
 };
+// kr_sine sends two seconds of sound at a time (one block as a stream
+// opens), and kr_null first plays in two-second blocks: a live test waits
+// for the sound it needs instead of assuming a steady flow.
 
 inline constexpr const char* kNoTestServices =
     "This test needs the test services: its suite's name must end in \"Live\", and it must run through ctest "

@@ -6,12 +6,14 @@
 #include <dbus/dbus.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "core/testing/watched.hpp"
 
 namespace kr::test {
 
@@ -53,9 +55,10 @@ class TestWatcher {
     close_bus(connection_);
   }
   bool ready() const { return owner_; }
-  std::vector<std::string> registered() {
-    std::lock_guard lock(mutex_);
-    return registered_;
+  std::vector<std::string> registered() { return registered_.get(); }
+  // Waits until an item has registered; false when none has after `limit`.
+  bool wait_for_registration(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+    return registered_.wait_until([](const auto& names) { return !names.empty(); }, limit);
   }
 
  private:
@@ -65,10 +68,8 @@ class TestWatcher {
       while (DBusMessage* message = dbus_connection_pop_message(connection_)) {
         if (dbus_message_is_method_call(message, "org.kde.StatusNotifierWatcher", "RegisterStatusNotifierItem")) {
           const char* name = "";
-          if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID)) {
-            std::lock_guard lock(mutex_);
-            registered_.emplace_back(name);
-          }
+          if (dbus_message_get_args(message, nullptr, DBUS_TYPE_STRING, &name, DBUS_TYPE_INVALID))
+            registered_.change([&](auto& names) { names.emplace_back(name); });
           DBusMessage* reply = dbus_message_new_method_return(message);
           dbus_connection_send(connection_, reply, nullptr);
           dbus_message_unref(reply);
@@ -81,8 +82,7 @@ class TestWatcher {
   DBusConnection* connection_;
   bool owner_ = false;
   std::atomic<bool> stop_{false};
-  std::mutex mutex_;
-  std::vector<std::string> registered_;
+  Watched<std::vector<std::string>> registered_;
   std::thread thread_;
 };
 

@@ -10,19 +10,26 @@
 // Include it in test sources only: it brings in Xlib and its macros (None,
 // Bool, Status), which break GoogleTest's headers when those come later, so
 // it includes them first; include other X headers after it.
+//
+// Waits are for events: the connection listens to the root window (its
+// properties, and its children's maps, moves and size changes) and to every
+// window it makes (their own such changes and properties), and `wait_until`
+// looks at its condition again whenever one of those events arrives.
 
 #include <gtest/gtest.h>
+
+#include <poll.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace kr::test {
@@ -51,8 +58,13 @@ class X11TestDisplay {
     bool map = true;
   };
 
+  // What the connection listens to on every window it makes, besides what a
+  // test adds with `listen`.
+  static constexpr long kWindowEvents = StructureNotifyMask | PropertyChangeMask;
+
   explicit X11TestDisplay(const std::string& name) : display_(XOpenDisplay(name.c_str())) {
     EXPECT_NE(display_, nullptr) << "cannot open X display " << name;
+    if (display_ != nullptr) XSelectInput(display_, root(), PropertyChangeMask | SubstructureNotifyMask);
   }
   X11TestDisplay(const X11TestDisplay&) = delete;
   X11TestDisplay& operator=(const X11TestDisplay&) = delete;
@@ -70,9 +82,10 @@ class X11TestDisplay {
     attributes.background_pixel = options.rgb;
     attributes.border_pixel = 0xffffff;
     attributes.override_redirect = options.override_redirect ? True : False;
+    attributes.event_mask = kWindowEvents;
     const ::Window window = XCreateWindow(
         display_, root(), options.x, options.y, options.width, options.height, options.border, CopyFromParent,
-        InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWOverrideRedirect, &attributes);
+        InputOutput, CopyFromParent, CWBackPixel | CWBorderPixel | CWOverrideRedirect | CWEventMask, &attributes);
     // Ask a window manager to keep the chosen position and size.
     XSizeHints hints{};
     hints.flags = USPosition | USSize;
@@ -111,6 +124,64 @@ class X11TestDisplay {
     XFillRectangle(display_, window, gc, x, y, width, height);
     XFreeGC(display_, gc);
     XSync(display_, False);
+  }
+
+  // Listens to `events` on `window` (one of this connection's windows)
+  // besides `kWindowEvents`: a test that reads ButtonPress events adds
+  // ButtonPressMask.
+  void listen(::Window window, long events) { XSelectInput(display_, window, kWindowEvents | events); }
+
+  // Moves the pointer to (x, y) of this connection's screen and waits until
+  // the server has it there (false when it does not). Never XTest's "screen
+  // -1", the screen the pointer is on: an earlier test may have left the
+  // pointer on the server's other screen, and a click faked there reaches no
+  // window of this test.
+  bool move_pointer(int x, int y) {
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), x, y, CurrentTime);
+    XSync(display_, False);
+    ::Window root_window = 0, child = 0;
+    int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+    unsigned mask = 0;
+    const bool here = XQueryPointer(display_, root(), &root_window, &child, &root_x, &root_y, &window_x, &window_y,
+                                    &mask) != 0;
+    EXPECT_TRUE(here && root_x == x && root_y == y) << "the pointer is not at " << x << "," << y;
+    return here && root_x == x && root_y == y;
+  }
+
+  // True when no client holds the pointer grabbed: a grab (a button held on
+  // a window, or a toolkit that captures the mouse while its button is down)
+  // takes every press, wherever the pointer is.
+  bool pointer_free() {
+    const int grabbed = XGrabPointer(display_, root(), False, 0, GrabModeAsync, GrabModeAsync, 0L, 0L, CurrentTime);
+    if (grabbed == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+    XSync(display_, False);
+    return grabbed == GrabSuccess;
+  }
+
+  // A left click at (x, y) of this connection's screen, pressed once the
+  // pointer is there and free (false, and nothing pressed, otherwise).
+  bool click(int x, int y) {
+    if (!move_pointer(x, y)) return false;
+    const bool free = pointer_free();
+    EXPECT_TRUE(free) << "another client holds the pointer grabbed";
+    if (!free) return false;
+    XTestFakeButtonEvent(display_, 1, True, CurrentTime);
+    XTestFakeButtonEvent(display_, 1, False, CurrentTime);
+    XSync(display_, False);
+    return true;
+  }
+
+  // The next ButtonPress this connection listens to (see `listen`), or none
+  // within `limit`.
+  std::optional<XButtonEvent> next_button_press(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    std::optional<XButtonEvent> press;
+    wait_for_events(
+        [&](const XEvent& event) {
+          if (event.type == ButtonPress) press = event.xbutton;
+          return press.has_value();
+        },
+        [] { return false; }, limit);
+    return press;
   }
 
   // True when a window manager runs on this display.
@@ -170,20 +241,47 @@ class X11TestDisplay {
     return g;
   }
 
-  // Checks `condition` every 20 ms (handling this connection's events) until
-  // it holds or `limit` passes.
+  // Returns once what this connection's requests so far sent to other
+  // clients (events, selection answers, the notifications they caused) is
+  // in those clients' sockets: the server writes out every client's output
+  // of one pass before it reads the next request, so two round trips do it.
+  void delivered() {
+    XSync(display_, False);
+    XSync(display_, False);
+  }
+
+  // Waits until `condition` holds, looking at it again whenever an event
+  // arrives on this connection (read and dropped); false when it still does
+  // not hold after `limit`. The condition must follow from what the
+  // connection listens to (see above), since nothing else wakes the wait.
   bool wait_until(const std::function<bool()>& condition,
                   std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+    return wait_for_events(
+        [&](const XEvent&) { return false; }, condition, limit);
+  }
+
+  // Reads this connection's events until `wanted(event)` holds for one
+  // (true), or `condition()` holds after an event (true), or `limit` passes
+  // (false). For waiting on events the test itself listens to, such as the
+  // ButtonPress of a faked click.
+  bool wait_for_events(const std::function<bool(const XEvent&)>& wanted, const std::function<bool()>& condition,
+                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
+    XSync(display_, False);
     while (true) {
-      XSync(display_, False);
       while (XPending(display_) > 0) {
         XEvent event;
         XNextEvent(display_, &event);
+        if (wanted(event)) return true;
       }
       if (condition()) return true;
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // The condition's own requests may have queued events: look at those
+      // before waiting for more.
+      if (XEventsQueued(display_, QueuedAlready) > 0) continue;
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd connection{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&connection, 1, static_cast<int>(left.count()) + 1);
     }
   }
 

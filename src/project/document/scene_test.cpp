@@ -21,10 +21,17 @@ constexpr const char* kScene = R"({"type": "recording", "id": "s1", "name": "Def
 constexpr const char* kEmptyLists =
     R"("zooms": [], "slices": [], "layouts": [], "masks": [], "voiceOvers": [])";
 
+// `head` followed by the lists of a fresh scene and `tail`.
+std::string with_empty_lists(std::string_view head, std::string_view tail = "}") {
+  std::string text(head);
+  text.append(kEmptyLists).append(tail);
+  return text;
+}
+
 TEST(Scene, MinimalObjectWritesEveryNamedKey) {
   EXPECT_EQ(scene(testing::parse(kScene)),
-            canonical(std::string(R"({"type": "recording", "id": "s1", "name": "Default",
-              "index": 0, )") + kEmptyLists + "}"));
+            canonical(with_empty_lists(R"({"type": "recording", "id": "s1", "name": "Default",
+              "index": 0, )")));
 }
 
 TEST(Scene, ExtensionKeysAndOtherExtrasFollowTheNamedKeysInOrder) {
@@ -69,8 +76,8 @@ TEST(Scene, ReadingErrors) {
 TEST(Scene, NewRecordingScene) {
   core::ScopedIdSource ids(core::sequential_id_source());
   EXPECT_EQ(compact(serialize_scene(new_recording_scene("Default", 0))),
-            canonical(std::string(R"({"type": "recording", "id": "0123456789",
-              "name": "Default", "index": 0, )") + kEmptyLists + "}"));
+            canonical(with_empty_lists(R"({"type": "recording", "id": "0123456789",
+              "name": "Default", "index": 0, )")));
   EXPECT_EQ(new_recording_scene("Second", 3).id, "GHIJKLMNOP");
 }
 
@@ -79,8 +86,8 @@ TEST(Scene, SerializeScenesInsertsTheList) {
   project["id"] = "p";
   serialize_scenes({*deserialize_scene(testing::parse(kScene))}, project);
   EXPECT_EQ(compact(Json(project)),
-            canonical(std::string(R"({"id": "p", "scenes": [{"type": "recording", "id": "s1",
-              "name": "Default", "index": 0, )") + kEmptyLists + "}]}"));
+            canonical(with_empty_lists(R"({"id": "p", "scenes": [{"type": "recording", "id": "s1",
+              "name": "Default", "index": 0, )", "}]}")));
 }
 
 }  // namespace

@@ -16,6 +16,9 @@
 //
 // The typed lists are never held in the scene: a user reads a fresh copy,
 // changes it and writes the whole list back. None of these calls fails.
+// A number that is not finite is written as null, and that entry then drops
+// out on the next read: editing guards refuse NaN and infinities before they
+// store a value (and `save_package` refuses a document holding one).
 //
 // Reading copies the stored value and never changes the map. A missing key,
 // or a stored value that is not an array (null included), gives the fallback

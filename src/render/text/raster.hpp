@@ -14,7 +14,9 @@ namespace kr::render {
 
 // The picture every text renderer returns: width × height RGBA pixels with
 // premultiplied alpha, rows top to bottom, transparent black where nothing is
-// drawn.
+// drawn. It is made on the CPU; before uploading it, fit it to the GPU's
+// texture limit (`fit_texture_limit`, texture_fit.hpp) and place the layer
+// at the layout size that gives.
 struct TextImage {
   std::uint32_t width = 1;
   std::uint32_t height = 1;

@@ -8,8 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <set>
-#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -59,11 +59,15 @@ std::set<std::pair<int, int>> pixels_of(const std::vector<platform::ShapeRect>& 
   return pixels;
 }
 
-void click_at(::Display* x, int px, int py) {
-  XTestFakeMotionEvent(x, -1, px, py, 0);
-  XTestFakeButtonEvent(x, 1, 1, 0);
-  XTestFakeButtonEvent(x, 1, 0, 0);
-  XSync(x, 0);
+// Draws frames of `app` until `done` holds (what a step led to has reached
+// the App); false when it still does not after five seconds of frames.
+bool draw_until(WindowHost& host, app::App& app, const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    host.run(app, host.frames_drawn() + 1);
+  }
+  return true;
 }
 
 TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
@@ -84,7 +88,7 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   test::X11TestDisplay x(services.display);
   ASSERT_TRUE(x.ok());
   const ::Window behind = x.create_window({.x = 0, .y = 0, .width = 1280, .height = 720, .rgb = 0x00aa00});
-  XSelectInput(x.get(), behind, ButtonPressMask);
+  x.listen(behind, ButtonPressMask);
 
   RunOptions run;
   run.fonts.script_faces = false;
@@ -115,15 +119,12 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   double now_ms = 0;
   steps.tray->now_ms = [&] { return now_ms; };
   std::unique_ptr<app::App> app = app::create_app(std::move(start));
-  const auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      host.run(*app, host.frames_drawn() + 1);
-      std::this_thread::sleep_for(10ms);
-    }
-  };
+  const auto frames = [&](int count) { host.run(*app, host.frames_drawn() + count); };
+  const auto frames_until = [&](const std::function<bool()>& done) { return draw_until(host, *app, done); };
   frames(3);
 
   // The tray registered with the tray host.
+  ASSERT_TRUE(watcher.wait_for_registration());
   const auto names = watcher.registered();
   ASSERT_EQ(names.size(), 1u);
   test::ItemClient tray_host(bus->address, names[0]);
@@ -131,7 +132,7 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
 
   // "Open Project…" clicked in the tray reaches the frame.
   ASSERT_TRUE(tray_host.click(2)) << tray_host.last_error();
-  for (int i = 0; i < 100 && dialogs == 0; ++i) frames(1);
+  EXPECT_TRUE(frames_until([&] { return dialogs > 0; }));
   EXPECT_EQ(dialogs, 1);
 
   // The bar and its pop-up are the window's only shape, for drawing and input.
@@ -145,11 +146,25 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
                                     << bounding.begin()->second << " (expected " << expected.begin()->first << ","
                                     << expected.begin()->second << ")";
   EXPECT_TRUE(server_shape(x.get(), bar_window, ShapeInput) == expected);
-  // That the input region lets clicks beside it through to the window behind
-  // is the platform's window-shape test; here the region itself is checked.
+  // A click beside them reaches the window behind; one on the bar does not:
+  // the next press that reaches the window behind is that of a second click
+  // beside the bar.
   const auto g = x.geometry(bar_window);
   EXPECT_EQ(g.height, static_cast<unsigned>(600 * ppp));
-  frames(2);
+  const int beside_x = g.x + static_cast<int>(100 * ppp), beside_y = g.y + static_cast<int>(460 * ppp);
+  ASSERT_TRUE(x.click(beside_x, beside_y));
+  const auto beside = x.next_button_press();
+  ASSERT_TRUE(beside) << "the click beside the bar reached no window";
+  EXPECT_EQ(beside->window, behind);
+  ASSERT_TRUE(x.click(g.x + static_cast<int>(600 * ppp), g.y + static_cast<int>(560 * ppp)));
+  ASSERT_TRUE(x.click(beside_x, 0));
+  const auto after_bar = x.next_button_press();
+  ASSERT_TRUE(after_bar);
+  EXPECT_EQ(after_bar->window, behind);
+  EXPECT_EQ(after_bar->y_root, 0) << "the click on the bar reached the window behind";
+  // While the press on the bar is new, the toolkit holds the pointer grabbed;
+  // its next frames let go.
+  EXPECT_TRUE(frames_until([&] { return x.pointer_free(); }));
 
   // A recording of 1 h 2 min 5 s shows in the tooltip.
   app->screen = app::RecordingScreen{app::RecorderScreen{.sessions = app::RecordingSessions{{}, 1000.0}}};
@@ -174,11 +189,12 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   frames(3);
   if (auto shot = platform::x11_screenshot_service(services.display)->capture_display_screenshot(0, 0, 1280, 720))
     test::write_screenshot_png(*shot, "area-overlay.png");
-  XTestFakeMotionEvent(x.get(), -1, 640, 360, 0);
+  // The key goes to the window under the pointer (no window manager here).
+  ASSERT_TRUE(x.move_pointer(640, 360));
   XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), XK_Escape), 1, 0);
   XTestFakeKeyEvent(x.get(), XKeysymToKeycode(x.get(), XK_Escape), 0, 0);
   XSync(x.get(), 0);
-  for (int i = 0; i < 100 && steps.overlays->area; ++i) frames(1);
+  EXPECT_TRUE(frames_until([&] { return !steps.overlays->area; }));
   EXPECT_FALSE(steps.overlays->area);
   EXPECT_FALSE(app->area_select);
   EXPECT_EQ(app::screen_name(app->screen), "picker");
@@ -217,12 +233,8 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   };
   ShellSteps steps = install_tray_overlays_and_shape(start, host);
   std::unique_ptr<app::App> app = app::create_app(std::move(start));
-  const auto frames = [&](int count) {
-    for (int i = 0; i < count; ++i) {
-      host.run(*app, host.frames_drawn() + 1);
-      std::this_thread::sleep_for(10ms);
-    }
-  };
+  const auto frames = [&](int count) { host.run(*app, host.frames_drawn() + count); };
+  const auto frames_until = [&](const std::function<bool()>& done) { return draw_until(host, *app, done); };
   frames(3);
   ASSERT_TRUE(steps.overlays->window);
   const auto& offered = steps.overlays->window->selection.windows;
@@ -230,13 +242,17 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   frames(3);
 
   const auto g = x.geometry(notes);
-  XTestFakeMotionEvent(x.get(), -1, g.x + 200, g.y + 150, 0);
-  XSync(x.get(), 0);
-  frames(3);
+  ASSERT_TRUE(x.move_pointer(g.x + 200, g.y + 150));
+  const auto hovers_notes = [&] {
+    const auto& selection = steps.overlays->window->selection;
+    return selection.hovered && selection.windows[*selection.hovered].id == notes;
+  };
+  EXPECT_TRUE(frames_until(hovers_notes));
+  frames(1);
   if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
     test::write_screenshot_png(*shot, "window-overlay.png");
-  click_at(x.get(), g.x + 200, g.y + 150);
-  for (int i = 0; i < 100 && steps.overlays->window; ++i) frames(1);
+  ASSERT_TRUE(x.click(g.x + 200, g.y + 150));
+  EXPECT_TRUE(frames_until([&] { return !steps.overlays->window; }));
   EXPECT_FALSE(steps.overlays->window);
   EXPECT_FALSE(app->window_select);
   ASSERT_EQ(app::screen_name(app->screen), "recording");

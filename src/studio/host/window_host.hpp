@@ -144,6 +144,9 @@ class WindowHost final : public app::AppHost {
   std::vector<std::filesystem::path> dropped_files_;
   // The paths of files dragged over the window, on X11 (none elsewhere, or
   // when the reader could not start: then drops still work, unannounced).
+  // SDL reports only drops: the host turns on its window-system events and
+  // hands each X11 ClientMessage's type to the reader, and sets the frame's
+  // `hovered_files` from it every frame.
   std::unique_ptr<platform::DragPathReader> drag_paths_;
   app::RawInput raw_input_;
   app::RawInputMemory raw_memory_;

@@ -31,6 +31,7 @@
 
 // The X headers come last: their macros (None, True, False) clash with names
 // of the program and of GoogleTest.
+#include "platform/testing/x11_test_display.hpp"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -287,14 +288,19 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   ASSERT_GT(child, 0);
   XWindowReader x(services.wm_display);
   ASSERT_TRUE(x.ok());
+  // Its connection hears of the windows that come, go and move on the
+  // desktop, which wakes the waits below.
+  test::X11TestDisplay desktop(services.wm_display);
+  ASSERT_TRUE(desktop.ok());
   Window window = 0;
   std::array<int, 4> geometry{};
-  for (int i = 0; i < 100; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    window = x.find("kestrova");
-    if (window) geometry = x.geometry(window);
-    if (window && geometry[3] == 600 && geometry[1] == 24) break;
-  }
+  EXPECT_TRUE(desktop.wait_until(
+      [&] {
+        window = x.find("kestrova");
+        if (window) geometry = x.geometry(window);
+        return window && geometry[3] == 600 && geometry[1] == 24;
+      },
+      std::chrono::seconds(10)));
   ASSERT_NE(window, 0u) << "no window of class kestrova";
   EXPECT_EQ(x.text(window, "_NET_WM_NAME"), "Kestrova");
   const std::vector<unsigned long> state = x.cardinals(window, "_NET_WM_STATE", XA_ATOM);
@@ -313,11 +319,10 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   const int bar_top = geometry[1] + 600 - 82;
   x.drag({geometry[0] + 600, bar_top + 6}, {geometry[0] + 570, bar_top - 14});
   std::array<int, 4> moved{};
-  for (int i = 0; i < 50; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_TRUE(desktop.wait_until([&] {
     moved = x.geometry(window);
-    if (moved[1] == geometry[1] - 20) break;
-  }
+    return moved[1] == geometry[1] - 20;
+  }));
   EXPECT_EQ(moved, (std::array<int, 4>{geometry[0] - 30, geometry[1] - 20, 1200, 600}));
 
   EXPECT_EQ(close_program(child), 0) << "the window closed and the program ended";
