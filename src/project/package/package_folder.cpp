@@ -18,21 +18,49 @@ Result<void> check_package_folder(const fs::path& package_dir) {
   return {};
 }
 
-Result<fs::path> package_subfolder(const fs::path& package_dir, std::string_view name) {
-  KR_TRY(check_package_folder(package_dir));
-  if (!core::is_plain_name(name)) return fail_with("not a plain folder name: " + std::string(name));
+namespace {
+
+enum class Subfolder { Made, Gone, NotPlain, Failed };
+
+// Makes the folder `name` inside the existing `package_dir`; `error` holds
+// the system's reason of a Failed one.
+Subfolder make_subfolder(const fs::path& package_dir, std::string_view name, std::error_code& error) {
+  if (!check_package_folder(package_dir)) return Subfolder::Gone;
+  if (!core::is_plain_name(name)) return Subfolder::NotPlain;
   const fs::path folder = package_dir / name;
   // One level only: a package folder that went in the meantime makes this
   // fail instead of coming back.
-  std::error_code error;
   fs::create_directory(folder, error);
-  if (error == std::errc::no_such_file_or_directory) return fail_with(std::string(kPackageFolderGone));
+  if (error == std::errc::no_such_file_or_directory) return Subfolder::Gone;
   if (!error || error == std::errc::file_exists) {
     error.clear();
     if (!fs::is_directory(fs::status(folder, error)) && !error) error = std::make_error_code(std::errc::not_a_directory);
   }
-  if (error) return fail_with("could not create the folder " + core::path_display(folder) + ": " + error.message());
-  return folder;
+  return error ? Subfolder::Failed : Subfolder::Made;
+}
+
+}  // namespace
+
+Result<fs::path> package_subfolder(const fs::path& package_dir, std::string_view name) {
+  std::error_code error;
+  switch (make_subfolder(package_dir, name, error)) {
+    case Subfolder::Made: return package_dir / name;
+    case Subfolder::Gone: return fail_with(std::string(kPackageFolderGone));
+    case Subfolder::NotPlain: return fail_with("not a plain folder name: " + std::string(name));
+    case Subfolder::Failed: break;
+  }
+  return fail_with("could not create the folder " + core::path_display(package_dir / name) + ": " + error.message());
+}
+
+Result<fs::path, core::ProjectError> package_subfolder_io(const fs::path& package_dir, std::string_view name) {
+  std::error_code error;
+  switch (make_subfolder(package_dir, name, error)) {
+    case Subfolder::Made: return package_dir / name;
+    case Subfolder::Gone: return fail(core::ProjectError::io(package_dir, std::string(kPackageFolderGone)));
+    case Subfolder::NotPlain: return fail(core::ProjectError::io(package_dir / name, "not a plain folder name"));
+    case Subfolder::Failed: break;
+  }
+  return fail(core::ProjectError::io(package_dir / name, error));
 }
 
 Result<fs::path> write_into_package(const fs::path& package_dir, std::string_view folder, std::string_view file_name,

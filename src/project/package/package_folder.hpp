@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string_view>
 
+#include "core/project_error.hpp"
 #include "core/result.hpp"
 
 namespace kr::project {
@@ -36,6 +37,13 @@ Result<void> check_package_folder(const std::filesystem::path& package_dir);
 // folder <path>: <the system's reason>" when it cannot be made or something
 // that is no folder holds its name.
 Result<std::filesystem::path> package_subfolder(const std::filesystem::path& package_dir, std::string_view name);
+
+// `package_subfolder` for the writers whose errors are core::ProjectErrors
+// (the package saver, transcripts, presets): Io naming the package folder
+// with kPackageFolderGone when it is gone; Io naming the sub-folder with the
+// system's reason when it cannot be made, or with "not a plain folder name".
+Result<std::filesystem::path, core::ProjectError> package_subfolder_io(const std::filesystem::path& package_dir,
+                                                                       std::string_view name);
 
 // Writes `bytes` as the file `file_name` (a plain name) in the package's
 // sub-folder `folder` (made as by `package_subfolder`; an empty `folder` is
