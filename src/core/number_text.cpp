@@ -1,0 +1,33 @@
+#include "core/number_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kr::core {
+
+std::string format_factor(double factor) {
+  // Fixed notation without a precision is the shortest text that reads back
+  // exactly; 1e308 needs 309 digits.
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, factor, std::chars_format::fixed);
+  return std::string(digits, written.ptr);
+}
+
+std::string format_times(double factor) { return format_factor(factor) + "\u00d7"; }
+
+std::string format_whole_percent(double share) {
+  const double percent = std::round(share * 100);
+  std::int64_t whole = 0;
+  if (percent >= 9223372036854775807.0) {
+    whole = std::numeric_limits<std::int64_t>::max();
+  } else if (percent <= -9223372036854775808.0) {
+    whole = std::numeric_limits<std::int64_t>::min();
+  } else if (std::isfinite(percent)) {
+    whole = static_cast<std::int64_t>(percent);
+  }
+  return std::to_string(whole) + "%";
+}
+
+}  // namespace kr::core
