@@ -19,15 +19,14 @@ std::string format_times(double factor) { return format_factor(factor) + "\u00d7
 
 std::string format_whole_percent(double share) {
   const double percent = std::round(share * 100);
-  std::int64_t whole = 0;
-  if (percent >= 9223372036854775807.0) {
-    whole = std::numeric_limits<std::int64_t>::max();
-  } else if (percent <= -9223372036854775808.0) {
-    whole = std::numeric_limits<std::int64_t>::min();
-  } else if (std::isfinite(percent)) {
-    whole = static_cast<std::int64_t>(percent);
-  }
-  return std::to_string(whole) + "%";
+  return std::to_string(std::isfinite(percent) ? saturated_int64(percent) : 0) + "%";
+}
+
+std::int64_t saturated_int64(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
 }
 
 }  // namespace kr::core

@@ -2,6 +2,7 @@
 // How factors and shares are written for people to read: speeds and zoom
 // levels in labels, notices and the agent's answers, volumes in menus.
 
+#include <cstdint>
 #include <string>
 
 namespace kr::core {
@@ -19,5 +20,9 @@ std::string format_times(double factor);
 // by "%": 0.25 -> "25%", 1.5 -> "150%". A share that is not finite gives
 // "0%"; one beyond the 64-bit integer range gives that range's limit.
 std::string format_whole_percent(double share);
+
+// `value` truncated to a 64-bit integer, saturating: values beyond the range
+// (infinities included) give its limit, a value that is not a number 0.
+std::int64_t saturated_int64(double value);
 
 }  // namespace kr::core
