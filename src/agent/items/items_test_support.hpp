@@ -17,6 +17,7 @@
 #include "agent/testing/tool_test_support.hpp"
 #include "core/id.hpp"
 #include "core/json/json_pointer.hpp"
+#include "core/number_text.hpp"
 
 namespace kr::agent::testing {
 
@@ -38,7 +39,7 @@ inline std::string value_text(const Json& value) {
   if (value.is_string()) return value.get<std::string>();
   if (value.is_number()) {
     const double number = value.get<double>();
-    return std::isfinite(number) ? format_factor(number) : compact(value);
+    return std::isfinite(number) ? core::format_factor(number) : compact(value);
   }
   return compact(value);
 }

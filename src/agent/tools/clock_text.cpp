@@ -1,6 +1,5 @@
 #include "agent/tools/clock_text.hpp"
 
-#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -18,13 +17,6 @@ std::string format_clock_ms(double ms) {
   char seconds[32];
   std::snprintf(seconds, sizeof seconds, "%04.1f", std::fmod(seconds_total, 60));
   return std::to_string(whole_minutes) + ":" + seconds;
-}
-
-std::string format_factor(double factor) {
-  char digits[400];
-  const auto written =
-      std::to_chars(digits, digits + sizeof digits, factor, std::chars_format::fixed);
-  return std::string(digits, written.ptr);
 }
 
 core::Json format_clock_list(std::span<const double> times_ms) {

@@ -15,10 +15,6 @@ namespace kr::agent {
 // that is not finite, is written as 0.
 std::string format_clock_ms(double ms);
 
-// A factor (a speed, a magnification) as the shortest decimal that reads
-// back exactly, without exponent: 2 -> "2", 1.5 -> "1.5", 0.25 -> "0.25".
-std::string format_factor(double factor);
-
 // The clock texts of `times_ms` as a JSON array of strings, in order.
 core::Json format_clock_list(std::span<const double> times_ms);
 

@@ -7,6 +7,7 @@
 #include "agent/tools/dispatch.hpp"
 #include "engine/slice_edit.hpp"
 #include "engine/timeline.hpp"
+#include "core/number_text.hpp"
 
 namespace kr::agent {
 namespace {
@@ -48,7 +49,7 @@ ToolAnswer set_range_speed(std::vector<project::Scene>& scenes, double start_ms,
 
   const double new_length = engine::timeline_segments(scene.slices).output_length_ms();
   return tool_edit(core::Json{{"durationMs", whole_ms_value(new_length)}},
-                   "Speed " + format_factor(s) + "\u00d7 for " + format_clock_ms(start) +
+                   "Speed " + core::format_times(s) + " for " + format_clock_ms(start) +
                        " \u2013 " + format_clock_ms(end));
 }
 

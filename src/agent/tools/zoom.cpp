@@ -16,6 +16,7 @@
 #include "core/float_order.hpp"
 #include "engine/slice_edit.hpp"
 #include "project/document/zoom.hpp"
+#include "core/number_text.hpp"
 
 namespace kr::agent {
 namespace {
@@ -108,7 +109,7 @@ ToolAnswer add_zoom_tool(ToolContext& context, const core::Json& input) {
   // The range check refuses every range of a project without a scene.
   if (scenes.empty()) return fail("the project has no scene");
   scenes.front().zooms.push_back(zoom);
-  return tool_edit(core::Json{{"id", zoom.id}}, "Zoom " + format_factor(level) + "\u00d7 " +
+  return tool_edit(core::Json{{"id", zoom.id}}, "Zoom " + core::format_times(level) + " " +
                                                     format_clock_ms(start_ms) + " \u2013 " +
                                                     format_clock_ms(end_ms));
 }

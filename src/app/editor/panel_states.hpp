@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "app/timeline/snap.hpp"
+#include "app/timeline/waveform.hpp"
 #include "project/config/values.hpp"
 
 namespace kr::app {
@@ -21,6 +23,10 @@ struct TimelineState {
   // Points per second of timeline time; 40 until the panel first fits the
   // whole timeline into its width.
   float timeline_zoom = 40;
+  // The recording's waveform (`waveform_peaks`).
+  WaveformCache waveform_cache;
+  // Where the drag of this frame snapped; cleared at the start of each frame.
+  SnapGuide snap_guide;
 };
 
 // The agent panel's state: its run, conversation and chat lines.

@@ -1,0 +1,32 @@
+#include "core/number_text.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+
+namespace kr::core {
+
+std::string format_factor(double factor) {
+  // Fixed notation without a precision is the shortest text that reads back
+  // exactly; 1e308 needs 309 digits.
+  char digits[400];
+  const auto written = std::to_chars(digits, digits + sizeof digits, factor, std::chars_format::fixed);
+  return std::string(digits, written.ptr);
+}
+
+std::string format_times(double factor) { return format_factor(factor) + "\u00d7"; }
+
+std::string format_whole_percent(double share) {
+  const double percent = std::round(share * 100);
+  return std::to_string(std::isfinite(percent) ? saturated_int64(percent) : 0) + "%";
+}
+
+std::int64_t saturated_int64(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (value <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(value);
+}
+
+}  // namespace kr::core

@@ -1,0 +1,37 @@
+#include "core/number_text.hpp"
+
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace kr::core {
+namespace {
+
+TEST(NumberText, FactorsAreTheShortestExactDecimalWithoutExponent) {
+  struct Case {
+    double factor;
+    const char* text;
+  };
+  for (const Case c : {Case{2, "2"}, Case{1.5, "1.5"}, Case{0.25, "0.25"}, Case{0.75, "0.75"}, Case{1.2, "1.2"},
+                       Case{-1.25, "-1.25"}, Case{1e20, "100000000000000000000"}, Case{1e-7, "0.0000001"}}) {
+    EXPECT_EQ(format_factor(c.factor), c.text) << c.text;
+  }
+  EXPECT_EQ(format_times(0.75), "0.75\u00d7");
+  EXPECT_EQ(format_times(1.2), "1.2\u00d7");
+  EXPECT_EQ(format_times(8), "8\u00d7");
+}
+
+TEST(NumberText, SharesAreWholePercentages) {
+  struct Case {
+    double share;
+    const char* text;
+  };
+  for (const Case c : {Case{0, "0%"}, Case{0.25, "25%"}, Case{1.5, "150%"}, Case{0.125, "13%"}, Case{-0.5, "-50%"},
+                       Case{std::numeric_limits<double>::quiet_NaN(), "0%"}, Case{1e30, "9223372036854775807%"}}) {
+    EXPECT_EQ(format_whole_percent(c.share), c.text) << c.text;
+  }
+}
+
+}  // namespace
+}  // namespace kr::core
