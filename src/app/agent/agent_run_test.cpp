@@ -13,17 +13,14 @@
 
 #include <gtest/gtest.h>
 
-#include "agent/client_test_support.hpp"
 #include "core/files.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
-#include "render/testing/test_gpu.hpp"
-#include "session/package_test_support.hpp"
 #include "speech/model_files.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/testing/quiet_editor.hpp"
+#include "app/agent/agent_run_test_support.hpp"
 
 namespace kr::app {
 namespace {
@@ -34,28 +31,8 @@ using Kind = ChatEntry::Kind;
 
 project::Project& project_of(EditorState& editor) { return editor.session.package.project; }
 
-class AgentRuns : public ::testing::Test {
+class AgentRuns : public ::testing::Test, public testing::AgentEditorFixture {
  protected:
-  void SetUp() override {
-    test::RecordingSpec spec;
-    spec.session_ms = {8000};
-    spec.width = 160;
-    spec.height = 90;
-    spec.fps = 30;
-    spec.preset = "ultrafast";
-    auto session = session::open_package(session::testing::write_package(folder / "Trip.kestrova", spec),
-                                         render::testing::test_gpu());
-    ASSERT_TRUE(session) << session.error().chain();
-    editor_ = testing::open_quiet_editor(std::move(*session));
-    panel().services.backend_config = [this](const agent::Settings&) -> Result<agent::AgentBackendConfig, std::string> {
-      return backend.config;
-    };
-    panel().services.retry_wait = backend.control.wait;
-  }
-
-  EditorState& editor() { return *editor_; }
-  AgentPanel& panel() { return editor_->agent_panel; }
-
   // Applies the run's events until it has ended.
   void run_to_end() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
@@ -66,13 +43,6 @@ class AgentRuns : public ::testing::Test {
     ASSERT_FALSE(panel().run) << "the run did not end";
   }
 
-  // A run without a worker whose events the test sends itself.
-  core::Sender<AgentEvent> manual_run() {
-    auto [sender, receiver] = core::make_channel<AgentEvent>();
-    panel().run.emplace(project_of(editor()), std::move(receiver));
-    return std::move(sender);
-  }
-
   // The editor's project with another name, as an agent's edit.
   project::Project renamed(std::string name) {
     project::Project edited = project_of(editor());
@@ -81,19 +51,10 @@ class AgentRuns : public ::testing::Test {
   }
 
   static AgentEvent edited(project::Project project) { return {AgentEvent::ProjectEdited{std::move(project)}}; }
-
-  session::testing::SessionFolder folder;
-  agent::testing::ScriptedAgentBackend backend;
-  EditorStatePtr editor_;
 };
 
 TEST_F(AgentRuns, AScriptedCutLandsLiveAndEndsAsOneUndoStep) {
-  backend.answer({
-      test::Reply::json(R"({"content":[{"type":"text","text":"Cutting the start."},)"
-                        R"({"type":"tool_use","id":"t1","name":"cut","input":{"ranges":[{"start_ms":0,"end_ms":5000}]}}],)"
-                        R"("stop_reason":"tool_use"})"),
-      test::Reply::json(R"({"content":[{"type":"text","text":"Done."}],"stop_reason":"end_turn"})"),
-  });
+  testing::answer_with_a_cut(backend);
   const project::Project start = project_of(editor());
   const std::string end = editor_clock_text(editor().timeline_end_ms());
   panel().prompt = "cut the first 5 seconds";
@@ -106,9 +67,9 @@ TEST_F(AgentRuns, AScriptedCutLandsLiveAndEndsAsOneUndoStep) {
 
   run_to_end();
   const std::vector<ChatEntry> expected = {{Kind::User, "cut the first 5 seconds"},
-                                           {Kind::Assistant, "Cutting the start."},
+                                           {Kind::Assistant, "Cutting the first five seconds."},
                                            {Kind::ToolLine, "Cut 0:00.0 \xE2\x80\x93 0:05.0"},
-                                           {Kind::Assistant, "Done."}};
+                                           {Kind::Assistant, "Done: the video now starts at the old 0:05."}};
   EXPECT_EQ(panel().chat, expected);
   EXPECT_GT(repaints, 0);
   EXPECT_NEAR(editor().timeline_end_ms(), 3000, 1);
