@@ -68,8 +68,11 @@ TEST(AgentPanelLive, ARequestTypedOnScreenCutsTheVideoWhileTheAgentWorks) {
   ASSERT_TRUE(frames_until([&] { return ImGui::GetActiveID() != 0; })) << "the prompt field took no focus";
   xdotool("type --delay 5 'cut the first 5 seconds'");
   ASSERT_TRUE(frames_until([&] { return f.panel().prompt == "cut the first 5 seconds"; })) << f.panel().prompt;
-  xdotool("key Return");
-  ASSERT_TRUE(frames_until([&] { return !f.panel().chat.empty(); }));
+  // Down and up as separate events, so that the frames see the key held.
+  xdotool("keydown Return");
+  const bool sent = frames_until([&] { return !f.panel().chat.empty(); });
+  xdotool("keyup Return");
+  ASSERT_TRUE(sent) << f.panel().prompt;
   EXPECT_EQ(f.panel().chat[0], (app::ChatEntry{Kind::User, "cut the first 5 seconds"}));
   EXPECT_TRUE(f.panel().prompt.empty());
 
@@ -78,6 +81,7 @@ TEST(AgentPanelLive, ARequestTypedOnScreenCutsTheVideoWhileTheAgentWorks) {
   const auto screen = platform::x11_screenshot_service(services.display);
   auto shot = (*window)->screenshot("agent-panel-on-screen", 380, 660, body, *screen);
   ASSERT_TRUE(shot.has_value()) << shot.error().text();
+  fs::create_directories(fs::current_path() / "screenshots");
   ASSERT_TRUE(ui::gallery::write_page_png(*shot, fs::current_path() / "screenshots"));
 
   ASSERT_TRUE(frames_until([&] { return !f.panel().run; }));

@@ -121,6 +121,7 @@ TEST_F(AgentPanelPictures, AScriptedRequestTypedAndSentWithEnter) {
   }
   ASSERT_TRUE(panel().run) << "the run ended before its second answer";
   EXPECT_NEAR(editor().timeline_end_ms(), 3000, 1);
+  fs::create_directories(fs::current_path() / "agent_panel");
   const Page running = window->capture("agent-running", kWidth, kHeight, [&] { still_draw(); });
   ASSERT_TRUE(ui::gallery::write_page_png(running, fs::current_path() / "agent_panel"));
 
