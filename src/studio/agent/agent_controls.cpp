@@ -37,13 +37,6 @@ ui::Response hover_area(std::string_view id, ImVec2 size) {
   return r;
 }
 
-void label(std::string_view text, float points, ImU32 colour) {
-  const ui::ScopedFontSize size(points);
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopStyleColor();
-}
-
 // `text` at `points` with its left end and vertical centre at `anchor`.
 void text_left_centred(ImDrawList* list, ImVec2 anchor, float points, ImU32 colour, std::string_view text) {
   const ui::FontAtSize font = ui::font_at_size(points);
@@ -114,7 +107,7 @@ void working_indicator(const app::AgentRun& run, ImU32 label_colour) {
   ui::request_repaint_after(0);
   if (run.stop->load()) {
     ImGui::SameLine();
-    label(kStoppingLabel, 12.5f, label_colour);
+    agent_label(kStoppingLabel, 12.5f, label_colour);
   }
 }
 
@@ -123,11 +116,15 @@ void tool_line_row(std::string_view text, bool is_error) {
   const ui::Response dot = hover_area("##tool_dot", {10, 14});
   ImGui::GetWindowDrawList()->AddCircleFilled(centre_of(dot), 2.5f, is_error ? colours.error : colours.accent_light);
   ImGui::SameLine();
-  const ui::ScopedFontSize size(12.5f);
-  ImGui::PushStyleColor(ImGuiCol_Text, is_error ? colours.error : colours.text_faint);
-  ImGui::PushTextWrapPos(0);
+  agent_label(text, 12.5f, is_error ? colours.error : colours.text_faint, true);
+}
+
+void agent_label(std::string_view text, float points, ImU32 colour, bool wrapped) {
+  const ui::ScopedFontSize size(points);
+  ImGui::PushStyleColor(ImGuiCol_Text, colour);
+  if (wrapped) ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  if (wrapped) ImGui::PopTextWrapPos();
   ImGui::PopStyleColor();
 }
 

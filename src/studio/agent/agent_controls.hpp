@@ -33,6 +33,10 @@ struct AgentColours {
 };
 AgentColours agent_colours();
 
+// A label at `points` in `colour`, wrapped to the available width when
+// `wrapped`.
+void agent_label(std::string_view text, float points, ImU32 colour, bool wrapped = false);
+
 // Hover texts of the Send/Stop button.
 inline constexpr std::string_view kSendHover = "Send (Enter) \xC2\xB7 Shift+Enter for a new line";
 inline constexpr std::string_view kStopHover = "Stop (the step in progress finishes first)";

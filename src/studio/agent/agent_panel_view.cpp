@@ -19,17 +19,8 @@ constexpr float kPromptMaxHeight = 180;
 // `points` of vertical space on top of the item spacing.
 void add_space(float points) { ImGui::Dummy({0, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f)}); }
 
-void label(std::string_view text, float points, ImU32 colour, bool wrapped = false) {
-  const ui::ScopedFontSize size(points);
-  ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  if (wrapped) ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (wrapped) ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
-// The current window's right edge for wrapping and "available width", moved
-// in by `inset` points for a scope.
+// Moves the current window's right edge for wrapping and for the width
+// available to `right` (screen x) for a scope.
 class NarrowerRow {
  public:
   explicit NarrowerRow(float right) : window_(ImGui::GetCurrentWindow()) {
@@ -102,10 +93,10 @@ void chat_entry(const app::ChatEntry& entry, const AgentColours& colours) {
       tool_line_row(entry.text, entry.is_error);
       break;
     case Kind::Error:
-      label(entry.text, 13, colours.error, true);
+      agent_label(entry.text, 13, colours.error, true);
       break;
     case Kind::Note:
-      label(entry.text, 13, colours.text_muted, true);
+      agent_label(entry.text, 13, colours.text_muted, true);
       break;
   }
 }
@@ -139,7 +130,7 @@ void show_agent_header(app::AgentPanel& panel, const AgentColours& colours) {
   {
     const ui::ScopedFontSize size(16);
     ImGui::SetCursorPosY(start.y + (row_height - ImGui::GetFontSize()) * 0.5f);
-    label("Agent", 16, colours.text);
+    agent_label("Agent", 16, colours.text);
   }
   // "Clear chat" at the right end of the row.
   ImGui::SameLine();
@@ -216,7 +207,7 @@ void show_agent_composer(app::AgentPanel& panel, std::string_view hint, const Ag
 void show_sidebar_inspector(app::EditorState& editor, app::SidebarSection tab) {
   (void)editor;
   const std::string_view key = app::sidebar_section_key(tab);
-  label(key, 13, agent_colours().text_muted);
+  agent_label(key, 13, agent_colours().text_muted);
 }
 
 void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
