@@ -71,6 +71,19 @@ TEST_F(AgentPanelView, EnterSendsShiftEnterBreaksTheLine) {
   EXPECT_EQ(panel().chat.size(), 1u);
 }
 
+TEST_F(AgentPanelView, AClickedExampleStartsARunAtOnce) {
+  answer_with_a_cut(backend);
+  frame();
+  // Down the conversation: the introduction takes no click, the first
+  // example does.
+  for (float y = kSidebarAt.y + 40; y < kSidebarAt.y + 300 && panel().chat.empty(); y += 6) {
+    gui.click({kSidebarAt.x + 100, y}, [&] { draw(); });
+  }
+  ASSERT_EQ(panel().chat.size(), 1u);
+  EXPECT_EQ(panel().chat[0], (app::ChatEntry{Kind::User, std::string(kAgentExamples[0])}));
+  EXPECT_TRUE(panel().run);
+}
+
 TEST_F(AgentPanelView, TheConversationLeavesRoomForTheComposer) {
   frame();
   ImGuiWindow* conversation = child_window("##agent_conversation");
