@@ -196,12 +196,18 @@ void show_agent_model_menu(app::AgentPanel& panel, bool& send_requested) {
   ui::icon_square({r.max.x - 11, mid}, 8, min, max);
   ui::paint_icon(list, min, max, ui::IconKind::ChevronDown, c);
 
+  // A press on the button while the picker is open closes it (the toolkit
+  // closes a popup at any press outside it); its release must not open it
+  // again. The toolkit's storage remembers across the press.
+  ImGuiStorage* storage = ImGui::GetStateStorage();
+  const ImGuiID was_open = id_of("##agent_model_was_open");
+  const ImGuiID closing = id_of("##agent_model_closing");
+  if (r.hovered && ImGui::IsMouseClicked(ImGuiMouseButton_Left) && storage->GetBool(was_open)) {
+    storage->SetBool(closing, true);
+  }
   if (r.clicked) {
-    if (ImGui::IsPopupOpen(kModelPopup)) {
-      ImGui::ClosePopupToLevel(0, true);
-    } else {
-      ImGui::OpenPopup(kModelPopup);
-    }
+    if (!storage->GetBool(closing)) ImGui::OpenPopup(kModelPopup);
+    storage->SetBool(closing, false);
   }
   std::optional<std::string> picked;
   // The composer sits at the bottom of the sidebar: the picker opens above
@@ -216,6 +222,7 @@ void show_agent_model_menu(app::AgentPanel& panel, bool& send_requested) {
   }
   ImGui::PopStyleColor();
   ImGui::PopStyleVar(2);
+  storage->SetBool(was_open, ImGui::IsPopupOpen(kModelPopup));
   if (picked) app::pick_agent_model(panel, *picked);
 
   // The rest of the row, right-aligned: Send or Stop.

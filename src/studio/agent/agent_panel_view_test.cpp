@@ -136,6 +136,34 @@ TEST_F(AgentPanelView, ABlankPromptCannotBeSentAndStopOnlySetsTheFlag) {
   EXPECT_EQ(panel().prompt, "go");
 }
 
+TEST_F(AgentPanelView, TheModelButtonOpensAndClosesThePickerAndAPickIsKept) {
+  ImVec2 at;
+  const auto row = [&] {
+    ImGui::SetCursorScreenPos({20, 500});  // the composer's row, low in the sidebar
+    at = ImGui::GetCursorScreenPos();
+    bool send = false;
+    show_agent_model_menu(panel(), send);
+  };
+  const auto open_popups = [] { return ImGui::GetCurrentContext()->OpenPopupStack.Size; };
+  gui.frame(row);
+  gui.click({at.x + 10, at.y + 14}, row);
+  EXPECT_EQ(open_popups(), 1);
+  gui.click({at.x + 10, at.y + 14}, row);
+  gui.frame(row);
+  EXPECT_EQ(open_popups(), 0);
+
+  // Open again and pick the last row ("Haiku 5.5"), drawn above the button.
+  gui.click({at.x + 10, at.y + 14}, row);
+  gui.frame(row);  // the popup takes its size and place
+  ASSERT_EQ(open_popups(), 1);
+  const ImGuiWindow* popup = ImGui::GetCurrentContext()->OpenPopupStack[0].Window;
+  ASSERT_NE(popup, nullptr);
+  gui.click({popup->Pos.x + 40, popup->Pos.y + popup->Size.y - 4 - 20}, row);
+  EXPECT_EQ(agent_settings_file(panel()).model, "claude-haiku-5-5");
+  EXPECT_EQ(open_popups(), 0);
+  EXPECT_TRUE(panel().chat.empty());  // saved without an error
+}
+
 TEST_F(AgentPanelView, ClearChatWorksOnlyWhileIdleWithEntries) {
   // The button sits at the header's right end.
   const ImVec2 clear{kSidebarAt.x + kSidebarSize.x - 14, kSidebarAt.y + 8 + 14};
