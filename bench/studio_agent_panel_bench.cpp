@@ -3,7 +3,6 @@
 // tool lines) scrolled to its end: the panel draws every entry each frame.
 // Each runs five times; compare the medians.
 
-#include <cstdint>
 #include <string>
 
 #include <benchmark/benchmark.h>
@@ -11,42 +10,25 @@
 
 #include "app/editor/editor_state.hpp"
 #include "studio/agent/agent_panel_view.hpp"
-#include "ui/imgui_context.hpp"
+#include "ui/testing/headless_imgui.hpp"
 
 namespace {
 
-// A headless toolkit context with its font atlas built.
-class Gui {
- public:
-  Gui() {
-    ImGuiIO& io = ImGui::GetIO();
-    io.DisplaySize = {1280, 800};
-    io.DeltaTime = 1.0f / 60.0f;
-    unsigned char* pixels = nullptr;
-    int width = 0;
-    int height = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &width, &height);
-    io.Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(1)));
-  }
-  void frame(kr::app::EditorState& editor) {
-    ImGui::NewFrame();
-    ImGui::SetNextWindowPos({0, 0});
-    ImGui::SetNextWindowSize({360, 800});
-    ImGui::Begin("sidebar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-    kr::studio::show_agent_panel(editor, kr::app::SidebarSection::Agent);
-    ImGui::End();
-    ImGui::Render();
-    benchmark::DoNotOptimize(ImGui::GetDrawData()->TotalVtxCount);
-  }
-
- private:
-  kr::ui::ImGuiContextOwner owner_;
-};
+// One frame of the panel in a sidebar 360 points wide.
+void frame(kr::ui::testing::HeadlessImGui& gui, kr::app::EditorState& editor) {
+  gui.begin_frame();
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize({360, 800});
+  ImGui::Begin("sidebar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  kr::studio::show_agent_panel(editor, kr::app::SidebarSection::Agent);
+  ImGui::End();
+  benchmark::DoNotOptimize(gui.end_frame()->TotalVtxCount);
+}
 
 void run_frames(benchmark::State& state, kr::app::EditorState& editor) {
-  Gui gui;
+  kr::ui::testing::HeadlessImGui gui;
   editor.agent_panel.settings = kr::agent::Settings{};
-  for (auto _ : state) gui.frame(editor);
+  for (auto _ : state) frame(gui, editor);
 }
 
 void BM_AgentPanelEmptyChat(benchmark::State& state) {
