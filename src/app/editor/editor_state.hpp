@@ -41,6 +41,7 @@
 #include "project/document/project.hpp"
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
+#include "app/agent/agent_panel.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/music_panel_state.hpp"

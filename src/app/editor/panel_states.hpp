@@ -2,7 +2,7 @@
 // The small states that the editor's panels keep from one frame to the next
 // inside `EditorState` (app/editor/editor_state.hpp), for the panels whose
 // states have no header of their own. Each starts as it is when a project
-// opens. The timeline panel, the agent panel, the captions panel's
+// opens. The timeline panel, the captions panel's
 // transcription, the photo browser and the own-voice sample recorder hold
 // only what the editor's opening sets yet: the panels that draw them add
 // their fields here as they are built.
@@ -29,11 +29,12 @@ struct TimelineState {
   SnapGuide snap_guide;
 };
 
-// The agent panel's state: its run, conversation and chat lines.
-struct AgentPanel {};
-
 // The captions panel's transcription job.
-struct TranscriptionJob {};
+struct TranscriptionJob {
+  // A transcription asked for by the agent, with its language (none: the
+  // transcriber detects it), for the captions panel to start.
+  std::optional<std::optional<std::string>> requested;
+};
 
 // The sidebar's photo browser.
 struct PhotoBrowserState {};
