@@ -442,7 +442,8 @@ void drive_the_picker(const std::string& appearance, const std::string& display)
     const auto package = make_recent_package(temp.path() / "Projects", "Demo " + std::to_string(i + 1), i);
     recent += (i ? ", \"" : "\"") + package.string() + "\"";
   }
-  test::ScopedEnv mic("KR_TEST_MIC", "sine");
+  // The test sound server's sine source is "Sine source at 440 Hz".
+  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
   const pid_t child = start_program(display, temp.path(), {},
                                     "{\"recent\": [" + recent + "], \"appearance\": \"" + appearance +
                                         "\", \"check_updates\": false}");
