@@ -455,12 +455,13 @@ void drive_the_picker(const std::string& appearance, const std::string& display)
   ASSERT_TRUE(wait_until([&] {
     window = x.find("kestrova");
     if (window) geometry = x.geometry(window);
-    return window && geometry[3] == 600;
-  })) << "no picker window";
-  EXPECT_EQ(geometry[2], 1200);
+    return window && geometry == std::array<int, 4>{40, 24, 1200, 600};
+  })) << "no picker window in its place: " << geometry[0] << "," << geometry[1] << " " << geometry[2] << " x "
+      << geometry[3];
 
-  // The shape is the bar alone, 62 high and 10 above the window's bottom,
-  // once its width has settled.
+  // The window stands centred, 1200 x 600 (the shape cuts it), its bottom
+  // 96 above the screen's. The shape is the bar alone, 62 high and 10 above
+  // the window's bottom, once its width has settled.
   std::array<int, 4> bar{};
   ASSERT_TRUE(wait_until([&] {
     const auto before = bar;
