@@ -16,7 +16,10 @@
 #include "studio/picker/capture_buttons.hpp"
 #include "studio/picker/recent_panel.hpp"
 #include "ui/testing/headless_imgui.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
+#include "update/update_state.hpp"
 
 namespace kr::studio {
 namespace {
@@ -32,7 +35,19 @@ class PickerGui {
   void frame(const std::function<void()>& body) {
     gui_.begin_frame();
     body();
-    gui_.end_frame();
+    const ImDrawData* data = gui_.end_frame();
+    vertices_.clear();
+    for (int i = 0; i < data->CmdListsCount; ++i) {
+      vertices_.insert(vertices_.end(), data->CmdLists[i]->VtxBuffer.begin(), data->CmdLists[i]->VtxBuffer.end());
+    }
+  }
+  // How many vertices of the last frame have `colour` inside [min, max].
+  int count_colour(ImU32 colour, ImVec2 min, ImVec2 max) const {
+    int n = 0;
+    for (const ImDrawVert& v : vertices_) {
+      n += v.col == colour && v.pos.x >= min.x && v.pos.x <= max.x && v.pos.y >= min.y && v.pos.y <= max.y;
+    }
+    return n;
   }
   void hover(ImVec2 at, const std::function<void()>& body) {
     io().MousePos = at;
@@ -55,6 +70,7 @@ class PickerGui {
 
  private:
   ui::testing::HeadlessImGui gui_;
+  std::vector<ImDrawVert> vertices_;
 };
 
 // Where the bar's controls sit from its left edge (points).
@@ -233,6 +249,21 @@ TEST_F(StartPickerFrames, DesiredHeightFollowsTheMenuButtonsAndAHeldPointer) {
   frame();
   frame();
   EXPECT_EQ(picker.desired_height, 82);
+}
+
+TEST_F(StartPickerFrames, TheSettingsButtonShowsADotWhileAnUpdateWaits) {
+  app.services.updater = std::make_shared<update::Updater>();
+  const ImU32 dot = ui::to_imgui_u32(ui::palette_colour(ui::kAccentLight));
+  const auto dot_shown = [&](update::UpdateState state) {
+    app.services.updater->set_state(std::move(state));
+    settle();
+    const ImVec2 button{settings_button().x - 23, middle() - 16};
+    return gui.count_colour(dot, {button.x + 16, button.y + 3}, {button.x + 24, button.y + 11}) > 0;
+  };
+  EXPECT_TRUE(dot_shown(update::UpdateState::Available{"1.2.0", "https://example.com"}));
+  EXPECT_TRUE(dot_shown(update::UpdateState::Ready{"1.2.0"}));
+  EXPECT_FALSE(dot_shown(update::UpdateState::Idle{}));
+  EXPECT_FALSE(dot_shown(update::UpdateState::CheckFailed{"offline"}));
 }
 
 TEST_F(StartPickerFrames, CaptureButtonLabelsAndWidths) {
