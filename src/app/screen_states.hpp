@@ -26,7 +26,9 @@
 #include "recording/metadata_writer.hpp"
 #include "recording/recording_controller.hpp"
 #include "app/app_host.hpp"
+#include "app/picker/preview_loader.hpp"
 #include "app/picker/sources.hpp"
+#include "audio/mic_meter.hpp"
 
 namespace kr::app {
 
@@ -38,11 +40,13 @@ struct Notice {
 };
 
 // A loaded package preview: the toolkit's texture id and the picture's size
-// in pixels.
+// in pixels. `owner` releases the texture when the last copy of it goes (the
+// drawing side that made the texture fills it; none in tests).
 struct ThumbnailTexture {
   void* texture = nullptr;
   int width = 0;
   int height = 0;
+  std::shared_ptr<void> owner;
 };
 
 // The recent-project thumbnails the start picker keeps (loaded textures,
@@ -58,13 +62,31 @@ struct ProjectThumbnails {
 struct PickerState {
   // The window height in points the picker wants.
   float desired_height = 82;
-  // Where the bar and the recent-projects panel were drawn last (empty until
-  // drawn).
+  // The width the bar's content needed in the previous frame (points).
+  float bar_width = 950;
+  // Where the bar, the recent-projects panel and the notice's pill were
+  // drawn last (none until drawn; the panel's and the pill's none while
+  // they are not shown). The window's shape follows them.
   std::optional<PointRect> bar_rect;
   std::optional<PointRect> panel_rect;
+  std::optional<PointRect> notice_rect;
   // The message shown above the bar ("Import of “x” cancelled").
   std::optional<Notice> notice;
+  // The loaded thumbnails with the packages whose preview is being rendered
+  // (loaded again once it is done), and the loaders' channel and count;
+  // both made on the picker's first frame.
   std::optional<ProjectThumbnails> thumbnails;
+  std::optional<ThumbnailLoader> thumbnail_loader;
+  // The recent-projects panel: shown or not, when it was closed last (its
+  // height is kept for a short while after), and the card a page dot asked
+  // the strip to scroll to (lives one frame).
+  bool panel_open = false;
+  std::optional<std::chrono::steady_clock::time_point> panel_closed_at;
+  std::optional<std::size_t> scroll_request;
+  // The chosen microphone's level meter while it is listed, and the pacing
+  // of its reopening after a failed open.
+  std::optional<audio::LevelMeter> mic_meter;
+  audio::MeterRetryGate mic_meter_retry;
   // The displays, windows and devices offered, and while the device probe
   // runs, the receiving end of its answer (app/picker/sources.hpp).
   PickerSources sources;

@@ -70,6 +70,7 @@ std::optional<std::vector<RoundedRect>> wanted_window_shape(const App& app, std:
   } else if (const auto* picker = std::get_if<PickerScreen>(&app.screen)) {
     rects.push_back({picker->state.bar_rect.value_or(default_picker_bar(app)), kShapeCornerRadius});
     if (picker->state.panel_rect) rects.push_back({*picker->state.panel_rect, kShapeCornerRadius});
+    if (picker->state.notice_rect) rects.push_back({*picker->state.notice_rect, kNoticeCornerRadius});
   } else {
     return std::nullopt;
   }

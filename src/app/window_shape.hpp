@@ -43,14 +43,16 @@ struct ShapeEntry {
 
 // The corner radius of the bar, the recording controls and the pop-up.
 inline constexpr float kShapeCornerRadius = 10;
+// The corner radius of the picker's notice pill.
+inline constexpr float kNoticeCornerRadius = 8;
 // Where the start picker's bar is taken to be until it reports where it
 // drew: across the bottom of the picker's window (pop-ups open above it).
 PointRect default_picker_bar(const App& app);
 
 // What the window should show this frame: none for the whole window (the
 // full window mode, or any screen but the picker and the recording
-// controls), else the bar (or the controls) and the picker's open panel with
-// rounded corners and, after them, `toolkit_areas` (everything else the
+// controls), else the bar (or the controls), the picker's open panel and its
+// notice pill with rounded corners and, after them, `toolkit_areas` (everything else the
 // toolkit shows in the window this frame) with square corners.
 std::optional<std::vector<RoundedRect>> wanted_window_shape(const App& app, std::span<const PointRect> toolkit_areas);
 

@@ -115,19 +115,23 @@ TEST(WindowShapeApply, FollowsTheBarItsPanelAndTheToolkitsWindowsOnlyWhenChanged
   s.f.frame();
   EXPECT_EQ(s.shape->calls.size(), 1u);
 
-  // The picker reports its bar and opens its panel; a tooltip shows.
+  // The picker reports its bar, opens its panel and shows a notice; a
+  // tooltip shows.
   const PointRect bar{0, 518, 1200, 82};
   const PointRect panel{300, 100, 600, 400};
+  const PointRect notice{340, 482, 520, 28};
   const PointRect tooltip{40, 490, 120, 24};
   s.picker().bar_rect = bar;
   s.picker().panel_rect = panel;
+  s.picker().notice_rect = notice;
   s.areas = {tooltip};
   s.f.frame();
   ASSERT_EQ(s.shape->calls.size(), 2u);
-  EXPECT_EQ(s.call(1), rects_of({{bar, 10}, {panel, 10}, {tooltip, 0}}, 2));
+  EXPECT_EQ(s.call(1), rects_of({{bar, 10}, {panel, 10}, {notice, 8}, {tooltip, 0}}, 2));
 
   // Closing them shrinks the shape again.
   s.picker().panel_rect.reset();
+  s.picker().notice_rect.reset();
   s.areas.clear();
   s.f.frame();
   ASSERT_EQ(s.shape->calls.size(), 3u);

@@ -34,6 +34,24 @@ struct LevelMeter {
 std::optional<LevelMeter> open_level_meter(std::string_view device_key,
                                            const recording::AudioServices& services = recording::AudioServices::system());
 
+// Paces the reopening of a meter that would not open: a view that shows a
+// meter asks `may_open` every frame and tells `failed` when the open gave
+// none, so a missing device is tried at most once per `kMeterRetryInterval`
+// instead of every frame.
+inline constexpr double kMeterRetryInterval = 1.0;  // seconds
+class MeterRetryGate {
+ public:
+  // True when no open has failed yet, or at least the interval has passed
+  // since the last failed one (`now` in seconds of a steady clock).
+  bool may_open(double now) const { return !failed_at_ || now - *failed_at_ >= kMeterRetryInterval; }
+  void failed(double now) { failed_at_ = now; }
+  // Forgets the failure (another device was chosen).
+  void reset() { failed_at_.reset(); }
+
+ private:
+  std::optional<double> failed_at_;
+};
+
 // Moves `level` to the peak of one buffer of interleaved frames of
 // `channel_step` samples (at least 1), looking only at each frame's first
 // sample; 16-bit samples count v x 2^-15.

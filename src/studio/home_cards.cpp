@@ -40,7 +40,8 @@ bool is_refreshing(const app::ProjectThumbnails* thumbnails, const fs::path& pac
 
 // Draws the card at the cursor and gives its right edge.
 float draw_card(std::size_t index, const fs::path& package, const app::ProjectThumbnails* thumbnails,
-               std::optional<std::size_t> scroll_to, app::PickerAction& action, std::chrono::system_clock::time_point now) {
+               std::optional<std::size_t> scroll_to, app::PickerAction& action, std::chrono::system_clock::time_point now,
+               CardLayout layout) {
   const ui::Palette palette = ui::current_palette();
   const auto colour = [&](std::size_t entry) { return ui::to_imgui_u32(palette[entry]); };
   const app::ThumbnailTexture* texture = find_texture(thumbnails, package);
@@ -101,7 +102,13 @@ float draw_card(std::size_t index, const fs::path& package, const app::ProjectTh
   } else if (card.clicked) {
     action = app::picker_action::OpenPath{package};
   }
-  if (scroll_to == index) ImGui::SetScrollHereY(0.0f);
+  if (scroll_to == index) {
+    if (layout == CardLayout::Row) {
+      ImGui::SetScrollFromPosX(origin.x - ImGui::GetWindowPos().x, 0.0f);
+    } else {
+      ImGui::SetScrollHereY(0.0f);
+    }
+  }
   ImGui::PopID();
   return card.max.x;
 }
@@ -109,14 +116,16 @@ float draw_card(std::size_t index, const fs::path& package, const app::ProjectTh
 }  // namespace
 
 void project_card_grid(std::span<const fs::path> entries, const app::ProjectThumbnails* thumbnails,
-                       std::optional<std::size_t> scroll_to, app::PickerAction& action) {
+                       std::optional<std::size_t> scroll_to, app::PickerAction& action, CardLayout layout) {
   const auto now = std::chrono::system_clock::now();
   const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
   const float spacing = ImGui::GetStyle().ItemSpacing.x;
   float last_right = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
-    if (i > 0 && last_right + spacing + kProjectCardWidth <= right) ImGui::SameLine(0, spacing);
-    last_right = draw_card(i, entries[i], thumbnails, scroll_to, action, now);
+    if (i > 0 && (layout == CardLayout::Row || last_right + spacing + kProjectCardWidth <= right)) {
+      ImGui::SameLine(0, spacing);
+    }
+    last_right = draw_card(i, entries[i], thumbnails, scroll_to, action, now, layout);
   }
 }
 

@@ -20,13 +20,19 @@ inline constexpr float kProjectCardWidth = 176;
 inline constexpr float kProjectCardHeight = 150;
 inline constexpr float kProjectCardImageHeight = 110;
 
-// Draws one card per entry, in order, left to right and wrapping to a new row
-// when a row is full. A click on a card writes `OpenPath` with its package,
-// a click on its trash button `MoveToTrash` (and never also `OpenPath`).
-// Without `thumbnails` every card shows its placeholder. The card at
-// `scroll_to` is scrolled into view at the top of the scroll area.
+// How the cards are laid out: rows that wrap when full (scrolling
+// vertically), or one row (scrolling horizontally, the picker's strip).
+enum class CardLayout { Grid, Row };
+
+// Draws one card per entry, in order, left to right and, in the grid, wrapping
+// to a new row when a row is full. A click on a card writes `OpenPath` with
+// its package, a click on its trash button `MoveToTrash` (and never also
+// `OpenPath`). Without `thumbnails` every card shows its placeholder. The
+// card at `scroll_to` is scrolled into view at the top (grid) or the left
+// (row) of the scroll area.
 void project_card_grid(std::span<const std::filesystem::path> entries, const app::ProjectThumbnails* thumbnails,
-                       std::optional<std::size_t> scroll_to, app::PickerAction& action);
+                       std::optional<std::size_t> scroll_to, app::PickerAction& action,
+                       CardLayout layout = CardLayout::Grid);
 
 // The "Open" card (writes `OpenProject`) and the "New" card (writes
 // `NewProject`), `ui::home_action_card`s whose hover texts say what they do,

@@ -13,6 +13,7 @@
 #include "studio/host/stand_in_screens.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
+#include "studio/picker/start_picker.hpp"
 #include "app/share_jobs.hpp"
 #include "studio/trash_dialogs.hpp"
 #include "studio/host/tray_and_overlays.hpp"
@@ -52,6 +53,7 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   start.hooks.draw_loading = show_loading_screen;
   start.hooks.draw_error_dialog = show_error_dialog;
   start.hooks.draw_new_project = draw_new_project_screen;
+  start.hooks.draw_picker = start_picker_now;
   install_stand_in_screens(start.hooks);
   // The shell's own steps: files dropped on the window (with the prompt while
   // they hover), the keep and Trash questions, share-link jobs and the start

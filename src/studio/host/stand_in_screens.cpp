@@ -41,18 +41,6 @@ app::PointRect whole_window() {
   return {0, 0, viewport->Size.x, viewport->Size.y};
 }
 
-// The start picker's bar: the bottom of a window taller than the bar (a
-// shaped window shows only the bar and what opens above it), else the whole
-// window.
-app::PointRect picker_bar() {
-  app::PointRect bar = whole_window();
-  if (bar.height > app::kPickerHeight) {
-    bar.y = bar.height - app::kPickerHeight;
-    bar.height = app::kPickerHeight;
-  }
-  return bar;
-}
-
 // Puts the cursor where a row of `height` sits centred in `area`.
 void vertically_centred(float height, const app::PointRect& area) {
   const float top = area.y + (area.height - height) / 2;
@@ -60,30 +48,6 @@ void vertically_centred(float height, const app::PointRect& area) {
 }
 
 void vertically_centred(float height) { vertically_centred(height, whole_window()); }
-
-app::PickerAction stand_in_picker(app::App&, app::Frame&, app::PickerState& picker) {
-  app::PickerAction action = app::picker_action::None{};
-  const app::PointRect bar = picker_bar();
-  picker.bar_rect = bar;
-  paint_bar(bar);
-  screen_window("##picker", [&] {
-    vertically_centred(ImGui::GetFrameHeight(), bar);
-    ImGui::SetCursorPosX(24);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Kestrova");
-    if (picker.notice) {
-      ImGui::SameLine(0, 24);
-      ImGui::TextDisabled("%s", picker.notice->text.c_str());
-    }
-    ImGui::SameLine(0, 32);
-    if (ImGui::Button("Open Project\u2026")) action = app::picker_action::OpenProject{};
-    ImGui::SameLine();
-    if (ImGui::Button("New Project from Video\u2026")) action = app::picker_action::NewProject{};
-    ImGui::SameLine(ImGui::GetWindowWidth() - 84);
-    if (ImGui::Button("Quit")) action = app::picker_action::Quit{};
-  });
-  return action;
-}
 
 app::HudOutcome stand_in_recording(app::App&, app::Frame&, app::RecorderScreen&) {
   app::HudOutcome outcome = app::hud_outcome::Continue{};
@@ -154,7 +118,6 @@ bool stand_in_error_dialog(app::App&, app::Frame&, const std::string& message) {
 }  // namespace
 
 void install_stand_in_screens(app::FrameHooks& hooks) {
-  if (!hooks.draw_picker) hooks.draw_picker = stand_in_picker;
   if (!hooks.draw_recording) hooks.draw_recording = stand_in_recording;
   if (!hooks.draw_editor) hooks.draw_editor = stand_in_editor;
   if (!hooks.draw_loading) hooks.draw_loading = stand_in_loading;

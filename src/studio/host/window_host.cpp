@@ -333,8 +333,11 @@ void WindowHost::draw_frame(app::App& app) {
   if (before_update) before_update();
   app.update(input, *this);
   if (after_update) after_update();
-  // A press on the compact bar where no control is moves the window.
-  background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive();
+  // A press on the compact bar where no control is moves the window. While a
+  // pop-up is open the controls under it do not count as hovered, and a
+  // press is to close the pop-up instead.
+  background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
+                          !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::Render();
 
   const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <chrono>
@@ -23,6 +24,7 @@
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
+#include "render/image.hpp"
 #include "session/package_test_support.hpp"
 #include "app/app_icon.hpp"
 #include "app/app_test_support.hpp"
@@ -36,6 +38,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/shape.h>
 #undef None
 #undef True
 #undef False
@@ -99,11 +102,11 @@ TEST(WindowHost, RunsOnTheOffscreenDriverWithoutX) {
   ASSERT_TRUE(run.last_frame);
   EXPECT_EQ(run.last_frame->width, 1200u);
   EXPECT_EQ(run.last_frame->height, 82u);
-  // The compact bar is cleared to transparent; the stand-in picker paints
-  // its rounded bar in surface colour 1 inside it.
+  // The compact bar is cleared to transparent; the start picker paints its
+  // rounded, translucent bar from 10 points above the bottom up to 72.
   EXPECT_EQ(pixel(*run.last_frame, 0, 0)[3], 0);
-  const ui::Rgba8 surface = ui::kestrova_dark_palette()[ui::kSurface1];
-  EXPECT_EQ(pixel(*run.last_frame, 600, 8), (std::array<std::uint8_t, 4>{surface.r, surface.g, surface.b, 255}));
+  EXPECT_EQ(pixel(*run.last_frame, 600, 6)[3], 0);
+  EXPECT_GT(pixel(*run.last_frame, 600, 14)[3], 0);
 }
 
 TEST(WindowHost, TexturesFromPixels) {
@@ -224,6 +227,28 @@ class XWindowReader {
     XFlush(display_);
   }
 
+  // Points at `at`, then presses and releases the first button there, paced
+  // as a hand does so that the GUI sees the pointer arrive first.
+  void click(std::array<int, 2> at) {
+    XTestFakeMotionEvent(display_, -1, at[0], at[1], 0);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    XTestFakeButtonEvent(display_, 1, 1, 0);
+    XFlush(display_);
+    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    XTestFakeButtonEvent(display_, 1, 0, 0);
+    XFlush(display_);
+  }
+
+  // The rectangles of the window's bounding shape (window pixels).
+  std::vector<XRectangle> shape(Window window) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(display_, window, ShapeBounding, &count, &ordering);
+    std::vector<XRectangle> out(rects, rects + count);
+    if (rects) XFree(rects);
+    return out;
+  }
+
   // The window's size and its place on the screen.
   std::array<int, 4> geometry(Window window) {
     XWindowAttributes attributes{};
@@ -241,7 +266,8 @@ class XWindowReader {
 // Starts the program on `display` with its per-user folders in `home` and
 // update checks off (so that nothing leaves the machine), passing
 // `argument` when it is not empty. The sound server is the test's.
-pid_t start_program(const std::string& display, const std::filesystem::path& home, const std::string& argument = {}) {
+pid_t start_program(const std::string& display, const std::filesystem::path& home, const std::string& argument = {},
+                    const std::string& prefs_json = "{\"recent\": [], \"check_updates\": false}") {
   const std::string program = std::string(KR_BINARY_DIR) + "/kestrova";
   const std::string config = (home / "config").string(), data = (home / "data").string();
   const pid_t child = ::fork();
@@ -253,7 +279,7 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
     ::mkdir((config).c_str(), 0755);
     ::mkdir((config + "/kestrova").c_str(), 0755);
     if (FILE* prefs = std::fopen((config + "/kestrova/prefs.json").c_str(), "w")) {
-      std::fputs("{\"recent\": [], \"check_updates\": false}", prefs);
+      std::fputs(prefs_json.c_str(), prefs);
       std::fclose(prefs);
     }
     if (argument.empty()) {
@@ -316,8 +342,8 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   EXPECT_EQ(geometry, (std::array<int, 4>{40, 24, 1200, 600}));
 
   // A drag that starts on the bar's background moves the window.
-  const int bar_top = geometry[1] + 600 - 82;
-  x.drag({geometry[0] + 600, bar_top + 6}, {geometry[0] + 570, bar_top - 14});
+  const int bar_top = geometry[1] + 600 - 72;
+  x.drag({geometry[0] + 600, bar_top + 4}, {geometry[0] + 570, bar_top - 16});
   std::array<int, 4> moved{};
   EXPECT_TRUE(desktop.wait_until([&] {
     moved = x.geometry(window);
@@ -362,6 +388,164 @@ std::string sink_played_by(pid_t pid) {
     if (fields >> index >> name && index == sink_index) return name;
   }
   return {};
+}
+
+// Waits up to `seconds` for `done`, looking every 50 ms.
+template <class Done>
+bool wait_until(Done done, int seconds = 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// A project package with a preview picture: a diagonal gradient of `hue`.
+std::filesystem::path make_recent_package(const std::filesystem::path& folder, const std::string& name, int hue) {
+  const std::filesystem::path package = folder / (name + ".kestrova");
+  std::filesystem::create_directories(package / "QuickLook");
+  constexpr std::uint32_t width = 320, height = 180;
+  std::vector<std::uint8_t> rgba(width * height * 4);
+  for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t px = 0; px < width; ++px) {
+      std::uint8_t* p = &rgba[(y * width + px) * 4];
+      p[0] = static_cast<std::uint8_t>((hue * 40 + px / 3) % 256);
+      p[1] = static_cast<std::uint8_t>(80 + y / 2);
+      p[2] = static_cast<std::uint8_t>(200 - hue * 25);
+      p[3] = 255;
+    }
+  }
+  const auto png = render::encode_png_rgba(rgba, width, height);
+  std::ofstream(package / "QuickLook" / "Preview.png", std::ios::binary)
+      .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  std::ofstream(package / "project.json") << "{}";
+  return package;
+}
+
+// The smallest rectangle around the shape's rectangles whose top lies from
+// `from_y` to before `to_y` (window pixels): x, y, right, bottom; all 0 when
+// none.
+std::array<int, 4> shape_box(const std::vector<XRectangle>& shape, int from_y, int to_y = 1 << 20) {
+  std::array<int, 4> box{1 << 20, 1 << 20, 0, 0};
+  for (const XRectangle& r : shape) {
+    if (r.y < from_y || r.y >= to_y) continue;
+    box = {std::min<int>(box[0], r.x), std::min<int>(box[1], r.y), std::max<int>(box[2], r.x + r.width),
+           std::max<int>(box[3], r.y + r.height)};
+  }
+  return box[2] == 0 ? std::array<int, 4>{0, 0, 0, 0} : box;
+}
+
+// The real program on the picker with six recent projects, driven with the
+// pointer: the bar's shape, the microphone's level from the test's sine
+// source, the recent-projects panel, the camera menu, the Device notice and,
+// last, Display starting a recording. Pictures of each in `screenshots/`.
+void drive_the_picker(const std::string& appearance, const std::string& display) {
+  test::TempFolder temp;
+  std::string recent;
+  for (int i = 0; i < 6; ++i) {
+    const auto package = make_recent_package(temp.path() / "Projects", "Demo " + std::to_string(i + 1), i);
+    recent += (i ? ", \"" : "\"") + package.string() + "\"";
+  }
+  // The test sound server's sine source is "Sine source at 440 Hz".
+  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
+  const pid_t child = start_program(display, temp.path(), {},
+                                    "{\"recent\": [" + recent + "], \"appearance\": \"" + appearance +
+                                        "\", \"check_updates\": false}");
+  ASSERT_GT(child, 0);
+  XWindowReader x(display);
+  ASSERT_TRUE(x.ok());
+  Window window = 0;
+  std::array<int, 4> geometry{};
+  ASSERT_TRUE(wait_until([&] {
+    window = x.find("kestrova");
+    if (window) geometry = x.geometry(window);
+    return window && geometry == std::array<int, 4>{40, 24, 1200, 600};
+  })) << "no picker window in its place: " << geometry[0] << "," << geometry[1] << " " << geometry[2] << " x "
+      << geometry[3];
+
+  // The window stands centred, 1200 x 600 (the shape cuts it), its bottom
+  // 96 above the screen's. The shape is the bar alone, 62 high and 10 above
+  // the window's bottom, once its width has settled.
+  std::array<int, 4> bar{};
+  ASSERT_TRUE(wait_until([&] {
+    const auto before = bar;
+    bar = shape_box(x.shape(window), 524);
+    return bar[1] == 528 && bar[3] == 590 && bar == before;
+  })) << "bar " << bar[0] << "," << bar[1] << " to " << bar[2] << "," << bar[3];
+  EXPECT_EQ(shape_box(x.shape(window), 0, 524)[2], 0) << "nothing above the bar";
+  EXPECT_NEAR(bar[0] + bar[2], 1200, 1) << "centred";
+  const auto screenshots = platform::x11_screenshot_service(display);
+  const auto shot = [&](const std::string& name) {
+    auto picture = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    if (picture) test::write_screenshot_png(*picture, "picker-" + appearance + "-" + name + ".png");
+    return picture;
+  };
+  const auto at = [&](int px, int py) { return std::array<int, 2>{geometry[0] + px, geometry[1] + py}; };
+  const int middle = (bar[1] + bar[3]) / 2;
+
+  // The microphone chosen through KR_TEST_MIC shows the sine's level.
+  const ui::Palette& palette = appearance == "kestrova-light" ? ui::kestrova_light_palette() : ui::kestrova_dark_palette();
+  const ui::Rgba8 fill = palette[ui::kSuccess];
+  const auto level_pixels = [&] {
+    int n = 0;
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
+                                                           bar[2] - bar[0], bar[3] - bar[1]);
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4) {
+      n += picture->rgba[i] == fill.r && picture->rgba[i + 1] == fill.g && picture->rgba[i + 2] == fill.b;
+    }
+    return n;
+  };
+  EXPECT_TRUE(wait_until([&] { return level_pixels() > 4; })) << "no level in the microphone button";
+  shot("bar");
+
+  // The recent-projects button opens the panel above the bar: 239 high for
+  // six cards, 8 above it.
+  x.click(at(bar[2] - 14 - 46 - 10 - 15, middle));
+  std::array<int, 4> panel{};
+  EXPECT_TRUE(wait_until([&] {
+    panel = shape_box(x.shape(window), 0, 524);
+    return panel[3] == 520 && panel[1] == 520 - 239 && std::abs(panel[0] - bar[0]) <= 1;
+  })) << "panel " << panel[1] << " to " << panel[3];
+  EXPECT_TRUE(wait_until([&] { return static_cast<bool>(shot("panel")); }));
+
+  // The camera button opens its menu above itself, which closes the panel.
+  x.click(at(bar[0] + 380 + 20, middle));
+  std::array<int, 4> menu{};
+  EXPECT_TRUE(wait_until([&] {
+    menu = shape_box(x.shape(window), 0, 528);
+    return menu[2] != 0 && menu[3] <= 543 && menu[1] > 281 && std::abs(menu[0] - (bar[0] + 380)) <= 1;
+  })) << "menu " << menu[0] << "," << menu[1] << " to " << menu[2] << "," << menu[3];
+  shot("camera-menu");
+  x.click(at(bar[0] + 380 + 20, middle));
+  EXPECT_TRUE(wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; })) << "the menu closed";
+
+  // Device without phones: the notice pill above the bar.
+  x.click(at(bar[0] + 293 + 33, middle));
+  EXPECT_TRUE(wait_until([&] {
+    const auto notice = shape_box(x.shape(window), 0, 528);
+    return notice[1] == 528 - 36 && notice[3] == 528 - 8 && notice[2] - notice[0] == 520;
+  })) << "no notice";
+  shot("notice");
+
+  // Display asks for a recording at once: the window becomes the recording
+  // controls.
+  x.click(at(bar[0] + 65 + 33, middle));
+  EXPECT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 520 && geometry[3] == 110;
+  })) << "still " << geometry[2] << " x " << geometry[3];
+  EXPECT_EQ(close_program(child), 0);
+}
+
+TEST(WindowHostLive, ThePickerRecordsTheDisplayFromItsBar) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  drive_the_picker("kestrova", services.wm_display);
+}
+
+TEST(WindowHostLive, ThePickerInTheLightPalette) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  drive_the_picker("kestrova-light", services.wm_display);
 }
 
 TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
