@@ -38,7 +38,7 @@ std::string palettes_text() {
 }
 
 TEST(Palettes, MatchTheGolden) {
-  const std::string path = std::string(KR_SOURCE_DIR) + "/tests/fixtures/ui/palettes.txt";
+  const std::string path = std::string(KR_SOURCE_DIR).append("/tests/fixtures/ui/palettes.txt");
   if (std::getenv("KR_WRITE_GOLDEN")) std::ofstream(path) << palettes_text();
   std::ifstream file(path);
   ASSERT_TRUE(file) << path;
