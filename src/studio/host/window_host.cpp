@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -333,8 +334,11 @@ void WindowHost::draw_frame(app::App& app) {
   if (before_update) before_update();
   app.update(input, *this);
   if (after_update) after_update();
-  // A press on the compact bar where no control is moves the window.
-  background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive();
+  // A press on the compact bar where no control is moves the window; while a
+  // modal dialog is open every press is the dialog's (its buttons, or a
+  // click beside it that closes it), never the start of a move.
+  background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
+                          ImGui::GetTopMostPopupModal() == nullptr;
   ImGui::Render();
 
   const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);
