@@ -47,6 +47,14 @@ bool shows_a_panel(const Page& page) {
   return std::memcmp(corner, page.rgba.data() + middle, 3) != 0;
 }
 
+// Leaves each page as a PNG for a look and checks that it shows the panel.
+void write_and_check(const std::vector<Page>& pages) {
+  for (const Page& page : pages) {
+    write_screenshot(page);
+    EXPECT_TRUE(shows_a_panel(page)) << page.name;
+  }
+}
+
 struct PanelRun {
   app::testing::EditorApp app;
   export_::testing::ShareServer share;
@@ -122,10 +130,7 @@ TEST(ExportPanelLive, ExportsThroughTheSettingsBusyAndResultViews) {
   ASSERT_TRUE(drawn) << drawn.error().text();
   ASSERT_TRUE(made);
   PanelRun& run = *made;
-  for (const Page& page : pages) {
-    write_screenshot(page);
-    EXPECT_TRUE(shows_a_panel(page)) << page.name;
-  }
+  write_and_check(pages);
   const auto& done = std::get<app::ExportDone>(run.panel().outcome);
   EXPECT_TRUE(fs::is_regular_file(done.video)) << done.video;
   // The details were asked of the hosted model, with the backend's key.
@@ -165,10 +170,7 @@ TEST(ExportPanelLive, ASharedExportEndsWithItsLinks) {
   ASSERT_TRUE(drawn) << drawn.error().text();
   ASSERT_TRUE(made);
   PanelRun& run = *made;
-  for (const Page& page : pages) {
-    write_screenshot(page);
-    EXPECT_TRUE(shows_a_panel(page)) << page.name;
-  }
+  write_and_check(pages);
   app::ExportPanelState& panel = run.panel();
   ASSERT_TRUE(panel.share_result);
   const auto* links = std::get_if<export_::ShareLinks>(&*panel.share_result);
@@ -211,10 +213,7 @@ TEST(ExportPanelLive, AStoppedUploadReturnsToTheResultView) {
   ASSERT_TRUE(drawn) << drawn.error().text();
   ASSERT_TRUE(made);
   PanelRun& run = *made;
-  for (const Page& page : pages) {
-    write_screenshot(page);
-    EXPECT_TRUE(shows_a_panel(page)) << page.name;
-  }
+  write_and_check(pages);
   EXPECT_TRUE(stopped_at_once) << "the result view came without waiting for the worker";
   app::ExportPanelState& panel = run.panel();
   EXPECT_TRUE(run.shares.jobs.empty()) << "the share job ended";

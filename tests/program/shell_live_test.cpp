@@ -235,11 +235,17 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
     ASSERT_TRUE(shot);
     test::write_screenshot_png(*shot, "failed_open_" + c.name + ".png");
 
+    // OK closes the dialog; so does a click beside it, on the bar's
+    // background, which then moves no window.
     const auto button = button_in(*shot, *dialog);
     ASSERT_TRUE(button) << "the dialog shows its button";
-    click(services.wm_display, place.x + button->first, place.y + button->second);
+    const bool beside = &c == &cases.back();
+    if (beside) click(services.wm_display, place.x + 640, place.y + place.height - 41);
+    else click(services.wm_display, place.x + button->first, place.y + button->second);
     EXPECT_TRUE(ProgramWindow::wait_until([&] { return !dialog_in(window.shape()); }))
-        << "the click on OK closed the dialog";
+        << (beside ? "the click beside the dialog closed it" : "the click on OK closed the dialog");
+    const Box after = window.place();
+    EXPECT_EQ(std::pair(after.x, after.y), std::pair(place.x, place.y)) << "the window stayed where it was";
     EXPECT_TRUE(run.stop()) << "the program ended by itself after SIGTERM";
   }
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <backends/imgui_impl_opengl3.h>
 #include <backends/imgui_impl_sdl.h>
 
@@ -334,8 +335,9 @@ void WindowHost::draw_frame(app::App& app) {
   app.update(input, *this);
   if (after_update) after_update();
   // A press on the compact bar where no control is moves the window. While a
-  // pop-up is open the controls under it do not count as hovered, and a
-  // press is to close the pop-up instead.
+  // pop-up or a modal dialog is open the controls under it do not count as
+  // hovered, and every press is the pop-up's (its buttons, or a click beside
+  // it that closes it), never the start of a move.
   background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
                           !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::Render();
