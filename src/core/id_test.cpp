@@ -21,7 +21,7 @@ TEST(Id, FormAndUniqueness) {
     seen.insert(id);
   }
   EXPECT_EQ(seen.size(), 2000u);
-  for (const char* text : {"012345678", "0123456789a", "01234-6789", "0123456789\0"})
+  for (const char* text : {"012345678", "0123456789a", "01234-6789", "012345678 "})
     EXPECT_FALSE(is_id_text(text)) << text;
   EXPECT_TRUE(is_id_text("aZ09xY", 6));
 }

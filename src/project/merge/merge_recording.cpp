@@ -16,6 +16,7 @@
 #include "core/utf8.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "project/merge/recording_markers.hpp"
+#include "project/package_folder.hpp"
 #include "project/package/tree_copy.hpp"
 #include "project/timeline/scene_lists.hpp"
 
@@ -221,6 +222,8 @@ Result<void, ProjectError> merge_recording_into_project(PackageFiles& target, co
   if (target.project.scenes.empty() || source.project.scenes.empty()) return {};
   Scene& target_scene = target.project.scenes.front();
   const Scene& source_scene = source.project.scenes.front();
+  // A target deleted or moved meanwhile is not made again by the copies.
+  KR_TRY(check_package_folder_io(target.path));
 
   KR_TRY_ASSIGN(FileNameMap names, copy_voice_over_files(source_scene, source, target));
   KR_TRY(copy_media_files(source_scene, source, target));

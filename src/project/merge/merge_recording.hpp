@@ -53,7 +53,9 @@ using FileNameMap = std::map<std::string, std::string, std::less<>>;
 // target's markers file is kept as it is: the source's markers are not
 // appended (a warning says so) and the flag stays set.
 //
-// Errors: the first failing copy (Io naming the folder that could not be made
+// Errors: Io naming the target's folder, "the project folder no longer
+// exists", when it is gone (nothing is copied: project/package_folder.hpp);
+// the first failing copy (Io naming the folder that could not be made
 // or the file that could not be written), transcript read or save, or
 // metadata read, unchanged. Nothing is undone: files already copied stay and
 // `target` holds the changes made so far, so the caller discards it and does

@@ -325,6 +325,15 @@ TEST(MergeRecording, FailuresNameThePath) {
          write_text(p.target.path / "transcripts", "in the way");
        },
        core::ProjectError::Kind::Io, "Target.kestrova/transcripts"},
+      {"target package gone",
+       [](Packages& p) {
+         write_text(p.source.path / "voiceovers/take.wav", "a");
+         write_text(p.source.path / "media/a.png", "a");
+         p.source_scene().voiceOvers = {take("take.wav")};
+         write_scene_media(p.source_scene(), {MediaItem{.id = "m", .path = "media/a.png"}});
+         fs::remove_all(p.target.path);
+       },
+       core::ProjectError::Kind::Io, "Target.kestrova"},
       {"no recording metadata", [](Packages& p) { fs::remove(p.target.path / "recording/metadata.json"); },
        core::ProjectError::Kind::Io, "Target.kestrova/recording/metadata.json"},
   };
@@ -335,6 +344,10 @@ TEST(MergeRecording, FailuresNameThePath) {
     ASSERT_FALSE(merged) << c.name;
     EXPECT_EQ(merged.error().kind(), c.kind) << c.name << ": " << merged.error().display();
     EXPECT_EQ(merged.error().path(), p.folder.path() / c.path) << c.name << ": " << merged.error().display();
+    // A target that went is not made again by the copies.
+    if (c.path == std::string("Target.kestrova")) {
+      EXPECT_FALSE(fs::exists(p.target.path));
+    }
   }
 }
 

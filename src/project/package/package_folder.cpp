@@ -18,6 +18,11 @@ Result<void> check_package_folder(const fs::path& package_dir) {
   return {};
 }
 
+Result<void, core::ProjectError> check_package_folder_io(const fs::path& package_dir) {
+  if (!check_package_folder(package_dir)) return fail(core::ProjectError::io(package_dir, std::string(kPackageFolderGone)));
+  return {};
+}
+
 namespace {
 
 enum class Subfolder { Made, Gone, NotPlain, Failed };

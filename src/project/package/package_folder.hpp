@@ -29,6 +29,10 @@ inline constexpr std::string_view kPackageFolderGone = "the project folder no lo
 // name, fails with kPackageFolderGone.
 Result<void> check_package_folder(const std::filesystem::path& package_dir);
 
+// `check_package_folder` for the writers whose errors are core::ProjectErrors:
+// Io naming `package_dir` with kPackageFolderGone.
+Result<void, core::ProjectError> check_package_folder_io(const std::filesystem::path& package_dir);
+
 // The folder `name` (one plain name: "assets", "media", "voiceovers", ...)
 // directly inside the existing package folder `package_dir`, made when
 // missing. Errors: kPackageFolderGone (checked first, and again when the

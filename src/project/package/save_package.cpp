@@ -290,7 +290,7 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
   const fs::path project = folder / "project.json";
   const fs::path data_folder = folder / "data";
   // A package deleted or moved while it was open stays gone.
-  if (!check_package_folder(folder)) return fail(core::ProjectError::io(folder, std::string(kPackageFolderGone)));
+  KR_TRY(check_package_folder_io(folder));
   KR_TRY(check_data_folder(data_folder));
 
   std::set<std::string> previous_data;
