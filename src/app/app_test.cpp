@@ -116,7 +116,9 @@ TEST(AppCreation, DailyUpdateCheckFollowsTheSavedTime) {
     std::uint64_t seconds_ago;
     bool check;
   };
-  for (const Case c : {Case{86399, false}, Case{86400, true}}) {
+  // Not yet due: a minute short of a day, so that the seconds passing while
+  // the App starts on a busy machine cannot make it a day.
+  for (const Case c : {Case{86340, false}, Case{86400, true}}) {
     Prefs prefs;
     prefs.last_update_check = unix_seconds_now() - c.seconds_ago;
     save_prefs(prefs);
