@@ -111,7 +111,7 @@ void BM_HourOfPeaks(benchmark::State& state) {
     std::vector<float> samples(std::size_t{48000} * 3600 * 2);
     for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = static_cast<float>(i % 977) / 977.0f - 0.5f;
     audio::DecodedTrack track;
-    track.audio = {std::make_shared<const std::vector<float>>(std::move(samples)), 48000, 2};
+    track.audio = media::DecodedAudio{std::make_shared<const std::vector<float>>(std::move(samples)), 48000, 2};
     audio.player->state.tracks.push_back(std::move(track));
   }
   std::chrono::steady_clock::duration longest{};

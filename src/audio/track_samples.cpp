@@ -1,5 +1,7 @@
 #include "audio/track_samples.hpp"
 
+#include <cmath>
+
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -86,6 +88,31 @@ Result<TrackSamples, media::MediaError> decode_track_samples(const fs::path& pat
   KR_TRY(media::decode_audio_blocks(path, sample_rate, channels, filter, origin,
                                     [&spill](std::span<const float> samples) { return spill.append(samples); }));
   return spill.finish(sample_rate, channels);
+}
+
+std::vector<float> track_peaks(const TrackSamples& track, std::size_t buckets) {
+  std::vector<float> peaks(buckets, 0.0f);
+  if (buckets == 0) return peaks;
+  // The same stretches as media::audio_peaks: frames [i * step, (i + 1) * step).
+  const std::uint64_t frames = std::max<std::uint64_t>(track.frames(), 1);
+  const double step = std::max(static_cast<double>(frames) / static_cast<double>(buckets), 1.0);
+  constexpr std::size_t kBlockFrames = 1 << 16;
+  std::vector<float> scratch;
+  for (std::size_t i = 0; i < buckets; ++i) {
+    const auto start = static_cast<std::uint64_t>(static_cast<double>(i) * step);
+    auto end = static_cast<std::uint64_t>(static_cast<double>(i + 1) * step);
+    end = std::max(std::min(end, frames), start);
+    float peak = 0.0f;
+    for (std::uint64_t at = start; at < end; at += kBlockFrames) {
+      const auto count = static_cast<std::size_t>(std::min<std::uint64_t>(kBlockFrames, end - at));
+      for (const float sample : track.read(at, count, scratch)) {
+        const float v = std::fabs(sample);
+        if (v > peak) peak = v;  // false for not-a-number
+      }
+    }
+    peaks[i] = peak;
+  }
+  return peaks;
 }
 
 }  // namespace kr::audio

@@ -36,6 +36,12 @@ class TrackSamples {
   std::uint64_t frames() const { return frames_; }
   // True when the samples lie in a scratch file.
   bool spilled() const { return file_ != nullptr; }
+  // What holds the samples (the memory or the scratch file), shared: two
+  // copies of one track give the same owner. Empty for a track with none.
+  std::shared_ptr<const void> owner() const {
+    if (memory_) return memory_;
+    return file_;
+  }
 
   // The samples of frames [first, first + count) cut at the end, interleaved:
   // pointing into the memory held, or read into `scratch` (resized as
@@ -74,6 +80,12 @@ class TrackSpill {
 // Where the player's scratch files go: "audio" in the user's cache folder,
 // else in the system's temporary folder.
 std::filesystem::path track_scratch_folder();
+
+// The peak level (largest magnitude over every channel) of each of `buckets`
+// equal stretches of the track's frames, as `media::audio_peaks` gives for
+// the same samples in memory; read a block at a time, so a track in a
+// scratch file is never held whole. Unreadable stretches count as silence.
+std::vector<float> track_peaks(const TrackSamples& track, std::size_t buckets);
 
 // Decodes `path` at the player's rate and channels through `filter` straight
 // into a scratch file in `folder` (`media::decode_audio_blocks`): memory

@@ -101,6 +101,17 @@ TEST(TrackSamples, TheMixerPlaysAScratchFileAsItPlaysMemory) {
   EXPECT_NE(from_memory[2 * 48000], 0.0f);  // the clip sounds at one second
 }
 
+// A waveform of a scratch file is the waveform of the same samples in
+// memory, for more buckets than frames too.
+TEST(TrackSamples, PeaksOfAScratchFileAreThePeaksOfTheSamplesInMemory) {
+  test::TempFolder folder;
+  const Decoded decoded = decode_both(folder);
+  ASSERT_TRUE(decoded.spilled.spilled());
+  for (const std::size_t buckets : {std::size_t{0}, std::size_t{7}, std::size_t{6000}, std::size_t{500000}}) {
+    EXPECT_EQ(track_peaks(decoded.spilled, buckets), media::audio_peaks(decoded.memory, buckets)) << buckets;
+  }
+}
+
 TEST(TrackSamples, AFolderThatCannotBeMadeIsAnError) {
   test::TempFolder folder;
   ASSERT_TRUE(save_wav_file(folder.path() / "file", 48000, std::vector<float>(4)));

@@ -10,28 +10,26 @@
 namespace kr::app {
 namespace {
 
-// A copy of the chosen track's decoded audio (its samples shared), taken
-// under the player's mutex.
-std::optional<media::DecodedAudio> waveform_track(audio::EditorAudio& audio, project::AudioTrackKind wanted) {
+// A copy of the chosen track's samples (shared, not copied), taken under
+// the player's mutex.
+std::optional<audio::TrackSamples> waveform_track(audio::EditorAudio& audio, project::AudioTrackKind wanted) {
   std::lock_guard lock(audio.player->mutex);
   const audio::DecodedTrack* chosen = nullptr;
   for (const audio::DecodedTrack& track : audio.player->state.tracks) {
-    if (track.kind != wanted || track.start_ms != 0 || !track.audio.samples) continue;
+    if (track.kind != wanted || track.start_ms != 0 || !track.audio.owner()) continue;
     if (!chosen || track.boost_db < chosen->boost_db) chosen = &track;
   }
   if (!chosen) return std::nullopt;
   return chosen->audio;
 }
 
-bool same_buffer(const std::weak_ptr<const std::vector<float>>& a,
-                 const std::shared_ptr<const std::vector<float>>& b) {
+bool same_buffer(const std::weak_ptr<const void>& a, const std::shared_ptr<const void>& b) {
   return !a.owner_before(b) && !b.owner_before(a);
 }
 
-double track_duration_ms(const media::DecodedAudio& audio) {
-  if (audio.sample_rate == 0) return 0;
-  const double frames = static_cast<double>(audio.samples->size()) / std::max<std::uint16_t>(audio.channels, 1);
-  return frames * 1000 / audio.sample_rate;
+double track_duration_ms(const audio::TrackSamples& track) {
+  if (track.sample_rate() == 0) return 0;
+  return static_cast<double>(track.frames()) * 1000 / track.sample_rate();
 }
 
 }  // namespace
@@ -47,16 +45,16 @@ void waveform_peaks(WaveformCache& cache, audio::EditorAudio& audio, project::Au
   // Read before the look-up, so that a change during it shows next frame.
   const std::uint64_t revision = audio.counters->audio_revision.load(std::memory_order_acquire);
   if (cache.peaks && cache.kind == wanted && cache.revision == revision) return;
-  const std::optional<media::DecodedAudio> track = waveform_track(audio, wanted);
+  const std::optional<audio::TrackSamples> track = waveform_track(audio, wanted);
   if (!track) return;
-  if (cache.peaks && cache.kind == wanted && same_buffer(cache.source, track->samples)) {
+  if (cache.peaks && cache.kind == wanted && same_buffer(cache.source, track->owner())) {
     cache.revision = revision;
     return;
   }
-  cache.peaks = media::audio_peaks(*track, kWaveformBuckets);
+  cache.peaks = audio::track_peaks(*track, kWaveformBuckets);
   cache.kind = wanted;
   cache.duration_ms = track_duration_ms(*track);
-  cache.source = track->samples;
+  cache.source = track->owner();
   cache.revision = revision;
 }
 

@@ -31,8 +31,8 @@ struct WaveformCache {
   std::optional<std::vector<float>> peaks;
   project::AudioTrackKind kind = project::AudioTrackKind::Microphone;
   double duration_ms = 0;
-  // The sample buffer the peaks were made from.
-  std::weak_ptr<const std::vector<float>> source;
+  // What held the samples the peaks were made from (`TrackSamples::owner`).
+  std::weak_ptr<const void> source;
   // The player's audio revision when the cache was last found current.
   std::uint64_t revision = 0;
 };

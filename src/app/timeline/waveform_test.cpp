@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <thread>
 #include <vector>
 
@@ -51,10 +52,14 @@ TEST(Waveform, StaysEmptyUntilTheTrackIsDecodedThenFillsOnce) {
   EXPECT_FALSE(waveform_peak_at(cache, 0));
 
   const audio::DecodedTrack mic = track_of(AudioTrackKind::Microphone, 480000, 0.25f);
+  std::vector<float> scratch;
   reload(audio, {mic});
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
   ASSERT_TRUE(cache.peaks);
-  EXPECT_EQ(*cache.peaks, media::audio_peaks(mic.audio, kWaveformBuckets));
+  const std::span<const float> samples = mic.audio.read(0, mic.audio.frames(), scratch);
+  const media::DecodedAudio mic_samples{std::make_shared<const std::vector<float>>(samples.begin(), samples.end()),
+                                        48000, 2};
+  EXPECT_EQ(*cache.peaks, media::audio_peaks(mic_samples, kWaveformBuckets));
   EXPECT_EQ(cache.duration_ms, 10000);
   EXPECT_EQ(waveform_peak_at(cache, 0), 1.0f);
   EXPECT_EQ(waveform_peak_at(cache, -50), 1.0f);
