@@ -6,7 +6,7 @@
 #include "core/project_error.hpp"
 #include "media/probe.hpp"
 #include "project/editing/media_import.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::app {
 

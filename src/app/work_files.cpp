@@ -77,8 +77,8 @@ std::size_t sweep_stale_work_files(const WorkFileFolders& folders, Clock::time_p
 }
 
 void spawn_work_file_sweep() {
-  const Clock::time_point started = Clock::now();
-  core::spawn_named("work-file-sweep", [started] { sweep_stale_work_files(work_file_folders(), started); }).detach();
+  const Clock::time_point before = Clock::now() - kWorkFileStaleAfter;
+  core::spawn_named("work-file-sweep", [before] { sweep_stale_work_files(work_file_folders(), before); }).detach();
 }
 
 }  // namespace kr::app

@@ -16,7 +16,7 @@
 //                               update::kPartialDownloadSuffix)
 //
 // Only what was last changed before the given time goes, so that work this
-// process started since stays. Entries are looked at without following
+// process or another running one started since stays. Entries are looked at without following
 // links: a link is removed as a link, and only real folders are emptied.
 // Nothing else in these folders is touched.
 
@@ -43,8 +43,15 @@ WorkFileFolders work_file_folders();
 // done.
 std::size_t sweep_stale_work_files(const WorkFileFolders& folders, std::chrono::system_clock::time_point before);
 
+// How long a work file stays untouched before the start's sweep takes it
+// for a killed job's: another running Kestrova may be using it until then
+// (an export reads its chapter folder for as long as it runs, and an
+// import's staging folder keeps its time while files go in deep inside).
+inline constexpr std::chrono::hours kWorkFileStaleAfter{24};
+
 // The start's sweep: `sweep_stale_work_files` of `work_file_folders()` with
-// the time of the call, on the thread "work-file-sweep".
+// the time of the call less `kWorkFileStaleAfter`, on the thread
+// "work-file-sweep".
 void spawn_work_file_sweep();
 
 }  // namespace kr::app

@@ -155,5 +155,23 @@ TEST(WorkFiles, NamesOfTheOwners) {
     EXPECT_FALSE(media::is_chapter_folder_name(name)) << name;
 }
 
+// Another running Kestrova's work (an export reading its chapter folder
+// for as long as it runs) is not a killed job's: the start's sweep takes
+// only work files untouched for a day.
+TEST(WorkFiles, TheStartLeavesWorkTouchedWithinADay) {
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  const fs::path tmp = temp.path() / "tmp";
+  test::ScopedEnv tmpdir("TMPDIR", tmp.string());
+  test::write_text(tmp / "kr-chapters-Ab3dE5" / "chapters.txt", ";FFMETADATA1");
+  test::write_text(tmp / "kr-chapters-Zy9xW8" / "chapters.txt", ";FFMETADATA1");
+  const auto now = fs::file_time_type::clock::now();
+  fs::last_write_time(tmp / "kr-chapters-Ab3dE5", now - 1h);
+  fs::last_write_time(tmp / "kr-chapters-Zy9xW8", now - kWorkFileStaleAfter - 1h);
+
+  EXPECT_EQ(sweep_stale_work_files(work_file_folders(), std::chrono::system_clock::now() - kWorkFileStaleAfter), 1u);
+  EXPECT_EQ(names_in(tmp, media::is_chapter_folder_name), std::vector<std::string>{"kr-chapters-Ab3dE5"});
+}
+
 }  // namespace
 }  // namespace kr::app

@@ -13,7 +13,7 @@
 #include "core/log.hpp"
 #include "core/path_locks.hpp"
 #include "project/package/package_files.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
 #include "render/image.hpp"

@@ -20,7 +20,7 @@
 #include "library/voices/my_voice.hpp"
 #include "project/config/audio.hpp"
 #include "project/editing/transcript_files.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "project/preset/preset_edit.hpp"
 #include "project/preset/preset_list.hpp"
 
@@ -132,12 +132,6 @@ EditorAgentHost::EditorAgentHost(AgentHostContext context, std::vector<NamedPres
       video_height_(std::max<std::uint32_t>(context_.video_height, 1)),
       known_tracks_(std::move(known_tracks)) {}
 
-TextResult<fs::path> EditorAgentHost::assets_folder() const {
-  auto folder = project::package_subfolder(context_.package_dir, "assets");
-  if (!folder) return fail(folder.error().text());
-  return std::move(*folder);
-}
-
 Json EditorAgentHost::host_options() { return options_; }
 
 TextResult<void> EditorAgentHost::host_apply_preset(std::string_view name, project::Project& project) {
@@ -167,10 +161,9 @@ TextResult<Json> EditorAgentHost::host_use_photo(std::string_view photo_id) {
   KR_TRY_ASSIGN(const std::optional<library::Photo> photo,
                 found_photos_.copy_first([&](const library::Photo& p) { return p.id == photo_id; }));
   if (!photo) return fail(std::string("search_photos first: that id is not in the last results"));
-  KR_TRY_ASSIGN(const fs::path assets, assets_folder());
   core::ProgressCell progress{0.0f};
   KR_TRY_ASSIGN(const library::FetchedPhoto fetched,
-                library::fetch_unsplash_photo(*photo, assets, &progress, context_.repaint));
+                library::fetch_unsplash_photo(*photo, context_.package_dir, &progress, context_.repaint));
   // The project names the photo by its file in the assets folder.
   Json record = library::photo_to_json(library::FetchedPhoto{fetched.photo, fetched.image.filename()});
   record["credit"] = library::photo_credit_line(record);
@@ -193,11 +186,11 @@ TextResult<Json> EditorAgentHost::host_use_music(std::string_view track_id) {
   KR_TRY_ASSIGN(const std::optional<library::Track> track,
                 known_tracks_.copy_first([&](const library::Track& t) { return t.id == track_id; }));
   if (!track) return fail(std::string("that id is not in get_options favoriteMusic or a search_music result"));
-  KR_TRY_ASSIGN(const fs::path assets, assets_folder());
   core::ProgressCell progress{0.0f};
-  KR_TRY_ASSIGN(const std::string file,
-                library::jamendo_download(*track, assets, &progress, context_.repaint, context_.music_hosts));
-  const std::optional<library::Credit> credit = library::read_track_credit(assets, file);
+  KR_TRY_ASSIGN(const std::string file, library::jamendo_download(*track, context_.package_dir, &progress,
+                                                                  context_.repaint, context_.music_hosts));
+  const std::optional<library::Credit> credit =
+      library::read_track_credit(context_.package_dir / "assets", file);
   return Json{{"fileName", file},
               {"name", track->name},
               {"artist", track->artist},
@@ -239,9 +232,8 @@ TextResult<Json> EditorAgentHost::host_favorite_music(std::string_view track, bo
 }
 
 TextResult<std::string> EditorAgentHost::host_import_audio(std::string_view url) {
-  KR_TRY_ASSIGN(const fs::path assets, assets_folder());
   core::ProgressCell progress{0.0f};
-  return library::import_audio_link(url, assets, &progress, context_.repaint, context_.music_hosts);
+  return library::import_audio_link(url, context_.package_dir, &progress, context_.repaint, context_.music_hosts);
 }
 
 TextResult<std::string> EditorAgentHost::host_import_file(std::string_view path) {

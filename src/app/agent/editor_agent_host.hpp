@@ -132,8 +132,6 @@ class EditorAgentHost final : public agent::AgentHost {
 
  private:
   const std::atomic<bool>* abandon() const { return context_.abandon.get(); }
-  // The package's assets folder, made when missing while the package is there.
-  agent::TextResult<std::filesystem::path> assets_folder() const;
 
   const AgentHostContext context_;
   const std::vector<NamedPreset> presets_;

@@ -15,7 +15,7 @@
 #include "core/files.hpp"
 #include "library/narration/narration_test_support.hpp"
 #include "project/editing/transcript_files.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "render/image.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"

@@ -11,7 +11,7 @@
 #include "core/json/json_writer.hpp"
 #include "library/music/music_credit.hpp"
 #include "library/music/music_test_support.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "project/preset/preset_edit.hpp"
 
 namespace kr::app {

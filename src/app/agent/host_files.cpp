@@ -5,7 +5,7 @@
 
 #include "core/utf8.hpp"
 #include "library/music/music_download.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "project/package/tree_copy.hpp"
 
 namespace kr::app {

@@ -10,7 +10,7 @@
 #include "app/agent/agent_host_test_support.hpp"
 #include "core/files.hpp"
 #include "media/media_test_support.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::app {
 namespace {

@@ -15,7 +15,7 @@
 
 #include "core/log.hpp"
 #include "core/project_error.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::library::music_detail {
 namespace {

@@ -14,7 +14,7 @@
 #include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 #include "project/editing/transcript_files.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "speech/clone_speech.hpp"
 #include "speech/cloud_voices.hpp"
 #include "speech/kokoro.hpp"

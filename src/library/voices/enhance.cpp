@@ -16,7 +16,7 @@
 #include "core/utf8.hpp"
 #include "media/audio.hpp"
 #include "project/editing/transcript_files.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "library/voices/cloud_speech.hpp"
 #include "library/music/music_files.hpp"
 #include "audio/wav_writer.hpp"

@@ -14,7 +14,7 @@
 #include "core/project_error.hpp"
 #include "core/sha256.hpp"
 #include "core/utf8.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/instant.hpp"
 #include "core/json/envelope.hpp"
 #include "core/utf8.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {

@@ -16,7 +16,7 @@
 #include "core/utf8.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "project/merge/recording_markers.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "project/package/tree_copy.hpp"
 #include "project/timeline/scene_lists.hpp"
 

@@ -15,7 +15,7 @@
 #include "core/log.hpp"
 #include "core/path_locks.hpp"
 #include "core/utf8.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::project {
 namespace {

@@ -9,7 +9,7 @@
 #include "core/utf8.hpp"
 #include "project/package/file_names.hpp"
 #include "project/package/tree_copy.hpp"
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 #include "project/preset/preset_list.hpp"
 
 namespace kr::project {

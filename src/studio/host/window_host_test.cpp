@@ -593,15 +593,9 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   test::write_screenshot_png(*shot, "editor-from-the-command-line.png");
   EXPECT_TRUE(drawn()) << "the editor's name line never showed";
 
-  // The folder goes; the window's close leaves the editor for the start
-  // picker, a second one ends the program. Nothing writes the package again.
+  // The folder goes; SIGTERM saves what is open and ends the program, and
+  // nothing writes the package again.
   std::filesystem::remove_all(package);
-  ::kill(child, SIGTERM);
-  while (std::chrono::steady_clock::now() < deadline + std::chrono::seconds(10) && geometry[2] != 1200) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    geometry = x.geometry(window);
-  }
-  EXPECT_EQ(geometry[2], 1200) << "back on the start picker";
   EXPECT_EQ(close_program(child), 0);
   EXPECT_FALSE(std::filesystem::exists(package));
 }

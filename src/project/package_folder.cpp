@@ -1,4 +1,4 @@
-#include "project/package/package_folder.hpp"
+#include "project/package_folder.hpp"
 
 #include <string>
 #include <system_error>
