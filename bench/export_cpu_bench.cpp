@@ -24,6 +24,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench_gpu.hpp"
 #include "export/export_worker.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/writer.hpp"
@@ -39,6 +40,9 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
+using bench::bench_gpu;
+using bench::new_compositor;
+using bench::gpu_finish;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFps = 30;
@@ -77,15 +81,6 @@ const fs::path& bench_package() {
   return package;
 }
 
-const render::Gpu& bench_gpu() {
-  static const render::Gpu gpu = [] {
-    auto opened = render::gpu_init();
-    if (!opened) std::abort();
-    return *opened;
-  }();
-  return gpu;
-}
-
 // CPU-seconds used so far by this process and its children that were waited for.
 double cpu_seconds() {
   double total = 0;
@@ -106,24 +101,7 @@ void report_load(benchmark::State& state) {
 }
 
 session::EditSession open_session() {
-  auto opened = session::open_package(bench_package(), bench_gpu());
-  if (!opened) {
-    std::fprintf(stderr, "%s\n", opened.error().chain().c_str());
-    std::abort();
-  }
-  return std::move(*opened);
-}
-
-render::Compositor new_compositor() {
-  auto made = render::compositor_new(bench_gpu());
-  if (!made) std::abort();
-  return std::move(*made);
-}
-
-void gpu_finish() {
-  if (!bench_gpu().make_current()) std::abort();
-  glFinish();
-  bench_gpu().release_current();
+  return bench::open_bench_session(bench_package());
 }
 
 // The whole export job at 1080p30 with the sound: CPU-seconds and wall time.

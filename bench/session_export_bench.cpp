@@ -21,6 +21,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench_gpu.hpp"
 #include "media/writer.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
@@ -34,21 +35,13 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
+using bench::bench_gpu;
+using bench::new_compositor;
+using bench::gpu_finish;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kFps = 30;
 constexpr int kStageFrames = 90;  // frames per stage measurement: 3 s of video
-
-const render::Gpu& bench_gpu() {
-  static const render::Gpu gpu = [] {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
-    auto opened = render::gpu_init();
-    if (!opened) std::abort();
-    return *opened;
-  }();
-  return gpu;
-}
 
 fs::path work_folder() { return fs::temp_directory_path() / "kr_session_export_bench"; }
 
@@ -67,25 +60,7 @@ fs::path package_for(std::int64_t height) {
 }
 
 session::EditSession open_session(std::int64_t height) {
-  auto opened = session::open_package(package_for(height), bench_gpu());
-  if (!opened) {
-    std::fprintf(stderr, "%s\n", opened.error().chain().c_str());
-    std::abort();
-  }
-  return std::move(*opened);
-}
-
-render::Compositor new_compositor() {
-  auto made = render::compositor_new(bench_gpu());
-  if (!made) std::abort();
-  return std::move(*made);
-}
-
-// Waits until the GPU has done everything asked of it.
-void gpu_finish() {
-  if (!bench_gpu().make_current()) std::abort();
-  glFinish();
-  bench_gpu().release_current();
+  return bench::open_bench_session(package_for(height));
 }
 
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }

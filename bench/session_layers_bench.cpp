@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_gpu.hpp"
 #include "project/config/config.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "project/package/package_files.hpp"
@@ -24,16 +25,7 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
-
-const render::Gpu& bench_gpu() {
-  static const render::Gpu gpu = [] {
-    ::unsetenv("DISPLAY");
-    auto opened = render::gpu_init();
-    if (!opened) std::abort();
-    return *opened;
-  }();
-  return gpu;
-}
+using bench::bench_gpu;
 
 project::Project project_of(std::vector<project::Track> tracks, double length_ms) {
   project::Project project;

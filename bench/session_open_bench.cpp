@@ -20,6 +20,7 @@
 #include <random>
 #include <string>
 
+#include "bench_gpu.hpp"
 #include "bench_projects.hpp"
 #include "bench_rounds.hpp"
 #include "core/json/json_writer.hpp"
@@ -40,6 +41,7 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
+using bench::bench_gpu;
 
 constexpr int kRounds = 5;
 const kr::test::RecordingSpec kSpec{.session_ms = {3600000},
@@ -108,15 +110,6 @@ const fs::path& hour_package() {
 }
 
 fs::path playlist() { return hour_package() / "recording" / kr::test::display_playlist_name(0); }
-
-const render::Gpu& bench_gpu() {
-  static const render::Gpu gpu = [] {
-    auto opened = render::gpu_init();
-    if (!opened) std::abort();
-    return *opened;
-  }();
-  return gpu;
-}
 
 void report_load(benchmark::State& state) {
   double load[1] = {0};

@@ -12,6 +12,7 @@
 #include <iterator>
 #include <optional>
 
+#include "bench_gpu.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/reader.hpp"
 #include "project/package/tree_copy.hpp"
@@ -28,6 +29,7 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
+using bench::bench_gpu;
 
 const kr::test::RecordingSpec kSpec{.session_ms = {60000},
                                     .width = 1920,
@@ -38,15 +40,6 @@ const kr::test::RecordingSpec kSpec{.session_ms = {60000},
                                     .camera_width = 640,
                                     .camera_height = 480,
                                     .input_events = false};
-
-const render::Gpu& bench_gpu() {
-  static const render::Gpu gpu = [] {
-    auto opened = render::gpu_init();
-    if (!opened) std::abort();
-    return *opened;
-  }();
-  return gpu;
-}
 
 // A package made by package creation in the temporary folder `folder` around
 // a copy of the shared generated recording of `spec`.

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "bench_gpu.hpp"
 #include "render/gpu.hpp"
 #include "render/image.hpp"
 #include "session/frame_background.hpp"
@@ -18,16 +19,7 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
-
-const render::Gpu& bench_gpu() {
-  static const render::Gpu gpu = [] {
-    ::unsetenv("DISPLAY");
-    auto opened = render::gpu_init();
-    if (!opened) std::abort();
-    return *opened;
-  }();
-  return gpu;
-}
+using bench::bench_gpu;
 
 // A package folder with one broken picture in its assets.
 fs::path bench_package() {
