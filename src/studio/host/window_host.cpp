@@ -390,7 +390,10 @@ void WindowHost::apply_command(const app::WindowCommand& command) {
         } else if constexpr (std::is_same_v<T, app::window_command::Level>) {
           SDL_SetWindowAlwaysOnTop(window_, c.level == app::WindowLevel::AlwaysOnTop ? SDL_TRUE : SDL_FALSE);
         } else if constexpr (std::is_same_v<T, app::window_command::Title>) {
-          SDL_SetWindowTitle(window_, c.text.c_str());
+          // The editor draws its own name line and asks for no title; the
+          // window manager's frame and task list then show the program's name
+          // rather than an unnamed window.
+          SDL_SetWindowTitle(window_, c.text.empty() ? "Kestrova" : c.text.c_str());
         } else if constexpr (std::is_same_v<T, app::window_command::Focus>) {
           SDL_RaiseWindow(window_);
         } else if constexpr (std::is_same_v<T, app::window_command::StartDrag>) {

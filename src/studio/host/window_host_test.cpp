@@ -569,6 +569,7 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   }
   ASSERT_EQ(geometry[2], 1240) << "the project did not open in the editor";
   EXPECT_EQ(geometry[3], 640);
+  EXPECT_EQ(x.text(window, "_NET_WM_NAME"), "Kestrova") << "the window manager's frame names the editor's window";
   std::string sink;
   while (std::chrono::steady_clock::now() < deadline && sink.empty()) {
     sink = sink_played_by(child);
