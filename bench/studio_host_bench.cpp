@@ -89,7 +89,7 @@ void BM_Frame(benchmark::State& state) {
   state.counters["update_us"] = us(update);
   state.counters["screen_us"] = us(screen);
   state.counters["shell_us"] = us(update - screen);
-  state.SetLabel(empty ? "empty frame" : "stand-in picker");
+  state.SetLabel(empty ? "empty frame" : "start picker");
 }
 BENCHMARK(BM_Frame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
