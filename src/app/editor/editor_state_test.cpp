@@ -203,6 +203,7 @@ TEST(UnitRect, ClampsSizeFirstThenPlace) {
       {{0.2, 0.3, 0.01, 0.5}, {0.2, 0.3, 0.05, 0.5}},
       {{0.99, -0.2, 0.3, 1.4}, {0.7, 0, 0.3, 1}},
       {{0, 0, 1, 1}, {0, 0, 1, 1}},
+      {{0.98, 0.5, 0.01, 2}, {0.95, 0, 0.05, 1}},
   };
   for (const Case& c : cases) {
     const project::Rect out = clamp_unit_rect(c.in);
