@@ -1,0 +1,103 @@
+// The zoom, mask and chapter commands on the one-hour package (300 zooms,
+// 60 masks, 30 chapters, 9,000 caption words) opened in the editor: adding a
+// chapter (its title from the words, the undo step and the after-edit
+// refresh), setting up a zoom's drag (bounds, snap times over 300 pieces and
+// the project's snapshot) and adding a blur mask, beside an empty Dear ImGui
+// frame. Each added item is undone outside the timing. Medians of five
+// repetitions; the goal is a click that costs less than a 60 fps frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_gpu.hpp"
+#include "fixtures/one_hour_package.hpp"
+#include "session/edit_session.hpp"
+#include "app/chapters/chapter_commands.hpp"
+#include "app/editor/editor_edit.hpp"
+#include "app/testing/quiet_editor.hpp"
+#include "app/timeline/zoom_mask.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace {
+
+using namespace kr;
+namespace fs = std::filesystem;
+
+app::EditorState& hour_editor() {
+  static app::EditorStatePtr editor = [] {
+    const fs::path folder = fs::temp_directory_path() / "kr_lane_commands_bench";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    auto package = test::one_hour_package(folder / "Hour.kestrova");
+    if (!package) {
+      std::fprintf(stderr, "%s\n", package.error().text().c_str());
+      std::abort();
+    }
+    auto session = session::open_package(*package, bench::bench_gpu());
+    if (!session) std::abort();
+    return app::testing::open_quiet_editor(std::move(*session));
+  }();
+  return *editor;
+}
+
+void undo_outside_timing(benchmark::State& state, app::EditorState& editor) {
+  state.PauseTiming();
+  app::editor_undo(editor);
+  editor.redo_history.clear();
+  state.ResumeTiming();
+}
+
+void BM_AddChapterAtTime(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  state.counters["words"] = static_cast<double>(editor.session.captions.words.size());
+  double t = 0;
+  for (auto _ : state) {
+    t = t > 3.0e6 ? 0 : t + 12345;
+    app::add_chapter_at_time(editor, t);
+    undo_outside_timing(state, editor);
+  }
+}
+BENCHMARK(BM_AddChapterAtTime)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_BeginZoomMaskDrag(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const project::Scene& scene = editor.session.package.project.scenes.front();
+  const std::string id = scene.zooms[scene.zooms.size() / 2].id;
+  std::vector<double> snap_times;
+  for (const engine::Segment& segment : editor.session.segments) snap_times.push_back(segment.output_start_ms);
+  snap_times.push_back(editor.timeline_end_ms());
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(app::begin_zoom_mask_drag(editor, false, id, {app::RangeDragMode::Move, false, 0}, 100,
+                                                       snap_times, editor.session.sources.duration_ms));
+  }
+}
+BENCHMARK(BM_BeginZoomMaskDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_AddBlurMask(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  // A playhead with room for a mask: the first of a row of tries that adds one.
+  const std::size_t masks = editor.session.package.project.scenes.front().masks.size();
+  for (double t = 1000; t < editor.timeline_end_ms(); t += 7777) {
+    editor.playhead_ms = t;
+    app::add_blur_mask(editor);
+    if (editor.session.package.project.scenes.front().masks.size() > masks) break;
+  }
+  app::editor_undo(editor);
+  for (auto _ : state) {
+    app::add_blur_mask(editor);
+    undo_outside_timing(state, editor);
+  }
+}
+BENCHMARK(BM_AddBlurMask)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_EmptyImGuiFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({1600, 900});
+  for (auto _ : state) benchmark::DoNotOptimize(imgui.frame([] {}));
+}
+BENCHMARK(BM_EmptyImGuiFrame)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
