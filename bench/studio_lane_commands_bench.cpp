@@ -3,7 +3,8 @@
 // chapter (its title from the words, the undo step and the after-edit
 // refresh), setting up a zoom's drag (bounds, snap times over 300 pieces and
 // the project's snapshot) and adding a blur mask, beside an empty Dear ImGui
-// frame. Each added item is undone outside the timing. Medians of five
+// frame and the edit road's undo step and refresh alone, which the commands
+// share. Each added item is undone outside the timing. Medians of five
 // repetitions; the goal is a click that costs less than a 60 fps frame.
 
 #include <benchmark/benchmark.h>
@@ -93,6 +94,17 @@ void BM_AddBlurMask(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_AddBlurMask)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What every command above pays for the edit road alone: an undo step that
+// changes nothing and the after-edit refresh of the hour.
+void BM_EditRoadAlone(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  for (auto _ : state) {
+    app::undoable_edit(editor, [] {});
+    undo_outside_timing(state, editor);
+  }
+}
+BENCHMARK(BM_EditRoadAlone)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_EmptyImGuiFrame(benchmark::State& state) {
   ui::testing::HeadlessImGui imgui({1600, 900});
