@@ -78,6 +78,16 @@ void BM_BeginZoomMaskDrag(benchmark::State& state) {
 }
 BENCHMARK(BM_BeginZoomMaskDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
+// The snapshot the drag takes: one copy of the hour's project.
+void BM_ProjectCopy(benchmark::State& state) {
+  const project::Project& project = hour_editor().session.package.project;
+  for (auto _ : state) {
+    project::Project copy = project;
+    benchmark::DoNotOptimize(copy);
+  }
+}
+BENCHMARK(BM_ProjectCopy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
 void BM_AddBlurMask(benchmark::State& state) {
   app::EditorState& editor = hour_editor();
   // A playhead with room for a mask: the first of a row of tries that adds one.
