@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdint>
 
+#include "core/unicode_case.hpp"
+#include "core/utf8.hpp"
+
 namespace kr::app {
 
 namespace {
@@ -35,6 +38,12 @@ std::string text_of(const speech::TranscriptionTranscribing& stage) {
 
 std::string transcription_stage_text(const TranscriptionStage& stage) {
   return std::visit([](const auto& s) { return text_of(s); }, stage);
+}
+
+std::optional<std::string> transcription_language(std::string_view typed) {
+  const std::string_view trimmed = core::trim_unicode_white_space(typed);
+  if (trimmed.empty()) return std::nullopt;
+  return core::unicode_lower(trimmed);
 }
 
 }  // namespace kr::app

@@ -35,5 +35,12 @@ TEST(TranscriptionStage, StatusLines) {
   for (const Case& c : cases) EXPECT_EQ(transcription_stage_text(c.stage), c.text);
 }
 
+TEST(TranscriptionStage, TheTypedLanguage) {
+  EXPECT_EQ(transcription_language("  DE \n"), "de");
+  EXPECT_EQ(transcription_language("Fr"), "fr");
+  EXPECT_EQ(transcription_language(" \t "), std::nullopt);
+  EXPECT_EQ(transcription_language(""), std::nullopt);
+}
+
 }  // namespace
 }  // namespace kr::app
