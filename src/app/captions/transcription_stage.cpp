@@ -1,0 +1,49 @@
+#include "app/captions/transcription_stage.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/unicode_case.hpp"
+#include "core/utf8.hpp"
+
+namespace kr::app {
+
+namespace {
+
+// The nearest whole number, halves going to the even one (the default
+// rounding mode), as text.
+std::string nearest_whole(double value) {
+  return std::to_string(static_cast<long long>(std::nearbyint(value)));
+}
+
+std::string text_of(const speech::TranscriptionPreparing&) { return "Preparing…"; }
+
+std::string text_of(const speech::TranscriptionDownloading& stage) {
+  const double done = static_cast<double>(stage.progress.done);
+  if (const auto total = stage.progress.total) {
+    const double share = done * 100.0 / static_cast<double>(std::max<std::uint64_t>(*total, 1));
+    return "Downloading the speech model… " + nearest_whole(share) + "%";
+  }
+  return "Downloading the speech model… " + nearest_whole(done / 1'000'000.0) + " MB";
+}
+
+std::string text_of(const speech::TranscriptionTranscribing& stage) {
+  const std::string percent = std::to_string(stage.percent) + "%";
+  if (stage.parts <= 1) return "Transcribing… " + percent;
+  return "Transcribing part " + std::to_string(stage.part + 1) + " of " + std::to_string(stage.parts) + "… " + percent;
+}
+
+}  // namespace
+
+std::string transcription_stage_text(const TranscriptionStage& stage) {
+  return std::visit([](const auto& s) { return text_of(s); }, stage);
+}
+
+std::optional<std::string> transcription_language(std::string_view typed) {
+  const std::string_view trimmed = core::trim_unicode_white_space(typed);
+  if (trimmed.empty()) return std::nullopt;
+  return core::unicode_lower(trimmed);
+}
+
+}  // namespace kr::app

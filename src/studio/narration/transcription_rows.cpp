@@ -1,0 +1,28 @@
+#include "studio/narration/transcription_rows.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "ui/widgets_form.hpp"
+
+namespace kr::studio {
+
+void transcription_settings_rows(bool enabled, std::uint8_t& model, std::string& language) {
+  static constexpr std::array<std::string_view, 2> kModels = {"Base (142 MB)", "Small (466 MB)"};
+  ImGui::BeginDisabled(!enabled);
+  ui::field_label("AI model");
+  const std::size_t selected = model == 1 ? 1 : 0;
+  if (const auto picked = ui::segmented_choice(selected, kModels, {}, {})) model = static_cast<std::uint8_t>(*picked);
+  ui::field_label("Language");
+  ui::text_field(language, "Detect automatically (or en, de, fr …)");
+  ImGui::EndDisabled();
+}
+
+ui::Response transcription_progress_text(const app::TranscriptionStage& stage) {
+  return ui::hint_text(app::transcription_stage_text(stage));
+}
+
+}  // namespace kr::studio
