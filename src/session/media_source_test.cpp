@@ -207,6 +207,30 @@ class RealMediaSource : public ::testing::Test {
  protected:
   testing::ScopedEnv no_ffmpeg_override_{"KR_FFMPEG", std::nullopt};
   testing::ScopedEnv no_ffprobe_override_{"KR_FFPROBE", std::nullopt};
+
+  // The screen of a 6 s recording (`six_seconds_`, located into `sources_`)
+  // whose decoder starts are counted in `starts_`, each reusing the probe of
+  // locating.
+  std::optional<MediaSource> counted_screen() {
+    auto package = testing::generated_package(six_seconds_);
+    if (!package) return std::nullopt;
+    auto sources = locate_recording_sources(*package);
+    EXPECT_TRUE(sources) << sources.error().chain();
+    if (!sources) return std::nullopt;
+    sources_ = std::move(*sources);
+    auto screen = new_media_source(test_gpu(), sources_->display_pieces, "screen");
+    if (!screen) return std::nullopt;
+    screen->open_reader = [this, real = video_file_readers()](const ReaderRequest& request) {
+      ++starts_;
+      EXPECT_TRUE(request.probe);
+      return real(request);
+    };
+    return std::move(*screen);
+  }
+
+  const kr::test::RecordingSpec six_seconds_{.session_ms = {6000}, .microphone = false, .input_events = false};
+  std::optional<RecordingSources> sources_;
+  int starts_ = 0;
 };
 
 std::optional<std::uint32_t> shown_index(const MediaSource& source) {
@@ -215,19 +239,10 @@ std::optional<std::uint32_t> shown_index(const MediaSource& source) {
 }
 
 TEST_F(RealMediaSource, SeeksIntoEverySegmentOfARecording) {
-  const kr::test::RecordingSpec spec{.session_ms = {6000}, .microphone = false, .input_events = false};
-  auto package = testing::generated_package(spec);
-  ASSERT_TRUE(package);
-  auto sources = locate_recording_sources(*package);
-  ASSERT_TRUE(sources) << sources.error().chain();
-  auto screen = new_media_source(test_gpu(), sources->display_pieces, "screen");
+  const kr::test::RecordingSpec& spec = six_seconds_;
+  auto screen = counted_screen();
   ASSERT_TRUE(screen);
-  int starts = 0;
-  screen->open_reader = [&starts, real = video_file_readers()](const ReaderRequest& request) {
-    ++starts;
-    EXPECT_TRUE(request.probe);  // the probe of locating is reused
-    return real(request);
-  };
+  const int& starts = starts_;
   // The first, the middle and the last of the three segments, a step back,
   // and forward frame by frame.
   int expected_starts = 0;
@@ -262,18 +277,10 @@ std::vector<std::uint8_t> fresh_pixels(const std::vector<MediaPiece>& pieces, do
 }
 
 TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
-  const kr::test::RecordingSpec spec{.session_ms = {6000}, .microphone = false, .input_events = false};
-  auto package = testing::generated_package(spec);
-  ASSERT_TRUE(package);
-  auto sources = locate_recording_sources(*package);
-  ASSERT_TRUE(sources) << sources.error().chain();
-  auto screen = new_media_source(test_gpu(), sources->display_pieces, "screen");
+  const kr::test::RecordingSpec& spec = six_seconds_;
+  auto screen = counted_screen();
   ASSERT_TRUE(screen);
-  int starts = 0;
-  screen->open_reader = [&starts, real = video_file_readers()](const ReaderRequest& request) {
-    ++starts;
-    return real(request);
-  };
+  const int& starts = starts_;
   struct Step {
     const char* name;
     double t;
@@ -296,7 +303,7 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
     EXPECT_EQ(shown_index(*screen), kr::test::display_index_at(spec, step.t)) << step.name;
     const auto pixels = screen->held->pixels();
     EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) ==
-                fresh_pixels(sources->display_pieces, step.t))
+                fresh_pixels(sources_->display_pieces, step.t))
         << step.name;
   }
 }
