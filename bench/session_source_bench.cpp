@@ -136,7 +136,8 @@ void source_seeks(benchmark::State& state, bool shown_before) {
   auto source = session::new_media_source(gpu(), {{.file = recording(), .probe = probe()}}, "screen");
   if (!source) return state.SkipWithError(source.error().chain().c_str());
   if (!session::source_frame_at(*source, gpu(), 3000)) return state.SkipWithError("first frame");
-  std::int64_t iteration = 0;
+  if (shown_before && !session::source_frame_at(*source, gpu(), 7000)) return state.SkipWithError("first seek");
+  std::int64_t iteration = shown_before ? 1 : 0;
   for (auto _ : state) {
     if (!shown_before) {
       state.PauseTiming();
