@@ -1,7 +1,11 @@
 // Frames per second of the video frame reader on a 1080p H.264 HLS recording,
 // beside ffmpeg decoding the same file with the same filters straight to
 // /dev/null (no transfer at all), and beside the same decoder writing into a
-// pipe that is only drained (the transfer alone, the floor of any reader).
+// pipe that is only drained (the transfer alone, the floor of any reader);
+// and a seek to 20 s of a 30 s recording: the reader's open (with the probe
+// at hand, as the editor's sources hold it) and first frame, on the playlist
+// and on the same video as one MP4 file, against plain `ffmpeg -ss` decoding
+// one frame of the MP4 file, in alternating rounds (medians of five).
 
 #include <unistd.h>
 
@@ -11,6 +15,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_rounds.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/reader.hpp"
 
@@ -123,6 +128,75 @@ void BM_PipeDrainedIntoOneBuffer(benchmark::State& state) {
   }
   state.counters["fps"] = benchmark::Counter(double(frames), benchmark::Counter::kIsRate);
 }
+
+// A 30 s 1080p30 video made once as the program's playlist form and as one
+// MP4 file with the same encoding.
+struct SeekFiles {
+  fs::path playlist;
+  fs::path mp4;
+  MediaInfo playlist_probe;
+  MediaInfo mp4_probe;
+};
+
+const SeekFiles& seek_files() {
+  static const SeekFiles files = [] {
+    recording();  // makes the folder, removed at exit
+    SeekFiles f{g_recording_dir / "seek.m3u8", g_recording_dir / "seek.mp4", {}, {}};
+    for (const fs::path& out : {f.playlist, f.mp4}) {
+      kr::platform::Command command = ffmpeg_command_for("/usr/bin/ffmpeg");
+      command.args_from({"-f", "lavfi", "-i", "testsrc2=size=1920x1080:rate=30", "-t", "30", "-c:v", "libx264",
+                         "-preset", "veryfast", "-pix_fmt", "yuv420p", "-g", "60"});
+      if (out.extension() == ".m3u8")
+        command.args_from({"-f", "hls", "-hls_segment_type", "fmp4", "-hls_time", "2", "-hls_playlist_type", "vod"});
+      command.arg(out.string());
+      auto made = kr::platform::run_to_completion(command);
+      if (!made || !made->status.success()) std::exit(1);
+    }
+    auto a = probe_media(f.playlist);
+    auto b = probe_media(f.mp4);
+    if (!a || !b) std::exit(1);
+    f.playlist_probe = *a;
+    f.mp4_probe = *b;
+    return f;
+  }();
+  return files;
+}
+
+constexpr double kSeekMs = 20000;
+
+void reader_seek(const fs::path& input, const MediaInfo& probe) {
+  const ReaderOptions options{.fps = kFps, .start_ms = kSeekMs - 500 / kFps, .read_ahead = 2};
+  auto reader = VideoReader::open(input, options, probe);
+  if (!reader) std::exit(1);
+  auto frame = reader->next_frame();
+  if (!frame || !*frame) std::exit(1);
+}
+
+void plain_ffmpeg_seek() {
+  auto base = ffmpeg_base_command();
+  if (!base) std::exit(1);
+  kr::platform::Command command = reader_command(*base, {.input = seek_files().mp4, .input_seek_ms = kSeekMs},
+                                                 InputOrigin::Foreign, kFps, 1920, 1080);
+  command.args.insert(command.args.end() - 1, {"-frames:v", "1"});
+  auto out = kr::platform::run_to_completion(command);
+  if (!out || !out->status.success() || out->stdout_bytes.size() != std::size_t{1920} * 1080 * 4) std::exit(1);
+}
+
+void seek_rounds(benchmark::State& state, const fs::path& input, const MediaInfo& probe) {
+  for (auto _ : state) {
+    const auto times = kr::bench::alternating_rounds(5, [&] { reader_seek(input, probe); }, plain_ffmpeg_seek);
+    state.counters["ours_ms"] = 1000 * kr::bench::median(times.ours);
+    state.counters["ffmpeg_ss_ms"] = 1000 * kr::bench::median(times.direct);
+    state.counters["ratio"] = kr::bench::median(times.ratios);  // ours over ffmpeg's: at most 1 is as fast
+  }
+}
+
+void BM_SeekTo20sPlaylist(benchmark::State& state) {
+  seek_rounds(state, seek_files().playlist, seek_files().playlist_probe);
+}
+void BM_SeekTo20sMp4(benchmark::State& state) { seek_rounds(state, seek_files().mp4, seek_files().mp4_probe); }
+BENCHMARK(BM_SeekTo20sPlaylist)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_SeekTo20sMp4)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 BENCHMARK(BM_PlainFfmpegToDevNull)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_VideoReader)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -1,5 +1,7 @@
 // Reading a one-hour pointer-moves file (about 500k events, 70 MB) with the
-// program's event reader, beside nlohmann's parser as a reference. Reports
+// program's event reader (cut into chunks read on several threads), beside
+// the same file read through one window on one thread, and nlohmann's parser
+// as a reference. Reports
 // throughput and the peak heap in use during one read (the file's text
 // included), as bytes and as a multiple of the file size.
 
@@ -21,6 +23,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "project/recording/event_window.hpp"
 #include "project/recording/input_events.hpp"
 
 // Heap accounting for the whole program: bytes in use and their peak.
@@ -129,6 +132,14 @@ void BM_read_input_event_file(benchmark::State& state) {
   });
 }
 
+void BM_read_events_windowed(benchmark::State& state) {
+  run(state, [](const std::filesystem::path& path) {
+    auto events = kr::project::recording_detail::read_events_windowed(path, kr::project::recording_detail::kEventWindow);
+    if (!events || events->size() != 500'000) std::abort();
+    return events;
+  });
+}
+
 template <class Json>
 void BM_nlohmann_parse(benchmark::State& state) {
   run(state, [](const std::filesystem::path& path) {
@@ -141,5 +152,6 @@ void BM_nlohmann_parse(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_read_input_event_file)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_read_events_windowed)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_nlohmann_parse<nlohmann::json>)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_nlohmann_parse<nlohmann::ordered_json>)->Unit(benchmark::kMillisecond)->UseRealTime();

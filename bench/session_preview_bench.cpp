@@ -2,8 +2,9 @@
 // its parts measured alone: opening the package, the warm-up decode of the
 // screen through the video reader, and drawing one frame; and the editor's
 // preview of a 60 s recording with an automatic zoom: a frame after a seek
-// (to a time seen before, and to a new time right after an edit), and a
-// frame while playing.
+// (to a time seen before, to a time not shown before, and to a new time
+// right after an edit), and a frame while playing. A seek should cost at
+// most three frames while playing.
 
 #include <benchmark/benchmark.h>
 
@@ -152,6 +153,24 @@ void BM_PreviewSeek(benchmark::State& state) {
 }
 BENCHMARK(BM_PreviewSeek)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// A frame sought to at a time not shown before: the times of the seeks
+// above, a few frames on each round, with no frame kept from earlier jumps.
+void BM_PreviewSeekNewTime(benchmark::State& state) {
+  SeekPreview preview;
+  if (!preview.session || !preview.compositor) return state.SkipWithError("no session");
+  for (double t : kSeekTimes) preview.draw(t);
+  std::size_t next = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    preview.session->screen.shown = {};
+    const double t = kSeekTimes[next % std::size(kSeekTimes)] + double(1 + next / std::size(kSeekTimes)) * 70.0;
+    ++next;
+    state.ResumeTiming();
+    if (!preview.draw(t)) state.SkipWithError("no frame");
+  }
+}
+BENCHMARK(BM_PreviewSeekNewTime)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // A frame sought to right after an edit: nothing of the motion before is
 // kept, and the times lie far from the start of the recording.
 void BM_PreviewSeekAfterEdit(benchmark::State& state) {
@@ -187,6 +206,9 @@ void BM_PreviewPlayFrame(benchmark::State& state) {
   SeekPreview preview;
   if (!preview.session || !preview.compositor) return state.SkipWithError("no session");
   double t = 20000;
+  // The seek to the start is not part of playing.
+  if (!preview.draw(t)) return state.SkipWithError("no frame");
+  t += 1000.0 / 60;
   for (auto _ : state) {
     if (!preview.draw(t)) state.SkipWithError("no frame");
     t += 1000.0 / 60;

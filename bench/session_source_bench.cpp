@@ -2,8 +2,9 @@
 // forward playback through `source_frame_at` (decode, read and upload into
 // the source's texture) beside the bare `VideoReader::next_frame` loop on the
 // same file, at full width, 1440 and 960; and a seek of 4 s forward or back
-// beside a bare reader open plus its first frame (with its own probe, and
-// with the probe handed over as the source does).
+// (to new times, and to times shown before) beside a bare reader open plus
+// its first frame (with its own probe, and with the probe handed over as the
+// source does).
 //
 // Run with --benchmark_repetitions=5 for medians of five.
 
@@ -128,16 +129,28 @@ void BM_SourceForwardPlayback(benchmark::State& state) {
 // Alternately 4 s forward and 4 s back between 3 s and 7 s.
 double seek_target(std::int64_t iteration) { return iteration % 2 == 0 ? 7000.0 : 3000.0; }
 
-void BM_SourceSeek4s(benchmark::State& state) {
+// `shown_before`: the frames shown after earlier jumps are kept, so every
+// seek after the first two shows a kept frame; otherwise each one restarts
+// the decoder.
+void source_seeks(benchmark::State& state, bool shown_before) {
   auto source = session::new_media_source(gpu(), {{.file = recording(), .probe = probe()}}, "screen");
   if (!source) return state.SkipWithError(source.error().chain().c_str());
   if (!session::source_frame_at(*source, gpu(), 3000)) return state.SkipWithError("first frame");
-  std::int64_t iteration = 0;
+  if (shown_before && !session::source_frame_at(*source, gpu(), 7000)) return state.SkipWithError("first seek");
+  std::int64_t iteration = shown_before ? 1 : 0;
   for (auto _ : state) {
+    if (!shown_before) {
+      state.PauseTiming();
+      source->shown = {};
+      state.ResumeTiming();
+    }
     auto shown = session::source_frame_at(*source, gpu(), seek_target(iteration++));
     if (!shown || !*shown) return state.SkipWithError("seek failed");
   }
 }
+
+void BM_SourceSeek4s(benchmark::State& state) { source_seeks(state, false); }
+void BM_SourceSeek4sShownBefore(benchmark::State& state) { source_seeks(state, true); }
 
 void open_and_read_one(benchmark::State& state, bool probes_itself) {
   std::int64_t iteration = 0;
@@ -164,6 +177,7 @@ BENCHMARK(BM_SourceForwardPlayback)->Setup(prepare)->Arg(1440)->Unit(benchmark::
 BENCHMARK(BM_ReaderNextFrame)->Setup(prepare)->Arg(960)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SourceForwardPlayback)->Setup(prepare)->Arg(960)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_SourceSeek4s)->Setup(prepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(BM_SourceSeek4sShownBefore)->Setup(prepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BareOpenAndFirstFrame)->Setup(prepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK(BM_BareOpenAndFirstFrameGivenProbe)->Setup(prepare)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 

@@ -96,6 +96,77 @@ Result<MediaSource, SessionError> new_media_source(const render::Gpu& gpu, fs::p
   return new_media_source(gpu, std::move(pieces), std::move(label));
 }
 
+const media::Frame* find_shown_frame(const ShownFrames& shown, std::size_t piece, double fps,
+                                     std::optional<std::uint32_t> width_limit, double time_ms) {
+  const double h = 500.0 / fps;
+  for (auto it = shown.entries.rbegin(); it != shown.entries.rend(); ++it) {
+    if (it->piece != piece || rate_differs(it->fps, fps) || it->width_limit != width_limit) continue;
+    if (it->frame.time_ms - h <= time_ms && time_ms < it->frame.time_ms + h) return &it->frame;
+  }
+  return nullptr;
+}
+
+void remember_shown_frame(ShownFrames& shown, ShownFrames::Entry entry) {
+  const std::size_t size = entry.frame.size_bytes();
+  if (size > shown.budget_bytes) return;
+  for (const ShownFrames::Entry& kept : shown.entries)
+    if (kept.frame.data == entry.frame.data) return;
+  shown.entries.push_back(std::move(entry));
+  shown.bytes += size;
+  std::size_t drop = 0;
+  while (shown.bytes > shown.budget_bytes) shown.bytes -= shown.entries[drop++].frame.size_bytes();
+  shown.entries.erase(shown.entries.begin(), shown.entries.begin() + static_cast<std::ptrdiff_t>(drop));
+}
+
+namespace {
+
+// Makes `frame` the held one: false when it already is.
+Result<bool, SessionError> show(MediaSource& source, const render::Gpu& gpu, const media::Frame& frame) {
+  if (source.held && source.held->data == frame.data) return false;
+  source.held = frame;
+  KR_TRY(upload(source, gpu));
+  return true;
+}
+
+// Starts a decoder for source time `t` of `piece` at the source's rate.
+Result<void, SessionError> restart(MediaSource& source, std::size_t piece, double t) {
+  const double f = source.fps;
+  const double h = 500.0 / f;
+  MediaPiece& wanted = source.pieces[piece];
+  ReaderRequest request{.file = wanted.file,
+                        .start_ms = std::max(t - wanted.start_ms + wanted.file_offset_ms - h, 0.0),
+                        .fps = f,
+                        .width_limit = source.width_limit,
+                        .probe = wanted.probe ? &*wanted.probe : nullptr};
+  auto opened = source.open_reader(request);
+  if (!opened) return fail(remember_failure(source, std::move(opened).error(), t));
+  if (!wanted.probe && (*opened)->media_info()) wanted.probe = *(*opened)->media_info();
+  source.reader = MediaSource::OpenReader{std::move(*opened), f, piece, std::nullopt};
+  source.held.reset();
+  source.failure.reset();
+  return {};
+}
+
+// Reads the open decoder on until its last frame is the one for `t` (or the
+// last before the end).
+Result<void, SessionError> read_on(MediaSource& source, double t) {
+  MediaSource::OpenReader& open = *source.reader;
+  const double h = 500.0 / open.fps;
+  const MediaPiece& current = source.pieces[open.piece];
+  while (!open.last || open.last->time_ms + h <= t) {
+    auto frame = open.reader->next_frame();
+    if (!frame) {
+      source.reader.reset();
+      return fail(remember_failure(source, std::move(frame).error(), t));
+    }
+    if (!*frame) break;
+    open.last = in_source_time(std::move(**frame), current);
+  }
+  return {};
+}
+
+}  // namespace
+
 Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms) {
   if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));
   const double t = time_ms > 0 ? time_ms : 0.0;  // also for not-a-number
@@ -103,53 +174,30 @@ Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gp
   const double h = 500.0 / f;
   const std::size_t piece = piece_at(source.pieces, t);
 
-  bool restart = !source.reader || source.reader->piece != piece || rate_differs(source.reader->fps, f);
-  if (source.held && !restart) {
-    restart = is_jump(t, source.held->time_ms, h);
-    if (!restart && t < source.held->time_ms + h) return false;
+  const bool reads_on = source.reader && source.reader->piece == piece && !rate_differs(source.reader->fps, f) &&
+                        (!source.reader->last || !is_jump(t, source.reader->last->time_ms, h));
+  // The decoder's last frame is the one wanted, or the frame is one step on.
+  if (reads_on && source.reader->last && t < source.reader->last->time_ms + 3 * h) {
+    KR_TRY(read_on(source, t));
+    if (!source.reader->last) return false;
+    return show(source, gpu, *source.reader->last);
   }
+  if (const media::Frame* kept = find_shown_frame(source.shown, piece, f, source.width_limit, t))
+    return show(source, gpu, *kept);
 
-  if (restart) {
+  if (!reads_on) {
     // A failed decoder is started again only after a while or for a seek,
     // not on every frame of the playback that keeps asking for it.
     if (source.failure && Clock::now() - source.failure->at < kReopenInterval &&
         !is_jump(t, source.failure->time_ms, h))
       return fail(source.failure->error);
-    MediaPiece& wanted = source.pieces[piece];
-    ReaderRequest request{.file = wanted.file,
-                          .start_ms = std::max(t - wanted.start_ms + wanted.file_offset_ms - h, 0.0),
-                          .fps = f,
-                          .width_limit = source.width_limit,
-                          .probe = wanted.probe ? &*wanted.probe : nullptr};
-    auto opened = source.open_reader(request);
-    if (!opened) return fail(remember_failure(source, std::move(opened).error(), t));
-    if (!wanted.probe && (*opened)->media_info()) wanted.probe = *(*opened)->media_info();
-    source.reader = MediaSource::OpenReader{std::move(*opened), f, piece};
-    source.held.reset();
-    source.failure.reset();
+    KR_TRY(restart(source, piece, t));
   }
-
-  const MediaPiece& current = source.pieces[source.reader->piece];
-  auto read = [&]() -> Result<std::optional<media::Frame>, SessionError> {
-    auto frame = source.reader->reader->next_frame();
-    if (!frame) {
-      source.reader.reset();
-      return fail(remember_failure(source, std::move(frame).error(), t));
-    }
-    if (!*frame) return std::optional<media::Frame>{};
-    return std::optional<media::Frame>(in_source_time(std::move(**frame), current));
-  };
-
-  KR_TRY_ASSIGN(std::optional<media::Frame> first, read());
-  if (!first) return false;
-  source.held = std::move(first);
-  while (source.held->time_ms + h <= t) {
-    KR_TRY_ASSIGN(std::optional<media::Frame> next, read());
-    if (!next) break;
-    source.held = std::move(next);
-  }
-  KR_TRY(upload(source, gpu));
-  return true;
+  KR_TRY(read_on(source, t));
+  if (!source.reader->last) return false;
+  if (!reads_on)
+    remember_shown_frame(source.shown, {*source.reader->last, piece, f, source.width_limit});
+  return show(source, gpu, *source.reader->last);
 }
 
 }  // namespace kr::session

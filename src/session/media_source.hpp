@@ -73,12 +73,38 @@ FrameReaderFactory video_file_readers();
 // working decoder too (a seek).
 inline constexpr std::chrono::milliseconds kReopenInterval{1000};
 
+// Frames a source showed after a jump, kept so that a jump back to one of
+// them (scrubbing to and fro over the same stretch) shows it without
+// starting a decoder. The newest are kept, up to `budget_bytes` of pixels.
+struct ShownFrames {
+  struct Entry {
+    media::Frame frame;  // its time in source time
+    std::size_t piece = 0;
+    double fps = 60;
+    std::optional<std::uint32_t> width_limit;
+  };
+  std::size_t budget_bytes = std::size_t{64} << 20;
+  std::size_t bytes = 0;
+  std::vector<Entry> entries;  // oldest first
+};
+
+// The kept frame a decoder of `piece` at `fps` and `width_limit` would show
+// for source time `time_ms` (the frame of grid time T serves [T - h, T + h)
+// with h half a frame); none when no such frame is kept.
+const media::Frame* find_shown_frame(const ShownFrames& shown, std::size_t piece, double fps,
+                                     std::optional<std::uint32_t> width_limit, double time_ms);
+// Keeps `entry` (once; a frame larger than the budget is not kept), dropping
+// the oldest frames beyond the budget.
+void remember_shown_frame(ShownFrames& shown, ShownFrames::Entry entry);
+
 // One decoding channel. Used by one thread at a time.
 struct MediaSource {
   struct OpenReader {
     std::unique_ptr<FrameReader> reader;
     double fps = 60;         // the frame rate it was started at
     std::size_t piece = 0;   // the index of the piece it decodes
+    // The last frame read from it, in source time; none before the first.
+    std::optional<media::Frame> last;
   };
   struct Failure {
     SessionError error;
@@ -106,6 +132,8 @@ struct MediaSource {
   FrameReaderFactory open_reader = video_file_readers();
   // The last failure, kept until a decoder starts again.
   std::optional<Failure> failure;
+  // Frames shown after jumps, for jumps back to them.
+  ShownFrames shown;
   // How many decoder starts and reads have failed: a caller that reports
   // failures compares it before and after a call, so that it reports real
   // attempts and not every repetition of a remembered failure.
@@ -128,10 +156,13 @@ Result<MediaSource, SessionError> new_media_source(const render::Gpu& gpu, std::
 // With f the source's frame rate and h = 500 / f, the decoder goes on
 // reading forward; it restarts (half a frame before the time, so that the
 // first frame read is the one wanted) when there is none, when the time lies
-// in another piece, more than 3000 ms after the held frame or more than h
-// before it, or when f differs from the decoder's rate by more than 0.001.
-// The frame kept is the first whose time + h lies after the asked time (or
-// the last one before the end). The texture is made anew only for a new
+// in another piece, more than 3000 ms after the decoder's last frame or more
+// than h before it, or when f differs from the decoder's rate by more than
+// 0.001. The frame kept is the first whose time + h lies after the asked
+// time (or the last one before the end). Where it would restart, a frame
+// shown after an earlier jump (`ShownFrames`) that is the one for the time
+// is shown instead, and the decoder stays where it was, so that jumping back
+// to where it reads goes on reading. The texture is made anew only for a new
 // frame size.
 //
 // Errors: the media error of a decoder that does not start (the old one

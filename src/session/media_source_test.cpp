@@ -207,6 +207,30 @@ class RealMediaSource : public ::testing::Test {
  protected:
   testing::ScopedEnv no_ffmpeg_override_{"KR_FFMPEG", std::nullopt};
   testing::ScopedEnv no_ffprobe_override_{"KR_FFPROBE", std::nullopt};
+
+  // The screen of a 6 s recording (`six_seconds_`, located into `sources_`)
+  // whose decoder starts are counted in `starts_`, each reusing the probe of
+  // locating.
+  std::optional<MediaSource> counted_screen() {
+    auto package = testing::generated_package(six_seconds_);
+    if (!package) return std::nullopt;
+    auto sources = locate_recording_sources(*package);
+    EXPECT_TRUE(sources) << sources.error().chain();
+    if (!sources) return std::nullopt;
+    sources_ = std::move(*sources);
+    auto screen = new_media_source(test_gpu(), sources_->display_pieces, "screen");
+    if (!screen) return std::nullopt;
+    screen->open_reader = [this, real = video_file_readers()](const ReaderRequest& request) {
+      ++starts_;
+      EXPECT_TRUE(request.probe);
+      return real(request);
+    };
+    return std::move(*screen);
+  }
+
+  const kr::test::RecordingSpec six_seconds_{.session_ms = {6000}, .microphone = false, .input_events = false};
+  std::optional<RecordingSources> sources_;
+  int starts_ = 0;
 };
 
 std::optional<std::uint32_t> shown_index(const MediaSource& source) {
@@ -215,19 +239,10 @@ std::optional<std::uint32_t> shown_index(const MediaSource& source) {
 }
 
 TEST_F(RealMediaSource, SeeksIntoEverySegmentOfARecording) {
-  const kr::test::RecordingSpec spec{.session_ms = {6000}, .microphone = false, .input_events = false};
-  auto package = testing::generated_package(spec);
-  ASSERT_TRUE(package);
-  auto sources = locate_recording_sources(*package);
-  ASSERT_TRUE(sources) << sources.error().chain();
-  auto screen = new_media_source(test_gpu(), sources->display_pieces, "screen");
+  const kr::test::RecordingSpec& spec = six_seconds_;
+  auto screen = counted_screen();
   ASSERT_TRUE(screen);
-  int starts = 0;
-  screen->open_reader = [&starts, real = video_file_readers()](const ReaderRequest& request) {
-    ++starts;
-    EXPECT_TRUE(request.probe);  // the probe of locating is reused
-    return real(request);
-  };
+  const int& starts = starts_;
   // The first, the middle and the last of the three segments, a step back,
   // and forward frame by frame.
   int expected_starts = 0;
@@ -250,6 +265,73 @@ TEST_F(RealMediaSource, SeeksIntoEverySegmentOfARecording) {
   EXPECT_EQ(shown_index(*screen), kr::test::display_index_at(spec, 4300));
   ASSERT_TRUE(kr::test::write_rgba_png(fs::path(::testing::TempDir()) / "kr_session_seek_4300.png",
                                        screen->held->pixels(), screen->held->width, screen->held->height));
+}
+
+// The pixels a newly made source shows at `t`.
+std::vector<std::uint8_t> fresh_pixels(const std::vector<MediaPiece>& pieces, double t) {
+  auto fresh = new_media_source(test_gpu(), pieces, "screen");
+  EXPECT_TRUE(fresh);
+  if (!fresh || !source_frame_at(*fresh, test_gpu(), t) || !fresh->held) return {};
+  const auto pixels = fresh->held->pixels();
+  return {pixels.begin(), pixels.end()};
+}
+
+TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
+  const kr::test::RecordingSpec& spec = six_seconds_;
+  auto screen = counted_screen();
+  ASSERT_TRUE(screen);
+  const int& starts = starts_;
+  struct Step {
+    const char* name;
+    double t;
+    int starts;  // decoders started so far
+  };
+  const Step steps[] = {
+      {"the first frame", 1000, 1},
+      {"a jump forward, read on", 2500, 1},
+      {"a jump back", 1200, 2},
+      {"a far jump", 5500, 3},
+      {"back to a frame shown after a jump", 1200, 3},
+      {"the frame after it", 1200 + kFrame60, 4},
+      {"back to the first frame", 1000, 4},
+      {"on from the decoder left at the frame after it", 1200 + 3 * kFrame60, 4},
+  };
+  for (const Step& step : steps) {
+    ASSERT_TRUE(source_frame_at(*screen, test_gpu(), step.t)) << step.name;
+    ASSERT_TRUE(screen->held) << step.name;
+    EXPECT_EQ(starts, step.starts) << step.name;
+    EXPECT_EQ(shown_index(*screen), kr::test::display_index_at(spec, step.t)) << step.name;
+    const auto pixels = screen->held->pixels();
+    EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) ==
+                fresh_pixels(sources_->display_pieces, step.t))
+        << step.name;
+  }
+}
+
+TEST(MediaSource, KeepsShownFramesWithinItsBudget) {
+  ShownFrames shown;
+  shown.budget_bytes = 3 * 64 * 36 * 4;
+  auto frame = [](double time_ms) {
+    media::Frame f;
+    f.data = std::shared_ptr<const std::uint8_t[]>(new std::uint8_t[64 * 36 * 4]());
+    f.time_ms = time_ms;
+    f.width = 64;
+    f.height = 36;
+    return f;
+  };
+  for (double t : {1000.0, 2000.0, 3000.0, 4000.0}) remember_shown_frame(shown, {frame(t), 0, 60, std::nullopt});
+  remember_shown_frame(shown, shown.entries.back());  // kept once
+  ASSERT_EQ(shown.entries.size(), 3u);
+  EXPECT_EQ(shown.bytes, shown.budget_bytes);
+  EXPECT_FALSE(find_shown_frame(shown, 0, 60, std::nullopt, 1000));  // the oldest went
+  EXPECT_TRUE(find_shown_frame(shown, 0, 60, std::nullopt, 2000 - kFrame60 / 2));
+  EXPECT_FALSE(find_shown_frame(shown, 0, 60, std::nullopt, 2000 + kFrame60 / 2));
+  EXPECT_FALSE(find_shown_frame(shown, 1, 60, std::nullopt, 2000));
+  EXPECT_FALSE(find_shown_frame(shown, 0, 30, std::nullopt, 2000));
+  EXPECT_FALSE(find_shown_frame(shown, 0, 60, 32, 2000));
+  shown.budget_bytes = 64;
+  remember_shown_frame(shown, {frame(5000), 0, 60, std::nullopt});  // larger than the budget
+  EXPECT_FALSE(find_shown_frame(shown, 0, 60, std::nullopt, 5000));
 }
 
 TEST_F(RealMediaSource, PlaysBothSessionsOfAPausedRecording) {

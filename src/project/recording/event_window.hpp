@@ -21,4 +21,16 @@ inline constexpr std::size_t kEventWindow = 256 * 1024;
 // short; the whole text then decides the outcome.
 std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesystem::path& path, std::size_t window);
 
+// Files from this size on are read in chunks on several threads.
+inline constexpr std::size_t kChunkedReadingFrom = std::size_t{1} << 20;
+
+// The same events read in about `chunks` stretches of the file, each
+// through a window of its own on a thread of its own (the first on the
+// caller's): the file is cut at line starts that open an event. Gives the
+// same as `read_events_windowed` for a complete, well-formed file whose
+// events begin lines, and none for anything else (also, at times, for a
+// well-formed file whose lines start inside events), with no error of its
+// own: the whole text then decides.
+std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesystem::path& path, std::size_t chunks);
+
 }  // namespace kr::project::recording_detail

@@ -8,10 +8,13 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <thread>
+#include <limits>
 #include <memory>
 #include <unordered_map>
 
 #include "core/files.hpp"
+#include "core/jobs.hpp"
 #include "core/log.hpp"
 #include "project/recording/event_window.hpp"
 #include "project/recording/record_reading.hpp"
@@ -185,6 +188,16 @@ Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEv
   return {};
 }
 
+// A stretch of an event file read as an array of its own: bytes
+// [begin, end), with a "[" put before them where `opens` and a "]" after
+// them where `closes`.
+struct FileRange {
+  std::size_t begin = 0;
+  std::size_t end = std::numeric_limits<std::size_t>::max();
+  bool opens = false;
+  bool closes = false;
+};
+
 // Reads a well-formed event file through a small window instead of holding
 // its whole text: the window stays in the processor's caches and the text
 // costs no memory. Only a complete, well-formed file is read this way; on
@@ -197,7 +210,8 @@ Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEv
 // the window cuts is read again from its start in the next window.
 class StreamingEventReader {
  public:
-  explicit StreamingEventReader(std::size_t window) : window_bytes_(std::max<std::size_t>(window, 1)) {}
+  explicit StreamingEventReader(std::size_t window, FileRange range = {})
+      : window_bytes_(std::max<std::size_t>(window, 1)), range_(range), position_(range.begin) {}
 
   std::optional<std::vector<InputEvent>> read(const std::filesystem::path& path) {
     // Without blocking on a named pipe or following a link; the whole-text
@@ -206,8 +220,8 @@ class StreamingEventReader {
     if (fd_ < 0) return std::nullopt;
     struct stat st {};
     if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    file_size_ = static_cast<std::size_t>(st.st_size);
-    if (!refill({}, 0)) return std::nullopt;
+    file_size_ = std::min(static_cast<std::size_t>(st.st_size), range_.end) - std::min(range_.begin, range_.end);
+    if (!refill(range_.opens ? "[" : "", 0)) return std::nullopt;
     while (true) {
       switch (read_window()) {
         case Outcome::Done: return std::move(events_);
@@ -271,8 +285,8 @@ class StreamingEventReader {
     const std::size_t carry = size_ - carry_from;
     const std::size_t kept = prefix.size() + carry;
     const std::size_t want = std::max(window_bytes_, carry);
-    if (kept + want > capacity_) {
-      capacity_ = std::max(kept + want, 2 * capacity_);
+    if (kept + want + 1 > capacity_) {  // and room for the closing bracket
+      capacity_ = std::max(kept + want + 1, 2 * capacity_);
       auto bigger = std::make_unique_for_overwrite<char[]>(capacity_);
       if (carry > 0) std::memcpy(bigger.get() + prefix.size(), buffer_.get() + carry_from, carry);
       buffer_ = std::move(bigger);
@@ -282,16 +296,19 @@ class StreamingEventReader {
     if (!prefix.empty()) std::memcpy(buffer_.get(), prefix.data(), prefix.size());
     std::size_t got = 0;
     while (got < want) {
-      const ssize_t n = ::read(fd_, buffer_.get() + kept + got, want - got);
+      const std::size_t left = std::min(want - got, range_.end - position_);
+      const ssize_t n = left == 0 ? 0 : ::pread(fd_, buffer_.get() + kept + got, left, static_cast<off_t>(position_));
       if (n < 0) {
         if (errno == EINTR) continue;
         return false;
       }
       if (n == 0) {
         at_end_ = true;
+        if (range_.closes) buffer_[kept + got++] = ']';
         break;
       }
       got += static_cast<std::size_t>(n);
+      position_ += static_cast<std::size_t>(n);
     }
     total_read_ += got;
     size_ = kept + got;
@@ -311,6 +328,8 @@ class StreamingEventReader {
   }
 
   const std::size_t window_bytes_;
+  const FileRange range_;
+  std::size_t position_ = 0;  // where the next bytes of the file are read
   int fd_ = -1;
   std::size_t file_size_ = 0;
   bool at_end_ = false;
@@ -326,12 +345,97 @@ class StreamingEventReader {
   std::vector<InputEvent> events_;
 };
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Cuts the file at `path` into about `count` stretches that each read as an
+// array of their own: a later stretch begins at a "{" that starts a line
+// (after white space) at or after an even share of the file, and the one
+// before it ends before the comma in front of that line. A line start cannot
+// lie inside a string (JSON strings hold no raw line break); whether it lies
+// between events shows when the stretches parse. None when the file does not
+// open as a regular file.
+std::optional<std::vector<FileRange>> cut_at_line_starts(const std::filesystem::path& path,
+                                                                            std::size_t count) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return std::nullopt;
+  }
+  const auto size = static_cast<std::size_t>(st.st_size);
+  std::vector<FileRange> ranges{{0, size, false, false}};
+  // Each cut looks at the bytes around its share: a line ends within them
+  // unless events are very long, and then there is no cut.
+  const std::size_t look = std::clamp<std::size_t>(size / count, 16, 4096);
+  std::string block(look, '\0');
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t share = size / count * k;
+    if (share < ranges.back().begin + look) continue;
+    const std::size_t from = share - look / 2;
+    const ssize_t n = ::pread(fd, block.data(), look, static_cast<off_t>(from));
+    if (n <= 0) break;
+    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+    for (std::size_t line = bytes.find('\n', look / 2); line != std::string_view::npos;
+         line = bytes.find('\n', line + 1)) {
+      std::size_t open = line + 1;
+      while (open < bytes.size() && is_blank(bytes[open])) ++open;
+      if (open >= bytes.size()) break;
+      if (bytes[open] != '{') continue;
+      std::size_t comma = line;
+      while (comma > 0 && is_blank(bytes[comma])) --comma;
+      if (bytes[comma] != ',') continue;
+      ranges.back().end = from + comma;
+      ranges.back().closes = true;
+      ranges.push_back({from + open, size, true, false});
+      break;
+    }
+  }
+  ::close(fd);
+  return ranges;
+}
+
+// Runs `work(i)` for every i below `count`, on a thread each but the first,
+// which runs on the caller's.
+template <class Work>
+void run_on_threads(std::size_t count, Work&& work) {
+  std::vector<std::thread> threads;
+  threads.reserve(count);
+  for (std::size_t i = 1; i < count; ++i) threads.push_back(core::spawn_named("event chunk", [&work, i] { work(i); }));
+  if (count > 0) work(0);
+  for (std::thread& thread : threads) thread.join();
+}
+
 }  // namespace
 
 namespace recording_detail {
 
 std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesystem::path& path, std::size_t window) {
   return StreamingEventReader(window).read(path);
+}
+
+std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesystem::path& path, std::size_t count) {
+  const auto ranges = cut_at_line_starts(path, std::max<std::size_t>(count, 1));
+  if (!ranges) return std::nullopt;
+  const std::size_t n = ranges->size();
+  std::vector<std::optional<std::vector<InputEvent>>> parts(n);
+  run_on_threads(n, [&](std::size_t i) { parts[i] = StreamingEventReader(kEventWindow, (*ranges)[i]).read(path); });
+
+  // The first part grows into the whole list; the others move into their
+  // places side by side.
+  std::vector<std::size_t> offsets(n + 1, 0);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!parts[i]) return std::nullopt;
+    offsets[i + 1] = offsets[i] + parts[i]->size();
+  }
+  std::vector<InputEvent> events = std::move(*parts[0]);
+  events.resize(offsets[n]);
+  run_on_threads(n - 1, [&](std::size_t i) {
+    std::vector<InputEvent>& part = *parts[i + 1];
+    std::move(part.begin(), part.end(), events.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1]));
+    part = {};
+  });
+  return events;
 }
 
 }  // namespace recording_detail
@@ -359,7 +463,14 @@ Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view t
 }
 
 Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path) {
-  if (auto events = recording_detail::read_events_windowed(path, kEventWindow)) return std::move(*events);
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  if (!ec && size >= kChunkedReadingFrom && threads > 1) {
+    if (auto events = recording_detail::read_events_in_chunks(path, threads)) return std::move(*events);
+  } else if (auto events = recording_detail::read_events_windowed(path, kEventWindow)) {
+    return std::move(*events);
+  }
   KR_TRY_ASSIGN(std::string text, read_text_file(path));
   auto parsed = parse_input_events(text);
   if (!parsed) return fail(parse_failure(path, text, std::move(parsed).error()));

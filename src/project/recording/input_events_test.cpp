@@ -302,5 +302,60 @@ TEST(InputEventsLoad, WindowedReadingAgreesWithTheWholeText) {
   }
 }
 
+// Cut into any number of chunks, a file whose events begin lines reads as
+// its whole text does; a file that is not complete and well formed gives
+// nothing, and so may a line start that is not an event's (the whole text
+// then decides), but never other events.
+TEST(InputEventsLoad, ChunkedReadingAgreesWithTheWholeText) {
+  TempFolder folder;
+  const std::string text = long_event_file(60'000);
+  const std::string one = event(R"(,"v":{"a":[1,{"b":"}]"}]})");
+  const std::string body = one.substr(1, one.size() - 2);
+  const std::size_t line = text.find(",\n{", 30'000);
+  std::string no_comma = text;
+  no_comma.erase(line, 1);
+  std::string bad_line = text;
+  bad_line.insert(line + 2, "{\"x\":1},\n");
+  std::string nested = "[";
+  for (int i = 0; i < 400; ++i)
+    nested += std::string(i ? ",\n" : "\n") + R"({"type":"t","processTimeMs":1,"unixTimeMs":2,"list":[)" +
+              "\n  {\"a\":" + std::to_string(i) + "},\n  {\"b\":[]}\n]}";
+  nested += "\n]";
+  enum class Want { Same, None, SameOrNone };
+  struct Case {
+    const char* name;
+    std::string text;
+    Want want;
+  };
+  const Case cases[] = {
+      {"events a line each", text, Want::Same},
+      {"line ends \\r\\n, blanks before events", "[\r\n  " + body + " ,\r\n\t" + body + "\r\n]\r\n", Want::Same},
+      {"events sharing lines", "[" + body + "," + body + ",\n" + body + "," + body + "]", Want::Same},
+      {"lines opening nested objects", nested, Want::SameOrNone},
+      {"a missing comma", no_comma, Want::None},
+      {"a line that is no event", bad_line, Want::None},
+      {"cut short", text.substr(0, line + 1), Want::None},
+      {"cut inside an event", text.substr(0, line + 12), Want::None},
+      {"text after the array", text + "\nx", Want::None},
+      {"an empty element", "[\n" + body + ",\n,\n" + body + "\n]", Want::None},
+      {"empty", "", Want::None},
+  };
+  for (std::size_t chunks : {1, 2, 3, 7, 16, 200}) {
+    for (const Case& c : cases) {
+      const auto path = testing::write_text(folder / "events.json", c.text);
+      const auto chunked = recording_detail::read_events_in_chunks(path, chunks);
+      const auto whole = parse_input_events(c.text);
+      const std::string label = std::to_string(chunks) + ": " + c.name;
+      if (c.want == Want::None || (c.want == Want::SameOrNone && !chunked)) {
+        EXPECT_FALSE(chunked) << label;
+        continue;
+      }
+      ASSERT_TRUE(chunked) << label;
+      ASSERT_TRUE(whole && !whole->cut_short) << label;
+      EXPECT_TRUE(*chunked == whole->events) << label;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace kr::project
