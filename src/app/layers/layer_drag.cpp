@@ -1,6 +1,7 @@
 #include "app/layers/layer_drag.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -50,6 +51,27 @@ bool overlaps_neighbour(const EditorState& editor, const std::string& id, double
   return false;
 }
 
+// The stored item `id` of the scene's lanes, as JSON in place, so that a
+// frame reads and writes that one item: every frame of a held drag writes it,
+// and reading and writing all lanes of a long project would take a
+// millisecond of each frame. Null when no stored item has the id.
+project::Json* stored_item(project::Scene& scene, std::string_view id) {
+  for (auto& [key, lanes] : scene.extra) {
+    if (key != project::kTracksKey || !lanes.is_array()) continue;
+    for (project::Json& lane : lanes) {
+      if (!lane.is_object()) continue;
+      auto clips = lane.find("clips");
+      if (clips == lane.end() || !clips->is_array()) continue;
+      for (project::Json& clip : *clips) {
+        if (!clip.is_object()) continue;
+        auto clip_id = clip.find("id");
+        if (clip_id != clip.end() && clip_id->is_string() && clip_id->get_ref<const std::string&>() == id) return &clip;
+      }
+    }
+  }
+  return nullptr;
+}
+
 // Writes `place` into the first item `drag.item_id` of the first scene; drops
 // the pin (also from the drag's copy) when the start lies on a card, else
 // moves it to the moment under the start.
@@ -59,22 +81,19 @@ void write_place(EditorState& editor, LayerDrag& drag, const LayerItemPlace& pla
   const std::optional<std::size_t> under = engine::segment_index_at(segments, std::max(place.output_start_ms, 0.0));
   const bool on_card = under && segments[*under].held;
   if (on_card) drag.item.link.reset();
-  std::vector<project::Track> tracks = project::read_scene_tracks(scene);
-  for (project::Track& track : tracks) {
-    auto clip = std::find_if(track.clips.begin(), track.clips.end(),
-                             [&](const project::Clip& c) { return c.id == drag.item_id; });
-    if (clip == track.clips.end()) continue;
-    clip->outputStartMs = place.output_start_ms;
-    if (on_card) {
-      clip->link.reset();
-    } else if (clip->link) {
-      if (auto moment = engine::timeline_source_time(segments, place.output_start_ms)) clip->link->sourceMs = *moment;
-    }
-    clip->sourceStartMs = place.source_start_ms;
-    clip->sourceEndMs = place.source_end_ms;
-    break;
+  project::Json* stored = stored_item(scene, drag.item_id);
+  if (stored == nullptr) return;
+  auto clip = project::parse_clip(project::Json(*stored));
+  if (!clip) return;
+  clip->outputStartMs = place.output_start_ms;
+  if (on_card) {
+    clip->link.reset();
+  } else if (clip->link) {
+    if (auto moment = engine::timeline_source_time(segments, place.output_start_ms)) clip->link->sourceMs = *moment;
   }
-  project::write_scene_tracks(scene, std::move(tracks));
+  clip->sourceStartMs = place.source_start_ms;
+  clip->sourceEndMs = place.source_end_ms;
+  *stored = project::serialize_clip(*clip);
 }
 
 // The refresh of every drag frame: the session rebuilt and the edit noted,
@@ -139,25 +158,24 @@ void begin_layer_item_drag(EditorState& editor, const project::Clip& item, Layer
 bool update_layer_item_drag(EditorState& editor, LayerPointer pointer, const TimelineScale& scale,
                             const TimelineAxis& axis) {
   if (!editor.layer_drag) return false;
-  LayerDrag drag = std::move(*editor.layer_drag);
-  editor.layer_drag.reset();
   if (!pointer.held) {
-    commit_project_edit(editor, std::move(drag.snapshot));
+    project::Project before = std::move(editor.layer_drag->snapshot);
+    editor.layer_drag.reset();
+    commit_project_edit(editor, std::move(before));
     return false;
   }
-  if (pointer.x && !editor.session.package.project.scenes.empty()) {
-    const double t = timeline_time_at_x(scale, axis, *pointer.x);
-    const std::optional<LayerItemPlace> place = layer_drag_place(drag, t, editor.session.segments.output_length_ms());
-    if (place) {
-      const double end = place->output_start_ms +
-                         std::max(place->source_end_ms - place->source_start_ms, 0.0) / item_speed(drag.item);
-      if (!overlaps_neighbour(editor, drag.item_id, place->output_start_ms, end)) {
-        write_place(editor, drag, *place);
-        refresh_after_drag_frame(editor);
-      }
-    }
-  }
-  editor.layer_drag = std::move(drag);
+  // The drag stays in its slot: moving it out and back each frame would move
+  // the snapshot of the whole project twice.
+  LayerDrag& drag = *editor.layer_drag;
+  if (!pointer.x || editor.session.package.project.scenes.empty()) return true;
+  const double t = timeline_time_at_x(scale, axis, *pointer.x);
+  const std::optional<LayerItemPlace> place = layer_drag_place(drag, t, editor.session.segments.output_length_ms());
+  if (!place) return true;
+  const double end =
+      place->output_start_ms + std::max(place->source_end_ms - place->source_start_ms, 0.0) / item_speed(drag.item);
+  if (overlaps_neighbour(editor, drag.item_id, place->output_start_ms, end)) return true;
+  write_place(editor, drag, *place);
+  refresh_after_drag_frame(editor);
   return true;
 }
 

@@ -84,7 +84,8 @@ void begin_layer_item_drag(EditorState& editor, const project::Clip& item, Layer
 //    project changed (`commit_project_edit`);
 //  - held without a position: nothing changes;
 //  - held at x: the item's place (`layer_drag_place`) is written into the
-//    first scene's tracks, unless it would overlap another item of its lane
+//    first stored item with the drag's id in the first scene's lanes (that
+//    item alone is read and written back), unless it would overlap another item of its lane
 //    by more than 0.5 ms (pinned ones whose moment is cut do not count); the
 //    pin is dropped when the start lands on a card, else moved to the moment
 //    now under the start. Then the session is refreshed and the edit noted
