@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_editor.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/layers/layer_drag.hpp"
@@ -24,19 +25,8 @@ namespace {
 
 using namespace kr;
 
-session::EditSession hour_session() {
-  session::EditSession session;
-  session.package.path = "/nonexistent/Bench.kestrova";
-  session.package.project = test::one_hour_project();
-  session.sources.fps = 60;
-  session.sources.video_width = 1920;
-  session.sources.video_height = 1080;
-  session.sources.capture_rect = {0, 0, 1920, 1080};
-  return session;
-}
-
 app::EditorState& hour_editor() {
-  static app::EditorState editor(hour_session());
+  static app::EditorState editor(bench::memory_session(test::one_hour_project()));
   static const bool refreshed = [] {
     app::editor_after_edit(editor);
     return true;
