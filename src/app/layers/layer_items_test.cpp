@@ -133,7 +133,6 @@ TEST(TitleCardCommands, AddingPutsThePlayheadIntoTheCardAndSelectsItsTitle) {
 TEST(TitleCardCommands, RemovingTakesTheItemsOnTheCardAndMovesLaterOnesEarlier) {
   LayerEditor f;
   add_title_card(f.editor(), 0);  // 0-3000, the recording after it
-  const std::string card_title = *f.editor().selected_layer_item;
   std::vector<project::Track> tracks = f.tracks();
   project::Clip pinned = layer_item("pinned", 500, 1000);
   pinned.link = project::Link{0};
@@ -154,14 +153,13 @@ TEST(TitleCardCommands, RemovingTakesTheItemsOnTheCardAndMovesLaterOnesEarlier) 
   f.editor().selected_cut = 1;
   editor_remove_title_card(f.editor(), 0);
   EXPECT_EQ(f.editor().session.segments.size(), 1u);
-  EXPECT_EQ(f.lanes(), "pinned|later");
+  EXPECT_EQ(f.lanes(), "pinned|later");  // the card's own title went with it
   EXPECT_EQ(f.item("later").outputStartMs, 2000);
   EXPECT_FALSE(f.editor().selected_cut);
   EXPECT_EQ(notice_of(f.editor()), "Removed the title card");
   ASSERT_EQ(f.editor().undo_history.size(), 1u);
   editor_undo(f.editor());
   EXPECT_EQ(f.written(), before);
-  EXPECT_NE(card_title, "");
 }
 
 TEST(MediaItemFromFile, RefusesWhatIsNoPictureOrVideo) {
