@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "bench_editor.hpp"
 #include "bench_projects.hpp"
 #include "bench_rounds.hpp"
 #include "project/config/config.hpp"
@@ -26,13 +27,7 @@ namespace {
 using namespace kr;
 
 session::EditSession hour_session() {
-  session::EditSession session;
-  session.package.path = "/nonexistent/Bench.kestrova";
-  session.package.project = bench::large_project(3600);
-  session.sources.fps = 60;
-  session.sources.video_width = 1920;
-  session.sources.video_height = 1080;
-  session.sources.capture_rect = {0, 0, 1920, 1080};
+  session::EditSession session = bench::memory_session(bench::large_project(3600));
   session.input_timeline = bench::hour_of_input();
   return session;
 }

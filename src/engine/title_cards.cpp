@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "core/id.hpp"
 #include "engine/timeline.hpp"
@@ -11,6 +12,9 @@
 namespace kr::engine {
 
 namespace {
+
+// How far an item may reach past either end of a range and still lie in it.
+constexpr double kRangeEdgeMs = 0.5;
 
 // The larger of the two, where a value that is not a number gives way.
 double larger(double a, double b) {
@@ -106,6 +110,48 @@ bool remove_title_card(project::Scene& scene, std::size_t index) {
   scene.slices.erase(scene.slices.begin() + static_cast<std::ptrdiff_t>(index));
   shift_track_items(scene, card.output_start_ms, -card.length_ms());
   return true;
+}
+
+std::optional<std::string> next_layer_item_in_range(const std::vector<project::Track>& tracks,
+                                                    LayerItemCursor& cursor, double from_ms,
+                                                    double to_ms) {
+  for (; cursor.track < tracks.size(); ++cursor.track, cursor.clip = 0) {
+    const std::vector<project::Clip>& clips = tracks[cursor.track].clips;
+    while (cursor.clip < clips.size()) {
+      const project::Clip& clip = clips[cursor.clip++];
+      if (clip.link) continue;
+      if (clip.outputStartMs >= from_ms - kRangeEdgeMs &&
+          project::clip_output_end(clip) <= to_ms + kRangeEdgeMs) {
+        return clip.id;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::vector<std::string> layer_items_in_range(const std::vector<project::Track>& tracks,
+                                              double from_ms, double to_ms) {
+  std::vector<std::string> ids;
+  LayerItemCursor cursor;
+  while (auto id = next_layer_item_in_range(tracks, cursor, from_ms, to_ms)) {
+    ids.push_back(std::move(*id));
+  }
+  return ids;
+}
+
+std::optional<std::vector<std::string>> remove_card_with_items(project::Scene& scene,
+                                                               std::size_t index) {
+  const SegmentList segments = timeline_segments(scene.slices);
+  if (index >= segments.size() || !segments[index].held) return std::nullopt;
+  std::vector<project::Track> tracks = project::read_scene_tracks(scene);
+  std::vector<std::string> ids =
+      layer_items_in_range(tracks, segments[index].output_start_ms, segments[index].output_end_ms);
+  if (!ids.empty()) {
+    for (const std::string& id : ids) project::tracks_remove_clip(tracks, id);
+    project::write_scene_tracks(scene, std::move(tracks));
+  }
+  remove_title_card(scene, index);
+  return ids;
 }
 
 void set_title_card_duration(project::Scene& scene, std::size_t index, double duration_ms) {

@@ -13,9 +13,12 @@
 // background (the project's own background shows).
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "project/document/scene.hpp"
+#include "project/timeline/track.hpp"
 
 namespace kr::engine {
 
@@ -42,6 +45,36 @@ std::string insert_title_card(project::Scene& scene, std::size_t index, std::str
 // the card's titles themselves). False, changing nothing, when `index` is no
 // card slice.
 bool remove_title_card(project::Scene& scene, std::size_t index);
+
+// Where a walk over the items of a track list stands: the track, and the
+// item within it, to look at next. A new cursor starts at the first item.
+struct LayerItemCursor {
+  std::size_t track = 0;
+  std::size_t clip = 0;
+};
+
+// One step of a walk over the items of `tracks`, in track and then item
+// order: the id of the next unpinned item (no `link`) that starts at or after
+// `from_ms` - 0.5 and ends (`project::clip_output_end`) at or before `to_ms`
+// + 0.5, with the cursor moved past it; none once the list is walked. Pinned
+// items are never yielded: they follow the recording. The walk only reads,
+// so a caller collects every id before removing any.
+std::optional<std::string> next_layer_item_in_range(const std::vector<project::Track>& tracks,
+                                                    LayerItemCursor& cursor, double from_ms,
+                                                    double to_ms);
+
+// Every id the walk above yields, in its order.
+std::vector<std::string> layer_items_in_range(const std::vector<project::Track>& tracks,
+                                              double from_ms, double to_ms);
+
+// Removes the card at slice `index` with the unpinned items lying wholly on
+// it (`layer_items_in_range` over the card's output range, so a title that
+// starts before the card or runs past its end stays), then the card itself
+// (`remove_title_card`), so that later items move earlier. The tracks are
+// written back only when an item went. Returns the removed items' ids; none,
+// changing nothing, when `index` names no card.
+std::optional<std::vector<std::string>> remove_card_with_items(project::Scene& scene,
+                                                               std::size_t index);
 
 // Gives the card slice at `index` the length max(duration_ms, 500), moves the
 // items after it by the change, and stretches every title (an unlinked clip

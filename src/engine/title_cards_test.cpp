@@ -209,6 +209,55 @@ TEST(TitleCards, RemoveTitleCard) {
   }
 }
 
+TEST(TitleCards, LayerItemsInRangeReachHalfAMillisecondPastTheBounds) {
+  // The range is 1000-2000; each item is (start, length).
+  Clip pinned = clip_at("pinned", 1200, 100);
+  pinned.link = project::Link{1200};
+  const std::vector<Track> tracks = {
+      {"a", project::TimelineTrackKind::Text, std::nullopt, false,
+       {clip_at("both 0.4 out", 999.6, 1000.8), clip_at("end 0.6 out", 1000, 1000.6), pinned}},
+      {"b", project::TimelineTrackKind::Video, "overlay", false,
+       {clip_at("start 0.6 out", 999.4, 500), title_at("fast", 1500, 250, 2), clip_at("inside", 1100, 10)}},
+  };
+  EXPECT_EQ(layer_items_in_range(tracks, 1000, 2000),
+            (std::vector<std::string>{"both 0.4 out", "fast", "inside"}));
+
+  // A walk yields one id per step and then nothing, however often asked.
+  LayerItemCursor cursor;
+  EXPECT_EQ(next_layer_item_in_range(tracks, cursor, 1000, 2000), "both 0.4 out");
+  EXPECT_EQ(next_layer_item_in_range(tracks, cursor, 1000, 2000), "fast");
+  EXPECT_EQ(next_layer_item_in_range(tracks, cursor, 1000, 2000), "inside");
+  EXPECT_EQ(next_layer_item_in_range(tracks, cursor, 1000, 2000), std::nullopt);
+  EXPECT_EQ(next_layer_item_in_range(tracks, cursor, 1000, 2000), std::nullopt);
+  EXPECT_TRUE(layer_items_in_range({}, 0, 1e9).empty());
+}
+
+TEST(TitleCards, RemoveCardWithItems) {
+  // The card lies at 4000-7000. Beside its own title: an overlay ending 0.3 ms
+  // past it (goes), one ending 1 ms past it (stays), and a pinned title on it
+  // (stays).
+  Scene scene = card_project();
+  std::vector<Track> tracks = project::read_scene_tracks(scene);
+  Clip pinned = title_at("pinned", 4500, 500);
+  pinned.link = project::Link{4000};
+  tracks[0].clips.push_back(pinned);
+  tracks[1].clips = {clip_at("just past", 6000, 1000.3)};
+  tracks.push_back({"more", project::TimelineTrackKind::Video, "overlay", false,
+                    {clip_at("too far", 6000, 1001)}});
+  project::write_scene_tracks(scene, tracks);
+
+  EXPECT_EQ(remove_card_with_items(scene, 1), (std::vector<std::string>{"on-card", "just past"}));
+  EXPECT_EQ(slices_of(scene), "intro:0 0-4000 main:4000 4000-10000 ");
+  // The emptied overlay lane goes; the items after the card move 3 s earlier.
+  EXPECT_EQ(starts(scene), "early=1000 later=6000 linked=8000 pinned=4500 too far=4000 mic=2000 sys=4000 music=8000");
+
+  for (std::size_t index : {0u, 2u, 3u, 99u}) {
+    Scene untouched = card_project();
+    EXPECT_EQ(remove_card_with_items(untouched, index), std::nullopt) << index;
+    EXPECT_EQ(written(untouched), written(card_project())) << index;
+  }
+}
+
 TEST(TitleCards, SetTitleCardDuration) {
   struct Case {
     double duration;

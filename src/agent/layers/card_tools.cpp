@@ -16,7 +16,6 @@
 #include "core/utf8.hpp"
 #include "engine/timeline.hpp"
 #include "engine/title_cards.hpp"
-#include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::agent {
@@ -29,9 +28,7 @@ constexpr double kMinCardMs = 500;
 constexpr double kMaxCardMs = 10000;
 constexpr std::string_view kDefaultCardBackground = "#0f1220";
 
-// How close to a card's ends a title may start or end and still lie on it,
-// and how close a time must be to a cut to name it.
-constexpr double kCardEdgeMs = 0.5;
+// How close a time must be to a cut to name it.
 constexpr double kCutSearchMs = 50;
 
 constexpr double kDefaultTransitionMs = 500;
@@ -84,20 +81,6 @@ std::optional<std::uint64_t> whole_clip_index(const Json& input) {
 
 }  // namespace
 
-std::vector<std::string> unpinned_clips_within(const std::vector<project::Track>& tracks,
-                                               double from_ms, double to_ms) {
-  std::vector<std::string> ids;
-  for (const project::Track& track : tracks) {
-    for (const project::Clip& clip : track.clips) {
-      if (clip.link) continue;
-      if (clip.outputStartMs >= from_ms && project::clip_output_end(clip) <= to_ms) {
-        ids.push_back(clip.id);
-      }
-    }
-  }
-  return ids;
-}
-
 ToolAnswer add_title_card_tool(ToolContext& context, const Json& input) {
   const auto content = input_text(input, "content");
   if (!content || core::trim_unicode_white_space(*content).empty()) {
@@ -137,24 +120,13 @@ ToolAnswer remove_title_card_tool(ToolContext& context, const Json& input) {
   KR_TRY_ASSIGN(const double index, input_required_f64(input, "index"));
   project::Scene& scene = context.project.scenes.front();
   const double clip = std::max(std::trunc(index), 0.0);
-  const engine::SegmentList segments = engine::timeline_segments(scene.slices);
-  if (clip >= static_cast<double>(segments.size()) ||
-      !segments[static_cast<std::size_t>(clip)].held) {
-    return fail("clip " + whole_number_text(clip) + " is not a title card");
-  }
-  const auto card_index = static_cast<std::size_t>(clip);
-  const engine::Segment& card = segments[card_index];
-  std::vector<project::Track> tracks = project::read_scene_tracks(scene);
-  const std::vector<std::string> titles = unpinned_clips_within(
-      tracks, card.output_start_ms - kCardEdgeMs, card.output_end_ms + kCardEdgeMs);
-  if (!titles.empty()) {
-    for (const std::string& id : titles) project::tracks_remove_clip(tracks, id);
-    project::write_scene_tracks(scene, std::move(tracks));
-  }
-  engine::remove_title_card(scene, segments[card_index].slice_index);
+  const bool in_list = clip < static_cast<double>(scene.slices.size());
+  const auto titles =
+      in_list ? engine::remove_card_with_items(scene, static_cast<std::size_t>(clip)) : std::nullopt;
+  if (!titles) return fail("clip " + whole_number_text(clip) + " is not a title card");
   Json result = Json::object();
   result["ok"] = true;
-  result["removed_titles"] = json_array_from_strings(titles);
+  result["removed_titles"] = json_array_from_strings(*titles);
   return tool_edit(result, "Removed a title card");
 }
 

@@ -8,11 +8,9 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "agent/tools/tool_context.hpp"
 #include "core/json/json.hpp"
-#include "project/timeline/track.hpp"
 
 namespace kr::agent {
 
@@ -36,11 +34,5 @@ ToolAnswer remove_title_card_tool(ToolContext& context, const core::Json& input)
 // "fade-black" and "none". {"ok": true}, "crossfade at 1:05.3" or "Hard cut
 // into clip 2".
 ToolAnswer set_transition_tool(ToolContext& context, const core::Json& input);
-
-// The ids of the unpinned clips (no `link`) of `tracks`, in track and then
-// clip order, whose stored start is at least `from_ms` and whose end (start
-// plus their length on the timeline) is at most `to_ms`.
-std::vector<std::string> unpinned_clips_within(const std::vector<project::Track>& tracks,
-                                               double from_ms, double to_ms);
 
 }  // namespace kr::agent

@@ -6,7 +6,7 @@
 
 #include "app/agent/agent_options.hpp"
 #include "app/agent/host_files.hpp"
-#include "app/media_item_file.hpp"
+#include "app/layers/media_item_file.hpp"
 #include "core/progress_cell.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"

@@ -137,7 +137,8 @@ TEST(HostAddMediaFile, ChecksPicturesAndProbesVideos) {
   EXPECT_EQ(host->host_add_media_file(folder.string()).error(), "no file at " + folder.string());
 
   fs::remove_all(f.package);
-  EXPECT_EQ(host->host_add_media_file((folder / "logo.PNG").string()).error(), project::kPackageFolderGone);
+  EXPECT_EQ(host->host_add_media_file((folder / "logo.PNG").string()).error(),
+            "could not add " + (folder / "logo.PNG").string() + ": " + std::string(project::kPackageFolderGone));
   EXPECT_FALSE(fs::exists(f.package));
 }
 

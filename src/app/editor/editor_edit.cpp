@@ -76,6 +76,11 @@ void begin_continuous_edit(EditorState& editor) {
 }
 
 void end_continuous_edits(EditorState& editor) {
+  if (editor.layer_drag) {
+    project::Project before = std::move(editor.layer_drag->snapshot);
+    editor.layer_drag.reset();
+    commit_project_edit(editor, std::move(before));
+  }
   if (!editor.continuous_edit_before) return;
   project::Project before = std::move(*editor.continuous_edit_before);
   editor.continuous_edit_before.reset();

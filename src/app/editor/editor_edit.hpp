@@ -79,7 +79,8 @@ void begin_continuous_edit(EditorState& editor);
 // Ends every gesture in progress: the snapshot in `continuous_edit_before`,
 // if any, goes to `commit_project_edit`. Called before undo, redo and any
 // replacement of the whole project, and by a gesture's own end. Gestures that
-// keep their snapshots elsewhere in the editor's state end here too.
+// keep their snapshots elsewhere in the editor's state end here too (the
+// layer item drag, `layer_drag`).
 void end_continuous_edits(EditorState& editor);
 
 // Undo: after `end_continuous_edits`, the newest undo snapshot becomes the

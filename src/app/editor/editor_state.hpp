@@ -44,6 +44,7 @@
 #include "app/agent/agent_panel.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/export_panel_state.hpp"
+#include "app/layers/layer_drag.hpp"
 #include "app/music_panel_state.hpp"
 #include "app/preset_dialog_state.hpp"
 #include "app/screen_states.hpp"
@@ -126,6 +127,9 @@ struct EditorState {
   // `begin_continuous_edit`, committed by `end_continuous_edits`
   // (app/editor/editor_edit.hpp).
   std::optional<project::Project> continuous_edit_before;
+  // The layer item being dragged on its lane, with the project at press
+  // (app/layers/layer_drag.hpp); none while no layer drag runs.
+  std::optional<LayerDrag> layer_drag;
 
   // Voice-over recording: the take being recorded (at most one), the
   // microphone chosen for takes (none: the system default), the microphones

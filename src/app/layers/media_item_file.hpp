@@ -1,7 +1,8 @@
 #pragma once
 // A picture or video file of this computer brought into the open package as
 // an item of the scene's media list, for overlay clips. The agent's
-// add_overlay comes in here; the timeline's own media import will too.
+// add_overlay and the editor's "Image or video" both come in here. It blocks
+// while ffprobe runs and the file is copied: the editor runs it as a job.
 
 #include <filesystem>
 #include <string>
@@ -17,10 +18,11 @@ namespace kr::app {
 // that has one; audio when any stream is audio; pictures are not probed),
 // then copies it into the package's `media` folder with
 // project::import_media_file and returns the new item. The package folder
-// must be there; only `media` is made. Errors: "<path> is not an image or a
-// video" (audio files included); "could not read <path>: " + the probe's
-// error; "the project folder no longer exists"; "could not add <path>: " +
-// the copy's error.
+// must be there: one deleted while open is refused before anything is probed
+// or made; only `media` is made. Errors: "<path> is not an image or a video"
+// (audio files included); "could not add <path>: the project folder no longer
+// exists"; "could not read <path>: " + the probe's error; "could not add
+// <path>: " + the copy's error.
 Result<project::MediaItem, std::string> media_item_from_file(const std::filesystem::path& package_dir,
                                                              const std::filesystem::path& path);
 

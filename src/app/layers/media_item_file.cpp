@@ -1,4 +1,4 @@
-#include "app/media_item_file.hpp"
+#include "app/layers/media_item_file.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -15,6 +15,9 @@ Result<project::MediaItem, std::string> media_item_from_file(const std::filesyst
   const std::string shown = core::path_display(path);
   const std::optional<project::MediaKind> kind = project::media_kind_of_path(path);
   if (!kind || *kind == project::MediaKind::Audio) return fail(shown + " is not an image or a video");
+  if (auto there = project::check_package_folder(package_dir); !there) {
+    return fail("could not add " + shown + ": " + there.error().text());
+  }
 
   std::optional<double> duration_ms;
   bool has_audio = false;
@@ -26,7 +29,9 @@ Result<project::MediaItem, std::string> media_item_from_file(const std::filesyst
                             [](const media::StreamInfo& stream) { return stream.codec_type == "audio"; });
   }
 
-  if (auto media = project::package_subfolder(package_dir, "media"); !media) return fail(media.error().text());
+  if (auto media = project::package_subfolder(package_dir, "media"); !media) {
+    return fail("could not add " + shown + ": " + media.error().text());
+  }
   auto item = project::import_media_file(package_dir, path, duration_ms, has_audio);
   if (!item) return fail("could not add " + shown + ": " + item.error().text());
   return std::move(*item);
