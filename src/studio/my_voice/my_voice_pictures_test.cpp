@@ -39,9 +39,9 @@ using ui::gallery::GalleryWindow;
 using ui::gallery::Page;
 using ui::gallery::Pointer;
 
-constexpr int kWidth = 960;
-constexpr int kHeight = 820;
-constexpr float kColumn = 440;
+constexpr int kWidth = 1000;
+constexpr int kHeight = 640;
+constexpr float kColumn = 306;
 const fs::path kGolden = fs::path(KR_SOURCE_DIR) / "tests/ui_gallery/golden/my-voice.png";
 
 struct MyVoicePage {
@@ -86,6 +86,10 @@ struct MyVoicePage {
     studio_voice_actions(studio_job, chosen_voice);
     ImGui::Dummy({0, 4});
     studio_voice_working_note();
+    ImGui::EndChild();
+
+    ImGui::SetCursorScreenPos({16 + kColumn + 24, 12});
+    ImGui::BeginChild("middle", {kColumn, kHeight - 24}, false, ImGuiWindowFlags_NoScrollbar);
     ui::field_label("Enhance");
     bool clean = false;
     std::string none = "el_nobody";
@@ -94,7 +98,7 @@ struct MyVoicePage {
     enhance_voice_picker(false, revoice, c.muted_text, revoice_voice, catalogue);
     ImGui::EndChild();
 
-    ImGui::SetCursorScreenPos({16 + kColumn + 40, 12});
+    ImGui::SetCursorScreenPos({16 + 2 * (kColumn + 24), 12});
     ImGui::BeginChild("right", {kColumn, kHeight - 24}, false, ImGuiWindowFlags_NoScrollbar);
     ui::field_label("Read this aloud");
     sample_script_text(c.text);
