@@ -1,10 +1,9 @@
 #include "audio/take_file.hpp"
 
-#include <cstdio>
-#include <ctime>
 #include <system_error>
 
 #include "audio/wav_writer.hpp"
+#include "core/local_time.hpp"
 #include "core/project_error.hpp"
 
 namespace kr::audio {
@@ -12,18 +11,7 @@ namespace kr::audio {
 namespace fs = std::filesystem;
 
 std::string take_file_name(std::chrono::system_clock::time_point local) {
-  using namespace std::chrono;
-  const auto since = local.time_since_epoch();
-  const auto whole = floor<seconds>(since);
-  const auto millis = duration_cast<milliseconds>(since - whole).count();
-  const std::time_t t = static_cast<std::time_t>(whole.count());
-  std::tm parts{};
-  localtime_r(&t, &parts);
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &parts);
-  char millis_text[8];
-  std::snprintf(millis_text, sizeof millis_text, "-%03d", static_cast<int>(millis));
-  return "voiceover-" + std::string(text, length) + millis_text + ".wav";
+  return "voiceover-" + core::local_time_stamp(local) + ".wav";
 }
 
 Result<std::variant<TakeTooShort, FinishedTake>> voice_over_take_file_name(MicrophoneTake take, const fs::path& folder,

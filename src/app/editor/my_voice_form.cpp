@@ -119,4 +119,17 @@ void check_voice_sample(MyVoiceState& form, const std::optional<fs::path>& folde
 
 void check_voice_sample(MyVoiceState& form) { check_voice_sample(form, my_voice_recordings_folder()); }
 
+std::optional<Result<std::string>> poll_own_voice_form(MyVoiceState& form, std::chrono::steady_clock::time_point now,
+                                                       const std::optional<fs::path>& folder) {
+  if (sample_take_due(form, now)) check_voice_sample(form, folder);
+  auto finished = library::poll_my_voice_job(form.job);
+  if (!finished) return std::nullopt;
+  if (*finished) {
+    close_own_voice_form(form);
+  } else {
+    form.message = finished->error().text();
+  }
+  return finished;
+}
+
 }  // namespace kr::app

@@ -72,4 +72,11 @@ void check_voice_sample(MyVoiceState& form, const std::optional<std::filesystem:
 // The same into `my_voice_recordings_folder()`.
 void check_voice_sample(MyVoiceState& form);
 
+// The form's part of an editor frame: a take that has run for 60 s is ended
+// and judged (into `folder`); the make job's messages are drained, and when
+// it finishes a voice the form closes, while a failure becomes the message.
+// Gives the finished job's result, when it came in this call.
+std::optional<Result<std::string>> poll_own_voice_form(MyVoiceState& form, std::chrono::steady_clock::time_point now,
+                                                       const std::optional<std::filesystem::path>& folder);
+
 }  // namespace kr::app

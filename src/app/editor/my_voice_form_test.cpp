@@ -190,15 +190,21 @@ TEST(MyVoiceForm, CancelMidJobClosesTheFormAndTheJobStillFinishes) {
   close_own_voice_form(form);
   EXPECT_FALSE(form.open);
   ASSERT_TRUE(library::my_voice_job_running(form.job));
+  // The editor's frames drain it; a take left running meanwhile ends at 60 s.
+  form.take = captured_take(2, 40, 0);
+  const auto started = form.take->started_at;
   std::optional<Result<std::string>> finished;
   const auto deadline = steady_clock::now() + std::chrono::seconds(10);
   while (!finished && steady_clock::now() < deadline) {
-    finished = library::poll_my_voice_job(form.job);
+    finished = poll_own_voice_form(form, started + std::chrono::seconds(60), temp.path() / "samples");
     if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   ASSERT_TRUE(finished);
   ASSERT_FALSE(*finished);
   EXPECT_TRUE(finished->error().text().starts_with("Could not read ")) << finished->error().text();
+  EXPECT_EQ(form.message, finished->error().text());
+  EXPECT_FALSE(form.take);
+  EXPECT_EQ(form.recordings.size(), 1u);
 }
 
 }  // namespace

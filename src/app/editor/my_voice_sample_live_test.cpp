@@ -67,15 +67,13 @@ class PipeFeed {
 
 TEST(MyVoiceSampleLive, PipeTakesAreJudgedGoodSilentAndDistorted) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  constexpr std::string_view kSilent =
-      "That recording is silent: the microphone sent no voice (muted, or its input volume is too low?).";
-  constexpr std::string_view kLoud =
-      "That recording is distorted: the microphone was too loud. Lower its input volume or move back, and record "
-      "again.";
+  // The texts themselves are pinned by the form's own tests.
+  const auto silent = voice_sample_message(true, false);
+  const auto loud = voice_sample_message(false, true);
   struct Case {
     const char* what;
     std::function<std::int16_t(std::size_t)> sample;
-    std::optional<std::string_view> message;
+    std::optional<std::string> message;
     bool chosen;
   };
   const std::vector<Case> cases = {
@@ -84,9 +82,9 @@ TEST(MyVoiceSampleLive, PipeTakesAreJudgedGoodSilentAndDistorted) {
          return static_cast<std::int16_t>(16384 * std::sin(2 * std::numbers::pi * 220.0 * double(n) / 48000.0));
        },
        std::nullopt, true},
-      {"a muted microphone", [](std::size_t) { return std::int16_t{0}; }, kSilent, false},
+      {"a muted microphone", [](std::size_t) { return std::int16_t{0}; }, silent, false},
       {"a full-scale square", [](std::size_t n) { return (n / 120) % 2 ? std::int16_t{32767} : std::int16_t{-32767}; },
-       kLoud, true},
+       loud, true},
   };
   test::TempFolder temp;
   for (const Case& c : cases) {

@@ -4,6 +4,7 @@
 
 #include "app/editor/enhance_start.hpp"
 #include "ui/widget_host.hpp"
+#include "ui/widget_memory.hpp"
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 
@@ -34,6 +35,8 @@ void voice_group(std::string_view heading, ImU32 colour, const std::vector<speec
 }
 
 }  // namespace
+
+ImGuiID enhance_mode_id(std::string_view voice_over_id) { return ui::memory_id("enhance_mode", voice_over_id); }
 
 void enhance_voice_picker(bool enabled, bool& revoice, ImU32 label_colour, std::string& chosen_voice,
                           const speech::CloudVoiceCatalogue& catalogue) {

@@ -21,6 +21,10 @@ namespace kr::studio {
 void enhance_voice_picker(bool enabled, bool& revoice, ImU32 label_colour, std::string& chosen_voice,
                           const speech::CloudVoiceCatalogue& catalogue = speech::process_cloud_voices());
 
+// The memory id under which the panel keeps the mode of the take
+// `voice_over_id`.
+ImGuiID enhance_mode_id(std::string_view voice_over_id);
+
 struct EnhanceButton {
   std::optional<std::string> voice;  // none: Clean up
   bool already = false;              // the take already sounds like this

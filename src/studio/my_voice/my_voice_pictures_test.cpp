@@ -35,6 +35,7 @@ namespace kr::studio {
 namespace {
 
 namespace fs = std::filesystem;
+using ui::gallery::click_on_screen;
 using ui::gallery::GalleryWindow;
 using ui::gallery::Page;
 using ui::gallery::Pointer;
@@ -153,13 +154,6 @@ TEST(MyVoicePictures, MatchTheGoldenOnTheOffscreenDriver) {
   EXPECT_TRUE(matched) << matched.error().text();
 }
 
-// Moves the desktop's pointer to (x, y) and clicks there, as a user would.
-void click_on_screen(int x, int y) {
-  const std::string command = "xdotool mousemove --sync " + std::to_string(x + 3) + " " + std::to_string(y + 3) +
-                              " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 TEST(MyVoiceLive, TheSamePageOnTheScreenAndUseStudioVersionClicked) {
   KR_TEST_SERVICES_OR_FAIL(services);
   ASSERT_FALSE(services.display.empty());
@@ -181,7 +175,7 @@ TEST(MyVoiceLive, TheSamePageOnTheScreenAndUseStudioVersionClicked) {
   // "Use studio version" clicked on the screen chooses the studio voice.
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input([&] { page.draw(); });
   const auto [x, y] = (*window)->position();
-  click_on_screen(x + static_cast<int>(page.studio_top.x) + 30, y + static_cast<int>(page.studio_top.y) + 16);
+  ASSERT_TRUE(click_on_screen(x + static_cast<int>(page.studio_top.x) + 30, y + static_cast<int>(page.studio_top.y) + 16));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
   while (page.chosen_voice != "el_my_voice" && std::chrono::steady_clock::now() < deadline) {
     (*window)->draw_with_desktop_input([&] { page.draw(); });

@@ -1,7 +1,5 @@
 #include "studio/my_voice/own_voice_actions.hpp"
 
-#include <imgui_internal.h>
-
 #include "app/editor/my_voice_form.hpp"
 #include "library/voices/studio_voice.hpp"
 #include "ui/widget_host.hpp"
@@ -10,11 +8,6 @@
 
 namespace kr::studio {
 namespace {
-
-ImGuiID memory_id(std::string_view kind, std::string_view voice_id) {
-  const std::string key = std::string(kind) + "\n" + std::string(voice_id);
-  return ImHashStr(key.c_str(), key.size());
-}
 
 // "Delete" with its hover text: removes the voice and says how it went.
 bool delete_button(std::string_view voice_id, std::optional<std::string>& error) {
@@ -28,8 +21,8 @@ bool delete_button(std::string_view voice_id, std::optional<std::string>& error)
 
 }  // namespace
 
-ImGuiID my_voice_delete_id(std::string_view voice_id) { return memory_id("my_voice_delete", voice_id); }
-ImGuiID my_voice_rename_id(std::string_view voice_id) { return memory_id("my_voice_renaming", voice_id); }
+ImGuiID my_voice_delete_id(std::string_view voice_id) { return ui::memory_id("my_voice_delete", voice_id); }
+ImGuiID my_voice_rename_id(std::string_view voice_id) { return ui::memory_id("my_voice_renaming", voice_id); }
 
 bool my_voice_confirming_delete(std::string_view voice_id) {
   const bool* confirming = ui::find_memory<bool>(my_voice_delete_id(voice_id));
