@@ -80,6 +80,40 @@ TEST(OwnVoiceRowActions, DeleteAsksFirstAndCancelBringsTheIconsBack) {
   EXPECT_FALSE(form.open);
 }
 
+TEST(OwnVoiceRowActions, TheChipsConfirmationClosesOnCancelAndOnDelete) {
+  test::TempFolder temp;
+  test::ScopedUserFolders users(temp.path() / "user");
+  for (const bool delete_it : {false, true}) {
+    WidgetDriver ui;
+    std::optional<std::string> error = "earlier failure";
+    bool open = true;
+    ImVec2 buttons{0, 0};
+    bool shown = false;
+    auto draw = [&] {
+      shown = false;
+      if (open) ImGui::OpenPopup("delete voice");
+      open = false;
+      ImGui::SetNextWindowPos({100, 100});
+      if (ImGui::BeginPopup("delete voice")) {
+        shown = true;
+        buttons = ImGui::GetCursorScreenPos();
+        buttons.y += ImGui::GetTextLineHeightWithSpacing();
+        delete_my_voice_confirm("my_voice:gone", "Narrator", error);
+        ImGui::EndPopup();
+      }
+    };
+    ui.frame(draw);
+    ui.frame(draw);
+    ASSERT_TRUE(shown);
+    const float x = delete_it ? buttons.x + ui::text_width("Cancel", 14) + 28 + ImGui::GetStyle().ItemSpacing.x + 10
+                              : buttons.x + 10;
+    ui.click({x, buttons.y + 16}, draw);
+    ui.frame(draw);
+    EXPECT_FALSE(shown) << delete_it;
+    EXPECT_EQ(error, delete_it ? std::nullopt : std::optional<std::string>("earlier failure"));
+  }
+}
+
 TEST(OwnVoiceFormRows, RecordReadsStopWhileRecordingAndMakeWaitsForEnough) {
   WidgetDriver ui;
   const ui::WidgetColours c = ui::widget_colours();
