@@ -1,5 +1,5 @@
 #pragma once
-// The studio voice's pieces of the my-voice panel: the note shown while
+// The studio voice's controls in the my-voice panel: the note shown while
 // ElevenLabs works on it, and the row under an own voice that has it.
 
 #include <string>
