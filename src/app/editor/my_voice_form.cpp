@@ -51,15 +51,19 @@ std::optional<std::string_view> make_my_voice_blocker(bool recording, bool conse
   return std::nullopt;
 }
 
-bool start_make_my_voice(MyVoiceState& form, library::NarrationServices services) {
-  if (library::my_voice_job_running(form.job)) return false;
+library::MyVoiceRequest my_voice_request(const MyVoiceState& form, library::NarrationServices services) {
   library::MyVoiceRequest request;
   request.recordings = form.chosen;
   request.name = library::voice_name_or_default(form.name_text);
   request.remake_id = form.remake_id;
   request.reduce_noise = !form.no_noise_reduction;
   request.services = std::move(services);
-  library::spawn_make_my_voice(form.job, std::move(request));
+  return request;
+}
+
+bool start_make_my_voice(MyVoiceState& form, library::NarrationServices services) {
+  if (library::my_voice_job_running(form.job)) return false;
+  library::spawn_make_my_voice(form.job, my_voice_request(form, std::move(services)));
   form.job.stage = 0;
   form.job.download.reset();
   form.job.preview_fraction = 0.0f;

@@ -42,6 +42,10 @@ double chosen_length_ms(const MyVoiceState& form);
 // is your own voice", checked in that order.
 std::optional<std::string_view> make_my_voice_blocker(bool recording, bool consent, double chosen_ms);
 
+// What the make job is given: a copy of the chosen list, the typed name (or
+// "My voice"), the remake id and the noise choice.
+library::MyVoiceRequest my_voice_request(const MyVoiceState& form, library::NarrationServices services = {});
+
 // Starts the make job with a copy of the chosen list, the typed name (or "My
 // voice"), the remake id and the noise choice, and clears the form's progress
 // and message. False, changing nothing, while a job runs.

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "core/testing/temp_folder.hpp"
@@ -159,6 +160,22 @@ TEST(MyVoiceForm, ATakeEndsAfterAMinuteAndClosingDropsItButKeepsTheChoices) {
   EXPECT_TRUE(form.level_history.empty());
   EXPECT_EQ(form.chosen.size(), 1u);
   EXPECT_TRUE(form.consent);
+}
+
+TEST(MyVoiceForm, TheJobGetsTheChoicesAndABlankNameBecomesMyVoice) {
+  MyVoiceState form;
+  form.chosen = {"/s/b.wav", "/s/a.wav"};
+  form.remake_id = "my_voice:n1";
+  for (const auto& [typed, name, noisy] :
+       std::vector<std::tuple<std::string, std::string, bool>>{{"   ", "My voice", false}, {"Anna", "Anna", true}}) {
+    form.name_text = typed;
+    form.no_noise_reduction = noisy;
+    const library::MyVoiceRequest request = my_voice_request(form);
+    EXPECT_EQ(request.name, name);
+    EXPECT_EQ(request.recordings, form.chosen);
+    EXPECT_EQ(request.remake_id, "my_voice:n1");
+    EXPECT_EQ(request.reduce_noise, !noisy);
+  }
 }
 
 TEST(MyVoiceForm, MakingItAgainReplacesTheTypedName) {
