@@ -150,7 +150,7 @@ DropPlace drop_place(App& app) {
   return {editor != nullptr, editor && editor->my_voice.open};
 }
 
-void add_voice_recordings(MyVoiceForm& form, std::span<const fs::path> voice) {
+void add_voice_recordings(MyVoiceState& form, std::span<const fs::path> voice) {
   if (voice.empty()) return;
   const auto folder = my_voice_recordings_folder();
   for (const fs::path& file : voice) {
@@ -158,12 +158,12 @@ void add_voice_recordings(MyVoiceForm& form, std::span<const fs::path> voice) {
                        : Result<VoiceRecordingCopy, std::string>(
                              fail("Could not use " + dropped_file_name(file) + ": there is no per-user cache folder"));
     if (!copy) {
-      form.error = std::move(copy).error();
+      form.message = std::move(copy).error();
       continue;
     }
-    form.recorded_files.push_back(copy->file);
-    form.samples.push_back(MyVoiceSample{copy->file, copy->length_ms});
-    form.error.reset();
+    form.chosen.push_back(copy->file);
+    form.recordings.push_back(VoiceSample{copy->file, dropped_file_name(file), copy->length_ms});
+    form.message.reset();
   }
 }
 

@@ -108,10 +108,11 @@ inline constexpr std::string_view kAppendSelfMessage =
 DropPlace drop_place(App& app);
 
 // Copies each of `voice` into the samples folder (`copy_voice_recording`)
-// and adds it to the form's recorded files and samples. Each file's result
-// sets (failure) or clears (success) the form's error line, so the last file
+// and adds it to the form's chosen recordings and samples (named after the
+// file). Each file's result sets (failure) or clears (success) the form's
+// message, so the last file
 // of the drop decides what it shows; the lists keep the earlier files.
-void add_voice_recordings(MyVoiceForm& form, std::span<const std::filesystem::path> voice);
+void add_voice_recordings(MyVoiceState& form, std::span<const std::filesystem::path> voice);
 
 // On the editor, with `append` filled: the open project itself is refused
 // with `kAppendSelfMessage` in the error dialog; anything else starts the

@@ -185,20 +185,20 @@ TEST(DroppedFiles, TheLastFileOfADropDecidesTheFormsErrorLine) {
   write_wav(temp / "in/voice.wav", 300);
   write_text(temp / "in/take.wav", "not audio");
 
-  MyVoiceForm form;
+  MyVoiceState form;
   form.open = true;
   const std::vector<fs::path> good_then_bad{temp / "in/voice.wav", temp / "in/take.wav"};
   add_voice_recordings(form, good_then_bad);
-  ASSERT_EQ(form.samples.size(), 1u);
-  EXPECT_EQ(form.recorded_files, std::vector<fs::path>{form.samples[0].path});
-  EXPECT_DOUBLE_EQ(form.samples[0].length_ms, 300);
-  ASSERT_TRUE(form.error);
-  EXPECT_TRUE(form.error->starts_with("Could not use take.wav: ")) << *form.error;
+  ASSERT_EQ(form.recordings.size(), 1u);
+  EXPECT_EQ(form.chosen, std::vector<fs::path>{form.recordings[0].path});
+  EXPECT_DOUBLE_EQ(form.recordings[0].duration_ms, 300);
+  ASSERT_TRUE(form.message);
+  EXPECT_TRUE(form.message->starts_with("Could not use take.wav: ")) << *form.message;
 
   const std::vector<fs::path> bad_then_good{temp / "in/take.wav", temp / "in/voice.wav"};
   add_voice_recordings(form, bad_then_good);
-  EXPECT_EQ(form.samples.size(), 2u);
-  EXPECT_EQ(form.error, std::nullopt);
+  EXPECT_EQ(form.recordings.size(), 2u);
+  EXPECT_EQ(form.message, std::nullopt);
 
   // Only the two good copies are in the samples folder.
   const auto folder = my_voice_recordings_folder();
@@ -206,7 +206,7 @@ TEST(DroppedFiles, TheLastFileOfADropDecidesTheFormsErrorLine) {
   const auto names = names_in(*folder);
   ASSERT_EQ(names.size(), 2u);
   for (const std::string& name : names) EXPECT_TRUE(name.ends_with("voice.wav")) << name;
-  EXPECT_EQ(form.samples[1].path.parent_path(), *folder);
+  EXPECT_EQ(form.recordings[1].path.parent_path(), *folder);
 }
 
 TEST(DroppedFiles, SameProject) {
@@ -276,10 +276,10 @@ TEST_F(DroppedFilesApp, TheVoiceSampleLandsInTheOpenForm) {
   shell.editor().my_voice.open = true;
   shell.frame(dropping({shell.folder / "in/hello.wav"}));
   ASSERT_TRUE(shell.app.editor());
-  const MyVoiceForm& form = shell.editor().my_voice;
-  ASSERT_EQ(form.samples.size(), 1u);
-  EXPECT_DOUBLE_EQ(form.samples[0].length_ms, 400);
-  EXPECT_EQ(form.recorded_files, std::vector<fs::path>{form.samples[0].path});
+  const MyVoiceState& form = shell.editor().my_voice;
+  ASSERT_EQ(form.recordings.size(), 1u);
+  EXPECT_DOUBLE_EQ(form.recordings[0].duration_ms, 400);
+  EXPECT_EQ(form.chosen, std::vector<fs::path>{form.recordings[0].path});
   EXPECT_TRUE(shell.appends.empty());
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <string>
 #include <unordered_map>
 
 #include <imgui_internal.h>
@@ -75,6 +76,13 @@ float animate_bool(ImGuiID id, bool value, float seconds) {
   }
   if (animation->position != target) request_repaint_after(0);
   return animation->position;
+}
+
+ImGuiID memory_id(std::string_view kind, std::string_view key) {
+  std::string text(kind);
+  text += '\n';
+  text += key;
+  return ImHashStr(text.c_str(), text.size());
 }
 
 }  // namespace kr::ui

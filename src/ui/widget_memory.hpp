@@ -5,6 +5,7 @@
 // and pointers; this holds any copyable type. GUI thread only.
 
 #include <memory>
+#include <string_view>
 #include <utility>
 
 #include <imgui.h>
@@ -23,6 +24,10 @@ MemoryTag memory_tag() {
 std::shared_ptr<void>* memory_slot(ImGuiID id, MemoryTag tag, bool create);
 
 }  // namespace detail
+
+// The id of the memory of `kind` (a fixed text such as "my_voice_delete")
+// for `key` (a voice id, a take id), the same under any id stack.
+ImGuiID memory_id(std::string_view kind, std::string_view key);
 
 // The value of type T under `id`, or null when none is stored.
 template <class T>

@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "ui/chip_row.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -289,6 +290,8 @@ std::string cut_to_width(std::string_view text, float points, float max_width) {
     --end;
     while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
     std::string candidate(text.substr(0, end));
+    // A cut between words ends at the word, not at the blank.
+    while (!candidate.empty() && (candidate.back() == ' ' || candidate.back() == '\t')) candidate.pop_back();
     candidate += kEllipsis;
     if (width_of(candidate) <= max_width) return candidate;
   }
@@ -297,35 +300,11 @@ std::string cut_to_width(std::string_view text, float points, float max_width) {
 
 std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
                                        std::span<const std::string_view> options) {
-  const WidgetColours c = widget_colours();
-  std::optional<std::size_t> chosen;
-  const float spacing = ImGui::GetStyle().ItemSpacing.x;
-  const float max_width = std::max(ImGui::GetContentRegionAvail().x - 2 * spacing - 4, 40.0f);
-  const FontAtSize font = font_at_size(13);
-  for (std::size_t i = 0; i < options.size(); ++i) {
-    const std::string shown = cut_to_width(options[i], 13, max_width - 24);
-    const float text_w =
-        font.font->CalcTextSizeA(font.size, FLT_MAX, 0, shown.c_str()).x;
-    const float width = std::min(std::max(text_w + 24, 44.0f), max_width);
-    flow_item(i == 0, width, spacing);
-    ImGui::PushID(static_cast<int>(i));
-    const Response r = sense_rect(id_of("chip"), {width, 30});
-    ImGui::PopID();
-    const bool is_selected = selected && *selected == i;
-    ImDrawList* list = ImGui::GetWindowDrawList();
-    if (is_selected) {
-      list->AddRectFilled(r.min, r.max, c.surface3, 4);
-      list->AddRect(r.min, r.max, c.accent_lighter, 4, 0, 1.5f);
-    } else {
-      list->AddRect(r.min, r.max, r.hovered ? c.faint_text : c.surface4, 4, 0, 1);
-    }
-    list->AddText(font.font, font.size,
-                  {(r.min.x + r.max.x - text_w) * 0.5f, (r.min.y + r.max.y - font.size) * 0.5f},
-                  is_selected ? c.text : c.muted_text, shown.c_str());
-    if (shown.size() != options[i].size() || shown != options[i]) attach_hover_text(r, options[i]);
-    if (r.clicked && !is_selected) chosen = i;
-  }
-  return chosen;
+  ChipRowInput input;
+  input.labels = options;
+  input.selected = selected.value_or(options.size());
+  input.width_limit = chip_width_limit();
+  return chip_row(input).clicked;
 }
 
 Response hint_text(std::string_view text) {

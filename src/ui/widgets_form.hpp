@@ -56,7 +56,8 @@ Response hint_text(std::string_view text);
 // A 16-point caption with 6 points above and 4 below.
 void field_label(std::string_view text);
 
-// `text` cut at a character boundary and ended with "…" so that it is at most
+// `text` cut at a character boundary (blanks before the cut dropped) and
+// ended with "…" so that it is at most
 // `max_width` wide at `points`; the text itself when it fits.
 std::string cut_to_width(std::string_view text, float points, float max_width);
 

@@ -44,13 +44,6 @@ TEST(UiGalleryLive, MatchesTheGoldensInAnXWindow) {
   expect_goldens("x11", screen.get());
 }
 
-// Moves the desktop's pointer to (x, y) and clicks there, as a user would.
-void click_on_screen(int x, int y) {
-  const std::string command = "xdotool mousemove --sync " + std::to_string(x + 3) + " " + std::to_string(y + 3) +
-                              " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
 TEST(UiGalleryLive, AWebLinkClickedOnScreenReachesTheOpenerAndAFileAddressDoesNot) {
   KR_TEST_SERVICES_OR_FAIL(services);
   ASSERT_FALSE(services.display.empty());
@@ -76,14 +69,17 @@ TEST(UiGalleryLive, AWebLinkClickedOnScreenReachesTheOpenerAndAFileAddressDoesNo
     }
     return opener.opened.size();
   };
-  click_on_screen(x + static_cast<int>((link.min.x + link.max.x) / 2), y + static_cast<int>((link.min.y + link.max.y) / 2));
+  ASSERT_TRUE(click_on_screen(x + static_cast<int>((link.min.x + link.max.x) / 2),
+                              y + static_cast<int>((link.min.y + link.max.y) / 2)));
   ASSERT_EQ(frames_until_opened(1), 1u);
   EXPECT_EQ(opener.opened[0], "https://unsplash.com/photos/abc");
   // The file address is plain text: of a click on it and one more on the
   // link, only the link's reaches the opener.
-  click_on_screen(x + static_cast<int>((file.min.x + file.max.x) / 2), y + static_cast<int>((file.min.y + file.max.y) / 2));
+  ASSERT_TRUE(click_on_screen(x + static_cast<int>((file.min.x + file.max.x) / 2),
+                              y + static_cast<int>((file.min.y + file.max.y) / 2)));
   for (int i = 0; i < 5; ++i) (*window)->draw_with_desktop_input(body);
-  click_on_screen(x + static_cast<int>((link.min.x + link.max.x) / 2), y + static_cast<int>((link.min.y + link.max.y) / 2));
+  ASSERT_TRUE(click_on_screen(x + static_cast<int>((link.min.x + link.max.x) / 2),
+                              y + static_cast<int>((link.min.y + link.max.y) / 2)));
   ASSERT_EQ(frames_until_opened(2), 2u);
   EXPECT_EQ(opener.opened[1], "https://unsplash.com/photos/abc");
 }

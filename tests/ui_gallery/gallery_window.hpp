@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -258,5 +259,13 @@ class GalleryWindow {
   std::unique_ptr<ImGuiContextOwner> imgui_;
   GlTextures textures_;
 };
+
+// Moves the desktop's pointer to (x, y) through a point beside it and clicks
+// there with xdotool, as a user would. False when xdotool failed.
+inline bool click_on_screen(int x, int y) {
+  const std::string command = "xdotool mousemove --sync " + std::to_string(x + 3) + " " + std::to_string(y + 3) +
+                              " mousemove --sync " + std::to_string(x) + " " + std::to_string(y) + " click 1";
+  return std::system(command.c_str()) == 0;
+}
 
 }  // namespace kr::ui::gallery

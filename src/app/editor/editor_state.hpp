@@ -150,9 +150,14 @@ struct EditorState {
   MusicPanelState music_panel;
   library::NarrationJob narration;
   std::optional<library::EnhanceHandle> enhance;
-  MyVoiceForm my_voice;
+  // The running enhancement's voice-over id and voice (none: Clean up), its
+  // latest progress, and the last failure (voice-over id, message).
+  std::optional<std::string> enhancing_voice_over;
+  std::optional<std::string> enhance_voice;
+  std::optional<library::EnhanceProgress> enhance_progress;
+  std::optional<std::pair<std::string, std::string>> enhance_error;
+  MyVoiceState my_voice;
   MyVoiceRecorder my_voice_recorder;
-  library::MyVoiceJob my_voice_job;
   library::StudioVoiceJob studio_voice_job;
   std::optional<CropDialog> crop_dialog;
   std::optional<PresetDialog> preset_dialog;

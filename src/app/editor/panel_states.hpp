@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "app/timeline/snap.hpp"
+#include "audio/microphone.hpp"
+#include "library/narration/my_voice_job.hpp"
 #include "app/timeline/waveform.hpp"
 #include "project/config/values.hpp"
 
@@ -43,17 +45,40 @@ struct PhotoBrowserState {};
 // shows.
 struct MyVoiceRecorder {};
 
-// The My-voice form of the editor's voice panel, as the shell fills it from
-// dropped audio files.
-struct MyVoiceSample {
+// One saved sample of the own-voice form: a take recorded in the form or an
+// audio file dropped on it.
+struct VoiceSample {
   std::filesystem::path path;
-  double length_ms = 0;
+  // None for a take recorded here (the form words its row); a dropped file
+  // carries its name.
+  std::optional<std::string> label;
+  double duration_ms = 0;
+  bool silent = false;
+  bool distorted = false;
 };
-struct MyVoiceForm {
+
+// The own-voice form of the editor's voice panel: the sample recorder, the
+// recordings chosen for a voice, its name and consent, and the make job.
+struct MyVoiceState {
   bool open = false;
-  std::vector<std::filesystem::path> recorded_files;
-  std::vector<MyVoiceSample> samples;
-  std::optional<std::string> error;
+  // The recordings the voice is made from, in the order they were ticked.
+  std::vector<std::filesystem::path> chosen;
+  // Every saved sample, in the order they came.
+  std::vector<VoiceSample> recordings;
+  // The line under the recorder (a judged sample, a failed drop or save).
+  std::optional<std::string> message;
+  std::string name_text;
+  // The own voice being made again, when the form was opened for one.
+  std::optional<std::string> remake_id;
+  // "Reduce background noise" turned off.
+  bool no_noise_reduction = false;
+  // "This is my own voice" ticked.
+  bool consent = false;
+  // The sample being recorded, and the recorder's latest input levels.
+  std::optional<audio::MicrophoneTake> take;
+  std::vector<float> level_history;
+  // The make-my-voice job and its progress.
+  library::MyVoiceJob job;
 };
 
 // The crop dialog while it is open: the rectangle being edited, in fractions

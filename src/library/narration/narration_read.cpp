@@ -11,6 +11,7 @@
 #include <thread>
 #include <utility>
 
+#include "core/local_time.hpp"
 #include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 #include "project/editing/transcript_files.hpp"
@@ -145,18 +146,7 @@ std::string narration_voice_label(std::string_view voice, const speech::CloudVoi
 }
 
 std::string narration_take_stem(std::chrono::system_clock::time_point instant) {
-  using namespace std::chrono;
-  const auto since = instant.time_since_epoch();
-  auto seconds = floor<std::chrono::seconds>(since);
-  const auto millis = duration_cast<milliseconds>(since - seconds).count();
-  const std::time_t whole = static_cast<std::time_t>(seconds.count());
-  std::tm local{};
-  localtime_r(&whole, &local);
-  char text[64];
-  const std::size_t length = std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local);
-  char millis_text[8];
-  std::snprintf(millis_text, sizeof millis_text, "-%03d", static_cast<int>(millis));
-  return "narration-" + std::string(text, length) + millis_text;
+  return "narration-" + core::local_time_stamp(instant);
 }
 
 Result<std::string> claim_take_file(const fs::path& folder, std::string_view stem) {
