@@ -33,9 +33,6 @@ using ui::gallery::GalleryWindow;
 constexpr float kPanelHeight = 420;
 constexpr int kShotWidth = 1000;
 constexpr int kShotHeight = 440;
-// The panel's left and top edges inside the window's padding.
-constexpr float kLeft = 8;
-constexpr float kTop = 8;
 
 void xdotool(const std::string& arguments) {
   const std::string command = "xdotool " + arguments;
@@ -62,8 +59,10 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
   app::EditorState editor = hour_editor();
+  ImVec2 origin;  // the panel's top-left corner in the window
   const auto body = [&] {
     if (ImGui::BeginChild("##timeline", ImVec2(0, kPanelHeight), false, ImGuiWindowFlags_NoScrollWithMouse)) {
+      origin = ImGui::GetCursorScreenPos();
       editor_timeline_panel(editor);
     }
     ImGui::EndChild();
@@ -80,23 +79,18 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
     fs::create_directories(fs::current_path() / "screenshots");
     ASSERT_TRUE(ui::gallery::write_page_png(*shot, fs::current_path() / "screenshots"));
   };
+  const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
+  const auto scale = [&] { return app::TimelineScale{origin.x, editor.timeline.px_per_second, editor.timeline.scroll_x}; };
+  // Each picture shows the playhead two fifths into the view.
+  const auto shoot_at = [&](const std::string& name, float px_per_second, float scroll_x) {
+    editor.timeline.px_per_second = px_per_second;
+    editor.timeline.scroll_x = scroll_x;
+    editor.playhead_ms = app::timeline_time_at_x(scale(), axis, 400);
+    shoot(name);
+  };
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
   EXPECT_FLOAT_EQ(editor.timeline.px_per_second, 5) << "an hour in 984 px fits at the least zoom";
 
-  editor.playhead_ms = 600000;
-  shoot("timeline-fit-dark");
-  editor.timeline.px_per_second = 40;
-  editor.timeline.scroll_x = 600 * 40 - 300;
-  shoot("timeline-40-dark");
-  editor.timeline.px_per_second = 400;
-  editor.timeline.scroll_x = 600 * 400 - 300;
-  shoot("timeline-400-dark");
-  use_palette(ui::ThemePreference::Light);
-  shoot("timeline-400-light");
-  editor.timeline.px_per_second = 5;
-  editor.timeline.scroll_x = 0;
-  shoot("timeline-fit-light");
-  use_palette(ui::ThemePreference::Dark);
 
   // The wheel over the panel zooms in around the pointer.
   editor.timeline.px_per_second = 40;
@@ -104,22 +98,22 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
   for (int i = 0; i < 2; ++i) (*window)->draw_with_desktop_input(body);
   const auto [wx, wy] = (*window)->position();
   const int px = 520;
-  const int py = static_cast<int>(kTop) + 90;
-  xdotool("mousemove --sync " + std::to_string(wx + px + 3) + " " + std::to_string(wy + py) + " mousemove --sync " +
-          std::to_string(wx + px) + " " + std::to_string(wy + py));
-  ASSERT_TRUE(frames_until([&] { return ImGui::GetIO().MousePos.x == static_cast<float>(px); }));
-  const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
-  const auto scale = [&] { return app::TimelineScale{kLeft, editor.timeline.px_per_second, editor.timeline.scroll_x}; };
+  const int py = static_cast<int>(origin.y) + 90;
+  // SDL reads the pointer again at a button event (the wheel's included), so
+  // the move and the turn go together.
   const double under = app::timeline_time_at_x(scale(), axis, static_cast<float>(px));
-  xdotool("click 4");
+  xdotool("mousemove --sync " + std::to_string(wx + px) + " " + std::to_string(wy + py) + " click 4");
   ASSERT_TRUE(frames_until([&] { return editor.timeline.px_per_second > 40; }));
   EXPECT_FLOAT_EQ(editor.timeline.px_per_second, 48);
   EXPECT_NEAR(app::timeline_time_to_x(scale(), axis, under).first, static_cast<float>(px), 0.5f);
 
-  // A click on the ruler during playback stops it there.
+  // A click on the ruler during playback stops it there. (The playhead
+  // starts in view, so that following it does not move the view.)
+  editor.playhead_ms = app::timeline_time_at_x(scale(), axis, 700);
   ASSERT_EQ(app::toggle_playback(editor), app::PlaybackToggle::Started);
+  (*window)->draw_with_desktop_input(body);
   const int rx = 300;
-  const int ry = static_cast<int>(kTop) + 10;
+  const int ry = static_cast<int>(origin.y) + 10;
   const double aimed = app::timeline_time_at_x(scale(), axis, static_cast<float>(rx));
   xdotool("mousemove --sync " + std::to_string(wx + rx) + " " + std::to_string(wy + ry) + " click 1");
   ASSERT_TRUE(frames_until([&] { return !editor.playing; }));
@@ -130,6 +124,13 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
     EXPECT_DOUBLE_EQ(editor.audio.player->state.position_ms(), editor.playhead_ms);
   }
   shoot("timeline-after-seek-dark");
+
+  shoot_at("timeline-fit-dark", 5, 0);
+  shoot_at("timeline-40-dark", 40, 600 * 40);
+  shoot_at("timeline-400-dark", 400, 600 * 400);
+  use_palette(ui::ThemePreference::Light);
+  shoot_at("timeline-400-light", 400, 600 * 400);
+  shoot_at("timeline-fit-light", 5, 0);
 }
 
 }  // namespace
