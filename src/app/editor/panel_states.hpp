@@ -27,6 +27,23 @@ struct MusicPeaks {
   double length_ms = 0;
 };
 
+// What the timeline's one context menu was opened on: the kind of item
+// ("clip", "zoom", "voice-over", ...) and its id, or the slice's index.
+struct TimelineMenuTarget {
+  std::string kind;
+  std::string id;
+  std::optional<std::size_t> slice;
+};
+
+// What decides the timeline panel's rows (app/timeline/panel_frame.hpp).
+struct TimelineRows {
+  bool audio_block = false;       // the audio lanes show
+  std::uint32_t audio_lanes = 1;  // at least 1
+  std::uint32_t layer_lanes = 0;
+  bool masks = false;
+  bool zooms = false;
+};
+
 // The timeline panel's state: its zoom and scroll, its drags and the
 // waveforms it drew. The editor keeps it between frames; the panel borrows it
 // for each frame (app/timeline/panel_frame.hpp).
@@ -49,6 +66,10 @@ struct TimelineState {
   // The output time under the pointer at the last right-click on a row or
   // lane; the menus opened there act at it.
   double context_menu_time_ms = 0;
+  // The context menu's body while it is open, and a request to open it
+  // (`open_timeline_menu`, app/timeline/panel_frame.hpp).
+  std::optional<TimelineMenuTarget> menu;
+  bool menu_open_requested = false;
   // Pixels per second of axis time, within [5, 400]; the first frame fits
   // the whole timeline into the panel's width.
   float px_per_second = 40;
@@ -62,6 +83,14 @@ struct TimelineState {
   bool follow_playhead = true;
   // The editor's playing flag as the previous frame saw it.
   bool was_playing = false;
+  // The rows as last worked out, for the session's revision and whether a
+  // move drag ran then (`timeline_rows_of_frame`).
+  struct RowsMemo {
+    std::uint64_t revision = 0;
+    bool moving_drag = false;
+    TimelineRows rows;
+  };
+  std::optional<RowsMemo> rows_memo;
 };
 
 // The captions panel's transcription job.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "audio/audio_player.hpp"
 #include "engine/audio_lanes.hpp"
@@ -74,6 +75,15 @@ TimelineRows timeline_rows(const EditorState& editor, const TimelineState& state
   return rows;
 }
 
+const TimelineRows& timeline_rows_of_frame(TimelineState& state, const EditorState& editor) {
+  const bool moving = moving_drag_snapshot(state) != nullptr;
+  const std::uint64_t revision = editor.session.revision;
+  if (!state.rows_memo || state.rows_memo->revision != revision || state.rows_memo->moving_drag != moving) {
+    state.rows_memo = TimelineState::RowsMemo{revision, moving, timeline_rows(editor, state)};
+  }
+  return state.rows_memo->rows;
+}
+
 float timeline_panel_height(const TimelineLayout& layout, float available_height) {
   return std::max(available_height, layout.content_height);
 }
@@ -128,6 +138,12 @@ void clamp_timeline_scroll(TimelineState& state, const TimelineAxis& axis, float
   const TimelineScale scale{0, state.px_per_second, 0};
   const float most = std::max(timeline_content_width(scale, axis) - panel_width, 0.0f);
   state.scroll_x = std::min(std::max(state.scroll_x, 0.0f), most);
+}
+
+void open_timeline_menu(TimelineState& state, TimelineMenuTarget target, double time_ms) {
+  state.menu = std::move(target);
+  state.menu_open_requested = true;
+  state.context_menu_time_ms = time_ms;
 }
 
 void note_timeline_playback(TimelineState& state, bool playing) {

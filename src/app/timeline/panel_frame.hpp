@@ -18,15 +18,6 @@ inline constexpr float kMinPxPerSecond = 5;
 inline constexpr float kMaxPxPerSecond = 400;
 inline constexpr float kZoomKeyFactor = 1.25f;
 
-// What decides the panel's rows.
-struct TimelineRows {
-  bool audio_block = false;     // the audio lanes show
-  std::uint32_t audio_lanes = 1;  // at least 1
-  std::uint32_t layer_lanes = 0;
-  bool masks = false;
-  bool zooms = false;
-};
-
 // The rows' tops as offsets from the panel's top, and their heights.
 struct TimelineLayout {
   float ruler = 0;          // 26 high
@@ -56,6 +47,12 @@ TimelineLayout timeline_layout(const TimelineRows& rows);
 // drag's snapshot plus one more); the layer lanes (text tracks and overlay
 // video tracks); masks and zooms.
 TimelineRows timeline_rows(const EditorState& editor, const TimelineState& state);
+
+// `timeline_rows`, worked out again only when the session has been refreshed
+// (its revision moved) or a move drag began or ended since the last call;
+// kept in `state`. Reading the scene's lists costs about a millisecond on an
+// hour's project, too much for every frame.
+const TimelineRows& timeline_rows_of_frame(TimelineState& state, const EditorState& editor);
 
 // The panel's height for the available height: at least every row.
 float timeline_panel_height(const TimelineLayout& layout, float available_height);
@@ -90,6 +87,11 @@ void zoom_timeline_out(TimelineState& state);
 // Keeps the scroll within [0, content width - panel width] (0 when the
 // content is narrower).
 void clamp_timeline_scroll(TimelineState& state, const TimelineAxis& axis, float panel_width);
+
+// A row's or lane's secondary click: names `target` as the body of the
+// panel's context menu, asks for the menu to open, and keeps the output time
+// under the pointer for the menu to act at.
+void open_timeline_menu(TimelineState& state, TimelineMenuTarget target, double time_ms);
 
 // Sees the editor's playing flag: playback starting turns following on.
 void note_timeline_playback(TimelineState& state, bool playing);

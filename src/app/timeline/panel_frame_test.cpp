@@ -261,6 +261,17 @@ TEST(TimelinePanelFrame, AMoveDragOffersOneMoreAudioLane) {
   EXPECT_EQ(timeline_rows(editor, state).audio_lanes, 1u) << "a trim adds no lane";
   state.lane_item_drag->moving = true;
   EXPECT_EQ(timeline_rows(editor, state).audio_lanes, 2u);
+
+  // The frame's rows are worked out again after a refresh or when a move
+  // drag begins or ends.
+  TimelineState fresh;
+  EXPECT_FALSE(timeline_rows_of_frame(fresh, editor).masks);
+  editor.session.package.project.scenes[0].masks.push_back(project::Mask{});
+  EXPECT_FALSE(timeline_rows_of_frame(fresh, editor).masks) << "no refresh yet";
+  ++editor.session.revision;
+  EXPECT_TRUE(timeline_rows_of_frame(fresh, editor).masks);
+  fresh.audio_clip_drag = AudioClipDrag{editor.session.package.project, true};
+  EXPECT_EQ(timeline_rows_of_frame(fresh, editor).audio_lanes, 2u);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/ruler.hpp"
 #include "ui/hit_area.hpp"
+#include "ui/menu_slot.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 
@@ -67,6 +68,19 @@ void mask_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 void zoom_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 void chapters_lane(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 
+// The body of the panel's context menu for what it was opened on; the rows
+// and lanes that open it add their menus here as they are built.
+void timeline_menu_body(const app::TimelineMenuTarget&, app::TimelineState&, app::EditorState&) {}
+
+// Runs the panel's one context menu while it is open, whether or not the item
+// it was opened on is drawn in this frame; forgets its body once it closed.
+void run_timeline_menu(app::TimelineState& state, app::EditorState& editor) {
+  if (!state.menu) return;
+  const bool open = ui::menu_slot("##timeline-menu", state.menu_open_requested,
+                                  [&] { timeline_menu_body(*state.menu, state, editor); });
+  if (!open) state.menu.reset();
+}
+
 void host_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor,
                 const app::TimelineRows& rows) {
   if (rows.audio_block) {
@@ -84,7 +98,7 @@ void host_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorStat
 void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 available = ImGui::GetContentRegionAvail();
-  const app::TimelineRows rows = app::timeline_rows(editor, state);
+  const app::TimelineRows rows = app::timeline_rows_of_frame(state, editor);
   TimelineFrame frame;
   frame.layout = app::timeline_layout(rows);
   const float width = available.x;
@@ -118,6 +132,7 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
   if (background.clicked || background.dragging) {
     frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, background.pointer.x);
   }
+  run_timeline_menu(state, editor);
   app::apply_timeline_seek(editor, state, frame.seek);
   app::tidy_timeline_selection(editor);
   paint_snap_guide(frame.painter, frame.panel, state.snap_guide);

@@ -11,6 +11,7 @@
 #include <imgui.h>
 
 #include "app/timeline/axis.hpp"
+#include "app/timeline/panel_frame.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "engine/engine_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
@@ -98,6 +99,20 @@ TEST(TimelinePanel, ThePlayheadShowsOnlyInsideThePanel) {
   f.editor.timeline.scroll_x = 0;
   f.driver.frame(f.body);
   EXPECT_EQ(f.driver.count_colour(playhead), 0);
+}
+
+TEST(TimelinePanel, TheContextMenuRunsUntilItCloses) {
+  PanelFixture f;
+  f.driver.frame(f.body);
+  app::open_timeline_menu(f.editor.timeline, {"clip", "", 1}, 1234);
+  f.driver.frame(f.body);
+  f.driver.frame(f.body);
+  ASSERT_TRUE(f.editor.timeline.menu);
+  EXPECT_EQ(f.editor.timeline.menu->slice, 1u);
+  EXPECT_DOUBLE_EQ(f.editor.timeline.context_menu_time_ms, 1234);
+  f.driver.click({600, 300}, f.body);  // beside the menu: it closes
+  f.driver.frame(f.body);
+  EXPECT_FALSE(f.editor.timeline.menu);
 }
 
 }  // namespace
