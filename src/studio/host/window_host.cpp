@@ -14,10 +14,10 @@
 #include <type_traits>
 
 #include "core/log.hpp"
-#include "platform/cursors.hpp"
 #include "platform/displays.hpp"
 #include "platform/windows.hpp"
 #include "app/app.hpp"
+#include "studio/host/grab_cursor.hpp"
 #include "studio/host/sdl_native.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/shaped_text.hpp"
@@ -183,9 +183,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
 }
 
 WindowHost::~WindowHost() {
-  for (SDL_Cursor* cursor : grab_cursors_) {
-    if (cursor != nullptr) SDL_FreeCursor(cursor);
-  }
+  grab_cursor_.reset();
   if (wake_) {
     std::lock_guard lock(wake_->mutex);
     wake_->alive = false;
@@ -305,43 +303,6 @@ std::optional<app::PointSize> WindowHost::monitor_size() const {
   return app::PointSize{static_cast<float>(bounds.w) / pixels_per_point_, static_cast<float>(bounds.h) / pixels_per_point_};
 }
 
-namespace {
-
-// The theme's cursor `name` as an SDL colour cursor, else the pointing hand.
-SDL_Cursor* make_grab_cursor(const char* name) {
-  const std::optional<platform::CursorImage> image = platform::system_cursors().theme_cursor(name);
-  if (image && image->width > 0 && image->height > 0) {
-    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-        const_cast<std::uint8_t*>(image->rgba.data()), static_cast<int>(image->width),
-        static_cast<int>(image->height), 32, static_cast<int>(image->width * 4), SDL_PIXELFORMAT_RGBA32);
-    if (surface != nullptr) {
-      SDL_Cursor* cursor = SDL_CreateColorCursor(surface, static_cast<int>(image->hotspot_x),
-                                                 static_cast<int>(image->hotspot_y));
-      SDL_FreeSurface(surface);
-      if (cursor != nullptr) return cursor;
-    }
-  }
-  return SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
-}
-
-}  // namespace
-
-void WindowHost::show_grab_cursor(ui::GrabCursor cursor) {
-  ImGuiIO& io = ImGui::GetIO();
-  if (cursor == ui::GrabCursor::None) {
-    // The toolkit's back end sets its own cursor again from the next frame.
-    if (grab_shown_) io.ConfigFlags &= ~ImGuiConfigFlags_NoMouseCursorChange;
-    grab_shown_ = false;
-    return;
-  }
-  const bool grabbing = cursor == ui::GrabCursor::Grabbing;
-  SDL_Cursor*& made = grab_cursors_[grabbing ? 1 : 0];
-  if (made == nullptr) made = make_grab_cursor(grabbing ? "grabbing" : "grab");
-  io.ConfigFlags |= ImGuiConfigFlags_NoMouseCursorChange;
-  grab_shown_ = true;
-  if (made != nullptr) SDL_SetCursor(made);
-}
-
 void WindowHost::draw_frame(app::App& app) {
   imgui_->make_current();
   frame_time_ = std::chrono::duration<double>(Clock::now() - started_).count();
@@ -375,7 +336,8 @@ void WindowHost::draw_frame(app::App& app) {
   if (before_update) before_update();
   app.update(input, *this);
   if (after_update) after_update();
-  show_grab_cursor(ui::take_grab_cursor_request());
+  if (!grab_cursor_) grab_cursor_.emplace();
+  grab_cursor_->show(ui::take_grab_cursor_request());
   // A press on the compact bar where no control is moves the window. While a
   // pop-up or a modal dialog is open the controls under it do not count as
   // hovered, and every press is the pop-up's (its buttons, or a click beside

@@ -29,10 +29,10 @@
 #include "studio/host/fonts.hpp"
 #include "app/raw_input.hpp"
 #include "ui/imgui_context.hpp"
+#include "studio/host/grab_cursor.hpp"
 #include "ui/widget_host.hpp"
 
 struct SDL_Window;
-struct SDL_Cursor;
 union SDL_Event;
 
 namespace kr::app {
@@ -126,17 +126,13 @@ class WindowHost final : public app::AppHost {
   // on the screen (pixels).
   void place_client_area(int x, int y);
   void draw_frame(app::App& app);
-  // Shows the grab cursor the frame asked for (ui/widget_host.hpp), or gives
-  // the pointer back to the toolkit.
-  void show_grab_cursor(ui::GrabCursor cursor);
   std::optional<app::PointSize> monitor_size() const;
   app::PointSize inner_size_points() const;
 
   SDL_Window* window_ = nullptr;
   void* gl_context_ = nullptr;
-  // The open and the closed hand, made when first shown; whether one shows.
-  SDL_Cursor* grab_cursors_[2] = {nullptr, nullptr};
-  bool grab_shown_ = false;
+  // The grab cursor frames ask for; freed first, while SDL is up.
+  std::optional<GrabCursor> grab_cursor_;
   std::unique_ptr<ui::ImGuiContextOwner> imgui_;
   InstalledFonts fonts_;
   float pixels_per_point_ = 1.0f;
