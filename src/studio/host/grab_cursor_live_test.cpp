@@ -16,18 +16,15 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/cursors.hpp"
 #include "platform/testing/services.hpp"
+#include "platform/testing/xdotool.hpp"
 #include "ui/hit_area.hpp"
 #include "ui_gallery/gallery_window.hpp"
 
 namespace kr::studio {
 namespace {
 
+using test::xdotool;
 using ui::gallery::GalleryWindow;
-
-void xdotool(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 TEST(GrabCursorLive, AProbeAreaShowsTheThemesGrabCursor) {
   KR_TEST_SERVICES_OR_FAIL(services);

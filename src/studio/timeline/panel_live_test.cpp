@@ -19,6 +19,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "fixtures/agent/one_hour_project.hpp"
 #include "platform/testing/services.hpp"
+#include "platform/testing/xdotool.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
 #include "ui_gallery/gallery.hpp"
@@ -28,16 +29,12 @@ namespace kr::studio {
 namespace {
 
 namespace fs = std::filesystem;
+using test::xdotool;
 using ui::gallery::GalleryWindow;
 
 constexpr float kPanelHeight = 420;
 constexpr int kShotWidth = 1000;
 constexpr int kShotHeight = 440;
-
-void xdotool(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 app::EditorState hour_editor() {
   session::EditSession session;
