@@ -5,7 +5,8 @@
 // audio drag's snapping (its candidates over every lane item, then the
 // moved clip snapped); and the waveform peaks of a one-hour track (48 kHz
 // stereo float, 1.4 GB) in total and the longest wait of a thread that
-// takes the player's lock every millisecond meanwhile. Medians of five
+// takes the player's lock every millisecond meanwhile; and one frame of the
+// timeline panel on the hour at the fit and at 400 px/s. Medians of five
 // repetitions; the budget is 0.5 ms of a 60 fps frame.
 
 #include <benchmark/benchmark.h>
@@ -18,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/editor/editor_state.hpp"
 #include "app/testing/axis_walk.hpp"
 #include "app/timeline/axis.hpp"
 #include "app/timeline/snap.hpp"
@@ -25,6 +27,7 @@
 #include "audio/audio_player.hpp"
 #include "engine/audio_lanes.hpp"
 #include "fixtures/agent/one_hour_project.hpp"
+#include "studio/timeline/panel.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
 namespace {
@@ -88,6 +91,28 @@ void BM_EmptyImGuiFrame(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(imgui.frame([] {}));
 }
 BENCHMARK(BM_EmptyImGuiFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// One editor frame's timeline panel on the hour (1,600 px wide, its rows
+// and ruler drawn, the end of the frame run) in the headless context, at the
+// fit (5 px/s) and at 400 px/s scrolled to the middle; the empty frame above
+// is its baseline.
+void BM_TimelinePanelFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({kPanelWidth, 900});
+  session::EditSession session;
+  session.package.project = hour();
+  session.segments = hour_segments();
+  app::EditorState editor(std::move(session));
+  editor.playhead_ms = 1800000;
+  const bool zoomed = state.range(0) != 0;
+  imgui.frame([&] { studio::editor_timeline_panel(editor); });
+  if (zoomed) {
+    editor.timeline.px_per_second = 400;
+    editor.timeline.scroll_x = 1800 * 400;
+  }
+  for (auto _ : state) imgui.frame([&] { studio::editor_timeline_panel(editor); });
+  state.SetLabel(zoomed ? "400 px/s" : "fit");
+}
+BENCHMARK(BM_TimelinePanelFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_AudioDragSnapFrame(benchmark::State& state) {
   const std::vector<engine::LaneItem> items = engine::lane_items(hour(), hour_segments());

@@ -4,19 +4,19 @@
 
 #include <imgui_internal.h>
 
+#include "ui/hit_area.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::studio {
 
 ui::Response sense_area(ImGuiID id, ImVec2 min, ImVec2 max) {
+  const ui::HitResponse hit = ui::hit_area(id, min, max, ui::HitOrder::FirstMade);
   ui::Response response;
   response.id = id;
   response.min = min;
   response.max = max;
-  const ImRect rect(min, max);
-  if (!ImGui::ItemAdd(rect, id)) return response;
-  bool held = false;
-  response.clicked = ImGui::ButtonBehavior(rect, id, &response.hovered, &held);
+  response.hovered = hit.hovered;
+  response.clicked = hit.clicked;
   return response;
 }
 

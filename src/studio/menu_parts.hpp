@@ -13,7 +13,8 @@ namespace kr::studio {
 
 // A click-sensing area over [min, max] that takes no room in the layout.
 // Submit the smaller of two overlapping areas first: it then takes the
-// pointer and its clicks, and the larger one sees neither.
+// pointer and its clicks, and the larger one sees neither. A primary click
+// only (ui/hit_area.hpp): a press dragged past the threshold is no click.
 ui::Response sense_area(ImGuiID id, ImVec2 min, ImVec2 max);
 
 // Text at `points` with its top left corner at `at`; wraps at `wrap_width`

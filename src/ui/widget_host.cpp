@@ -22,6 +22,7 @@ struct HostState {
   // The sizes in force, innermost last, so that leaving a nested size brings
   // the outer one back exactly.
   std::vector<std::pair<ImFont*, float>> size_stack;
+  GrabCursor grab = GrabCursor::None;
 };
 
 HostState& host() {
@@ -108,6 +109,10 @@ void set_repaint_hook(std::function<void(double)> hook) { host().repaint = std::
 void request_repaint_after(double seconds) {
   if (host().repaint) host().repaint(seconds);
 }
+
+void request_grab_cursor(GrabCursor cursor) { host().grab = cursor; }
+
+GrabCursor take_grab_cursor_request() { return std::exchange(host().grab, GrabCursor::None); }
 
 namespace {
 struct WakeHook {

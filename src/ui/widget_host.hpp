@@ -80,6 +80,17 @@ void request_repaint_after(double seconds);
 void set_wake_hook(std::function<void()> hook);
 void wake_gui_thread();
 
+// The grab cursor: a frame that shows an area the user can grab and drag
+// asks for it (the open hand over it, the closed hand while it is dragged);
+// the window host takes the request after the frame and shows the theme's
+// "grab" or "grabbing" cursor, or the pointing hand where the theme has
+// none. Without a request the toolkit's own cursor shows.
+enum class GrabCursor { None, Grab, Grabbing };
+// Asks for `cursor` in this frame; the later of two requests holds.
+void request_grab_cursor(GrabCursor cursor);
+// The request of the frame just drawn, cleared for the next.
+GrabCursor take_grab_cursor_request();
+
 // Textures made from RGBA pictures (8 bits a channel, not premultiplied).
 class TextureStore {
  public:

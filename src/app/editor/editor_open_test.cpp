@@ -100,7 +100,7 @@ TEST_F(OpenEditor, StartsWhereTheLastSaveLeftItReadyToRender) {
   EXPECT_EQ(editor->export_panel.project_id, "TestProj01");
   EXPECT_EQ(editor->export_panel.settings.fps, 60);
   EXPECT_EQ(editor->export_panel.settings.height, 1080u);
-  EXPECT_EQ(editor->timeline.timeline_zoom, 40);
+  EXPECT_EQ(editor->timeline.px_per_second, 40);
   EXPECT_EQ(editor->sidebar_section, SidebarSection::Agent);
   EXPECT_TRUE(editor->sidebar_open);
   EXPECT_FALSE(editor->crop_dialog);

@@ -7,11 +7,14 @@
 // only what the editor's opening sets yet: the panels that draw them add
 // their fields here as they are built.
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "app/timeline/drags.hpp"
 #include "app/timeline/snap.hpp"
 #include "audio/microphone.hpp"
 #include "library/narration/my_voice_job.hpp"
@@ -20,15 +23,76 @@
 
 namespace kr::app {
 
-// The timeline panel's state: its zoom, lanes and drags.
+// A music file's waveform: its peaks and the decoded length in ms.
+struct MusicPeaks {
+  std::vector<float> peaks;
+  double length_ms = 0;
+};
+
+// What the timeline's one context menu was opened on: the kind of item
+// ("clip", "zoom", "voice-over", ...) and its id, or the slice's index.
+struct TimelineMenuTarget {
+  std::string kind;
+  std::string id;
+  std::optional<std::size_t> slice;
+};
+
+// What decides the timeline panel's rows (app/timeline/panel_frame.hpp).
+struct TimelineRows {
+  bool audio_block = false;       // the audio lanes show
+  std::uint32_t audio_lanes = 1;  // at least 1
+  std::uint32_t layer_lanes = 0;
+  bool masks = false;
+  bool zooms = false;
+};
+
+// The timeline panel's state: its zoom and scroll, its drags and the
+// waveforms it drew. The editor keeps it between frames; the panel borrows it
+// for each frame (app/timeline/panel_frame.hpp).
 struct TimelineState {
-  // Points per second of timeline time; 40 until the panel first fits the
-  // whole timeline into its width.
-  float timeline_zoom = 40;
+  // The gestures in progress, each with the project as it was at the press.
+  std::optional<RangeDrag> range_drag;
+  std::optional<AudioClipDrag> audio_clip_drag;
+  std::optional<LaneItemDrag> lane_item_drag;
+  // The project when a chapter started being dragged.
+  std::optional<project::Project> chapter_drag_snapshot;
   // The recording's waveform (`waveform_peaks`).
   WaveformCache waveform_cache;
+  // The takes' and music files' waveforms by their decoded-audio key, and the
+  // player's decode count when both were last emptied.
+  std::map<std::string, std::vector<float>> voice_over_peaks;
+  std::map<std::string, MusicPeaks> music_peaks;
+  std::uint64_t peaks_generation = 0;
   // Where the drag of this frame snapped; cleared at the start of each frame.
   SnapGuide snap_guide;
+  // The output time under the pointer at the last right-click on a row or
+  // lane; the menus opened there act at it.
+  double context_menu_time_ms = 0;
+  // The context menu's body while it is open, and a request to open it
+  // (`open_timeline_menu`, app/timeline/panel_frame.hpp).
+  std::optional<TimelineMenuTarget> menu;
+  bool menu_open_requested = false;
+  // Pixels per second of axis time, within [5, 400]; the first frame fits
+  // the whole timeline into the panel's width.
+  float px_per_second = 40;
+  // Horizontal scroll in pixels, within [0, content width - panel width].
+  float scroll_x = 0;
+  // Whether the first frame's fit has run: it runs once per state, so a
+  // zoom that later lands on 40 with no scroll stays.
+  bool fitted = false;
+  // Keep the playhead in view while playing; set whenever playback starts,
+  // cleared by a wheel zoom or scroll.
+  bool follow_playhead = true;
+  // The editor's playing flag as the previous frame saw it.
+  bool was_playing = false;
+  // The rows as last worked out, for the session's revision and whether a
+  // move drag ran then (`timeline_rows_of_frame`).
+  struct RowsMemo {
+    std::uint64_t revision = 0;
+    bool moving_drag = false;
+    TimelineRows rows;
+  };
+  std::optional<RowsMemo> rows_memo;
 };
 
 // The captions panel's transcription job.

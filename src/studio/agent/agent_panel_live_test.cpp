@@ -15,6 +15,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
+#include "platform/testing/xdotool.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
@@ -27,12 +28,8 @@ using Kind = app::ChatEntry::Kind;
 using testing::answer_with_a_cut;
 using testing::kSidebarAt;
 using testing::kSidebarSize;
+using test::xdotool;
 using ui::gallery::GalleryWindow;
-
-void xdotool(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
 
 TEST(AgentPanelLive, ARequestTypedOnScreenCutsTheVideoWhileTheAgentWorks) {
   KR_TEST_SERVICES_OR_FAIL(services);

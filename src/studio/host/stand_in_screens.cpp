@@ -1,8 +1,14 @@
 #include "studio/host/stand_in_screens.hpp"
 
+#include <algorithm>
+
+#include <SDL_scancode.h>
 #include <imgui.h>
 
+#include "app/editor/editor_playback.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/timeline/panel_frame.hpp"
+#include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 
@@ -64,15 +70,33 @@ app::HudOutcome stand_in_recording(app::App&, app::Frame&, app::RecorderScreen&)
   return outcome;
 }
 
+// The keyboard zoom of the timeline: Ctrl with = or - (the toolkit's SDL
+// back end keeps keys by scancode).
+void stand_in_timeline_keys(app::EditorState& editor) {
+  if (!ImGui::GetIO().KeyCtrl) return;
+  if (ImGui::IsKeyPressed(SDL_SCANCODE_EQUALS, false)) app::zoom_timeline_in(editor.timeline);
+  if (ImGui::IsKeyPressed(SDL_SCANCODE_MINUS, false)) app::zoom_timeline_out(editor.timeline);
+}
+
 bool stand_in_editor(app::App&, app::Frame&, app::EditorState& editor) {
   bool leave = false;
   screen_window("##editor", [&] {
     ImGui::TextUnformatted(editor.session.package.path.filename().string().c_str());
     ImGui::SameLine(ImGui::GetWindowWidth() - 140);
     if (ImGui::Button("Close Project")) leave = true;
+    if (ImGui::Button(editor.playing ? "Pause" : "Play")) app::toggle_playback(editor);
+    ImGui::SameLine();
     ImGui::TextDisabled("Playhead %.0f of %.0f ms, %s", editor.playhead_ms, editor.timeline_end_ms(),
                         editor.audio.stream ? "sound on" : "no sound");
     if (editor.notice) ImGui::TextDisabled("%s", editor.notice->text.c_str());
+    stand_in_timeline_keys(editor);
+    // The timeline fills the lower part of the window, as in the editor.
+    const float top = std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() * 0.55f);
+    ImGui::SetCursorPosY(top);
+    if (ImGui::BeginChild("##timeline", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollWithMouse)) {
+      editor_timeline_panel(editor);
+    }
+    ImGui::EndChild();
   });
   return leave;
 }

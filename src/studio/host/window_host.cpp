@@ -17,6 +17,7 @@
 #include "platform/displays.hpp"
 #include "platform/windows.hpp"
 #include "app/app.hpp"
+#include "studio/host/grab_cursor.hpp"
 #include "studio/host/sdl_native.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/shaped_text.hpp"
@@ -182,6 +183,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
 }
 
 WindowHost::~WindowHost() {
+  grab_cursor_.reset();
   if (wake_) {
     std::lock_guard lock(wake_->mutex);
     wake_->alive = false;
@@ -334,6 +336,8 @@ void WindowHost::draw_frame(app::App& app) {
   if (before_update) before_update();
   app.update(input, *this);
   if (after_update) after_update();
+  if (!grab_cursor_) grab_cursor_.emplace();
+  grab_cursor_->show(ui::take_grab_cursor_request());
   // A press on the compact bar where no control is moves the window. While a
   // pop-up or a modal dialog is open the controls under it do not count as
   // hovered, and every press is the pop-up's (its buttons, or a click beside

@@ -29,6 +29,8 @@
 #include "studio/host/fonts.hpp"
 #include "app/raw_input.hpp"
 #include "ui/imgui_context.hpp"
+#include "studio/host/grab_cursor.hpp"
+#include "ui/widget_host.hpp"
 
 struct SDL_Window;
 union SDL_Event;
@@ -129,6 +131,8 @@ class WindowHost final : public app::AppHost {
 
   SDL_Window* window_ = nullptr;
   void* gl_context_ = nullptr;
+  // The grab cursor frames ask for; freed first, while SDL is up.
+  std::optional<GrabCursor> grab_cursor_;
   std::unique_ptr<ui::ImGuiContextOwner> imgui_;
   InstalledFonts fonts_;
   float pixels_per_point_ = 1.0f;

@@ -45,6 +45,50 @@ class WidgetDriver {
     frame(body);
   }
 
+  // A press, moves and a release over frames: `press_at` holds `button`
+  // down at `at` for a frame, `move_to` moves the held pointer and runs a
+  // frame, `release_at` lets go at `at` and runs a frame.
+  void press_at(ImVec2 at, const std::function<void()>& body, ImGuiMouseButton button = ImGuiMouseButton_Left) {
+    gui_.io().MousePos = at;
+    gui_.io().MouseDown[button] = true;
+    frame(body);
+  }
+  void move_to(ImVec2 at, const std::function<void()>& body) {
+    gui_.io().MousePos = at;
+    frame(body);
+  }
+  void release_at(ImVec2 at, const std::function<void()>& body, ImGuiMouseButton button = ImGuiMouseButton_Left) {
+    gui_.io().MousePos = at;
+    gui_.io().MouseDown[button] = false;
+    frame(body);
+  }
+
+  // The secondary button pressed and released at `at` over two frames.
+  void secondary_click(ImVec2 at, const std::function<void()>& body) {
+    press_at(at, body, ImGuiMouseButton_Right);
+    release_at(at, body, ImGuiMouseButton_Right);
+  }
+
+  // Two primary clicks at `at` within the double-click time (four frames);
+  // the double-click shows in the third.
+  void double_click(ImVec2 at, const std::function<void()>& body) {
+    click(at, body);
+    click(at, body);
+  }
+
+  // Holds Shift or Ctrl for the frames that follow, until set back.
+  void hold_shift(bool down) { gui_.io().KeyShift = down; }
+  void hold_ctrl(bool down) { gui_.io().KeyCtrl = down; }
+
+  // Turns the wheel by `notches` (vertical, up positive; `horizontal`
+  // sideways) with the pointer at `at` and runs a frame.
+  void wheel(ImVec2 at, float notches, const std::function<void()>& body, float horizontal = 0) {
+    gui_.io().MousePos = at;
+    gui_.io().MouseWheel += notches;
+    gui_.io().MouseWheelH += horizontal;
+    frame(body);
+  }
+
   // Types `text` (UTF-8) into whatever has the keyboard focus and runs a frame.
   void type(std::string_view text, const std::function<void()>& body) {
     const std::string characters(text);
@@ -73,6 +117,17 @@ class WidgetDriver {
   int count_colour(ImU32 colour) const {
     int n = 0;
     for (const ImDrawVert& v : vertices_) n += v.col == colour ? 1 : 0;
+    return n;
+  }
+
+  // How many vertices of the last frame with `colour` lie inside [min, max]
+  // (any colour when `colour` is 0).
+  int count_in(ImVec2 min, ImVec2 max, ImU32 colour = 0) const {
+    int n = 0;
+    for (const ImDrawVert& v : vertices_) {
+      const bool inside = v.pos.x >= min.x && v.pos.x <= max.x && v.pos.y >= min.y && v.pos.y <= max.y;
+      n += inside && (colour == 0 || v.col == colour) ? 1 : 0;
+    }
     return n;
   }
 

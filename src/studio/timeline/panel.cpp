@@ -1,0 +1,149 @@
+#include "studio/timeline/panel.hpp"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include <imgui.h>
+
+#include "app/timeline/axis.hpp"
+#include "app/timeline/panel_frame.hpp"
+#include "studio/timeline/lane_box.hpp"
+#include "studio/timeline/ruler.hpp"
+#include "ui/hit_area.hpp"
+#include "ui/menu_slot.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+
+namespace kr::studio {
+namespace {
+
+// One notch of the toolkit's wheel, in points of scroll.
+constexpr float kWheelNotch = 50;
+constexpr float kClipRowHeight = 62;
+
+// What every row and lane of one frame places its items by.
+struct TimelineFrame {
+  TimelineRect panel;
+  app::TimelineLayout layout;
+  app::TimelineAxis axis;
+  app::TimelineScale scale;
+  ImDrawList* painter = nullptr;
+  std::optional<double> seek;
+};
+
+app::TimelineWheel frame_wheel(const ImGuiIO& io) {
+  app::TimelineWheel wheel;
+  wheel.dx = io.MouseWheelH * kWheelNotch;
+  wheel.dy = io.MouseWheel * kWheelNotch;
+  wheel.shift = io.KeyShift;
+  if (ImGui::IsMousePosValid()) wheel.pointer_x = io.MousePos.x;
+  return wheel;
+}
+
+// Stand-in for the clip row until it is built: each segment's box on the
+// axis, selected when its slice's cut is, without labels or handles.
+void stand_in_clip_row(TimelineFrame& frame, const app::EditorState& editor) {
+  const float top = frame.panel.top + frame.layout.clip_row;
+  const ImU32 colour = ui::to_imgui_u32(ui::current_palette()[ui::kAccent]);
+  for (const app::TimelineAxis::Piece& piece : frame.axis.pieces) {
+    const std::size_t index = static_cast<std::size_t>(&piece - frame.axis.pieces.data());
+    const float left = app::axis_x(frame.scale, piece.axis_start_ms);
+    const float right = app::axis_x(frame.scale, frame.axis.axis_ends_ms[index]);
+    if (right < frame.panel.left || left > frame.panel.right || right - left <= 0) continue;
+    const bool selected = editor.selected_cut == editor.session.segments[index].slice_index;
+    paint_lane_item_box(frame.painter, {std::max(left, frame.panel.left - 8), top},
+                        {std::min(right, frame.panel.right + 8), top + kClipRowHeight}, colour, selected);
+  }
+}
+
+// The lanes the panel hosts, in their order: the recording's tracks and
+// detached clips, voice-overs and music, layer lanes, the mask row, the zoom
+// row, the chapter lane. Each is a stand-in that draws nothing until its
+// lane is built; each may set `frame.seek`.
+void track_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void audio_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void layer_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void mask_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void zoom_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void chapters_lane(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+
+// The body of the panel's context menu for what it was opened on; the rows
+// and lanes that open it add their menus here as they are built.
+void timeline_menu_body(const app::TimelineMenuTarget&, app::TimelineState&, app::EditorState&) {}
+
+// Runs the panel's one context menu while it is open, whether or not the item
+// it was opened on is drawn in this frame; forgets its body once it closed.
+void run_timeline_menu(app::TimelineState& state, app::EditorState& editor) {
+  if (!state.menu) return;
+  const bool open = ui::menu_slot("##timeline-menu", state.menu_open_requested,
+                                  [&] { timeline_menu_body(*state.menu, state, editor); });
+  if (!open) state.menu.reset();
+}
+
+void host_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor,
+                const app::TimelineRows& rows) {
+  if (rows.audio_block) {
+    track_lanes(frame, state, editor);
+    audio_lanes(frame, state, editor);
+  }
+  if (frame.layout.layer_height > 0) layer_lanes(frame, state, editor);
+  if (rows.masks) mask_row(frame, state, editor);
+  zoom_row(frame, state, editor);
+  chapters_lane(frame, state, editor);
+}
+
+}  // namespace
+
+void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 available = ImGui::GetContentRegionAvail();
+  const app::TimelineRows rows = app::timeline_rows_of_frame(state, editor);
+  TimelineFrame frame;
+  frame.layout = app::timeline_layout(rows);
+  const float width = available.x;
+  const float height = app::timeline_panel_height(frame.layout, available.y);
+  frame.panel = {origin.y, origin.x, origin.x + width, origin.y + height};
+  frame.axis = app::timeline_axis(editor.session.segments);
+  frame.painter = ImGui::GetWindowDrawList();
+
+  app::fit_timeline_once(state, width, frame.axis);
+  app::note_timeline_playback(state, editor.playing);
+  const ImVec2 visible_max(origin.x + width, std::min(origin.y + height, ImGui::GetWindowPos().y +
+                                                                            ImGui::GetWindowSize().y));
+  if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(origin, visible_max, false)) {
+    app::apply_timeline_wheel(state, frame_wheel(ImGui::GetIO()), origin.x);
+  }
+  app::clamp_timeline_scroll(state, frame.axis, width);
+  frame.scale = {origin.x, state.px_per_second, state.scroll_x};
+
+  // The whole panel senses clicks and drags; rows and lanes made after it
+  // take the pointer where they lie.
+  const ui::HitResponse background =
+      ui::hit_area(ImGui::GetID("timeline-background"), origin, {frame.panel.right, frame.panel.bottom});
+  ImGui::Dummy({width, height});
+  frame.painter->AddRectFilled(origin, {frame.panel.right, frame.panel.bottom},
+                               ui::to_imgui_u32(ui::current_palette()[ui::kWindowBackground]));
+
+  paint_timeline_ruler(frame.painter, frame.panel, frame.scale, frame.axis, editor.timeline_end_ms());
+  stand_in_clip_row(frame, editor);
+  host_lanes(frame, state, editor, rows);
+
+  if (background.clicked || background.dragging) {
+    frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, background.pointer.x);
+  }
+  run_timeline_menu(state, editor);
+  app::apply_timeline_seek(editor, state, frame.seek);
+  app::tidy_timeline_selection(editor);
+  paint_snap_guide(frame.painter, frame.panel, state.snap_guide);
+  paint_playhead(frame.painter, frame.panel, frame.scale, frame.axis, editor.playhead_ms);
+  app::follow_timeline_playhead(state, editor, frame.axis, frame.scale, frame.panel.left, frame.panel.right);
+}
+
+void editor_timeline_panel(app::EditorState& editor) {
+  app::TimelineState state = std::exchange(editor.timeline, app::TimelineState{});
+  timeline_panel(state, editor);
+  editor.timeline = std::move(state);
+}
+
+}  // namespace kr::studio

@@ -1,0 +1,119 @@
+// The timeline panel driven in the headless toolkit: the first frame's fit,
+// seeking by a click on the ruler during playback, the wheel's zoom around
+// the pointer, and the playhead drawn only inside the panel.
+
+#include "studio/timeline/panel.hpp"
+
+#include <mutex>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/timeline/axis.hpp"
+#include "app/timeline/panel_frame.hpp"
+#include "app/editor/editor_playback.hpp"
+#include "engine/engine_test_support.hpp"
+#include "ui/testing/widget_driver.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
+
+namespace kr::studio {
+namespace {
+
+using engine::testing::video_slice;
+using ui::testing::WidgetDriver;
+
+app::EditorState minute_editor() {
+  session::EditSession session;
+  session.package.project.scenes.push_back(project::new_recording_scene("Default", 0));
+  std::vector<project::Slice> slices{video_slice("a", 0, 30000), video_slice("b", 40000, 70000)};
+  session.package.project.scenes[0].slices = slices;
+  session.segments = engine::timeline_segments(slices);
+  return app::EditorState(std::move(session));
+}
+
+struct PanelFixture {
+  app::EditorState editor = minute_editor();
+  WidgetDriver driver;
+  std::function<void()> body = [this] { editor_timeline_panel(editor); };
+  // The panel's left edge inside the test window's padding.
+  static constexpr float kLeft = 8;
+  static constexpr float kTop = 8;
+
+  app::TimelineScale scale() const {
+    return {kLeft, editor.timeline.px_per_second, editor.timeline.scroll_x};
+  }
+  float x_of(double output_ms) const {
+    return app::timeline_time_to_x(scale(), app::timeline_axis(editor.session.segments), output_ms).first;
+  }
+};
+
+TEST(TimelinePanel, FitsTheTimelineAndSeeksOnARulerClick) {
+  PanelFixture f;
+  f.driver.frame(f.body);
+  const float width = 1280 - 2 * PanelFixture::kLeft;
+  EXPECT_FLOAT_EQ(f.editor.timeline.px_per_second, (width - 24) / 60);
+
+  ASSERT_EQ(app::toggle_playback(f.editor), app::PlaybackToggle::Started);
+  const ImVec2 on_ruler{f.x_of(42000), PanelFixture::kTop + 10};
+  f.driver.hover(on_ruler, f.body);
+  f.driver.click(on_ruler, f.body);
+  EXPECT_FALSE(f.editor.playing);
+  EXPECT_NEAR(f.editor.playhead_ms, 42000, 1000 / f.editor.timeline.px_per_second);
+  std::lock_guard lock(f.editor.audio.player->mutex);
+  EXPECT_FALSE(f.editor.audio.player->state.playing);
+  EXPECT_DOUBLE_EQ(f.editor.audio.player->state.position_ms(), f.editor.playhead_ms);
+}
+
+TEST(TimelinePanel, TheWheelZoomsAroundThePointer) {
+  PanelFixture f;
+  f.driver.frame(f.body);
+  const float fit = f.editor.timeline.px_per_second;
+  const ImVec2 at{f.x_of(20000), PanelFixture::kTop + 80};
+  f.driver.wheel(at, 3, f.body);
+  EXPECT_GT(f.editor.timeline.px_per_second, fit * 1.5f);
+  EXPECT_NEAR(f.x_of(20000), at.x, 0.5);
+  EXPECT_FALSE(f.editor.timeline.follow_playhead);
+
+  // Shift turns the same wheel into a scroll.
+  const float zoom = f.editor.timeline.px_per_second;
+  const float scroll = f.editor.timeline.scroll_x;
+  f.driver.hold_shift(true);
+  f.driver.wheel(at, -1, f.body);
+  f.driver.hold_shift(false);
+  EXPECT_FLOAT_EQ(f.editor.timeline.px_per_second, zoom);
+  EXPECT_FLOAT_EQ(f.editor.timeline.scroll_x, scroll + 50);
+}
+
+TEST(TimelinePanel, ThePlayheadShowsOnlyInsideThePanel) {
+  PanelFixture f;
+  const ImU32 playhead = ui::to_imgui_u32(ui::current_palette()[ui::kPlayhead]);
+  f.editor.playhead_ms = 30000;
+  f.driver.frame(f.body);
+  const float x = f.x_of(30000);
+  EXPECT_GT(f.driver.count_in({x - 7, PanelFixture::kTop + 15}, {x + 7, PanelFixture::kTop + 26}, playhead), 0);
+
+  // Zoomed in at the start, the playhead at 30 s lies far right: not drawn.
+  f.editor.timeline.px_per_second = 400;
+  f.editor.timeline.scroll_x = 0;
+  f.driver.frame(f.body);
+  EXPECT_EQ(f.driver.count_colour(playhead), 0);
+}
+
+TEST(TimelinePanel, TheContextMenuRunsUntilItCloses) {
+  PanelFixture f;
+  f.driver.frame(f.body);
+  app::open_timeline_menu(f.editor.timeline, {"clip", "", 1}, 1234);
+  f.driver.frame(f.body);
+  f.driver.frame(f.body);
+  ASSERT_TRUE(f.editor.timeline.menu);
+  EXPECT_EQ(f.editor.timeline.menu->slice, 1u);
+  EXPECT_DOUBLE_EQ(f.editor.timeline.context_menu_time_ms, 1234);
+  f.driver.click({600, 300}, f.body);  // beside the menu: it closes
+  f.driver.frame(f.body);
+  EXPECT_FALSE(f.editor.timeline.menu);
+}
+
+}  // namespace
+}  // namespace kr::studio

@@ -1,0 +1,19 @@
+#pragma once
+// A panel's one context menu. The rows and lanes of a panel do not open
+// menus of their own: a secondary click on one of them names the body the
+// menu runs (in the panel's state) and asks the slot to open; the panel then
+// runs the slot once per frame, which opens the pop-up when asked and runs
+// the named body every frame while it is open, whether or not the item that
+// was clicked is drawn in this frame. For the GUI thread, inside a window.
+
+#include <functional>
+
+namespace kr::ui {
+
+// Runs the pop-up `popup_id` (an id within the current window): when
+// `open_requested` is set it opens it and clears the flag; while it is open,
+// `body` runs inside it. Returns whether the body ran this frame (false once
+// the pop-up has closed: the caller then forgets the named body).
+bool menu_slot(const char* popup_id, bool& open_requested, const std::function<void()>& body);
+
+}  // namespace kr::ui
