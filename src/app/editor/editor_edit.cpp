@@ -76,6 +76,9 @@ void begin_continuous_edit(EditorState& editor) {
 }
 
 void end_continuous_edits(EditorState& editor) {
+  // A slider gesture took its undo step at its start; its later writes
+  // belong to a new step.
+  editor.slider_gesture.reset();
   if (!editor.continuous_edit_before) return;
   project::Project before = std::move(*editor.continuous_edit_before);
   editor.continuous_edit_before.reset();

@@ -126,6 +126,9 @@ struct EditorState {
   // `begin_continuous_edit`, committed by `end_continuous_edits`
   // (app/editor/editor_edit.hpp).
   std::optional<project::Project> continuous_edit_before;
+  // The sidebar slider whose gesture has taken its undo step and is still
+  // held (app/sidebar/edit_rules.hpp); `end_continuous_edits` closes it.
+  std::optional<std::uint64_t> slider_gesture;
 
   // Voice-over recording: the take being recorded (at most one), the
   // microphone chosen for takes (none: the system default), the microphones
