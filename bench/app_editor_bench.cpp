@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bench_projects.hpp"
+#include "bench_sessions.hpp"
 #include "bench_rounds.hpp"
 #include "project/config/config.hpp"
 #include "session/edit_session.hpp"
@@ -25,21 +26,9 @@ namespace {
 
 using namespace kr;
 
-session::EditSession hour_session() {
-  session::EditSession session;
-  session.package.path = "/nonexistent/Bench.kestrova";
-  session.package.project = bench::large_project(3600);
-  session.sources.fps = 60;
-  session.sources.video_width = 1920;
-  session.sources.video_height = 1080;
-  session.sources.capture_rect = {0, 0, 1920, 1080};
-  session.input_timeline = bench::hour_of_input();
-  return session;
-}
-
 // The editor on the hour, refreshed once, with an empty history.
 app::EditorState& hour_editor() {
-  static app::EditorState editor(hour_session());
+  static app::EditorState editor(bench::hour_session());
   static const bool refreshed = [] {
     app::editor_after_edit(editor);
     return true;

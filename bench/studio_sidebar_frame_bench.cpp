@@ -12,6 +12,7 @@
 #include <imgui.h>
 
 #include "bench_projects.hpp"
+#include "bench_sessions.hpp"
 #include "engine/title_cards.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/edit_session.hpp"
@@ -25,21 +26,9 @@ namespace {
 
 using namespace kr;
 
-session::EditSession hour_session() {
-  session::EditSession session;
-  session.package.path = "/nonexistent/Bench.kestrova";
-  session.package.project = bench::large_project(3600);
-  session.sources.fps = 60;
-  session.sources.video_width = 1920;
-  session.sources.video_height = 1080;
-  session.sources.capture_rect = {0, 0, 1920, 1080};
-  session.input_timeline = bench::hour_of_input();
-  return session;
-}
-
 // The editor on the hour with a mask, a title card and an audio clip added.
 app::EditorState& hour_editor() {
-  static app::EditorState editor(hour_session());
+  static app::EditorState editor(bench::hour_session());
   static const bool prepared = [] {
     project::Scene& scene = editor.session.package.project.scenes.front();
     project::Mask mask = project::new_mask(0, 4000, "sensitive-data", {core::Rect{10, 10, 100, 50}});
