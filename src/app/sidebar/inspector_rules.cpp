@@ -144,6 +144,16 @@ bool background_is_colour(const project::Background& background, std::string_vie
                     [&](char a, char b) { return lower(a) == lower(b); });
 }
 
+std::size_t transition_choice_index(
+    std::span<const std::pair<std::optional<std::string>, std::string>> choices, const project::Slice& slice) {
+  const std::optional<std::string> kind =
+      slice.krTransition ? std::optional<std::string>(slice.krTransition->kind) : std::nullopt;
+  for (std::size_t i = 0; i < choices.size(); ++i) {
+    if (choices[i].first == kind) return i;
+  }
+  return 0;
+}
+
 std::size_t speed_preset_choice(double speed) {
   for (std::size_t i = 0; i < std::size(kClipSpeedPresets); ++i) {
     if (std::abs(kClipSpeedPresets[i] - speed) <= 1e-6) return i;

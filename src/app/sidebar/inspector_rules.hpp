@@ -75,6 +75,13 @@ std::size_t card_fill_choice(const std::optional<std::string>& background);
 // without case).
 bool background_is_colour(const project::Background& background, std::string_view fill);
 
+// The transition option shown selected for `slice` among `choices` (kind or
+// none, label): the first whose kind is the slice's transition kind, or
+// without a transition the first without a kind; the first option when
+// nothing matches.
+std::size_t transition_choice_index(
+    std::span<const std::pair<std::optional<std::string>, std::string>> choices, const project::Slice& slice);
+
 // Speed presets of an audio clip, in chip order, and their labels ("0.5×").
 inline constexpr double kClipSpeedPresets[] = {0.5, 0.75, 1, 1.2, 1.4, 1.6, 1.8, 2, 3, 4, 8};
 // The first preset within 1e-6 of `speed`; the 1× chip otherwise.

@@ -10,6 +10,7 @@
 #include "session/session_queries.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/sidebar/pending_commands.hpp"
 
 namespace kr::app {
 namespace {
@@ -139,6 +140,22 @@ TEST(InspectorRules, CardFills) {
   EXPECT_FALSE(background_is_colour(colour, "#0F1221"));
   colour.type = "image";
   EXPECT_FALSE(background_is_colour(colour, "#0f1220"));
+}
+
+TEST(InspectorRules, TheTransitionShownSelected) {
+  struct Case {
+    std::size_t index;
+    std::optional<std::string> kind;
+    std::size_t selected;
+  };
+  for (const Case& c : {Case{0, std::nullopt, 0}, Case{0, "fade-black", 1}, Case{0, "crossfade", 0},
+                        Case{2, std::nullopt, 0}, Case{2, "blur", 3}, Case{2, "spin", 0}}) {
+    project::Slice slice;
+    if (c.kind) slice.krTransition = project::Transition{*c.kind, 500};
+    EXPECT_EQ(transition_choice_index(transition_choices(c.index), slice), c.selected) << c.kind.value_or("none");
+  }
+  EXPECT_EQ(transition_choices(0)[0].second, "None");
+  EXPECT_EQ(transition_choices(1)[2].second, "Dip to black");
 }
 
 TEST(InspectorRules, AudioClipLineSpeedAndBoost) {

@@ -94,14 +94,8 @@ void transition_rows(app::EditorState& editor, std::size_t index, const project:
   }
   const auto choices = app::transition_choices(index);
   std::vector<std::string_view> labels;
-  std::size_t selected = choices.size();
-  for (std::size_t i = 0; i < choices.size(); ++i) {
-    labels.push_back(choices[i].second);
-    const std::optional<std::string> kind =
-        slice.krTransition ? std::optional<std::string>(slice.krTransition->kind) : std::nullopt;
-    if (selected == choices.size() && choices[i].first == kind) selected = i;
-  }
-  if (selected == choices.size()) selected = 0;
+  for (const auto& choice : choices) labels.push_back(choice.second);
+  const std::size_t selected = app::transition_choice_index(choices, slice);
   if (const std::optional<std::size_t> picked = ui::segmented_choice(selected, labels, {}, "")) {
     if (const std::optional<std::string>& kind = choices[*picked].first) {
       app::set_clip_transition(editor, *kind, index);
