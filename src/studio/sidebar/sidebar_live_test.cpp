@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <sstream>
+#include <utility>
 #include <string>
 
 #include "core/testing/scoped_env.hpp"
@@ -90,7 +91,9 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   const std::optional<ImRect> slider = inspector_item_rect(
       inspector_item_id({"zoom-inspector", "Level", "##value"}), [&] { (*window)->draw_with_desktop_input(body); });
   ASSERT_TRUE(slider) << "no Level slider";
-  const auto [wx, wy] = (*window)->position();
+  const std::pair<int, int> corner = (*window)->position();
+  const int wx = corner.first;
+  const int wy = corner.second;
   // The value under x on the slider (its grab is 12 points, 2 of padding).
   const auto screen_x = [&](double level) {
     const float left = slider->Min.x + 8;
