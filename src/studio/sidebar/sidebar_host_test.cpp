@@ -27,7 +27,7 @@ using ui::testing::WidgetDriver;
 class SidebarHost : public ::testing::Test, public testing::SidebarFixture {
  protected:
   void frame() { gui.frame([&] { draw(); }); }
-  std::optional<ImRect> rect_of(std::initializer_list<const char*> path) {
+  std::optional<ImRect> rect_of(std::initializer_list<testing::IdPart> path) {
     frame();
     return inspector_item_rect(inspector_item_id(path), [&] { frame(); });
   }
@@ -63,7 +63,7 @@ class SidebarHost : public ::testing::Test, public testing::SidebarFixture {
 };
 
 TEST_F(SidebarHost, SectionsFollowTheSelection) {
-  const std::initializer_list<const char*> level = {"zoom-inspector", "Level", "##value"};
+  const std::initializer_list<testing::IdPart> level = {"zoom-inspector", "Level", "##value"};
   // Nothing selected: no section, nothing changes.
   EXPECT_FALSE(rect_of(level));
   EXPECT_TRUE(editor().undo_history.empty());
@@ -156,6 +156,28 @@ TEST_F(SidebarHost, TheCardLengthIsAppliedOnRelease) {
   EXPECT_NEAR(scene().slices[0].krCard->durationMs, 7000, 60);
   EXPECT_NEAR(editor().timeline_end_ms() - end_before, scene().slices[0].krCard->durationMs - 3000, 1);
   EXPECT_EQ(editor().undo_history.size(), 1u);
+}
+
+TEST_F(SidebarHost, ACardsFillCanBecomeTheVideosBackground) {
+  engine::insert_blank_card(scene(), 0, 3000);
+  scene().slices[0].krCard->background = "#123456";
+  app::editor_after_edit(editor());
+  editor().undo_history.clear();
+  editor().selected_cut = 0;
+  const std::initializer_list<testing::IdPart> use = {"cut-inspector", 0, "Use behind the whole video"};
+  const std::optional<ImRect> button = rect_of(use);
+  ASSERT_TRUE(button);
+  gui.click({button->Min.x + 4, (button->Min.y + button->Max.y) * 0.5f}, [&] { draw(); });
+  const project::Background& background = editor().session.package.project.config.styles.background;
+  EXPECT_EQ(background.type, "color");
+  EXPECT_EQ(background.color, "#123456");
+  ASSERT_TRUE(editor().notice);
+  EXPECT_EQ(editor().notice->text, "The video's background now matches the title card");
+  EXPECT_EQ(editor().undo_history.size(), 1u);
+  // The fill in another case is the same colour: the note replaces the button.
+  scene().slices[0].krCard->background = "#0F1220";
+  editor().session.package.project.config.styles.background.color = "#0f1220";
+  EXPECT_FALSE(rect_of(use));
 }
 
 }  // namespace

@@ -51,13 +51,24 @@ inline ImGuiWindow* inspector_window() {
   return found;
 }
 
-// The toolkit id of the item reached by the labels of `path` (the pushed ids
-// and the item's own label) in the inspector window.
-inline ImGuiID inspector_item_id(std::initializer_list<const char*> path) {
+// One pushed id or item label on the way to an item: a text or a number
+// (as `ImGui::PushID(int)` pushes it).
+struct IdPart {
+  IdPart(const char* text) : text(text) {}  // NOLINT: a path reads as a list of labels
+  IdPart(int number) : number(number) {}    // NOLINT
+  const char* text = nullptr;
+  int number = 0;
+};
+
+// The toolkit id of the item reached by `path` (the pushed ids and the
+// item's own label) in the inspector window.
+inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
   ImGuiWindow* window = inspector_window();
   if (window == nullptr) return 0;
   ImGuiID id = window->ID;
-  for (const char* part : path) id = ImHashStr(part, 0, id);
+  for (const IdPart& part : path) {
+    id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
+  }
   return id;
 }
 
