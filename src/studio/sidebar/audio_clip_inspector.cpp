@@ -26,9 +26,11 @@ void speed_row(app::EditorState& editor, const project::AudioClip& clip) {
   std::vector<std::string> labels;
   for (const double preset : app::kClipSpeedPresets) labels.push_back(core::format_times(preset));
   const std::vector<std::string_view> views(labels.begin(), labels.end());
-  if (const std::optional<std::size_t> picked = ui::chip_choice(app::speed_preset_choice(clip.speed), views)) {
-    app::set_clip_speed(editor, clip.id, app::kClipSpeedPresets[*picked]);
-  }
+  // The chips take their ids from their places, so each row has a scope.
+  ImGui::PushID("speed");
+  const std::optional<std::size_t> picked = ui::chip_choice(app::speed_preset_choice(clip.speed), views);
+  ImGui::PopID();
+  if (picked) app::set_clip_speed(editor, clip.id, app::kClipSpeedPresets[*picked]);
   ui::hint_text("Audio speed is independent of the video clip below it; pitch is preserved.");
 }
 

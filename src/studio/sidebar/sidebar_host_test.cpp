@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "engine/title_cards.hpp"
+#include "project/timeline/scene_lists.hpp"
 #include "project/document/zoom.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
@@ -178,6 +179,35 @@ TEST_F(SidebarHost, ACardsFillCanBecomeTheVideosBackground) {
   scene().slices[0].krCard->background = "#0F1220";
   editor().session.package.project.config.styles.background.color = "#0f1220";
   EXPECT_FALSE(rect_of(use));
+}
+
+TEST_F(SidebarHost, AnAudioClipsSpeedAndBoostChips) {
+  project::AudioClip clip;
+  clip.id = "clip";
+  clip.sourceEndMs = 4000;
+  clip.speed = 1.5;
+  project::write_scene_audio_clips(scene(), std::vector<project::AudioClip>{clip});
+  editor().session.package.project.config.audio.krMicrophoneBoostDb = 30;
+  app::editor_after_edit(editor());
+  editor().undo_history.clear();
+  editor().selected_audio_clip = "clip";
+  const auto click = [&](std::initializer_list<testing::IdPart> path) {
+    const std::optional<ImRect> chip = rect_of(path);
+    ASSERT_TRUE(chip);
+    gui.click({chip->Min.x + 6, (chip->Min.y + chip->Max.y) * 0.5f}, [&] { draw(); });
+  };
+  const auto stored = [&] { return project::read_scene_audio_clips(scene())->front(); };
+  // 1.5 shows the 1x chip lit: a click on it changes nothing.
+  click({"audio-clip-inspector", "speed", 2, "chip"});
+  EXPECT_EQ(stored().speed, 1.5);
+  EXPECT_TRUE(editor().undo_history.empty());
+  click({"audio-clip-inspector", "speed", 4, "chip"});
+  EXPECT_EQ(stored().speed, 1.4);
+  // The project's 30 dB are shown as 24, which no chip is near; "+6 dB".
+  click({"audio-clip-inspector", "boost", 1, "chip"});
+  EXPECT_EQ(stored().krBoostDb, 6);
+  EXPECT_EQ(stored().speed, 1.4);
+  EXPECT_EQ(editor().undo_history.size(), 2u);
 }
 
 }  // namespace
