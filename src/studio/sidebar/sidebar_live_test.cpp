@@ -11,12 +11,11 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <utility>
 #include <string>
 
+#include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "engine/title_cards.hpp"
 #include "platform/testing/services.hpp"
@@ -26,6 +25,7 @@
 #include "studio/sidebar/sidebar_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
+#include "studio/live_test_support.hpp"
 
 namespace kr::studio {
 namespace {
@@ -33,19 +33,8 @@ namespace {
 namespace fs = std::filesystem;
 using testing::inspector_item_id;
 using testing::inspector_item_rect;
+using testing::xdotool;
 using ui::gallery::GalleryWindow;
-
-void xdotool(const std::string& arguments) {
-  const std::string command = "xdotool " + arguments;
-  ASSERT_EQ(std::system(command.c_str()), 0) << command;
-}
-
-std::string file_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // A saved project without the line of its save time.
 std::string without_save_time(const std::string& text) {
@@ -63,7 +52,7 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   f.scene().zooms.push_back(zoom);
   app::editor_save_project(f.editor(), app::SaveForm::WithFeedback);
   const fs::path project_file = f.editor().package_path() / "project.json";
-  const std::string original = file_text(project_file);
+  const std::string original = test::read_text(project_file);
   app::select_zoom(f.editor(), "zoom-1");
 
   test::ScopedEnv display("DISPLAY", services.display);
@@ -83,9 +72,7 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
     f.draw();
   };
   const auto frames_until = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) (*window)->draw_with_desktop_input(body);
-    return done();
+    return testing::desktop_frames_until(**window, body, done);
   };
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
   const std::optional<ImRect> slider = inspector_item_rect(
@@ -143,10 +130,10 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   EXPECT_EQ(f.editor().undo_history.size(), 1u);
 
   ASSERT_TRUE(chord("ctrl+s", [&] { return !f.editor().dirty; }));
-  EXPECT_NE(file_text(project_file).find("\"zoom\": 2.5"), std::string::npos) << file_text(project_file);
+  EXPECT_NE(test::read_text(project_file).find("\"zoom\": 2.5"), std::string::npos) << test::read_text(project_file);
   ASSERT_TRUE(chord("ctrl+z", [&] { return level() == 1; }));
   ASSERT_TRUE(chord("ctrl+s", [&] { return !f.editor().dirty; }));
-  EXPECT_EQ(without_save_time(file_text(project_file)), without_save_time(original));
+  EXPECT_EQ(without_save_time(test::read_text(project_file)), without_save_time(original));
 
   // Ctrl+Z while the slider is held takes back what the drag wrote so far;
   // what the drag writes after it (at once, since the slider follows the
