@@ -157,6 +157,12 @@ TEST_F(SidebarHost, TheCardLengthIsAppliedOnRelease) {
   EXPECT_NEAR(scene().slices[0].krCard->durationMs, 7000, 60);
   EXPECT_NEAR(editor().timeline_end_ms() - end_before, scene().slices[0].krCard->durationMs - 3000, 1);
   EXPECT_EQ(editor().undo_history.size(), 1u);
+  // "Reset", right of the slider, is a step of its own back to 3 s.
+  gui.click({slider->Max.x + 30, y}, [&] { draw(); });
+  frame();
+  EXPECT_DOUBLE_EQ(scene().slices[0].krCard->durationMs, 3000);
+  EXPECT_NEAR(editor().timeline_end_ms(), end_before, 1);
+  EXPECT_EQ(editor().undo_history.size(), 2u);
 }
 
 TEST_F(SidebarHost, ACardsFillCanBecomeTheVideosBackground) {
