@@ -13,8 +13,8 @@
 #include <utility>
 #include <vector>
 
-#include "bench_editor.hpp"
 #include "bench_projects.hpp"
+#include "bench_sessions.hpp"
 #include "bench_rounds.hpp"
 #include "project/config/config.hpp"
 #include "session/edit_session.hpp"
@@ -26,15 +26,9 @@ namespace {
 
 using namespace kr;
 
-session::EditSession hour_session() {
-  session::EditSession session = bench::memory_session(bench::large_project(3600));
-  session.input_timeline = bench::hour_of_input();
-  return session;
-}
-
 // The editor on the hour, refreshed once, with an empty history.
 app::EditorState& hour_editor() {
-  static app::EditorState editor(hour_session());
+  static app::EditorState editor(bench::hour_session());
   static const bool refreshed = [] {
     app::editor_after_edit(editor);
     return true;

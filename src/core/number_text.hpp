@@ -21,6 +21,13 @@ std::string format_times(double factor);
 // "0%"; one beyond the 64-bit integer range gives that range's limit.
 std::string format_whole_percent(double share);
 
+// A time of `ms` milliseconds as minutes and seconds with hundredths, the
+// minutes padded with zeros to `minute_digits` digits: 65,250 with 2 ->
+// "01:05.25", with 1 -> "1:05.25". The time is rounded to hundredths before
+// the minutes are taken (59,999 -> "01:00.00"); negative times and ones that
+// are no number read as 0; the minutes stop at 4294967295.
+std::string format_minutes_seconds(double ms, int minute_digits);
+
 // `value` truncated to a 64-bit integer, saturating: values beyond the range
 // (infinities included) give its limit, a value that is not a number 0.
 std::int64_t saturated_int64(double value);

@@ -33,5 +33,20 @@ TEST(NumberText, SharesAreWholePercentages) {
   }
 }
 
+TEST(NumberText, MinutesAndSecondsRoundToHundredthsFirst) {
+  struct Case {
+    double ms;
+    int digits;
+    const char* text;
+  };
+  for (const Case c : {Case{61250, 2, "01:01.25"}, Case{64000, 2, "01:04.00"}, Case{59999, 2, "01:00.00"},
+                       Case{59994, 2, "00:59.99"}, Case{-5, 2, "00:00.00"},
+                       Case{std::numeric_limits<double>::quiet_NaN(), 2, "00:00.00"},
+                       Case{3723456, 2, "62:03.46"}, Case{60000, 1, "1:00.00"}, Case{62000, 1, "1:02.00"},
+                       Case{5250, 1, "0:05.25"}, Case{1e300, 1, "4294967295:59.99"}}) {
+    EXPECT_EQ(format_minutes_seconds(c.ms, c.digits), c.text) << c.ms;
+  }
+}
+
 }  // namespace
 }  // namespace kr::core

@@ -17,6 +17,7 @@
 #include "agent/tools/tool_context.hpp"
 #include "audio/audio_player.hpp"
 #include "core/json/json_value.hpp"
+#include "core/number_text.hpp"
 #include "core/utf8.hpp"
 #include "engine/auto_zooms.hpp"
 #include "library/narration/narration_read.hpp"
@@ -344,14 +345,7 @@ void pick_agent_model(AgentPanel& panel, std::string_view id) {
   }
 }
 
-std::string editor_clock_text(double ms) {
-  const double seconds = std::isnan(ms) ? 0 : std::max(ms / 1000, 0.0);
-  const double minutes =
-      std::min(std::floor(seconds / 60), static_cast<double>(std::numeric_limits<std::uint32_t>::max()));
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u:%05.2f", static_cast<unsigned>(minutes), seconds - 60 * minutes);
-  return text;
-}
+std::string editor_clock_text(double ms) { return core::format_minutes_seconds(ms, 2); }
 
 std::string agent_editor_text(const EditorState& editor, const speech::CloudVoiceCatalogue& catalogue) {
   const double playhead = editor.playhead_ms;

@@ -81,6 +81,9 @@ void end_continuous_edits(EditorState& editor) {
     editor.layer_drag.reset();
     commit_project_edit(editor, std::move(before));
   }
+  // A slider gesture took its undo step at its start; its later writes
+  // belong to a new step.
+  editor.slider_gesture.reset();
   if (!editor.continuous_edit_before) return;
   project::Project before = std::move(*editor.continuous_edit_before);
   editor.continuous_edit_before.reset();

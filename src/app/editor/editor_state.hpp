@@ -130,6 +130,9 @@ struct EditorState {
   // The layer item being dragged on its lane, with the project at press
   // (app/layers/layer_drag.hpp); none while no layer drag runs.
   std::optional<LayerDrag> layer_drag;
+  // The sidebar slider whose gesture has taken its undo step and is still
+  // held (app/sidebar/edit_rules.hpp); `end_continuous_edits` closes it.
+  std::optional<std::uint64_t> slider_gesture;
 
   // Voice-over recording: the take being recorded (at most one), the
   // microphone chosen for takes (none: the system default), the microphones

@@ -19,6 +19,7 @@
 #include "studio/agent/agent_panel_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
+#include "studio/live_test_support.hpp"
 
 namespace kr::studio {
 namespace {
@@ -46,9 +47,7 @@ TEST(AgentPanelLive, ARequestTypedOnScreenCutsTheVideoWhileTheAgentWorks) {
   };
   // Draws frames with the desktop's input until `done`, for at most 20 s.
   const auto frames_until = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!done() && std::chrono::steady_clock::now() < deadline) (*window)->draw_with_desktop_input(body);
-    return done();
+    return testing::desktop_frames_until(**window, body, done);
   };
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
 

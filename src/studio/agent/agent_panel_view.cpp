@@ -9,6 +9,7 @@
 #include "ui/shaped_text.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
+#include "studio/sidebar/sidebar_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -204,18 +205,12 @@ void show_agent_composer(app::AgentPanel& panel, std::string_view hint, const Ag
   show_agent_model_menu(panel, send_requested);
 }
 
-void show_sidebar_inspector(app::EditorState& editor, app::SidebarSection tab) {
-  (void)editor;
-  const std::string_view key = app::sidebar_section_key(tab);
-  agent_label(key, 13, agent_colours().text_muted);
-}
-
 void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
   if (tab != app::SidebarSection::Agent) {
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, 12);
     ImGui::BeginChild(ImGui::GetID("##sidebar_inspector"), ImGui::GetContentRegionAvail());
-    show_sidebar_inspector(editor, tab);
+    sidebar_host(editor, tab);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);
     return;

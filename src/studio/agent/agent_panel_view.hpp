@@ -37,8 +37,8 @@ inline constexpr float kFirstComposerReserve = 118;
 // The conversation never gets less height than this.
 inline constexpr float kMinimumConversationHeight = 80;
 
-// The panel when `tab` is the agent tab, else that tab's inspector
-// (show_sidebar_inspector). Fills the space available.
+// The panel when `tab` is the agent tab, else the sidebar's inspectors and
+// that tab's body (`sidebar_host`). Fills the space available.
 void show_agent_panel(app::EditorState& editor, app::SidebarSection tab);
 
 // The header row: the agent icon, "Agent", and show_agent_header_actions.
@@ -60,9 +60,5 @@ void show_agent_composer(app::AgentPanel& panel, std::string_view hint, const Ag
 void show_prompt_field(std::string& prompt, bool& focus_prompt, ImU32 text_colour, ImU32 hint_colour,
                        std::string_view hint, bool& send_requested);
 
-// The inspector of a sidebar tab other than the agent's. The sidebar's
-// inspectors are not drawn yet: this stand-in names the tab, and the
-// inspectors' own drawing replaces it.
-void show_sidebar_inspector(app::EditorState& editor, app::SidebarSection tab);
 
 }  // namespace kr::studio

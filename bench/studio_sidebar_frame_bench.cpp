@@ -1,0 +1,121 @@
+// A frame of the sidebar on a large project over an hour of recording (3600
+// slices and zooms, a text track of 3600 clips, an hour of pointer input):
+// nothing selected (the empty frame), then each inspector, and a frame of a
+// "Level" drag (the value written, the live refresh, the frame drawn). Each
+// runs five times; compare the medians with the 16.7 ms of a frame at 60
+// frames per second.
+
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "bench_projects.hpp"
+#include "bench_sessions.hpp"
+#include "engine/title_cards.hpp"
+#include "project/timeline/scene_lists.hpp"
+#include "session/edit_session.hpp"
+#include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
+#include "app/sidebar/edit_rules.hpp"
+#include "studio/sidebar/sidebar_host.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace {
+
+using namespace kr;
+
+// The editor on the hour with a mask, a title card and an audio clip added.
+app::EditorState& hour_editor() {
+  static app::EditorState editor(bench::hour_session());
+  static const bool prepared = [] {
+    project::Scene& scene = editor.session.package.project.scenes.front();
+    project::Mask mask = project::new_mask(0, 4000, "sensitive-data", {core::Rect{10, 10, 100, 50}});
+    mask.id = "bench-mask";
+    scene.masks.push_back(mask);
+    engine::insert_blank_card(scene, 1, 3000);
+    project::AudioClip clip;
+    clip.id = "bench-clip";
+    clip.sourceEndMs = 4000;
+    project::write_scene_audio_clips(scene, std::vector<project::AudioClip>{clip});
+    app::editor_after_edit(editor);
+    return true;
+  }();
+  benchmark::DoNotOptimize(prepared);
+  editor.undo_history.clear();
+  editor.selected_zoom.reset();
+  editor.selected_mask.reset();
+  editor.selected_cut.reset();
+  editor.selected_audio_clip.reset();
+  return editor;
+}
+
+void frame(ui::testing::HeadlessImGui& gui, app::EditorState& editor) {
+  gui.begin_frame();
+  ImGui::SetNextWindowPos({0, 0});
+  ImGui::SetNextWindowSize({360, 800});
+  ImGui::Begin("sidebar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+  studio::sidebar_host(editor, app::SidebarSection::General);
+  ImGui::End();
+  benchmark::DoNotOptimize(gui.end_frame()->TotalVtxCount);
+}
+
+void run_frames(benchmark::State& state, app::EditorState& editor) {
+  ui::testing::HeadlessImGui gui;
+  for (auto _ : state) frame(gui, editor);
+}
+
+void BM_SidebarNothingSelected(benchmark::State& state) { run_frames(state, hour_editor()); }
+
+void BM_SidebarZoom(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  editor.selected_zoom = editor.session.package.project.scenes.front().zooms.back().id;
+  run_frames(state, editor);
+}
+
+void BM_SidebarMask(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  editor.selected_mask = "bench-mask";
+  run_frames(state, editor);
+}
+
+void BM_SidebarTitleCard(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  editor.selected_cut = 1;
+  run_frames(state, editor);
+}
+
+void BM_SidebarAudioClip(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  editor.selected_audio_clip = "bench-clip";
+  run_frames(state, editor);
+}
+
+// One frame of a held "Level" drag: the new value written with its live
+// refresh (the session rebuilt from the hour's project), then the frame.
+void BM_SidebarLevelDragFrame(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  project::Zoom& zoom = editor.session.package.project.scenes.front().zooms.back();
+  editor.selected_zoom = zoom.id;
+  ui::testing::HeadlessImGui gui;
+  double level = 1;
+  for (auto _ : state) {
+    level = level >= 3.9 ? 1 : level + 0.01;
+    app::apply_slider_gesture(editor, app::SliderGesture{1, true, false, true}, app::LiveAudio::Skip,
+                              [&] { editor.session.package.project.scenes.front().zooms.back().zoom = level; });
+    frame(gui, editor);
+  }
+  app::end_continuous_edits(editor);
+}
+
+#define KR_SIDEBAR_BENCH(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+KR_SIDEBAR_BENCH(BM_SidebarNothingSelected);
+KR_SIDEBAR_BENCH(BM_SidebarZoom);
+KR_SIDEBAR_BENCH(BM_SidebarMask);
+KR_SIDEBAR_BENCH(BM_SidebarTitleCard);
+KR_SIDEBAR_BENCH(BM_SidebarAudioClip);
+KR_SIDEBAR_BENCH(BM_SidebarLevelDragFrame);
+
+}  // namespace

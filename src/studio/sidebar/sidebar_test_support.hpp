@@ -1,0 +1,97 @@
+#pragma once
+// The sidebar's tests draw it as the editor does, through the agent panel on
+// a tab other than the agent's, in a sidebar-sized child window of an editor
+// open on a real eight-second package.
+
+#include <algorithm>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "project/document/scene.hpp"
+#include "studio/agent/agent_panel_test_support.hpp"
+#include "studio/agent/agent_panel_view.hpp"
+
+namespace kr::studio::testing {
+
+class SidebarFixture : public app::testing::AgentEditorFixture {
+ public:
+  SidebarFixture() {
+    if (editor_) editor().sidebar_section = app::SidebarSection::General;
+  }
+  project::Scene& scene() { return editor().session.package.project.scenes.front(); }
+
+  // The sidebar as the editor draws it.
+  void draw() {
+    ImGui::SetCursorScreenPos(kSidebarAt);
+    ImGui::BeginChild("sidebar", kSidebarSize, false, ImGuiWindowFlags_NoScrollbar);
+    show_agent_panel(editor(), editor().sidebar_section);
+    ImGui::EndChild();
+  }
+};
+
+// The scrolling window inside the sidebar that the inspectors draw in (the
+// deepest window whose name holds "sidebar"); null before the first frame.
+inline ImGuiWindow* inspector_window() {
+  ImGuiWindow* found = nullptr;
+  std::size_t depth = 0;
+  for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+    const std::string_view name(window->Name);
+    if (name.find("sidebar") == std::string_view::npos) continue;
+    const auto slashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
+    if (found == nullptr || slashes > depth) {
+      found = window;
+      depth = slashes;
+    }
+  }
+  return found;
+}
+
+// One pushed id or item label on the way to an item: a text or a number
+// (as `ImGui::PushID(int)` pushes it).
+struct IdPart {
+  IdPart(const char* text) : text(text) {}  // NOLINT: a path reads as a list of labels
+  IdPart(int number) : number(number) {}    // NOLINT
+  const char* text = nullptr;
+  int number = 0;
+};
+
+// The toolkit id of the item reached by `path` (the pushed ids and the
+// item's own label) in the inspector window.
+inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
+  ImGuiWindow* window = inspector_window();
+  if (window == nullptr) return 0;
+  ImGuiID id = window->ID;
+  for (const IdPart& part : path) {
+    id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
+  }
+  return id;
+}
+
+// Where the item `id` of the inspector window lies, in screen points: gives
+// it the navigation focus for one frame (`draw_frame`), in which the toolkit
+// records its rectangle, then drops that focus again. None when it was not
+// drawn.
+template <class DrawFrame>
+std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
+  ImGuiWindow* window = inspector_window();
+  if (window == nullptr || id == 0) return std::nullopt;
+  ImGui::SetFocusID(id, window);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  g.NavIdIsAlive = false;
+  draw_frame();
+  const bool seen = g.NavIdIsAlive && g.NavId == id;
+  const ImRect& rel = window->NavRectRel[0];
+  const ImRect rect(rel.Min.x + window->Pos.x, rel.Min.y + window->Pos.y, rel.Max.x + window->Pos.x,
+                    rel.Max.y + window->Pos.y);
+  ImGui::ClearActiveID();
+  g.NavId = 0;
+  if (!seen) return std::nullopt;
+  return rect;
+}
+
+}  // namespace kr::studio::testing

@@ -1,0 +1,131 @@
+#include "studio/sidebar/zoom_inspector.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include <imgui.h>
+
+#include "ui/widget_host.hpp"
+#include "ui/widgets.hpp"
+#include "app/editor/editor_edit.hpp"
+#include "app/sidebar/edit_rules.hpp"
+#include "app/sidebar/inspector_rules.hpp"
+#include "app/sidebar/pending_commands.hpp"
+#include "studio/sidebar/inspector_rows.hpp"
+
+namespace kr::studio {
+
+namespace {
+
+constexpr float kLabelColumn = 84;
+// The slider's grab, as wide as the other sidebar sliders' grabs.
+constexpr float kGrabPoints = 12;
+
+// Writes `write(zoom)` into the zoom `id` as one frame of the slider's gesture.
+template <class Write>
+void zoom_slider_gesture(app::EditorState& editor, const ui::SliderResult& slider, std::string_view id,
+                         Write&& write) {
+  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Skip, [&] {
+    if (project::Zoom* zoom = app::find_zoom(editor, id)) write(*zoom);
+  });
+}
+
+// A check box on one flag of the zoom `id`, one undo step per click.
+void zoom_flag(app::EditorState& editor, std::string_view label, bool shown, std::string_view id,
+               bool project::Zoom::*flag) {
+  if (!check_box(label, shown)) return;
+  app::undoable_edit(editor, [&] {
+    if (project::Zoom* zoom = app::find_zoom(editor, id)) zoom->*flag = shown;
+  });
+}
+
+}  // namespace
+
+ui::SliderResult zoom_slider_row(std::string_view label, double& value, double min, double max,
+                                 std::string_view suffix) {
+  ui::SliderResult result;
+  const std::string name(label);
+  const std::string unit(suffix);
+  ImGui::PushID(name.c_str());
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted(name.c_str());
+  ImGui::SameLine(kLabelColumn);
+  const float unit_width = unit.empty() ? 0 : ImGui::CalcTextSize(unit.c_str()).x + ImGui::GetStyle().ItemSpacing.x;
+  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - unit_width, 60.0f));
+  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kGrabPoints);
+  const bool slid = ImGui::SliderScalar("##value", ImGuiDataType_Double, &value, &min, &max, "%.2f");
+  ImGui::PopStyleVar();
+  result.response = ui::detail::last_item_response();
+  result.response.changed = slid;
+  result.changed = slid;
+  if (!unit.empty()) {
+    ImGui::SameLine();
+    ImGui::TextUnformatted(unit.c_str());
+  }
+  ImGui::PopID();
+  return result;
+}
+
+void zoom_type_row(app::EditorState& editor, std::string_view id, bool manual) {
+  ImGui::AlignTextToFramePadding();
+  ImGui::TextUnformatted("Type");
+  ImGui::SameLine(kLabelColumn);
+  const float width = ImGui::CalcTextSize("Manual").x + 16;
+  if (ImGui::Selectable("Auto", !manual, 0, {width, 0}) && manual) app::set_zoom_manual(editor, id, false);
+  ImGui::SameLine();
+  if (ImGui::Selectable("Manual", manual, 0, {width, 0}) && !manual) app::set_zoom_manual(editor, id, true);
+}
+
+void zoom_range_row(double source_start_ms, double source_end_ms) {
+  char start[64];
+  char end[64];
+  std::snprintf(start, sizeof start, "%.0f ms", source_start_ms);
+  std::snprintf(end, sizeof end, "%.0f ms", source_end_ms);
+  ImGui::TextUnformatted("Start");
+  ImGui::SameLine();
+  ImGui::TextUnformatted(start);
+  ImGui::SameLine(0, 16);
+  ImGui::TextUnformatted("End");
+  ImGui::SameLine();
+  ImGui::TextUnformatted(end);
+}
+
+void zoom_inspector(app::EditorState& editor) {
+  const std::optional<project::Zoom> copy = app::selected_zoom_entry(editor);
+  if (!copy) return;
+  const std::string& id = copy->id;
+  ImGui::PushID("zoom-inspector");
+  ui::field_label("Zoom");
+  muted_line(app::zoom_source_line(*copy));
+  muted_line(app::zoom_timeline_line(*copy, editor.session.segments));
+  section_space(4);
+
+  double level = copy->zoom;
+  const ui::SliderResult level_slider = zoom_slider_row("Level", level, 1, 4, "\u00d7");
+  zoom_slider_gesture(editor, level_slider, id, [&](project::Zoom& zoom) { zoom.zoom = level; });
+
+  const bool manual = copy->type == "manual";
+  zoom_type_row(editor, id, manual);
+  if (manual) {
+    const core::Point target = app::moved_target(copy->manualTargetPoint, std::nullopt, std::nullopt);
+    double x = target.x;
+    const ui::SliderResult x_slider = zoom_slider_row("Target X", x, 0, 1, "");
+    zoom_slider_gesture(editor, x_slider, id, [&](project::Zoom& zoom) {
+      zoom.manualTargetPoint = app::moved_target(zoom.manualTargetPoint, x, std::nullopt);
+    });
+    double y = target.y;
+    const ui::SliderResult y_slider = zoom_slider_row("Target Y", y, 0, 1, "");
+    zoom_slider_gesture(editor, y_slider, id, [&](project::Zoom& zoom) {
+      zoom.manualTargetPoint = app::moved_target(zoom.manualTargetPoint, std::nullopt, y);
+    });
+  }
+  zoom_flag(editor, "Disabled", copy->isDisabled, id, &project::Zoom::isDisabled);
+  zoom_flag(editor, "Instant animation", copy->hasInstantAnimation, id, &project::Zoom::hasInstantAnimation);
+  zoom_range_row(copy->sourceStartMs, copy->sourceEndMs);
+  if (ImGui::Button("Remove zoom")) app::delete_selection(editor);
+  ImGui::PopID();
+}
+
+}  // namespace kr::studio
