@@ -26,6 +26,9 @@
 #include "platform/testing/user_folders.hpp"
 #include "render/image.hpp"
 #include "session/package_test_support.hpp"
+#include "project/package/package_files.hpp"
+#include "project/recording/recording_metadata.hpp"
+#include "project/timeline/scene_lists.hpp"
 #include "app/app_icon.hpp"
 #include "app/app_test_support.hpp"
 #include "studio/host/run.hpp"
@@ -224,6 +227,13 @@ class XWindowReader {
       std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     XTestFakeButtonEvent(display_, 1, 0, 0);
+    XFlush(display_);
+  }
+
+  // Moves the pointer to `at` (away from the controls, so that no hover
+  // text shows).
+  void point(std::array<int, 2> at) {
+    XTestFakeMotionEvent(display_, -1, at[0], at[1], 0);
     XFlush(display_);
   }
 
@@ -599,6 +609,151 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   std::filesystem::remove_all(package);
   EXPECT_EQ(close_program(child), 0);
   EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+// The number of finished segments in a display playlist of `folder`'s
+// session `session` (0 while the playlist is not there).
+int finished_segments(const std::filesystem::path& folder, int session) {
+  std::ifstream playlist(folder / ("channel-1-display-" + std::to_string(session) + ".m3u8"));
+  int count = 0;
+  for (std::string line; std::getline(playlist, line);) count += line.starts_with("#EXTINF");
+  return count;
+}
+
+// The one folder inside `parent`, or an empty path.
+std::filesystem::path only_folder(const std::filesystem::path& parent) {
+  std::error_code error;
+  std::filesystem::path found;
+  int count = 0;
+  for (const auto& item : std::filesystem::directory_iterator(parent, error)) {
+    found = item.path();
+    ++count;
+  }
+  return count == 1 ? found : std::filesystem::path();
+}
+
+// A recording made from the picker, driven as a user does: Display, the
+// countdown, then the running bar with the test microphone; two chapter
+// marks, a pause and a resume, and the finish button. The package lands in
+// the projects folder with both sessions and the chapters of the marks, and
+// the editor opens it.
+TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
+  test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  const pid_t child = start_program(services.wm_display, temp.path());
+  ASSERT_GT(child, 0);
+  // The program ends with the test, also when an assertion stops it early.
+  struct Ending {
+    pid_t child;
+    bool closed = false;
+    ~Ending() {
+      if (!closed) close_program(child);
+    }
+  } ending{child};
+  XWindowReader x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  Window window = 0;
+  std::array<int, 4> geometry{};
+  ASSERT_TRUE(wait_until([&] {
+    window = x.find("kestrova");
+    if (window) geometry = x.geometry(window);
+    return window && geometry[2] == 1200 && geometry[3] == 600;
+  }));
+  std::array<int, 4> bar{};
+  ASSERT_TRUE(wait_until([&] {
+    const auto before = bar;
+    bar = shape_box(x.shape(window), 524);
+    return bar[1] == 528 && bar == before;
+  }));
+  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
+  const auto shot = [&](const std::string& name) {
+    geometry = x.geometry(window);
+    auto picture = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    if (picture) test::write_screenshot_png(*picture, "recording-" + name + ".png");
+    return picture;
+  };
+  const auto at = [&](double px, double py) {
+    return std::array<int, 2>{geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
+  };
+  const auto bar_width = [&] {
+    const auto box = shape_box(x.shape(window), 0);
+    return box[2] - box[0];
+  };
+
+  // Display: the controls count down in a bar 296 wide.
+  x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
+  x.point({0, 0});
+  ASSERT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 520 && geometry[3] == 110 && bar_width() == 296;
+  })) << "no countdown: " << geometry[2] << " x " << geometry[3] << ", bar " << bar_width();
+  shot("countdown");
+
+  // The recorder starts: the bar is 269 wide with the meter (the shape
+  // rounds it outwards to whole pixels).
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording: bar " << bar_width();
+  const auto recordings = temp.path() / "data" / "kestrova" / "Recordings";
+  std::filesystem::path folder;
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
+
+  // L = 260 - 134.5, the middle line 32 above the bottom, the buttons from
+  // M = L + 126.
+  const double left = 260 - 134.5, middle = 110 - 32, m = left + 126;
+  const ui::Rgba8 accent = ui::kestrova_dark_palette()[ui::kAccent];
+  const auto badge_shows = [&] {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + static_cast<int>(m + 66),
+                                                           geometry[1] + static_cast<int>(middle - 13), 10, 10);
+    int n = 0;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
+      n += picture->rgba[i] == accent.r && picture->rgba[i + 1] == accent.g && picture->rgba[i + 2] == accent.b;
+    return n > 10;
+  };
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 1; }, 30)) << "no picture recorded";
+  const auto click = [&](double px, double py) {
+    x.click(at(px, py));
+    x.point({0, 0});
+  };
+  click(m + 61, middle);
+  EXPECT_TRUE(wait_until(badge_shows)) << "no chapter badge";
+  shot("running");
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 2; }, 30));
+  click(m + 61, middle);
+  // Pause ends the first session (its metadata is written), resume begins
+  // the second.
+  click(m + 31, middle);
+  ASSERT_TRUE(wait_until([&] {
+    auto metadata = project::load_recording_metadata(folder);
+    return metadata && metadata->sessions.size() == 1;
+  })) << "the pause did not end the session";
+  shot("paused");
+  click(m + 31, middle);
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 1) >= 1; }, 30)) << "the resume did not record";
+
+  // Finish: the package is made and the editor opens it in the full window.
+  click(left + 22, middle);
+  ASSERT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 1240;
+  }, 60)) << "the editor did not open";
+  shot("editor");
+  const auto projects = temp.path() / "Documents" / "Kestrova Projects";
+  const std::filesystem::path package = only_folder(projects);
+  std::string name = folder.filename().string();
+  std::erase(name, '.');
+  ASSERT_EQ(package.filename().string(), name + ".kestrova");
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the recording moved into the package";
+  auto metadata = project::load_recording_metadata(package / "recording");
+  ASSERT_TRUE(metadata) << metadata.error().display();
+  EXPECT_EQ(metadata->sessions.size(), 2u);
+  auto files = project::read_package_files(package);
+  ASSERT_TRUE(files) << files.error().display();
+  ASSERT_EQ(files->project.scenes.size(), 1u);
+  EXPECT_EQ(project::read_scene_chapters(files->project.scenes.front()).size(), 3u)
+      << "Chapter 1 and one per mark";
+  ending.closed = true;
+  EXPECT_EQ(close_program(child), 0);
 }
 
 }  // namespace
