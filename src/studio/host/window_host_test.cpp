@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <chrono>
 #include <string>
@@ -611,13 +612,17 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   EXPECT_FALSE(std::filesystem::exists(package));
 }
 
-// The number of finished segments in a display playlist of `folder`'s
-// session `session` (0 while the playlist is not there).
+// The number of finished display segments of `folder`'s session `session`:
+// those written before the one being written now.
 int finished_segments(const std::filesystem::path& folder, int session) {
-  std::ifstream playlist(folder / ("channel-1-display-" + std::to_string(session) + ".m3u8"));
+  const std::string prefix = "channel-1-display-" + std::to_string(session) + "-";
   int count = 0;
-  for (std::string line; std::getline(playlist, line);) count += line.starts_with("#EXTINF");
-  return count;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    count += name.starts_with(prefix) && name.ends_with(".m4s");
+  }
+  return std::max(count - 1, 0);
 }
 
 // The one folder inside `parent`, or an empty path.
@@ -677,18 +682,20 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   const auto at = [&](double px, double py) {
     return std::array<int, 2>{geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
   };
+  // The width of the bar's top rows in the shape (hover texts below the
+  // pointer add rectangles of their own further down).
   const auto bar_width = [&] {
-    const auto box = shape_box(x.shape(window), 0);
+    const auto box = shape_box(x.shape(window), 50, 70);
     return box[2] - box[0];
   };
 
   // Display: the controls count down in a bar 296 wide.
   x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
-  x.point({0, 0});
   ASSERT_TRUE(wait_until([&] {
     geometry = x.geometry(window);
     return geometry[2] == 520 && geometry[3] == 110 && bar_width() == 296;
   })) << "no countdown: " << geometry[2] << " x " << geometry[3] << ", bar " << bar_width();
+  x.point({0, 0});
   shot("countdown");
 
   // The recorder starts: the bar is 269 wide with the meter (the shape
@@ -702,41 +709,64 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   // M = L + 126.
   const double left = 260 - 134.5, middle = 110 - 32, m = left + 126;
   const ui::Rgba8 accent = ui::kestrova_dark_palette()[ui::kAccent];
-  const auto badge_shows = [&] {
-    auto picture = screenshots->capture_display_screenshot(geometry[0] + static_cast<int>(m + 66),
-                                                           geometry[1] + static_cast<int>(middle - 13), 10, 10);
+  // The pixels of `w` x `h` at (px, py) of the window that `wanted` holds.
+  const auto count = [&](double px, double py, int w, int h, const std::function<bool(const std::uint8_t*)>& wanted) {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + static_cast<int>(px),
+                                                           geometry[1] + static_cast<int>(py), w, h);
     int n = 0;
-    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
-      n += picture->rgba[i] == accent.r && picture->rgba[i + 1] == accent.g && picture->rgba[i + 2] == accent.b;
-    return n > 10;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4) n += wanted(&picture->rgba[i]);
+    return n;
+  };
+  const auto badge_accent = [&] {
+    return count(m + 66, middle - 13, 10, 10, [&](const std::uint8_t* p) {
+      return p[0] == accent.r && p[1] == accent.g && p[2] == accent.b;
+    });
+  };
+  // White pixels: the badge's digits, the pause and play icons (a hover's
+  // highlight adds none).
+  const auto white = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+  // The middle of the badge, inside its circle: the digits on the accent.
+  const auto badge_middle = [&] {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + static_cast<int>(m + 67),
+                                                           geometry[1] + static_cast<int>(middle - 12), 6, 6);
+    return picture ? picture->rgba : std::vector<std::uint8_t>{};
+  };
+  const auto pause_icon = [&] { return count(m + 24, middle - 7, 14, 14, white); };
+
+  // A click, then the pointer away once `done` shows what it did (moved
+  // at once, the toolkit would see the release where the pointer went).
+  const auto click = [&](double px, double py, const std::function<bool()>& done, int seconds = 30) {
+    x.click(at(px, py));
+    const bool seen = wait_until(done, seconds);
+    x.point({0, 0});
+    return seen;
   };
   ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 1; }, 30)) << "no picture recorded";
-  const auto click = [&](double px, double py) {
-    x.click(at(px, py));
-    x.point({0, 0});
-  };
-  click(m + 61, middle);
-  EXPECT_TRUE(wait_until(badge_shows)) << "no chapter badge";
+  EXPECT_TRUE(click(m + 61, middle, [&] { return badge_accent() > 10; })) << "no chapter badge";
   shot("running");
   ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 2; }, 30));
-  click(m + 61, middle);
-  // Pause ends the first session (its metadata is written), resume begins
-  // the second.
-  click(m + 31, middle);
-  ASSERT_TRUE(wait_until([&] {
+  const auto one = badge_middle();
+  EXPECT_TRUE(click(m + 61, middle, [&] { return badge_middle() != one; })) << "the badge still shows 1";
+  // Pause ends the first session (its metadata is written) and shows the
+  // play icon; resume begins the second.
+  const int pause_bars = pause_icon();
+  ASSERT_TRUE(click(m + 31, middle, [&] {
     auto metadata = project::load_recording_metadata(folder);
-    return metadata && metadata->sessions.size() == 1;
+    return metadata && metadata->sessions.size() == 1 && pause_icon() != pause_bars;
   })) << "the pause did not end the session";
   shot("paused");
-  click(m + 31, middle);
-  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 1) >= 1; }, 30)) << "the resume did not record";
+  ASSERT_TRUE(click(m + 31, middle, [&] { return finished_segments(folder, 1) >= 1 && pause_icon() == pause_bars; }))
+      << "the resume did not record";
 
   // Finish: the package is made and the editor opens it in the full window.
-  click(left + 22, middle);
-  ASSERT_TRUE(wait_until([&] {
+  ASSERT_TRUE(click(left + 22, middle, [&] {
     geometry = x.geometry(window);
     return geometry[2] == 1240;
   }, 60)) << "the editor did not open";
+  // The editor's name line, where the loading screen has only its spinner.
+  EXPECT_TRUE(wait_until([&] {
+    return count(10, 10, 200, 20, [](const std::uint8_t* p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }) > 20;
+  }, 60)) << "the editor never showed the project";
   shot("editor");
   const auto projects = temp.path() / "Documents" / "Kestrova Projects";
   const std::filesystem::path package = only_folder(projects);
