@@ -122,11 +122,12 @@ TEST(RecordingStartLive, ADisplayRequestWithTheTestCameraRecordsIntoTheRecording
   const auto slot = screen.camera->camera->slot();
   const std::uint64_t first = slot->frames_received();
   ASSERT_TRUE(testing::poll_while([&] { return slot->frames_received() < first + 45; }, 30s));
-  // The bubble's preview of the newest frame, mirrored, 360 across.
+  // The bubble's preview of the newest frame, mirrored; a 320 x 240 camera
+  // is not enlarged.
   const auto preview = take_camera_preview(*screen.camera);
   ASSERT_TRUE(preview);
-  EXPECT_EQ(preview->width, 360u);
-  EXPECT_EQ(preview->height, 270u);
+  EXPECT_EQ(preview->width, 320u);
+  EXPECT_EQ(preview->height, 240u);
   EXPECT_GE(screen.camera->last_camera_frame, first + 45);
   if (auto png = render::encode_png_rgba(preview->pixels, preview->width, preview->height)) {
     std::ofstream(fs::temp_directory_path() / "kr-camera-preview.png", std::ios::binary)
