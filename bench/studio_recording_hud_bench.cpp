@@ -15,26 +15,12 @@
 #include "studio/recorder/recording_hud.hpp"
 #include "app/testing/fake_recorder.hpp"
 #include "ui/testing/headless_imgui.hpp"
+#include "bench_quiet_host.hpp"
 
 namespace {
 
+using kr::bench::QuietHost;
 using kr::ui::testing::HeadlessImGui;
-
-// A window host that only takes requests.
-class QuietHost : public kr::app::AppHost {
- public:
-  void send(kr::app::WindowCommand) override {}
-  void close_window() override {}
-  void cancel_close() override {}
-  void request_repaint() override {}
-  void request_repaint_after(std::chrono::milliseconds) override {}
-  std::function<void()> repaint_handle() override {
-    return [] {};
-  }
-  double time_seconds() const override { return 0; }
-  std::string clipboard_text() override { return {}; }
-  void set_clipboard_text(std::string_view) override {}
-};
 
 void BM_EmptyFrame(benchmark::State& state) {
   HeadlessImGui gui({520, 110});
