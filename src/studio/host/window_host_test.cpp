@@ -689,6 +689,26 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
     return box[2] - box[0];
   };
 
+  // The picker has its microphone once the meter shows the sine's level;
+  // the bar then has its final width (and its tiles their place). The
+  // level itself is the picker's test's matter: without it the bar only
+  // has to keep its width.
+  const ui::Rgba8 green = ui::kestrova_dark_palette()[ui::kSuccess];
+  const auto level_shows = [&] {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
+                                                           bar[2] - bar[0], bar[3] - bar[1]);
+    int n = 0;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
+      n += picture->rgba[i] == green.r && picture->rgba[i + 1] == green.g && picture->rgba[i + 2] == green.b;
+    return n > 4;
+  };
+  (void)wait_until(level_shows, 20);
+  ASSERT_TRUE(wait_until([&] {
+    const auto before = bar;
+    bar = shape_box(x.shape(window), 524);
+    return bar == before;
+  }));
+
   // Display: the controls count down in a bar 296 wide.
   x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
   ASSERT_TRUE(wait_until([&] {
