@@ -412,6 +412,19 @@ bool wait_until(Done done, int seconds = 10) {
   return true;
 }
 
+// The program's window once `placed` holds for its place and size (left in
+// `geometry`), or 0 when it does not within the deadline.
+Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
+                      const std::function<bool(const std::array<int, 4>&)>& placed) {
+  Window window = 0;
+  const bool found = wait_until([&] {
+    window = x.find("kestrova");
+    if (window) geometry = x.geometry(window);
+    return window && placed(geometry);
+  });
+  return found ? window : 0;
+}
+
 // A project package with a preview picture: a diagonal gradient of `hue`.
 std::filesystem::path make_recent_package(const std::filesystem::path& folder, const std::string& name, int hue) {
   const std::filesystem::path package = folder / (name + ".kestrova");
@@ -466,14 +479,12 @@ void drive_the_picker(const std::string& appearance, const std::string& display)
   ASSERT_GT(child, 0);
   XWindowReader x(display);
   ASSERT_TRUE(x.ok());
-  Window window = 0;
   std::array<int, 4> geometry{};
-  ASSERT_TRUE(wait_until([&] {
-    window = x.find("kestrova");
-    if (window) geometry = x.geometry(window);
-    return window && geometry == std::array<int, 4>{40, 24, 1200, 600};
-  })) << "no picker window in its place: " << geometry[0] << "," << geometry[1] << " " << geometry[2] << " x "
-      << geometry[3];
+  const Window window = program_window(x, geometry, [](const std::array<int, 4>& g) {
+    return g == std::array<int, 4>{40, 24, 1200, 600};
+  });
+  ASSERT_NE(window, 0u) << "no picker window in its place: " << geometry[0] << "," << geometry[1] << " "
+                        << geometry[2] << " x " << geometry[3];
 
   // The window stands centred, 1200 x 600 (the shape cuts it), its bottom
   // 96 above the screen's. The shape is the bar alone, 62 high and 10 above
@@ -659,13 +670,10 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   } ending{child};
   XWindowReader x(services.wm_display);
   ASSERT_TRUE(x.ok());
-  Window window = 0;
   std::array<int, 4> geometry{};
-  ASSERT_TRUE(wait_until([&] {
-    window = x.find("kestrova");
-    if (window) geometry = x.geometry(window);
-    return window && geometry[2] == 1200 && geometry[3] == 600;
-  }));
+  const Window window =
+      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
+  ASSERT_NE(window, 0u) << "no picker window";
   std::array<int, 4> bar{};
   ASSERT_TRUE(wait_until([&] {
     const auto before = bar;
