@@ -16,26 +16,13 @@
 #include "app/app.hpp"
 #include "studio/picker/start_picker.hpp"
 #include "ui/testing/headless_imgui.hpp"
+#include "bench_quiet_host.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-// A window host that only takes requests.
-class QuietHost : public kr::app::AppHost {
- public:
-  void send(kr::app::WindowCommand) override {}
-  void close_window() override {}
-  void cancel_close() override {}
-  void request_repaint() override {}
-  void request_repaint_after(std::chrono::milliseconds) override {}
-  std::function<void()> repaint_handle() override {
-    return [] {};
-  }
-  double time_seconds() const override { return 0; }
-  std::string clipboard_text() override { return {}; }
-  void set_clipboard_text(std::string_view) override {}
-};
+using kr::bench::QuietHost;
 
 // Six project folders for the benchmark's lifetime.
 class Projects {

@@ -350,7 +350,7 @@ TEST(AppTransitions, AFinishedRecordingOpensAsFresh) {
   f.frame();
   const fs::path package = f.folder / "Display.kestrova";
   f.app->hooks.draw_recording = [&](App&, Frame&, RecorderScreen&) -> HudOutcome {
-    return hud_outcome::OpenPackage{package};
+    return hud_outcome::OpenPackage{package, std::nullopt};
   };
   f.frame();
   EXPECT_EQ(f.screen(), "loading");
@@ -429,6 +429,37 @@ TEST(AppClose, ClosingFromTheEditorReturnsToThePicker) {
   EXPECT_EQ(f.host.command_texts(),
             (std::vector<std::string>{"decorations off", "resizable off", "level always on top", "title \"Kestrova\"",
                                       "inner size 1200x82", "inner size 1200x82"}));
+}
+
+TEST(AppClose, ARecordingBeingFinishedIsNotClosedAndItsMessageComesWithThePackage) {
+  AppFixture f;
+  f.frame();
+  picker_gives(f, picker_action::RecordNow{});
+  f.frame();
+  ASSERT_EQ(f.screen(), "recording");
+  auto [sender, receiver] = core::make_reply<FinishedRecording>();
+  std::get<RecordingScreen>(f.app->screen).state.phase = hud_phase::Finishing{std::move(receiver)};
+  f.host.clear_requests();
+  f.frame_with_close();
+  EXPECT_TRUE(f.host.close_cancelled);
+  EXPECT_FALSE(f.host.closed);
+  EXPECT_EQ(f.screen(), "recording");
+
+  const fs::path package = f.folder / "Display.kestrova";
+  f.app->hooks.draw_recording = [&](App&, Frame&, RecorderScreen&) -> HudOutcome {
+    return hud_outcome::OpenPackage{package, "Finishing the recording failed: capture: ffmpeg ended"};
+  };
+  f.frame();
+  EXPECT_EQ(f.screen(), "loading");
+  EXPECT_EQ(f.app->error_message, "Finishing the recording failed: capture: ffmpeg ended");
+
+  // Counting down or recording, a close ends the run at once.
+  AppFixture counting;
+  counting.frame();
+  picker_gives(counting, picker_action::RecordNow{});
+  counting.frame();
+  counting.frame_with_close();
+  EXPECT_TRUE(counting.host.closed);
 }
 
 TEST(AppClose, AnEditorDialogKeepsTheWindowAndTheEditor) {

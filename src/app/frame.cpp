@@ -9,6 +9,7 @@
 
 #include "core/log.hpp"
 #include "app/loading.hpp"
+#include "app/recorder/hud_frame.hpp"
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
 #include "app/editor/editor_state.hpp"
@@ -133,6 +134,12 @@ void handle_close_request(App& app, Frame& frame) {
     if (!blocking_dialog_shown(*editor)) leave_project(app, frame, *editor);
     return;
   }
+  // A recording being finished into a project is not left half moved.
+  if (const auto* recording = screen_as<RecordingScreen>(app.screen); recording && recording_finishing(recording->state)) {
+    log()->info("ignored a close while the recording is being finished");
+    frame.host.cancel_close();
+    return;
+  }
   frame.host.close_window();
 }
 
@@ -142,6 +149,7 @@ bool handle_hud_outcome(App& app, Frame& frame) {
   if (auto* open = std::get_if<hud_outcome::OpenPackage>(&frame.hud_outcome)) {
     app.fresh_recording = open->package;
     frame.open_request = open->package;
+    if (open->message) app.error_message = open->message;
     return true;
   }
   if (auto* back = std::get_if<hud_outcome::BackToPicker>(&frame.hud_outcome)) {

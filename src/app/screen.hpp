@@ -95,9 +95,12 @@ using PickerAction =
 // What the recording screen gives in a frame.
 namespace hud_outcome {
 struct Continue {};
-// The recording became the project package at `package`.
+// The recording became the project package at `package`; `message`, when
+// present, says what went wrong on the way (the error dialog shows it over
+// the opened project).
 struct OpenPackage {
   std::filesystem::path package;
+  std::optional<std::string> message;
 };
 // The recording is over without a project; `message` is shown in the error
 // dialog when present.

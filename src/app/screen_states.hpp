@@ -127,6 +127,14 @@ struct RecorderCamera {
   std::optional<PointPos> bubble_position;
 };
 
+// What finishing a recording gave: the package made of it (none when no
+// package could be made) and, when something went wrong, the message the
+// error dialog shows.
+struct FinishedRecording {
+  std::optional<std::filesystem::path> package;
+  std::optional<std::string> message;
+};
+
 // The phases of the recording screen.
 namespace hud_phase {
 // Counting down to `deadline` (`duration_ms` from when the recording was
@@ -141,8 +149,11 @@ struct Running {
   std::unique_ptr<recording::RecordingController> controller;
 };
 // The controller has been completed or cancelled, or the screen is about to
-// be left.
-struct Finishing {};
+// be left. While `answer` is set the recording is being finished into a
+// project on the thread "finish-recording" (the window must not close).
+struct Finishing {
+  std::optional<core::ReplyReceiver<FinishedRecording>> answer;
+};
 }  // namespace hud_phase
 
 using HudPhase = std::variant<hud_phase::Countdown, hud_phase::Running, hud_phase::Finishing>;
@@ -152,8 +163,10 @@ using HudPhase = std::variant<hud_phase::Countdown, hud_phase::Running, hud_phas
 // recorder and the controls live here.
 struct RecorderScreen {
   RecordRequest request;
-  // Where the recording controls were drawn last.
-  std::optional<PointRect> controls_rect;
+  // What the recording controls drew last (the bar, and the status line
+  // above it when one shows); the window's shape keeps these. Empty before
+  // the first frame.
+  std::vector<PointRect> controls_rects;
   // None until the recorder has started the recording (during the
   // countdown); the recording screen keeps it current. The tray's tooltip
   // shows the recorded time from it.

@@ -39,7 +39,7 @@ struct TrayFixture {
   }
 
   void record(RecordingSessions sessions) {
-    f.app->screen = RecordingScreen{RecorderScreen{{}, std::nullopt, std::move(sessions)}};
+    f.app->screen = RecordingScreen{RecorderScreen{{}, {}, std::move(sessions)}};
   }
   const std::vector<std::string>& tooltips() const { return service.icons.at(0)->tooltips; }
 

@@ -64,9 +64,9 @@ std::optional<std::vector<RoundedRect>> wanted_window_shape(const App& app, std:
   if (app.full_window) return std::nullopt;
   std::vector<RoundedRect> rects;
   if (const auto* recording = std::get_if<RecordingScreen>(&app.screen)) {
-    const PointRect controls =
-        recording->state.controls_rect.value_or(PointRect{0, 0, kRecordingControlsSize.width, kRecordingControlsSize.height});
-    rects.push_back({controls, kShapeCornerRadius});
+    for (const PointRect& controls : recording->state.controls_rects) rects.push_back({controls, kShapeCornerRadius});
+    if (rects.empty())
+      rects.push_back({{0, 0, kRecordingControlsSize.width, kRecordingControlsSize.height}, kShapeCornerRadius});
   } else if (const auto* picker = std::get_if<PickerScreen>(&app.screen)) {
     rects.push_back({picker->state.bar_rect.value_or(default_picker_bar(app)), kShapeCornerRadius});
     if (picker->state.panel_rect) rects.push_back({*picker->state.panel_rect, kShapeCornerRadius});

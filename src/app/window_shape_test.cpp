@@ -144,7 +144,7 @@ TEST(WindowShapeApply, FollowsTheBarItsPanelAndTheToolkitsWindowsOnlyWhenChanged
   s.f.frame();
   EXPECT_EQ(s.shape->calls.size(), 4u);
   s.f.app->full_window = false;
-  s.f.app->screen = RecordingScreen{RecorderScreen{{}, PointRect{0, 0, 520, 110}, std::nullopt}};
+  s.f.app->screen = RecordingScreen{RecorderScreen{{}, {PointRect{0, 0, 520, 110}}, std::nullopt}};
   s.f.frame();
   EXPECT_EQ(s.call(4), rects_of({{{0, 0, 520, 110}, 10}}, 2));
   EXPECT_EQ(s.opened.size(), 1u);

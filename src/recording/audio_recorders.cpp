@@ -1,6 +1,7 @@
 #include "recording/audio_recorders.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/jobs.hpp"
 #include "recording/audio_chunks.hpp"
@@ -27,14 +28,22 @@ struct CaptureSetup {
   std::string open_error_prefix;    // put before the stream's error: "" or "system audio: "
   std::string stream_error_prefix;  // the log line of a stream failure: "Microphone stream error: "
   std::string timeout_text;         // "timeout opening microphone"
+  // Where the peak of every captured buffer goes (the recording screen's
+  // meter); none for no level.
+  std::shared_ptr<std::atomic<float>> level;
 };
 
 // Turns one captured buffer into a chunk for the writer; runs on the audio
 // layer's thread and never waits.
 void deliver_audio_chunk(const platform::CapturedAudio& audio, const platform::AudioStreamFormat& format,
-                         const AudioWriterSender& writer) {
+                         const AudioWriterSender& writer, std::atomic<float>* level) {
   std::vector<float> samples;
   chunk_samples(audio.bytes, format.sample_format, format.channels, samples);
+  if (level) {
+    float peak = 0;
+    for (const float sample : samples) peak = std::max(peak, std::fabs(sample));
+    level->store(peak, std::memory_order_relaxed);
+  }
   const std::size_t buffer_samples = audio.bytes.size() / platform::sample_bytes(format.sample_format);
   const double time_ms =
       chunk_time_ms(audio.callback_instant, audio.capture_instant, buffer_samples, format.channels, format.rate);
@@ -50,8 +59,9 @@ void run_audio_capture(const platform::AudioStreamService& streams, const Captur
   request.source = setup.device;
   request.format = setup.format;
   request.name = setup.stream_name;
-  request.on_audio = [format = setup.format, writer = std::move(writer)](const platform::CapturedAudio& audio) {
-    deliver_audio_chunk(audio, format, writer);
+  request.on_audio = [format = setup.format, writer = std::move(writer),
+                      level = setup.level](const platform::CapturedAudio& audio) {
+    deliver_audio_chunk(audio, format, writer, level.get());
   };
   request.on_error = [log = setup.log, source = setup.log_source, prefix = setup.stream_error_prefix](
                          const Error& error) { log_error(log, source, prefix + error.text()); };
@@ -169,14 +179,18 @@ Result<MicrophoneRecorder, RecordingError> open_microphone_recorder(std::string_
   setup.log_source = kMicrophoneSource;
   setup.stream_error_prefix = "Microphone stream error: ";
   setup.timeout_text = "timeout opening microphone";
+  auto level = std::make_shared<std::atomic<float>>(0.0f);
+  setup.level = level;
   KR_TRY_ASSIGN(OpenedCapture opened, open_audio_capture(services, std::move(setup)));
 
   const std::uint16_t channels = writer_channel_count(device.format.channels);
   log_notice(log, kMicrophoneSource,
              "Microphone opened. name=" + in_quotes(device.name) + " id=" + device.id +
                  " rate=" + std::to_string(device.format.rate) + " channels=" + std::to_string(channels));
-  return MicrophoneRecorder(std::move(opened.writer), std::move(device.id), std::move(device.name),
-                            device.format.rate, channels, std::move(opened.capture));
+  MicrophoneRecorder recorder(std::move(opened.writer), std::move(device.id), std::move(device.name),
+                              device.format.rate, channels, std::move(opened.capture));
+  recorder.level = std::move(level);
+  return recorder;
 }
 
 void stop_microphone_recorder(MicrophoneRecorder& recorder) {

@@ -87,6 +87,9 @@ struct MicrophoneRecorder {
   std::uint32_t sample_rate = 0;  // the device's rate, also the writer's
   std::uint16_t channels = 0;     // the writer's channel count (1 or 2)
   AudioCaptureThread capture;
+  // The peak amplitude (0..1) of the latest captured buffer, written by the
+  // capture stream's thread.
+  std::shared_ptr<std::atomic<float>> level = std::make_shared<std::atomic<float>>(0.0f);
 
   // Stops the capture thread, then the writer (their own destructors would
   // run in the other order).

@@ -141,7 +141,9 @@ TEST(AudioRecorders, AMicrophoneRecordsTheFirstTwoChannelsOfItsOwnLayout) {
   // Sound before the session is not recorded.
   const std::vector<std::int16_t> two_frames{-32768, 16384, 7, 7, 7, 7, 8192, 0, 7, 7, 7, 7};
   const auto bytes = bytes_of(two_frames);
+  EXPECT_EQ(recorder->level->load(), 0.0f);
   ASSERT_TRUE(stream->deliver(buffer_of(bytes, 2)));
+  EXPECT_EQ(recorder->level->load(), 1.0f) << "the buffer's peak, for the recording screen's meter";
   const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
   const double start = process_time_ms();
   {

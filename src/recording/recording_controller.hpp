@@ -154,6 +154,11 @@ class RecordingController {
   const RecorderState& state() const { return state_; }
   const RecorderLog& log() const { return log_; }
   const DisplayRecorder& display() const { return *display_; }
+  // The microphone's latest peak amplitude (0..1); none without one.
+  std::optional<float> microphone_level() const {
+    if (!microphone_) return std::nullopt;
+    return microphone_->level->load(std::memory_order_relaxed);
+  }
 
  private:
   RecordingController() = default;

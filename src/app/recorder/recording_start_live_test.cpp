@@ -23,6 +23,7 @@
 #include "recording/recording_test_support.hpp"
 #include "update/release_manifest.hpp"
 #include "app/picker/sources.hpp"
+#include "app/recorder/camera_bubble.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/recorder/recorder_start.hpp"
 #include "app/shell_services.hpp"
@@ -121,6 +122,17 @@ TEST(RecordingStartLive, ADisplayRequestWithTheTestCameraRecordsIntoTheRecording
   const auto slot = screen.camera->camera->slot();
   const std::uint64_t first = slot->frames_received();
   ASSERT_TRUE(testing::poll_while([&] { return slot->frames_received() < first + 45; }, 30s));
+  // The bubble's preview of the newest frame, mirrored; a 320 x 240 camera
+  // is not enlarged.
+  const auto preview = take_camera_preview(*screen.camera);
+  ASSERT_TRUE(preview);
+  EXPECT_EQ(preview->width, 320u);
+  EXPECT_EQ(preview->height, 240u);
+  EXPECT_GE(screen.camera->last_camera_frame, first + 45);
+  if (auto png = render::encode_png_rgba(preview->pixels, preview->width, preview->height)) {
+    std::ofstream(fs::temp_directory_path() / "kr-camera-preview.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+  }
   auto completed = recording::complete_recording(std::move(controller));
   ASSERT_TRUE(completed) << completed.error().display();
   EXPECT_EQ(completed->state, "complete");

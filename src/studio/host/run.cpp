@@ -14,6 +14,7 @@
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
 #include "studio/picker/start_picker.hpp"
+#include "studio/recorder/recording_hud.hpp"
 #include "app/share_jobs.hpp"
 #include "studio/trash_dialogs.hpp"
 #include "studio/host/tray_and_overlays.hpp"
@@ -54,6 +55,7 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   start.hooks.draw_error_dialog = show_error_dialog;
   start.hooks.draw_new_project = draw_new_project_screen;
   start.hooks.draw_picker = start_picker_now;
+  start.hooks.draw_recording = recording_hud_now;
   install_stand_in_screens(start.hooks);
   // The shell's own steps: files dropped on the window (with the prompt while
   // they hover), the keep and Trash questions, share-link jobs and the start

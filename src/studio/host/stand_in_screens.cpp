@@ -30,17 +30,6 @@ void screen_window(const char* id, Body&& body) {
   ImGui::End();
 }
 
-// The compact bar's rounded background over `bar` (points).
-void paint_bar(const app::PointRect& bar) {
-  const ImGuiViewport* viewport = ImGui::GetMainViewport();
-  const ui::Palette palette = ui::current_palette();
-  ImDrawList* draw = ImGui::GetBackgroundDrawList();
-  const ImVec2 min(viewport->Pos.x + bar.x + 1, viewport->Pos.y + bar.y + 1);
-  const ImVec2 max(viewport->Pos.x + bar.x + bar.width - 1, viewport->Pos.y + bar.y + bar.height - 1);
-  draw->AddRectFilled(min, max, ui::to_imgui_u32(palette[ui::kSurface1]), ui::kWindowRounding);
-  draw->AddRect(min, max, ui::to_imgui_u32(palette[ui::kSurface3]), ui::kWindowRounding);
-}
-
 // The whole drawing area as a rectangle in points.
 app::PointRect whole_window() {
   const ImGuiViewport* viewport = ImGui::GetMainViewport();
@@ -54,21 +43,6 @@ void vertically_centred(float height, const app::PointRect& area) {
 }
 
 void vertically_centred(float height) { vertically_centred(height, whole_window()); }
-
-app::HudOutcome stand_in_recording(app::App&, app::Frame&, app::RecorderScreen&) {
-  app::HudOutcome outcome = app::hud_outcome::Continue{};
-  const app::PointRect controls = whole_window();
-  paint_bar(controls);
-  screen_window("##recording", [&] {
-    vertically_centred(ImGui::GetFrameHeight(), controls);
-    ImGui::SetCursorPosX(24);
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Recording is not available yet.");
-    ImGui::SameLine();
-    if (ImGui::Button("Back")) outcome = app::hud_outcome::BackToPicker{};
-  });
-  return outcome;
-}
 
 // The keyboard zoom of the timeline: Ctrl with = or - (the toolkit's SDL
 // back end keeps keys by scancode).
@@ -142,7 +116,6 @@ bool stand_in_error_dialog(app::App&, app::Frame&, const std::string& message) {
 }  // namespace
 
 void install_stand_in_screens(app::FrameHooks& hooks) {
-  if (!hooks.draw_recording) hooks.draw_recording = stand_in_recording;
   if (!hooks.draw_editor) hooks.draw_editor = stand_in_editor;
   if (!hooks.draw_loading) hooks.draw_loading = stand_in_loading;
   if (!hooks.draw_new_project) hooks.draw_new_project = stand_in_new_project;

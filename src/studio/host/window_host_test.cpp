@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <chrono>
 #include <string>
@@ -26,6 +27,9 @@
 #include "platform/testing/user_folders.hpp"
 #include "render/image.hpp"
 #include "session/package_test_support.hpp"
+#include "project/package/package_files.hpp"
+#include "project/recording/recording_metadata.hpp"
+#include "project/timeline/scene_lists.hpp"
 #include "app/app_icon.hpp"
 #include "app/app_test_support.hpp"
 #include "studio/host/run.hpp"
@@ -227,6 +231,13 @@ class XWindowReader {
     XFlush(display_);
   }
 
+  // Moves the pointer to `at` (away from the controls, so that no hover
+  // text shows).
+  void point(std::array<int, 2> at) {
+    XTestFakeMotionEvent(display_, -1, at[0], at[1], 0);
+    XFlush(display_);
+  }
+
   // Points at `at`, then presses and releases the first button there, paced
   // as a hand does so that the GUI sees the pointer arrive first.
   void click(std::array<int, 2> at) {
@@ -401,6 +412,19 @@ bool wait_until(Done done, int seconds = 10) {
   return true;
 }
 
+// The program's window once `placed` holds for its place and size (left in
+// `geometry`), or 0 when it does not within the deadline.
+Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
+                      const std::function<bool(const std::array<int, 4>&)>& placed) {
+  Window window = 0;
+  const bool found = wait_until([&] {
+    window = x.find("kestrova");
+    if (window) geometry = x.geometry(window);
+    return window && placed(geometry);
+  });
+  return found ? window : 0;
+}
+
 // A project package with a preview picture: a diagonal gradient of `hue`.
 std::filesystem::path make_recent_package(const std::filesystem::path& folder, const std::string& name, int hue) {
   const std::filesystem::path package = folder / (name + ".kestrova");
@@ -455,14 +479,12 @@ void drive_the_picker(const std::string& appearance, const std::string& display)
   ASSERT_GT(child, 0);
   XWindowReader x(display);
   ASSERT_TRUE(x.ok());
-  Window window = 0;
   std::array<int, 4> geometry{};
-  ASSERT_TRUE(wait_until([&] {
-    window = x.find("kestrova");
-    if (window) geometry = x.geometry(window);
-    return window && geometry == std::array<int, 4>{40, 24, 1200, 600};
-  })) << "no picker window in its place: " << geometry[0] << "," << geometry[1] << " " << geometry[2] << " x "
-      << geometry[3];
+  const Window window = program_window(x, geometry, [](const std::array<int, 4>& g) {
+    return g == std::array<int, 4>{40, 24, 1200, 600};
+  });
+  ASSERT_NE(window, 0u) << "no picker window in its place: " << geometry[0] << "," << geometry[1] << " "
+                        << geometry[2] << " x " << geometry[3];
 
   // The window stands centred, 1200 x 600 (the shape cuts it), its bottom
   // 96 above the screen's. The shape is the bar alone, 62 high and 10 above
@@ -599,6 +621,197 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   std::filesystem::remove_all(package);
   EXPECT_EQ(close_program(child), 0);
   EXPECT_FALSE(std::filesystem::exists(package));
+}
+
+// The number of finished display segments of `folder`'s session `session`:
+// those written before the one being written now.
+int finished_segments(const std::filesystem::path& folder, int session) {
+  const std::string prefix = "channel-1-display-" + std::to_string(session) + "-";
+  int count = 0;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    count += name.starts_with(prefix) && name.ends_with(".m4s");
+  }
+  return std::max(count - 1, 0);
+}
+
+// The one folder inside `parent`, or an empty path.
+std::filesystem::path only_folder(const std::filesystem::path& parent) {
+  std::error_code error;
+  std::filesystem::path found;
+  int count = 0;
+  for (const auto& item : std::filesystem::directory_iterator(parent, error)) {
+    found = item.path();
+    ++count;
+  }
+  return count == 1 ? found : std::filesystem::path();
+}
+
+// A recording made from the picker, driven as a user does: Display, the
+// countdown, then the running bar with the test microphone; two chapter
+// marks, a pause and a resume, and the finish button. The package lands in
+// the projects folder with both sessions and the chapters of the marks, and
+// the editor opens it.
+TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
+  test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  const pid_t child = start_program(services.wm_display, temp.path());
+  ASSERT_GT(child, 0);
+  // The program ends with the test, also when an assertion stops it early.
+  struct Ending {
+    pid_t child;
+    bool closed = false;
+    ~Ending() {
+      if (!closed) close_program(child);
+    }
+  } ending{child};
+  XWindowReader x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  std::array<int, 4> geometry{};
+  const Window window =
+      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
+  ASSERT_NE(window, 0u) << "no picker window";
+  std::array<int, 4> bar{};
+  ASSERT_TRUE(wait_until([&] {
+    const auto before = bar;
+    bar = shape_box(x.shape(window), 524);
+    return bar[1] == 528 && bar == before;
+  }));
+  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
+  const auto shot = [&](const std::string& name) {
+    geometry = x.geometry(window);
+    auto picture = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    if (picture) test::write_screenshot_png(*picture, "recording-" + name + ".png");
+    return picture;
+  };
+  const auto at = [&](double px, double py) {
+    return std::array<int, 2>{geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
+  };
+  // The width of the bar's top rows in the shape (hover texts below the
+  // pointer add rectangles of their own further down).
+  const auto bar_width = [&] {
+    const auto box = shape_box(x.shape(window), 50, 70);
+    return box[2] - box[0];
+  };
+
+  // The picker has its microphone once the meter shows the sine's level;
+  // the bar then has its final width (and its tiles their place). The
+  // level itself is the picker's test's matter: without it the bar only
+  // has to keep its width.
+  const ui::Rgba8 green = ui::kestrova_dark_palette()[ui::kSuccess];
+  const auto level_shows = [&] {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
+                                                           bar[2] - bar[0], bar[3] - bar[1]);
+    int n = 0;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
+      n += picture->rgba[i] == green.r && picture->rgba[i + 1] == green.g && picture->rgba[i + 2] == green.b;
+    return n > 4;
+  };
+  (void)wait_until(level_shows, 20);
+  ASSERT_TRUE(wait_until([&] {
+    const auto before = bar;
+    bar = shape_box(x.shape(window), 524);
+    return bar == before;
+  }));
+
+  // Display: the controls count down in a bar 296 wide.
+  x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
+  ASSERT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 520 && geometry[3] == 110 && bar_width() == 296;
+  })) << "no countdown: " << geometry[2] << " x " << geometry[3] << ", bar " << bar_width();
+  x.point({0, 0});
+  shot("countdown");
+
+  // The recorder starts: the bar is 269 wide with the meter (the shape
+  // rounds it outwards to whole pixels).
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording: bar " << bar_width();
+  const auto recordings = temp.path() / "data" / "kestrova" / "Recordings";
+  std::filesystem::path folder;
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
+
+  // L = 260 - 134.5, the middle line 32 above the bottom, the buttons from
+  // M = L + 126.
+  const double left = 260 - 134.5, middle = 110 - 32, m = left + 126;
+  const ui::Rgba8 accent = ui::kestrova_dark_palette()[ui::kAccent];
+  // The pixels of `w` x `h` at (px, py) of the window that `wanted` holds.
+  const auto count = [&](double px, double py, int w, int h, const std::function<bool(const std::uint8_t*)>& wanted) {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + static_cast<int>(px),
+                                                           geometry[1] + static_cast<int>(py), w, h);
+    int n = 0;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4) n += wanted(&picture->rgba[i]);
+    return n;
+  };
+  const auto badge_accent = [&] {
+    return count(m + 66, middle - 13, 10, 10, [&](const std::uint8_t* p) {
+      return p[0] == accent.r && p[1] == accent.g && p[2] == accent.b;
+    });
+  };
+  // White pixels: the badge's digits, the pause and play icons (a hover's
+  // highlight adds none).
+  const auto white = [](const std::uint8_t* p) { return p[0] > 200 && p[1] > 200 && p[2] > 200; };
+  // The middle of the badge, inside its circle: the digits on the accent.
+  const auto badge_middle = [&] {
+    auto picture = screenshots->capture_display_screenshot(geometry[0] + static_cast<int>(m + 67),
+                                                           geometry[1] + static_cast<int>(middle - 12), 6, 6);
+    return picture ? picture->rgba : std::vector<std::uint8_t>{};
+  };
+  const auto pause_icon = [&] { return count(m + 24, middle - 7, 14, 14, white); };
+
+  // A click, then the pointer away once `done` shows what it did (moved
+  // at once, the toolkit would see the release where the pointer went).
+  const auto click = [&](double px, double py, const std::function<bool()>& done, int seconds = 30) {
+    x.click(at(px, py));
+    const bool seen = wait_until(done, seconds);
+    x.point({0, 0});
+    return seen;
+  };
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 1; }, 30)) << "no picture recorded";
+  EXPECT_TRUE(click(m + 61, middle, [&] { return badge_accent() > 10; })) << "no chapter badge";
+  shot("running");
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 2; }, 30));
+  const auto one = badge_middle();
+  EXPECT_TRUE(click(m + 61, middle, [&] { return badge_middle() != one; })) << "the badge still shows 1";
+  // Pause ends the first session (its metadata is written) and shows the
+  // play icon; resume begins the second.
+  const int pause_bars = pause_icon();
+  ASSERT_TRUE(click(m + 31, middle, [&] {
+    auto metadata = project::load_recording_metadata(folder);
+    return metadata && metadata->sessions.size() == 1 && pause_icon() != pause_bars;
+  })) << "the pause did not end the session";
+  shot("paused");
+  ASSERT_TRUE(click(m + 31, middle, [&] { return finished_segments(folder, 1) >= 1 && pause_icon() == pause_bars; }))
+      << "the resume did not record";
+
+  // Finish: the package is made and the editor opens it in the full window.
+  ASSERT_TRUE(click(left + 22, middle, [&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 1240;
+  }, 60)) << "the editor did not open";
+  // The editor's name line, where the loading screen has only its spinner.
+  EXPECT_TRUE(wait_until([&] {
+    return count(10, 10, 200, 20, [](const std::uint8_t* p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }) > 20;
+  }, 60)) << "the editor never showed the project";
+  shot("editor");
+  const auto projects = temp.path() / "Documents" / "Kestrova Projects";
+  const std::filesystem::path package = only_folder(projects);
+  std::string name = folder.filename().string();
+  std::erase(name, '.');
+  ASSERT_EQ(package.filename().string(), name + ".kestrova");
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the recording moved into the package";
+  auto metadata = project::load_recording_metadata(package / "recording");
+  ASSERT_TRUE(metadata) << metadata.error().display();
+  EXPECT_EQ(metadata->sessions.size(), 2u);
+  auto files = project::read_package_files(package);
+  ASSERT_TRUE(files) << files.error().display();
+  ASSERT_EQ(files->project.scenes.size(), 1u);
+  EXPECT_EQ(project::read_scene_chapters(files->project.scenes.front()).size(), 3u)
+      << "Chapter 1 and one per mark";
+  ending.closed = true;
+  EXPECT_EQ(close_program(child), 0);
 }
 
 }  // namespace

@@ -1,0 +1,199 @@
+#pragma once
+// The recording controls without drawing: what a frame of the recording
+// screen shows (`hud_view`) and what it does with the user's input
+// (`begin_hud_frame`, `act_on_hud_input`), from the countdown through the
+// running recording to finishing it into a project.
+//
+// A frame runs, on the GUI thread:
+//   1. `begin_hud_frame`: the camera opener's answer, the countdown's end
+//      (the recorder starts), a recorder that failed, the finishing job's
+//      answer, the microphone level and the recorded sessions. An outcome
+//      from it ends the frame (nothing more is drawn).
+//   2. `hud_view`: the texts, widths and levels the bar shows.
+//   3. The drawing side draws the view and collects the clicks.
+//   4. `act_on_hud_input`: pause, resume and chapter marks at once; then
+//      delete, start over, or finish (Escape finishes too), in that order.
+//
+// Finishing runs on the thread "finish-recording" (`finish_recording`):
+// completing the recorder, moving its folder into a package (which may be a
+// copy across file systems) and writing the project would freeze the window,
+// and a window closed meanwhile would leave a half-moved recording; the
+// frame update refuses a close while it runs (`recording_finishing`).
+//
+// Everything the screen asks of the recorder goes through `RecorderOps`, so
+// tests can drive the screen with a fake recorder: the operations take the
+// phase's controller by pointer, which a fake's start leaves null.
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/jobs.hpp"
+#include "core/result.hpp"
+#include "recording/recording_controller.hpp"
+#include "session/package_create.hpp"
+#include "app/screen.hpp"
+
+namespace kr::app {
+
+// A start over always counts down this long, whatever the request asked.
+inline constexpr std::uint64_t kStartOverCountdownMs = 3000;
+// The microphone level is sampled at most this often (seconds) and the last
+// `kLevelHistoryLength` samples are kept.
+inline constexpr double kLevelSampleSeconds = 0.06;
+inline constexpr std::size_t kLevelHistoryLength = 4;
+
+inline constexpr std::string_view kFinishFailedPrefix = "Finishing the recording failed: ";
+inline constexpr std::string_view kPackageFailedPrefix = "Could not create the project: ";
+inline constexpr std::string_view kCameraErrorPrefix = "Camera: ";
+
+using Controller = recording::RecordingController;
+using ControllerPtr = std::unique_ptr<recording::RecordingController>;
+
+// What finishing hands the finishing thread: the controller, and what the
+// project is made with. Markers are read on the GUI thread before.
+struct FinishJob {
+  ControllerPtr controller;
+  std::filesystem::path output_folder;
+  std::vector<double> markers;
+  bool device = false;  // a phone or tablet recording: shown in its mockup
+};
+
+// The recorder as the screen uses it; `system_recorder_ops()` gives the
+// real one.
+struct RecorderOps {
+  // Starts the recorder for the screen (`start_recorder`).
+  std::function<Result<ControllerPtr>(const RecorderScreen&)> start;
+  std::function<recording::RecorderState(const Controller*)> status;
+  std::function<Result<void, recording::RecordingError>(Controller*)> pause;   // ends the session
+  std::function<Result<void, recording::RecordingError>(Controller*)> resume;  // begins the next one
+  std::function<void(Controller*)> add_marker;
+  std::function<std::vector<double>(const Controller*)> markers;
+  // The finished sessions and the running one's start, process clock.
+  std::function<RecordingSessions(const Controller*)> sessions;
+  // The microphone's latest linear amplitude; none without one.
+  std::function<std::optional<float>(const Controller*)> microphone_level;
+  // Stops the recording and removes its folder.
+  std::function<void(ControllerPtr)> cancel;
+  // Starts finishing `job` in the background; the receiver gets the answer.
+  std::function<core::ReplyReceiver<FinishedRecording>(FinishJob)> finish;
+  // The recorder's process clock in milliseconds (`process_time_ms`).
+  std::function<double()> now_ms;
+};
+
+RecorderOps system_recorder_ops();
+
+// What finishing does, in the finishing thread; the real steps by default.
+struct FinishSteps {
+  std::function<Result<recording::RecordingMetadata, recording::CompletionFailure>(ControllerPtr)> complete;
+  std::function<Result<project::PackageFiles, session::SessionError>(const std::filesystem::path&,
+                                                                   const session::NewPackageOptions&)>
+      create_package;
+  std::function<void(const std::filesystem::path&)> spawn_preview;
+  std::function<std::filesystem::path()> projects_dir;
+};
+
+FinishSteps system_finish_steps();
+
+// Finishes a recording into a project, blocking: completes the recorder,
+// makes the package in `projects_dir()` (titled after the folder's name, or
+// "Recording" without one; the markers as chapters, automatic zooms on, the
+// device mockup for a device) and starts its preview. A completion that
+// failed after its final metadata was written still becomes a package, and
+// the answer carries "Finishing the recording failed: <error>" for the
+// error dialog; one that failed before gives no package and that message.
+// A package that could not be made gives "Could not create the project: "
+// and the error with its causes; the recording folder stays.
+FinishedRecording finish_recording(FinishJob job, const FinishSteps& steps = system_finish_steps());
+
+// Starts `finish_recording` on the thread "finish-recording". When no thread
+// can start, the answer closes without a value (the screen then says so).
+core::ReplyReceiver<FinishedRecording> spawn_finish_recording(FinishJob job,
+                                                              FinishSteps steps = system_finish_steps());
+
+// Whether the screen is finishing its recording into a project.
+bool recording_finishing(const RecorderScreen& screen);
+
+// The frame's clock and keys, as the drawing side reads them.
+struct HudClock {
+  std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+  double input_seconds = 0;  // the GUI's input clock, for the level samples
+};
+
+// What the user did this frame.
+struct HudInput {
+  bool escape = false;
+  bool cancel_countdown = false;
+  bool finish = false;
+  bool pause = false;  // pause, or resume while paused
+  bool marker = false;
+  bool restart = false;
+  bool discard = false;  // "Delete this recording"
+};
+
+enum class HudViewKind : std::uint8_t { Countdown, Running, Finishing };
+
+// What the bar shows this frame.
+struct HudView {
+  HudViewKind kind = HudViewKind::Countdown;
+  float half_width = 148;  // the bar's half width, points
+  // Countdown: the whole seconds left (rounded up) and the line beside them.
+  std::uint64_t seconds_left = 0;
+  std::string countdown_text;
+  // Running.
+  std::string time_text;  // "1:05"
+  bool paused = false;
+  bool microphone = false;
+  std::array<float, kLevelHistoryLength> levels{};  // newest last, 0 when missing
+  std::size_t markers = 0;
+  std::string marker_badge;  // the count on the chapter button, at most "99"
+  std::string marker_hover;
+  std::optional<std::string> status_message;
+};
+
+// The bar's half width: 148 counting down, 134.5 running with a microphone
+// and 123.5 without, 78 finishing.
+float hud_half_width(HudViewKind kind, bool microphone);
+
+// "m:ss" of the whole seconds in `ms` (negative counts as 0): "0:00",
+// "1:05", "61:40".
+std::string hud_time_text(double ms);
+
+// "Start a chapter here", with " (<n> marked)" once there are markers.
+std::string marker_hover_text(std::size_t markers);
+
+// A linear amplitude on the meter's 0..1 scale: -50 dB and below give 0,
+// 0 dB gives 1.
+float meter_level(float amplitude);
+
+// Step 1 of a frame. Gives an outcome when the frame ends here:
+// - a camera error: "Camera: <text>" back to the picker (any phase);
+// - the countdown over (and no camera still opening): the recorder starts,
+//   the phase becomes Running and the frame ends with Continue; a start that
+//   fails goes back to the picker with its message;
+// - a recorder that failed while recording is finished into a project like
+//   a finish click (its failure reaches the error dialog with the package);
+// - the finishing job's answer: OpenPackage, or back to the picker with its
+//   message ("Finishing the recording failed: the finishing thread ended
+//   without an answer" when it ended without one).
+// Otherwise it samples the microphone level at most every 0.06 s of the
+// input clock and keeps `sessions` current, and gives none.
+std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
+
+// Step 2: what the bar shows.
+HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
+
+// Step 4: acts on the frame's input (see the file comment). Countdown:
+// Cancel or Escape goes back to the picker. Running: delete cancels the
+// recording and goes back; start over cancels it, removes the folder, empties
+// the meter and counts down 3 s afresh (the camera stays); finish or Escape
+// starts finishing. Pause or resume errors become the status message.
+HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const HudClock& clock,
+                            const RecorderOps& ops);
+
+}  // namespace kr::app

@@ -1,0 +1,331 @@
+#include "app/recorder/hud_frame.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+
+#include "core/testing/temp_folder.hpp"
+#include "fixtures/recording_folder.hpp"
+#include "platform/testing/user_folders.hpp"
+#include "project/package/package_files.hpp"
+#include "project/timeline/scene_lists.hpp"
+#include "app/testing/fake_recorder.hpp"
+
+namespace kr::app {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Kind = recording::RecorderState::Kind;
+using testing::FakeRecorder;
+
+RecorderScreen screen_counting(std::uint64_t ms, std::chrono::steady_clock::time_point now, bool microphone = false) {
+  RecorderScreen screen;
+  screen.request.countdown_ms = ms;
+  if (microphone) screen.request.microphone = "default";
+  screen.phase = hud_phase::Countdown{ms, now + std::chrono::milliseconds(ms)};
+  return screen;
+}
+
+// A screen whose recorder runs (started through the fake).
+RecorderScreen running_screen(FakeRecorder& fake, const HudClock& clock, bool microphone = false) {
+  RecorderScreen screen = screen_counting(0, clock.now, microphone);
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
+  return screen;
+}
+
+std::optional<std::string> back_message(const HudOutcome& outcome) {
+  return std::get<hud_outcome::BackToPicker>(outcome).message;
+}
+
+TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera) {
+  FakeRecorder fake;
+  const HudClock clock;
+  // 0 ms without a camera: the recorder starts on frame 1.
+  RecorderScreen at_once = screen_counting(0, clock.now);
+  ASSERT_TRUE(begin_hud_frame(at_once, clock, fake.ops()));
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(at_once.phase));
+  EXPECT_EQ(fake.starts, 1);
+
+  // A camera still opening holds the countdown at 0 with its own text.
+  RecorderScreen waiting = screen_counting(0, clock.now);
+  waiting.camera.emplace();
+  auto [sender, receiver] = core::make_channel<CameraOpenResult>();
+  waiting.camera->camera_opener = std::move(receiver);
+  EXPECT_FALSE(begin_hud_frame(waiting, clock, fake.ops()));
+  HudView view = hud_view(waiting, clock, fake.ops());
+  EXPECT_EQ(view.seconds_left, 0u);
+  EXPECT_EQ(view.countdown_text, "Starting camera\u2026");
+  EXPECT_EQ(fake.starts, 1);
+
+  // The opener failing leaves for the picker with the camera's text.
+  ASSERT_TRUE(sender.send(tl::unexpected(std::string("no such device"))));
+  EXPECT_EQ(back_message(*begin_hud_frame(waiting, clock, fake.ops())), "Camera: no such device");
+
+  // 2.5 s left shows 3 and the countdown's own text; a start failing goes
+  // back with its message.
+  RecorderScreen later = screen_counting(2500, clock.now);
+  view = hud_view(later, clock, fake.ops());
+  EXPECT_EQ(view.seconds_left, 3u);
+  EXPECT_EQ(view.countdown_text, "Recording starts\u2026");
+  EXPECT_EQ(view.half_width, 148);
+  fake.start_error = "no display found";
+  EXPECT_FALSE(begin_hud_frame(later, clock, fake.ops()));
+  const HudClock over{clock.now + 2600ms, 3};
+  EXPECT_EQ(back_message(*begin_hud_frame(later, over, fake.ops())), "no display found");
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(later.phase));
+}
+
+TEST(HudFrame, CountdownCancelAndEscapeGoBackWithoutAMessage) {
+  FakeRecorder fake;
+  const HudClock clock;
+  for (const HudInput input : {HudInput{.escape = true}, HudInput{.cancel_countdown = true}}) {
+    RecorderScreen screen = screen_counting(5000, clock.now);
+    EXPECT_EQ(back_message(act_on_hud_input(screen, input, clock, fake.ops())), std::nullopt);
+  }
+  RecorderScreen screen = screen_counting(5000, clock.now);
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(act_on_hud_input(screen, {}, clock, fake.ops())));
+  EXPECT_EQ(fake.starts, 0);
+}
+
+TEST(HudFrame, RunningInputsActInTheirOrder) {
+  struct Case {
+    const char* what;
+    HudInput input;
+    const char* phase;  // after the frame
+    bool back;
+    int cancels;
+  };
+  const Case cases[] = {
+      {"nothing", {}, "running", false, 0},
+      {"escape finishes", {.escape = true}, "finishing", false, 0},
+      {"finish", {.finish = true}, "finishing", false, 0},
+      {"escape with start over starts over", {.escape = true, .restart = true}, "countdown", false, 1},
+      {"delete wins over both", {.escape = true, .finish = true, .restart = true, .discard = true}, "finishing", true, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kr::test::TempFolder temp;
+    FakeRecorder fake;
+    const HudClock clock;
+    RecorderScreen screen = running_screen(fake, clock);
+    screen.output_folder = temp.path() / "Display 2025-01-31 14.05.09";
+    fs::create_directories(screen.output_folder);
+    screen.level_history = {0.5f, 0.5f};
+    const HudOutcome outcome = act_on_hud_input(screen, c.input, clock, fake.ops());
+    EXPECT_EQ(std::holds_alternative<hud_outcome::BackToPicker>(outcome), c.back);
+    const char* phase = std::holds_alternative<hud_phase::Running>(screen.phase)     ? "running"
+                        : std::holds_alternative<hud_phase::Countdown>(screen.phase) ? "countdown"
+                                                                                       : "finishing";
+    EXPECT_STREQ(phase, c.phase);
+    EXPECT_EQ(fake.cancels, c.cancels);
+    EXPECT_EQ(fake.finish_job.has_value(), std::string_view(c.phase) == "finishing" && !c.back);
+  }
+}
+
+TEST(HudFrame, StartOverCountsDownThreeSecondsWithAnEmptyMeterAndKeepsTheCamera) {
+  kr::test::TempFolder temp;
+  FakeRecorder fake;
+  const HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock, true);
+  screen.request.countdown_ms = 10000;
+  screen.output_folder = temp.path() / "Display";
+  fs::create_directories(screen.output_folder / "sub");
+  std::ofstream(screen.output_folder / "sub" / "file") << "x";
+  screen.level_history = {0.1f, 0.2f, 0.3f, 0.4f};
+  screen.camera.emplace();
+  screen.camera->last_camera_frame = 7;
+  screen.status_message = "pausing failed";
+  act_on_hud_input(screen, {.restart = true}, clock, fake.ops());
+  const auto& countdown = std::get<hud_phase::Countdown>(screen.phase);
+  EXPECT_EQ(countdown.duration_ms, 3000u);
+  EXPECT_EQ(countdown.deadline, clock.now + 3s);
+  EXPECT_FALSE(fs::exists(screen.output_folder));
+  EXPECT_TRUE(screen.level_history.empty());
+  ASSERT_TRUE(screen.camera);
+  EXPECT_EQ(screen.camera->last_camera_frame, 7u);
+  EXPECT_EQ(screen.status_message, "pausing failed");
+}
+
+TEST(HudFrame, PauseResumeMarkersAndTheRunningView) {
+  FakeRecorder fake;
+  HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock, true);
+  fake.now_ms = 65'400;
+  EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+  HudView view = hud_view(screen, clock, fake.ops());
+  EXPECT_EQ(view.time_text, "1:05");
+  EXPECT_EQ(view.half_width * 2, 269);
+  EXPECT_EQ(view.marker_hover, "Start a chapter here");
+
+  for (int i = 0; i < 3; ++i) act_on_hud_input(screen, {.marker = true}, clock, fake.ops());
+  act_on_hud_input(screen, {.pause = true}, clock, fake.ops());
+  EXPECT_EQ(fake.state.kind, Kind::Paused);
+  // Paused time does not count: one finished session of 65.4 s, paused since.
+  fake.sessions = {{recording::SessionRecord{}}, std::nullopt};
+  fake.sessions.finished[0].process_start_ms = 0;
+  fake.sessions.finished[0].process_end_ms = 65'400;
+  fake.now_ms = 500'000;
+  EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+  view = hud_view(screen, clock, fake.ops());
+  EXPECT_TRUE(view.paused);
+  EXPECT_EQ(view.time_text, "1:05");
+  EXPECT_EQ(view.marker_hover, "Start a chapter here (3 marked)");
+  EXPECT_EQ(view.marker_badge, "3");
+  act_on_hud_input(screen, {.pause = true}, clock, fake.ops());
+  EXPECT_EQ(fake.state.kind, Kind::Recording);
+
+  fake.markers.assign(140, 1.0);
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).marker_badge, "99");
+
+  // A pause that fails shows its error and stays.
+  fake.pause_error = "the display stopped";
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(
+      act_on_hud_input(screen, {.pause = true}, clock, fake.ops())));
+  EXPECT_EQ(screen.status_message, "capture: the display stopped");
+}
+
+TEST(HudFrame, TextsAndWidths) {
+  const std::pair<double, const char*> times[] = {
+      {0, "0:00"}, {-20, "0:00"}, {999, "0:00"}, {65'000, "1:05"}, {3'700'000, "61:40"}};
+  for (const auto& [ms, text] : times) EXPECT_EQ(hud_time_text(ms), text) << ms;
+  EXPECT_EQ(hud_half_width(HudViewKind::Running, false) * 2, 247);
+  EXPECT_EQ(hud_half_width(HudViewKind::Running, true) * 2, 269);
+  EXPECT_EQ(hud_half_width(HudViewKind::Finishing, true), 78);
+  EXPECT_EQ(meter_level(0), 0);
+  EXPECT_EQ(meter_level(1), 1);
+  EXPECT_NEAR(meter_level(0.1f), 0.6, 1e-5);  // -20 dB
+  EXPECT_EQ(meter_level(2), 1);
+}
+
+TEST(HudFrame, TheLevelIsSampledEverySixtyMillisecondsAndFourAreKept) {
+  FakeRecorder fake;
+  HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock, true);
+  fake.level = 1;
+  for (int i = 1; i <= 12; ++i) {
+    clock.input_seconds = i * 0.03;  // every other frame is due
+    fake.level = i / 12.0f;
+    begin_hud_frame(screen, clock, fake.ops());
+  }
+  ASSERT_EQ(screen.level_history.size(), 4u);
+  EXPECT_FLOAT_EQ(screen.level_history.back(), meter_level(12 / 12.0f));
+  EXPECT_FLOAT_EQ(screen.level_history.front(), meter_level(6 / 12.0f));
+  const HudView view = hud_view(screen, clock, fake.ops());
+  EXPECT_FLOAT_EQ(view.levels[3], screen.level_history.back());
+  screen.level_history = {0.7f};
+  const HudView short_view = hud_view(screen, clock, fake.ops());
+  EXPECT_EQ(short_view.levels[0], 0);
+  EXPECT_FLOAT_EQ(short_view.levels[3], 0.7f);
+}
+
+TEST(HudFrame, FinishingRefusesNothingButAnswersOnceTheJobDoes) {
+  FakeRecorder fake;
+  const HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock);
+  screen.output_folder = "/recordings/Display 2025-01-31 14.05.09";
+  screen.request.kind = SourceKind::Device;
+  fake.markers = {1500, 4000};
+  act_on_hud_input(screen, {.finish = true}, clock, fake.ops());
+  ASSERT_TRUE(fake.finish_job);
+  EXPECT_EQ(fake.finish_job->markers, (std::vector<double>{1500, 4000}));
+  EXPECT_TRUE(fake.finish_job->device);
+  EXPECT_TRUE(recording_finishing(screen));
+  EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).half_width, 78);
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(act_on_hud_input(screen, {.escape = true}, clock, fake.ops())));
+  ASSERT_TRUE(std::move(*fake.finish_reply).send({fs::path("/p/x.kestrova"), std::string("warning")}));
+  const auto open = std::get<hud_outcome::OpenPackage>(*begin_hud_frame(screen, clock, fake.ops()));
+  EXPECT_EQ(open.package, "/p/x.kestrova");
+  EXPECT_EQ(open.message, "warning");
+  EXPECT_FALSE(recording_finishing(screen));
+
+  // A finishing thread that ended without an answer says so.
+  RecorderScreen dropped = running_screen(fake, clock);
+  act_on_hud_input(dropped, {.finish = true}, clock, fake.ops());
+  fake.finish_reply.reset();
+  EXPECT_EQ(back_message(*begin_hud_frame(dropped, clock, fake.ops())),
+            "Finishing the recording failed: the finishing thread ended without an answer");
+}
+
+TEST(HudFrame, ARecorderThatFailsIsFinishedIntoAProject) {
+  FakeRecorder fake;
+  const HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock);
+  fake.state = recording::RecorderState::failed("the display grabber ended");
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
+  EXPECT_TRUE(fake.finish_job);
+  EXPECT_TRUE(recording_finishing(screen));
+}
+
+// Finishing with the real package maker on a recording folder made by ffmpeg.
+class FinishRecording : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    folder_ = temp_.path() / "Recordings" / "Display 2025-01-31 14.05.09";
+    ASSERT_TRUE(kr::test::make_recording_folder(folder_, {.session_ms = {3000, 3000}}));
+    steps_ = system_finish_steps();
+    steps_.projects_dir = [this] { return temp_.path() / "Projects"; };
+    steps_.spawn_preview = [this](const fs::path& package) { previews_.push_back(package); };
+  }
+  FinishJob job() { return FinishJob{nullptr, folder_, {4000}, false}; }
+
+  kr::test::TempFolder temp_;
+  kr::test::ScopedUserFolders user_folders_{temp_.path()};
+  fs::path folder_;
+  FinishSteps steps_;
+  std::vector<fs::path> previews_;
+};
+
+TEST_F(FinishRecording, APackageWithTheFoldersNameAndItsChaptersOpens) {
+  steps_.complete = [](ControllerPtr) -> Result<recording::RecordingMetadata, recording::CompletionFailure> {
+    return recording::RecordingMetadata{};
+  };
+  const FinishedRecording done = finish_recording(job(), steps_);
+  ASSERT_TRUE(done.package) << done.message.value_or("");
+  EXPECT_FALSE(done.message);
+  EXPECT_EQ(done.package->filename(), "Display 2025-01-31 140509.kestrova") << "the name cleaned of its dots";
+  EXPECT_EQ(previews_, std::vector<fs::path>{*done.package});
+  EXPECT_FALSE(fs::exists(folder_));
+  auto read = project::read_package_files(*done.package);
+  ASSERT_TRUE(read) << read.error().display();
+  ASSERT_EQ(read->project.scenes.size(), 1u);
+  EXPECT_EQ(project::read_scene_chapters(read->project.scenes.front()).size(), 2u) << "Chapter 1 and the marker's";
+}
+
+TEST_F(FinishRecording, ACompletionThatWroteItsMetadataStillBecomesAPackage) {
+  steps_.complete = [](ControllerPtr) -> Result<recording::RecordingMetadata, recording::CompletionFailure> {
+    return tl::unexpected(recording::CompletionFailure{recording::RecordingError::capture("ffmpeg ended"),
+                                                       recording::RecordingMetadata{}});
+  };
+  const FinishedRecording done = finish_recording(job(), steps_);
+  EXPECT_TRUE(done.package);
+  EXPECT_EQ(done.message, "Finishing the recording failed: capture: ffmpeg ended");
+}
+
+TEST_F(FinishRecording, FailuresLeaveTheFolderAndSayWhy) {
+  steps_.complete = [](ControllerPtr) -> Result<recording::RecordingMetadata, recording::CompletionFailure> {
+    return tl::unexpected(recording::CompletionFailure{recording::RecordingError::capture("disk full"), std::nullopt});
+  };
+  FinishedRecording done = finish_recording(job(), steps_);
+  EXPECT_FALSE(done.package);
+  EXPECT_EQ(done.message, "Finishing the recording failed: capture: disk full");
+  EXPECT_TRUE(fs::exists(folder_));
+
+  // A file where the projects folder must go.
+  steps_.complete = [](ControllerPtr) -> Result<recording::RecordingMetadata, recording::CompletionFailure> {
+    return recording::RecordingMetadata{};
+  };
+  std::ofstream(temp_.path() / "Projects") << "x";
+  done = finish_recording(job(), steps_);
+  EXPECT_FALSE(done.package);
+  ASSERT_TRUE(done.message);
+  EXPECT_TRUE(done.message->starts_with("Could not create the project: creating ")) << *done.message;
+  EXPECT_TRUE(fs::exists(folder_ / "metadata.json"));
+  EXPECT_TRUE(previews_.empty());
+}
+
+}  // namespace
+}  // namespace kr::app

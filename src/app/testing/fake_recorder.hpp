@@ -1,0 +1,62 @@
+#pragma once
+// A recorder that records nothing, for tests and benchmarks of the recording
+// controls: its operations (`ops()`) change and read the fields below, and
+// its start gives a null controller, which none of them touches.
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/jobs.hpp"
+#include "app/recorder/hud_frame.hpp"
+
+namespace kr::app::testing {
+
+// A recorder that records nothing: the screen's calls change its fields.
+struct FakeRecorder {
+  recording::RecorderState state{recording::RecorderState::Kind::Recording, {}};
+  std::vector<double> markers;
+  RecordingSessions sessions{{}, 0.0};
+  double now_ms = 0;
+  std::optional<float> level;
+  std::optional<std::string> start_error;
+  std::optional<std::string> pause_error;
+  int starts = 0, cancels = 0;
+  std::optional<FinishJob> finish_job;
+  std::optional<core::ReplySender<FinishedRecording>> finish_reply;
+
+  // Valid while the recorder lives.
+  RecorderOps ops() {
+    RecorderOps ops;
+    ops.start = [this](const RecorderScreen&) -> Result<ControllerPtr> {
+      ++starts;
+      if (start_error) return tl::unexpected(Error{*start_error});
+      return ControllerPtr{};
+    };
+    ops.status = [this](const Controller*) { return state; };
+    ops.pause = [this](Controller*) -> Result<void, recording::RecordingError> {
+      if (pause_error) return tl::unexpected(recording::RecordingError::capture(*pause_error));
+      state.kind = recording::RecorderState::Kind::Paused;
+      return {};
+    };
+    ops.resume = [this](Controller*) -> Result<void, recording::RecordingError> {
+      state.kind = recording::RecorderState::Kind::Recording;
+      return {};
+    };
+    ops.add_marker = [this](Controller*) { markers.push_back(now_ms); };
+    ops.markers = [this](const Controller*) { return markers; };
+    ops.sessions = [this](const Controller*) { return sessions; };
+    ops.microphone_level = [this](const Controller*) { return level; };
+    ops.cancel = [this](ControllerPtr) { ++cancels; };
+    ops.finish = [this](FinishJob job) {
+      finish_job = std::move(job);
+      auto [sender, receiver] = core::make_reply<FinishedRecording>();
+      finish_reply.emplace(std::move(sender));
+      return std::move(receiver);
+    };
+    ops.now_ms = [this] { return now_ms; };
+    return ops;
+  }
+};
+
+}  // namespace kr::app::testing

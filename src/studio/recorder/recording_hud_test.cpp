@@ -1,0 +1,109 @@
+#include "studio/recorder/recording_hud.hpp"
+
+#include <chrono>
+#include <functional>
+
+#include <gtest/gtest.h>
+
+#include "app/testing/fake_app_host.hpp"
+#include "app/testing/fake_recorder.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace kr::studio {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The recording controls alone in the headless toolkit, 520 x 110 as the
+// program's window, on a fake recorder.
+class HudGui {
+ public:
+  HudGui() : gui_({520, 110}) {}
+
+  app::HudOutcome frame(app::RecorderScreen& screen) {
+    gui_.begin_frame();
+    app::Frame frame{input_, host_};
+    const app::HudOutcome outcome = recording_hud(app_, frame, screen, recorder.ops(), clock);
+    gui_.end_frame();
+    return outcome;
+  }
+  app::HudOutcome click(app::RecorderScreen& screen, ImVec2 at) {
+    gui_.io().MousePos = at;
+    gui_.io().MouseDown[0] = true;
+    frame(screen);
+    gui_.io().MouseDown[0] = false;
+    return frame(screen);
+  }
+  app::HudOutcome press_escape(app::RecorderScreen& screen) {
+    gui_.io().KeyMap[ImGuiKey_Escape] = 300;
+    gui_.io().KeysDown[300] = true;
+    const app::HudOutcome outcome = frame(screen);
+    gui_.io().KeysDown[300] = false;
+    return outcome;
+  }
+
+  app::testing::FakeRecorder recorder;
+  app::HudClock clock;
+  app::testing::FakeAppHost host_;
+
+ private:
+  ui::testing::HeadlessImGui gui_;
+  app::App app_;
+  app::FrameInput input_;
+};
+
+app::RecorderScreen counting(std::uint64_t ms, const app::HudClock& clock) {
+  app::RecorderScreen screen;
+  screen.request.microphone = "default";
+  screen.phase = app::hud_phase::Countdown{ms, clock.now + std::chrono::milliseconds(ms)};
+  return screen;
+}
+
+TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
+  HudGui gui;
+  app::RecorderScreen screen = counting(3000, gui.clock);
+  EXPECT_TRUE(std::holds_alternative<app::hud_outcome::Continue>(gui.frame(screen)));
+  ASSERT_EQ(screen.controls_rects.size(), 1u);
+  EXPECT_EQ(screen.controls_rects[0], (app::PointRect{112, 56, 296, 44}));
+  EXPECT_EQ(gui.host_.repaint_after, 50ms);
+
+  // Over: the recorder starts in a frame that draws nothing more, then the
+  // running bar is 269 wide.
+  gui.clock.now += 3s;
+  gui.frame(screen);
+  ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
+  gui.frame(screen);
+  EXPECT_EQ(screen.controls_rects[0], (app::PointRect{125.5f, 56, 269, 44}));
+
+  // A pause that fails shows its error above the bar, in the shape too.
+  gui.recorder.pause_error = "the display stopped";
+  const float m = 125.5f + 126;
+  gui.click(screen, {m + 31, 78});
+  EXPECT_EQ(screen.status_message, "capture: the display stopped");
+  gui.frame(screen);
+  ASSERT_EQ(screen.controls_rects.size(), 2u);
+  EXPECT_LT(screen.controls_rects[1].y + screen.controls_rects[1].height, 56.5f);
+
+  gui.click(screen, {m + 61, 78});
+  EXPECT_EQ(gui.recorder.markers.size(), 1u);
+  gui.click(screen, {125.5f + 22, 78});
+  ASSERT_TRUE(gui.recorder.finish_job);
+  EXPECT_EQ(gui.recorder.finish_job->markers.size(), 1u);
+  gui.frame(screen);
+  EXPECT_EQ(screen.controls_rects[0].width, 156);
+}
+
+TEST(RecordingHud, EscapeCancelsTheCountdownAndTheCancelButtonToo) {
+  HudGui gui;
+  app::RecorderScreen screen = counting(5000, gui.clock);
+  gui.frame(screen);
+  EXPECT_TRUE(std::holds_alternative<app::hud_outcome::BackToPicker>(gui.press_escape(screen)));
+  app::RecorderScreen again = counting(5000, gui.clock);
+  gui.frame(again);
+  // Cancel spans L + 224 to L + 288 with L = 260 - 148.
+  EXPECT_TRUE(std::holds_alternative<app::hud_outcome::BackToPicker>(gui.click(again, {112 + 256, 78})));
+  EXPECT_EQ(gui.recorder.starts, 0);
+}
+
+}  // namespace
+}  // namespace kr::studio
