@@ -25,47 +25,88 @@ const std::shared_ptr<spdlog::logger>& log() {
 
 double clamp_number(double value, double lo, double hi) { return value >= lo ? std::min(value, hi) : lo; }
 
+using Items = std::shared_ptr<const std::vector<project::TranscriptItem>>;
+
 // The items of the transcript at `path`; none when there is no such file,
 // or it does not read (`what` names it in the warning).
-std::optional<std::vector<project::TranscriptItem>> transcript_items(const fs::path& path, const std::string& what) {
+Items read_transcript_items(const fs::path& path, const std::string& what) {
   auto loaded = project::load_transcript(path);
   if (!loaded) {
     log()->warn("transcript for {}: {}", what, loaded.error().display());
-    return std::nullopt;
+    return nullptr;
   }
-  if (!*loaded) return std::nullopt;
-  return std::move((*loaded)->transcript);
+  if (!*loaded) return nullptr;
+  return std::make_shared<const std::vector<project::TranscriptItem>>(std::move((*loaded)->transcript));
 }
 
-void append_microphone_words(std::vector<engine::CaptionWord>& words, const project::PackageFiles& package,
-                             const RecordingSources& sources, bool sound_labels) {
+// Where a gathering takes its transcripts: the session's cache when it has
+// one, the disk for what the cache does not hold as the file is now. The
+// transcripts used go into `used`, which replaces the cache at the end.
+struct TranscriptSource {
+  TranscriptCache* cache = nullptr;
+  TranscriptCache used;
+
+  Items items(const fs::path& path, const std::string& what) {
+    if (!cache) return read_transcript_items(path, what);
+    // The stamp is taken before the read: a file rewritten meanwhile then
+    // differs from it at the next gathering and is read again.
+    const FileStamp stamp = file_stamp(path);
+    if (stamp.type != fs::file_type::regular) return read_transcript_items(path, what);
+    if (const auto kept = cache->files.find(path); kept != cache->files.end() && kept->second.stamp == stamp) {
+      used.files.insert_or_assign(path, kept->second);
+      return kept->second.items;
+    }
+    Items read = read_transcript_items(path, what);
+    if (read) used.files.insert_or_assign(path, TranscriptCache::Entry{stamp, read});
+    return read;
+  }
+
+  void finish() {
+    if (cache) *cache = std::move(used);
+  }
+};
+
+// The first "microphone" recorder of the package's recording; none without.
+const project::Recorder* microphone_recorder(const project::PackageFiles& package) {
+  if (!package.recording) return nullptr;
   const auto& recorders = package.recording->recorders;
   const auto microphone = std::find_if(recorders.begin(), recorders.end(),
                                        [](const project::Recorder& r) { return r.type == "microphone"; });
-  if (microphone == recorders.end()) return;
+  return microphone == recorders.end() ? nullptr : &*microphone;
+}
+
+// Where the sound of the microphone's session `n` plays in source time,
+// pauses left out; 0 when that is not a number.
+double microphone_offset_ms(const project::Recorder& microphone, const RecordingSources& sources, std::size_t n) {
+  const double offset = session_source_start_ms(sources, n, microphone.sessions[n].processTimeStartMs);
+  return std::isfinite(offset) ? offset : 0;
+}
+
+void append_microphone_words(std::vector<engine::CaptionWord>& words, const project::PackageFiles& package,
+                             const RecordingSources& sources, bool sound_labels, TranscriptSource& transcripts) {
+  const project::Recorder* microphone = microphone_recorder(package);
+  if (!microphone) return;
   for (std::size_t n = 0; n < microphone->sessions.size(); ++n) {
     const auto index = static_cast<std::uint32_t>(n);
-    auto items = transcript_items(project::microphone_transcript_path(package.path, index),
-                                  "microphone session " + std::to_string(n));
+    const Items items = transcripts.items(project::microphone_transcript_path(package.path, index),
+                                          "microphone session " + std::to_string(n));
     if (!items) continue;
-    // Where the session's sound plays, pauses left out.
-    double offset = session_source_start_ms(sources, n, microphone->sessions[n].processTimeStartMs);
-    if (!std::isfinite(offset)) offset = 0;
+    const double offset = microphone_offset_ms(*microphone, sources, n);
     for (engine::CaptionWord& word : engine::transcript_caption_words(*items, offset, sound_labels))
       words.push_back(std::move(word));
   }
 }
 
 void append_voice_over_words(std::vector<engine::CaptionWord>& words, const project::PackageFiles& package,
-                             const engine::SegmentList& segments, bool sound_labels) {
+                             const engine::SegmentList& segments, bool sound_labels, TranscriptSource& transcripts) {
   // Each file's words in file time, read once however many takes play it.
   std::unordered_map<std::string, std::vector<engine::CaptionWord>> file_words;
   for (const engine::VoiceOverPlacement& take : engine::voice_over_placements(package.project.scenes.front(), segments)) {
     if (take.disabled || !(take.volume > 0)) continue;
     auto [entry, fresh] = file_words.try_emplace(take.file_name);
     if (fresh) {
-      auto items = transcript_items(project::voice_over_transcript_path(package.path, take.file_name),
-                                    "voice-over " + take.file_name);
+      const Items items = transcripts.items(project::voice_over_transcript_path(package.path, take.file_name),
+                                            "voice-over " + take.file_name);
       if (items) entry->second = engine::transcript_caption_words(*items, 0, sound_labels);
     }
     const double heard_until = take.file_offset_ms + (take.output_end_ms - take.output_start_ms);
@@ -81,16 +122,46 @@ void append_voice_over_words(std::vector<engine::CaptionWord>& words, const proj
   }
 }
 
+// What the words of `package` come from, when no voice-over take heard has
+// a transcript; none when one has (its words depend on the timeline as well).
+std::optional<TranscriptCache::Inputs> microphone_inputs(const project::PackageFiles& package,
+                                                         const RecordingSources& sources,
+                                                         const engine::SegmentList& segments) {
+  const project::CaptionsConfig& config = package.project.config.captions;
+  TranscriptCache::Inputs inputs{is_highlight_style(config), config.showSoundLabels, {}, {}};
+  if (!package.project.scenes.empty()) {
+    for (const engine::VoiceOverPlacement& take :
+         engine::voice_over_placements(package.project.scenes.front(), segments)) {
+      if (take.disabled || !(take.volume > 0)) continue;
+      fs::path path = project::voice_over_transcript_path(package.path, take.file_name);
+      const FileStamp stamp = file_stamp(path);
+      if (stamp.type != fs::file_type::not_found) return std::nullopt;
+      inputs.missing.push_back(std::move(path));
+    }
+  }
+  if (const project::Recorder* microphone = microphone_recorder(package)) {
+    for (std::size_t n = 0; n < microphone->sessions.size(); ++n) {
+      fs::path path = project::microphone_transcript_path(package.path, static_cast<std::uint32_t>(n));
+      const FileStamp stamp = file_stamp(path);
+      inputs.microphone.push_back({std::move(path), stamp, microphone_offset_ms(*microphone, sources, n)});
+    }
+  }
+  return inputs;
+}
+
 std::string quantised(float value) { return std::to_string(std::lround(double(value) * 16)); }
 
 }  // namespace
 
 SessionCaptions build_captions(const project::PackageFiles& package, const RecordingSources& sources,
-                               const engine::SegmentList& segments) {
+                               const engine::SegmentList& segments, TranscriptCache* cache) {
   const project::CaptionsConfig& config = package.project.config.captions;
   std::vector<engine::CaptionWord> words;
-  if (package.recording) append_microphone_words(words, package, sources, config.showSoundLabels);
-  if (!package.project.scenes.empty()) append_voice_over_words(words, package, segments, config.showSoundLabels);
+  TranscriptSource transcripts{cache, {}};
+  if (package.recording) append_microphone_words(words, package, sources, config.showSoundLabels, transcripts);
+  if (!package.project.scenes.empty())
+    append_voice_over_words(words, package, segments, config.showSoundLabels, transcripts);
+  transcripts.finish();
   std::stable_sort(words.begin(), words.end(), [](const engine::CaptionWord& a, const engine::CaptionWord& b) {
     return core::float_total_less(a.start_ms, b.start_ms);
   });
@@ -99,6 +170,18 @@ SessionCaptions build_captions(const project::PackageFiles& package, const Recor
   captions.words = std::move(words);
   set_caption_compact(captions, is_highlight_style(config), true);
   return captions;
+}
+
+void refresh_captions(SessionCaptions& captions, const project::PackageFiles& package, const RecordingSources& sources,
+                      const engine::SegmentList& segments, TranscriptCache& cache) {
+  std::optional<TranscriptCache::Inputs> inputs = microphone_inputs(package, sources, segments);
+  if (inputs && cache.gathered == inputs && captions.compact == inputs->compact) {
+    captions.cached_key.reset();
+    captions.cached_image = {};
+    return;
+  }
+  captions = build_captions(package, sources, segments, &cache);
+  cache.gathered = std::move(inputs);
 }
 
 void set_caption_compact(SessionCaptions& captions, bool compact, bool force) {

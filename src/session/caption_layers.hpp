@@ -9,6 +9,9 @@
 // cuts and speed changes. Used by one thread at a time.
 
 #include <cstdint>
+#include <filesystem>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,10 +19,12 @@
 #include "engine/captions.hpp"
 #include "engine/timeline.hpp"
 #include "project/config/captions.hpp"
+#include "project/editing/transcript.hpp"
 #include "project/package/package_files.hpp"
 #include "render/gpu.hpp"
 #include "render/layer.hpp"
 #include "render/text/caption_text.hpp"
+#include "session/file_stamp.hpp"
 #include "session/sources.hpp"
 #include "session/text_texture.hpp"
 
@@ -36,6 +41,37 @@ struct SessionCaptions {
   bool compact = false;
 };
 
+// Transcripts read for earlier captions of one session, by path, each with
+// the stamp its file had when it was read, so that a refresh after an edit
+// reads again only the transcripts that changed on disk.
+struct TranscriptCache {
+  struct Entry {
+    FileStamp stamp;
+    std::shared_ptr<const std::vector<project::TranscriptItem>> items;
+  };
+  std::map<std::filesystem::path, Entry> files;
+
+  // What the words of the last `refresh_captions` came from, when they came
+  // from the microphone's transcripts alone (no voice-over take heard has a
+  // transcript): the line form, the sound labels, each microphone
+  // transcript's path, stamp and place in source time, and the transcript
+  // paths of the takes heard, which were not there.
+  struct MicrophoneFile {
+    std::filesystem::path path;
+    FileStamp stamp;
+    double offset_ms = 0;
+    friend bool operator==(const MicrophoneFile&, const MicrophoneFile&) = default;
+  };
+  struct Inputs {
+    bool compact = false;
+    bool sound_labels = false;
+    std::vector<MicrophoneFile> microphone;
+    std::vector<std::filesystem::path> missing;
+    friend bool operator==(const Inputs&, const Inputs&) = default;
+  };
+  std::optional<Inputs> gathered;
+};
+
 // Gathers the caption words of `package`:
 // - each session n of the first "microphone" recorder of the recording
 //   contributes its transcript "microphone-session-<n>.json", moved to where
@@ -47,8 +83,22 @@ struct SessionCaptions {
 // A missing transcript adds nothing; one that does not read is logged
 // (target "kr_session::captions") and adds nothing. The lines are broken in
 // the form the captions style asks for, and no picture is cached.
+//
+// With `cache`, a transcript whose file still has the stamp kept there is
+// taken from it instead of read; afterwards the cache holds just the
+// transcripts this gathering used. The words are the same either way.
 SessionCaptions build_captions(const project::PackageFiles& package, const RecordingSources& sources,
-                               const engine::SegmentList& segments);
+                               const engine::SegmentList& segments, TranscriptCache* cache = nullptr);
+
+// Brings `captions` up to date after an edit of `package`, as
+// `captions = build_captions(package, sources, segments, &cache)` does, with
+// the same words and lines. When what they come from is as it was at the
+// last refresh through `cache` (no voice-over take heard, the same line form
+// and sound labels, every microphone transcript with the same stamp and
+// place), the words and lines stay as they are and only the cached picture
+// is dropped; nothing is read.
+void refresh_captions(SessionCaptions& captions, const project::PackageFiles& package, const RecordingSources& sources,
+                      const engine::SegmentList& segments, TranscriptCache& cache);
 
 // Breaks the words again when `force` is set or `compact` differs from the
 // form the lines are in, and records the form.

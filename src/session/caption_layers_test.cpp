@@ -137,6 +137,63 @@ TEST(BuildCaptions, VoiceOverWordsAreTheOnesHeardMappedToSourceTime) {
   EXPECT_EQ(timed(captions), (std::vector<TimedWord>{{"heard", 16000, 16400}, {"cut-short", 20900, 21000}}));
 }
 
+// The refresh keeps words and lines only while nothing they come from
+// changed: each step must give what a fresh gathering gives.
+TEST(RefreshCaptions, FollowsTranscriptsOnDiskAndCaptionEdits) {
+  kr::test::TempFolder folder;
+  save_microphone_transcript(folder.path(), 0, {item("hello", 100, 400), item("world.", 500, 900)});
+  auto package = package_at(folder.path(), project_with({video_slice("s", 0, 20000)}, {}));
+  package.recording = project::RecordingMetadata{};
+  package.recording->recorders = {recorder("display", {1000}), recorder("microphone", {1000})};
+  RecordingSources sources;
+  sources.session_starts_ms = {0};
+  sources.session_clock_starts_ms = {1000};
+
+  TranscriptCache cache;
+  SessionCaptions captions;
+  auto expect_fresh = [&](std::string_view step) {
+    refresh_captions(captions, package, sources, segments_of(package.project), cache);
+    const SessionCaptions fresh = build_captions(package, sources, segments_of(package.project));
+    EXPECT_EQ(timed(captions), timed(fresh)) << step;
+    EXPECT_EQ(captions.lines.size(), fresh.lines.size()) << step;
+    EXPECT_EQ(captions.compact, fresh.compact) << step;
+    EXPECT_FALSE(captions.cached_key) << step;
+  };
+
+  expect_fresh("opening");
+  ASSERT_EQ(captions.words.size(), 2u);
+  captions.cached_key = "picture";
+  expect_fresh("an edit that leaves the captions alone");
+
+  // A transcription job rewrites the transcript (to a temporary file renamed
+  // over it).
+  save_microphone_transcript(folder.path(), 0, {item("rewritten", 100, 400)});
+  expect_fresh("the rewritten transcript");
+  EXPECT_EQ(timed(captions), (std::vector<TimedWord>{{"rewritten", 100, 400}}));
+
+  package.project.config.captions.krStyle = "highlight";
+  expect_fresh("the highlight style");
+  EXPECT_TRUE(captions.compact);
+
+  // A voice-over take heard whose transcript appears later.
+  project::VoiceOver take;
+  take.id = "v";
+  take.fileName = "take.wav";
+  take.sourceStartMs = 2000;
+  take.voiceoverDurationMs = 3000;
+  package.project.scenes[0].voiceOvers = {take};
+  expect_fresh("a take without a transcript");
+  save_voice_over_transcript(folder.path(), "take.wav", {item("spoken", 100, 300)});
+  expect_fresh("the take's transcript");
+  EXPECT_EQ(captions.words.size(), 2u);
+  package.project.scenes[0].slices = {video_slice("s", 1000, 20000)};
+  expect_fresh("a cut that moves the take");
+  std::error_code ignored;
+  fs::remove(project::microphone_transcript_path(folder.path(), 0), ignored);
+  expect_fresh("the microphone transcript removed");
+  EXPECT_EQ(timed(captions).size(), 1u);
+}
+
 TEST(BuildCaptions, MissingTranscriptsAreSilentAndBrokenOnesWarnOncePerBuild) {
   kr::test::TempFolder folder;
   auto project = project_with({video_slice("s", 0, 20000)}, {});

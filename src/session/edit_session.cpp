@@ -36,7 +36,6 @@ struct Derived {
   engine::SegmentList segments;
   OutputLayout output_layout;
   MotionState motion;
-  SessionCaptions captions;
   SessionShortcuts shortcut_labels;
 };
 
@@ -48,7 +47,6 @@ Derived derive(const project::PackageFiles& package, const RecordingSources& sou
   derived.output_layout = session_output_size(package.project.config, sources.video_width, sources.video_height, areas);
   derived.motion = build_motion_state(package, sources.capture_rect.width, sources.capture_rect.height,
                                       input_timeline, derived.output_layout, &follow_paths);
-  derived.captions = build_captions(package, sources, derived.segments);
   derived.shortcut_labels = build_shortcuts(input_timeline, package.project.config.captions);
   return derived;
 }
@@ -58,7 +56,8 @@ void store(EditSession& session, Derived derived) {
   session.output_layout = std::move(derived.output_layout);
   session.zoom_motion = std::move(derived.motion.zoom_motion);
   session.cursor_motion = std::move(derived.motion.cursor_motion);
-  session.captions = std::move(derived.captions);
+  // The captions come last: they follow the new segments.
+  refresh_captions(session.captions, session.package, session.sources, session.segments, session.transcripts);
   session.shortcut_labels = std::move(derived.shortcut_labels);
 }
 

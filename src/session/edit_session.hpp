@@ -161,6 +161,9 @@ struct EditSession {
   // The zooms' follow paths, so that a refresh only makes those of zooms
   // that changed.
   FollowPathCache follow_paths;
+  // The transcripts the captions were gathered from, by file, so that a
+  // refresh reads only those that changed on disk.
+  TranscriptCache transcripts;
 };
 
 // When `open_package` reads the recording's input events (a one-hour

@@ -8,6 +8,7 @@
 #include "core/log.hpp"
 #include "render/color.hpp"
 #include "render/image.hpp"
+#include "session/file_stamp.hpp"
 
 namespace kr::session {
 namespace {
@@ -54,14 +55,10 @@ std::optional<fs::path> locate_picture(const PictureRequest& request, const fs::
 BackgroundFileStamp stamp_of(std::optional<fs::path> path) {
   BackgroundFileStamp stamp;
   if (path) {
-    std::error_code error;
-    stamp.type = fs::status(*path, error).type();
-    if (stamp.type == fs::file_type::regular) {
-      stamp.size = fs::file_size(*path, error);
-      if (error) stamp.size = 0;
-      stamp.modified = fs::last_write_time(*path, error);
-      if (error) stamp.modified = {};
-    }
+    const FileStamp file = file_stamp(*path);
+    stamp.type = file.type;
+    stamp.size = file.size;
+    stamp.modified = file.modified;
   }
   stamp.path = std::move(path);
   return stamp;
