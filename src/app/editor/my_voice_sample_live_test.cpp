@@ -43,6 +43,9 @@ class PipeFeed {
   PipeFeed(const PipeFeed&) = delete;
   PipeFeed& operator=(const PipeFeed&) = delete;
 
+  // Whether the first block has gone into the pipe.
+  bool started() const { return started_; }
+
  private:
   void run() {
     const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
@@ -53,6 +56,7 @@ class PipeFeed {
       std::vector<std::int16_t> block(480);
       for (auto& s : block) s = sample_(n++);
       if (::write(fd, block.data(), block.size() * 2) < 0) break;
+      started_ = true;
       next += 10ms;
       std::this_thread::sleep_until(next);
     }
@@ -62,6 +66,7 @@ class PipeFeed {
   std::string fifo_;
   std::function<std::int16_t(std::size_t)> sample_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> started_{false};
   std::thread thread_;
 };
 
@@ -96,12 +101,17 @@ TEST(MyVoiceSampleLive, PipeTakesAreJudgedGoodSilentAndDistorted) {
     form.take = std::move(*take);
     {
       PipeFeed feed(services.pulse_pipe, c.sample);
-      // Until the take holds 0.8 s.
-      const auto enough = [&] {
+      const auto captured = [&] {
         std::lock_guard lock(form.take->capture->mutex);
-        return form.take->capture->capture.samples.size() >= 48000 * 8 / 10;
+        return form.take->capture->capture.samples.size();
       };
+      // The server sends silence until the feed writes, which can take a
+      // while on a busy machine: the take must hold 0.8 s from the first
+      // block on, so each case judges what it fed.
       const auto deadline = std::chrono::steady_clock::now() + 10s;
+      while (!feed.started() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+      const std::size_t before_feed = captured();
+      const auto enough = [&] { return captured() >= before_feed + 48000 * 8 / 10; };
       while (!enough() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
       ASSERT_TRUE(enough());
       check_voice_sample(form, temp.path() / "samples");

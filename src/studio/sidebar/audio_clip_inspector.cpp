@@ -14,8 +14,10 @@
 #include "app/sidebar/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/sidebar/pending_commands.hpp"
+#include "app/voice_over/audio_clip_actions.hpp"
 #include "studio/sidebar/boost_choice.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
+#include "studio/voice_over/audio_clip_rows.hpp"
 
 namespace kr::studio {
 
@@ -66,9 +68,9 @@ void audio_clip_inspector(app::EditorState& editor) {
       app::change_audio_clip(editor, id, [&](project::AudioClip& clip) { clip.muted = muted; });
     });
   }
-  if (ImGui::Button("Delete")) app::delete_selection(editor);
-
-  ui::field_label("Layer " + std::to_string(copy->layer + 1));
+  audio_clip_action_row(editor, id);
+  ui::field_label(app::audio_clip_layer_label(copy->layer));
+  audio_clip_layer_buttons(editor, id, copy->layer);
   ui::hint_text(
       "Clips on one layer never overlap; clips on different layers can, and play together. Drag a clip down onto the "
       "empty lane to start a new layer (Alt+Up / Alt+Down).");
