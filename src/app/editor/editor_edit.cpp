@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/timeline/gestures.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/log.hpp"
 #include "engine/audio_lanes.hpp"
@@ -81,6 +82,7 @@ void end_continuous_edits(EditorState& editor) {
     editor.layer_drag.reset();
     commit_project_edit(editor, std::move(before));
   }
+  end_timeline_gestures(editor);
   // A slider gesture took its undo step at its start; its later writes
   // belong to a new step.
   editor.slider_gesture.reset();

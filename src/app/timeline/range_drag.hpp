@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/timeline/axis.hpp"
+#include "engine/timeline.hpp"
 #include "project/document/project.hpp"
 
 namespace kr::app {
@@ -44,6 +46,10 @@ struct RangeDrag {
   float press_x = 0;
   // For `Move` and `Trim`: the item is a mask (else a zoom).
   bool is_mask = false;
+  // The snapshot's segments and their axis, built once at press: every
+  // frame places the press-time layout from them while the live clip moves.
+  engine::SegmentList snapshot_segments;
+  TimelineAxis snapshot_axis;
 };
 
 }  // namespace kr::app

@@ -122,6 +122,8 @@ std::optional<RangeDrag> begin_zoom_mask_drag(const EditorState& editor, bool is
       if (auto out = engine::timeline_output_time(editor.session.segments, edge)) drag.snap_times.push_back(*out);
   }
   drag.snapshot = project;
+  drag.snapshot_segments = engine::timeline_segments(project.scenes.front().slices);
+  drag.snapshot_axis = timeline_axis(drag.snapshot_segments);
   drag.item_id = std::string(item_id);
   drag.mode = gesture.mode;
   drag.grab_start_edge = gesture.grab_start_edge;

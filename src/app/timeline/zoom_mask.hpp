@@ -77,7 +77,8 @@ struct ZoomMaskGesture {
 //  - Snap times: `snap_times` (the panel's output times) followed by the
 //    start and end of every other item of the kind, mapped to output time
 //    through the editor's segments; edges in no kept piece add nothing.
-//  - The snapshot is a copy of the project now; the clip fields stay 0.
+//  - The snapshot is a copy of the project now, with its segments and axis;
+//    the clip fields stay 0.
 std::optional<RangeDrag> begin_zoom_mask_drag(const EditorState& editor, bool is_mask, std::string_view item_id,
                                               ZoomMaskGesture gesture, float press_x,
                                               const std::vector<double>& snap_times, double recording_duration_ms);

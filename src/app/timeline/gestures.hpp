@@ -1,0 +1,77 @@
+#pragma once
+// The timeline's drags, frame by frame. A lane or row that sees a drag start
+// stores a record in one of the three drag slots of `TimelineState`; every
+// frame after that recomputes the edit from the record's press-time values
+// and the pointer now and writes it into the live project, so the preview
+// and the lanes follow the pointer. When the primary button is found up the
+// whole gesture becomes one undo step against the record's snapshot, or none
+// when the project ends as it began.
+//
+// Everything runs on the GUI thread inside the frame.
+
+#include <cstddef>
+#include <string>
+
+#include "app/editor/editor_state.hpp"
+#include "app/timeline/axis.hpp"
+
+namespace kr::app {
+
+// The pointer as one frame sees it. The panel reads it from the toolkit; tests
+// make it up.
+struct GesturePointer {
+  bool known = false;  // the position is known (the pointer is in the window)
+  float x = 0;
+  float y = 0;
+  bool held = false;   // the primary button is down
+  bool shift = false;  // Shift: nothing snaps
+  // The window has the input focus. A focus loss ends the drags as a release
+  // does: a grab elsewhere can swallow the button's release.
+  bool focused = true;
+};
+
+// A recording clip's trim handles: this wide, on boxes wider than kClipHandleMinBoxPx.
+inline constexpr float kClipHandleWidthPx = 6;
+inline constexpr float kClipHandleMinBoxPx = 18;
+// A recording clip keeps at least this much source; so does a trimmed zoom or mask.
+inline constexpr double kLeastRangeMs = 100;
+
+// Runs this frame's drags, in the order range drag, audio clip drag, lane
+// item drag, after the panel settled zoom and scroll (`scale`, `axis` of the
+// live segments) and before it draws. First darkens the snap guide. For each
+// occupied slot: with the position known, the drag's edit is written (the
+// range drag's here; the audio drags fill theirs in); with the button held
+// and the window focused the record stays, else the drag is committed
+// (`commit_project_edit` with its snapshot), the guide darkened and the slot
+// emptied. Returns whether a drag goes on, so that the panel asks for the
+// next frame at once.
+bool update_timeline_gestures(EditorState& editor, const TimelineScale& scale, const TimelineAxis& axis,
+                              const GesturePointer& pointer);
+
+// Ends the three drags now, in slot order, each committed against its
+// snapshot, and darkens the snap guide. `end_continuous_edits` calls it, so
+// undo, redo and whole-project replacements first close the drag's step.
+void end_timeline_gestures(EditorState& editor);
+
+// Starts dragging the start (`grab_start_edge`) or end handle of the
+// recording clip of slice `slice_index` of the first scene, the pointer at
+// `press_x`. False, and nothing changes, when the index names no slice or a
+// title card. Otherwise the clip becomes the selected clip (zoom, mask and
+// layer item selections cleared) and the range drag slot gets a `ClipEdge`
+// record:
+//  - lower bound: the previous slice's source end when it ends at or before
+//    this one's start + 1, else 0; upper bound: the next slice's source start
+//    when it starts at or after this one's end - 1, else the larger of the
+//    recording's duration and this slice's end;
+//  - snap times: the output start of this clip's segment and of every earlier
+//    one, for the end handle this segment's output end too, then both edges
+//    of every zoom in output time (edges in no segment skipped) that lie
+//    before the grabbed edge's output time.
+bool begin_clip_edge_drag(EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x);
+
+// The zoom and mask lane's selection: a mask through `select_mask`, a zoom
+// through `select_zoom` (mask, layer item and clip cleared; audio clip, music
+// clip and voice-over kept).
+void select_zoom_or_mask(EditorState& editor, bool is_mask, const std::string& id);
+
+}  // namespace kr::app
