@@ -1,0 +1,137 @@
+// The timeline's drags on the one-hour package opened in the editor: a
+// 120-frame drag of a clip's end handle and a 120-frame move of a zoom, each
+// frame's edit with its snapping and in-place refresh, the release's commit
+// timed with them. Beside them an empty Dear ImGui frame, and the snapshot's
+// segments built once (as the drags do at press) against building them on
+// every frame. Medians of five repetitions; the goal is under 2 ms a frame.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "bench_gpu.hpp"
+#include "engine/timeline.hpp"
+#include "fixtures/one_hour_package.hpp"
+#include "session/edit_session.hpp"
+#include "app/editor/editor_edit.hpp"
+#include "app/testing/quiet_editor.hpp"
+#include "app/timeline/gestures.hpp"
+#include "app/timeline/zoom_mask.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace {
+
+using namespace kr;
+namespace fs = std::filesystem;
+
+constexpr int kFrames = 120;
+
+app::EditorState& hour_editor() {
+  static app::EditorStatePtr editor = [] {
+    const fs::path folder = fs::temp_directory_path() / "kr_timeline_gestures_bench";
+    std::error_code ignored;
+    fs::remove_all(folder, ignored);
+    auto package = test::one_hour_package(folder / "Hour.kestrova");
+    if (!package) {
+      std::fprintf(stderr, "%s\n", package.error().text().c_str());
+      std::abort();
+    }
+    auto session = session::open_package(*package, bench::bench_gpu());
+    if (!session) std::abort();
+    return app::testing::open_quiet_editor(std::move(*session));
+  }();
+  return *editor;
+}
+
+// The view at 40 px a second, scrolled to put `output_ms` near the left.
+app::TimelineScale scale_at(const app::TimelineAxis& axis, double output_ms) {
+  app::TimelineScale scale{0, 40, 0};
+  scale.scroll_x = app::axis_x(scale, app::axis_ms_from_output(axis, output_ms)) - 200;
+  return scale;
+}
+
+// The time of one iteration is that of a whole drag: 121 frames.
+// Runs 120 frames of the drag in the slot from `press_x`, 1 px a frame out
+// and back, then the release; undone outside the timing.
+void drag_frames(benchmark::State& state, app::EditorState& editor, const app::TimelineScale& scale,
+                 float press_x) {
+  const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
+  for (int i = 1; i <= kFrames; ++i) {
+    const float dx = static_cast<float>(i <= kFrames / 2 ? i : kFrames - i + 1);
+    app::update_timeline_gestures(editor, scale, axis, {true, press_x - dx, 0, true, false});
+  }
+  app::update_timeline_gestures(editor, scale, axis, {true, press_x - 1, 0, false, false});
+  state.PauseTiming();
+  state.counters["committed"] = static_cast<double>(editor.undo_history.size());
+  if (!editor.undo_history.empty()) app::editor_undo(editor);
+  editor.redo_history.clear();
+  state.ResumeTiming();
+}
+
+void BM_ClipEdgeDrag(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  // The first recording clip from the middle on (title cards have no handles).
+  const std::vector<project::Slice>& slices = editor.session.package.project.scenes.front().slices;
+  std::size_t index = slices.size() / 2;
+  while (index + 1 < slices.size() && slices[index].krCard) ++index;
+  const engine::Segment segment = editor.session.segments[index];
+  const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
+  const app::TimelineScale scale = scale_at(axis, segment.output_end_ms);
+  const float press_x = app::timeline_time_to_x(scale, axis, segment.output_end_ms).first;
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!app::begin_clip_edge_drag(editor, segment.slice_index, false, press_x)) {
+      state.SkipWithError("the clip's drag did not start");
+      break;
+    }
+    state.ResumeTiming();
+    drag_frames(state, editor, scale, press_x);
+  }
+}
+BENCHMARK(BM_ClipEdgeDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_ZoomMoveDrag(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const project::Scene& scene = editor.session.package.project.scenes.front();
+  const project::Zoom zoom = scene.zooms[scene.zooms.size() / 2];
+  std::vector<double> snap_times;
+  for (const engine::Segment& segment : editor.session.segments) snap_times.push_back(segment.output_start_ms);
+  snap_times.push_back(editor.timeline_end_ms());
+  const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
+  const double mid = engine::timeline_output_time(editor.session.segments, (zoom.sourceStartMs + zoom.sourceEndMs) / 2)
+                         .value_or(0.0);
+  const app::TimelineScale scale = scale_at(axis, mid);
+  const float press_x = app::timeline_time_to_x(scale, axis, mid).first;
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.timeline.range_drag = app::begin_zoom_mask_drag(editor, false, zoom.id, {app::RangeDragMode::Move, false, 0},
+                                                           press_x, snap_times, editor.session.sources.duration_ms);
+    state.ResumeTiming();
+    drag_frames(state, editor, scale, press_x);
+  }
+}
+BENCHMARK(BM_ZoomMoveDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// What a drag would pay on every frame if it built the snapshot's segments
+// then rather than once at press.
+void BM_SnapshotSegmentsPerFrame(benchmark::State& state) {
+  const project::Project& project = hour_editor().session.package.project;
+  for (auto _ : state) {
+    engine::SegmentList segments = engine::timeline_segments(project.scenes.front().slices);
+    app::TimelineAxis axis = app::timeline_axis(segments);
+    benchmark::DoNotOptimize(axis);
+  }
+}
+BENCHMARK(BM_SnapshotSegmentsPerFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_EmptyImGuiFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({1600, 900});
+  for (auto _ : state) benchmark::DoNotOptimize(imgui.frame([] {}));
+}
+BENCHMARK(BM_EmptyImGuiFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+}  // namespace
