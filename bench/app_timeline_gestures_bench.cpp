@@ -7,18 +7,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
-#include "bench_gpu.hpp"
+#include "bench_hour_package.hpp"
 #include "engine/timeline.hpp"
-#include "fixtures/one_hour_package.hpp"
-#include "session/edit_session.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/testing/quiet_editor.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/zoom_mask.hpp"
 #include "ui/testing/headless_imgui.hpp"
@@ -26,24 +20,11 @@
 namespace {
 
 using namespace kr;
-namespace fs = std::filesystem;
 
 constexpr int kFrames = 120;
 
 app::EditorState& hour_editor() {
-  static app::EditorStatePtr editor = [] {
-    const fs::path folder = fs::temp_directory_path() / "kr_timeline_gestures_bench";
-    std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    auto package = test::one_hour_package(folder / "Hour.kestrova");
-    if (!package) {
-      std::fprintf(stderr, "%s\n", package.error().text().c_str());
-      std::abort();
-    }
-    auto session = session::open_package(*package, bench::bench_gpu());
-    if (!session) std::abort();
-    return app::testing::open_quiet_editor(std::move(*session));
-  }();
+  static app::EditorStatePtr editor = bench::open_hour_package_editor("kr_timeline_gestures_bench");
   return *editor;
 }
 

@@ -12,6 +12,7 @@
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/timeline/range_items_test_support.hpp"
 #include "app/timeline/zoom_mask.hpp"
 
 namespace kr::app {
@@ -25,16 +26,8 @@ std::string written(const EditorState& editor) {
   return core::write_json_compact(project::serialize_project(editor.session.package.project));
 }
 
-project::Zoom zoom(std::string id, double start, double end) {
-  project::Zoom z = project::new_click_zoom(start, end, 2);
-  z.id = std::move(id);
-  return z;
-}
-project::Mask mask(std::string id, double start, double end) {
-  project::Mask m = project::new_mask(start, end, "highlight", {});
-  m.id = std::move(id);
-  return m;
-}
+using testing::mask;
+using testing::zoom;
 
 // An editor on a 20 s recording. The view puts 100 px on a second with no
 // scroll, so output time t (of a whole recording) lies at x = 12 + t / 10.

@@ -13,22 +13,15 @@
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/timeline/range_items_test_support.hpp"
 
 namespace kr::app {
 namespace {
 
 project::Scene& scene_of(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
-project::Zoom zoom(std::string id, double start, double end) {
-  project::Zoom z = project::new_click_zoom(start, end, 2);
-  z.id = std::move(id);
-  return z;
-}
-project::Mask mask(std::string id, double start, double end) {
-  project::Mask m = project::new_mask(start, end, "highlight", {});
-  m.id = std::move(id);
-  return m;
-}
+using testing::mask;
+using testing::zoom;
 
 // An editor on a 20 s recording shown whole, without zooms or masks; each
 // case adds its own items.
