@@ -269,6 +269,14 @@ bool begin_clip_edge_drag(EditorState& editor, std::size_t slice_index, bool gra
   return true;
 }
 
+std::uint32_t audio_lane_at_y(float y, float ruler_top, std::uint32_t snapshot_lanes, std::uint32_t press_lane) {
+  constexpr float kFirstLaneBelowRuler = 128;
+  constexpr float kLanePitch = 48;
+  const float lane = std::floor((y - (ruler_top + kFirstLaneBelowRuler)) / kLanePitch);
+  if (!std::isfinite(lane)) return press_lane;
+  return static_cast<std::uint32_t>(std::clamp(lane, 0.0f, static_cast<float>(snapshot_lanes)));
+}
+
 void select_zoom_or_mask(EditorState& editor, bool is_mask, const std::string& id) {
   if (is_mask) {
     select_mask(editor, id);

@@ -10,6 +10,7 @@
 // Everything runs on the GUI thread inside the frame.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "app/editor/editor_state.hpp"
@@ -68,6 +69,14 @@ void end_timeline_gestures(EditorState& editor);
 //    of every zoom in output time (edges in no segment skipped) that lie
 //    before the grabbed edge's output time.
 bool begin_clip_edge_drag(EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x);
+
+// The audio lane under the pointer for the moves of audio clips, takes and
+// music: floor((y - first lane top) / 48), the first lane's top 128 px below
+// the ruler's top and 48 px the lanes' pitch; clamped to 0 above and to
+// `snapshot_lanes` (the lanes of the drag's snapshot) below, so that below
+// the last lane a new one opens. A y that is no finite number keeps
+// `press_lane`.
+std::uint32_t audio_lane_at_y(float y, float ruler_top, std::uint32_t snapshot_lanes, std::uint32_t press_lane);
 
 // The zoom and mask lane's selection: a mask through `select_mask`, a zoom
 // through `select_zoom` (mask, layer item and clip cleared; audio clip, music

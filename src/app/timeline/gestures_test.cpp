@@ -1,5 +1,6 @@
 #include "app/timeline/gestures.hpp"
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -274,6 +275,20 @@ TEST_F(TimelineGestures, SelectZoomOrMaskKeepsTheAudioSelections) {
   EXPECT_EQ(editor().selected_mask, "m");
   EXPECT_FALSE(editor().selected_zoom);
   EXPECT_FALSE(editor().selected_voice_over);
+}
+
+TEST(AudioLaneAtY, CountsFromTheFirstLaneAndClampsToOneNewLane) {
+  struct Case {
+    float y;
+    std::uint32_t lane;
+  };
+  // The ruler at 100: the first lane from 228, 48 px a lane, 2 lanes at press.
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (const Case& c : std::vector<Case>{{228, 0}, {275.9f, 0}, {276, 1}, {0, 0}, {324, 2}, {5000, 2}, {nan, 1},
+                                         {std::numeric_limits<float>::infinity(), 1}}) {
+    SCOPED_TRACE(c.y);
+    EXPECT_EQ(audio_lane_at_y(c.y, 100, 2, 1), c.lane);
+  }
 }
 
 }  // namespace
