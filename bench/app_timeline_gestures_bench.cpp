@@ -43,9 +43,9 @@ void drag_frames(benchmark::State& state, app::EditorState& editor, const app::T
   const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
   for (int i = 1; i <= kFrames; ++i) {
     const float dx = static_cast<float>(i <= kFrames / 2 ? i : kFrames - i + 1);
-    app::update_timeline_gestures(editor, scale, axis, {true, press_x - dx, 0, true, false});
+    app::update_timeline_gestures(editor.timeline, editor, scale, axis, {true, press_x - dx, 0, true, false});
   }
-  app::update_timeline_gestures(editor, scale, axis, {true, press_x - 1, 0, false, false});
+  app::update_timeline_gestures(editor.timeline, editor, scale, axis, {true, press_x - 1, 0, false, false});
   state.PauseTiming();
   state.counters["committed"] = static_cast<double>(editor.undo_history.size());
   if (!editor.undo_history.empty()) app::editor_undo(editor);
@@ -65,7 +65,7 @@ void BM_ClipEdgeDrag(benchmark::State& state) {
   const float press_x = app::timeline_time_to_x(scale, axis, segment.output_end_ms).first;
   for (auto _ : state) {
     state.PauseTiming();
-    if (!app::begin_clip_edge_drag(editor, segment.slice_index, false, press_x)) {
+    if (!app::begin_clip_edge_drag(editor.timeline, editor, segment.slice_index, false, press_x)) {
       state.SkipWithError("the clip's drag did not start");
       break;
     }

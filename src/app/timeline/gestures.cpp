@@ -35,9 +35,8 @@ float x_of(const TimelineScale& scale, const TimelineAxis& axis, double output_m
   return timeline_time_to_x(scale, axis, output_ms).first;
 }
 
-void clip_edge_frame(EditorState& editor, const RangeDrag& drag, const TimelineScale& scale,
+void clip_edge_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& drag, const TimelineScale& scale,
                      const GesturePointer& pointer) {
-  TimelineState& state = editor.timeline;
   const float delta_f = (pointer.x - drag.press_x) / scale.px_per_second * 1000.0f;
   double delta = delta_f;
   const double edge_out = drag.grab_start_edge ? drag.clip_out_start_ms : drag.clip_out_end_ms;
@@ -48,7 +47,7 @@ void clip_edge_frame(EditorState& editor, const RangeDrag& drag, const TimelineS
         snap_time_to_edges(drag.snap_times, editor.playhead_ms, dragged, scale, drag.snapshot_axis);
     if (snap.snapped) {
       delta = axis_ms_from_output(drag.snapshot_axis, snap.time_ms) - edge_axis;
-      state.snap_guide = {true, x_of(scale, drag.snapshot_axis, snap.time_ms)};
+      guide = {true, x_of(scale, drag.snapshot_axis, snap.time_ms)};
     }
   }
   double start = drag.orig_start_ms;
@@ -62,7 +61,7 @@ void clip_edge_frame(EditorState& editor, const RangeDrag& drag, const TimelineS
   end = std::round(end);
   std::vector<project::Slice>& slices = editor.session.package.project.scenes.front().slices;
   if (drag.slice_index >= slices.size()) {
-    state.snap_guide.active = false;
+    guide.active = false;
     return;
   }
   const project::Slice& live = slices[drag.slice_index];
@@ -104,7 +103,7 @@ void write_range(EditorState& editor, std::vector<Item>& items, const std::strin
   refresh_in_place(editor);
 }
 
-void zoom_mask_frame(EditorState& editor, const RangeDrag& drag, const TimelineScale& scale,
+void zoom_mask_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& drag, const TimelineScale& scale,
                      const TimelineAxis& live_axis, const GesturePointer& pointer) {
   const auto source_at = [&](float x) {
     const double out = timeline_time_at_x(scale, live_axis, x);
@@ -131,7 +130,7 @@ void zoom_mask_frame(EditorState& editor, const RangeDrag& drag, const TimelineS
           end = *source;
           if (move) start = end - length;
         }
-        editor.timeline.snap_guide = {true, x_of(scale, live_axis, winner->output_ms)};
+        guide = {true, x_of(scale, live_axis, winner->output_ms)};
       }
     }
   }
@@ -154,13 +153,13 @@ void zoom_mask_frame(EditorState& editor, const RangeDrag& drag, const TimelineS
   }
 }
 
-void range_drag_frame(EditorState& editor, const RangeDrag& drag, const TimelineScale& scale,
+void range_drag_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& drag, const TimelineScale& scale,
                       const TimelineAxis& live_axis, const GesturePointer& pointer) {
   if (editor.session.package.project.scenes.empty()) return;
   if (drag.mode == RangeDragMode::ClipEdge) {
-    clip_edge_frame(editor, drag, scale, pointer);
+    clip_edge_frame(editor, guide, drag, scale, pointer);
   } else {
-    zoom_mask_frame(editor, drag, scale, live_axis, pointer);
+    zoom_mask_frame(editor, guide, drag, scale, live_axis, pointer);
   }
 }
 
@@ -171,11 +170,11 @@ project::Project& record_snapshot(LaneItemDrag& drag) { return drag.before; }
 
 // Commits `slot`'s record, if any, and empties the slot.
 template <class Record>
-void commit_slot(EditorState& editor, std::optional<Record>& slot) {
+void commit_slot(EditorState& editor, SnapGuide& guide, std::optional<Record>& slot) {
   if (!slot) return;
   project::Project before = std::move(record_snapshot(*slot));
   slot.reset();
-  editor.timeline.snap_guide.active = false;
+  guide.active = false;
   commit_project_edit(editor, std::move(before));
 }
 
@@ -183,11 +182,12 @@ void commit_slot(EditorState& editor, std::optional<Record>& slot) {
 // record while the button is held in a focused window, else commits it.
 // Returns whether the drag goes on.
 template <class Record, class Frame>
-bool run_slot(EditorState& editor, std::optional<Record>& slot, const GesturePointer& pointer, Frame&& frame) {
+bool run_slot(EditorState& editor, SnapGuide& guide, std::optional<Record>& slot, const GesturePointer& pointer,
+              Frame&& frame) {
   if (!slot) return false;
   if (pointer.known) frame(*slot);
   if (pointer.held && pointer.focused) return true;
-  commit_slot(editor, slot);
+  commit_slot(editor, guide, slot);
   return false;
 }
 
@@ -218,28 +218,29 @@ std::vector<double> clip_snap_times(const EditorState& editor, const engine::Seg
 
 }  // namespace
 
-bool update_timeline_gestures(EditorState& editor, const TimelineScale& scale, const TimelineAxis& axis,
-                              const GesturePointer& pointer) {
-  TimelineState& state = editor.timeline;
+bool update_timeline_gestures(TimelineState& state, EditorState& editor, const TimelineScale& scale,
+                              const TimelineAxis& axis, const GesturePointer& pointer) {
+  SnapGuide& guide = state.snap_guide;
   state.snap_guide.active = false;
-  bool going_on = run_slot(editor, state.range_drag, pointer,
-                           [&](const RangeDrag& drag) { range_drag_frame(editor, drag, scale, axis, pointer); });
+  bool going_on = run_slot(editor, guide, state.range_drag, pointer, [&](const RangeDrag& drag) {
+    range_drag_frame(editor, guide, drag, scale, axis, pointer);
+  });
   // The audio drags write their own edits; until then their frames change
   // nothing and their release still commits.
-  going_on |= run_slot(editor, state.audio_clip_drag, pointer, [](const AudioClipDrag&) {});
-  going_on |= run_slot(editor, state.lane_item_drag, pointer, [](const LaneItemDrag&) {});
+  going_on |= run_slot(editor, guide, state.audio_clip_drag, pointer, [](const AudioClipDrag&) {});
+  going_on |= run_slot(editor, guide, state.lane_item_drag, pointer, [](const LaneItemDrag&) {});
   return going_on;
 }
 
 void end_timeline_gestures(EditorState& editor) {
   TimelineState& state = editor.timeline;
-  commit_slot(editor, state.range_drag);
-  commit_slot(editor, state.audio_clip_drag);
-  commit_slot(editor, state.lane_item_drag);
+  commit_slot(editor, state.snap_guide, state.range_drag);
+  commit_slot(editor, state.snap_guide, state.audio_clip_drag);
+  commit_slot(editor, state.snap_guide, state.lane_item_drag);
   state.snap_guide.active = false;
 }
 
-bool begin_clip_edge_drag(EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x) {
+bool begin_clip_edge_drag(TimelineState& state, EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x) {
   const project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return false;
   const std::vector<project::Slice>& slices = project.scenes.front().slices;
@@ -265,7 +266,7 @@ bool begin_clip_edge_drag(EditorState& editor, std::size_t slice_index, bool gra
   editor.selected_zoom.reset();
   editor.selected_mask.reset();
   editor.selected_layer_item.reset();
-  editor.timeline.range_drag = std::move(drag);
+  state.range_drag = std::move(drag);
   return true;
 }
 

@@ -37,7 +37,8 @@ inline constexpr float kClipHandleMinBoxPx = 18;
 // A recording clip keeps at least this much source; so does a trimmed zoom or mask.
 inline constexpr double kLeastRangeMs = 100;
 
-// Runs this frame's drags, in the order range drag, audio clip drag, lane
+// Runs this frame's drags of `state` (the panel's state, which the panel
+// borrows from `editor.timeline` for its frame), in the order range drag, audio clip drag, lane
 // item drag, after the panel settled zoom and scroll (`scale`, `axis` of the
 // live segments) and before it draws. First darkens the snap guide. For each
 // occupied slot: with the position known, the drag's edit is written (the
@@ -46,10 +47,10 @@ inline constexpr double kLeastRangeMs = 100;
 // (`commit_project_edit` with its snapshot), the guide darkened and the slot
 // emptied. Returns whether a drag goes on, so that the panel asks for the
 // next frame at once.
-bool update_timeline_gestures(EditorState& editor, const TimelineScale& scale, const TimelineAxis& axis,
-                              const GesturePointer& pointer);
+bool update_timeline_gestures(TimelineState& state, EditorState& editor, const TimelineScale& scale,
+                              const TimelineAxis& axis, const GesturePointer& pointer);
 
-// Ends the three drags now, in slot order, each committed against its
+// Ends the three drags of `editor.timeline` now, in slot order, each committed against its
 // snapshot, and darkens the snap guide. `end_continuous_edits` calls it, so
 // undo, redo and whole-project replacements first close the drag's step.
 void end_timeline_gestures(EditorState& editor);
@@ -58,7 +59,7 @@ void end_timeline_gestures(EditorState& editor);
 // recording clip of slice `slice_index` of the first scene, the pointer at
 // `press_x`. False, and nothing changes, when the index names no slice or a
 // title card. Otherwise the clip becomes the selected clip (zoom, mask and
-// layer item selections cleared) and the range drag slot gets a `ClipEdge`
+// layer item selections cleared) and the range drag slot of `state` gets a `ClipEdge`
 // record:
 //  - lower bound: the previous slice's source end when it ends at or before
 //    this one's start + 1, else 0; upper bound: the next slice's source start
@@ -68,7 +69,7 @@ void end_timeline_gestures(EditorState& editor);
 //    one, for the end handle this segment's output end too, then both edges
 //    of every zoom in output time (edges in no segment skipped) that lie
 //    before the grabbed edge's output time.
-bool begin_clip_edge_drag(EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x);
+bool begin_clip_edge_drag(TimelineState& state, EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x);
 
 // The audio lane under the pointer for the moves of audio clips, takes and
 // music: floor((y - first lane top) / 48), the first lane's top 128 px below

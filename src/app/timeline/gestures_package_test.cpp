@@ -52,11 +52,11 @@ TEST(TimelineGesturesOnAPackage, EachDragIsOneSavedStepAndUndoesByteForByte) {
   const TimelineScale scale{0, 100, 0};
   const auto x_at = [](double t) { return 12 + static_cast<float>(t / 10); };
   const auto frame = [&](float x, bool held, bool shift = false) {
-    update_timeline_gestures(editor, scale, timeline_axis(editor.session.segments), {true, x, 0, held, shift});
+    update_timeline_gestures(editor.timeline, editor, scale, timeline_axis(editor.session.segments), {true, x, 0, held, shift});
   };
   std::string after_each[3];
 
-  ASSERT_TRUE(begin_clip_edge_drag(editor, 0, false, x_at(4000)));
+  ASSERT_TRUE(begin_clip_edge_drag(editor.timeline, editor, 0, false, x_at(4000)));
   for (float dx : {-30.0f, -70.0f, -100.0f}) frame(x_at(4000) + dx, true);
   frame(x_at(3000), false);
   after_each[0] = written(editor);

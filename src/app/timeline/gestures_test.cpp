@@ -49,7 +49,7 @@ class TimelineGestures : public ::testing::Test {
   // One frame with the pointer at `x`.
   bool frame(float x, bool held = true, bool shift = false, bool known = true, bool focused = true) {
     const TimelineAxis axis = timeline_axis(editor().session.segments);
-    return update_timeline_gestures(editor(), scale, axis, {known, x, 0, held, shift, focused});
+    return update_timeline_gestures(editor().timeline, editor(), scale, axis, {known, x, 0, held, shift, focused});
   }
   void begin_range(bool is_mask, const std::string& id, RangeDragMode mode, bool start_edge, float press_x,
                    std::vector<double> snap_times = {}) {
@@ -235,7 +235,7 @@ TEST_F(TimelineGestures, ClipEdgesTrimWithinTheirBounds) {
     const std::string before = written(editor());
     const engine::Segment segment = editor().session.segments[c.index];
     const float press = x_at(c.start_edge ? segment.output_start_ms : segment.output_end_ms);
-    ASSERT_TRUE(begin_clip_edge_drag(editor(), c.index, c.start_edge, press));
+    ASSERT_TRUE(begin_clip_edge_drag(editor().timeline, editor(), c.index, c.start_edge, press));
     EXPECT_EQ(editor().selected_cut, c.index);
     EXPECT_FALSE(editor().selected_zoom);
     frame(press + c.move_px / 2, true, c.shift);
@@ -256,10 +256,10 @@ TEST_F(TimelineGestures, NoClipEdgeDragOnCardsOrMissingSlices) {
   card.krCard = project::Card{};
   card.krCard->durationMs = 2000;
   set_slices({card, video_slice("a", 0, 5000)});
-  EXPECT_FALSE(begin_clip_edge_drag(editor(), 0, true, 12));
-  EXPECT_FALSE(begin_clip_edge_drag(editor(), 2, true, 12));
+  EXPECT_FALSE(begin_clip_edge_drag(editor().timeline, editor(), 0, true, 12));
+  EXPECT_FALSE(begin_clip_edge_drag(editor().timeline, editor(), 2, true, 12));
   EXPECT_FALSE(editor().timeline.range_drag);
-  EXPECT_TRUE(begin_clip_edge_drag(editor(), 1, false, 712));
+  EXPECT_TRUE(begin_clip_edge_drag(editor().timeline, editor(), 1, false, 712));
 }
 
 TEST_F(TimelineGestures, SelectZoomOrMaskKeepsTheAudioSelections) {

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/timeline/axis.hpp"
+#include "app/timeline/gestures.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/ruler.hpp"
@@ -14,6 +15,7 @@
 #include "ui/menu_slot.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -93,6 +95,22 @@ void host_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorStat
   chapters_lane(frame, state, editor);
 }
 
+// The drags in progress follow the pointer before anything draws, so this
+// frame already shows their edit; while one runs the next frame comes at
+// once. The toolkit reports the primary button up when the window loses the
+// focus, which ends the drags as a release does. Returns whether a drag ran
+// this frame.
+bool run_timeline_gestures(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  const bool any = state.range_drag || state.audio_clip_drag || state.lane_item_drag;
+  const ImGuiIO& io = ImGui::GetIO();
+  const app::GesturePointer pointer{ImGui::IsMousePosValid(), io.MousePos.x, io.MousePos.y, io.MouseDown[0],
+                                    io.KeyShift};
+  if (app::update_timeline_gestures(state, editor, frame.scale, frame.axis, pointer)) ui::request_repaint_after(0);
+  // The edit may have moved the segments.
+  if (any) frame.axis = app::timeline_axis(editor.session.segments);
+  return any;
+}
+
 }  // namespace
 
 void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
@@ -116,6 +134,7 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
   }
   app::clamp_timeline_scroll(state, frame.axis, width);
   frame.scale = {origin.x, state.px_per_second, state.scroll_x};
+  const bool dragged = run_timeline_gestures(frame, state, editor);
 
   // The whole panel senses clicks and drags; rows and lanes made after it
   // take the pointer where they lie.
@@ -129,7 +148,8 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
   stand_in_clip_row(frame, editor);
   host_lanes(frame, state, editor, rows);
 
-  if (background.clicked || background.dragging) {
+  // The frame that ends a drag is no seek either.
+  if (!dragged && (background.clicked || background.dragging)) {
     frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, background.pointer.x);
   }
   run_timeline_menu(state, editor);

@@ -12,6 +12,7 @@
 
 #include "app/timeline/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/timeline/zoom_mask.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "engine/engine_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
@@ -64,6 +65,29 @@ TEST(TimelinePanel, FitsTheTimelineAndSeeksOnARulerClick) {
   std::lock_guard lock(f.editor.audio.player->mutex);
   EXPECT_FALSE(f.editor.audio.player->state.playing);
   EXPECT_DOUBLE_EQ(f.editor.audio.player->state.position_ms(), f.editor.playhead_ms);
+}
+
+TEST(TimelinePanel, ADragInProgressFollowsThePointerAndEndsAsOneStep) {
+  PanelFixture f;
+  project::Zoom zoom = project::new_click_zoom(10000, 20000, 2);
+  f.editor.session.package.project.scenes[0].zooms = {zoom};
+  f.driver.frame(f.body);
+  const ImVec2 press{f.x_of(15000), PanelFixture::kTop + 100};
+  f.editor.timeline.range_drag = app::begin_zoom_mask_drag(f.editor, false, zoom.id, {app::RangeDragMode::Move, false, 0},
+                                                           press.x, {}, 70000);
+  ASSERT_TRUE(f.editor.timeline.range_drag);
+  f.driver.press_at(press, f.body);
+  f.driver.move_to({press.x - 50, press.y}, f.body);
+  f.driver.move_to({press.x - 100, press.y}, f.body);
+  const project::Zoom& moved = f.editor.session.package.project.scenes[0].zooms[0];
+  const double expected = 10000 - 100 / f.editor.timeline.px_per_second * 1000;
+  EXPECT_NEAR(moved.sourceStartMs, expected, 1);
+  EXPECT_EQ(moved.sourceEndMs - moved.sourceStartMs, 10000);
+  EXPECT_TRUE(f.editor.undo_history.empty());
+  f.driver.release_at({press.x - 100, press.y}, f.body);
+  EXPECT_FALSE(f.editor.timeline.range_drag);
+  EXPECT_EQ(f.editor.undo_history.size(), 1u);
+  EXPECT_EQ(f.editor.playhead_ms, 0);  // the drag is no seek
 }
 
 TEST(TimelinePanel, TheWheelZoomsAroundThePointer) {
