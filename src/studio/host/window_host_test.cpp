@@ -22,6 +22,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "platform/cursors.hpp"
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -717,8 +718,18 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
     return bar == before;
   }));
 
-  // Display: the controls count down in a bar 296 wide.
-  x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
+  // Display: the controls count down in a bar 296 wide. The press waits
+  // for the tile's hand cursor, so it lands in a frame that already has the
+  // pointer over the tile (on a busy machine a frame can take longer than
+  // the click's own pacing).
+  const auto display_tile = at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2);
+  const auto cursors = platform::x11_cursor_service(services.wm_display);
+  auto watcher = cursors->watch_cursor();
+  ASSERT_TRUE(watcher.has_value()) << watcher.error();
+  const auto cursor_before = (*watcher)->shown_cursor();
+  x.point(display_tile);
+  (void)wait_until([&] { return (*watcher)->shown_cursor() != cursor_before; }, 5);
+  x.click(display_tile);
   ASSERT_TRUE(wait_until([&] {
     geometry = x.geometry(window);
     return geometry[2] == 520 && geometry[3] == 110 && bar_width() == 296;
