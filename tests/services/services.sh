@@ -81,7 +81,8 @@ start_xvfb() {
   shift
   local numberfile="$state/$name.display"
   : >"$numberfile"
-  setsid Xvfb -displayfd 3 -nolisten tcp -noreset "$@" 3>"$numberfile" </dev/null >>"$state/$name.log" 2>&1 &
+  # No screen saver: a blanked screen would hide what the tests look at.
+  setsid Xvfb -displayfd 3 -nolisten tcp -noreset -s 0 "$@" 3>"$numberfile" </dev/null >>"$state/$name.log" 2>&1 &
   local pid=$!
   echo "$pid Xvfb" >>"$state/pids"
   wait_until "the X server ($name)" "$pid" file_has_line "$numberfile" || return 1

@@ -699,9 +699,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   };
 
   // The picker has its microphone once the meter shows the sine's level;
-  // the bar then has its final width (and its tiles their place). The
-  // level itself is the picker's test's matter: without it the bar only
-  // has to keep its width.
+  // the bar then has its final width (and its tiles their place).
   const ui::Rgba8 green = ui::kestrova_dark_palette()[ui::kSuccess];
   const auto level_shows = [&] {
     auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
@@ -711,7 +709,13 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
       n += picture->rgba[i] == green.r && picture->rgba[i + 1] == green.g && picture->rgba[i + 2] == green.b;
     return n > 4;
   };
-  (void)wait_until(level_shows, 20);
+  if (!wait_until(level_shows, 20)) {
+    shot("no-level");
+    FAIL() << "the picker showed no microphone level in 20 s (screenshot recording-no-level.png); the sound "
+              "server's recording streams:\n"
+           << command_output("pactl list short source-outputs 2>&1") << "the desktop's windows:\n"
+           << command_output("xwininfo -display " + services.wm_display + " -root -tree 2>&1");
+  }
   ASSERT_TRUE(wait_until([&] {
     const auto before = bar;
     bar = shape_box(x.shape(window), 524);
