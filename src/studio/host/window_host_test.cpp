@@ -294,10 +294,13 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
       std::fputs(prefs_json.c_str(), prefs);
       std::fclose(prefs);
     }
+    // Through /bin/sh, as a launcher or a script starts it, so these tests
+    // also cover a start from dash.
     if (argument.empty()) {
-      ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+      ::execl("/bin/sh", "sh", "-c", "exec \"$0\"", program.c_str(), static_cast<char*>(nullptr));
     } else {
-      ::execl(program.c_str(), program.c_str(), argument.c_str(), static_cast<char*>(nullptr));
+      ::execl("/bin/sh", "sh", "-c", "exec \"$0\" \"$1\"", program.c_str(), argument.c_str(),
+              static_cast<char*>(nullptr));
     }
     ::_exit(127);
   }
@@ -672,8 +675,14 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   XWindowReader x(services.wm_display);
   ASSERT_TRUE(x.ok());
   std::array<int, 4> geometry{};
-  const Window window =
-      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
+  // The window manager places the window after it maps: its position
+  // counts once it holds still.
+  std::array<int, 4> placed{};
+  const Window window = program_window(x, geometry, [&](const std::array<int, 4>& g) {
+    const bool still = g == placed;
+    placed = g;
+    return still && g[2] == 1200 && g[3] == 600;
+  });
   ASSERT_NE(window, 0u) << "no picker window";
   std::array<int, 4> bar{};
   ASSERT_TRUE(wait_until([&] {
@@ -702,6 +711,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   // the bar then has its final width (and its tiles their place).
   const ui::Rgba8 green = ui::kestrova_dark_palette()[ui::kSuccess];
   const auto level_shows = [&] {
+    geometry = x.geometry(window);
     auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
                                                            bar[2] - bar[0], bar[3] - bar[1]);
     int n = 0;
@@ -726,6 +736,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   // for the tile's hand cursor, so it lands in a frame that already has the
   // pointer over the tile (on a busy machine a frame can take longer than
   // the click's own pacing).
+  geometry = x.geometry(window);
   const auto display_tile = at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2);
   const auto cursors = platform::x11_cursor_service(services.wm_display);
   auto watcher = cursors->watch_cursor();
