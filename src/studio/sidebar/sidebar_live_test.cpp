@@ -75,8 +75,9 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
     return testing::desktop_frames_until(**window, body, done);
   };
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
-  const std::optional<ImRect> slider = inspector_item_rect(
-      inspector_item_id({"zoom-inspector", "Level", "##value"}), [&] { (*window)->draw_with_desktop_input(body); });
+  const ImGuiID slider_id = inspector_item_id({"zoom-inspector", "Level", "##value"});
+  const std::optional<ImRect> slider =
+      inspector_item_rect(slider_id, [&] { (*window)->draw_with_desktop_input(body); });
   ASSERT_TRUE(slider) << "no Level slider";
   const std::pair<int, int> corner = (*window)->position();
   const int wx = corner.first;
@@ -108,9 +109,10 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   // A click beside the sidebar gives the window the pointer and the keyboard.
   xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
   move(screen_x(1));
-  ASSERT_TRUE(frames_until([&] { return ImGui::GetHoveredID() != 0; })) << "the pointer reached no slider";
+  // The slider itself, not what the click beside it left hovered.
+  ASSERT_TRUE(frames_until([&] { return ImGui::GetHoveredID() == slider_id; })) << "the pointer is not on the slider";
   xdotool("mousedown 1");
-  ASSERT_TRUE(frames_until([&] { return ImGui::GetActiveID() != 0; })) << "the press reached no slider";
+  ASSERT_TRUE(frames_until([&] { return ImGui::GetActiveID() == slider_id; })) << "the press did not take the slider";
   move(screen_x(1.8));
   // The slider keeps two decimals and a point is worth a little more than
   // 0.01: the point nearest 2.5 or one beside it gives exactly 2.5.
