@@ -46,6 +46,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #undef None
 #undef True
 #undef False
@@ -839,6 +840,109 @@ int finished_camera_segments(const std::filesystem::path& folder) {
   return std::max(count - 1, 0);
 }
 
+// The real program with the test camera and the test microphone, counting
+// down to a recording of the display with its camera bubble open.
+struct CameraCountdown {
+  explicit CameraCountdown(const test::TestServices& services)
+      : services(services), x(services.wm_display), own(XOpenDisplay(services.wm_display.c_str()), XCloseDisplay),
+        screenshots(platform::x11_screenshot_service(services.wm_display)) {}
+  ~CameraCountdown() {
+    if (child > 0) close_program(child);
+  }
+
+  std::array<int, 2> at(double px, double py) const {
+    return {geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
+  }
+  void screen_shot(const std::string& name) const {
+    auto picture = screenshots->capture_display_screenshot(0, 0, 1280, 720);
+    if (picture) test::write_screenshot_png(*picture, "camera-" + name + ".png");
+  }
+  // The managed window titled "Camera", or 0.
+  Window find_bubble() {
+    for (unsigned long w : x.cardinals(DefaultRootWindow(own.get()), "_NET_CLIENT_LIST", XA_WINDOW, 1024))
+      if (x.text(w, "_NET_WM_NAME") == "Camera") return w;
+    return 0;
+  }
+  // The width of the recording controls' bar.
+  int bar_width() {
+    const auto box = shape_box(x.shape(window), 50, 70);
+    return box[2] - box[0];
+  }
+
+  // Starts the program, chooses the test camera in the picker's camera menu
+  // and presses Display, as a user does; returns once the bubble's window
+  // is there (`bubble`).
+  void open() {
+    child = start_program(services.wm_display, temp.path());
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(x.ok() && own);
+    window = program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
+    ASSERT_NE(window, 0u) << "no picker window";
+    std::array<int, 4> bar{};
+    const auto bar_settles = [&] {
+      return wait_until([&] {
+        const auto before = bar;
+        bar = shape_box(x.shape(window), 524);
+        return bar[1] == 528 && bar == before;
+      });
+    };
+    // The picker's probe lists the cameras with the microphones: once the
+    // test microphone is chosen (its icon takes the light accent), the
+    // camera menu holds the test camera (its lower row) and the bar has its
+    // final width.
+    ASSERT_TRUE(bar_settles());
+    const ui::Rgba8 chosen = ui::kestrova_dark_palette()[ui::kAccentLight];
+    const bool probed = wait_until([&] {
+      auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
+                                                             bar[2] - bar[0], bar[3] - bar[1]);
+      int n = 0;
+      for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
+        n += picture->rgba[i] == chosen.r && picture->rgba[i + 1] == chosen.g && picture->rgba[i + 2] == chosen.b;
+      return n > 4;
+    }, 30);
+    if (!probed) screen_shot("picker-without-microphone");
+    ASSERT_TRUE(probed) << "no microphone chosen: the picker's probe did not answer";
+    ASSERT_TRUE(bar_settles());
+    const auto camera_button = [&] { return at(bar[0] + 380 + 20, (bar[1] + bar[3]) / 2); };
+    std::array<int, 4> menu{};
+    x.click(camera_button());
+    ASSERT_TRUE(wait_until([&] {
+      menu = shape_box(x.shape(window), 0, 528);
+      return menu[3] - menu[1] > 40;
+    })) << "no test camera in the camera menu";
+    // The menu stays open after the choice; the button closes it.
+    x.click(at((menu[0] + menu[2]) / 2, menu[1] + (menu[3] - menu[1]) * 3 / 4));
+    (void)wait_until([&] { return shape_box(x.shape(window), 524)[2] != bar[2]; });
+    x.point({0, 0});
+    ASSERT_TRUE(bar_settles());
+    x.click(camera_button());
+    ASSERT_TRUE(wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; })) << "the menu stays open";
+    x.point({0, 0});
+
+    // Display: the controls count down and the bubble opens.
+    x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
+    ASSERT_TRUE(wait_until([&] {
+      geometry = x.geometry(window);
+      return geometry[2] == 520 && geometry[3] == 110;
+    })) << "no countdown";
+    x.point({0, 0});
+    ASSERT_TRUE(wait_until([&] { return (bubble = find_bubble()) != 0; })) << "no bubble window";
+  }
+
+  const test::TestServices& services;
+  test::TempFolder temp;
+  test::ScopedEnv mic{"KR_TEST_MIC", "Sine"};
+  test::ScopedEnv camera{"KR_TEST_CAMERA", std::string(recording::kTestCameraName) + ":320x240@30"};
+  test::ScopedEnv ffmpeg{"KR_FFMPEG", "/usr/bin/ffmpeg"};
+  pid_t child = 0;
+  XWindowReader x;
+  std::unique_ptr<Display, int (*)(Display*)> own;
+  std::unique_ptr<platform::ScreenshotService> screenshots;
+  Window window = 0;
+  Window bubble = 0;
+  std::array<int, 4> geometry{};
+};
+
 // A recording with the test camera, driven as a user does: the camera
 // chosen in the picker's menu, then Display. The camera bubble is its own
 // window above the others, at the bottom left of the screen, without the
@@ -848,80 +952,16 @@ int finished_camera_segments(const std::filesystem::path& folder) {
 // too). Delete closes it with the recording screen.
 TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecording) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  test::TempFolder temp;
-  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
-  test::ScopedEnv camera("KR_TEST_CAMERA", std::string(recording::kTestCameraName) + ":320x240@30");
-  test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
-  const pid_t child = start_program(services.wm_display, temp.path());
-  ASSERT_GT(child, 0);
-  struct Ending {
-    pid_t child;
-    ~Ending() { close_program(child); }
-  } ending{child};
-  XWindowReader x(services.wm_display);
-  ASSERT_TRUE(x.ok());
-  std::array<int, 4> geometry{};
-  const Window window =
-      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
-  ASSERT_NE(window, 0u) << "no picker window";
-  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
-  const auto at = [&](double px, double py) {
-    return std::array<int, 2>{geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
-  };
-  const auto screen_shot = [&](const std::string& name) {
-    auto picture = screenshots->capture_display_screenshot(0, 0, 1280, 720);
-    if (picture) test::write_screenshot_png(*picture, "camera-" + name + ".png");
-  };
-  std::array<int, 4> bar{};
-  const auto bar_settles = [&] {
-    return wait_until([&] {
-      const auto before = bar;
-      bar = shape_box(x.shape(window), 524);
-      return bar[1] == 528 && bar == before;
-    });
-  };
-  // The camera menu lists the test camera once the picker's probe answered:
-  // the menu is then two rows high; the test camera is the lower one.
-  ASSERT_TRUE(bar_settles());
-  const auto camera_button = [&] { return at(bar[0] + 380 + 20, (bar[1] + bar[3]) / 2); };
-  std::array<int, 4> menu{};
-  ASSERT_TRUE(wait_until([&] {
-    x.click(camera_button());
-    const bool two_rows = wait_until([&] {
-      menu = shape_box(x.shape(window), 0, 528);
-      return menu[3] - menu[1] > 40;
-    }, 2);
-    if (!two_rows && menu[2] != 0) x.click(camera_button());  // closes the shorter menu
-    (void)wait_until([&] { return two_rows || shape_box(x.shape(window), 0, 528)[2] == 0; }, 2);
-    return two_rows;
-  }, 20)) << "no test camera in the camera menu";
-  // The menu stays open after the choice; the button closes it.
-  x.click(at((menu[0] + menu[2]) / 2, menu[1] + (menu[3] - menu[1]) * 3 / 4));
-  (void)wait_until([&] { return shape_box(x.shape(window), 524)[2] != bar[2]; });
-  x.point({0, 0});
-  ASSERT_TRUE(bar_settles());
-  x.click(camera_button());
-  ASSERT_TRUE(wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; })) << "the menu stays open";
-  x.point({0, 0});
-
-  // Display: the controls count down and the bubble opens.
-  x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
-  ASSERT_TRUE(wait_until([&] {
-    geometry = x.geometry(window);
-    return geometry[2] == 520 && geometry[3] == 110;
-  })) << "no countdown";
-  x.point({0, 0});
-  // The bubble: the managed window titled "Camera".
-  const std::unique_ptr<Display, int (*)(Display*)> own(XOpenDisplay(services.wm_display.c_str()), XCloseDisplay);
-  ASSERT_TRUE(own);
-  const Window root = DefaultRootWindow(own.get());
-  const auto find_bubble = [&]() -> Window {
-    for (unsigned long w : x.cardinals(root, "_NET_CLIENT_LIST", XA_WINDOW, 1024))
-      if (x.text(w, "_NET_WM_NAME") == "Camera") return w;
-    return 0;
-  };
-  Window bubble = 0;
-  ASSERT_TRUE(wait_until([&] { return (bubble = find_bubble()) != 0; })) << "no bubble window";
+  CameraCountdown run(services);
+  ASSERT_NO_FATAL_FAILURE(run.open());
+  XWindowReader& x = run.x;
+  const Window bubble = run.bubble;
+  const Window root = DefaultRootWindow(run.own.get());
+  const auto& screenshots = run.screenshots;
+  const auto at = [&](double px, double py) { return run.at(px, py); };
+  const auto screen_shot = [&](const std::string& name) { run.screen_shot(name); };
+  const auto find_bubble = [&] { return run.find_bubble(); };
+  const auto bar_width = [&] { return run.bar_width(); };
   std::array<int, 4> place{};
   ASSERT_TRUE(wait_until([&] {
     place = x.geometry(bubble);
@@ -953,10 +993,6 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
     }
     return n;
   };
-  const auto bar_width = [&] {
-    const auto box = shape_box(x.shape(window), 50, 70);
-    return box[2] - box[0];
-  };
   screen_shot("countdown");
   ASSERT_TRUE(wait_until([&] { return vivid(bubble_picture()) > 2000; }, 30)) << "the bubble shows no camera";
   // The camera may open after the countdown's five seconds (the recording
@@ -965,7 +1001,7 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
 
   // Recording: the bar is 269 wide with the meter.
   ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording";
-  const auto recordings = temp.path() / "data" / "kestrova" / "Recordings";
+  const auto recordings = run.temp.path() / "data" / "kestrova" / "Recordings";
   std::filesystem::path folder;
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
   ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30)) << "no camera recorded";
@@ -999,12 +1035,40 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
 
   // Delete: the recording and its folder go, and so does the bubble.
   x.click(at(m + 107 + 14, middle));
-  EXPECT_TRUE(wait_until([&] {
-    geometry = x.geometry(window);
-    return geometry[2] == 1200;
-  })) << "not back at the picker";
+  EXPECT_TRUE(wait_until([&] { return x.geometry(run.window)[2] == 1200; })) << "not back at the picker";
   EXPECT_TRUE(wait_until([&] { return find_bubble() == 0; })) << "the bubble stays";
   EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(folder); })) << "the recording stays";
+}
+
+// Escape pressed while the bubble has the keyboard counts as in the
+// controls: it cancels the countdown, and the bubble closes with the
+// recording screen.
+TEST(WindowHostLive, EscapeInTheCameraBubbleCancelsTheCountdown) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  CameraCountdown run(services);
+  ASSERT_NO_FATAL_FAILURE(run.open());
+  // The user brings the bubble to the front (as a task switcher does).
+  Display* d = run.own.get();
+  const Window root = DefaultRootWindow(d);
+  XEvent activate{};
+  activate.xclient.type = ClientMessage;
+  activate.xclient.window = run.bubble;
+  activate.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", 0);
+  activate.xclient.format = 32;
+  activate.xclient.data.l[0] = 2;  // from a pager: the window manager obeys
+  XSendEvent(d, root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+  XFlush(d);
+  ASSERT_TRUE(wait_until([&] {
+    const auto active = run.x.cardinals(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return !active.empty() && active.front() == run.bubble;
+  }, 3)) << "the bubble did not take the keyboard";
+  ASSERT_TRUE(wait_until([&] { return run.bar_width() == 296; }, 3)) << "no countdown before Escape";
+  const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+  XTestFakeKeyEvent(d, escape, 1, 0);
+  XTestFakeKeyEvent(d, escape, 0, 0);
+  XFlush(d);
+  EXPECT_TRUE(wait_until([&] { return run.x.geometry(run.window)[2] == 1200; })) << "the countdown goes on";
+  EXPECT_TRUE(wait_until([&] { return run.find_bubble() == 0; })) << "the bubble stays";
 }
 
 }  // namespace
