@@ -131,8 +131,8 @@ int ExtraWindow::watch(void*, SDL_Event* event) {
     target->events_.push_back(
         {event->type == SDL_MOUSEBUTTONDOWN ? Event::Kind::Press : Event::Kind::Release, event->button.x, event->button.y});
   } else if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE && event->key.repeat == 0) {
-    // Escape counts wherever the keyboard focus is.
-    for (ExtraWindow* w : open.windows) w->events_.push_back({Event::Kind::Escape, 0, 0});
+    for (ExtraWindow* w : open.windows)
+      if (w == target || w->options_.escape_from_any_window) w->events_.push_back({Event::Kind::Escape, 0, 0});
   } else if (event->type == SDL_WINDOWEVENT && target && event->window.event == SDL_WINDOWEVENT_CLOSE &&
              target->options_.close_is_escape) {
     target->events_.push_back({Event::Kind::Escape, 0, 0});

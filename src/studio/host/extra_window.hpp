@@ -18,7 +18,8 @@
 // filter shared by all extra windows, so a quick click between two frames is
 // not missed. The filter keeps the extra windows' own events out of the main
 // window's loop (a click on an overlay must not reach the bar's controls
-// beneath it); Escape pressed in any window is handed to every extra window.
+// beneath it); Escape pressed in an extra window is its own, and Escape
+// pressed anywhere is handed to the extra windows that ask for it.
 
 #include <imgui.h>
 
@@ -53,6 +54,9 @@ struct ExtraWindowOptions {
   // The window manager's close counts as Escape (else it is ignored: the
   // window stays while its owner shows it).
   bool close_is_escape = true;
+  // Escape pressed in any window counts, not only in this one (for a window
+  // that ends on Escape whichever window has the keyboard).
+  bool escape_from_any_window = true;
 };
 
 // What the user did to an extra window since its last frame.
@@ -63,8 +67,8 @@ struct ExtraWindowInput {
   bool button_down = false;
   bool pressed = false;   // the first press of the frame
   bool released = false;  // the first release after a press
-  bool escape = false;    // Escape in any window, or the window manager's close
-                          // (`close_is_escape`)
+  bool escape = false;    // Escape (`escape_from_any_window`: in any window), or
+                          // the window manager's close (`close_is_escape`)
 };
 
 class ExtraWindow {

@@ -88,6 +88,8 @@ bool show_camera_bubble(app::RecorderCamera& camera, std::optional<app::PointSiz
     options.focus_when_shown = false;
     options.draggable = true;
     options.close_is_escape = false;
+    // The main window's own Escape reaches the controls directly.
+    options.escape_from_any_window = false;
     bubble.window = ExtraWindow::open(options);
     bubble.window_failed = !bubble.window;
   }

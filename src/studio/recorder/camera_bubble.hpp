@@ -89,7 +89,7 @@ void update_camera_preview(app::RecorderCamera& camera, app::AppHost& host);
 // Places the bubble on its first frame (`app::bubble_corner` of `monitor`)
 // and draws its window with `paint_camera_bubble`, from inside the main
 // window's frame at `pixels_per_point`. True when Escape was pressed while
-// the bubble had the keyboard (or in any window since its last frame).
+// the bubble had the keyboard.
 bool show_camera_bubble(app::RecorderCamera& camera, std::optional<app::PointSize> monitor, float pixels_per_point);
 
 // The bubble's contents in `area` (points of `painter`): the rounded square
