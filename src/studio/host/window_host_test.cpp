@@ -1028,6 +1028,7 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
   const auto again = bubble_picture();
   EXPECT_TRUE(wait_until([&] { return bubble_picture()->rgba != again->rgba; })) << "the picture stopped";
   EXPECT_EQ(x.geometry(bubble)[0], 440);
+  screen_shot("start-over");
   ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording again";
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
   EXPECT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30))
