@@ -887,9 +887,9 @@ struct CameraCountdown {
       });
     };
     // The picker's probe lists the cameras with the microphones: once the
-    // test microphone is chosen (its icon takes the light accent), the
-    // camera menu holds the test camera (its lower row) and the bar has its
-    // final width.
+    // test microphone is chosen (its icon's outline takes the light accent,
+    // anti-aliased, above the level's green), the camera menu holds the test
+    // camera (its lower row) and the bar has its final width.
     ASSERT_TRUE(bar_settles());
     const ui::Rgba8 chosen = ui::kestrova_dark_palette()[ui::kAccentLight];
     const bool probed = wait_until([&] {
@@ -897,7 +897,8 @@ struct CameraCountdown {
                                                              bar[2] - bar[0], bar[3] - bar[1]);
       int n = 0;
       for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
-        n += picture->rgba[i] == chosen.r && picture->rgba[i + 1] == chosen.g && picture->rgba[i + 2] == chosen.b;
+        n += std::abs(picture->rgba[i] - chosen.r) < 40 && std::abs(picture->rgba[i + 1] - chosen.g) < 40 &&
+             std::abs(picture->rgba[i + 2] - chosen.b) < 40;
       return n > 4;
     }, 30);
     if (!probed) screen_shot("picker-without-microphone");
@@ -1042,12 +1043,18 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
 }
 
 // Escape pressed while the bubble has the keyboard counts as in the
-// controls: it cancels the countdown, and the bubble closes with the
-// recording screen.
-TEST(WindowHostLive, EscapeInTheCameraBubbleCancelsTheCountdown) {
+// controls: it finishes the running recording, whose project holds the
+// camera's frames, and the bubble closes with the recording screen.
+TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
   KR_TEST_SERVICES_OR_FAIL(services);
   CameraCountdown run(services);
   ASSERT_NO_FATAL_FAILURE(run.open());
+  ASSERT_TRUE(wait_until([&] { return run.bar_width() == 270; }, 30)) << "not recording";
+  const auto recordings = run.temp.path() / "data" / "kestrova" / "Recordings";
+  std::filesystem::path folder;
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
+  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30)) << "no camera recorded";
+
   // The user brings the bubble to the front (as a task switcher does).
   Display* d = run.own.get();
   const Window root = DefaultRootWindow(d);
@@ -1063,13 +1070,15 @@ TEST(WindowHostLive, EscapeInTheCameraBubbleCancelsTheCountdown) {
     const auto active = run.x.cardinals(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return !active.empty() && active.front() == run.bubble;
   }, 3)) << "the bubble did not take the keyboard";
-  ASSERT_TRUE(wait_until([&] { return run.bar_width() == 296; }, 3)) << "no countdown before Escape";
   const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
   XTestFakeKeyEvent(d, escape, 1, 0);
   XTestFakeKeyEvent(d, escape, 0, 0);
   XFlush(d);
-  EXPECT_TRUE(wait_until([&] { return run.x.geometry(run.window)[2] == 1200; })) << "the countdown goes on";
+  EXPECT_TRUE(wait_until([&] { return run.x.geometry(run.window)[2] == 1240; }, 60)) << "the editor did not open";
   EXPECT_TRUE(wait_until([&] { return run.find_bubble() == 0; })) << "the bubble stays";
+  const std::filesystem::path package = only_folder(run.temp.path() / "Documents" / "Kestrova Projects");
+  ASSERT_FALSE(package.empty()) << "no project";
+  EXPECT_GE(finished_camera_segments(package / "recording"), 1) << "the project has no camera frames";
 }
 
 }  // namespace
