@@ -125,6 +125,9 @@ struct RecorderCamera {
   std::uint64_t last_camera_frame = 0;
   // Where the camera bubble sits (desktop points); none until placed.
   std::optional<PointPos> bubble_position;
+  // The drawing side's bubble (its window and picture), made on the first
+  // frame that shows it and released with the camera on the GUI thread.
+  std::shared_ptr<void> bubble;
 };
 
 // What finishing a recording gave: the package made of it (none when no

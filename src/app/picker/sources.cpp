@@ -1,9 +1,13 @@
 #include "app/picker/sources.hpp"
 
+#include <cstdlib>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 #include "audio/microphone.hpp"
 #include "core/log.hpp"
+#include "recording/camera_capture.hpp"
 #include "app/screen_states.hpp"
 
 namespace kr::app {
@@ -19,6 +23,17 @@ std::vector<DisplayChoice> display_choices(std::vector<recording::DisplayInfo> d
     choices.push_back({std::move(display.label), display.bounds, display.id, display.primary});
   }
   return choices;
+}
+
+// The test camera that `KR_TEST_CAMERA` names ("kestrova-test-camera" with
+// an optional ":<width>x<height>@<rate>"), listed after the machine's own so
+// that tests can choose it in the camera menu. Any other text lists nothing.
+std::optional<recording::CameraInfo> test_camera() {
+  const char* named = std::getenv("KR_TEST_CAMERA");
+  if (named == nullptr) return std::nullopt;
+  const std::string_view name = named;
+  if (!name.starts_with(recording::kTestCameraName)) return std::nullopt;
+  return recording::CameraInfo{std::string(name), "Test camera", false};
 }
 
 std::vector<DeviceChoice> camera_choices(std::vector<recording::CameraInfo> cameras) {
@@ -60,7 +75,11 @@ const DisplayChoice* request_display(const std::vector<DisplayChoice>& displays,
 SourceListings system_source_listings() {
   SourceListings listings;
   listings.displays = [] { return recording::list_displays(); };
-  listings.cameras = [] { return recording::list_cameras(); };
+  listings.cameras = [] {
+    std::vector<recording::CameraInfo> cameras = recording::list_cameras();
+    if (std::optional<recording::CameraInfo> test = test_camera()) cameras.push_back(std::move(*test));
+    return cameras;
+  };
   listings.microphones = [] { return recording::list_microphones(); };
   listings.windows = [] { return list_pickable_windows(); };
   return listings;

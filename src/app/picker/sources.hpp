@@ -108,6 +108,8 @@ struct SourceListings {
   std::function<std::vector<WindowChoice>()> windows;
 };
 
+// The cameras also list the test camera that the environment variable
+// `KR_TEST_CAMERA` names, as "Test camera" (live tests).
 SourceListings system_source_listings();
 
 // How long the picker waits before it looks for the probe's answer again.

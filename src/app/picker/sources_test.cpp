@@ -191,6 +191,29 @@ TEST(CaptureSourceRefresh, AProbeThatEndsWithoutAnAnswerLeavesTheLists) {
   EXPECT_TRUE(picker.texts_warmed);
 }
 
+// The camera listing offers the test camera that KR_TEST_CAMERA names, and
+// nothing for any other text (it cannot slip in a device path).
+TEST(CaptureSourceRefresh, TheCamerasListTheTestCameraTheEnvironmentNames) {
+  const auto test_cameras = [] {
+    std::vector<recording::CameraInfo> found;
+    for (const recording::CameraInfo& camera : system_source_listings().cameras())
+      if (camera.name == "Test camera") found.push_back(camera);
+    return found;
+  };
+  {
+    test::ScopedEnv named("KR_TEST_CAMERA", "kestrova-test-camera:320x240@30");
+    const auto found = test_cameras();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found.front().id, "kestrova-test-camera:320x240@30");
+  }
+  for (const char* other : {"/dev/video0", "", "camera kestrova-test-camera"}) {
+    test::ScopedEnv named("KR_TEST_CAMERA", other);
+    EXPECT_TRUE(test_cameras().empty()) << other;
+  }
+  test::ScopedEnv unset("KR_TEST_CAMERA", std::nullopt);
+  EXPECT_TRUE(test_cameras().empty());
+}
+
 // The desktop's own listings: the display at once, then a window of another
 // program and the sound server's microphones.
 TEST(CaptureSourcesLive, TheProbeFindsTheTestWindowsAndMicrophones) {

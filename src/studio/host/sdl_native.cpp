@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 
 namespace kr::studio {
 
@@ -10,6 +11,18 @@ std::optional<std::uint64_t> sdl_x11_window(SDL_Window* window) {
   SDL_VERSION(&info.version);
   if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return std::nullopt;
   return static_cast<std::uint64_t>(info.info.x11.window);
+}
+
+void sdl_x11_no_focus_when_mapped(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const Atom user_time = XInternAtom(display, "_NET_WM_USER_TIME", 0);
+  const unsigned long zero = 0;
+  XChangeProperty(display, info.info.x11.window, user_time, XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&zero), 1);
+  XFlush(display);
 }
 
 std::optional<std::uint64_t> sdl_x11_client_message_type(const SDL_Event& event) {

@@ -14,6 +14,11 @@ namespace kr::studio {
 // The X11 window id when SDL runs `window` on X11, else nothing.
 std::optional<std::uint64_t> sdl_x11_window(SDL_Window* window);
 
+// Asks the window manager not to give `window` the keyboard focus when it is
+// next shown (its user time becomes 0, as for a window that opens without
+// the user asking); nothing off X11.
+void sdl_x11_no_focus_when_mapped(SDL_Window* window);
+
 // The message type (an atom) of an X11 client message that SDL handed out as
 // a window-system event; nothing for any other event.
 std::optional<std::uint64_t> sdl_x11_client_message_type(const SDL_Event& event);

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <chrono>
 #include <string>
@@ -31,6 +32,7 @@
 #include "project/package/package_files.hpp"
 #include "project/recording/recording_metadata.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "recording/camera_capture.hpp"
 #include "app/app_icon.hpp"
 #include "app/app_test_support.hpp"
 #include "studio/host/run.hpp"
@@ -44,6 +46,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/shape.h>
+#include <X11/keysym.h>
 #undef None
 #undef True
 #undef False
@@ -838,6 +841,259 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
       << "Chapter 1 and one per mark";
   ending.closed = true;
   EXPECT_EQ(close_program(child), 0);
+}
+
+// The finished camera segments of the recording in `folder`: those written
+// before the one being written now, of any session.
+int finished_camera_segments(const std::filesystem::path& folder) {
+  int count = 0;
+  std::error_code error;
+  for (const auto& item : std::filesystem::directory_iterator(folder, error)) {
+    const std::string name = item.path().filename().string();
+    count += name.find("-camera-") != std::string::npos && name.ends_with(".m4s");
+  }
+  return std::max(count - 1, 0);
+}
+
+// The real program with the test camera and the test microphone, counting
+// down to a recording of the display with its camera bubble open.
+struct CameraCountdown {
+  explicit CameraCountdown(const test::TestServices& services)
+      : services(services), x(services.wm_display), own(XOpenDisplay(services.wm_display.c_str()), XCloseDisplay),
+        screenshots(platform::x11_screenshot_service(services.wm_display)) {}
+  ~CameraCountdown() {
+    if (child > 0) close_program(child);
+  }
+
+  std::array<int, 2> at(double px, double py) const {
+    return {geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
+  }
+  void screen_shot(const std::string& name) const {
+    auto picture = screenshots->capture_display_screenshot(0, 0, 1280, 720);
+    if (picture) test::write_screenshot_png(*picture, "camera-" + name + ".png");
+  }
+  // The managed window titled "Camera", or 0.
+  Window find_bubble() {
+    for (unsigned long w : x.cardinals(DefaultRootWindow(own.get()), "_NET_CLIENT_LIST", XA_WINDOW, 1024))
+      if (x.text(w, "_NET_WM_NAME") == "Camera") return w;
+    return 0;
+  }
+  // The width of the recording controls' bar.
+  int bar_width() {
+    const auto box = shape_box(x.shape(window), 50, 70);
+    return box[2] - box[0];
+  }
+
+  // Starts the program, chooses the test camera in the picker's camera menu
+  // and presses Display, as a user does; returns once the bubble's window
+  // is there (`bubble`).
+  void open() {
+    child = start_program(services.wm_display, temp.path());
+    ASSERT_GT(child, 0);
+    ASSERT_TRUE(x.ok() && own);
+    window = program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
+    ASSERT_NE(window, 0u) << "no picker window";
+    std::array<int, 4> bar{};
+    const auto bar_settles = [&] {
+      return wait_until([&] {
+        const auto before = bar;
+        bar = shape_box(x.shape(window), 524);
+        return bar[1] == 528 && bar == before;
+      });
+    };
+    // The picker's probe lists the cameras with the microphones: once the
+    // test microphone is chosen (its icon's outline takes the light accent,
+    // anti-aliased, above the level's green), the camera menu holds the test
+    // camera (its lower row) and the bar has its final width.
+    ASSERT_TRUE(bar_settles());
+    const ui::Rgba8 chosen = ui::kestrova_dark_palette()[ui::kAccentLight];
+    const bool probed = wait_until([&] {
+      auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
+                                                             bar[2] - bar[0], bar[3] - bar[1]);
+      int n = 0;
+      for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4)
+        n += std::abs(picture->rgba[i] - chosen.r) < 40 && std::abs(picture->rgba[i + 1] - chosen.g) < 40 &&
+             std::abs(picture->rgba[i + 2] - chosen.b) < 40;
+      return n > 4;
+    }, 30);
+    if (!probed) screen_shot("picker-without-microphone");
+    ASSERT_TRUE(probed) << "no microphone chosen: the picker's probe did not answer";
+    ASSERT_TRUE(bar_settles());
+    const auto camera_button = [&] { return at(bar[0] + 380 + 20, (bar[1] + bar[3]) / 2); };
+    std::array<int, 4> menu{};
+    x.click(camera_button());
+    ASSERT_TRUE(wait_until([&] {
+      menu = shape_box(x.shape(window), 0, 528);
+      return menu[3] - menu[1] > 40;
+    })) << "no test camera in the camera menu";
+    // The menu stays open after the choice; the button closes it.
+    x.click(at((menu[0] + menu[2]) / 2, menu[1] + (menu[3] - menu[1]) * 3 / 4));
+    (void)wait_until([&] { return shape_box(x.shape(window), 524)[2] != bar[2]; });
+    x.point({0, 0});
+    ASSERT_TRUE(bar_settles());
+    x.click(camera_button());
+    ASSERT_TRUE(wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; })) << "the menu stays open";
+    x.point({0, 0});
+
+    // Display: the controls count down and the bubble opens.
+    x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
+    ASSERT_TRUE(wait_until([&] {
+      geometry = x.geometry(window);
+      return geometry[2] == 520 && geometry[3] == 110;
+    })) << "no countdown";
+    x.point({0, 0});
+    ASSERT_TRUE(wait_until([&] { return (bubble = find_bubble()) != 0; })) << "no bubble window";
+  }
+
+  const test::TestServices& services;
+  test::TempFolder temp;
+  test::ScopedEnv mic{"KR_TEST_MIC", "Sine"};
+  test::ScopedEnv camera{"KR_TEST_CAMERA", std::string(recording::kTestCameraName) + ":320x240@30"};
+  test::ScopedEnv ffmpeg{"KR_FFMPEG", "/usr/bin/ffmpeg"};
+  pid_t child = 0;
+  XWindowReader x;
+  std::unique_ptr<Display, int (*)(Display*)> own;
+  std::unique_ptr<platform::ScreenshotService> screenshots;
+  Window window = 0;
+  Window bubble = 0;
+  std::array<int, 4> geometry{};
+};
+
+// A recording with the test camera, driven as a user does: the camera
+// chosen in the picker's menu, then Display. The camera bubble is its own
+// window above the others, at the bottom left of the screen, without the
+// keyboard focus and cut to its rounded square; it shows the camera while
+// the controls count down and record, moves where it is dragged and stays
+// there, and a start over keeps it (the next recording has camera frames
+// too). Delete closes it with the recording screen.
+TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecording) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  CameraCountdown run(services);
+  ASSERT_NO_FATAL_FAILURE(run.open());
+  XWindowReader& x = run.x;
+  const Window bubble = run.bubble;
+  const Window root = DefaultRootWindow(run.own.get());
+  const auto& screenshots = run.screenshots;
+  const auto at = [&](double px, double py) { return run.at(px, py); };
+  const auto screen_shot = [&](const std::string& name) { run.screen_shot(name); };
+  const auto find_bubble = [&] { return run.find_bubble(); };
+  const auto bar_width = [&] { return run.bar_width(); };
+  std::array<int, 4> place{};
+  ASSERT_TRUE(wait_until([&] {
+    place = x.geometry(bubble);
+    return place[2] == 180 && place[3] == 180;
+  }));
+  // 40 from the left, its bottom 140 above the 720 high screen's.
+  EXPECT_EQ(place[0], 40);
+  EXPECT_EQ(place[1], 720 - 180 - 140);
+  const auto states = x.cardinals(bubble, "_NET_WM_STATE", XA_ATOM);
+  EXPECT_NE(std::ranges::find(states, x.atom("_NET_WM_STATE_ABOVE")), states.end()) << "the bubble stays on top";
+  const auto active = x.cardinals(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  EXPECT_TRUE(active.empty() || active.front() != bubble) << "the bubble took the keyboard focus";
+  // Cut to the rounded square: its corners are gone, its middle rows whole.
+  ASSERT_TRUE(wait_until([&] { return shape_box(x.shape(bubble), 0, 3)[0] > 2; })) << "the bubble is not shaped";
+  EXPECT_EQ(shape_box(x.shape(bubble), 20, 60)[0], 2);
+  EXPECT_EQ(shape_box(x.shape(bubble), 20, 60)[2], 178);
+
+  // The bubble's picture: the test pattern's bright bars, where the
+  // placeholder has a dark grey fill and a grey icon.
+  const auto bubble_picture = [&] {
+    place = x.geometry(bubble);
+    return screenshots->capture_display_screenshot(place[0] + 40, place[1] + 40, 100, 100);
+  };
+  const auto vivid = [&](const std::optional<platform::Screenshot>& picture) {
+    int n = 0;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4) {
+      const auto [low, high] = std::minmax({picture->rgba[i], picture->rgba[i + 1], picture->rgba[i + 2]});
+      n += high - low > 120;
+    }
+    return n;
+  };
+  screen_shot("countdown");
+  ASSERT_TRUE(wait_until([&] { return vivid(bubble_picture()) > 2000; }, 30)) << "the bubble shows no camera";
+  // The camera may open after the countdown's five seconds (the recording
+  // then starts at once).
+  if (bar_width() == 296) screen_shot("countdown-with-picture");
+
+  // Recording: the bar is 269 wide with the meter.
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording";
+  const auto recordings = run.temp.path() / "data" / "kestrova" / "Recordings";
+  std::filesystem::path folder;
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
+  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30)) << "no camera recorded";
+  screen_shot("running");
+
+  // Dragged away, the bubble stays where it was put while the picture moves on.
+  x.drag({place[0] + 90, place[1] + 90}, {place[0] + 90 + 400, place[1] + 90 - 200});
+  ASSERT_TRUE(wait_until([&] {
+    place = x.geometry(bubble);
+    return place[0] == 40 + 400 && place[1] == 400 - 200;
+  })) << "the bubble is at " << place[0] << "," << place[1];
+  const auto moved = bubble_picture();
+  ASSERT_TRUE(wait_until([&] { return bubble_picture()->rgba != moved->rgba; })) << "the picture stands still";
+  EXPECT_EQ(x.geometry(bubble)[0], 440);
+  EXPECT_EQ(x.geometry(bubble)[1], 200);
+
+  // Start over: the countdown again, the same bubble where it was, still
+  // moving; the second recording has camera frames.
+  const double left = 260 - 134.5, middle = 110 - 32, m = left + 126;
+  x.click(at(m + 77 + 14, middle));
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 296; })) << "no new countdown";
+  x.point({0, 0});
+  EXPECT_EQ(find_bubble(), bubble);
+  const auto again = bubble_picture();
+  EXPECT_TRUE(wait_until([&] { return bubble_picture()->rgba != again->rgba; })) << "the picture stopped";
+  EXPECT_EQ(x.geometry(bubble)[0], 440);
+  screen_shot("start-over");
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording again";
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
+  EXPECT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30))
+      << "the second recording has no camera frames";
+
+  // Delete: the recording and its folder go, and so does the bubble.
+  x.click(at(m + 107 + 14, middle));
+  EXPECT_TRUE(wait_until([&] { return x.geometry(run.window)[2] == 1200; })) << "not back at the picker";
+  EXPECT_TRUE(wait_until([&] { return find_bubble() == 0; })) << "the bubble stays";
+  EXPECT_TRUE(wait_until([&] { return !std::filesystem::exists(folder); })) << "the recording stays";
+}
+
+// Escape pressed while the bubble has the keyboard counts as in the
+// controls: it finishes the running recording, whose project holds the
+// camera's frames, and the bubble closes with the recording screen.
+TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  CameraCountdown run(services);
+  ASSERT_NO_FATAL_FAILURE(run.open());
+  ASSERT_TRUE(wait_until([&] { return run.bar_width() == 270; }, 30)) << "not recording";
+  const auto recordings = run.temp.path() / "data" / "kestrova" / "Recordings";
+  std::filesystem::path folder;
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
+  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30)) << "no camera recorded";
+
+  // The user brings the bubble to the front (as a task switcher does).
+  Display* d = run.own.get();
+  const Window root = DefaultRootWindow(d);
+  XEvent activate{};
+  activate.xclient.type = ClientMessage;
+  activate.xclient.window = run.bubble;
+  activate.xclient.message_type = XInternAtom(d, "_NET_ACTIVE_WINDOW", 0);
+  activate.xclient.format = 32;
+  activate.xclient.data.l[0] = 2;  // from a pager: the window manager obeys
+  XSendEvent(d, root, 0, SubstructureRedirectMask | SubstructureNotifyMask, &activate);
+  XFlush(d);
+  ASSERT_TRUE(wait_until([&] {
+    const auto active = run.x.cardinals(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
+    return !active.empty() && active.front() == run.bubble;
+  }, 3)) << "the bubble did not take the keyboard";
+  const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
+  XTestFakeKeyEvent(d, escape, 1, 0);
+  XTestFakeKeyEvent(d, escape, 0, 0);
+  XFlush(d);
+  EXPECT_TRUE(wait_until([&] { return run.x.geometry(run.window)[2] == 1240; }, 60)) << "the editor did not open";
+  EXPECT_TRUE(wait_until([&] { return run.find_bubble() == 0; })) << "the bubble stays";
+  const std::filesystem::path package = only_folder(run.temp.path() / "Documents" / "Kestrova Projects");
+  ASSERT_FALSE(package.empty()) << "no project";
+  EXPECT_GE(finished_camera_segments(package / "recording"), 1) << "the project has no camera frames";
 }
 
 }  // namespace

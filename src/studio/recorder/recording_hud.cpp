@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "studio/recorder/camera_bubble.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -221,6 +222,14 @@ app::HudOutcome recording_hud(app::App&, app::Frame& frame, app::RecorderScreen&
     return *early;
   }
   frame.host.request_repaint_after(std::chrono::milliseconds(screen.request.microphone ? 50 : 100));
+  // The camera bubble comes first: its window shows the newest picture
+  // whatever the bar does this frame.
+  bool bubble_escape = false;
+  if (screen.camera) {
+    update_camera_preview(*screen.camera, frame.host);
+    bubble_escape =
+        show_camera_bubble(*screen.camera, frame.input.monitor_size, ImGui::GetIO().DisplayFramebufferScale.x);
+  }
   const app::HudView view = app::hud_view(screen, clock, ops);
 
   app::HudInput input;
@@ -231,7 +240,7 @@ app::HudOutcome recording_hud(app::App&, app::Frame& frame, app::RecorderScreen&
   if (ImGui::Begin("##recording", nullptr, kHudWindowFlags)) screen.controls_rects = draw_bar(view, clock.input_seconds, input);
   ImGui::PopStyleVar();
   ImGui::End();
-  input.escape = escape_pressed();
+  input.escape = escape_pressed() || bubble_escape;
   return app::act_on_hud_input(screen, input, clock, ops);
 }
 

@@ -6,7 +6,9 @@
 //
 // The bar draws the view of `app/recorder/hud_frame.hpp` and hands it the
 // clicks and the Escape key; all the screen keeps between frames lives in
-// the `RecorderScreen`. The window's shape follows `controls_rects`.
+// the `RecorderScreen`. The window's shape follows `controls_rects`. With a
+// camera the frame shows the camera bubble first (recorder/camera_bubble.hpp);
+// Escape counts there too.
 
 #include "app/app.hpp"
 #include "app/recorder/hud_frame.hpp"

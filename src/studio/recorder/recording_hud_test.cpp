@@ -1,4 +1,5 @@
 #include "studio/recorder/recording_hud.hpp"
+#include "studio/recorder/camera_bubble.hpp"
 
 #include <chrono>
 #include <functional>
@@ -103,6 +104,21 @@ TEST(RecordingHud, EscapeCancelsTheCountdownAndTheCancelButtonToo) {
   // Cancel spans L + 224 to L + 288 with L = 260 - 148.
   EXPECT_TRUE(std::holds_alternative<app::hud_outcome::BackToPicker>(gui.click(again, {112 + 256, 78})));
   EXPECT_EQ(gui.recorder.starts, 0);
+}
+
+// With a camera the frame asks for the next one within 33 ms, so that the
+// bubble's picture keeps moving; without a native window to open (the
+// headless toolkit) the bar still works and the bubble is not tried again.
+TEST(RecordingHud, ACameraKeepsTheFramesComingAndTheBubblePlaced) {
+  HudGui gui;
+  app::RecorderScreen screen = counting(3000, gui.clock);
+  screen.camera.emplace();
+  EXPECT_TRUE(std::holds_alternative<app::hud_outcome::Continue>(gui.frame(screen)));
+  EXPECT_EQ(gui.host_.repaint_after, 33ms);
+  EXPECT_EQ(screen.camera->bubble_position, (app::PointPos{40, 580})) << "no monitor size: the fallback corner";
+  ASSERT_TRUE(screen.camera->bubble);
+  EXPECT_TRUE(camera_bubble(*screen.camera).window_failed);
+  EXPECT_EQ(screen.controls_rects[0], (app::PointRect{112, 56, 296, 44}));
 }
 
 }  // namespace
