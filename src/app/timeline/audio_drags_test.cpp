@@ -15,17 +15,15 @@
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/timeline/range_items_test_support.hpp"
 
 namespace kr::app {
 namespace {
 
 using session::testing::video_slice;
 
-project::Scene& scene_of(EditorState& editor) { return editor.session.package.project.scenes.front(); }
-
-std::string written(const EditorState& editor) {
-  return core::write_json_compact(project::serialize_project(editor.session.package.project));
-}
+using testing::scene_of;
+using testing::written;
 
 project::AudioClip mic_clip(const char* id, double out, double src_start, double src_end, std::uint32_t lane,
                             double speed = 1) {
