@@ -17,7 +17,13 @@ namespace kr::app {
 namespace {
 
 // The rate the clip plays at, as its output length counts it.
-double clip_speed(const project::AudioClip& clip) { return std::isnan(clip.speed) ? 0.01 : std::max(clip.speed, 0.01); }
+double clip_speed(const project::AudioClip& clip) {
+  return std::isnan(clip.speed) ? 0.01 : std::max(clip.speed, 0.01);
+}
+
+std::vector<project::AudioClip>::iterator clip_with_id(std::vector<project::AudioClip>& clips, std::string_view id) {
+  return std::find_if(clips.begin(), clips.end(), [&](const project::AudioClip& c) { return c.id == id; });
+}
 
 bool same_clip(const project::AudioClip& a, const project::AudioClip& b) {
   return a.outputStartMs == b.outputStartMs && a.sourceStartMs == b.sourceStartMs && a.sourceEndMs == b.sourceEndMs &&
@@ -175,9 +181,9 @@ std::optional<AudioClipDrag> begin_audio_clip_drag(const EditorState& editor, st
                                                    ItemDragMode mode, float press_x) {
   const project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return std::nullopt;
-  const auto clips = project::read_scene_audio_clips(project.scenes.front());
+  auto clips = project::read_scene_audio_clips(project.scenes.front());
   if (!clips) return std::nullopt;
-  const auto it = std::find_if(clips->begin(), clips->end(), [&](const project::AudioClip& c) { return c.id == clip_id; });
+  const auto it = clip_with_id(*clips, clip_id);
   if (it == clips->end()) return std::nullopt;
   AudioClipDrag drag;
   drag.clip = *it;
@@ -220,7 +226,7 @@ void audio_clip_drag_frame(EditorState& editor, SnapGuide& guide, const AudioCli
   project::Scene& scene = project.scenes.front();
   std::optional<std::vector<project::AudioClip>> clips = project::read_scene_audio_clips(scene);
   if (!clips) return;
-  const auto it = std::find_if(clips->begin(), clips->end(), [&](const project::AudioClip& c) { return c.id == drag.clip_id; });
+  const auto it = clip_with_id(*clips, drag.clip_id);
   if (it == clips->end()) return;
 
   const engine::SegmentList& segments = editor.session.segments;
@@ -271,8 +277,9 @@ void lane_item_drag_frame(EditorState& editor, SnapGuide& guide, const LaneItemD
     values = trim_lane_item_end(drag, project::audio_clip_free_range(items, drag.item_id), t, timeline_end);
   }
   const auto [kind, id] = split_key(drag.item_id);
-  const bool changed = kind == engine::LaneItemKind::VoiceOver ? write_take(project.scenes.front(), segments, id, values)
-                                                               : write_music(project, segments, id, values);
+  const bool changed = kind == engine::LaneItemKind::VoiceOver
+                           ? write_take(project.scenes.front(), segments, id, values)
+                           : write_music(project, segments, id, values);
   if (changed) audio::audio_sync_with_project(editor.audio, editor.session);
 }
 
