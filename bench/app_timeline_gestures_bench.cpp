@@ -111,7 +111,9 @@ std::pair<app::TimelineScale, float> view_at(const app::EditorState& editor, dou
   return {scale, app::timeline_time_to_x(scale, axis, output_ms).first};
 }
 
-// The middle of audio lane `lane` with the ruler's top at 0.
+// The middle of audio lane `lane` with the ruler's top at 0. The moves below
+// drag their item onto the new lane under the last one, where it follows the
+// pointer, so that every frame changes the project.
 float lane_y(std::uint32_t lane) { return 128 + 48.0f * static_cast<float>(lane) + 22; }
 
 void BM_AudioClipMoveDrag(benchmark::State& state) {
@@ -125,11 +127,13 @@ void BM_AudioClipMoveDrag(benchmark::State& state) {
   const project::AudioClip clip = clips[clips.size() / 2];
   const auto [scale, press_x] = view_at(editor, (clip.outputStartMs + project::audio_clip_output_end(clip)) / 2);
   state.counters["clips"] = static_cast<double>(clips.size());
+  const std::uint32_t new_lane = engine::next_free_lane(
+      engine::lane_items(editor.session.package.project, editor.session.segments));
   for (auto _ : state) {
     state.PauseTiming();
     editor.timeline.audio_clip_drag = app::begin_audio_clip_drag(editor, clip.id, app::ItemDragMode::Move, press_x);
     state.ResumeTiming();
-    drag_frames(state, editor, scale, press_x, lane_y(clip.layer));
+    drag_frames(state, editor, scale, press_x, lane_y(new_lane));
   }
 }
 BENCHMARK(BM_AudioClipMoveDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -157,7 +161,7 @@ void BM_VoiceOverMoveDrag(benchmark::State& state) {
         editor, {take.id, take.outputStartMs, end, 0, end - take.outputStartMs}, app::ItemDragMode::Move,
         mid - take.outputStartMs);
     state.ResumeTiming();
-    drag_frames(state, editor, scale, press_x, lane_y(take.layer));
+    drag_frames(state, editor, scale, press_x, lane_y(engine::next_free_lane(items)));
   }
 }
 BENCHMARK(BM_VoiceOverMoveDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);

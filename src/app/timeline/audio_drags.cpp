@@ -230,7 +230,7 @@ void audio_clip_drag_frame(EditorState& editor, SnapGuide& guide, const AudioCli
   if (it == clips->end()) return;
 
   const engine::SegmentList& segments = editor.session.segments;
-  const std::vector<engine::LaneItem> items = engine::lane_items(project, segments);
+  const std::vector<engine::LaneItem> items = engine::lane_items(project, segments, clips);
   const std::vector<double> candidates = timeline_snap_times(segments, items, drag.clip_id);
   const SnapTargets targets = targets_of(editor, candidates, scale, axis, pointer);
   const float dx = pointer.x - drag.press_x;
