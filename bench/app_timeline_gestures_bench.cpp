@@ -1,19 +1,25 @@
 // The timeline's drags on the one-hour package opened in the editor: a
-// 120-frame drag of a clip's end handle and a 120-frame move of a zoom, each
-// frame's edit with its snapping and in-place refresh, the release's commit
-// timed with them. Beside them an empty Dear ImGui frame, and the snapshot's
+// 120-frame drag of a clip's end handle, 120-frame moves of a zoom, of a
+// detached microphone clip and of a voice-over take (whose snap candidates
+// hold every lane item's edges, gathered each frame), each frame's edit with
+// its snapping and in-place refresh, the release's commit timed with them. Beside them an empty Dear ImGui frame, and the snapshot's
 // segments built once (as the drags do at press) against building them on
 // every frame. Medians of five repetitions; the goal is under 2 ms a frame.
 
 #include <benchmark/benchmark.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_hour_package.hpp"
 #include "engine/timeline.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/timeline/audio_drags.hpp"
 #include "app/timeline/gestures.hpp"
+#include "engine/audio_lanes.hpp"
+#include "project/editing/audio_clips.hpp"
+#include "project/timeline/scene_lists.hpp"
 #include "app/timeline/zoom_mask.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
@@ -37,15 +43,16 @@ app::TimelineScale scale_at(const app::TimelineAxis& axis, double output_ms) {
 
 // The time of one iteration is that of a whole drag: 121 frames.
 // Runs 120 frames of the drag in the slot from `press_x`, 1 px a frame out
-// and back, then the release; undone outside the timing.
+// and back at height `y` (the ruler's top at 0), then the release; undone
+// outside the timing.
 void drag_frames(benchmark::State& state, app::EditorState& editor, const app::TimelineScale& scale,
-                 float press_x) {
+                 float press_x, float y = 0) {
   const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
   for (int i = 1; i <= kFrames; ++i) {
     const float dx = static_cast<float>(i <= kFrames / 2 ? i : kFrames - i + 1);
-    app::update_timeline_gestures(editor.timeline, editor, scale, axis, {true, press_x - dx, 0, true, false});
+    app::update_timeline_gestures(editor.timeline, editor, scale, axis, {true, press_x - dx, y, true, false});
   }
-  app::update_timeline_gestures(editor.timeline, editor, scale, axis, {true, press_x - 1, 0, false, false});
+  app::update_timeline_gestures(editor.timeline, editor, scale, axis, {true, press_x - 1, y, false, false});
   state.PauseTiming();
   state.counters["committed"] = static_cast<double>(editor.undo_history.size());
   if (!editor.undo_history.empty()) app::editor_undo(editor);
@@ -96,6 +103,68 @@ void BM_ZoomMoveDrag(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ZoomMoveDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The view scrolled to `output_ms` (see `scale_at`) and the x of that time in it.
+std::pair<app::TimelineScale, float> view_at(const app::EditorState& editor, double output_ms) {
+  const app::TimelineAxis axis = app::timeline_axis(editor.session.segments);
+  const app::TimelineScale scale = scale_at(axis, output_ms);
+  return {scale, app::timeline_time_to_x(scale, axis, output_ms).first};
+}
+
+// The middle of audio lane `lane` with the ruler's top at 0. The moves below
+// drag their item onto the new lane under the last one, where it follows the
+// pointer, so that every frame changes the project.
+float lane_y(std::uint32_t lane) { return 128 + 48.0f * static_cast<float>(lane) + 22; }
+
+void BM_AudioClipMoveDrag(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const std::vector<project::AudioClip> clips =
+      project::read_scene_audio_clips(editor.session.package.project.scenes.front()).value_or(std::vector<project::AudioClip>{});
+  if (clips.empty()) {
+    state.SkipWithError("the package has no detached audio");
+    return;
+  }
+  const project::AudioClip clip = clips[clips.size() / 2];
+  const auto [scale, press_x] = view_at(editor, (clip.outputStartMs + project::audio_clip_output_end(clip)) / 2);
+  state.counters["clips"] = static_cast<double>(clips.size());
+  const std::uint32_t new_lane = engine::next_free_lane(
+      engine::lane_items(editor.session.package.project, editor.session.segments));
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.timeline.audio_clip_drag = app::begin_audio_clip_drag(editor, clip.id, app::ItemDragMode::Move, press_x);
+    state.ResumeTiming();
+    drag_frames(state, editor, scale, press_x, lane_y(new_lane));
+  }
+}
+BENCHMARK(BM_AudioClipMoveDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_VoiceOverMoveDrag(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const std::vector<engine::LaneItem> items =
+      engine::lane_items(editor.session.package.project, editor.session.segments);
+  std::vector<engine::LaneItem> takes;
+  for (const engine::LaneItem& item : items) {
+    if (engine::lane_item_kind(item.id) == engine::LaneItemKind::VoiceOver) takes.push_back(item);
+  }
+  if (takes.empty()) {
+    state.SkipWithError("the package has no voice-overs");
+    return;
+  }
+  const engine::LaneItem take = takes[takes.size() / 2];
+  const double end = project::audio_clip_output_end(take);
+  const double mid = (take.outputStartMs + end) / 2;
+  const auto [scale, press_x] = view_at(editor, mid);
+  state.counters["lane_items"] = static_cast<double>(items.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    editor.timeline.lane_item_drag = app::begin_lane_item_drag(
+        editor, {take.id, take.outputStartMs, end, 0, end - take.outputStartMs}, app::ItemDragMode::Move,
+        mid - take.outputStartMs);
+    state.ResumeTiming();
+    drag_frames(state, editor, scale, press_x, lane_y(engine::next_free_lane(items)));
+  }
+}
+BENCHMARK(BM_VoiceOverMoveDrag)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 // What a drag would pay on every frame if it built the snapshot's segments
 // then rather than once at press.

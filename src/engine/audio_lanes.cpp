@@ -360,6 +360,12 @@ std::vector<LaneItem> lane_items(const project::Project& project, const SegmentL
   return collect_lane_items(project, segments, project::read_scene_audio_clips(project.scenes.front()));
 }
 
+std::vector<LaneItem> lane_items(const project::Project& project, const SegmentList& segments,
+                                 const StoredAudio& stored) {
+  if (project.scenes.empty()) return {};
+  return collect_lane_items(project, segments, stored);
+}
+
 void normalize_lanes(project::Project& project, const SegmentList& segments) {
   if (project.scenes.empty()) return;
   StoredAudio stored = project::read_scene_audio_clips(project.scenes.front());

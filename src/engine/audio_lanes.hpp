@@ -138,6 +138,10 @@ std::vector<project::MusicClip> project_music_clips(const project::Project& proj
 // Stored music keeps its lane; the derived clip takes the lowest lane on
 // which it overlaps nothing listed before it.
 std::vector<LaneItem> lane_items(const project::Project& project, const SegmentList& segments);
+// The same over the first scene's `krAudioClips` as the caller already read
+// them (`stored`: none when the scene has no list), read once per frame.
+std::vector<LaneItem> lane_items(const project::Project& project, const SegmentList& segments,
+                                 const std::optional<std::vector<project::AudioClip>>& stored);
 
 // Packs the lane list: in the order recorded audio, voice-overs, music, each
 // kind by output start, an item keeps its lane unless it overlaps an item

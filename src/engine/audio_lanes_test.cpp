@@ -287,6 +287,9 @@ TEST(LaneItems, ListsRecordedAudioThenVoiceOversThenMusic) {
                                {"vo:b", 9000, 10000, 1},
                                {"mu:music", 0, 60000, 3}}));
   EXPECT_TRUE(lane_items(project::Project{}, segments).empty());
+  // Over the clips a caller read: the same list, and what it was handed.
+  EXPECT_EQ(lanes(lane_items(p, segments, project::read_scene_audio_clips(scene))), lanes(lane_items(p, segments)));
+  EXPECT_EQ(lanes(lane_items(p, segments, std::nullopt)).front().id, "vo:a");
 
   const std::pair<std::vector<std::uint32_t>, std::uint32_t> next_cases[] = {
       {{}, 1}, {{0}, 1}, {{0, 2}, 3}, {{5, 1}, 6}};

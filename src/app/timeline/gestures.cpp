@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/editor/editor_edit.hpp"
+#include "app/timeline/audio_drags.hpp"
 #include "app/timeline/snap.hpp"
 #include "engine/slice_edit.hpp"
 #include "engine/timeline.hpp"
@@ -165,8 +166,8 @@ void range_drag_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& dr
 
 // The project at press of each kind of record.
 project::Project& record_snapshot(RangeDrag& drag) { return drag.snapshot; }
-project::Project& record_snapshot(AudioClipDrag& drag) { return drag.before; }
-project::Project& record_snapshot(LaneItemDrag& drag) { return drag.before; }
+project::Project& record_snapshot(AudioClipDrag& drag) { return drag.snapshot; }
+project::Project& record_snapshot(LaneItemDrag& drag) { return drag.snapshot; }
 
 // Commits `slot`'s record, if any, and empties the slot.
 template <class Record>
@@ -225,10 +226,12 @@ bool update_timeline_gestures(TimelineState& state, EditorState& editor, const T
   bool going_on = run_slot(editor, guide, state.range_drag, pointer, [&](const RangeDrag& drag) {
     range_drag_frame(editor, guide, drag, scale, axis, pointer);
   });
-  // The audio drags write their own edits; until then their frames change
-  // nothing and their release still commits.
-  going_on |= run_slot(editor, guide, state.audio_clip_drag, pointer, [](const AudioClipDrag&) {});
-  going_on |= run_slot(editor, guide, state.lane_item_drag, pointer, [](const LaneItemDrag&) {});
+  going_on |= run_slot(editor, guide, state.audio_clip_drag, pointer, [&](const AudioClipDrag& drag) {
+    audio_clip_drag_frame(editor, guide, drag, scale, axis, pointer);
+  });
+  going_on |= run_slot(editor, guide, state.lane_item_drag, pointer, [&](const LaneItemDrag& drag) {
+    lane_item_drag_frame(editor, guide, drag, scale, axis, pointer);
+  });
   return going_on;
 }
 

@@ -29,6 +29,9 @@ struct GesturePointer {
   // The window has the input focus. A focus loss ends the drags as a release
   // does: a grab elsewhere can swallow the button's release.
   bool focused = true;
+  // The top of the timeline's ruler this frame: the audio lanes under the
+  // pointer count from it (`audio_lane_at_y`).
+  float ruler_top = 0;
 };
 
 // A recording clip's trim handles: this wide, on boxes wider than kClipHandleMinBoxPx.
@@ -42,7 +45,7 @@ inline constexpr double kLeastRangeMs = 100;
 // item drag, after the panel settled zoom and scroll (`scale`, `axis` of the
 // live segments) and before it draws. First darkens the snap guide. For each
 // occupied slot: with the position known, the drag's edit is written (the
-// range drag's here; the audio drags fill theirs in); with the button held
+// range drag's here, the audio drags' by audio_drags.hpp); with the button held
 // and the window focused the record stays, else the drag is committed
 // (`commit_project_edit` with its snapshot), the guide darkened and the slot
 // emptied. Returns whether a drag goes on, so that the panel asks for the

@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/json_writer.hpp"
 #include "project/document/items.hpp"
 #include "project/document/zoom.hpp"
 #include "session/layer_test_support.hpp"
@@ -21,11 +20,8 @@ namespace {
 
 using session::testing::video_slice;
 
-project::Scene& scene_of(EditorState& editor) { return editor.session.package.project.scenes.front(); }
-
-std::string written(const EditorState& editor) {
-  return core::write_json_compact(project::serialize_project(editor.session.package.project));
-}
+using testing::scene_of;
+using testing::written;
 
 using testing::mask;
 using testing::zoom;

@@ -28,8 +28,8 @@ std::uint32_t highest_lane(const std::vector<engine::LaneItem>& items) {
 // The snapshot of the move drag in progress, when one runs: the audio clip's
 // first, else the lane item's.
 const project::Project* moving_drag_snapshot(const TimelineState& state) {
-  if (state.audio_clip_drag && state.audio_clip_drag->moving) return &state.audio_clip_drag->before;
-  if (state.lane_item_drag && state.lane_item_drag->moving) return &state.lane_item_drag->before;
+  if (state.audio_clip_drag && state.audio_clip_drag->mode == ItemDragMode::Move) return &state.audio_clip_drag->snapshot;
+  if (state.lane_item_drag && state.lane_item_drag->mode == ItemDragMode::Move) return &state.lane_item_drag->snapshot;
   return nullptr;
 }
 

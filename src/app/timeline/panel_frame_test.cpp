@@ -257,9 +257,11 @@ TEST(TimelinePanelFrame, AMoveDragOffersOneMoreAudioLane) {
   EXPECT_EQ(rows.audio_lanes, 1u);
   EXPECT_FALSE(rows.zooms);
 
-  state.lane_item_drag = LaneItemDrag{editor.session.package.project, false};
+  state.lane_item_drag.emplace();
+  state.lane_item_drag->snapshot = editor.session.package.project;
+  state.lane_item_drag->mode = ItemDragMode::TrimEnd;
   EXPECT_EQ(timeline_rows(editor, state).audio_lanes, 1u) << "a trim adds no lane";
-  state.lane_item_drag->moving = true;
+  state.lane_item_drag->mode = ItemDragMode::Move;
   EXPECT_EQ(timeline_rows(editor, state).audio_lanes, 2u);
 
   // The frame's rows are worked out again after a refresh or when a move
@@ -270,7 +272,8 @@ TEST(TimelinePanelFrame, AMoveDragOffersOneMoreAudioLane) {
   EXPECT_FALSE(timeline_rows_of_frame(fresh, editor).masks) << "no refresh yet";
   ++editor.session.revision;
   EXPECT_TRUE(timeline_rows_of_frame(fresh, editor).masks);
-  fresh.audio_clip_drag = AudioClipDrag{editor.session.package.project, true};
+  fresh.audio_clip_drag.emplace();
+  fresh.audio_clip_drag->snapshot = editor.session.package.project;
   EXPECT_EQ(timeline_rows_of_frame(fresh, editor).audio_lanes, 2u);
 }
 

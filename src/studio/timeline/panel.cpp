@@ -103,8 +103,9 @@ void host_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorStat
 bool run_timeline_gestures(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
   const bool any = state.range_drag || state.audio_clip_drag || state.lane_item_drag;
   const ImGuiIO& io = ImGui::GetIO();
-  const app::GesturePointer pointer{ImGui::IsMousePosValid(), io.MousePos.x, io.MousePos.y, io.MouseDown[0],
-                                    io.KeyShift};
+  app::GesturePointer pointer{ImGui::IsMousePosValid(), io.MousePos.x, io.MousePos.y, io.MouseDown[0],
+                              io.KeyShift};
+  pointer.ruler_top = frame.panel.top;
   if (app::update_timeline_gestures(state, editor, frame.scale, frame.axis, pointer)) ui::request_repaint_after(0);
   // The edit may have moved the segments.
   if (any) frame.axis = app::timeline_axis(editor.session.segments);
