@@ -134,13 +134,17 @@ void split_at_playhead(EditorState& editor) {
 
 void split_voice_over_at_playhead(EditorState& editor, std::string_view id, double t) {
   if (!has_scene(editor)) return;
-  project::Scene copy = first_scene(editor);
-  const std::optional<std::string> right = engine::split_voice_over(copy, editor.session.segments, id, t);
+  // The split changes only the takes, so it is tried on a copy of them
+  // alone: a refused split then leaves no trace, and the hour's slices and
+  // lanes are not copied a second time beside the undo step.
+  project::Scene takes;
+  takes.voiceOvers = first_scene(editor).voiceOvers;
+  const std::optional<std::string> right = engine::split_voice_over(takes, editor.session.segments, id, t);
   if (!right) {
     show_notice(editor, "Move the playhead inside the voice-over to split it");
     return;
   }
-  undoable_edit(editor, [&] { first_scene(editor) = std::move(copy); });
+  undoable_edit(editor, [&] { first_scene(editor).voiceOvers = std::move(takes.voiceOvers); });
   select_voice_over(editor, *right);
   show_notice(editor, "Split voice-over");
 }
