@@ -249,8 +249,14 @@ TEST(InsertCommands, ImportsAPictureAndAVideoPickedInTheDialog) {
   EXPECT_EQ(picture.sourceEndMs - picture.sourceStartMs, 200);
   ASSERT_TRUE(picture.media);
 
+  // The editor's frame applies the job's result.
   run_insert_command(f.editor(), InsertEntry::ImageOrVideo, dialogs);
-  ASSERT_TRUE(finish_import(f.editor()));
+  ASSERT_TRUE(testing::poll_while(
+      [&] {
+        f.shell.frame();
+        return f.editor().media_import.has_value();
+      },
+      std::chrono::seconds(20)));
   const project::Clip video = f.selected_item();
   EXPECT_EQ(video.outputStartMs, 2000);
   EXPECT_NEAR(video.sourceEndMs - video.sourceStartMs, 8000, 1e-9);
