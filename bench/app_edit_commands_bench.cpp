@@ -3,9 +3,10 @@
 // in three parts, 30 chapters, 3,000 clicks) opened in the editor, each set
 // against `editor_after_edit` alone in the same run: every command pays
 // that refresh once, so the ratio shows what the command adds. Each command
-// runs five times, undone outside the timing; the figures are medians. The
-// goal: the slowest command at most 1.5 times the refresh and under one
-// 60 fps frame (16.7 ms).
+// runs five times, each time beside one refresh alone and undone outside the
+// timing; the figures are medians (the ratio the largest of the commands'
+// median ratios). The goal: the slowest command at most 1.5 times the
+// refresh and under one 60 fps frame (16.7 ms).
 
 #include <benchmark/benchmark.h>
 
@@ -116,24 +117,26 @@ void BM_SlowestCommandAgainstTheRefresh(benchmark::State& state) {
   audio::wait_for_audio_decodes(std::chrono::seconds(60));
   for (auto _ : state) {
     std::vector<double> refresh;
-    for (int round = 0; round < 5; ++round) refresh.push_back(bench::seconds_of([&] { app::editor_after_edit(editor); }));
-    const double refresh_ms = bench::median(refresh) * 1000;
-    double slowest_ms = 0;
+    double slowest_ms = 0, slowest_ratio = 0;
     for (const Command& command : all) {
-      std::vector<double> times;
-      for (int round = 0; round < 5; ++round) {
-        const std::size_t steps = editor.undo_history.size();
-        times.push_back(bench::seconds_of([&] { command.run(editor); }));
-        undo_and_clear(editor, steps);
-        editor.playhead_ms = playhead;
-      }
-      const double ms = bench::median(times) * 1000;
+      // Each round times the command and the refresh alone one after the
+      // other, so that both see the same load on the machine.
+      const std::size_t steps = editor.undo_history.size();
+      const bench::RoundTimes times = bench::alternating_rounds(
+          5, [&] { command.run(editor); }, [&] { app::editor_after_edit(editor); },
+          [&] {
+            undo_and_clear(editor, steps);
+            editor.playhead_ms = playhead;
+          });
+      const double ms = bench::median(times.ours) * 1000;
       state.counters[command.name + "_ms"] = ms;
+      refresh.insert(refresh.end(), times.direct.begin(), times.direct.end());
       slowest_ms = std::max(slowest_ms, ms);
+      slowest_ratio = std::max(slowest_ratio, bench::median(times.ratios));
     }
-    state.counters["after_edit_ms"] = refresh_ms;
+    state.counters["after_edit_ms"] = bench::median(refresh) * 1000;
     state.counters["slowest_ms"] = slowest_ms;
-    state.counters["slowest_ratio"] = slowest_ms / refresh_ms;
+    state.counters["slowest_ratio"] = slowest_ratio;
   }
 }
 BENCHMARK(BM_SlowestCommandAgainstTheRefresh)->Unit(benchmark::kMillisecond)->Iterations(1);
