@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include "core/json/json_writer.hpp"
 #include "engine/auto_zooms.hpp"
 #include "engine/slice_edit.hpp"
 #include "media/media_test_support.hpp"
@@ -15,8 +14,8 @@
 #include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
 #include "app/layers/layer_items.hpp"
+#include "app/layers/layer_test_support.hpp"
 #include "app/testing/polling.hpp"
 
 namespace kr::app {
@@ -25,42 +24,23 @@ namespace {
 namespace fs = std::filesystem;
 
 // An editor on a ten-second recording, cut at 5,000 and 8,000 ms.
-class InsertEditor {
+class InsertEditor : public testing::LayerEditor {
  public:
-  InsertEditor() {
-    kr::test::RecordingSpec spec = testing::small_recording();
-    spec.session_ms = {10000};
-    shell.open_editor(session::testing::write_package(shell.folder / "Insert.kestrova", spec));
-    project::Scene& scene = first_scene();
-    scene.slices = engine::split_slices_at(engine::split_slices_at(scene.slices, 5000), 8000);
+  InsertEditor() : LayerEditor(10000) {
+    scene().slices = engine::split_slices_at(engine::split_slices_at(scene().slices, 5000), 8000);
     settle();
   }
 
-  EditorState& editor() { return shell.editor(); }
-  project::Scene& first_scene() { return editor().session.package.project.scenes.front(); }
-  std::string written() {
-    return core::write_json_compact(project::serialize_project(editor().session.package.project));
-  }
+  project::Scene& first_scene() { return scene(); }
   std::string notice() { return editor().notice ? editor().notice->text : ""; }
-  void settle() {
-    editor_after_edit(editor());
-    editor().undo_history.clear();
-    editor().dirty = false;
-    editor().notice.reset();
-  }
   // The selected layer item.
   project::Clip selected_item() {
-    const std::vector<project::Track> tracks = project::read_scene_tracks(first_scene());
-    const project::Clip* clip =
-        editor().selected_layer_item ? project::find_track_clip(tracks, *editor().selected_layer_item) : nullptr;
-    if (clip == nullptr) {
+    if (!editor().selected_layer_item) {
       ADD_FAILURE() << "no layer item selected";
       return {};
     }
-    return *clip;
+    return item(*editor().selected_layer_item);
   }
-
-  testing::EditorApp shell;
 };
 
 std::vector<std::string> labels(const std::vector<InsertEntry>& entries) {
