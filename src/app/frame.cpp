@@ -13,6 +13,7 @@
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/editor/insert_commands.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {
@@ -89,6 +90,7 @@ void draw_picker(App& app, Frame& frame, PickerState& picker) {
 }
 
 void draw_editor(App& app, Frame& frame, EditorState& editor) {
+  poll_media_import(editor);
   if (app.hooks.draw_editor && app.hooks.draw_editor(app, frame, editor)) leave_project(app, frame, editor);
   if (editor.renamed_package) {
     const fs::path renamed = *std::exchange(editor.renamed_package, std::nullopt);

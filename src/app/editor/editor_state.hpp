@@ -163,6 +163,8 @@ struct EditorState {
   MyVoiceRecorder my_voice_recorder;
   library::StudioVoiceJob studio_voice_job;
   std::optional<CropDialog> crop_dialog;
+  // The image or video import running, if any.
+  std::optional<MediaImportJob> media_import;
   std::optional<PresetDialog> preset_dialog;
 
   // Snapshots of the project before each undoable edit, oldest first (at

@@ -14,6 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "core/jobs.hpp"
+#include "core/result.hpp"
+#include "project/timeline/media.hpp"
 #include "app/timeline/drags.hpp"
 #include "app/timeline/snap.hpp"
 #include "audio/microphone.hpp"
@@ -100,6 +103,15 @@ struct TranscriptionJob {
   // A transcription asked for by the agent, with its language (none: the
   // transcriber detects it), for the captions panel to start.
   std::optional<std::optional<std::string>> requested;
+};
+
+// An image or video being brought into the package by the insert command's
+// job (app/editor/insert_commands.hpp): the picked file, the playhead when it
+// was picked, and the job's one reply.
+struct MediaImportJob {
+  std::filesystem::path source;
+  double playhead_ms = 0;
+  core::ReplyReceiver<Result<project::MediaItem, std::string>> reply;
 };
 
 // The sidebar's photo browser.

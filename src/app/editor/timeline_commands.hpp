@@ -1,15 +1,12 @@
 #pragma once
-// The editor's timeline commands that the voice-over and audio clip
-// inspectors call: splitting at the playhead, deleting the selection and
-// moving an audio item one layer. Each changes the project through the edit
-// road (app/editor/editor_edit.hpp) in at most one undo step and reports
-// with the notice line; none fails.
-//
-// This set covers the items those inspectors show: voice-over takes,
-// detached audio clips and the recording itself. Music clips, chapters,
-// layer items and title cards are not handled here yet: `split_at_playhead`
-// then splits the recording, and `delete_selection` leaves those kinds
-// selected and changes nothing for them.
+// The editor's timeline commands: splitting at the playhead, deleting the
+// selection, removing the background music, moving an audio item one layer
+// and setting a detached audio clip's speed. The transport row, the keyboard
+// shortcuts, the timeline's context menus, the layer menus and the sidebar
+// call them. Each changes the project through the edit road
+// (app/editor/editor_edit.hpp) in at most one undo step and reports with the
+// notice line; none fails. All act on the first scene; a project without a
+// scene is left alone.
 
 #include <cstdint>
 #include <string_view>
@@ -18,11 +15,18 @@
 
 namespace kr::app {
 
-// The first applicable of: the selected voice-over take when the playhead
-// lies in its placement (start included, end not) is split there; the
-// selected detached audio clip when the playhead lies in it is split there
-// (on its own layer); else the recording is split at the playhead (one undo
-// step and "Split", even where the slices cannot be split).
+// The first applicable of, at the playhead t:
+//  1. the selected voice-over take when t lies in its placement (start
+//     included, end not): `split_voice_over_at_playhead`;
+//  2. the selected music clip when t lies in it: `split_music_at_playhead`;
+//  3. the selected detached audio clip when t lies in it:
+//     `split_audio_clip_at_playhead` on its own layer;
+//  4. the recording: the slice under t becomes two (one undo step, "Split").
+//     Where that would change no slice nothing happens, no undo step:
+//     "Move the playhead onto the recording to split it" on a title card or
+//     without segments, "Too close to the clip edge to split" within 1 ms of
+//     a slice's source edge.
+// A selected item the playhead is not over does not stop the later cases.
 void split_at_playhead(EditorState& editor);
 
 // Splits the take `id` at output time `t`. Refused, without an undo step,
@@ -30,6 +34,15 @@ void split_at_playhead(EditorState& editor);
 // time ("Move the playhead inside the voice-over to split it"). Otherwise one
 // undo step, the right-hand part selected, "Split voice-over".
 void split_voice_over_at_playhead(EditorState& editor, std::string_view id, double t);
+
+// Splits the music clip `id` of the project's music (`project_music_clips`,
+// so also the derived "music" clip) at output time `t`. Nothing at all when
+// no clip has the id. Refused without an undo step when `t` lies within
+// 200 ms of either end ("Move the playhead inside the music clip to split
+// it"). Otherwise one undo step: the whole list, the right part directly
+// after the left, is stored as the scene's music clips; the right part is
+// selected; "Split music".
+void split_music_at_playhead(EditorState& editor, std::string_view id, double t);
 
 // Splits the detached audio clip `id` at output time `t`; with
 // `to_new_layer` the right-hand part goes onto the first layer below the
@@ -39,16 +52,39 @@ void split_voice_over_at_playhead(EditorState& editor, std::string_view id, doub
 // lies within 50 ms of an end or the scene has no detached clips.
 void split_audio_clip_at_playhead(EditorState& editor, std::string_view id, double t, bool to_new_layer);
 
-// Deletes the first selected of: voice-over take ("Removed voice-over"),
-// detached audio clip ("Removed audio clip", the remaining layers numbered
-// densely), zoom ("Removed zoom"), mask ("Removed mask"), each in one undo
-// step; the selection of the kind acted on is cleared.
+// Deletes the first selected kind, in this order, and only that one:
+//  - chapter: `remove_chapter`, "Removed chapter";
+//  - music clip: removed from the stored list in one step ("Removed music
+//    clip"); when none would remain (or there is no music at all),
+//    `remove_background_music` instead ("Removed background music");
+//  - voice-over take: "Removed voice-over";
+//  - detached audio clip: "Removed audio clip", the remaining layers
+//    numbered densely;
+//  - zoom: "Removed zoom"; mask: "Removed mask";
+//  - layer item: `remove_layer_item` ("Removed");
+//  - cut: a title card slice goes with `editor_remove_title_card` ("Removed
+//    the title card"); a recording piece is deleted ("Deleted clip") unless
+//    it is the last one left, when nothing happens.
+// The selection field of the kind acted on is left empty, also when nothing
+// was removed; the others keep their values. Nothing selected: nothing.
 void delete_selection(EditorState& editor);
+
+// Clears the music selection, then in one undo step clears the project's
+// background audio file and the scene's stored music clips, so no music clip
+// remains, stored or derived; the player's decoded sources follow. No
+// notice: the callers give theirs.
+void remove_background_music(EditorState& editor);
 
 // Moves the lane item `key` (an audio clip's id, "vo:" + a take's id or
 // "mu:" + a music clip's id) one layer: `direction` -1 up, +1 down. Always
 // one undo step. "Moved to layer N" (N counted from 1), or "No room on the
 // layer below" / "No room on the layer above" when it fits nowhere there.
 void move_item_to_adjacent_layer(EditorState& editor, std::string_view key, std::int32_t direction);
+
+// Sets the speed of the detached audio clip `id` to `speed` clamped to
+// [0.25, 16], keeping its start and source range (so its length on the
+// timeline becomes the source length / speed). Always one undo step.
+// "Audio clip speed <speed>×" with `speed` as given, shortest form.
+void set_clip_speed(EditorState& editor, std::string_view id, double speed);
 
 }  // namespace kr::app

@@ -1,5 +1,6 @@
 #pragma once
-// An editor on a real package around an eight-second generated recording,
+// An editor on a real package around a generated recording (eight seconds
+// unless asked otherwise),
 // for the tests of the layer item commands and drags, with shorthands for
 // the first scene's lanes.
 
@@ -38,9 +39,10 @@ inline project::Track layer_lane(std::string id, std::vector<project::Clip> clip
 
 class LayerEditor {
  public:
-  LayerEditor() {
+  // `length_ms`: the generated recording's length.
+  explicit LayerEditor(double length_ms = 8000) {
     kr::test::RecordingSpec spec = small_recording();
-    spec.session_ms = {8000};
+    spec.session_ms = {length_ms};
     package = session::testing::write_package(shell.folder / "Layers.kestrova", spec);
     shell.open_editor(package);
   }
