@@ -10,11 +10,16 @@
 #include "engine/timeline.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "render/color.hpp"
+#include "core/log.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/undoable_edits.hpp"
+#include "app/sidebar/asset_copy.hpp"
 
 namespace kr::app {
 
 namespace {
+
+std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::sidebar"); }
 
 constexpr double kSpeedTolerance = 0.001;
 constexpr double kLeastTimeScale = 0.000001;
@@ -224,6 +229,21 @@ void randomize_gradient_colours(EditorState& editor, std::string first, std::str
     stops[0].color = std::move(first);
     stops[1].color = std::move(second);
   });
+}
+
+void choose_background_image(EditorState& editor, platform::Dialogs& dialogs) {
+  auto picked = dialogs.pick_file({"", std::nullopt, {{"Image", {"png", "jpg", "jpeg"}}}});
+  if (!picked) {
+    log()->warn("no image dialog: {}", picked.error().text());
+    return;
+  }
+  if (!*picked) return;
+  auto copied = copy_into_assets(editor.package_path(), **picked);
+  if (!copied) {
+    log()->warn("the chosen image was not copied: {}", copied.error().text());
+    return;
+  }
+  set_background_image(editor, std::move(*copied));
 }
 
 bool inset_on(const project::ScreenInset& inset) { return inset.size > 0; }

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/dialogs.hpp"
 #include "project/config/styles.hpp"
 #include "project/config/values.hpp"
 #include "app/editor/editor_state.hpp"
@@ -102,6 +103,13 @@ std::string random_color_hex(std::chrono::system_clock::time_point now);
 // "Randomize gradient colors": one undoable edit giving the first two stops
 // `first` and `second` (a gradient of fewer stops keeps its colours).
 void randomize_gradient_colours(EditorState& editor, std::string first, std::string second);
+
+// "Choose image…": the desktop's file dialog for an "Image" (png, jpg,
+// jpeg); the chosen file is copied into the package's `assets`
+// (`copy_into_assets`) and made the background (`set_background_image`, one
+// undoable edit). A cancelled dialog or a failed copy changes nothing and
+// shows nothing (the failure is logged).
+void choose_background_image(EditorState& editor, platform::Dialogs& dialogs);
 
 // The inset shows as on while its size is above 0; switching it on stores 8,
 // off 0 (one undoable edit).

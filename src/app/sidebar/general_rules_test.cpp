@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/fake/dialogs.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "core/testing/file_text.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
 
@@ -192,6 +194,29 @@ TEST(GeneralRules, GradientRandomizeInsetAndPadding) {
   EXPECT_EQ(styles.screenInset.size, 8);
   EXPECT_DOUBLE_EQ(padding_percent(0.1), 10);
   EXPECT_DOUBLE_EQ(padding_ratio(10), 0.1);
+}
+
+TEST(GeneralRules, AChosenImageIsCopiedIntoTheAssetsAsOneStep) {
+  testing::EditorApp shell;
+  EditorState& editor = shell.editor();
+  const std::filesystem::path picture = shell.folder.path() / "beach.jpg";
+  test::write_text(picture, "jpeg");
+  platform::FakeDialogs dialogs;
+  dialogs.answers.push_back(std::nullopt);  // cancelled
+  dialogs.answers.push_back(std::optional<std::filesystem::path>(shell.folder.path() / "missing.jpg"));
+  dialogs.answers.push_back(std::optional<std::filesystem::path>(picture));
+  for (int i = 0; i < 2; ++i) choose_background_image(editor, dialogs);
+  EXPECT_TRUE(editor.undo_history.empty());
+  choose_background_image(editor, dialogs);
+  const project::Background& background = editor.session.package.project.config.styles.background;
+  EXPECT_EQ(background.type, "image");
+  EXPECT_EQ(background.image, core::Json("beach.jpg"));
+  EXPECT_EQ(test::read_text(editor.package_path() / "assets" / "beach.jpg"), "jpeg");
+  EXPECT_EQ(editor.undo_history.size(), 1u);
+  ASSERT_EQ(dialogs.file_dialogs.size(), 3u);
+  ASSERT_EQ(dialogs.file_dialogs[0].filters.size(), 1u);
+  EXPECT_EQ(dialogs.file_dialogs[0].filters[0].name, "Image");
+  EXPECT_EQ(dialogs.file_dialogs[0].filters[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg"}));
 }
 
 }  // namespace
