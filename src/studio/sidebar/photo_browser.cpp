@@ -1,5 +1,6 @@
 #include "studio/sidebar/photo_browser.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 
@@ -38,12 +39,12 @@ void current_photo_credit(const core::Json& photo, platform::ShellOpener& opener
   section_space(4);
 }
 
+// The search row in a band 38 points high (no child window of its own, so
+// the sidebar's scrolling and keyboard focus stay one).
 bool search_row(std::string& query) {
-  bool asked = false;
-  ImGui::BeginChild("photo-search", {ImGui::GetContentRegionAvail().x, kSearchRowHeight}, false,
-                    ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-  asked = photo_search_row(query);
-  ImGui::EndChild();
+  const float top = ImGui::GetCursorPosY();
+  const bool asked = photo_search_row(query);
+  ImGui::SetCursorPosY(std::max(ImGui::GetCursorPosY(), top + kSearchRowHeight));
   return asked;
 }
 
