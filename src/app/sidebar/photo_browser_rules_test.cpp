@@ -64,11 +64,21 @@ void settle(EditorState& editor, const Backend& backend, const std::function<boo
   });
 }
 
-TEST(PhotoBrowserRules, PagesReplaceOrAppendAndLoadMoreShowsOnlyWhenItCan) {
+// An editor beside the backend; `browse` shows the first page.
+class PhotoBrowserRules : public ::testing::Test {
+ protected:
+  void browse() {
+    start_photo_browser(browser, {});
+    settle(editor, backend);
+  }
+
   Backend backend;
   testing::EditorApp shell;
   EditorState& editor = shell.editor();
   PhotoBrowserState& browser = editor.photo_browser;
+};
+
+TEST_F(PhotoBrowserRules, PagesReplaceOrAppendAndLoadMoreShowsOnlyWhenItCan) {
   EXPECT_FALSE(load_more_offered(browser)) << "page 0";
   EXPECT_EQ(photo_status_line(browser), "No photos found.");
 
@@ -114,13 +124,8 @@ TEST(PhotoBrowserRules, PagesReplaceOrAppendAndLoadMoreShowsOnlyWhenItCan) {
   EXPECT_EQ(photo_status_line(browser), "No photos found.");
 }
 
-TEST(PhotoBrowserRules, AChosenPhotoBecomesTheBackgroundInOneStep) {
-  Backend backend;
-  testing::EditorApp shell;
-  EditorState& editor = shell.editor();
-  PhotoBrowserState& browser = editor.photo_browser;
-  start_photo_browser(browser, {});
-  settle(editor, backend);
+TEST_F(PhotoBrowserRules, AChosenPhotoBecomesTheBackgroundInOneStep) {
+  browse();
   const project::Background before = editor.session.package.project.config.styles.background;
 
   choose_photo(editor, browser.photos[0], {});
@@ -150,13 +155,8 @@ TEST(PhotoBrowserRules, AChosenPhotoBecomesTheBackgroundInOneStep) {
   EXPECT_EQ(editor.session.package.project.config.styles.background.unsplash, before.unsplash);
 }
 
-TEST(PhotoBrowserRules, DownloadsThatFailOrVanishChangeNothing) {
-  Backend backend;
-  testing::EditorApp shell;
-  EditorState& editor = shell.editor();
-  PhotoBrowserState& browser = editor.photo_browser;
-  start_photo_browser(browser, {});
-  settle(editor, backend);
+TEST_F(PhotoBrowserRules, DownloadsThatFailOrVanishChangeNothing) {
+  browse();
 
   // A package that went meanwhile is not made again.
   fs::remove_all(editor.package_path());

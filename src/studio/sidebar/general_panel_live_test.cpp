@@ -37,14 +37,10 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::inspector_item_id;
 using testing::inspector_item_rect;
+using testing::without_save_time;
 using testing::xdotool;
 using ui::gallery::GalleryWindow;
 
-std::string without_save_time(const std::string& text) {
-  const std::size_t at = text.find("\"lastSavedAt\"");
-  if (at == std::string::npos) return text;
-  return text.substr(0, at) + text.substr(text.find('\n', at));
-}
 
 std::size_t count_of(const std::string& text, const std::string& part) {
   std::size_t count = 0;

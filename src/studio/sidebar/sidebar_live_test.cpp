@@ -33,15 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::inspector_item_id;
 using testing::inspector_item_rect;
+using testing::without_save_time;
 using testing::xdotool;
 using ui::gallery::GalleryWindow;
 
-// A saved project without the line of its save time.
-std::string without_save_time(const std::string& text) {
-  const std::size_t at = text.find("\"lastSavedAt\"");
-  if (at == std::string::npos) return text;
-  return text.substr(0, at) + text.substr(text.find('\n', at));
-}
 
 TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   KR_TEST_SERVICES_OR_FAIL(services);

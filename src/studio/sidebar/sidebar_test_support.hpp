@@ -34,6 +34,13 @@ class SidebarFixture : public app::testing::AgentEditorFixture {
   }
 };
 
+// A saved project's text without the line of its save time.
+inline std::string without_save_time(const std::string& text) {
+  const std::size_t at = text.find("\"lastSavedAt\"");
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + text.substr(text.find('\n', at));
+}
+
 // The scrolling window inside the sidebar that the inspectors draw in (the
 // deepest window whose name holds "sidebar"); null before the first frame.
 inline ImGuiWindow* inspector_window() {
