@@ -43,6 +43,16 @@ bool plain_button(std::string_view label, ImVec2 size = {0, 0}) {
   return ImGui::Button(text.c_str(), size);
 }
 
+// A colour row whose changes are one gesture, as a slider's are: a drag in
+// the colour picker, from press to release, is one undo step (the picker
+// changes the colour on every frame of the drag).
+template <class Write>
+void colour_gesture_row(app::EditorState& editor, const std::string& label, std::string colour, Write&& write) {
+  const app::SliderGesture gesture{ImGui::GetID(label.c_str()), color_row(label, colour), false,
+                                   ImGui::IsMouseDown(ImGuiMouseButton_Left)};
+  app::apply_slider_gesture(editor, gesture, app::LiveAudio::Skip, [&] { write(colour); });
+}
+
 void speed_section(app::EditorState& editor) {
   ui::field_label("Speed");
   std::vector<std::string> labels;
@@ -176,9 +186,7 @@ void gradient_section(app::EditorState& editor) {
   gradient_preset_row(editor);
   const std::vector<project::GradientStop> stops = background_of(editor).gradient.stops;
   for (std::size_t i = 0; i < stops.size(); ++i) {
-    std::string colour = stops[i].color;
-    if (!color_row("Stop " + std::to_string(i + 1), colour)) continue;
-    app::undoable_edit(editor, [&] {
+    colour_gesture_row(editor, "Stop " + std::to_string(i + 1), stops[i].color, [&](const std::string& colour) {
       std::vector<project::GradientStop>& now = background_of(editor).gradient.stops;
       if (i < now.size()) now[i].color = colour;
     });
@@ -192,8 +200,8 @@ void gradient_section(app::EditorState& editor) {
 
 void colour_section(app::EditorState& editor) {
   ui::field_label("Color");
-  std::string colour = background_of(editor).color;
-  if (color_row("Background color", colour)) app::undoable_edit(editor, [&] { background_of(editor).color = colour; });
+  colour_gesture_row(editor, "Background color", background_of(editor).color,
+                     [&](const std::string& colour) { background_of(editor).color = colour; });
   if (plain_button("Randomize background color")) {
     app::undoable_edit(editor, [&] { background_of(editor).color = app::random_color_hex(Clock::now()); });
   }
@@ -221,8 +229,8 @@ void inset_rows(app::EditorState& editor) {
   style_slider(editor, "Inset size", inset.size, 0.125, 24, 8, "", [&](double v) { styles_of(editor).screenInset.size = v; });
   style_slider(editor, "Inset opacity", inset.alpha, 0, 1, 0.5, "",
                [&](double v) { styles_of(editor).screenInset.alpha = v; });
-  std::string colour = inset.color;
-  if (color_row("Inset color", colour)) app::undoable_edit(editor, [&] { styles_of(editor).screenInset.color = colour; });
+  colour_gesture_row(editor, "Inset color", inset.color,
+                     [&](const std::string& colour) { styles_of(editor).screenInset.color = colour; });
 }
 
 void shadow_rows(app::EditorState& editor) {

@@ -98,5 +98,44 @@ TEST_F(GeneralPanel, ACornerDragIsOneStepAndResetsStoreTheirValues) {
   EXPECT_EQ(editor().undo_history.size(), 1u);
 }
 
+TEST_F(GeneralPanel, ADragInTheColourPickerIsOneStep) {
+  styles().background.type = "color";
+  styles().background.color = "#abc";
+  frame();
+  // The swatch is on the row above "Randomize background color": the first
+  // place there that the pointer finds an item.
+  const std::optional<ImRect> below = rect_of(inspector_item_id({"general-panel", "Randomize background color"}));
+  ASSERT_TRUE(below);
+  std::optional<ImVec2> swatch;
+  for (float x = below->Min.x; x < below->Min.x + 300 && !swatch; x += 4) {
+    const ImVec2 at{x, below->Min.y - 16};
+    gui.hover(at, [&] { draw(); });
+    if (ImGui::GetCurrentContext()->HoveredId != 0) swatch = at;
+  }
+  ASSERT_TRUE(swatch) << "no swatch";
+  gui.click(*swatch, [&] { draw(); });
+  frame();
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  ASSERT_FALSE(g.OpenPopupStack.empty()) << "no picker";
+  const ImVec2 at = g.OpenPopupStack.back().Window->Pos;
+  // Down in the picker's square, across it over a few frames, up.
+  gui.io().MousePos = {at.x + 30, at.y + 40};
+  gui.io().MouseDown[0] = true;
+  frame();
+  for (int i = 1; i <= 4; ++i) {
+    gui.io().MousePos = {at.x + 30 + 12.0f * static_cast<float>(i), at.y + 40 + 10.0f * static_cast<float>(i)};
+    frame();
+  }
+  gui.io().MouseDown[0] = false;
+  frame();
+  frame();
+  const std::string colour = styles().background.color;
+  EXPECT_NE(colour, "#abc");
+  EXPECT_EQ(colour.size(), 7u) << colour;
+  EXPECT_EQ(editor().undo_history.size(), 1u);
+  app::editor_undo(editor());
+  EXPECT_EQ(styles().background.color, "#abc");
+}
+
 }  // namespace
 }  // namespace kr::studio
