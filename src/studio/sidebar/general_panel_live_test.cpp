@@ -105,6 +105,11 @@ TEST(GeneralPanelLive, TwiceTheSpeedForTheWholeRecordingAndEachBackgroundKind) {
   f.editor().undo_history.clear();
 
   test::ScopedEnv display("DISPLAY", services.display);
+  // The pointer left over a window that closes keeps the next live test's
+  // drags from reaching its window: park it in the corner at the end.
+  struct ParkedPointer {
+    ~ParkedPointer() { xdotool("mousemove --sync 0 0"); }
+  } parked;
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
   const auto body = [&] {
