@@ -12,6 +12,7 @@
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_memory.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "studio/sidebar/photo_grid.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
 
 namespace kr::studio {
@@ -61,6 +62,23 @@ TEST_F(GeneralPanel, EachBackgroundKindShowsItsSection) {
     }
   }
   EXPECT_TRUE(editor().undo_history.empty());
+}
+
+TEST_F(GeneralPanel, WithoutWallpapersOnlyTheHintShows) {
+  styles().background.type = "system";
+  const std::optional<std::string> wallpaper = styles().background.systemName;
+  frame();
+  EXPECT_TRUE(rect_of(inspector_item_id({"general-panel", "wallpaper-category", 0, "chip"}))) << "the repository's";
+  editor().session.asset_roots = {};
+  EXPECT_FALSE(rect_of(inspector_item_id({"general-panel", "wallpaper-category", 0, "chip"})));
+  const std::optional<ImRect> random = rect_of(inspector_item_id({"general-panel", "Pick random wallpaper"}));
+  ASSERT_TRUE(random);
+  click(*random);
+  frame();
+  EXPECT_EQ(styles().background.systemName, wallpaper);
+  EXPECT_TRUE(editor().undo_history.empty());
+  // The photo browser's tiles in a sidebar 316 points wide.
+  EXPECT_EQ(photo_tile_side(316), 100);
 }
 
 TEST_F(GeneralPanel, ACornerDragIsOneStepAndResetsStoreTheirValues) {
