@@ -113,11 +113,7 @@ TEST(GeneralPanelLive, TwiceTheSpeedForTheWholeRecordingAndEachBackgroundKind) {
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
   const auto body = [&] {
-    const ImGuiIO& io = ImGui::GetIO();
-    if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) app::editor_undo(f.editor());
-    if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) {
-      app::editor_save_project(f.editor(), app::SaveForm::WithFeedback);
-    }
+    testing::editor_shortcuts(f.editor());
     f.draw();
   };
   const auto frames_until = [&](const std::function<bool()>& done) {

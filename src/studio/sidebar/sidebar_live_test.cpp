@@ -53,17 +53,9 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   test::ScopedEnv display("DISPLAY", services.display);
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
-  // The editor's Ctrl+Z and Ctrl+S.
   int undos = 0;
   const auto body = [&] {
-    const ImGuiIO& io = ImGui::GetIO();
-    if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
-      app::editor_undo(f.editor());
-      ++undos;
-    }
-    if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) {
-      app::editor_save_project(f.editor(), app::SaveForm::WithFeedback);
-    }
+    if (testing::editor_shortcuts(f.editor())) ++undos;
     f.draw();
   };
   const auto frames_until = [&](const std::function<bool()>& done) {
