@@ -1,10 +1,15 @@
 // A frame of the sidebar on a large project over an hour of recording (3600
 // slices and zooms, a text track of 3600 clips, an hour of pointer input):
-// nothing selected (the empty frame), then each inspector, and a frame of a
-// "Level" drag (the value written, the live refresh, the frame drawn). Each
-// runs five times; compare the medians with the 16.7 ms of a frame at 60
+// an empty frame (the window alone), the General tab with nothing selected,
+// then each inspector, and a frame of a "Level" drag (the value written, the
+// live refresh, the frame drawn). The General tab also with 200 wallpapers
+// (listed from disk every frame) and with 90 Unsplash photo tiles, each with
+// its pictures shown (loaded into textures) and without them (placeholders).
+// Each runs five times; compare the medians with the 16.7 ms of a frame at 60
 // frames per second.
 
+#include <chrono>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -20,7 +25,10 @@
 #include "app/editor/editor_state.hpp"
 #include "app/sidebar/edit_rules.hpp"
 #include "studio/sidebar/sidebar_host.hpp"
+#include "ui/image_loader.hpp"
+#include "ui/testing/counting_textures.hpp"
 #include "ui/testing/headless_imgui.hpp"
+#include "ui/widget_host.hpp"
 
 namespace {
 
@@ -64,6 +72,85 @@ void frame(ui::testing::HeadlessImGui& gui, app::EditorState& editor) {
 void run_frames(benchmark::State& state, app::EditorState& editor) {
   ui::testing::HeadlessImGui gui;
   for (auto _ : state) frame(gui, editor);
+}
+
+void BM_SidebarEmptyFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui gui;
+  for (auto _ : state) {
+    gui.begin_frame();
+    ImGui::SetNextWindowPos({0, 0});
+    ImGui::SetNextWindowSize({360, 800});
+    ImGui::Begin("sidebar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
+    ImGui::End();
+    benchmark::DoNotOptimize(gui.end_frame()->TotalVtxCount);
+  }
+}
+
+namespace fs = std::filesystem;
+
+// 200 wallpapers in 10 categories, each a copy of one of the repository's.
+const session::AssetRoots& wallpaper_roots() {
+  static const session::AssetRoots roots = [] {
+    const fs::path root = fs::temp_directory_path() / "kr-bench-wallpapers";
+    const fs::path picture = fs::path(KR_SOURCE_DIR) / "assets" / "backgrounds" / "Gradients" / "mint.jpg";
+    for (int category = 0; category < 10; ++category) {
+      const fs::path folder = root / "backgrounds" / ("Category" + std::to_string(category));
+      fs::create_directories(folder);
+      for (int i = 0; i < 20; ++i) {
+        const fs::path file = folder / ("wallpaper-" + std::to_string(i) + ".jpg");
+        if (!fs::exists(file)) fs::copy_file(picture, file);
+      }
+    }
+    return session::AssetRoots{{root}, nullptr};
+  }();
+  return roots;
+}
+
+// The General tab drawn with the pictures as textures (`shown`) or as
+// placeholders, after the pictures of the first frame have loaded.
+void run_general_frames(benchmark::State& state, app::EditorState& editor, bool shown) {
+  ui::testing::CountingTextures textures;
+  ui::set_texture_store(shown ? &textures : nullptr);
+  ui::clear_image_cache();
+  ui::testing::HeadlessImGui gui;
+  frame(gui, editor);
+  ui::wait_for_image_loads(std::chrono::seconds(20));
+  for (auto _ : state) frame(gui, editor);
+  ui::clear_image_cache();
+  ui::set_texture_store(nullptr);
+}
+
+void BM_SidebarGeneralWallpapers(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const session::AssetRoots roots = editor.session.asset_roots;
+  project::Background& background = editor.session.package.project.config.styles.background;
+  background.type = "system";
+  background.systemName = "Category0/wallpaper-3.jpg";
+  editor.session.asset_roots = wallpaper_roots();
+  run_general_frames(state, editor, state.range(0) != 0);
+  editor.session.asset_roots = roots;
+}
+
+void BM_SidebarGeneralPhotos(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  app::PhotoBrowserState& browser = editor.photo_browser;
+  browser.started = true;  // no search: the tiles below are the results
+  browser.photos.clear();
+  browser.thumbnails.clear();
+  const fs::path picture = wallpaper_roots().roots.front() / "backgrounds" / "Category0" / "wallpaper-0.jpg";
+  for (int i = 0; i < 90; ++i) {
+    library::Photo photo;
+    photo.id = "photo-" + std::to_string(i);
+    photo.author = "Ann Lee";
+    browser.photos.push_back(photo);
+    // Each tile its own file, so that each is its own texture.
+    const fs::path thumbnail = picture.parent_path().parent_path() / ("thumb-" + std::to_string(i) + ".jpg");
+    if (!fs::exists(thumbnail)) fs::copy_file(picture, thumbnail);
+    browser.thumbnails.emplace(photo.id, thumbnail);
+  }
+  editor.session.package.project.config.styles.background.type = "unsplash";
+  run_general_frames(state, editor, state.range(0) != 0);
+  editor.session.package.project.config.styles.background = project::default_wallpaper();
 }
 
 void BM_SidebarNothingSelected(benchmark::State& state) { run_frames(state, hour_editor()); }
@@ -111,7 +198,10 @@ void BM_SidebarLevelDragFrame(benchmark::State& state) {
 
 #define KR_SIDEBAR_BENCH(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+KR_SIDEBAR_BENCH(BM_SidebarEmptyFrame);
 KR_SIDEBAR_BENCH(BM_SidebarNothingSelected);
+KR_SIDEBAR_BENCH(BM_SidebarGeneralWallpapers)->ArgName("pictures")->Arg(0)->Arg(1);
+KR_SIDEBAR_BENCH(BM_SidebarGeneralPhotos)->ArgName("pictures")->Arg(0)->Arg(1);
 KR_SIDEBAR_BENCH(BM_SidebarZoom);
 KR_SIDEBAR_BENCH(BM_SidebarMask);
 KR_SIDEBAR_BENCH(BM_SidebarTitleCard);

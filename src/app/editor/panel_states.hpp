@@ -3,13 +3,14 @@
 // inside `EditorState` (app/editor/editor_state.hpp), for the panels whose
 // states have no header of their own. Each starts as it is when a project
 // opens. The timeline panel, the captions panel's
-// transcription, the photo browser and the own-voice sample recorder hold
+// transcription and the own-voice sample recorder hold
 // only what the editor's opening sets yet: the panels that draw them add
 // their fields here as they are built.
 
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,6 +22,8 @@
 #include "app/timeline/snap.hpp"
 #include "audio/microphone.hpp"
 #include "library/narration/my_voice_job.hpp"
+#include "library/photos/photo_download.hpp"
+#include "library/photos/photo_search.hpp"
 #include "app/timeline/waveform.hpp"
 #include "project/config/values.hpp"
 
@@ -114,8 +117,24 @@ struct MediaImportJob {
   core::ReplyReceiver<Result<project::MediaItem, std::string>> reply;
 };
 
-// The sidebar's photo browser.
-struct PhotoBrowserState {};
+// The sidebar's photo browser (app/sidebar/photo_browser_rules.hpp): the
+// search with its text and last message, the latest thumbnail job, the
+// running download, the photos shown and the pages loaded.
+struct PhotoBrowserState {
+  library::PhotoSearch search;
+  // The latest thumbnail job; an older job's thumbnails are no longer read.
+  std::optional<core::Receiver<library::ThumbnailReady>> thumbnail_receiver;
+  // The download in flight and the photo it fetches; none while idle.
+  std::optional<core::Receiver<library::FetchMessage>> download_receiver;
+  std::optional<std::string> downloading_id;
+  // Written by the download, read by the grid: -1 until the size is known.
+  std::shared_ptr<core::ProgressCell> download_progress = std::make_shared<core::ProgressCell>(0.0f);
+  std::vector<library::Photo> photos;  // in the order received
+  library::ThumbnailTable thumbnails;
+  std::uint32_t page = 0;         // the page of the last reply
+  std::uint32_t total_pages = 0;  // as the last reply gave it
+  bool started = false;           // the first search has been started
+};
 
 // The own-voice panel's sample recorder: its microphone streams while it
 // shows.

@@ -5,6 +5,7 @@
 #include "ui/widgets_form.hpp"
 #include "studio/sidebar/audio_clip_inspector.hpp"
 #include "studio/sidebar/cut_inspector.hpp"
+#include "studio/sidebar/general_panel.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/mask_inspector.hpp"
 #include "studio/sidebar/zoom_inspector.hpp"
@@ -26,6 +27,7 @@ void inspector_section(bool selected, Section&& section) {
 void tab_body(app::EditorState& editor, app::SidebarSection tab) {
   (void)editor;
   if (tab == app::SidebarSection::Agent) return;
+  if (tab == app::SidebarSection::General) return general_panel(editor);
   muted_line(app::sidebar_section_key(tab));
 }
 

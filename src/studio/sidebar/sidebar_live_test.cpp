@@ -33,15 +33,10 @@ namespace {
 namespace fs = std::filesystem;
 using testing::inspector_item_id;
 using testing::inspector_item_rect;
+using testing::without_save_time;
 using testing::xdotool;
 using ui::gallery::GalleryWindow;
 
-// A saved project without the line of its save time.
-std::string without_save_time(const std::string& text) {
-  const std::size_t at = text.find("\"lastSavedAt\"");
-  if (at == std::string::npos) return text;
-  return text.substr(0, at) + text.substr(text.find('\n', at));
-}
 
 TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   KR_TEST_SERVICES_OR_FAIL(services);
@@ -58,17 +53,9 @@ TEST(SidebarLive, DraggingTheZoomLevelIsOneUndoableStep) {
   test::ScopedEnv display("DISPLAY", services.display);
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
-  // The editor's Ctrl+Z and Ctrl+S.
   int undos = 0;
   const auto body = [&] {
-    const ImGuiIO& io = ImGui::GetIO();
-    if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
-      app::editor_undo(f.editor());
-      ++undos;
-    }
-    if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) {
-      app::editor_save_project(f.editor(), app::SaveForm::WithFeedback);
-    }
+    if (testing::editor_shortcuts(f.editor())) ++undos;
     f.draw();
   };
   const auto frames_until = [&](const std::function<bool()>& done) {

@@ -9,10 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include <SDL.h>
 #include <imgui.h>
 #include <imgui_internal.h>
 
 #include "project/document/scene.hpp"
+#include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_save.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"
 #include "studio/agent/agent_panel_view.hpp"
 
@@ -33,6 +36,29 @@ class SidebarFixture : public app::testing::AgentEditorFixture {
     ImGui::EndChild();
   }
 };
+
+// The editor frame's Ctrl+Z (undo) and Ctrl+S (save with feedback), for the
+// live tests that draw the sidebar without the editor frame; true when
+// Ctrl+Z undid in this frame.
+inline bool editor_shortcuts(app::EditorState& editor) {
+  const ImGuiIO& io = ImGui::GetIO();
+  bool undone = false;
+  if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_Z, false)) {
+    app::editor_undo(editor);
+    undone = true;
+  }
+  if (io.KeyCtrl && ImGui::IsKeyPressed(SDL_SCANCODE_S, false)) {
+    app::editor_save_project(editor, app::SaveForm::WithFeedback);
+  }
+  return undone;
+}
+
+// A saved project's text without the line of its save time.
+inline std::string without_save_time(const std::string& text) {
+  const std::size_t at = text.find("\"lastSavedAt\"");
+  if (at == std::string::npos) return text;
+  return text.substr(0, at) + text.substr(text.find('\n', at));
+}
 
 // The scrolling window inside the sidebar that the inspectors draw in (the
 // deepest window whose name holds "sidebar"); null before the first frame.
