@@ -15,9 +15,4 @@ void set_clip_speed(EditorState& editor, std::string_view id, double speed) {
   });
 }
 
-std::vector<std::pair<std::optional<std::string>, std::string>> transition_choices(std::size_t index) {
-  if (index == 0) return {{std::nullopt, "None"}, {"fade-black", "From black"}};
-  return {{std::nullopt, "Cut"}, {"crossfade", "Crossfade"}, {"fade-black", "Dip to black"}, {"blur", "Blur"}};
-}
-
 }  // namespace kr::app

@@ -18,9 +18,4 @@ namespace kr::app {
 // Sets the speed of the audio clip `id`, clamped to 0.25..16.
 void set_clip_speed(EditorState& editor, std::string_view id, double speed);
 
-// The transitions offered into the slice at `index`, as (kind or none,
-// label): for the first slice no transition or a fade from black; for any
-// other a cut, a crossfade, a dip to black or a blur.
-std::vector<std::pair<std::optional<std::string>, std::string>> transition_choices(std::size_t index);
-
 }  // namespace kr::app
