@@ -12,6 +12,27 @@ namespace kr::ui {
 using detail::id_of;
 using detail::sense_rect;
 
+namespace {
+
+// While a submenu of the current menu is open it holds the keyboard focus,
+// and the toolkit lets the pointer hover only its own rows there: the rows of
+// the menu around it would neither light up nor take a click, and the
+// submenu would stay open over them. The toolkit's own menu rows see their
+// menu as focused while they sense the pointer; these rows do the same.
+Response sense_menu_row(ImGuiID id, ImVec2 size) {
+  ImGuiContext& g = *GImGui;
+  ImGuiWindow* focused = g.NavWindow;
+  const bool submenu_open = focused != nullptr && focused != g.CurrentWindow &&
+                            (focused->Flags & ImGuiWindowFlags_ChildMenu) != 0 &&
+                            focused->ParentWindow == g.CurrentWindow;
+  if (submenu_open) g.NavWindow = g.CurrentWindow;
+  const Response r = sense_rect(id, size);
+  if (submenu_open) g.NavWindow = focused;
+  return r;
+}
+
+}  // namespace
+
 Response check_menu_item(bool checked, std::string_view label) {
   const WidgetColours c = widget_colours();
   const bool enabled = detail::layout_enabled();
@@ -19,7 +40,7 @@ Response check_menu_item(bool checked, std::string_view label) {
   const float label_width =
       font.font->CalcTextSizeA(font.size, FLT_MAX, 0, label.data(), label.data() + label.size()).x;
   const float width = std::max(label_width + 44, ImGui::GetContentRegionAvail().x);
-  const Response r = sense_rect(id_of(label), {width, 24});
+  const Response r = sense_menu_row(id_of(label), {width, 24});
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float cy = (r.min.y + r.max.y) * 0.5f;
   if (enabled && r.hovered) {
@@ -43,6 +64,16 @@ Response check_menu_item_string(bool checked, std::string label) {
 
 Response check_menu_item_ref(bool checked, const std::string& label) {
   return check_menu_item(checked, label);
+}
+
+Response menu_row(std::string_view label, bool enabled, std::string_view hover_text) {
+  ImGui::BeginDisabled(!enabled);
+  Response r = check_menu_item(false, label);
+  ImGui::EndDisabled();
+  if (!enabled) r.clicked = false;
+  r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
+  detail::attach_hover_text(r, hover_text);
+  return r;
 }
 
 Response round_checkbox(bool& value, std::string_view label) {

@@ -19,6 +19,12 @@ Response check_menu_item_string(bool checked, std::string label);
 // The same, for a label the caller keeps.
 Response check_menu_item_ref(bool checked, const std::string& label);
 
+// A plain menu row: a `check_menu_item` that is never ticked, faint and inert
+// unless `enabled`. `hover_text` (when not empty) shows while the pointer is
+// over it, also while it is disabled. Like the check rows it leaves its menu
+// open; the caller closes the menu where its click should.
+Response menu_row(std::string_view label, bool enabled = true, std::string_view hover_text = {});
+
 // A filled (on) or hollow (off) circle before a wrapped label; a click flips
 // `value` and marks the response changed. At least 20 high.
 Response round_checkbox(bool& value, std::string_view label);

@@ -9,6 +9,8 @@
 #include "app/timeline/axis.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "studio/layers/layer_clip_menu.hpp"
+#include "studio/timeline/clip_menu.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/ruler.hpp"
 #include "ui/hit_area.hpp"
@@ -32,6 +34,9 @@ struct TimelineFrame {
   app::TimelineScale scale;
   ImDrawList* painter = nullptr;
   std::optional<double> seek;
+  // Where a primary click or drag on the clip row is this frame: it seeks as
+  // one on the panel's background does.
+  std::optional<float> clip_row_press_x;
 };
 
 app::TimelineWheel frame_wheel(const ImGuiIO& io) {
@@ -44,8 +49,10 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
 }
 
 // Stand-in for the clip row until it is built: each segment's box on the
-// axis, selected when its slice's cut is, without labels or handles.
-void stand_in_clip_row(TimelineFrame& frame, const app::EditorState& editor) {
+// axis, selected when its slice's cut is, without labels or handles. A
+// secondary click on a box opens the clip's menu at the time under the
+// pointer.
+void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const app::EditorState& editor) {
   const float top = frame.panel.top + frame.layout.clip_row;
   const ImU32 colour = ui::to_imgui_u32(ui::current_palette()[ui::kAccent]);
   for (const app::TimelineAxis::Piece& piece : frame.axis.pieces) {
@@ -53,9 +60,19 @@ void stand_in_clip_row(TimelineFrame& frame, const app::EditorState& editor) {
     const float left = app::axis_x(frame.scale, piece.axis_start_ms);
     const float right = app::axis_x(frame.scale, frame.axis.axis_ends_ms[index]);
     if (right < frame.panel.left || left > frame.panel.right || right - left <= 0) continue;
-    const bool selected = editor.selected_cut == editor.session.segments[index].slice_index;
-    paint_lane_item_box(frame.painter, {std::max(left, frame.panel.left - 8), top},
-                        {std::min(right, frame.panel.right + 8), top + kClipRowHeight}, colour, selected);
+    const std::size_t slice = editor.session.segments[index].slice_index;
+    const bool selected = editor.selected_cut == slice;
+    const ImVec2 min{std::max(left, frame.panel.left - 8), top};
+    const ImVec2 max{std::min(right, frame.panel.right + 8), top + kClipRowHeight};
+    paint_lane_item_box(frame.painter, min, max, colour, selected);
+    ImGui::PushID(static_cast<int>(index));
+    const ui::HitResponse area = ui::hit_area(ImGui::GetID("clip"), min, max);
+    ImGui::PopID();
+    if (area.clicked || area.dragging) frame.clip_row_press_x = area.pointer.x;
+    if (area.secondary_clicked) {
+      app::open_timeline_menu(state, {"clip", "", slice},
+                              app::timeline_time_at_x(frame.scale, frame.axis, area.pointer.x));
+    }
   }
 }
 
@@ -72,7 +89,13 @@ void chapters_lane(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 
 // The body of the panel's context menu for what it was opened on; the rows
 // and lanes that open it add their menus here as they are built.
-void timeline_menu_body(const app::TimelineMenuTarget&, app::TimelineState&, app::EditorState&) {}
+void timeline_menu_body(const app::TimelineMenuTarget& target, app::TimelineState& state, app::EditorState& editor) {
+  if (target.kind == "clip" && target.slice) {
+    clip_context_menu(editor, *target.slice, state.context_menu_time_ms);
+  } else if (target.kind == "layer-item") {
+    layer_clip_menu(editor, target.id, state.context_menu_time_ms);
+  }
+}
 
 // Runs the panel's one context menu while it is open, whether or not the item
 // it was opened on is drawn in this frame; forgets its body once it closed.
@@ -145,12 +168,15 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
                                ui::to_imgui_u32(ui::current_palette()[ui::kWindowBackground]));
 
   paint_timeline_ruler(frame.painter, frame.panel, frame.scale, frame.axis, editor.timeline_end_ms());
-  stand_in_clip_row(frame, editor);
+  stand_in_clip_row(frame, state, editor);
   host_lanes(frame, state, editor, rows);
 
   // The frame that ends a drag is no seek either.
   if (!dragged && (background.clicked || background.dragging)) {
     frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, background.pointer.x);
+  }
+  if (!dragged && frame.clip_row_press_x) {
+    frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, *frame.clip_row_press_x);
   }
   run_timeline_menu(state, editor);
   app::apply_timeline_seek(editor, state, frame.seek);
