@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <string>
+#include <vector>
 
 #include <imgui_internal.h>
 
+#include "ui/picker_widgets.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::ui {
@@ -29,6 +32,12 @@ Response sense_menu_row(ImGuiID id, ImVec2 size) {
   const Response r = sense_rect(id, size);
   if (submenu_open) g.NavWindow = focused;
   return r;
+}
+
+// Where the rows after each open submenu row start, innermost last.
+std::vector<float>& submenu_row_ends() {
+  static std::vector<float> ends;
+  return ends;
 }
 
 }  // namespace
@@ -74,6 +83,44 @@ Response menu_row(std::string_view label, bool enabled, std::string_view hover_t
   r.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);
   detail::attach_hover_text(r, hover_text);
   return r;
+}
+
+bool begin_submenu_row(std::string_view label) {
+  const WidgetColours c = widget_colours();
+  const FontAtSize font = font_at_size(14);
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  // The toolkit's row is one text line high with the item spacing around it;
+  // more spacing makes it as high as a check row (its gaps included).
+  const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
+  const float grow = std::max(24 - ImGui::GetFontSize(), 0.0f);
+  ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {spacing.x, spacing.y + grow});
+  ImGui::SetCursorScreenPos({at.x, at.y + grow / 2});
+  const std::string id = "##" + std::string(label);
+  const float label_width =
+      font.font->CalcTextSizeA(font.size, FLT_MAX, 0, label.data(), label.data() + label.size()).x;
+  reserve_content_width(label_width + 44 + ImGui::GetFontSize());
+  const bool open = ImGui::BeginMenu(id.c_str());
+  ImGui::PopStyleVar();
+  // Drawn into the menu holding the row (the submenu, when open, is a
+  // window of its own). The next row starts where it would after a check
+  // row: set at once, or once the open submenu has ended.
+  ImGuiWindow* menu = open ? ImGui::GetCurrentWindow()->ParentWindow : ImGui::GetCurrentWindow();
+  menu->DrawList->AddText(font.font, font.size, {at.x + 30, at.y + 12 - font.size * 0.5f}, c.text, label.data(),
+                          label.data() + label.size());
+  const float next_y = at.y + 24 + spacing.y;
+  if (open) {
+    submenu_row_ends().push_back(next_y);
+  } else {
+    menu->DC.CursorPos.y = next_y;
+  }
+  return open;
+}
+
+void end_submenu_row() {
+  ImGui::EndMenu();
+  if (submenu_row_ends().empty()) return;
+  ImGui::GetCurrentWindow()->DC.CursorPos.y = submenu_row_ends().back();
+  submenu_row_ends().pop_back();
 }
 
 Response round_checkbox(bool& value, std::string_view label) {

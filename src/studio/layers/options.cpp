@@ -15,15 +15,14 @@ namespace kr::studio {
 
 void transition_menu(app::EditorState& editor, std::size_t slice_index) {
   const std::optional<std::string> current = app::current_transition_kind(editor, slice_index);
-  const std::string title(app::transition_menu_title(slice_index));
-  if (!ImGui::BeginMenu(title.c_str())) return;
+  if (!ui::begin_submenu_row(app::transition_menu_title(slice_index))) return;
   for (const auto& [kind, label] : app::transition_choices(slice_index > 0)) {
     if (ui::check_menu_item(kind == current, label).clicked) {
       app::choose_transition(editor, slice_index, kind);
       ImGui::CloseCurrentPopup();
     }
   }
-  ImGui::EndMenu();
+  ui::end_submenu_row();
 }
 
 std::optional<std::optional<project::ClipAnim>> animation_choice(std::string_view id,

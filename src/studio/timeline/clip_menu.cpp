@@ -38,9 +38,9 @@ void clip_context_menu(app::EditorState& editor, std::size_t slice_index, double
         transition_menu(editor, slice_index);
         break;
       case app::ClipMenuRowKind::Speed:
-        if (ImGui::BeginMenu(row.label.c_str())) {
+        if (ui::begin_submenu_row(row.label)) {
           clip_speed_menu(speed, editor, slice_index);
-          ImGui::EndMenu();
+          ui::end_submenu_row();
         }
         break;
       case app::ClipMenuRowKind::Button:

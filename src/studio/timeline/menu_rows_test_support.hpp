@@ -33,12 +33,13 @@ inline std::map<std::string, ImVec2> find_menu_rows(ImGuiWindow* menu, const std
   for (int i = 0; i < 3; ++i) frame_at(resting);
   std::map<ImGuiID, std::string> ids;
   for (const std::string& label : labels) {
-    // A plain row's id is its label's; a submenu row's is made inside an id
-    // pushed from its label.
+    // A plain row's id is its label's; a submenu row's is made from its
+    // hidden label, or inside an id pushed from its label.
     const ImGuiID id = menu->GetID(label.c_str());
     ids[id] = label;
     ids[ImHashStr(label.c_str(), 0, id)] = label;
     ids[ImHashStr("", 0, id)] = label;
+    ids[menu->GetID(("##" + label).c_str())] = label;
   }
   const ImVec2 pos = menu->Pos;
   const ImVec2 size = menu->Size;
