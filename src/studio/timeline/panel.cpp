@@ -34,9 +34,6 @@ struct TimelineFrame {
   app::TimelineScale scale;
   ImDrawList* painter = nullptr;
   std::optional<double> seek;
-  // Where a primary click or drag on the clip row is this frame: it seeks as
-  // one on the panel's background does.
-  std::optional<float> clip_row_press_x;
 };
 
 app::TimelineWheel frame_wheel(const ImGuiIO& io) {
@@ -50,9 +47,11 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
 
 // Stand-in for the clip row until it is built: each segment's box on the
 // axis, selected when its slice's cut is, without labels or handles. A
-// secondary click on a box opens the clip's menu at the time under the
+// secondary click on a box (as the panel's background sees it, so the boxes
+// take no clicks from it) opens the clip's menu at the time under the
 // pointer.
-void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const app::EditorState& editor) {
+void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const app::EditorState& editor,
+                       const ui::HitResponse& background) {
   const float top = frame.panel.top + frame.layout.clip_row;
   const ImU32 colour = ui::to_imgui_u32(ui::current_palette()[ui::kAccent]);
   for (const app::TimelineAxis::Piece& piece : frame.axis.pieces) {
@@ -65,13 +64,9 @@ void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const ap
     const ImVec2 min{std::max(left, frame.panel.left - 8), top};
     const ImVec2 max{std::min(right, frame.panel.right + 8), top + kClipRowHeight};
     paint_lane_item_box(frame.painter, min, max, colour, selected);
-    ImGui::PushID(static_cast<int>(index));
-    const ui::HitResponse area = ui::hit_area(ImGui::GetID("clip"), min, max);
-    ImGui::PopID();
-    if (area.clicked || area.dragging) frame.clip_row_press_x = area.pointer.x;
-    if (area.secondary_clicked) {
-      app::open_timeline_menu(state, {"clip", "", slice},
-                              app::timeline_time_at_x(frame.scale, frame.axis, area.pointer.x));
+    const ImVec2 at = background.pointer;
+    if (background.secondary_clicked && at.x >= min.x && at.x < max.x && at.y >= min.y && at.y < max.y) {
+      app::open_timeline_menu(state, {"clip", "", slice}, app::timeline_time_at_x(frame.scale, frame.axis, at.x));
     }
   }
 }
@@ -168,15 +163,12 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
                                ui::to_imgui_u32(ui::current_palette()[ui::kWindowBackground]));
 
   paint_timeline_ruler(frame.painter, frame.panel, frame.scale, frame.axis, editor.timeline_end_ms());
-  stand_in_clip_row(frame, state, editor);
+  stand_in_clip_row(frame, state, editor, background);
   host_lanes(frame, state, editor, rows);
 
   // The frame that ends a drag is no seek either.
   if (!dragged && (background.clicked || background.dragging)) {
     frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, background.pointer.x);
-  }
-  if (!dragged && frame.clip_row_press_x) {
-    frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, *frame.clip_row_press_x);
   }
   run_timeline_menu(state, editor);
   app::apply_timeline_seek(editor, state, frame.seek);
