@@ -32,7 +32,9 @@ std::optional<std::optional<project::ClipAnim>> animation_choice(std::string_vie
   ImGui::PushID(id.data(), id.data() + id.size());
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 8);
   const std::string label(app::animation_label(current));
-  if (ImGui::BeginCombo("##animation", label.c_str())) {
+  // Every row shows without scrolling (the toolkit sizes a drop-down for
+  // its own shorter rows).
+  if (ImGui::BeginCombo("##animation", label.c_str(), ImGuiComboFlags_HeightLargest)) {
     result = animation_choice_rows(has_text, id, current);
     ImGui::EndCombo();
   }

@@ -3,7 +3,8 @@
 // its menu, a click on "Speed (1×)" opens the speed submenu and a click on
 // "2×" plays the clip twice as fast; a right click on a title card shows
 // its three rows; the transition rows, and a layer clip's menu pinned and
-// unpinned ("screenshots/clip-menu-*.png").
+// unpinned; a layer item's animation drop-down and the busy row
+// ("screenshots/clip-menu-*.png").
 
 #include <chrono>
 #include <cmath>
@@ -22,6 +23,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
+#include "studio/layers/options.hpp"
 #include "studio/timeline/menu_rows_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
@@ -188,6 +190,47 @@ TEST(ClipMenusLive, ALayerClipsMenuPinnedAndUnpinned) {
   ASSERT_EQ(rows.size(), 1u);
   live.shoot("clip-menu-layer-pinned", rows["Unpin from the recording"], 1000, 520);
   live.close_menus();
+}
+
+TEST(ClipMenusLive, TheAnimationDropDownAndTheBusyRow) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  auto window = GalleryWindow::open("x11");
+  ASSERT_TRUE(window.has_value()) << window.error().text();
+  const auto screen = platform::x11_screenshot_service(services.display);
+  std::optional<project::ClipAnim> in = project::ClipAnim{"fade", 900};
+  ImVec2 face;
+  const auto body = [&] {
+    ImGui::SetCursorPos({16, 16});
+    hint_panel_body("Enhancing the voice-over…");
+    ImGui::SetCursorPos({16, 56});
+    if (ImGui::BeginChild("##inspector", {260, 40})) {
+      face = ImGui::GetCursorScreenPos();
+      if (auto change = animation_choice("title-in", in, true)) in = *change;
+    }
+    ImGui::EndChild();
+  };
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
+  const auto [wx, wy] = (*window)->position();
+  xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(face.x) + 30) + " " +
+          std::to_string(wy + static_cast<int>(face.y) + 8) + " click 1");
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (open_menu_window() == nullptr && std::chrono::steady_clock::now() < deadline) {
+    (*window)->draw_with_desktop_input(body);
+  }
+  ImGuiWindow* list = open_menu_window();
+  ASSERT_NE(list, nullptr) << "the drop-down opens on a click";
+  auto rows = find_menu_rows(list, {"Words", "Rise"}, [&](ImVec2 at) { (*window)->draw(body, Pointer{at}); });
+  ASSERT_EQ(rows.size(), 2u) << "the entrance of a title offers Words";
+  auto shot = (*window)->screenshot("clip-menu-animation", 420, 420, body, *screen, Pointer{rows["Rise"]});
+  ASSERT_TRUE(shot.has_value()) << shot.error().text();
+  fs::create_directories(fs::current_path() / "screenshots");
+  ASSERT_TRUE(ui::gallery::write_page_png(*shot, fs::current_path() / "screenshots"));
+  xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(rows["Rise"].x)) + " " +
+          std::to_string(wy + static_cast<int>(rows["Rise"].y)) + " click 1");
+  while (in->kind != "rise" && std::chrono::steady_clock::now() < deadline) (*window)->draw_with_desktop_input(body);
+  EXPECT_EQ(in->kind, "rise");
+  EXPECT_EQ(in->durationMs, 900);
 }
 
 }  // namespace
