@@ -5,8 +5,7 @@
 #include <imgui.h>
 
 #include "ui/progress.hpp"
-#include "ui/theme.hpp"
-#include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
 #include "ui/widgets_check.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/layers/options.hpp"
@@ -55,11 +54,11 @@ std::optional<std::optional<project::ClipAnim>> animation_choice_rows(bool has_t
 }
 
 void hint_panel_body(std::string_view text) {
-  const float side = ImGui::GetFontSize();
+  constexpr float kSide = 16;
   const ImVec2 at = ImGui::GetCursorScreenPos();
-  ImGui::Dummy({side, side});
-  ui::busy_spinner(ImGui::GetWindowDrawList(), {at.x + side / 2, at.y + side / 2}, side / 2 - 2,
-                   ui::to_imgui_u32(ui::current_palette()[ui::kMutedText]));
+  ImGui::Dummy({kSide, kSide});
+  ui::busy_spinner(ImGui::GetWindowDrawList(), {at.x + kSide / 2, at.y + kSide / 2}, kSide / 2 - 1,
+                   ui::widget_colours().muted_text);
   ImGui::SameLine();
   ui::hint_text(text);
 }

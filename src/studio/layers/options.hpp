@@ -34,7 +34,8 @@ std::optional<std::optional<project::ClipAnim>> animation_choice(std::string_vie
 std::optional<std::optional<project::ClipAnim>> animation_choice_rows(bool has_text, std::string_view id_salt,
                                                                       const std::optional<project::ClipAnim>& current);
 
-// A busy spinner followed by `text` as a hint, on one row.
+// A busy spinner (16 points, in the muted text colour) followed by `text` as
+// a hint, on one row: the row of a job under way.
 void hint_panel_body(std::string_view text);
 
 }  // namespace kr::studio
