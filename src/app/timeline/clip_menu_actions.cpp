@@ -163,8 +163,9 @@ bool run_clip_menu_action(EditorState& editor, std::size_t slice_index, double m
       show_notice(editor, "Merged clips");
       return false;
     case ClipMenuAction::ResetTrim: {
-      const auto [lower, upper] = clip_reset_range(editor, i);
-      edit_slices(editor, [&](const auto& list) { return engine::set_slice_source_range(list, i, lower, upper); });
+      const std::pair<double, double> range = clip_reset_range(editor, i);
+      edit_slices(editor,
+                  [&](const auto& list) { return engine::set_slice_source_range(list, i, range.first, range.second); });
       show_notice(editor, "Trim reset");
       return false;
     }
