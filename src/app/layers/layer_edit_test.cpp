@@ -92,6 +92,18 @@ TEST(LayerClipMenu, PinsFollowTheirMomentAndUnpinKeepsThePlace) {
   EXPECT_EQ(f.editor().undo_history.size(), 2u);
 }
 
+TEST(LayerClipMenu, APinOnATitleCardTakesTheCardsHeldMoment) {
+  LayerEditor f;
+  f.set_tracks({layer_lane("t", {layer_item("a", 2500, 500)})});
+  // 0-2,000 of the recording, a 1,000 ms card held at 2,000, then the rest.
+  set_slices(f, {video_slice("s", 0, 2000), engine::testing::card_slice("c", 2000, 1000),
+                 video_slice("u", 2000, 8000)});
+  toggle_layer_clip_pin(f.editor(), "a");
+  ASSERT_TRUE(f.item("a").link);
+  EXPECT_DOUBLE_EQ(f.item("a").link->sourceMs, 2000);
+  EXPECT_DOUBLE_EQ(shown_layer_clip(f.editor(), "a")->outputStartMs, 3000) << "placed where the moment plays, after the card";
+}
+
 TEST(LayerClipMenu, WithoutSegmentsAPinStoresNoLink) {
   LayerEditor f;
   f.set_tracks({layer_lane("t", {layer_item("a", 1000, 1000)})});

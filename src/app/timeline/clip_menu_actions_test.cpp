@@ -194,7 +194,7 @@ TEST(ClipMenuSpeed, StoresTheSpeedAndKeepsThePlayheadsMoment) {
   for (double speed : kClipSpeeds) labels.push_back(core::format_times(speed));
   EXPECT_EQ(labels, (std::vector<std::string>{"0.5×", "0.75×", "1×", "1.2×", "1.4×", "1.6×", "1.8×", "2×", "3×",
                                               "4×", "8×"}));
-  EXPECT_FALSE(clip_speed_ticked(1.5, 1.4));
+  for (double speed : kClipSpeeds) EXPECT_FALSE(clip_speed_ticked(1 / (1 / 1.5), speed)) << "1.5× ticks no row";
   EXPECT_TRUE(clip_speed_ticked(1 / (1 / 1.2), 1.2));
 }
 
