@@ -1,6 +1,7 @@
 #include "ui/widgets.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include <string>
 
@@ -375,6 +376,42 @@ TEST(CheckMenuItem, KeepsTheIndentWhenUncheckedAndGoesFaintWhenDisabled) {
   EXPECT_EQ(ui.count_colour(c.accent), 0);
   EXPECT_EQ(ui.count_colour(c.surface2), 0);
   EXPECT_GT(ui.count_colour(c.faint_text), 0);
+}
+
+TEST(MenuRow, TakesTheFirstClickBelowAnOpenSubmenuAndNeverClosesItsMenu) {
+  WidgetDriver ui;
+  bool open = true;
+  Response sub;
+  Response row;
+  Response faint;
+  int clicks = 0;
+  auto draw = [&] {
+    if (open) ImGui::OpenPopup("menu");
+    open = false;
+    if (!ImGui::BeginPopup("menu")) return;
+    if (ImGui::BeginMenu("More")) {
+      ImGui::TextUnformatted("inside");
+      ImGui::EndMenu();
+    }
+    sub = detail::last_item_response();
+    row = menu_row("Split here");
+    faint = menu_row("Merge with next", false, "Nothing to merge with");
+    clicks += row.clicked ? 1 : 0;
+    clicks += faint.clicked ? 1 : 0;
+    ImGui::EndPopup();
+  };
+  for (int i = 0; i < 3; ++i) ui.frame(draw);
+  ui.hover(centre_of(sub.min, sub.max), draw);
+  ui.frame(draw);
+  ASSERT_EQ(GImGui->OpenPopupStack.Size, 2) << "the submenu opens on hover";
+  ui.hover(centre_of(row.min, row.max), draw);
+  ui.click(centre_of(row.min, row.max), draw);
+  EXPECT_EQ(clicks, 1);
+  EXPECT_EQ(GImGui->OpenPopupStack.Size, 1) << "the row closes the submenu, not its own menu";
+  ui.hover(centre_of(faint.min, faint.max), draw);
+  ui.click(centre_of(faint.min, faint.max), draw);
+  EXPECT_EQ(clicks, 1) << "a disabled row takes no click";
+  EXPECT_TRUE(ui.tooltip_shown()) << "but shows its hover text";
 }
 
 TEST(RoundCheckbox, IsTwentyHighForAShortLabelAndFlipsOnClick) {

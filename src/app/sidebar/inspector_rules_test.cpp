@@ -10,7 +10,7 @@
 #include "session/session_queries.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
-#include "app/sidebar/pending_commands.hpp"
+#include "app/layers/options.hpp"
 
 namespace kr::app {
 namespace {
@@ -152,10 +152,10 @@ TEST(InspectorRules, TheTransitionShownSelected) {
                         Case{2, std::nullopt, 0}, Case{2, "blur", 3}, Case{2, "spin", 0}}) {
     project::Slice slice;
     if (c.kind) slice.krTransition = project::Transition{*c.kind, 500};
-    EXPECT_EQ(transition_choice_index(transition_choices(c.index), slice), c.selected) << c.kind.value_or("none");
+    EXPECT_EQ(transition_choice_index(transition_choices(c.index > 0), slice), c.selected) << c.kind.value_or("none");
   }
-  EXPECT_EQ(transition_choices(0)[0].second, "None");
-  EXPECT_EQ(transition_choices(1)[2].second, "Dip to black");
+  EXPECT_EQ(transition_choices(false)[0].second, "None");
+  EXPECT_EQ(transition_choices(true)[2].second, "Dip to black");
 }
 
 TEST(InspectorRules, AudioClipLineSpeedAndBoost) {

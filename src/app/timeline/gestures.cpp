@@ -192,16 +192,6 @@ bool run_slot(EditorState& editor, SnapGuide& guide, std::optional<Record>& slot
   return false;
 }
 
-// The bounds of a clip edge drag of slice `i` (see `begin_clip_edge_drag`).
-std::pair<double, double> clip_bounds(const std::vector<project::Slice>& slices, std::size_t i, double duration_ms) {
-  const project::Slice& slice = slices[i];
-  double lo = 0;
-  if (i > 0 && slices[i - 1].sourceEndMs <= slice.sourceStartMs + 1) lo = slices[i - 1].sourceEndMs;
-  double hi = std::max(duration_ms, slice.sourceEndMs);
-  if (i + 1 < slices.size() && slices[i + 1].sourceStartMs >= slice.sourceEndMs - 1) hi = slices[i + 1].sourceStartMs;
-  return {lo, hi};
-}
-
 std::vector<double> clip_snap_times(const EditorState& editor, const engine::SegmentList& segments, std::size_t i,
                                     bool grab_start_edge) {
   std::vector<double> times;
@@ -218,6 +208,15 @@ std::vector<double> clip_snap_times(const EditorState& editor, const engine::Seg
 }
 
 }  // namespace
+
+std::pair<double, double> clip_bounds(const std::vector<project::Slice>& slices, std::size_t i, double duration_ms) {
+  const project::Slice& slice = slices[i];
+  double lo = 0;
+  if (i > 0 && slices[i - 1].sourceEndMs <= slice.sourceStartMs + 1) lo = slices[i - 1].sourceEndMs;
+  double hi = std::max(duration_ms, slice.sourceEndMs);
+  if (i + 1 < slices.size() && slices[i + 1].sourceStartMs >= slice.sourceEndMs - 1) hi = slices[i + 1].sourceStartMs;
+  return {lo, hi};
+}
 
 bool update_timeline_gestures(TimelineState& state, EditorState& editor, const TimelineScale& scale,
                               const TimelineAxis& axis, const GesturePointer& pointer) {

@@ -12,6 +12,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/editor/editor_state.hpp"
 #include "app/timeline/axis.hpp"
@@ -57,6 +59,14 @@ bool update_timeline_gestures(TimelineState& state, EditorState& editor, const T
 // snapshot, and darkens the snap guide. `end_continuous_edits` calls it, so
 // undo, redo and whole-project replacements first close the drag's step.
 void end_timeline_gestures(EditorState& editor);
+
+// How far slice `i` may reach in source time: from the previous slice's
+// source end when it ends at or before this one's start + 1, else 0; to the
+// next slice's source start when it starts at or after this one's end - 1,
+// else the larger of `duration_ms` (the recording's length) and this slice's
+// end. Clip edge drags and the clip menu's "Reset trim" keep to it. `i` must
+// name a slice.
+std::pair<double, double> clip_bounds(const std::vector<project::Slice>& slices, std::size_t i, double duration_ms);
 
 // Starts dragging the start (`grab_start_edge`) or end handle of the
 // recording clip of slice `slice_index` of the first scene, the pointer at

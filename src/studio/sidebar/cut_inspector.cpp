@@ -13,9 +13,9 @@
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
+#include "app/layers/options.hpp"
 #include "app/sidebar/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
-#include "app/sidebar/pending_commands.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 
 namespace kr::studio {
@@ -92,18 +92,12 @@ void transition_rows(app::EditorState& editor, std::size_t index, const project:
         "How the clip before hands over to this one. The last frame before the cut blends into this clip, so the "
         "video keeps its length.");
   }
-  const auto choices = app::transition_choices(index);
+  const auto choices = app::transition_choices(index > 0);
   std::vector<std::string_view> labels;
   for (const auto& choice : choices) labels.push_back(choice.second);
   const std::size_t selected = app::transition_choice_index(choices, slice);
   if (const std::optional<std::size_t> picked = ui::segmented_choice(selected, labels, {}, "")) {
-    if (const std::optional<std::string>& kind = choices[*picked].first) {
-      app::set_clip_transition(editor, *kind, index);
-    } else {
-      app::undoable_edit(editor, [&] {
-        if (index < slices_of(editor).size()) slices_of(editor)[index].krTransition.reset();
-      });
-    }
+    app::choose_transition(editor, index, choices[*picked].first);
   }
   if (!slice.krTransition) return;
   double& seconds = slider_value("Duration", slice.krTransition->durationMs / 1000);

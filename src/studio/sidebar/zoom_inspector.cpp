@@ -12,7 +12,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/sidebar/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
-#include "app/sidebar/pending_commands.hpp"
+#include "app/editor/timeline_commands.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 
 namespace kr::studio {

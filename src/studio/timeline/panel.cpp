@@ -9,6 +9,8 @@
 #include "app/timeline/axis.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "studio/layers/layer_clip_menu.hpp"
+#include "studio/timeline/clip_menu.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/ruler.hpp"
 #include "ui/hit_area.hpp"
@@ -44,8 +46,12 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
 }
 
 // Stand-in for the clip row until it is built: each segment's box on the
-// axis, selected when its slice's cut is, without labels or handles.
-void stand_in_clip_row(TimelineFrame& frame, const app::EditorState& editor) {
+// axis, selected when its slice's cut is, without labels or handles. A
+// secondary click on a box (as the panel's background sees it, so the boxes
+// take no clicks from it) opens the clip's menu at the time under the
+// pointer.
+void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const app::EditorState& editor,
+                       const ui::HitResponse& background) {
   const float top = frame.panel.top + frame.layout.clip_row;
   const ImU32 colour = ui::to_imgui_u32(ui::current_palette()[ui::kAccent]);
   for (const app::TimelineAxis::Piece& piece : frame.axis.pieces) {
@@ -53,9 +59,15 @@ void stand_in_clip_row(TimelineFrame& frame, const app::EditorState& editor) {
     const float left = app::axis_x(frame.scale, piece.axis_start_ms);
     const float right = app::axis_x(frame.scale, frame.axis.axis_ends_ms[index]);
     if (right < frame.panel.left || left > frame.panel.right || right - left <= 0) continue;
-    const bool selected = editor.selected_cut == editor.session.segments[index].slice_index;
-    paint_lane_item_box(frame.painter, {std::max(left, frame.panel.left - 8), top},
-                        {std::min(right, frame.panel.right + 8), top + kClipRowHeight}, colour, selected);
+    const std::size_t slice = editor.session.segments[index].slice_index;
+    const bool selected = editor.selected_cut == slice;
+    const ImVec2 min{std::max(left, frame.panel.left - 8), top};
+    const ImVec2 max{std::min(right, frame.panel.right + 8), top + kClipRowHeight};
+    paint_lane_item_box(frame.painter, min, max, colour, selected);
+    const ImVec2 at = background.pointer;
+    if (background.secondary_clicked && at.x >= min.x && at.x < max.x && at.y >= min.y && at.y < max.y) {
+      app::open_timeline_menu(state, {"clip", "", slice}, app::timeline_time_at_x(frame.scale, frame.axis, at.x));
+    }
   }
 }
 
@@ -72,7 +84,13 @@ void chapters_lane(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 
 // The body of the panel's context menu for what it was opened on; the rows
 // and lanes that open it add their menus here as they are built.
-void timeline_menu_body(const app::TimelineMenuTarget&, app::TimelineState&, app::EditorState&) {}
+void timeline_menu_body(const app::TimelineMenuTarget& target, app::TimelineState& state, app::EditorState& editor) {
+  if (target.kind == "clip" && target.slice) {
+    clip_context_menu(editor, *target.slice, state.context_menu_time_ms);
+  } else if (target.kind == "layer-item") {
+    layer_clip_menu(editor, target.id, state.context_menu_time_ms);
+  }
+}
 
 // Runs the panel's one context menu while it is open, whether or not the item
 // it was opened on is drawn in this frame; forgets its body once it closed.
@@ -146,7 +164,7 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
                                ui::to_imgui_u32(ui::current_palette()[ui::kWindowBackground]));
 
   paint_timeline_ruler(frame.painter, frame.panel, frame.scale, frame.axis, editor.timeline_end_ms());
-  stand_in_clip_row(frame, editor);
+  stand_in_clip_row(frame, state, editor, background);
   host_lanes(frame, state, editor, rows);
 
   // The frame that ends a drag is no seek either.

@@ -1,0 +1,77 @@
+#include "studio/timeline/clip_menu.hpp"
+
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "core/number_text.hpp"
+#include "ui/picker_widgets.hpp"
+#include "ui/widgets_check.hpp"
+#include "app/editor/timeline_commands.hpp"
+#include "app/timeline/clip_menu_actions.hpp"
+#include "studio/layers/options.hpp"
+
+namespace kr::studio {
+
+namespace {
+
+// A plain or check row; returns whether it was clicked.
+bool action_row(const app::ClipMenuRow& row) {
+  if (row.kind == app::ClipMenuRowKind::Check) return ui::check_menu_item_ref(row.checked, row.label).clicked;
+  return ui::menu_row(row.label, row.enabled, row.hover_text).clicked;
+}
+
+}  // namespace
+
+void clip_context_menu(app::EditorState& editor, std::size_t slice_index, double menu_time_ms) {
+  const std::vector<app::ClipMenuRow> rows = app::clip_menu_rows(editor, slice_index);
+  if (rows.empty()) return;
+  ui::reserve_content_width(160);
+  const double speed = app::clip_speed(editor.session.package.project.scenes.front().slices[slice_index]);
+  for (const app::ClipMenuRow& row : rows) {
+    switch (row.kind) {
+      case app::ClipMenuRowKind::Separator:
+        ImGui::Separator();
+        break;
+      case app::ClipMenuRowKind::Transition:
+        transition_menu(editor, slice_index);
+        break;
+      case app::ClipMenuRowKind::Speed:
+        if (ui::begin_submenu_row(row.label)) {
+          clip_speed_menu(speed, editor, slice_index);
+          ui::end_submenu_row();
+        }
+        break;
+      case app::ClipMenuRowKind::Button:
+      case app::ClipMenuRowKind::Check:
+        if (action_row(row) && app::run_clip_menu_action(editor, slice_index, menu_time_ms, row.action)) {
+          ImGui::CloseCurrentPopup();
+        }
+        break;
+    }
+  }
+}
+
+void clip_speed_menu(double current_speed, app::EditorState& editor, std::size_t slice_index) {
+  for (const double speed : app::kClipSpeeds) {
+    if (ui::check_menu_item_string(app::clip_speed_ticked(current_speed, speed), core::format_times(speed)).clicked) {
+      app::set_recording_clip_speed(editor, slice_index, speed);
+      ImGui::CloseCurrentPopup();
+    }
+  }
+}
+
+void layer_move_menu_items(app::EditorState& editor, std::string_view key) {
+  const std::string item(key);
+  if (ui::menu_row("Move to layer above", app::lane_item_can_move_up(editor, item), "⌥↑").clicked) {
+    app::move_item_to_adjacent_layer(editor, item, -1);
+    ImGui::CloseCurrentPopup();
+  }
+  if (ui::menu_row("Move to layer below", true, "⌥↓").clicked) {
+    app::move_item_to_adjacent_layer(editor, item, 1);
+    ImGui::CloseCurrentPopup();
+  }
+}
+
+}  // namespace kr::studio
