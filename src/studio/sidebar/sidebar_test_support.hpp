@@ -35,13 +35,16 @@ class SidebarFixture : public app::testing::AgentEditorFixture {
 };
 
 // The scrolling window inside the sidebar that the inspectors draw in (the
-// deepest window whose name holds "sidebar"); null before the first frame.
+// deepest window whose name holds "sidebar", leaving out the inner windows
+// of widgets such as multi-line text boxes, whose own names start with "##");
+// null before the first frame.
 inline ImGuiWindow* inspector_window() {
   ImGuiWindow* found = nullptr;
   std::size_t depth = 0;
   for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
     const std::string_view name(window->Name);
     if (name.find("sidebar") == std::string_view::npos) continue;
+    if (name.substr(name.rfind('/') + 1).starts_with("##")) continue;
     const auto slashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
     if (found == nullptr || slashes > depth) {
       found = window;
