@@ -66,6 +66,8 @@ void chapter_list_row(const ChapterRowContext& row) {
   }
   if (field.changed) app::edit_chapter_title(*row.editor, chapter.id, edit.text);
   ImGui::TableNextColumn();
+  // The 21-point button centred on the 36-point field.
+  ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 7.5f);
   if (ui::icon_button(ui::IconKind::Trash, 13, "Remove this chapter", ui::widget_colours().text).clicked) {
     *row.remove_request = chapter.id;
   }
