@@ -23,7 +23,6 @@
 #include "project/timeline/scene_lists.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
-#include "ui/widget_memory.hpp"
 #include "ui/widgets.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
@@ -42,6 +41,7 @@ using testing::inspector_item_id;
 using testing::inspector_item_rect;
 using testing::kSidebarAt;
 using testing::kSidebarSize;
+using testing::labeled_slider_id;
 using testing::xdotool;
 using Tab = app::SidebarSection;
 using ui::gallery::GalleryWindow;
@@ -84,17 +84,6 @@ class TabsFixture {
   session::testing::SessionFolder folder;
   app::EditorStatePtr editor_;
 };
-
-// The toolkit id of the labelled slider `label` drawn under `path`: the
-// slider takes its identity from its value's address, which the sidebar
-// keeps in per-id memory under the label.
-ImGuiID labeled_slider_id(std::initializer_list<testing::IdPart> path, const char* label) {
-  const ImGuiID seed = inspector_item_id(path);
-  double* value = ui::find_memory<double>(ImHashStr(label, 0, seed));
-  if (value == nullptr) return 0;
-  const void* address = value;
-  return ImHashStr("##slider", 0, ImHashData(&address, sizeof address, seed));
-}
 
 TEST(SidebarTabsLive, ASpringPickedAndTunedThenUndoneAndAChapterRenamed) {
   KR_TEST_SERVICES_OR_FAIL(services);

@@ -30,7 +30,10 @@ class SidebarTabs : public ::testing::Test, public testing::SidebarFixture {
   void frame() { gui.frame([&] { draw(); }); }
   std::optional<ImRect> rect_of(std::initializer_list<testing::IdPart> path) {
     frame();
-    return inspector_item_rect(inspector_item_id(path), [&] { frame(); });
+    return rect_of_id(inspector_item_id(path));
+  }
+  std::optional<ImRect> rect_of_id(ImGuiID id) {
+    return inspector_item_rect(id, [&] { frame(); });
   }
   // Clicks the item `path`; false when it was not drawn.
   bool click(std::initializer_list<testing::IdPart> path) {
@@ -100,6 +103,41 @@ TEST_F(SidebarTabs, SpringChoices) {
   EXPECT_EQ(config().animations.mouseMovementSpring->stiffness, 530);
   ASSERT_TRUE(click({"animations-tab", "screen-spring", 0, "Focused"}));
   EXPECT_EQ(config().animations.screenMovementSpring.damping, 40);
+}
+
+TEST_F(SidebarTabs, SpringSlidersDragAndReset) {
+  show(Tab::Animations);
+  ASSERT_TRUE(click({"animations-tab", "cursor-spring", 2, "Rapid"}));
+  frame();
+  const std::optional<ImRect> rigidity =
+      rect_of_id(testing::labeled_slider_id({"animations-tab", "cursor-spring-sliders"}, "Rigidity"));
+  ASSERT_TRUE(rigidity);
+  // The x of a stiffness on the slider (a 12-point grab, 2 of padding).
+  const auto x_of = [&](double value) {
+    return rigidity->Min.x + 8 + static_cast<float>((value - 5) / 595) * (rigidity->GetWidth() - 16);
+  };
+  const float y = rigidity->GetCenter().y;
+  gui.press_at({x_of(530), y}, [&] { draw(); });
+  for (const double to : {480.0, 430.0, 400.0}) gui.move_to({x_of(to), y}, [&] { draw(); });
+  gui.release_at({x_of(400), y}, [&] { draw(); });
+  frame();
+  const project::Spring& spring = *config().animations.mouseMovementSpring;
+  EXPECT_NEAR(spring.stiffness, 400, 2);
+  EXPECT_EQ(spring.damping, 40);
+  EXPECT_EQ(editor().undo_history.size(), 2u) << "the pick and the drag";
+  EXPECT_FALSE(editor().slider_gesture);
+
+  // The screen's Rigidity reset: 125, one step of its own.
+  config().animations.screenMovementSpring.stiffness = 300;
+  frame();
+  const std::optional<ImRect> reset =
+      rect_of_id(testing::labeled_slider_id({"animations-tab", "screen-spring-sliders"}, "Rigidity", "Reset"));
+  ASSERT_TRUE(reset);
+  gui.click(reset->GetCenter(), [&] { draw(); });
+  EXPECT_EQ(config().animations.screenMovementSpring.stiffness, 125);
+  EXPECT_EQ(editor().undo_history.size(), 3u);
+  app::editor_undo(editor());
+  EXPECT_EQ(config().animations.screenMovementSpring.stiffness, 300);
 }
 
 // Three chapters on the fixture's eight seconds, the last inside a cut

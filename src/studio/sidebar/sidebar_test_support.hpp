@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include "project/document/scene.hpp"
+#include "ui/widget_memory.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"
 #include "studio/agent/agent_panel_view.hpp"
 
@@ -73,6 +74,19 @@ inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
     id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
   }
   return id;
+}
+
+// The toolkit id of `part` ("##slider" or "Reset") of the labelled slider
+// `label` drawn under `path`: the slider takes its identity from its value's
+// address, which the sidebar keeps in per-id memory under the label
+// (`slider_value`). 0 before the slider was drawn.
+inline ImGuiID labeled_slider_id(std::initializer_list<IdPart> path, const char* label,
+                                 const char* part = "##slider") {
+  const ImGuiID seed = inspector_item_id(path);
+  double* value = ui::find_memory<double>(ImHashStr(label, 0, seed));
+  if (value == nullptr) return 0;
+  const void* address = value;
+  return ImHashStr(part, 0, ImHashData(&address, sizeof address, seed));
 }
 
 // Where the item `id` of the inspector window lies, in screen points: gives
