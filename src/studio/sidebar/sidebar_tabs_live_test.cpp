@@ -21,13 +21,9 @@
 #include "platform/testing/services.hpp"
 #include "project/package/package_files.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "render/testing/test_gpu.hpp"
-#include "session/package_test_support.hpp"
 #include "ui/widgets.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/testing/quiet_editor.hpp"
-#include "studio/agent/agent_panel_view.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
@@ -52,44 +48,22 @@ std::string without_save_time(const std::string& text) {
   return text.substr(0, at) + text.substr(text.find('\n', at));
 }
 
-// A recording with a camera, a recorded arrow cursor and a key press, open
-// in the editor on the Cursor tab.
-class TabsFixture {
- public:
-  TabsFixture() {
-    test::RecordingSpec spec;
-    spec.session_ms = {8000};
-    spec.width = 160;
-    spec.height = 90;
-    spec.fps = 30;
-    spec.preset = "ultrafast";
-    spec.camera = true;
-    auto session = session::open_package(session::testing::write_package(folder / "Tabs.kestrova", spec),
-                                         render::testing::test_gpu());
-    EXPECT_TRUE(session) << session.error().chain();
-    if (!session) return;
-    editor_ = app::testing::open_quiet_editor(std::move(*session));
-    editor().sidebar_section = Tab::Cursor;
-  }
-  app::EditorState& editor() { return *editor_; }
-  project::Config& config() { return editor().session.package.project.config; }
-  project::Scene& scene() { return editor().session.package.project.scenes.front(); }
-  void draw() {
-    ImGui::SetCursorScreenPos(kSidebarAt);
-    ImGui::BeginChild("sidebar", kSidebarSize, false, ImGuiWindowFlags_NoScrollbar);
-    show_agent_panel(editor(), editor().sidebar_section);
-    ImGui::EndChild();
-  }
-
-  session::testing::SessionFolder folder;
-  app::EditorStatePtr editor_;
-};
+// The fixture's recording with a camera too (it has a recorded arrow cursor
+// and a key press).
+test::RecordingSpec with_camera() {
+  test::RecordingSpec spec = testing::SidebarFixture::eight_seconds();
+  spec.camera = true;
+  return spec;
+}
 
 TEST(SidebarTabsLive, ASpringPickedAndTunedThenUndoneAndAChapterRenamed) {
   KR_TEST_SERVICES_OR_FAIL(services);
   ASSERT_FALSE(services.display.empty());
-  TabsFixture f;
+  testing::SidebarFixture f(with_camera());
   ASSERT_TRUE(f.editor_);
+  f.editor().sidebar_section = Tab::Cursor;
+  // The project is replaced in place by undo, so this stays the project's.
+  project::Config& config = f.editor().session.package.project.config;
   ASSERT_TRUE(f.editor().session.camera) << "the fixture records a camera";
   ASSERT_FALSE(f.editor().session.input_timeline.keystrokes.empty());
   project::write_scene_chapters(f.scene(), {{"c1", "Welcome", 0, std::nullopt, {}},
@@ -160,7 +134,7 @@ TEST(SidebarTabsLive, ASpringPickedAndTunedThenUndoneAndAChapterRenamed) {
   xdotool("mousemove --sync " + at({600, 500}) + " click 1");
   click_at({rapid->Min.x + 8, (rapid->Min.y + rapid->Max.y) * 0.5f});
   ASSERT_TRUE(frames_until([&] {
-    return f.config().animations.mouseMovementSpring && f.config().animations.mouseMovementSpring->stiffness == 530;
+    return config.animations.mouseMovementSpring && config.animations.mouseMovementSpring->stiffness == 530;
   }));
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
   const std::optional<ImRect> slider =
@@ -170,7 +144,7 @@ TEST(SidebarTabsLive, ASpringPickedAndTunedThenUndoneAndAChapterRenamed) {
   // (Under the test's X server the pointer does not move while a button is
   // held after an earlier click, so a drag cannot be driven here; the
   // headless test drags.)
-  const auto stiffness = [&] { return f.config().animations.mouseMovementSpring->stiffness; };
+  const auto stiffness = [&] { return config.animations.mouseMovementSpring->stiffness; };
   xdotool("keydown ctrl");
   ASSERT_TRUE(frames_until([&] { return ImGui::GetIO().KeyCtrl; }));
   click_at({slider->Min.x + 40, (slider->Min.y + slider->Max.y) * 0.5f});
@@ -230,11 +204,11 @@ TEST(SidebarTabsLive, ASpringPickedAndTunedThenUndoneAndAChapterRenamed) {
   fs::rename(arrow, arrow.string() + ".away");
   shoot("sidebar-cursor-placeholder");
   fs::rename(arrow.string() + ".away", arrow);
-  f.config().device.enableMockup = true;
-  f.config().device.frameKey = "phone-silver";
+  config.device.enableMockup = true;
+  config.device.frameKey = "phone-silver";
   f.editor().sidebar_section = Tab::Device;
   shoot("sidebar-device-frame");
-  f.config().device = project::DeviceConfig{};
+  config.device = project::DeviceConfig{};
   f.editor().sidebar_section = Tab::CameraLayout;
   shoot("sidebar-camera-layout");
   f.editor().sidebar_section = Tab::Shortcuts;
@@ -245,7 +219,7 @@ TEST(SidebarTabsLive, ASpringPickedAndTunedThenUndoneAndAChapterRenamed) {
   shoot("sidebar-chapters");
   f.editor().sidebar_section = Tab::Animations;
   shoot("sidebar-animations");
-  f.config().animations.mouseMovementSpring.reset();
+  config.animations.mouseMovementSpring.reset();
   shoot("sidebar-animations-no-cursor-spring");
 }
 

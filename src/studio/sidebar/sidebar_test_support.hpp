@@ -21,7 +21,7 @@ namespace kr::studio::testing {
 
 class SidebarFixture : public app::testing::AgentEditorFixture {
  public:
-  SidebarFixture() {
+  explicit SidebarFixture(const test::RecordingSpec& spec = eight_seconds()) : AgentEditorFixture(spec) {
     if (editor_) editor().sidebar_section = app::SidebarSection::General;
   }
   project::Scene& scene() { return editor().session.package.project.scenes.front(); }
