@@ -92,6 +92,19 @@ TEST_F(SidebarTabs, TheLayoutShownWithoutATypeIsTheOverlay) {
   ASSERT_TRUE(click({"camera-layout-tab", "layout", 2, "Split screen"}));
   EXPECT_EQ(config().defaultLayout.type, "split-screen");
   EXPECT_EQ(editor().undo_history.size(), 1u);
+  // The fixture has no camera: the overlay's rows are drawn all the same; a
+  // slider's reset is a step of its own.
+  ASSERT_FALSE(editor().session.camera);
+  frame();
+  EXPECT_TRUE(rect_of_id(testing::labeled_slider_id({"camera-layout-tab"}, "Camera Size")));
+  config().styles.cameraBorderRadiusRatio01 = 0.4;
+  frame();
+  const std::optional<ImRect> reset =
+      rect_of_id(testing::labeled_slider_id({"camera-layout-tab"}, "Camera rounded corners", "Reset"));
+  ASSERT_TRUE(reset);
+  gui.click(reset->GetCenter(), [&] { draw(); });
+  EXPECT_EQ(config().styles.cameraBorderRadiusRatio01, 0.15);
+  EXPECT_EQ(editor().undo_history.size(), 2u);
 }
 
 TEST_F(SidebarTabs, SpringChoices) {
@@ -138,6 +151,30 @@ TEST_F(SidebarTabs, SpringSlidersDragAndReset) {
   EXPECT_EQ(editor().undo_history.size(), 3u);
   app::editor_undo(editor());
   EXPECT_EQ(config().animations.screenMovementSpring.stiffness, 300);
+}
+
+TEST_F(SidebarTabs, ShortcutSwitchesFollowTheKeystrokes) {
+  show(Tab::Shortcuts);
+  const auto click_switch = [&](const char* label) {
+    frame();
+    const std::optional<ImRect> at = rect_of_id(testing::toggle_switch_id({"shortcuts-tab"}, label));
+    ASSERT_TRUE(at) << label;
+    gui.click(at->GetCenter(), [&] { draw(); });
+  };
+  // The fixture's one key press is a plain key: a label only with single
+  // keys on.
+  ASSERT_FALSE(editor().session.input_timeline.keystrokes.empty());
+  EXPECT_TRUE(editor().session.shortcut_labels.labels.empty());
+  click_switch("Show single key shortcuts");
+  EXPECT_TRUE(config().captions.showShortcutsWithSingleLetters);
+  EXPECT_EQ(editor().session.shortcut_labels.labels.size(), 1u);
+  EXPECT_EQ(editor().undo_history.size(), 1u);
+  // Without keystrokes the switches are disabled.
+  editor().session.input_timeline.keystrokes.clear();
+  const bool shown = config().captions.enableShortcuts;
+  click_switch("Show shortcuts");
+  EXPECT_EQ(config().captions.enableShortcuts, shown);
+  EXPECT_EQ(editor().undo_history.size(), 1u);
 }
 
 // Three chapters on the fixture's eight seconds, the last inside a cut

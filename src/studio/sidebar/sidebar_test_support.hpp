@@ -76,17 +76,25 @@ inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
   return id;
 }
 
-// The toolkit id of `part` ("##slider" or "Reset") of the labelled slider
-// `label` drawn under `path`: the slider takes its identity from its value's
-// address, which the sidebar keeps in per-id memory under the label
-// (`slider_value`). 0 before the slider was drawn.
-inline ImGuiID labeled_slider_id(std::initializer_list<IdPart> path, const char* label,
-                                 const char* part = "##slider") {
+// The toolkit id of `part` of a widget drawn under `path` that takes its
+// identity from its value's address, where the sidebar keeps the value (a
+// `Value`) in per-id memory under `label` (`slider_value`, `toggle_value`).
+// 0 before the widget was drawn.
+template <class Value>
+ImGuiID bound_item_id(std::initializer_list<IdPart> path, const char* label, const char* part) {
   const ImGuiID seed = inspector_item_id(path);
-  double* value = ui::find_memory<double>(ImHashStr(label, 0, seed));
+  Value* value = ui::find_memory<Value>(ImHashStr(label, 0, seed));
   if (value == nullptr) return 0;
   const void* address = value;
   return ImHashStr(part, 0, ImHashData(&address, sizeof address, seed));
+}
+// `part` is "##slider" or "Reset" of a labelled slider.
+inline ImGuiID labeled_slider_id(std::initializer_list<IdPart> path, const char* label,
+                                 const char* part = "##slider") {
+  return bound_item_id<double>(path, label, part);
+}
+inline ImGuiID toggle_switch_id(std::initializer_list<IdPart> path, const char* label) {
+  return bound_item_id<bool>(path, label, "switch");
 }
 
 // Where the item `id` of the inspector window lies, in screen points: gives
