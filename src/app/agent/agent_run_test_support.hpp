@@ -13,6 +13,7 @@
 #include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
 #include "app/agent/agent_run.hpp"
+#include "app/app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"
 
 namespace kr::app::testing {
@@ -35,12 +36,8 @@ class AgentEditorFixture {
   // 160 × 90 at 30 frames per second, with a microphone, input events and
   // a recorded arrow cursor.
   static test::RecordingSpec eight_seconds() {
-    test::RecordingSpec spec;
+    test::RecordingSpec spec = small_recording();
     spec.session_ms = {8000};
-    spec.width = 160;
-    spec.height = 90;
-    spec.fps = 30;
-    spec.preset = "ultrafast";
     return spec;
   }
 
