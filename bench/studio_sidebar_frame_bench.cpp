@@ -4,7 +4,9 @@
 // then each inspector, and a frame of a "Level" drag (the value written, the
 // live refresh, the frame drawn). The General tab also with 200 wallpapers
 // (listed from disk every frame) and with 90 Unsplash photo tiles, each with
-// its pictures shown (loaded into textures) and without them (placeholders).
+// its pictures shown (loaded into textures) and without them (placeholders);
+// the Chapters tab with 200 chapters (their places and description made anew
+// every frame) and the Cursor tab with its set previews kept and drawn anew.
 // Each runs five times; compare the medians with the 16.7 ms of a frame at 60
 // frames per second.
 
@@ -59,19 +61,21 @@ app::EditorState& hour_editor() {
   return editor;
 }
 
-void frame(ui::testing::HeadlessImGui& gui, app::EditorState& editor) {
+void frame(ui::testing::HeadlessImGui& gui, app::EditorState& editor,
+           app::SidebarSection tab = app::SidebarSection::General) {
   gui.begin_frame();
   ImGui::SetNextWindowPos({0, 0});
   ImGui::SetNextWindowSize({360, 800});
   ImGui::Begin("sidebar", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoSavedSettings);
-  studio::sidebar_host(editor, app::SidebarSection::General);
+  studio::sidebar_host(editor, tab);
   ImGui::End();
   benchmark::DoNotOptimize(gui.end_frame()->TotalVtxCount);
 }
 
-void run_frames(benchmark::State& state, app::EditorState& editor) {
+void run_frames(benchmark::State& state, app::EditorState& editor,
+                app::SidebarSection tab = app::SidebarSection::General) {
   ui::testing::HeadlessImGui gui;
-  for (auto _ : state) frame(gui, editor);
+  for (auto _ : state) frame(gui, editor, tab);
 }
 
 void BM_SidebarEmptyFrame(benchmark::State& state) {
@@ -196,6 +200,36 @@ void BM_SidebarLevelDragFrame(benchmark::State& state) {
   app::end_continuous_edits(editor);
 }
 
+// 200 chapters spread over the hour, on its timeline.
+void BM_SidebarChaptersTab(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  project::Scene& scene = editor.session.package.project.scenes.front();
+  const project::JsonMap before = scene.extra;
+  std::vector<project::Chapter> chapters;
+  for (int i = 0; i < 200; ++i) {
+    chapters.push_back({"bench-chapter-" + std::to_string(i), "Chapter " + std::to_string(i + 1), i * 18000.0,
+                        std::nullopt, {}});
+  }
+  project::write_scene_chapters(scene, std::move(chapters));
+  run_frames(state, editor, app::SidebarSection::Chapters);
+  scene.extra = before;
+}
+
+// The previews are kept in the picture cache after their first frame.
+void BM_SidebarCursorTab(benchmark::State& state) {
+  run_frames(state, hour_editor(), app::SidebarSection::Cursor);
+}
+
+// Every frame draws the five set previews anew, as the first frame does.
+void BM_SidebarCursorTabMakingPreviews(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  ui::testing::HeadlessImGui gui;
+  for (auto _ : state) {
+    ui::clear_image_cache();
+    frame(gui, editor, app::SidebarSection::Cursor);
+  }
+}
+
 #define KR_SIDEBAR_BENCH(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 KR_SIDEBAR_BENCH(BM_SidebarEmptyFrame);
@@ -207,5 +241,8 @@ KR_SIDEBAR_BENCH(BM_SidebarMask);
 KR_SIDEBAR_BENCH(BM_SidebarTitleCard);
 KR_SIDEBAR_BENCH(BM_SidebarAudioClip);
 KR_SIDEBAR_BENCH(BM_SidebarLevelDragFrame);
+KR_SIDEBAR_BENCH(BM_SidebarChaptersTab);
+KR_SIDEBAR_BENCH(BM_SidebarCursorTab);
+KR_SIDEBAR_BENCH(BM_SidebarCursorTabMakingPreviews);
 
 }  // namespace

@@ -241,7 +241,7 @@ class GalleryWindow {
     ImFontAtlas* atlas = ImGui::GetIO().Fonts;
     atlas->Clear();
     static const ImWchar ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF,
-                                     0x2212, 0x2212, 0x2318, 0x2318, 0x232B, 0x232B, 0};
+                                     0x2122, 0x2122, 0x2212, 0x2212, 0x2318, 0x2318, 0x232B, 0x232B, 0};
     ImFont* body = nullptr;
     for (const float size : {14.0f, 12.0f, 13.0f, 15.0f, 16.0f}) {
       ImFont* font = atlas->AddFontFromFileTTF(kFontFile, size, nullptr, ranges);

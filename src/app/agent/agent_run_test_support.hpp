@@ -13,19 +13,16 @@
 #include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
 #include "app/agent/agent_run.hpp"
+#include "app/app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"
 
 namespace kr::app::testing {
 
 class AgentEditorFixture {
  public:
-  AgentEditorFixture() {
-    test::RecordingSpec spec;
-    spec.session_ms = {8000};
-    spec.width = 160;
-    spec.height = 90;
-    spec.fps = 30;
-    spec.preset = "ultrafast";
+  // An editor on an eight-second recording (`eight_seconds`).
+  AgentEditorFixture() : AgentEditorFixture(eight_seconds()) {}
+  explicit AgentEditorFixture(const test::RecordingSpec& spec) {
     auto session = session::open_package(session::testing::write_package(folder / "Trip.kestrova", spec),
                                          render::testing::test_gpu());
     EXPECT_TRUE(session) << session.error().chain();
@@ -34,6 +31,14 @@ class AgentEditorFixture {
     panel().services.backend_config = [this](const agent::Settings&)
         -> Result<agent::AgentBackendConfig, std::string> { return backend.config; };
     panel().services.retry_wait = backend.control.wait;
+  }
+
+  // 160 × 90 at 30 frames per second, with a microphone, input events and
+  // a recorded arrow cursor.
+  static test::RecordingSpec eight_seconds() {
+    test::RecordingSpec spec = small_recording();
+    spec.session_ms = {8000};
+    return spec;
   }
 
   EditorState& editor() { return *editor_; }

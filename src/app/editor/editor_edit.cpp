@@ -86,6 +86,11 @@ void end_continuous_edits(EditorState& editor) {
   // A slider gesture took its undo step at its start; its later writes
   // belong to a new step.
   editor.slider_gesture.reset();
+  if (editor.chapter_title_snapshot) {
+    project::Project before = std::move(*editor.chapter_title_snapshot);
+    editor.chapter_title_snapshot.reset();
+    commit_project_edit(editor, std::move(before));
+  }
   if (!editor.continuous_edit_before) return;
   project::Project before = std::move(*editor.continuous_edit_before);
   editor.continuous_edit_before.reset();

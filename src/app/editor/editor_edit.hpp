@@ -80,8 +80,9 @@ void begin_continuous_edit(EditorState& editor);
 // if any, goes to `commit_project_edit`. Called before undo, redo and any
 // replacement of the whole project, and by a gesture's own end. Gestures that
 // keep their snapshots elsewhere in the editor's state end here too (the
-// layer item drag, `layer_drag`, and the timeline's drags,
-// `end_timeline_gestures`).
+// layer item drag, `layer_drag`, the timeline's drags,
+// `end_timeline_gestures`, and the chapter title edits,
+// `chapter_title_snapshot`).
 void end_continuous_edits(EditorState& editor);
 
 // Undo: after `end_continuous_edits`, the newest undo snapshot becomes the

@@ -133,6 +133,12 @@ struct EditorState {
   // The sidebar slider whose gesture has taken its undo step and is still
   // held (app/sidebar/edit_rules.hpp); `end_continuous_edits` closes it.
   std::optional<std::uint64_t> slider_gesture;
+  // The project as it was before the chapter title edits in progress (the
+  // first changed keystroke keeps it, later ones write the project in
+  // place); none while no title is being edited. Committed as one step once
+  // no title field has the focus, once the Chapters tab is no longer drawn,
+  // and by `end_continuous_edits`.
+  std::optional<project::Project> chapter_title_snapshot;
 
   // Voice-over recording: the take being recorded (at most one), the
   // microphone chosen for takes (none: the system default), the microphones

@@ -3,7 +3,13 @@
 #include <imgui.h>
 
 #include "ui/widgets_form.hpp"
+#include "app/sidebar/chapter_rules.hpp"
 #include "studio/sidebar/audio_clip_inspector.hpp"
+#include "studio/sidebar/camera_layout_tab.hpp"
+#include "studio/sidebar/chapters_tab.hpp"
+#include "studio/sidebar/cursor_tab.hpp"
+#include "studio/sidebar/device_frame_tab.hpp"
+#include "studio/sidebar/motion_tabs.hpp"
 #include "studio/sidebar/cut_inspector.hpp"
 #include "studio/sidebar/general_panel.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
@@ -23,12 +29,22 @@ void inspector_section(bool selected, Section&& section) {
   ImGui::Separator();
 }
 
-// The tabs' own bodies are not drawn here yet: the tab's name stands in.
+// The tab's body; tabs whose bodies are not drawn yet show their name.
 void tab_body(app::EditorState& editor, app::SidebarSection tab) {
-  (void)editor;
-  if (tab == app::SidebarSection::Agent) return;
-  if (tab == app::SidebarSection::General) return general_panel(editor);
-  muted_line(app::sidebar_section_key(tab));
+  using Tab = app::SidebarSection;
+  // A chapter title edit left with its tab ends as its own undo step.
+  if (tab != Tab::Chapters) app::commit_chapter_title_edit(editor);
+  switch (tab) {
+    case Tab::Agent: return;
+    case Tab::General: return general_panel(editor);
+    case Tab::Cursor: return cursor_tab(editor);
+    case Tab::CameraLayout: return camera_layout_tab(editor);
+    case Tab::Shortcuts: return shortcuts_tab(editor);
+    case Tab::Animations: return animations_tab(editor);
+    case Tab::Device: return device_frame_tab(editor);
+    case Tab::Chapters: return chapters_tab(editor);
+    default: muted_line(app::sidebar_section_key(tab));
+  }
 }
 
 }  // namespace

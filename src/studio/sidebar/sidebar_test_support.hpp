@@ -16,6 +16,7 @@
 #include "project/document/scene.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
+#include "ui/widget_memory.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"
 #include "studio/agent/agent_panel_view.hpp"
 
@@ -23,7 +24,7 @@ namespace kr::studio::testing {
 
 class SidebarFixture : public app::testing::AgentEditorFixture {
  public:
-  SidebarFixture() {
+  explicit SidebarFixture(const test::RecordingSpec& spec = eight_seconds()) : AgentEditorFixture(spec) {
     if (editor_) editor().sidebar_section = app::SidebarSection::General;
   }
   project::Scene& scene() { return editor().session.package.project.scenes.front(); }
@@ -61,13 +62,16 @@ inline std::string without_save_time(const std::string& text) {
 }
 
 // The scrolling window inside the sidebar that the inspectors draw in (the
-// deepest window whose name holds "sidebar"); null before the first frame.
+// deepest window whose name holds "sidebar", leaving out the inner windows
+// of widgets such as multi-line text boxes, whose own names start with "##");
+// null before the first frame.
 inline ImGuiWindow* inspector_window() {
   ImGuiWindow* found = nullptr;
   std::size_t depth = 0;
   for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
     const std::string_view name(window->Name);
     if (name.find("sidebar") == std::string_view::npos) continue;
+    if (name.substr(name.rfind('/') + 1).starts_with("##")) continue;
     const auto slashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
     if (found == nullptr || slashes > depth) {
       found = window;
@@ -96,6 +100,27 @@ inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
     id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
   }
   return id;
+}
+
+// The toolkit id of `part` of a widget drawn under `path` that takes its
+// identity from its value's address, where the sidebar keeps the value (a
+// `Value`) in per-id memory under `label` (`slider_value`, `toggle_value`).
+// 0 before the widget was drawn.
+template <class Value>
+ImGuiID bound_item_id(std::initializer_list<IdPart> path, const char* label, const char* part) {
+  const ImGuiID seed = inspector_item_id(path);
+  Value* value = ui::find_memory<Value>(ImHashStr(label, 0, seed));
+  if (value == nullptr) return 0;
+  const void* address = value;
+  return ImHashStr(part, 0, ImHashData(&address, sizeof address, seed));
+}
+// `part` is "##slider" or "Reset" of a labelled slider.
+inline ImGuiID labeled_slider_id(std::initializer_list<IdPart> path, const char* label,
+                                 const char* part = "##slider") {
+  return bound_item_id<double>(path, label, part);
+}
+inline ImGuiID toggle_switch_id(std::initializer_list<IdPart> path, const char* label) {
+  return bound_item_id<bool>(path, label, "switch");
 }
 
 // Where the item `id` of the inspector window lies, in screen points: gives
