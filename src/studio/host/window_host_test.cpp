@@ -424,10 +424,15 @@ bool wait_until(Done done, int seconds = 10) {
 Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
                       const std::function<bool(const std::array<int, 4>&)>& placed) {
   Window window = 0;
+  // The window manager places a window after it maps: its geometry counts
+  // once it holds still between two looks.
+  std::array<int, 4> before{};
   const bool found = wait_until([&] {
     window = x.find("kestrova");
     if (window) geometry = x.geometry(window);
-    return window && placed(geometry);
+    const bool still = geometry == before;
+    before = geometry;
+    return window && still && placed(geometry);
   });
   return found ? window : 0;
 }
@@ -678,14 +683,8 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   XWindowReader x(services.wm_display);
   ASSERT_TRUE(x.ok());
   std::array<int, 4> geometry{};
-  // The window manager places the window after it maps: its position
-  // counts once it holds still.
-  std::array<int, 4> placed{};
-  const Window window = program_window(x, geometry, [&](const std::array<int, 4>& g) {
-    const bool still = g == placed;
-    placed = g;
-    return still && g[2] == 1200 && g[3] == 600;
-  });
+  const Window window =
+      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
   ASSERT_NE(window, 0u) << "no picker window";
   std::array<int, 4> bar{};
   ASSERT_TRUE(wait_until([&] {
