@@ -85,18 +85,24 @@ std::uint64_t first_frame_at(double start_ms, double fps) {
   return index > 0 ? static_cast<std::uint64_t>(index) : 0;
 }
 
+// The demuxer's seek for a frame at `frame_ms`: ffmpeg takes the time to
+// the millisecond, seeks to the key frame at or before it and keeps the
+// frames from it on, so the time is cut down to its millisecond (never
+// rounded up past the frame). A frame on a key frame is then sought to that
+// key frame itself, not to the one before it a whole group of pictures
+// earlier.
+double input_seek_for_frame(double frame_ms) { return std::max(0.0, std::floor(frame_ms + 1e-6)); }
+
 // How the decoder of `input` (absolute) starts at frame `first_frame` of the
 // grid of `fps`; see VideoReader. A cut playlist is written into `scratch`,
 // which must then live as long as the decoder.
 SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps, detail::ScratchFolder& scratch) {
   SeekPlan plan{.input = input};
   if (first_frame == 0) return plan;
-  // The demuxer seeks to a millisecond before the frame's time: ffmpeg takes
-  // the time to the millisecond and keeps the frames from it on.
   const double frame_ms = double(first_frame) * 1000.0 / fps;
   PlaylistStart start = fmp4_playlist_start(input, frame_ms);
   if (!start.fmp4_playlist) {
-    plan.input_seek_ms = std::max(0.0, frame_ms - 1.0);  // a missing file fails in ffmpeg
+    plan.input_seek_ms = input_seek_for_frame(frame_ms);  // a missing file fails in ffmpeg
     return plan;
   }
   plan.skip_frames = first_frame;

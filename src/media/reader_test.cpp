@@ -223,6 +223,29 @@ TEST_F(RealReader, DecodesColoursAndTimesFromAStartTime) {
   EXPECT_FALSE(reader->next_frame().value());
 }
 
+TEST_F(RealReader, StartsInAFileShowTheFramesOfAReadFromItsStart) {
+  // Key frames every half second; frame times off the millisecond (30 fps)
+  // and on it, on key frames and between them.
+  const fs::path clip = dir_ / "groups.mp4";
+  make_media({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=2", "-c:v", "libx264", "-preset",
+              "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", clip.c_str()});
+  auto whole = VideoReader::open(clip, {.fps = 30});
+  ASSERT_TRUE(whole) << whole.error().display();
+  const std::vector<Frame> all = read_all(*whole);
+  ASSERT_EQ(all.size(), 60u);
+  for (double start : {66.0, 66.7, 500.0, 499.0, 1000.0, 1033.4, 1500.0}) {
+    auto later = VideoReader::open(clip, {.fps = 30, .start_ms = start}, whole->media_info());
+    ASSERT_TRUE(later) << later.error().display();
+    const std::vector<Frame> rest = read_all(*later);
+    const std::size_t first = std::size_t(std::ceil(start * 30 / 1000 - 1e-9));
+    ASSERT_EQ(rest.size(), all.size() - first) << start;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      EXPECT_EQ(rest[i].time_ms, all[first + i].time_ms) << start;
+      EXPECT_TRUE(std::ranges::equal(rest[i].pixels(), all[first + i].pixels())) << start << " frame " << i;
+    }
+  }
+}
+
 TEST_F(RealReader, ScalesDownToEvenSizesAndFollowsRotation) {
   const fs::path wide = dir_ / "wide.mp4";
   make_media({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=0.3", "-c:v", "libx264", "-preset",
