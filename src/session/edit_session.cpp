@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/files.hpp"
+#include "session/frame_background.hpp"
 
 namespace kr::session {
 namespace {
@@ -15,6 +16,10 @@ namespace fs = std::filesystem;
 SessionError no_scenes() { return SessionError::message("project has no scenes"); }
 
 // The screen channel, and the camera channel when the recording has a camera.
+// The frames a standby decoder started at opening is likely to decode: a
+// full-HD frame (a hint for its output pipe).
+constexpr std::size_t kFirstFrameBytes = std::size_t{1920} * 1080 * 4;
+
 struct Channels {
   MediaSource screen;
   std::optional<MediaSource> camera;
@@ -84,6 +89,14 @@ core::ReplyReceiver<engine::InputTimeline> start_input_events_job(const Recordin
 
 Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu, InputEventsRead events) {
   KR_TRY_ASSIGN(project::PackageFiles package, project::read_package_files(path));
+  // ffmpeg loads while the recording is probed, so that the first frame of
+  // the screen does not wait for its start too.
+  std::optional<media::StandbyDecoder> screen_decoder;
+  if (package.recording) screen_decoder = start_standby_decoder(kFirstFrameBytes);
+  // The background picture decodes meanwhile too.
+  AssetRoots roots = asset_roots();
+  std::optional<BackgroundDecodeJob> background =
+      start_background_decode(package.project.config.styles.background, package.path, roots, gpu);
   auto sources = locate_recording_sources(package);
   if (!sources) return fail(std::move(sources).error().with_context("locating the screen recording"));
   if (package.project.scenes.empty()) return fail(no_scenes());
@@ -97,6 +110,8 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   else
     input_timeline = load_session_input_timeline(*sources, package).value_or(engine::InputTimeline{});
   KR_TRY_ASSIGN(Channels channels, new_channels(gpu, *sources));
+  channels.screen.open_reader = video_file_readers(std::move(screen_decoder));
+  if (channels.camera) channels.camera->open_reader = video_file_readers(start_standby_decoder(kFirstFrameBytes));
 
   EditSession session{
       .package = std::move(package),
@@ -111,7 +126,8 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   store(session, derive(session.package, session.sources, session.input_timeline, session.recorded_areas,
                         session.follow_paths));
   session.tracks = index_session_tracks(session.package.project, session.segments);
-  session.asset_roots = asset_roots();
+  session.asset_roots = std::move(roots);
+  session.background_decode = std::move(background);
   session.face_tracker = face_tracker_new();
   session.camera_springs = new_camera_springs(session.package.project.config.animations.screenMovementSpring);
   session.recorded_cursors = load_recorded_cursors(gpu, project::package_recording_dir(session.package));

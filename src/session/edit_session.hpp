@@ -29,6 +29,7 @@
 #include "project/config/values.hpp"
 #include "project/package/package_files.hpp"
 #include "render/gpu.hpp"
+#include "render/image.hpp"
 #include "render/lut.hpp"
 #include "render/texture.hpp"
 #include "session/assets.hpp"
@@ -79,6 +80,15 @@ struct BackgroundCacheEntry {
   std::string key;
   render::GpuImage image;
   std::optional<BackgroundFileStamp> failed;
+};
+
+// A background picture read, decoded and premultiplied on a thread of its
+// own from the opening on, so that the first frame only uploads it; taken by
+// the frame scene when it asks for the picture of that key and file stamp.
+struct BackgroundDecodeJob {
+  std::string key;
+  BackgroundFileStamp stamp;
+  core::ReplyReceiver<Result<render::RgbaImage, render::ImageError>> pixels;
 };
 
 // The last camera look-up table the frame scene looked for, by name.
@@ -157,6 +167,7 @@ struct EditSession {
   RecordedCursors recorded_cursors;  // loaded at opening
   CursorSprites cursor_textures;     // filled by the frame scene
   std::optional<BackgroundCacheEntry> background_cache;
+  std::optional<BackgroundDecodeJob> background_decode;  // started at opening
   std::optional<LutCacheEntry> camera_lut_cache;
   // The zooms' follow paths, so that a refresh only makes those of zooms
   // that changed.
