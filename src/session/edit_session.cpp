@@ -104,10 +104,7 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   // An input timeline that cannot be built (no input recorder, unreadable
   // events) leaves the recording without zooms to follow, cursor and keys.
   engine::InputTimeline input_timeline;
-  std::optional<core::ReplyReceiver<engine::InputTimeline>> input_events_job;
-  if (events == InputEventsRead::Later)
-    input_events_job = start_input_events_job(*sources, package);
-  else
+  if (events == InputEventsRead::AtOpening)
     input_timeline = load_session_input_timeline(*sources, package).value_or(engine::InputTimeline{});
   KR_TRY_ASSIGN(Channels channels, new_channels(gpu, *sources));
   channels.screen.open_reader = video_file_readers(std::move(screen_decoder));
@@ -120,7 +117,7 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
       .camera = std::move(channels.camera),
       .gpu = gpu,
       .input_timeline = std::move(input_timeline),
-      .input_events_job = std::move(input_events_job),
+      .input_events_pending = events == InputEventsRead::Later,
   };
   session.recorded_areas = recorded_areas(session.sources.parts);
   store(session, derive(session.package, session.sources, session.input_timeline, session.recorded_areas,
@@ -134,7 +131,14 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   return session;
 }
 
+void session_start_input_events(EditSession& session) {
+  if (!session.input_events_pending) return;
+  session.input_events_pending = false;
+  session.input_events_job = start_input_events_job(session.sources, session.package);
+}
+
 bool session_apply_input_events(EditSession& session, bool wait) {
+  if (wait) session_start_input_events(session);
   if (!session.input_events_job) return false;
   engine::InputTimeline timeline;
   if (wait) {

@@ -133,6 +133,9 @@ struct EditSession {
   // opened with `InputEventsRead::Later`; taken by
   // `session_apply_input_events`.
   std::optional<core::ReplyReceiver<engine::InputTimeline>> input_events_job;
+  // True while that job waits to be started (`session_start_input_events`):
+  // its threads would slow the decoding of the first frame's screen picture.
+  bool input_events_pending = false;
   // The recording's recorded areas (from the sources' parts), ascending.
   std::vector<RecordedArea> recorded_areas;
   // The output's shape and its screen parts (`output_layout.parts`, at
@@ -181,9 +184,10 @@ struct EditSession {
 // recording has tens of megabytes of them).
 enum class InputEventsRead {
   AtOpening,  // before it returns: every frame has them (the export's)
-  // On a job of their own, while the first frames are shown without them
-  // (no cursor, clicks, keys or followed zooms yet); the frame scene
-  // applies them as soon as they are read (`session_apply_input_events`).
+  // On a job of their own, started by the first frame once it has the
+  // screen's picture, while the first frames are shown without them (no
+  // cursor, clicks, keys or followed zooms yet); the frame scene applies
+  // them as soon as they are read (`session_apply_input_events`).
   Later,
 };
 
@@ -210,6 +214,12 @@ Result<EditSession, SessionError> open_package(const std::filesystem::path& path
 // applied them; false while they are still being read (never with `wait`)
 // or when nothing waits to be applied. Cheap when there is nothing to do.
 bool session_apply_input_events(EditSession& session, bool wait = false);
+
+// Starts the job reading the input events of a session opened with
+// `InputEventsRead::Later` unless it has started (with `wait`,
+// `session_apply_input_events` starts it too). Cheap when there is nothing
+// to do.
+void session_start_input_events(EditSession& session);
 
 // Rebuilds what the session derives from `session.package.project` after an
 // edit: the segments, the output layout, the motion state (its springs start
