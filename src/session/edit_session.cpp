@@ -85,6 +85,20 @@ core::ReplyReceiver<engine::InputTimeline> start_input_events_job(const Recordin
   return std::move(receiver);
 }
 
+using ProbeOutcome = Result<media::MediaInfo, media::MediaError>;
+
+// The probe of the package's display media file, run on the "probe" thread;
+// none when the package names no such file (locating says why).
+std::optional<core::ReplyReceiver<ProbeOutcome>> start_display_probe(const project::PackageFiles& package) {
+  auto file = display_media_file(package);
+  if (!file) return std::nullopt;
+  auto [reply, receiver] = core::make_reply<ProbeOutcome>();
+  core::spawn_named("probe", [reply = std::move(reply), file = std::move(*file)]() mutable {
+    (void)std::move(reply).send(media::probe_media(file, media::InputOrigin::Foreign));
+  }).detach();
+  return std::move(receiver);
+}
+
 }  // namespace
 
 Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu, InputEventsRead events) {
@@ -97,7 +111,14 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   AssetRoots roots = asset_roots();
   std::optional<BackgroundDecodeJob> background =
       start_background_decode(package.project.config.styles.background, package.path, roots, gpu);
-  auto sources = locate_recording_sources(package);
+  // ffprobe runs on a thread while the parts that do not need its answer
+  // load.
+  std::optional<core::ReplyReceiver<ProbeOutcome>> probe = start_display_probe(package);
+  FaceTracker face_tracker = face_tracker_new();
+  RecordedCursors cursors = load_recorded_cursors(gpu, project::package_recording_dir(package));
+  std::optional<ProbeOutcome> probed;
+  if (probe) probed = probe->wait();
+  auto sources = probed ? locate_recording_sources(package, std::move(*probed)) : locate_recording_sources(package);
   if (!sources) return fail(std::move(sources).error().with_context("locating the screen recording"));
   if (package.project.scenes.empty()) return fail(no_scenes());
 
@@ -125,9 +146,9 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
   session.tracks = index_session_tracks(session.package.project, session.segments);
   session.asset_roots = std::move(roots);
   session.background_decode = std::move(background);
-  session.face_tracker = face_tracker_new();
+  session.face_tracker = std::move(face_tracker);
   session.camera_springs = new_camera_springs(session.package.project.config.animations.screenMovementSpring);
-  session.recorded_cursors = load_recorded_cursors(gpu, project::package_recording_dir(session.package));
+  session.recorded_cursors = std::move(cursors);
   return session;
 }
 
