@@ -17,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <string>
 
@@ -123,6 +124,10 @@ void report_rounds(benchmark::State& state, const kr::bench::RoundTimes& times) 
   report_load(state);
 }
 
+// The session of the last opening, kept until its input events are read
+// (untimed), so that their reading does not run into the next timed call.
+std::optional<session::EditSession> g_opened;
+
 // The package opened and its first frame drawn and read back, as the
 // editor shows it.
 void open_to_first_frame() {
@@ -135,6 +140,12 @@ void open_to_first_frame() {
   if (!compositor) std::abort();
   if (!session::render_session_frame(*session, *compositor, 0, kSpec.width, kSpec.height)) std::abort();
   if (!render::read_back_frame(*compositor)) std::abort();
+  g_opened = std::move(*session);
+}
+
+void finish_opening() {
+  if (g_opened) session::session_apply_input_events(*g_opened, true);
+  g_opened.reset();
 }
 
 // ffprobe on the playlist, then ffmpeg decoding its first frame.
@@ -154,8 +165,10 @@ void BM_OpenHourToFirstFrame(benchmark::State& state) {
   hour_package();
   bench_gpu();
   open_to_first_frame();  // the first opening warms the caches
+  finish_opening();
   for (auto _ : state)
-    report_rounds(state, kr::bench::alternating_rounds(kRounds, open_to_first_frame, tools_to_first_frame));
+    report_rounds(state,
+                  kr::bench::alternating_rounds(kRounds, open_to_first_frame, tools_to_first_frame, finish_opening));
 }
 BENCHMARK(BM_OpenHourToFirstFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

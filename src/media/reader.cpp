@@ -1,9 +1,14 @@
 #include "media/reader.hpp"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -85,18 +90,53 @@ std::uint64_t first_frame_at(double start_ms, double fps) {
   return index > 0 ? static_cast<std::uint64_t>(index) : 0;
 }
 
+// The demuxer's seek for a frame at `frame_ms`: ffmpeg takes the time to
+// the millisecond, seeks to the key frame at or before it and keeps the
+// frames from it on, so the time is cut down to its millisecond (never
+// rounded up past the frame). A frame on a key frame is then sought to that
+// key frame itself, not to the one before it a whole group of pictures
+// earlier.
+double input_seek_for_frame(double frame_ms) { return std::max(0.0, std::floor(frame_ms + 1e-6)); }
+
+const StreamInfo* first_video_stream(const MediaInfo& info) {
+  for (const auto& stream : info.streams)
+    if (stream.codec_type == "video") return &stream;
+  return nullptr;
+}
+
+// The video's size as shown: ffmpeg turns rotated pictures upright while
+// decoding, so the frames have width and height swapped for a quarter turn.
+std::pair<std::uint32_t, std::uint32_t> shown_size(const StreamInfo& video) {
+  std::uint32_t width = video.width.value_or(0);
+  std::uint32_t height = video.height.value_or(0);
+  const int rotation = display_rotation_degrees(video);
+  if (rotation == 90 || rotation == 270) std::swap(width, height);
+  return {width, height};
+}
+
+// The text of `input` when it is an fMP4 playlist by its name, its size (a
+// playlist is a few lines per segment; a huge file is no recording's) and
+// its text.
+std::optional<std::string> fmp4_playlist_text(const fs::path& input) {
+  if (!has_playlist_extension(input)) return std::nullopt;
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(input, ec);
+  if (ec || size > kLargestCutPlaylist) return std::nullopt;
+  auto text = core::read_file(input);
+  if (!text || !is_fmp4_playlist(*text)) return std::nullopt;  // MPEG-TS segments seek well
+  return std::move(*text);
+}
+
 // How the decoder of `input` (absolute) starts at frame `first_frame` of the
 // grid of `fps`; see VideoReader. A cut playlist is written into `scratch`,
 // which must then live as long as the decoder.
 SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps, detail::ScratchFolder& scratch) {
   SeekPlan plan{.input = input};
   if (first_frame == 0) return plan;
-  // The demuxer seeks to a millisecond before the frame's time: ffmpeg takes
-  // the time to the millisecond and keeps the frames from it on.
   const double frame_ms = double(first_frame) * 1000.0 / fps;
   PlaylistStart start = fmp4_playlist_start(input, frame_ms);
   if (!start.fmp4_playlist) {
-    plan.input_seek_ms = std::max(0.0, frame_ms - 1.0);  // a missing file fails in ffmpeg
+    plan.input_seek_ms = input_seek_for_frame(frame_ms);  // a missing file fails in ffmpeg
     return plan;
   }
   plan.skip_frames = first_frame;
@@ -129,11 +169,15 @@ platform::Command reader_command(platform::Command base, const SeekPlan& seek, I
   base.arg("-i");
   base.arg(seek.input.string());
   base.args_from({"-an", "-sn", "-dn", "-vf"});
-  const std::string skip = seek.skip_frames > 0 ? ",trim=start_frame=" + std::to_string(seek.skip_frames) : "";
-  base.arg("fps=" + shortest_decimal_text(fps) + skip + ",scale=" + std::to_string(width) + ":" +
-           std::to_string(height) + ":flags=bicubic");
+  base.arg(reader_filter(fps, seek.skip_frames, width, height));
   base.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   return base;
+}
+
+std::string reader_filter(double fps, std::uint64_t skip_frames, std::uint32_t width, std::uint32_t height) {
+  const std::string skip = skip_frames > 0 ? ",trim=start_frame=" + std::to_string(skip_frames) : "";
+  return "fps=" + shortest_decimal_text(fps) + skip + ",scale=" + std::to_string(width) + ":" +
+         std::to_string(height) + ":flags=bicubic";
 }
 
 bool is_fmp4_playlist(std::string_view text) {
@@ -205,13 +249,8 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const fs::pa
 
 PlaylistStart fmp4_playlist_start(const fs::path& input, double start_ms) {
   PlaylistStart start;
-  if (!has_playlist_extension(input)) return start;
-  // A playlist is a few lines per segment; a huge file is no recording's.
-  std::error_code ec;
-  const std::uintmax_t size = fs::file_size(input, ec);
-  Result<std::string, std::error_code> text = fail(ec);
-  if (!ec && size <= kLargestCutPlaylist) text = core::read_file(input);
-  if (!text || !is_fmp4_playlist(*text)) return start;  // MPEG-TS segments seek well
+  const std::optional<std::string> text = fmp4_playlist_text(input);
+  if (!text) return start;
   start.fmp4_playlist = true;
   auto cut = cut_fmp4_playlist(*text, input.parent_path(), start_ms);
   if (!cut) return start;
@@ -363,6 +402,61 @@ class FrameStream {
   std::thread thread_;
 };
 
+// Writes texts into named pipes, one after the other, on a thread of its
+// own: opening a pipe blocks until its reader (a standby decoder) opens it.
+// Dropping it waits for the thread; a pipe whose reader has gone without
+// opening it is opened from here so that the thread's open returns.
+class Handover {
+ public:
+  explicit Handover(std::vector<std::pair<fs::path, std::string>> writes) {
+    for (const auto& write : writes) paths_.push_back(write.first);
+    thread_ = std::thread([this, writes = std::move(writes)] {
+      for (const auto& [path, text] : writes)
+        if (!write_pipe(path, text)) break;
+      done_ = true;
+    });
+  }
+  Handover(const Handover&) = delete;
+  Handover& operator=(const Handover&) = delete;
+  // Call only once the reader is gone (its decoder killed): until then the
+  // thread may rightly still wait for it.
+  ~Handover() {
+    while (!done_) {
+      for (const fs::path& path : paths_) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd >= 0) ::close(fd);
+      }
+      std::this_thread::yield();
+    }
+    thread_.join();
+  }
+
+ private:
+  // False when the pipe cannot be opened or its reader went.
+  static bool write_pipe(const fs::path& path, std::string_view text) {
+    int fd;
+    do fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    while (fd < 0 && errno == EINTR);
+    if (fd < 0) return false;
+    bool written = true;
+    while (!text.empty()) {
+      const ssize_t n = ::write(fd, text.data(), text.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) {
+        written = false;  // the reader went: SIGPIPE is ignored
+        break;
+      }
+      text.remove_prefix(std::size_t(n));
+    }
+    ::close(fd);
+    return written;
+  }
+
+  std::vector<fs::path> paths_;
+  std::atomic<bool> done_ = false;
+  std::thread thread_;
+};
+
 ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
   if (this != &other) {
     ScratchFolder old(std::move(*this));
@@ -379,55 +473,114 @@ ScratchFolder::~ScratchFolder() {
 
 }  // namespace detail
 
+namespace {
+
+constexpr const char* kStandbyPlaylist = "cut.m3u8";
+constexpr const char* kStandbyFilter = "filter";
+
+// A decoder's command set to write whole frames of `frame_size` bytes into
+// its output pipe.
+void pipe_frames(platform::Command& command, std::size_t frame_size) {
+  command.stdout_mode = platform::Stdio::Pipe;
+  command.stderr_mode = platform::Stdio::Pipe;
+  command.pipe_bytes = frame_size;
+}
+
+}  // namespace
+
+Result<StandbyDecoder, MediaError> StandbyDecoder::start(InputOrigin origin, std::size_t frame_bytes) {
+  KR_TRY_ASSIGN(platform::Command command, ffmpeg_base_command());
+  auto folder = make_scratch_folder();
+  if (!folder) return fail(MediaError::io_error(std::make_error_code(std::errc::io_error)));
+  const fs::path playlist = folder->path() / kStandbyPlaylist;
+  const fs::path filter = folder->path() / kStandbyFilter;
+  for (const fs::path& pipe : {playlist, filter})
+    if (::mkfifo(pipe.c_str(), 0600) != 0) return fail(MediaError::io_error(std::error_code(errno, std::generic_category())));
+  // The same command as a reader's, its playlist and filter read from the
+  // pipes once they are written.
+  for (auto& option : input_file_options(playlist, origin)) command.arg(std::move(option));
+  command.args_from({"-f", "hls", "-i", playlist.string(), "-an", "-sn", "-dn", "-filter_script:v", filter.string(),
+                     "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+  pipe_frames(command, frame_bytes);
+  auto process = platform::Process::spawn(command);
+  if (!process) return fail(MediaError::io_error(process.error()));
+  StandbyDecoder standby;
+  standby.origin_ = origin;
+  standby.folder_ = std::move(*folder);
+  standby.process_ = std::make_unique<platform::Process>(std::move(*process));
+  return standby;
+}
+
+StandbyDecoder::StandbyDecoder(StandbyDecoder&&) noexcept = default;
+StandbyDecoder& StandbyDecoder::operator=(StandbyDecoder&&) noexcept = default;
+// The process member goes first (killed and waited for), then the folder.
+StandbyDecoder::~StandbyDecoder() = default;
+
+int StandbyDecoder::pid() const { return process_ ? process_->pid() : -1; }
+
 Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOptions options) {
   KR_TRY_ASSIGN(fs::path input, media_input_path(path));
   KR_TRY_ASSIGN(MediaInfo info, probe_media(input, options.origin));
-  return start(path, input, std::move(options), std::move(info));
+  return start(path, input, std::move(options), std::move(info), nullptr);
 }
 
 Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOptions options, MediaInfo probe) {
   KR_TRY_ASSIGN(fs::path input, media_input_path(path));
-  return start(path, input, std::move(options), std::move(probe));
+  return start(path, input, std::move(options), std::move(probe), nullptr);
+}
+
+Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOptions options, MediaInfo probe,
+                                                  std::optional<StandbyDecoder>& standby) {
+  KR_TRY_ASSIGN(fs::path input, media_input_path(path));
+  return start(path, input, std::move(options), std::move(probe), &standby);
 }
 
 Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const fs::path& input,
-                                                   ReaderOptions options, MediaInfo info) {
-  const StreamInfo* video = nullptr;
-  for (const auto& stream : info.streams) {
-    if (stream.codec_type == "video") {
-      video = &stream;
-      break;
-    }
-  }
+                                                   ReaderOptions options, MediaInfo info,
+                                                   std::optional<StandbyDecoder>* standby) {
+  const StreamInfo* video = first_video_stream(info);
   if (!video) return fail(MediaError::probe(path.string() + ": no video stream"));
-  std::uint32_t source_width = video->width.value_or(0);
-  std::uint32_t source_height = video->height.value_or(0);
-  // ffmpeg turns rotated pictures upright while decoding: the frames have
-  // the shown size, with width and height swapped for a quarter turn.
-  const int rotation = display_rotation_degrees(*video);
-  if (rotation == 90 || rotation == 270) std::swap(source_width, source_height);
+  const auto [source_width, source_height] = shown_size(*video);
   const auto [width, height] = reader_output_size(source_width, source_height, options.max_width);
   // Without a size no whole frame could ever be read while the decoder
   // writes into a pipe nobody drains.
   if (width == 0 || height == 0) return fail(MediaError::probe(path.string() + ": video stream has no frame size"));
-
   const double fps = options.fps.value_or(60.0);
-  KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
-  const std::uint64_t first_frame = first_frame_at(options.start_ms, fps);
-  detail::ScratchFolder scratch;
-  const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
-  platform::Command command = reader_command(std::move(base), seek, options.origin, fps, width, height);
   const std::size_t frame_size = std::size_t{width} * height * 4;
-  command.stdout_mode = platform::Stdio::Pipe;
-  command.stderr_mode = platform::Stdio::Pipe;
-  command.pipe_bytes = frame_size;
-  core::logger("kr_media::reader")->debug("starting {}", command.display());
-  auto process = platform::Process::spawn(command);
-  if (!process) return fail(MediaError::io_error(process.error()));
+  const std::uint64_t first_frame = first_frame_at(options.start_ms, fps);
 
   VideoReader reader;
+  std::optional<platform::Process> process;
+  const double frame_ms = double(first_frame) * 1000.0 / fps;
+  std::optional<std::string> playlist;
+  if (standby && *standby && (*standby)->origin() == options.origin) playlist = fmp4_playlist_text(input);
+  std::optional<PlaylistCut> cut;
+  if (playlist) cut = cut_fmp4_playlist(*playlist, input.parent_path(), frame_ms);
+  if (cut) {
+    StandbyDecoder& taken = **standby;
+    const std::uint64_t skip = first_frame_at(frame_ms - cut->segment_start_ms, fps);
+    const fs::path folder = taken.folder_.path();
+    reader.handover_ = std::make_unique<detail::Handover>(std::vector<std::pair<fs::path, std::string>>{
+        {folder / kStandbyPlaylist, std::move(cut->text)},
+        {folder / kStandbyFilter, reader_filter(fps, skip, width, height)}});
+    reader.scratch_ = std::move(taken.folder_);
+    process.emplace(std::move(*taken.process_));
+    standby->reset();
+    core::logger("kr_media::reader")->debug("handing {} from {:.0f} ms to a waiting decoder", path.string(), frame_ms);
+  } else {
+    KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
+    detail::ScratchFolder scratch;
+    const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
+    platform::Command command = reader_command(std::move(base), seek, options.origin, fps, width, height);
+    pipe_frames(command, frame_size);
+    core::logger("kr_media::reader")->debug("starting {}", command.display());
+    auto spawned = platform::Process::spawn(command);
+    if (!spawned) return fail(MediaError::io_error(spawned.error()));
+    process.emplace(std::move(*spawned));
+    reader.scratch_ = std::move(scratch);
+  }
+
   reader.stream_ = std::make_unique<detail::FrameStream>(std::move(*process), frame_size, options.read_ahead);
-  reader.scratch_ = std::move(scratch);
   reader.options_ = options;
   reader.path_ = path;
   reader.info_ = std::move(info);

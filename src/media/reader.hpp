@@ -79,6 +79,8 @@ struct SeekPlan {
 // RGBA frames on the standard output.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
                                  std::uint32_t width, std::uint32_t height);
+// The filter of that command: "fps=<fps>[,trim=start_frame=<n>],scale=...".
+std::string reader_filter(double fps, std::uint64_t skip_frames, std::uint32_t width, std::uint32_t height);
 
 // True for a playlist text of fragmented-MP4 segments: it starts with
 // "#EXTM3U" and names an initialisation segment ("#EXT-X-MAP:").
@@ -123,6 +125,7 @@ std::optional<PlaylistCut> cut_fmp4_playlist(std::string_view text, const std::f
 namespace detail {
 class FrameBuffers;
 class FrameStream;
+class Handover;
 
 // A private folder in the system's temporary folder (mode 0700), removed
 // with everything in it when the value goes.
@@ -166,6 +169,38 @@ struct PlaylistStart {
 };
 PlaylistStart fmp4_playlist_start(const std::filesystem::path& input, double start_ms);
 
+// A decoder started before it is known what it will decode: ffmpeg runs
+// with its libraries loaded (a tenth of a second of every start on a loaded
+// machine) and waits on two named pipes in a private folder for the cut
+// playlist of a recording and its filter (rate, start frame and size).
+// `VideoReader::open` hands them over when a reader of input of its origin
+// starts in an fMP4 playlist; the frames are the same as those of a decoder
+// started then. Dropping it unused kills its ffmpeg and removes the folder.
+class StandbyDecoder {
+ public:
+  // `frame_bytes`: the size of the frames it is likely to decode, for its
+  // output pipe (a hint: any size works). Errors: FfmpegNotFound; Io when
+  // the folder, its pipes or ffmpeg cannot be made.
+  static Result<StandbyDecoder, MediaError> start(InputOrigin origin, std::size_t frame_bytes);
+
+  StandbyDecoder(StandbyDecoder&&) noexcept;
+  StandbyDecoder& operator=(StandbyDecoder&&) noexcept;
+  ~StandbyDecoder();
+
+  InputOrigin origin() const { return origin_; }
+  // The waiting ffmpeg's process id.
+  int pid() const;
+
+ private:
+  friend class VideoReader;
+  StandbyDecoder() = default;
+
+  InputOrigin origin_ = InputOrigin::Foreign;
+  // Holds the pipes; removed after ffmpeg has gone.
+  detail::ScratchFolder folder_;
+  std::unique_ptr<platform::Process> process_;
+};
+
 // Owns its decoder: dropping a reader kills the decoder and waits for it.
 // Each call needs exclusive use of the reader; it never seeks (a new start
 // time needs a new reader).
@@ -190,6 +225,11 @@ class VideoReader {
   // tenth of a second) on every restart.
   static Result<VideoReader, MediaError> open(const std::filesystem::path& path, ReaderOptions options,
                                               MediaInfo probe);
+  // The same, taking the decoder waiting in `standby` (which is then
+  // emptied) when the reader's input has its origin and is an fMP4 playlist
+  // that can be cut; otherwise `standby` stays as it is.
+  static Result<VideoReader, MediaError> open(const std::filesystem::path& path, ReaderOptions options,
+                                              MediaInfo probe, std::optional<StandbyDecoder>& standby);
 
   VideoReader(VideoReader&&) noexcept;
   VideoReader& operator=(VideoReader&&) noexcept;
@@ -218,11 +258,15 @@ class VideoReader {
  private:
   VideoReader() = default;
   static Result<VideoReader, MediaError> start(const std::filesystem::path& path, const std::filesystem::path& input,
-                                               ReaderOptions options, MediaInfo info);
+                                               ReaderOptions options, MediaInfo info,
+                                               std::optional<StandbyDecoder>* standby);
 
   // Holds the cut playlist the decoder reads; removed after the decoder has
   // gone (members are destroyed in reverse order).
   detail::ScratchFolder scratch_;
+  // Writes the playlist and filter into a standby decoder's pipes; ends
+  // after the decoder.
+  std::unique_ptr<detail::Handover> handover_;
   ReaderOptions options_;
   // The decoder and its output, frame by frame.
   std::unique_ptr<detail::FrameStream> stream_;

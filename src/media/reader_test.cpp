@@ -1,5 +1,6 @@
 #include "media/reader.hpp"
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -223,6 +224,29 @@ TEST_F(RealReader, DecodesColoursAndTimesFromAStartTime) {
   EXPECT_FALSE(reader->next_frame().value());
 }
 
+TEST_F(RealReader, StartsInAFileShowTheFramesOfAReadFromItsStart) {
+  // Key frames every half second; frame times off the millisecond (30 fps)
+  // and on it, on key frames and between them.
+  const fs::path clip = dir_ / "groups.mp4";
+  make_media({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=30:duration=2", "-c:v", "libx264", "-preset",
+              "ultrafast", "-g", "15", "-pix_fmt", "yuv420p", clip.c_str()});
+  auto whole = VideoReader::open(clip, {.fps = 30});
+  ASSERT_TRUE(whole) << whole.error().display();
+  const std::vector<Frame> all = read_all(*whole);
+  ASSERT_EQ(all.size(), 60u);
+  for (double start : {66.0, 66.7, 500.0, 499.0, 1000.0, 1033.4, 1500.0}) {
+    auto later = VideoReader::open(clip, {.fps = 30, .start_ms = start}, whole->media_info());
+    ASSERT_TRUE(later) << later.error().display();
+    const std::vector<Frame> rest = read_all(*later);
+    const std::size_t first = std::size_t(std::ceil(start * 30 / 1000 - 1e-9));
+    ASSERT_EQ(rest.size(), all.size() - first) << start;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+      EXPECT_EQ(rest[i].time_ms, all[first + i].time_ms) << start;
+      EXPECT_TRUE(std::ranges::equal(rest[i].pixels(), all[first + i].pixels())) << start << " frame " << i;
+    }
+  }
+}
+
 TEST_F(RealReader, ScalesDownToEvenSizesAndFollowsRotation) {
   const fs::path wide = dir_ / "wide.mp4";
   make_media({"-f", "lavfi", "-i", "testsrc=size=1920x1080:rate=10:duration=0.3", "-c:v", "libx264", "-preset",
@@ -323,6 +347,75 @@ TEST_F(RealReader, DecodesHlsRecordings) {
     EXPECT_TRUE(moved.next_frame().value());
   }
   EXPECT_EQ(count_scratch(), scratch_folders);
+}
+
+TEST_F(RealReader, AStandbyDecoderShowsTheFramesOfAFreshStart) {
+  const fs::path own_temp = dir_ / "tmp";
+  fs::create_directories(own_temp);
+  const ScopedEnv private_temp("TMPDIR", own_temp.string());
+  auto folders = [&] { return std::distance(fs::directory_iterator(own_temp), fs::directory_iterator()); };
+  fs::create_directories(dir_ / "rec");
+  const fs::path playlist = dir_ / "rec" / "screen.m3u8";
+  make_media({"-f", "lavfi", "-i", "testsrc2=size=320x240:rate=30:duration=2", "-c:v", "libx264", "-pix_fmt",
+              "yuv420p", "-g", "15", "-f", "hls", "-hls_segment_type", "fmp4", "-hls_time", "0.5",
+              "-hls_playlist_type", "vod", playlist.c_str()});
+  auto first = VideoReader::open(playlist, {.fps = 30});
+  ASSERT_TRUE(first) << first.error().display();
+  const MediaInfo probe = first->media_info();
+  const std::vector<Frame> all = read_all(*first);
+  ASSERT_EQ(all.size(), 60u);
+
+  for (double start : {0.0, 400.0, 1000.0, 1700.0}) {
+    const ReaderOptions options{.fps = 30, .max_width = 160, .start_ms = start, .origin = InputOrigin::OwnRecording};
+    std::optional<StandbyDecoder> standby = StandbyDecoder::start(options.origin, 160 * 120 * 4).value();
+    auto fresh = VideoReader::open(playlist, options, probe);
+    auto handed = VideoReader::open(playlist, options, probe, standby);
+    ASSERT_TRUE(fresh && handed) << start;
+    EXPECT_FALSE(standby) << start;
+    const std::vector<Frame> a = read_all(*fresh), b = read_all(*handed);
+    ASSERT_EQ(a.size(), std::size_t(60 - start * 30 / 1000)) << start;
+    ASSERT_EQ(a.size(), b.size()) << start;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].time_ms, b[i].time_ms) << start;
+      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), b[i].pixels())) << start << " frame " << i;
+    }
+  }
+  EXPECT_EQ(folders(), 0);
+
+  // Input of another origin, or a file that is no fMP4 playlist, leaves it
+  // waiting.
+  const ReaderOptions options{.fps = 30, .start_ms = 1000};
+  std::optional<StandbyDecoder> standby = StandbyDecoder::start(options.origin, 0).value();
+  const fs::path clip = dir_ / "clip.mp4";
+  make_media({"-i", playlist.c_str(), "-c", "copy", clip.c_str()});
+  for (auto [file, origin] : {std::pair{playlist, InputOrigin::OwnRecording}, {clip, InputOrigin::Foreign}}) {
+    ReaderOptions other = options;
+    other.origin = origin;
+    auto reader = VideoReader::open(file, other, probe, standby);
+    ASSERT_TRUE(reader) << reader.error().display();
+    EXPECT_TRUE(standby) << file;
+    EXPECT_EQ(read_all(*reader).size(), 30u) << file;
+  }
+  EXPECT_EQ(folders(), 1);
+
+  // A standby whose ffmpeg went before it was handed its input fails the
+  // reader instead of leaving it waiting.
+  ASSERT_EQ(::kill(standby->pid(), SIGKILL), 0);
+  {
+    auto reader = VideoReader::open(playlist, options, probe, standby);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(standby);
+    auto frame = reader->next_frame();
+    ASSERT_FALSE(frame);
+    EXPECT_EQ(frame.error().kind, MediaError::Kind::FfmpegFailed) << frame.error().display();
+  }
+  EXPECT_EQ(folders(), 0);
+
+  // Dropped unused, it takes its folder with it.
+  standby = StandbyDecoder::start(options.origin, 0).value();
+  EXPECT_EQ(folders(), 1);
+  standby.reset();
+  EXPECT_EQ(folders(), 0);
 }
 
 TEST_F(RealReader, RefusesInputsWithoutPictures) {

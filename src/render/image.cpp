@@ -343,14 +343,31 @@ Result<GpuImage, ImageError> image_texture_from_bytes(const Gpu& gpu, std::span<
   return std::move(*texture);
 }
 
-Result<GpuImage, ImageError> load_image_rgba(const Gpu& gpu, const std::filesystem::path& path) {
+namespace {
+
+Result<std::string, ImageError> read_image_bytes(const std::filesystem::path& path) {
   auto bytes = core::read_file(path);
   if (!bytes)
     return fail(ImageError{ImageError::Kind::Io,
                            "The file " + core::path_display(path) + " could not be read: " + bytes.error().message() + ".",
                            bytes.error()});
-  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes->data());
-  return image_texture_from_bytes(gpu, {data, bytes->size()}, core::path_display(path));
+  return std::move(*bytes);
+}
+
+std::span<const std::uint8_t> byte_span(const std::string& bytes) {
+  return {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()};
+}
+
+}  // namespace
+
+Result<RgbaImage, ImageError> read_image_file(const std::filesystem::path& path, const ImageLimits& limits) {
+  KR_TRY_ASSIGN(std::string bytes, read_image_bytes(path));
+  return decode_image_rgba(byte_span(bytes), limits);
+}
+
+Result<GpuImage, ImageError> load_image_rgba(const Gpu& gpu, const std::filesystem::path& path) {
+  KR_TRY_ASSIGN(std::string bytes, read_image_bytes(path));
+  return image_texture_from_bytes(gpu, byte_span(bytes), core::path_display(path));
 }
 
 Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba(std::span<const std::uint8_t> rgba,

@@ -97,6 +97,10 @@ Result<std::vector<std::uint8_t>, ImageError> encode_png_rgba(std::span<const st
 Result<GpuImage, ImageError> image_texture_from_bytes(const Gpu& gpu, std::span<const std::uint8_t> bytes,
                                                       std::string_view label);
 
+// Reads the whole file and decodes it as `decode_image_rgba`. Errors: Io
+// "The file <path> could not be read: <reason>."; those of decoding.
+Result<RgbaImage, ImageError> read_image_file(const std::filesystem::path& path, const ImageLimits& limits = {});
+
 // Reads the whole file, then `image_texture_from_bytes` with the path as label.
 Result<GpuImage, ImageError> load_image_rgba(const Gpu& gpu, const std::filesystem::path& path);
 

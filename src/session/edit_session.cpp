@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/files.hpp"
+#include "session/frame_background.hpp"
 
 namespace kr::session {
 namespace {
@@ -15,6 +16,10 @@ namespace fs = std::filesystem;
 SessionError no_scenes() { return SessionError::message("project has no scenes"); }
 
 // The screen channel, and the camera channel when the recording has a camera.
+// The frames a standby decoder started at opening is likely to decode: a
+// full-HD frame (a hint for its output pipe).
+constexpr std::size_t kFirstFrameBytes = std::size_t{1920} * 1080 * 4;
+
 struct Channels {
   MediaSource screen;
   std::optional<MediaSource> camera;
@@ -80,23 +85,51 @@ core::ReplyReceiver<engine::InputTimeline> start_input_events_job(const Recordin
   return std::move(receiver);
 }
 
+using ProbeOutcome = Result<media::MediaInfo, media::MediaError>;
+
+// The probe of the package's display media file, run on the "probe" thread;
+// none when the package names no such file (locating says why).
+std::optional<core::ReplyReceiver<ProbeOutcome>> start_display_probe(const project::PackageFiles& package) {
+  auto file = display_media_file(package);
+  if (!file) return std::nullopt;
+  auto [reply, receiver] = core::make_reply<ProbeOutcome>();
+  core::spawn_named("probe", [reply = std::move(reply), file = std::move(*file)]() mutable {
+    (void)std::move(reply).send(media::probe_media(file, media::InputOrigin::Foreign));
+  }).detach();
+  return std::move(receiver);
+}
+
 }  // namespace
 
 Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu, InputEventsRead events) {
   KR_TRY_ASSIGN(project::PackageFiles package, project::read_package_files(path));
-  auto sources = locate_recording_sources(package);
+  // ffmpeg loads while the recording is probed, so that the first frame of
+  // the screen does not wait for its start too.
+  std::optional<media::StandbyDecoder> screen_decoder;
+  if (package.recording) screen_decoder = start_standby_decoder(kFirstFrameBytes);
+  // The background picture decodes meanwhile too.
+  AssetRoots roots = asset_roots();
+  std::optional<BackgroundDecodeJob> background =
+      start_background_decode(package.project.config.styles.background, package.path, roots, gpu);
+  // ffprobe runs on a thread while the parts that do not need its answer
+  // load.
+  std::optional<core::ReplyReceiver<ProbeOutcome>> probe = start_display_probe(package);
+  FaceTracker face_tracker = face_tracker_new();
+  RecordedCursors cursors = load_recorded_cursors(gpu, project::package_recording_dir(package));
+  std::optional<ProbeOutcome> probed;
+  if (probe) probed = probe->wait();
+  auto sources = probed ? locate_recording_sources(package, std::move(*probed)) : locate_recording_sources(package);
   if (!sources) return fail(std::move(sources).error().with_context("locating the screen recording"));
   if (package.project.scenes.empty()) return fail(no_scenes());
 
   // An input timeline that cannot be built (no input recorder, unreadable
   // events) leaves the recording without zooms to follow, cursor and keys.
   engine::InputTimeline input_timeline;
-  std::optional<core::ReplyReceiver<engine::InputTimeline>> input_events_job;
-  if (events == InputEventsRead::Later)
-    input_events_job = start_input_events_job(*sources, package);
-  else
+  if (events == InputEventsRead::AtOpening)
     input_timeline = load_session_input_timeline(*sources, package).value_or(engine::InputTimeline{});
   KR_TRY_ASSIGN(Channels channels, new_channels(gpu, *sources));
+  channels.screen.open_reader = video_file_readers(std::move(screen_decoder));
+  if (channels.camera) channels.camera->open_reader = video_file_readers(start_standby_decoder(kFirstFrameBytes));
 
   EditSession session{
       .package = std::move(package),
@@ -105,20 +138,28 @@ Result<EditSession, SessionError> open_package(const fs::path& path, const rende
       .camera = std::move(channels.camera),
       .gpu = gpu,
       .input_timeline = std::move(input_timeline),
-      .input_events_job = std::move(input_events_job),
+      .input_events_pending = events == InputEventsRead::Later,
   };
   session.recorded_areas = recorded_areas(session.sources.parts);
   store(session, derive(session.package, session.sources, session.input_timeline, session.recorded_areas,
                         session.follow_paths));
   session.tracks = index_session_tracks(session.package.project, session.segments);
-  session.asset_roots = asset_roots();
-  session.face_tracker = face_tracker_new();
+  session.asset_roots = std::move(roots);
+  session.background_decode = std::move(background);
+  session.face_tracker = std::move(face_tracker);
   session.camera_springs = new_camera_springs(session.package.project.config.animations.screenMovementSpring);
-  session.recorded_cursors = load_recorded_cursors(gpu, project::package_recording_dir(session.package));
+  session.recorded_cursors = std::move(cursors);
   return session;
 }
 
+void session_start_input_events(EditSession& session) {
+  if (!session.input_events_pending) return;
+  session.input_events_pending = false;
+  session.input_events_job = start_input_events_job(session.sources, session.package);
+}
+
 bool session_apply_input_events(EditSession& session, bool wait) {
+  if (wait) session_start_input_events(session);
   if (!session.input_events_job) return false;
   engine::InputTimeline timeline;
   if (wait) {

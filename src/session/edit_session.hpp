@@ -29,6 +29,7 @@
 #include "project/config/values.hpp"
 #include "project/package/package_files.hpp"
 #include "render/gpu.hpp"
+#include "render/image.hpp"
 #include "render/lut.hpp"
 #include "render/texture.hpp"
 #include "session/assets.hpp"
@@ -81,6 +82,15 @@ struct BackgroundCacheEntry {
   std::optional<BackgroundFileStamp> failed;
 };
 
+// A background picture read, decoded and premultiplied on a thread of its
+// own from the opening on, so that the first frame only uploads it; taken by
+// the frame scene when it asks for the picture of that key and file stamp.
+struct BackgroundDecodeJob {
+  std::string key;
+  BackgroundFileStamp stamp;
+  core::ReplyReceiver<Result<render::RgbaImage, render::ImageError>> pixels;
+};
+
 // The last camera look-up table the frame scene looked for, by name.
 struct LutCacheEntry {
   std::string name;
@@ -123,6 +133,9 @@ struct EditSession {
   // opened with `InputEventsRead::Later`; taken by
   // `session_apply_input_events`.
   std::optional<core::ReplyReceiver<engine::InputTimeline>> input_events_job;
+  // True while that job waits to be started (`session_start_input_events`):
+  // its threads would slow the decoding of the first frame's screen picture.
+  bool input_events_pending = false;
   // The recording's recorded areas (from the sources' parts), ascending.
   std::vector<RecordedArea> recorded_areas;
   // The output's shape and its screen parts (`output_layout.parts`, at
@@ -157,6 +170,7 @@ struct EditSession {
   RecordedCursors recorded_cursors;  // loaded at opening
   CursorSprites cursor_textures;     // filled by the frame scene
   std::optional<BackgroundCacheEntry> background_cache;
+  std::optional<BackgroundDecodeJob> background_decode;  // started at opening
   std::optional<LutCacheEntry> camera_lut_cache;
   // The zooms' follow paths, so that a refresh only makes those of zooms
   // that changed.
@@ -170,9 +184,10 @@ struct EditSession {
 // recording has tens of megabytes of them).
 enum class InputEventsRead {
   AtOpening,  // before it returns: every frame has them (the export's)
-  // On a job of their own, while the first frames are shown without them
-  // (no cursor, clicks, keys or followed zooms yet); the frame scene
-  // applies them as soon as they are read (`session_apply_input_events`).
+  // On a job of their own, started by the first frame once it has the
+  // screen's picture, while the first frames are shown without them (no
+  // cursor, clicks, keys or followed zooms yet); the frame scene applies
+  // them as soon as they are read (`session_apply_input_events`).
   Later,
 };
 
@@ -199,6 +214,12 @@ Result<EditSession, SessionError> open_package(const std::filesystem::path& path
 // applied them; false while they are still being read (never with `wait`)
 // or when nothing waits to be applied. Cheap when there is nothing to do.
 bool session_apply_input_events(EditSession& session, bool wait = false);
+
+// Starts the job reading the input events of a session opened with
+// `InputEventsRead::Later` unless it has started (with `wait`,
+// `session_apply_input_events` starts it too). Cheap when there is nothing
+// to do.
+void session_start_input_events(EditSession& session);
 
 // Rebuilds what the session derives from `session.package.project` after an
 // edit: the segments, the output layout, the motion state (its springs start

@@ -109,12 +109,15 @@ TEST(EditSession, InputEventsReadLaterGiveTheSameTimelineAndFrames) {
 
   auto later = open_package(package, test_gpu(), InputEventsRead::Later);
   ASSERT_TRUE(later) << later.error().chain();
-  ASSERT_TRUE(later->input_events_job);
+  // The reading starts once the first frame has its screen picture.
+  EXPECT_FALSE(later->input_events_job);
+  EXPECT_FALSE(session_apply_input_events(*later));
   // Frames are drawn while the events are read; once applied, the frames
   // are those of a session that had them from the start.
   auto compositor = render::compositor_new(test_gpu());
   ASSERT_TRUE(compositor);
   ASSERT_TRUE(build_frame_scene(*later, 500, 320, 180));
+  EXPECT_FALSE(later->input_events_pending);
   session_apply_input_events(*later, true);  // unless that frame found them read already
   EXPECT_FALSE(later->input_events_job);
   EXPECT_EQ(later->revision, 1u);

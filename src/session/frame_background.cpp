@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "core/files.hpp"
+#include "core/jobs.hpp"
 #include "core/log.hpp"
 #include "render/color.hpp"
 #include "render/image.hpp"
+#include "render/texture.hpp"
 #include "session/file_stamp.hpp"
 
 namespace kr::session {
@@ -76,7 +78,52 @@ Result<render::GpuImage> load_picture(const BackgroundFileStamp& stamp, const re
   return std::move(*loaded);
 }
 
+// The picture file read, decoded and premultiplied, as
+// `render::load_image_rgba` makes it before it uploads it.
+Result<render::RgbaImage, render::ImageError> decode_picture_file(const fs::path& path,
+                                                                  const render::ImageLimits& limits) {
+  KR_TRY_ASSIGN(render::RgbaImage image, render::read_image_file(path, limits));
+  render::premultiply_rgba8(image.pixels);
+  return image;
+}
+
+// The pixels a job decoded for `key` and `stamp`, uploaded; none when the
+// job is for another picture or ended without them.
+std::optional<Result<render::GpuImage>> take_decoded(std::optional<BackgroundDecodeJob>* decode,
+                                                    const std::string& key, const BackgroundFileStamp& stamp,
+                                                    const render::Gpu& gpu) {
+  if (!decode || !*decode) return std::nullopt;
+  BackgroundDecodeJob job = std::move(**decode);
+  decode->reset();
+  if (job.key != key || !(job.stamp == stamp)) return std::nullopt;
+  auto pixels = job.pixels.wait();
+  if (!pixels) return std::nullopt;
+  if (!*pixels) return Result<render::GpuImage>(fail(Error{pixels->error().text()}));
+  const render::RgbaImage& image = **pixels;
+  auto texture = render::create_rgba_texture(gpu, image.width, image.height, image.pixels,
+                                             core::path_display(*stamp.path));
+  if (!texture) return Result<render::GpuImage>(fail(Error{texture.error().text()}));
+  return Result<render::GpuImage>(std::move(*texture));
+}
+
 }  // namespace
+
+std::optional<BackgroundDecodeJob> start_background_decode(const project::Background& background,
+                                                           const fs::path& package_folder, const AssetRoots& roots,
+                                                           const render::Gpu& gpu) {
+  if (background.type == "color") return std::nullopt;
+  const auto request = picture_request(background);
+  if (!request) return std::nullopt;
+  BackgroundFileStamp stamp = stamp_of(locate_picture(*request, package_folder, roots));
+  if (!stamp.path || stamp.type != fs::file_type::regular) return std::nullopt;
+  render::ImageLimits limits;
+  limits.max_side = gpu.max_texture_size();
+  auto [sender, receiver] = core::make_reply<Result<render::RgbaImage, render::ImageError>>();
+  core::spawn_named("background", [sender = std::move(sender), path = *stamp.path, limits]() mutable {
+    (void)std::move(sender).send(decode_picture_file(path, limits));
+  }).detach();
+  return BackgroundDecodeJob{std::string(request->kind) + ":" + request->path, std::move(stamp), std::move(receiver)};
+}
 
 render::FrameBackground::LinearGradient gradient_background(const project::Gradient& gradient) {
   render::FrameBackground::LinearGradient out;
@@ -90,7 +137,8 @@ render::FrameBackground::LinearGradient gradient_background(const project::Gradi
 
 render::FrameBackground frame_background(const project::Background& background, const fs::path& package_folder,
                                          const AssetRoots& roots, const render::Gpu& gpu,
-                                         std::optional<BackgroundCacheEntry>& cache) {
+                                         std::optional<BackgroundCacheEntry>& cache,
+                                         std::optional<BackgroundDecodeJob>* decode) {
   if (background.type == "color")
     return render::FrameBackground::Color{render::parse_hex_color(background.color).value_or(kTransparent)};
   const auto request = picture_request(background);
@@ -103,7 +151,8 @@ render::FrameBackground frame_background(const project::Background& background, 
   BackgroundFileStamp stamp = stamp_of(locate_picture(*request, package_folder, roots));
   if (same_key && cache->failed == stamp) return gradient_background(background.gradient);
 
-  auto picture = load_picture(stamp, gpu);
+  std::optional<Result<render::GpuImage>> decoded = take_decoded(decode, key, stamp, gpu);
+  auto picture = decoded ? std::move(*decoded) : load_picture(stamp, gpu);
   if (!picture) {
     core::logger("kr_session")->warn("background {} {}: {}", request->kind, request->path, picture.error().text());
     cache = BackgroundCacheEntry{std::move(key), {}, std::move(stamp)};
@@ -115,7 +164,7 @@ render::FrameBackground frame_background(const project::Background& background, 
 
 render::FrameBackground frame_background(EditSession& session) {
   return frame_background(session.package.project.config.styles.background, session.package.path,
-                          session.asset_roots, session.gpu, session.background_cache);
+                          session.asset_roots, session.gpu, session.background_cache, &session.background_decode);
 }
 
 }  // namespace kr::session

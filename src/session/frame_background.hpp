@@ -34,12 +34,24 @@ render::FrameBackground::LinearGradient gradient_background(const project::Gradi
 // loads once. A failure is remembered with the file's stamp: while the same
 // key finds the file unchanged (or still missing) it is not read again; once
 // it appears or changes it is. A failed load is logged once per file stamp.
+//
+// `decode`, when it holds the job of the picture's key and file stamp, gives
+// the pixels instead of reading the file here; it is emptied whenever a
+// picture is loaded.
 render::FrameBackground frame_background(const project::Background& background,
                                          const std::filesystem::path& package_folder, const AssetRoots& roots,
-                                         const render::Gpu& gpu, std::optional<BackgroundCacheEntry>& cache);
+                                         const render::Gpu& gpu, std::optional<BackgroundCacheEntry>& cache,
+                                         std::optional<BackgroundDecodeJob>* decode = nullptr);
+
+// Starts reading the picture `frame_background` would load for `background`
+// on a thread (named "background"); none for a colour, a gradient or a file
+// that is not found or is no regular file.
+std::optional<BackgroundDecodeJob> start_background_decode(const project::Background& background,
+                                                           const std::filesystem::path& package_folder,
+                                                           const AssetRoots& roots, const render::Gpu& gpu);
 
 // The same for the open package: its configuration, folder, asset roots,
-// GPU and background cache.
+// GPU, background cache and the picture decoded since the opening.
 render::FrameBackground frame_background(EditSession& session);
 
 }  // namespace kr::session

@@ -185,5 +185,60 @@ TEST_F(FrameBackgroundTest, AMissingPictureIsPickedUpWhenItAppears) {
   EXPECT_EQ(picture_width(later), 22u);
 }
 
+TEST_F(FrameBackgroundTest, APictureDecodedAheadIsTheOneTheFrameWouldLoad) {
+  project::Background system = background_of("system");
+  system.systemName = "macOS/wall.png";
+  project::Background bare = background_of("image");
+  bare.image = core::Json("bare.png");
+  auto ahead = [&](const project::Background& b) { return start_background_decode(b, package_, roots_, test_gpu()); };
+  auto pixels = [](const render::FrameBackground& drawn) {
+    const auto* image = std::get_if<render::FrameBackground::Image>(&drawn.kind);
+    return image ? render::read_rgba_pixels(image->image).value_or(std::vector<std::uint8_t>{})
+                 : std::vector<std::uint8_t>{};
+  };
+
+  std::optional<BackgroundDecodeJob> job = ahead(system);
+  ASSERT_TRUE(job);
+  std::optional<BackgroundCacheEntry> cache;
+  const auto decoded = frame_background(system, package_, roots_, test_gpu(), cache, &job);
+  EXPECT_FALSE(job);
+  EXPECT_FALSE(pixels(decoded).empty());
+  EXPECT_EQ(pixels(decoded), pixels(background(system)));
+
+  // A job for another picture, or for a file changed since, is dropped and
+  // the file is read.
+  job = ahead(bare);
+  cache.reset();
+  EXPECT_EQ(std::get<render::FrameBackground::Image>(
+                frame_background(system, package_, roots_, test_gpu(), cache, &job).kind).image.width(), 14u);
+  EXPECT_FALSE(job);
+  job = ahead(bare);
+  fs::remove(package_ / "assets" / "bare.png");
+  write_quarters_png(package_ / "assets" / "bare.png", 16, 8);
+  cache.reset();
+  EXPECT_EQ(std::get<render::FrameBackground::Image>(
+                frame_background(bare, package_, roots_, test_gpu(), cache, &job).kind).image.width(), 16u);
+
+  // A picture that does not decode gives the gradient, logged once.
+  write_text(package_ / "assets" / "broken.png", "not a picture");
+  project::Background broken = background_of("image");
+  broken.image = core::Json("broken.png");
+  job = ahead(broken);
+  ASSERT_TRUE(job);
+  CapturedLog log("kr_session");
+  cache.reset();
+  for (int frame = 0; frame < 3; ++frame) {
+    const auto drawn = frame_background(broken, package_, roots_, test_gpu(), cache, &job);
+    EXPECT_TRUE(std::holds_alternative<render::FrameBackground::LinearGradient>(drawn.kind));
+  }
+  EXPECT_EQ(log.count("background image assets/broken.png"), 1);
+
+  // Nothing to read ahead for a colour, a gradient or a missing file.
+  project::Background missing = background_of("system");
+  missing.systemName = "macOS/none.png";
+  for (const project::Background& b : {background_of("color"), background_of("gradient"), missing})
+    EXPECT_FALSE(ahead(b)) << b.type;
+}
+
 }  // namespace
 }  // namespace kr::session

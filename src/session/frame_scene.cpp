@@ -151,7 +151,10 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   const project::Slice* slice = nullptr;
   if (segment && segments[*segment].slice_index < first_scene.slices.size())
     slice = &first_scene.slices[segments[*segment].slice_index];
-  if (segment && segments[*segment].held && slice) return card_frame(session, *slice, tc, width, height);
+  if (segment && segments[*segment].held && slice) {
+    session_start_input_events(session);
+    return card_frame(session, *slice, tc, width, height);
+  }
 
   // The source time shown, its screen part, where the camera layout puts
   // screen and camera, and the step from the previous frame.
@@ -165,7 +168,9 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   // The pictures: the screen must decode, the camera may fail.
   session.screen.width_limit = session.preview_width;
   session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
-  KR_TRY(source_frame_at(session.screen, session.gpu, u));
+  auto screen_shown = source_frame_at(session.screen, session.gpu, u);
+  session_start_input_events(session);
+  KR_TRY(screen_shown);
   if (point.camera_visible) decode_camera_frame(session, u);
 
   // The cursor, the zoomed view and the camera's box at this time.

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cmath>
+#include <mutex>
 
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 
 namespace kr::session {
 namespace {
@@ -62,18 +64,55 @@ Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
   return {};
 }
 
+// A package's media come from outside the program.
+constexpr media::InputOrigin kSourceOrigin = media::InputOrigin::Foreign;
+
+// True for a playlist by its name: only a recording's fMP4 playlist is
+// handed to a standby decoder.
+bool is_playlist(const fs::path& file) {
+  return core::ascii_lower(file.extension().string()) == ".m3u8";
+}
+
 }  // namespace
 
-FrameReaderFactory video_file_readers() {
-  return [](const ReaderRequest& request) -> Result<std::unique_ptr<FrameReader>, media::MediaError> {
+std::optional<media::StandbyDecoder> start_standby_decoder(std::size_t frame_bytes) {
+  auto started = media::StandbyDecoder::start(kSourceOrigin, frame_bytes);
+  if (started) return std::move(*started);
+  core::logger("kr_session::source")->debug("no standby decoder: {}", started.error().display());
+  return std::nullopt;
+}
+
+FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiting) {
+  // The decoder waiting for the next start, shared by the copies of the
+  // factory, and how many decoders they started.
+  struct Standby {
+    std::mutex mutex;
+    std::optional<media::StandbyDecoder> decoder;
+    std::uint64_t starts = 0;
+  };
+  auto shared = std::make_shared<Standby>();
+  shared->decoder = std::move(waiting);
+  return [standby = std::move(shared)](
+             const ReaderRequest& request) -> Result<std::unique_ptr<FrameReader>, media::MediaError> {
     media::ReaderOptions options{.fps = request.fps,
                                  .max_width = request.width_limit,
                                  .start_ms = request.start_ms,
-                                 .origin = media::InputOrigin::Foreign,
+                                 .origin = kSourceOrigin,
                                  .read_ahead = kFramesReadAhead};
-    auto reader = request.probe ? media::VideoReader::open(request.file, options, *request.probe)
-                                : media::VideoReader::open(request.file, options);
+    if (!request.probe) {
+      auto reader = media::VideoReader::open(request.file, options);
+      if (!reader) return fail(std::move(reader).error());
+      return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
+    }
+    std::lock_guard lock(standby->mutex);
+    auto reader = media::VideoReader::open(request.file, options, *request.probe, standby->decoder);
     if (!reader) return fail(std::move(reader).error());
+    // From the second start on (a jump, not the first frame or playing on)
+    // the next jump finds a decoder waiting; files that are no playlist
+    // never take one.
+    if (!is_playlist(request.file)) standby->decoder.reset();
+    else if (++standby->starts >= 2 && !standby->decoder)
+      standby->decoder = start_standby_decoder(std::size_t{reader->width()} * reader->height() * 4);
     return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
   };
 }

@@ -64,9 +64,17 @@ using FrameReaderFactory =
 // The real decoders: `media::VideoReader`s of the file as foreign input (a
 // package's media come from outside the program), reusing a known probe,
 // each reading `kFramesReadAhead` frames ahead of the frame asked for, so
-// that decoding goes on while a frame is drawn.
+// that decoding goes on while a frame is drawn. From its second decoder on
+// (a jump) a factory keeps a `media::StandbyDecoder` of the last decoder's
+// shape waiting for a recording's playlist, so that the next jump saves
+// ffmpeg's start; its copies share it.
+// `waiting`, when given, serves the first start.
 inline constexpr std::size_t kFramesReadAhead = 2;
-FrameReaderFactory video_file_readers();
+FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiting = std::nullopt);
+
+// A standby decoder for the real decoders (`frame_bytes` as for
+// `media::StandbyDecoder::start`); none when it cannot start (logged).
+std::optional<media::StandbyDecoder> start_standby_decoder(std::size_t frame_bytes);
 
 // How long a source whose decoder failed returns that failure before it
 // starts a decoder again, unless it is asked for a time that would restart a

@@ -1,6 +1,11 @@
 #include "session/media_source.hpp"
 
+#include <unistd.h>
+
+#include <cctype>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -276,6 +281,28 @@ std::vector<std::uint8_t> fresh_pixels(const std::vector<MediaPiece>& pieces, do
   return {pixels.begin(), pixels.end()};
 }
 
+// The ffmpeg children of this process started before their input was
+// known (with their filter read from a pipe).
+int standby_started_decoders() {
+  int count = 0;
+  const std::string parent = std::to_string(::getpid());
+  for (const auto& entry : fs::directory_iterator("/proc")) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::isdigit(static_cast<unsigned char>(pid.front()))) continue;
+    std::ifstream stat(entry.path() / "stat");
+    std::string line;
+    std::getline(stat, line);
+    // "pid (name) state ppid ...": the name may hold spaces, not ")".
+    std::istringstream after(line.substr(line.rfind(')') + 1));
+    std::string state, ppid;
+    if (!(after >> state >> ppid) || ppid != parent) continue;
+    std::ifstream cmdline(entry.path() / "cmdline");
+    const std::string args((std::istreambuf_iterator<char>(cmdline)), {});
+    if (args.find("-filter_script:v") != std::string::npos) ++count;
+  }
+  return count;
+}
+
 TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
   const kr::test::RecordingSpec& spec = six_seconds_;
   auto screen = counted_screen();
@@ -285,21 +312,25 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
     const char* name;
     double t;
     int starts;  // decoders started so far
+    // From the second start on a standby decoder waits for the next jump;
+    // from the third on the decoder in use is one that waited.
+    int standby_started;
   };
   const Step steps[] = {
-      {"the first frame", 1000, 1},
-      {"a jump forward, read on", 2500, 1},
-      {"a jump back", 1200, 2},
-      {"a far jump", 5500, 3},
-      {"back to a frame shown after a jump", 1200, 3},
-      {"the frame after it", 1200 + kFrame60, 4},
-      {"back to the first frame", 1000, 4},
-      {"on from the decoder left at the frame after it", 1200 + 3 * kFrame60, 4},
+      {"the first frame", 1000, 1, 0},
+      {"a jump forward, read on", 2500, 1, 0},
+      {"a jump back", 1200, 2, 1},
+      {"a far jump", 5500, 3, 2},
+      {"back to a frame shown after a jump", 1200, 3, 2},
+      {"the frame after it", 1200 + kFrame60, 4, 2},
+      {"back to the first frame", 1000, 4, 2},
+      {"on from the decoder left at the frame after it", 1200 + 3 * kFrame60, 4, 2},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(source_frame_at(*screen, test_gpu(), step.t)) << step.name;
     ASSERT_TRUE(screen->held) << step.name;
     EXPECT_EQ(starts, step.starts) << step.name;
+    EXPECT_EQ(standby_started_decoders(), step.standby_started) << step.name;
     EXPECT_EQ(shown_index(*screen), kr::test::display_index_at(spec, step.t)) << step.name;
     const auto pixels = screen->held->pixels();
     EXPECT_TRUE(std::vector<std::uint8_t>(pixels.begin(), pixels.end()) ==

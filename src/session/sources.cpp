@@ -180,23 +180,47 @@ double session_source_start_ms(const RecordingSources& sources, std::size_t k, d
   return starts[screen] + later;
 }
 
-Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package) {
-  if (!package.recording) return fail(SessionError::message("package has no recording/metadata.json"));
-  const fs::path folder = project::package_recording_dir(package);
-  const std::vector<Recorder>& recorders = package.recording->recorders;
+namespace {
 
+// The screen recorder of `package`: the first "display" recorder, else the
+// first "window" one, with at least one session.
+Result<const Recorder*, SessionError> screen_recorder(const project::PackageFiles& package) {
+  if (!package.recording) return fail(SessionError::message("package has no recording/metadata.json"));
+  const std::vector<Recorder>& recorders = package.recording->recorders;
   const Recorder* screen = first_recorder_of_type(recorders, "display");
   if (!screen) screen = first_recorder_of_type(recorders, "window");
   if (!screen) return fail(SessionError::message("no display/window recorder in metadata"));
   if (screen->sessions.empty()) return fail(SessionError::message("display recorder has no sessions"));
+  return screen;
+}
+
+}  // namespace
+
+Result<fs::path, SessionError> display_media_file(const project::PackageFiles& package) {
+  KR_TRY_ASSIGN(const Recorder* screen, screen_recorder(package));
+  auto file = project::resolve_recorder_output(screen->sessions.front(), project::package_recording_dir(package));
+  if (!file) return fail(SessionError::message("display media file missing"));
+  return std::move(*file);
+}
+
+Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package) {
+  KR_TRY_ASSIGN(fs::path display_file, display_media_file(package));
+  return locate_recording_sources(package, media::probe_media(display_file, media::InputOrigin::Foreign));
+}
+
+Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package,
+                                                                Result<media::MediaInfo, media::MediaError> probed) {
+  KR_TRY_ASSIGN(const Recorder* screen, screen_recorder(package));
+  KR_TRY_ASSIGN(fs::path display, display_media_file(package));
+  const fs::path folder = project::package_recording_dir(package);
+  const std::vector<Recorder>& recorders = package.recording->recorders;
 
   RecordingSources sources;
   sources.display_session = screen->sessions.front();
-  auto display_file = project::resolve_recorder_output(sources.display_session, folder);
-  if (!display_file) return fail(SessionError::message("display media file missing"));
-  sources.display_file = *display_file;
+  const std::optional<fs::path> display_file = display;
+  sources.display_file = std::move(display);
 
-  KR_TRY_ASSIGN(media::MediaInfo probe, media::probe_media(sources.display_file, media::InputOrigin::Foreign));
+  KR_TRY_ASSIGN(media::MediaInfo probe, std::move(probed));
   const media::StreamInfo* video = nullptr;
   for (const media::StreamInfo& stream : probe.streams) {
     if (stream.codec_type == "video") {

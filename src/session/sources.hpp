@@ -114,6 +114,15 @@ double session_source_start_ms(const RecordingSources& sources, std::size_t k, d
 // the screen (camera) names a segment that is not there. With KR_DEBUG_CAMERA naming an
 // existing regular file, that file is the camera (logged at info level).
 Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package);
+// The same with the probe of the display media file already run
+// (`media::probe_media` of `display_media_file` as foreign input), so that
+// a caller can do other work while ffprobe runs.
+Result<RecordingSources, SessionError> locate_recording_sources(const project::PackageFiles& package,
+                                                                Result<media::MediaInfo, media::MediaError> probe);
+
+// The display media file that `locate_recording_sources` probes, with its
+// errors before the probe's.
+Result<std::filesystem::path, SessionError> display_media_file(const project::PackageFiles& package);
 
 // The input events of the recording's first "input" recorder, prepared for
 // editing with the sources' capture rectangle and bounds moves and the
