@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "speech/cloud_voices.hpp"
+#include "studio/sidebar/job_status_line.hpp"
 #include "ui/progress.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
@@ -10,15 +11,7 @@
 
 namespace kr::studio {
 
-void studio_voice_working_note() {
-  const ui::WidgetColours c = ui::widget_colours();
-  const ImVec2 at = ImGui::GetCursorScreenPos();
-  constexpr float kSide = 16;
-  ImGui::Dummy({kSide, kSide});
-  ui::busy_spinner(ImGui::GetWindowDrawList(), {at.x + kSide / 2, at.y + kSide / 2}, kSide / 2 - 1, c.muted_text);
-  ImGui::SameLine();
-  ui::hint_text("ElevenLabs is working on your studio voice\xE2\x80\xA6");
-}
+void studio_voice_working_note() { job_status_line("ElevenLabs is working on your studio voice\xE2\x80\xA6", true); }
 
 bool studio_voice_actions(library::StudioVoiceJob& job, std::string& chosen_voice,
                           const library::VoiceBackend& backend) {

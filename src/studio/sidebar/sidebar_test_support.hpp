@@ -35,13 +35,16 @@ class SidebarFixture : public app::testing::AgentEditorFixture {
 };
 
 // The scrolling window inside the sidebar that the inspectors draw in (the
-// deepest window whose name holds "sidebar"); null before the first frame.
+// deepest window whose name holds "sidebar", leaving out the windows that
+// multi-line text edits make, whose names end in "/##..."); null before the
+// first frame.
 inline ImGuiWindow* inspector_window() {
   ImGuiWindow* found = nullptr;
   std::size_t depth = 0;
   for (ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
     const std::string_view name(window->Name);
     if (name.find("sidebar") == std::string_view::npos) continue;
+    if (name.find("/##") != std::string_view::npos) continue;
     const auto slashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
     if (found == nullptr || slashes > depth) {
       found = window;
@@ -56,8 +59,17 @@ inline ImGuiWindow* inspector_window() {
 struct IdPart {
   IdPart(const char* text) : text(text) {}  // NOLINT: a path reads as a list of labels
   IdPart(int number) : number(number) {}    // NOLINT
+  // An id pushed as an address (`ImGui::PushID(const void*)`).
+  static IdPart address(const void* pointer) {
+    IdPart part(0);
+    part.pointer = pointer;
+    part.is_pointer = true;
+    return part;
+  }
   const char* text = nullptr;
   int number = 0;
+  const void* pointer = nullptr;
+  bool is_pointer = false;
 };
 
 // The toolkit id of the item reached by `path` (the pushed ids and the
@@ -67,7 +79,11 @@ inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
   if (window == nullptr) return 0;
   ImGuiID id = window->ID;
   for (const IdPart& part : path) {
-    id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
+    if (part.is_pointer) {
+      id = ImHashData(&part.pointer, sizeof part.pointer, id);
+    } else {
+      id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
+    }
   }
   return id;
 }
@@ -85,9 +101,9 @@ std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
   g.NavIdIsAlive = false;
   draw_frame();
   const bool seen = g.NavIdIsAlive && g.NavId == id;
-  const ImRect& rel = window->NavRectRel[0];
-  const ImRect rect(rel.Min.x + window->Pos.x, rel.Min.y + window->Pos.y, rel.Max.x + window->Pos.x,
-                    rel.Max.y + window->Pos.y);
+  // The toolkit keeps the rectangle relative to the window's scrolled
+  // content start.
+  const ImRect rect = ImGui::WindowRectRelToAbs(window, window->NavRectRel[0]);
   ImGui::ClearActiveID();
   g.NavId = 0;
   if (!seen) return std::nullopt;
