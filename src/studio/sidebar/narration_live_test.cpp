@@ -173,12 +173,15 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
 
   // The status rows as each kind of job shows them.
   editor().selected_voice_over.reset();
-  (void)library::begin_narration_job(editor().narration, library::NarrationActivity::ModelDownload);
+  // The job's ends are kept, so that the sidebar's poll sees it running.
+  library::NarrationJobStart download =
+      library::begin_narration_job(editor().narration, library::NarrationActivity::ModelDownload);
   editor().narration.progress = library::NarrationProgress{120'000'000, 334'765'658};
   shoot("narration-status-download");
   library::cancel_narration_job(editor().narration);
   editor().narration = {};
-  (void)library::begin_narration_job(editor().narration, library::NarrationActivity::Reading);
+  library::NarrationJobStart reading =
+      library::begin_narration_job(editor().narration, library::NarrationActivity::Reading);
   editor().narration.take_count = 1;
   shoot("narration-status-reading");
   editor().narration = {};
