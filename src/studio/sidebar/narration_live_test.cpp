@@ -158,6 +158,7 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   for (int i = 0; i < 3; ++i) window->draw_with_desktop_input(body);
   EXPECT_EQ(editor().take_script.text, "Hello from the narration tab.");
   EXPECT_EQ(editor().take_script.take_id, take_id);
+  ImGui::SetScrollY(testing::inspector_window(), 0);
   shoot("narration-take-inspector");
 
   // An edit of the script enables "Read again".
@@ -195,6 +196,7 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   scene().voiceOvers.push_back(recorded);
   app::editor_after_edit(editor());
   app::select_voice_over(editor(), "recorded");
+  ImGui::SetScrollY(testing::inspector_window(), 0);
   shoot("narration-enhance-inspector");
 }
 
