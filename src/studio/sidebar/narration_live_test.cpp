@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -74,8 +74,7 @@ class NarrationLive : public ::testing::Test {
     // A click beside the sidebar gives the window the pointer and the keyboard.
     xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
     const int x = wx + static_cast<int>((rect->Min.x + rect->Max.x) * 0.5f);
-    // Near the top of a tall item (the script box), so that it lies on screen.
-    const int y = wy + static_cast<int>(std::min((rect->Min.y + rect->Max.y) * 0.5f, rect->Min.y + 20));
+    const int y = wy + static_cast<int>((rect->Min.y + rect->Max.y) * 0.5f);
     xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y) + " mousemove --sync " +
             std::to_string(x) + " " + std::to_string(y));
     const ImGuiID id = inspector_item_id(path);
@@ -143,9 +142,11 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   EXPECT_EQ(editor().undo_history.size(), 1u);
   shoot("narration-tab");
 
-  // The script as typed (the box sits at the screen's lower edge, where the
-  // pointer cannot reach into its text).
-  editor().narration_script = "Hello from the narration tab.";
+  ASSERT_TRUE(click({"narration-panel", IdPart::address(&editor().narration_script), "##text"})) << "no script box";
+  ASSERT_TRUE(frames_until([&] { return ImGui::GetIO().WantTextInput; })) << "the script box took no typing";
+  xdotool("type --delay 20 'Hello from the narration tab.'");
+  ASSERT_TRUE(frames_until([&] { return editor().narration_script == "Hello from the narration tab."; }))
+      << editor().narration_script;
   // "Add at 0:02.00" reads the take; the status row shows under it meanwhile.
   const std::size_t takes_before = scene().voiceOvers.size();
   ASSERT_TRUE(click({"narration-panel", library::read_script_label(2000).c_str()})) << "no read button";
