@@ -21,6 +21,7 @@
 #include "bench_projects.hpp"
 #include "bench_sessions.hpp"
 #include "engine/title_cards.hpp"
+#include "project/editing/voice_overs.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/edit_session.hpp"
 #include "app/editor/editor_edit.hpp"
@@ -230,6 +231,45 @@ void BM_SidebarCursorTabMakingPreviews(benchmark::State& state) {
   }
 }
 
+// The hour with 40 narration takes, the last one selected, on the Narration
+// tab: the tab with its takes summary and the take's inspector.
+app::EditorState& narration_editor() {
+  app::EditorState& editor = hour_editor();
+  static const std::string last = [&] {
+    project::Scene& scene = editor.session.package.project.scenes.front();
+    std::string id;
+    for (int i = 0; i < 40; ++i) {
+      project::VoiceOver take = project::new_recorded_voice_over("take.wav", 60'000.0 * i, 5000);
+      take.source = core::Json{{"type", "kokoro"}, {"text", "Take " + std::to_string(i)}, {"voiceId", "am_puck"}};
+      id = take.id;
+      scene.voiceOvers.push_back(std::move(take));
+    }
+    app::editor_after_edit(editor);
+    return id;
+  }();
+  editor.undo_history.clear();
+  editor.selected_voice_over = last;
+  editor.narration_script = "A script of a few words.";
+  return editor;
+}
+
+void BM_SidebarNarrationTab(benchmark::State& state) {
+  app::EditorState& editor = narration_editor();
+  ui::testing::HeadlessImGui gui;
+  for (auto _ : state) frame(gui, editor, app::SidebarSection::Narration);
+  editor.selected_voice_over.reset();
+}
+
+// The same while a voice preview is being prepared (its status row shows).
+void BM_SidebarNarrationTabPreviewing(benchmark::State& state) {
+  app::EditorState& editor = narration_editor();
+  const library::NarrationJobStart ends = library::begin_narration_job(editor.narration, library::NarrationActivity::Preview);
+  ui::testing::HeadlessImGui gui;
+  for (auto _ : state) frame(gui, editor, app::SidebarSection::Narration);
+  editor.narration = {};
+  editor.selected_voice_over.reset();
+}
+
 #define KR_SIDEBAR_BENCH(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 KR_SIDEBAR_BENCH(BM_SidebarEmptyFrame);
@@ -244,5 +284,7 @@ KR_SIDEBAR_BENCH(BM_SidebarLevelDragFrame);
 KR_SIDEBAR_BENCH(BM_SidebarChaptersTab);
 KR_SIDEBAR_BENCH(BM_SidebarCursorTab);
 KR_SIDEBAR_BENCH(BM_SidebarCursorTabMakingPreviews);
+KR_SIDEBAR_BENCH(BM_SidebarNarrationTab);
+KR_SIDEBAR_BENCH(BM_SidebarNarrationTabPreviewing);
 
 }  // namespace

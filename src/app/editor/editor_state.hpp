@@ -158,6 +158,10 @@ struct EditorState {
   PhotoBrowserState photo_browser;
   MusicPanelState music_panel;
   library::NarrationJob narration;
+  // The Narration tab's script (not stored in the project) and the take
+  // inspector's script edit.
+  std::string narration_script;
+  TakeScriptBuffer take_script;
   std::optional<library::EnhanceHandle> enhance;
   // The running enhancement's voice-over id and voice (none: Clean up), its
   // latest progress, and the last failure (voice-over id, message).

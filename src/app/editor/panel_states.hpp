@@ -176,6 +176,13 @@ struct MyVoiceState {
   library::MyVoiceJob job;
 };
 
+// The voice-over inspector's script edit: the take it belongs to and the
+// text being edited (reset when another take is selected).
+struct TakeScriptBuffer {
+  std::string take_id;
+  std::string text;
+};
+
 // The crop dialog while it is open: the rectangle being edited, in fractions
 // of the recording's frame.
 struct CropDialog {

@@ -14,6 +14,9 @@
 #include "studio/sidebar/general_panel.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/mask_inspector.hpp"
+#include "studio/sidebar/narration_panel.hpp"
+#include "studio/sidebar/voice_over_clip_inspector.hpp"
+#include "app/narration/narration_panel_rules.hpp"
 #include "studio/sidebar/zoom_inspector.hpp"
 
 namespace kr::studio {
@@ -43,6 +46,7 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
     case Tab::Animations: return animations_tab(editor);
     case Tab::Device: return device_frame_tab(editor);
     case Tab::Chapters: return chapters_tab(editor);
+    case Tab::Narration: return narration_panel(editor);
     default: muted_line(app::sidebar_section_key(tab));
   }
 }
@@ -50,6 +54,8 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
 }  // namespace
 
 void sidebar_host(app::EditorState& editor, app::SidebarSection tab) {
+  // Until the editor frame drains the narration job itself, the sidebar does.
+  app::poll_narration(editor);
   section_space(8);
   inspector_section(editor.selected_zoom.has_value(), [&] { zoom_inspector(editor); });
   inspector_section(editor.selected_mask.has_value(), [&] { mask_inspector(editor); });
@@ -57,8 +63,7 @@ void sidebar_host(app::EditorState& editor, app::SidebarSection tab) {
   inspector_section(editor.selected_layer_item.has_value(), [] {});
   inspector_section(editor.selected_cut.has_value(), [&] { cut_inspector(editor); });
   inspector_section(editor.selected_audio_clip.has_value(), [&] { audio_clip_inspector(editor); });
-  // The voice-over take's panel is drawn by the narration panels once they exist.
-  inspector_section(editor.selected_voice_over.has_value(), [] {});
+  inspector_section(editor.selected_voice_over.has_value(), [&] { voice_over_clip_inspector(editor); });
   tab_body(editor, tab);
   section_space(24);
 }

@@ -86,8 +86,17 @@ inline ImGuiWindow* inspector_window() {
 struct IdPart {
   IdPart(const char* text) : text(text) {}  // NOLINT: a path reads as a list of labels
   IdPart(int number) : number(number) {}    // NOLINT
+  // An id pushed as an address (`ImGui::PushID(const void*)`).
+  static IdPart address(const void* pointer) {
+    IdPart part(0);
+    part.pointer = pointer;
+    part.is_pointer = true;
+    return part;
+  }
   const char* text = nullptr;
   int number = 0;
+  const void* pointer = nullptr;
+  bool is_pointer = false;
 };
 
 // The toolkit id of the item reached by `path` (the pushed ids and the
@@ -97,7 +106,11 @@ inline ImGuiID inspector_item_id(std::initializer_list<IdPart> path) {
   if (window == nullptr) return 0;
   ImGuiID id = window->ID;
   for (const IdPart& part : path) {
-    id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
+    if (part.is_pointer) {
+      id = ImHashData(&part.pointer, sizeof part.pointer, id);
+    } else {
+      id = part.text != nullptr ? ImHashStr(part.text, 0, id) : ImHashData(&part.number, sizeof part.number, id);
+    }
   }
   return id;
 }
@@ -136,9 +149,9 @@ std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
   g.NavIdIsAlive = false;
   draw_frame();
   const bool seen = g.NavIdIsAlive && g.NavId == id;
-  const ImRect& rel = window->NavRectRel[0];
-  const ImRect rect(rel.Min.x + window->Pos.x, rel.Min.y + window->Pos.y, rel.Max.x + window->Pos.x,
-                    rel.Max.y + window->Pos.y);
+  // The toolkit keeps the rectangle relative to the window's scrolled
+  // content start.
+  const ImRect rect = ImGui::WindowRectRelToAbs(window, window->NavRectRel[0]);
   ImGui::ClearActiveID();
   g.NavId = 0;
   if (!seen) return std::nullopt;
