@@ -6,7 +6,9 @@
 // (listed from disk every frame) and with 90 Unsplash photo tiles, each with
 // its pictures shown (loaded into textures) and without them (placeholders);
 // the Chapters tab with 200 chapters (their places and description made anew
-// every frame) and the Cursor tab with its set previews kept and drawn anew.
+// every frame), the Cursor tab with its set previews kept and drawn anew, and
+// the Narration tab with 40 takes and a take inspector, with and without a
+// preview being prepared.
 // Each runs five times; compare the medians with the 16.7 ms of a frame at 60
 // frames per second.
 
