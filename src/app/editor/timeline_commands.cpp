@@ -59,24 +59,6 @@ bool audio_clip_under_playhead(EditorState& editor, const std::string& id, doubl
   return false;
 }
 
-// Splits the recording's slice under `t`. A split that would change no slice
-// is refused without an undo step, so the notice never calls it done.
-void split_recording_at(EditorState& editor, double t) {
-  const engine::SegmentList& segments = editor.session.segments;
-  const std::optional<std::size_t> under = engine::segment_index_at(segments, t);
-  if (!under || segments[*under].held) {
-    show_notice(editor, "Move the playhead onto the recording to split it");
-    return;
-  }
-  std::vector<project::Slice> split = engine::split_slices_at(first_scene(editor).slices, t);
-  if (split.size() == first_scene(editor).slices.size()) {
-    show_notice(editor, "Too close to the clip edge to split");
-    return;
-  }
-  undoable_edit(editor, [&] { first_scene(editor).slices = std::move(split); });
-  show_notice(editor, "Split");
-}
-
 void delete_music_clip(EditorState& editor, const std::string& id) {
   std::vector<project::MusicClip> clips = music_clips(editor);
   std::erase_if(clips, [&](const project::MusicClip& c) { return c.id == id; });
@@ -117,6 +99,22 @@ void delete_cut(EditorState& editor, std::size_t index) {
 }
 
 }  // namespace
+
+void split_recording_at(EditorState& editor, double t) {
+  const engine::SegmentList& segments = editor.session.segments;
+  const std::optional<std::size_t> under = engine::segment_index_at(segments, t);
+  if (!under || segments[*under].held) {
+    show_notice(editor, "Move the playhead onto the recording to split it");
+    return;
+  }
+  std::vector<project::Slice> split = engine::split_slices_at(first_scene(editor).slices, t);
+  if (split.size() == first_scene(editor).slices.size()) {
+    show_notice(editor, "Too close to the clip edge to split");
+    return;
+  }
+  undoable_edit(editor, [&] { first_scene(editor).slices = std::move(split); });
+  show_notice(editor, "Split");
+}
 
 void split_at_playhead(EditorState& editor) {
   if (!has_scene(editor)) return;

@@ -29,6 +29,12 @@ namespace kr::app {
 // A selected item the playhead is not over does not stop the later cases.
 void split_at_playhead(EditorState& editor);
 
+// Splits the recording's slice under the timeline time `t` in one undo step
+// ("Split"); on a title card or without segments it shows "Move the playhead
+// onto the recording to split it", within 1 ms of a slice's source edge "Too
+// close to the clip edge to split", and takes no step.
+void split_recording_at(EditorState& editor, double t);
+
 // Splits the take `id` at output time `t`. Refused, without an undo step,
 // unless 200 ms of the take remain on each side and `t` maps to a source
 // time ("Move the playhead inside the voice-over to split it"). Otherwise one

@@ -12,6 +12,7 @@
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/timeline_commands.hpp"
 #include "app/layers/layer_items.hpp"
 #include "app/timeline/gestures.hpp"
 
@@ -90,16 +91,6 @@ void edit_slices(EditorState& editor, Edit&& edit) {
   undoable_edit(editor, [&] { live_slices(editor) = edit(live_slices(editor)); });
 }
 
-void split_clip_at(EditorState& editor, double menu_time_ms) {
-  std::vector<project::Slice> split = engine::split_slices_at(live_slices(editor), menu_time_ms);
-  if (split.size() == live_slices(editor).size()) {
-    show_notice(editor, "Too close to the clip edge to split");
-    return;
-  }
-  undoable_edit(editor, [&] { live_slices(editor) = std::move(split); });
-  show_notice(editor, "Split");
-}
-
 void detach_audio(EditorState& editor) {
   project::Scene& scene = editor.session.package.project.scenes.front();
   std::vector<project::AudioClip> clips = project::audio_clips_from_slices(scene, recorded_tracks(editor));
@@ -142,7 +133,7 @@ bool run_clip_menu_action(EditorState& editor, std::size_t slice_index, double m
       relink_audio(editor);
       return true;
     case ClipMenuAction::SplitHere:
-      split_clip_at(editor, menu_time_ms);
+      split_recording_at(editor, menu_time_ms);
       return false;
     case ClipMenuAction::Delete:
       editor.selected_cut.reset();
