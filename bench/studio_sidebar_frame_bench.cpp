@@ -14,6 +14,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -288,5 +289,74 @@ KR_SIDEBAR_BENCH(BM_SidebarCursorTab);
 KR_SIDEBAR_BENCH(BM_SidebarCursorTabMakingPreviews);
 KR_SIDEBAR_BENCH(BM_SidebarNarrationTab);
 KR_SIDEBAR_BENCH(BM_SidebarNarrationTabPreviewing);
+
+// The Audio tab: the Jamendo tab with 200 results, each with its cover shown
+// (loaded into a texture) or as the placeholder, and the Library tab with 300
+// built-in tracks in 10 groups (listed from disk every frame), one group open.
+const session::AssetRoots& music_roots() {
+  static const session::AssetRoots roots = [] {
+    const fs::path root = fs::temp_directory_path() / "kr-bench-music";
+    for (int category = 0; category < 10; ++category) {
+      const fs::path folder = root / "background-audio" / ("group" + std::to_string(category));
+      fs::create_directories(folder);
+      for (int i = 0; i < 30; ++i) {
+        const fs::path file = folder / ("Track " + std::to_string(i) + ".mp3");
+        if (!fs::exists(file)) std::ofstream(file) << "ID3";
+      }
+    }
+    return session::AssetRoots{{root}, nullptr};
+  }();
+  return roots;
+}
+
+void BM_SidebarAudioJamendo(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  app::MusicPanelState& panel = editor.music_panel;
+  panel.initialised = true;  // no search: the tracks below are the results
+  panel.tab = app::MusicTab::Jamendo;
+  panel.results.clear();
+  panel.cover_files.clear();
+  const fs::path picture = wallpaper_roots().roots.front() / "backgrounds" / "Category0" / "wallpaper-0.jpg";
+  for (int i = 0; i < 200; ++i) {
+    library::Track track;
+    track.id = std::to_string(1000 + i);
+    track.name = "Track number " + std::to_string(i) + " with a title of some length";
+    track.artist = "Artist " + std::to_string(i);
+    track.duration = 187 + static_cast<std::uint32_t>(i);
+    track.download = "https://prod-1.storage.jamendo.com/download/track/" + track.id;
+    track.licenseUrl = "https://creativecommons.org/licenses/by/4.0/";
+    track.shareUrl = "https://www.jamendo.com/track/" + track.id;
+    panel.results.push_back(track);
+    const fs::path cover = picture.parent_path().parent_path() / ("cover-" + track.id + ".jpg");
+    if (!fs::exists(cover)) fs::copy_file(picture, cover);
+    panel.cover_files.emplace(track.id, cover);
+  }
+  editor.session.package.project.config.audio.backgroundAudioFileName = "jamendo_1003.mp3";
+  ui::testing::CountingTextures textures;
+  ui::set_texture_store(state.range(0) != 0 ? &textures : nullptr);
+  ui::clear_image_cache();
+  ui::testing::HeadlessImGui gui;
+  frame(gui, editor, app::SidebarSection::Audio);
+  ui::wait_for_image_loads(std::chrono::seconds(20));
+  for (auto _ : state) frame(gui, editor, app::SidebarSection::Audio);
+  ui::clear_image_cache();
+  ui::set_texture_store(nullptr);
+  editor.music_panel = {};
+  editor.session.package.project.config.audio.backgroundAudioFileName.reset();
+}
+
+void BM_SidebarAudioLibrary(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const session::AssetRoots roots = editor.session.asset_roots;
+  editor.session.asset_roots = music_roots();
+  editor.music_panel.tab = app::MusicTab::Library;
+  editor.session.package.project.config.audio.backgroundAudioFileName = "group3/Track 7.mp3";
+  run_frames(state, editor, app::SidebarSection::Audio);
+  editor.session.package.project.config.audio.backgroundAudioFileName.reset();
+  editor.session.asset_roots = roots;
+}
+
+KR_SIDEBAR_BENCH(BM_SidebarAudioJamendo)->ArgName("covers")->Arg(0)->Arg(1);
+KR_SIDEBAR_BENCH(BM_SidebarAudioLibrary);
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/chapter_rules.hpp"
 #include "studio/sidebar/audio_clip_inspector.hpp"
+#include "studio/sidebar/audio_panel.hpp"
 #include "studio/sidebar/camera_layout_tab.hpp"
 #include "studio/sidebar/chapters_tab.hpp"
 #include "studio/sidebar/cursor_tab.hpp"
@@ -47,6 +48,7 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
     case Tab::Device: return device_frame_tab(editor);
     case Tab::Chapters: return chapters_tab(editor);
     case Tab::Narration: return narration_panel(editor);
+    case Tab::Audio: return audio_panel(editor);
     default: muted_line(app::sidebar_section_key(tab));
   }
 }
