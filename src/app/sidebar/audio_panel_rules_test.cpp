@@ -129,7 +129,9 @@ TEST_F(AudioPanelRules, AChosenTrackIsAudibleAndPlaysFromItsPart) {
   EXPECT_DOUBLE_EQ(editor.playhead_ms, 400);
   EXPECT_TRUE(editor.playing);
   EXPECT_EQ(editor.notice->text, "Background music: jamendo_5 (its clip starts at 0:00)");
-  for (const project::MusicClip& clip : *stored()) EXPECT_FALSE(clip.fileName) << clip.id;
+  const std::vector<project::MusicClip> chosen = stored().value_or(std::vector<project::MusicClip>{});
+  EXPECT_EQ(chosen.size(), 3u);
+  for (const project::MusicClip& clip : chosen) EXPECT_FALSE(clip.fileName) << clip.id;
 
   // Inside a part the playhead stays; past every part it goes to the first.
   editor.playhead_ms = 650;
@@ -186,7 +188,9 @@ TEST_F(AudioPanelRules, APartGetsItsOwnTrackMuteAndVolume) {
   loud.volume = 0.9;
   with_music("song.mp3", std::vector{loud, part("b", 300, 300)});
   write_background_volume(editor, 0.25);
-  for (const project::MusicClip& clip : *stored()) EXPECT_FALSE(clip.volume) << clip.id;
+  const std::vector<project::MusicClip> following = stored().value_or(std::vector<project::MusicClip>{});
+  EXPECT_EQ(following.size(), 2u);
+  for (const project::MusicClip& clip : following) EXPECT_FALSE(clip.volume) << clip.id;
   EXPECT_DOUBLE_EQ(audio().backgroundAudioVolume, 0.25);
 }
 

@@ -31,18 +31,36 @@ class AudioPanel : public ::testing::Test, public testing::SidebarFixture {
   }
   project::AudioConfig& audio() { return editor().session.package.project.config.audio; }
   void frame() { gui.frame([&] { draw(); }); }
+  // Where the item `id` lies, scrolled into the sidebar's view first.
   std::optional<ImRect> rect_of_id(ImGuiID id) {
-    frame();
-    return inspector_item_rect(id, [&] { frame(); });
+    std::optional<ImRect> rect;
+    for (int tries = 0; tries < 3; ++tries) {
+      frame();
+      rect = inspector_item_rect(id, [&] { frame(); });
+      if (!rect) return rect;
+      ImGuiWindow* sidebar = testing::inspector_window();
+      const ImRect inner = sidebar->InnerRect;
+      if (rect->Min.y >= inner.Min.y && rect->Max.y <= inner.Max.y) return rect;
+      ImGui::SetScrollY(sidebar, sidebar->Scroll.y + rect->GetCenter().y - inner.GetCenter().y);
+      frame();
+    }
+    return rect;
   }
-  std::optional<ImRect> rect_of(std::initializer_list<testing::IdPart> path) { return rect_of_id(inspector_item_id(path)); }
+  // The path's id is the inspector window's, known after a frame.
+  std::optional<ImRect> rect_of(std::initializer_list<testing::IdPart> path) {
+    frame();
+    return rect_of_id(inspector_item_id(path));
+  }
   bool click_id(ImGuiID id) {
     const std::optional<ImRect> rect = rect_of_id(id);
     if (!rect) return false;
     gui.click(rect->GetCenter(), [&] { draw(); });
     return true;
   }
-  bool click(std::initializer_list<testing::IdPart> path) { return click_id(inspector_item_id(path)); }
+  bool click(std::initializer_list<testing::IdPart> path) {
+    frame();
+    return click_id(inspector_item_id(path));
+  }
   // Frames until `done`, at most 10 s.
   bool frames_until(const std::function<bool()>& done) {
     return library::testing::wait_for([&]() -> std::optional<bool> {
@@ -57,17 +75,23 @@ class AudioPanel : public ::testing::Test, public testing::SidebarFixture {
 
 TEST_F(AudioPanel, MicrophoneModeVolumeAndRelink) {
   audio().microphoneAudioPreset = "studio";
-  // Standard shows selected: a click on it changes nothing.
+  // An unknown mode shows Standard selected: a click on it changes nothing.
   ASSERT_TRUE(click({"audio-panel", "microphone-mode", 0, "Standard"}));
   EXPECT_TRUE(editor().undo_history.empty());
+  EXPECT_EQ(audio().microphoneAudioPreset, "studio");
   ASSERT_TRUE(click({"audio-panel", "microphone-mode", 2, "Podcast"}));
   EXPECT_EQ(audio().microphoneAudioPreset, "podcast");
   EXPECT_EQ(editor().undo_history.size(), 1u);
+  // Podcast shows selected now: a click on it changes nothing.
+  ASSERT_TRUE(click({"audio-panel", "microphone-mode", 2, "Podcast"}));
+  EXPECT_EQ(editor().undo_history.size(), 1u);
+  ASSERT_TRUE(click({"audio-panel", "microphone-mode", 1, "Noise reduction"}));
+  EXPECT_EQ(audio().microphoneAudioPreset, "noise-reduction");
 
   audio().volume = 1.6;
   ASSERT_TRUE(click_id(testing::labeled_slider_id({"audio-panel"}, "Microphone volume", "Reset")));
   EXPECT_EQ(audio().volume, 1.0);
-  EXPECT_EQ(editor().undo_history.size(), 2u);
+  EXPECT_EQ(editor().undo_history.size(), 3u);
 
   project::AudioClip clip;
   clip.id = "clip-1";
