@@ -24,6 +24,7 @@
 #include "library/music/music_test_support.hpp"
 #include "library/music/music_track.hpp"
 #include "platform/testing/services.hpp"
+#include "session/assets.hpp"
 #include "ui/image_loader.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
@@ -165,6 +166,13 @@ TEST(AudioPanelLive, AJamendoTrackBecomesTheMusicAndUndoGivesTheProjectBack) {
   ASSERT_TRUE(click({"audio-panel", "background-audio", "music-panel", "Load more"}));
   ASSERT_TRUE(frames_until([&] { return panel.results.size() == 4 && panel.loaded_page == 2; }));
   EXPECT_EQ(panel.results[2].id, "21");
+  // A row under the pointer (before any key chord: after one, pointer moves
+  // may no longer reach the window).
+  const std::optional<ImRect> hovered = find({"audio-panel", "background-audio", "music-panel", "tracks", 3, "row"});
+  ASSERT_TRUE(hovered);
+  point_at(*hovered, 120);
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
+  shoot("audio-rows-hovered");
 
   // A row clicked: the ring while its audio arrives, then the music.
   ASSERT_TRUE(click({"audio-panel", "background-audio", "music-panel", "tracks", 0, "row"}, 120));
@@ -189,9 +197,6 @@ TEST(AudioPanelLive, AJamendoTrackBecomesTheMusicAndUndoGivesTheProjectBack) {
   library::set_music_favorite(panel.library.library, panel.results[1], true);
   panel.job = app::MusicJobDownload{"21"};
   panel.job_progress->store(-1.0f);
-  const std::optional<ImRect> hovered = find({"audio-panel", "background-audio", "music-panel", "tracks", 3, "row"});
-  ASSERT_TRUE(hovered);
-  point_at(*hovered, 120);
   shoot("audio-rows-spinner");
   panel.job_progress->store(0.42f);
   shoot("audio-rows-42");
@@ -205,6 +210,14 @@ TEST(AudioPanelLive, AJamendoTrackBecomesTheMusicAndUndoGivesTheProjectBack) {
   for (int i = 0; i < 2; ++i) (*window)->draw_with_desktop_input(body);
   ImGui::SetScrollY(testing::inspector_window(), 420);
   shoot("audio-credit");
+
+  // The Library tab's groups, the current track's group open.
+  panel.tab = app::MusicTab::Library;
+  audio.backgroundAudioFileName = session::list_background_audio(editor.session.asset_roots).front();
+  for (int i = 0; i < 2; ++i) (*window)->draw_with_desktop_input(body);
+  ImGui::SetScrollY(testing::inspector_window(), 10000);
+  shoot("audio-library-groups");
+  audio.backgroundAudioFileName = "jamendo_11.mp3";
 
   editor.playing = false;
   ASSERT_TRUE(chord("ctrl+z", [&] { return editor.undo_history.empty(); }));
