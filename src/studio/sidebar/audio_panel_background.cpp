@@ -51,19 +51,6 @@ void heading(app::EditorState& editor, const std::optional<project::MusicClip>& 
   if (ui::secondary_button("Change all the music instead").clicked) editor.selected_music_clip.reset();
 }
 
-void copy_credit_button(const library::Credit& credit) {
-  const std::string line = library::music_credit_line(credit);
-  const ui::Response copy = ui::secondary_button("Copy credit");
-  if (copy.hovered) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
-    ImGui::TextUnformatted(line.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
-  if (copy.clicked) ImGui::SetClipboardText(line.c_str());
-}
-
 // The current track's credit (or the own-track line) and its favourite
 // button, for a track that is not built in.
 void current_track_block(app::EditorState& editor, const std::string& name, platform::ShellOpener& opener) {
@@ -79,7 +66,7 @@ void current_track_block(app::EditorState& editor, const std::string& name, plat
       ImGui::PopStyleColor();
     }
     ui::hint_text("Creative Commons music: put this credit in the video's description wherever you publish it.");
-    copy_credit_button(*credit);
+    copy_credit_button(library::music_credit_line(*credit));
   } else {
     ui::hint_text("Playing your track \"" + session::asset_display_title(name) + "\".");
   }

@@ -23,6 +23,19 @@ double& slider_value(std::string_view label, double shown) {
   return *slot;
 }
 
+void copy_credit_button(std::string_view line) {
+  const std::string text(line);
+  const ui::Response copy = ui::secondary_button("Copy credit");
+  if (copy.hovered) {
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+  }
+  if (copy.clicked) ImGui::SetClipboardText(text.c_str());
+}
+
 void muted_line(std::string_view text) {
   const ui::ScopedFontSize size(13);
   ImGui::PushStyleColor(ImGuiCol_Text, ui::widget_colours().muted_text);

@@ -26,6 +26,10 @@ void muted_line(std::string_view text);
 // `value` then holds the new state.
 bool check_box(std::string_view label, bool& value);
 
+// "Copy credit": a button whose hover text is `line` (wrapped); a click puts
+// `line` on the clipboard.
+void copy_credit_button(std::string_view line);
+
 // Vertical space of `points`.
 void section_space(float points);
 

@@ -26,16 +26,7 @@ constexpr double kJobRepaintSeconds = 0.15;
 void current_photo_credit(const core::Json& photo, platform::ShellOpener& opener) {
   photo_credit_row(photo, opener);
   ui::hint_text("Credit the photographer: put this in the video's description wherever you publish it.");
-  const std::string credit = library::photo_credit_line(photo);
-  const ui::Response copy = ui::secondary_button("Copy credit");
-  if (copy.hovered) {
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetFontSize() * 35);
-    ImGui::TextUnformatted(credit.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
-  }
-  if (copy.clicked) ImGui::SetClipboardText(credit.c_str());
+  copy_credit_button(library::photo_credit_line(photo));
   section_space(4);
 }
 
