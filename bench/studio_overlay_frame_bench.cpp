@@ -18,7 +18,7 @@ namespace {
 
 using kr::ui::testing::HeadlessImGui;
 
-constexpr ImVec2 kDisplay{1920, 1080};
+const ImVec2 kDisplay{1920, 1080};
 
 // The still picture as the overlay windows paint it beneath their marks.
 ImDrawList* over_backdrop() {

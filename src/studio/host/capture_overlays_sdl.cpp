@@ -1,6 +1,5 @@
 #include "studio/host/capture_overlays_sdl.hpp"
 
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <string>
@@ -8,29 +7,25 @@
 #include "studio/area_select/area_selection_overlay.hpp"
 #include "studio/host/extra_window.hpp"
 #include "studio/window_select/window_selection_overlay.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 
 // One overlay's extra window with the display's still picture.
 struct SdlOverlayWindows::Window {
   std::unique_ptr<ExtraWindow> window;
-  unsigned backdrop = 0;
+  ImTextureID backdrop = nullptr;
   app::OverlayDisplay display;
 
   ~Window() {
-    if (backdrop != 0) glDeleteTextures(1, &backdrop);
+    if (backdrop != nullptr && ui::texture_store() != nullptr) ui::texture_store()->release(backdrop);
   }
 
   // Uploads the still picture once there is one.
   void take_backdrop(const std::optional<platform::Screenshot>& picture) {
-    if (backdrop != 0 || !picture || picture->width == 0 || picture->height == 0) return;
-    glGenTextures(1, &backdrop);
-    glBindTexture(GL_TEXTURE_2D, backdrop);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(picture->width), static_cast<GLsizei>(picture->height),
-                 0, GL_RGBA, GL_UNSIGNED_BYTE, picture->rgba.data());
+    if (backdrop != nullptr || !picture || picture->width == 0 || picture->height == 0 || !ui::texture_store()) return;
+    backdrop = ui::texture_store()->upload(picture->rgba.data(), static_cast<int>(picture->width),
+                                           static_cast<int>(picture->height));
   }
 };
 
@@ -42,8 +37,7 @@ class OverlayFrame {
  public:
   explicit OverlayFrame(SdlOverlayWindows::Window& w) : frame_(*w.window), origin_(w.window->position()) {
     draw_ = ImGui::GetBackgroundDrawList();
-    if (w.backdrop != 0)
-      draw_->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(w.backdrop)), {0, 0}, frame_.size());
+    if (w.backdrop != nullptr) draw_->AddImage(w.backdrop, {0, 0}, frame_.size());
   }
   ~OverlayFrame() { frame_.end(); }
   OverlayFrame(const OverlayFrame&) = delete;

@@ -206,69 +206,6 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   app.reset();
 }
 
-TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
-  KR_TEST_SERVICES_OR_FAIL(services);
-  test::ScopedEnv display("DISPLAY", services.wm_display);
-  test::ScopedEnv no_tray("KR_NO_TRAY", "");
-  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
-  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
-  test::TempFolder temp;
-  test::ScopedUserFolders folders(temp.path());
-
-  // A window of another program (the test runner's parent) to pick.
-  test::X11TestDisplay x(services.wm_display);
-  ASSERT_TRUE(x.ok());
-  const ::Window notes = x.create_window(
-      {.title = "Notes", .x = 200, .y = 150, .width = 400, .height = 300, .rgb = 0x3366cc,
-       .pid = static_cast<std::uint32_t>(getppid())});
-
-  RunOptions run;
-  run.fonts.script_faces = false;
-  auto opened = WindowHost::open(main_window_options(run));
-  ASSERT_TRUE(opened) << opened.error().text();
-  WindowHost& host = **opened;
-  const char* argv[] = {"kestrova"};
-  app::AppStart start{argv};
-  start.services.spawn_update_check = [](core::RepaintRequest) {};
-  start.services.start_voice_services = [] {};
-  std::optional<app::PickerAction> next_action = app::picker_action::SelectWindow{};
-  start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
-    return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
-  };
-  ShellSteps steps = install_tray_overlays_and_shape(start, host);
-  std::unique_ptr<app::App> app = app::create_app(std::move(start));
-  const auto frames = [&](int count) { host.run(*app, host.frames_drawn() + count); };
-  const auto frames_until = [&](const std::function<bool()>& done) { return draw_until(host, *app, done); };
-  frames(3);
-  ASSERT_TRUE(steps.overlays->window);
-  const auto& offered = steps.overlays->window->selection.windows;
-  ASSERT_TRUE(std::ranges::any_of(offered, [&](const app::WindowChoice& w) { return w.id == notes; }));
-  frames(3);
-
-  // Near its corner: its middle holds the preset bar.
-  const auto g = x.geometry(notes);
-  ASSERT_TRUE(x.move_pointer(g.x + 40, g.y + 40));
-  const auto hovers_notes = [&] {
-    const auto& selection = steps.overlays->window->selection;
-    return selection.hovered && selection.windows[*selection.hovered].id == notes;
-  };
-  EXPECT_TRUE(frames_until(hovers_notes));
-  frames(1);
-  if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
-    test::write_screenshot_png(*shot, "window-overlay.png");
-  ASSERT_TRUE(x.click(g.x + 40, g.y + 40));
-  EXPECT_TRUE(frames_until([&] { return !steps.overlays->window; }));
-  EXPECT_FALSE(steps.overlays->window);
-  EXPECT_FALSE(app->window_select);
-  ASSERT_EQ(app::screen_name(app->screen), "recording");
-  const app::RecordRequest& request = std::get<app::RecordingScreen>(app->screen).state.request;
-  ASSERT_TRUE(request.area);
-  EXPECT_EQ(request.window_id, std::to_string(notes));
-  EXPECT_GE(request.area->width, 400);
-  app.reset();
-}
-
-
 // The program's App on the window manager's display with the real overlay
 // windows; the picker answers what the test gives it.
 struct ProgramOnDesktop {
@@ -309,6 +246,59 @@ struct ProgramOnDesktop {
   std::unique_ptr<app::App> app;
   std::optional<app::PickerAction> next_action;
 };
+
+TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.wm_display);
+  test::ScopedEnv no_tray("KR_NO_TRAY", "");
+  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
+  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+
+  // A window of another program (the test runner's parent) to pick.
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  const ::Window notes = x.create_window(
+      {.title = "Notes", .x = 200, .y = 150, .width = 400, .height = 300, .rgb = 0x3366cc,
+       .pid = static_cast<std::uint32_t>(getppid())});
+
+  ProgramOnDesktop p(services);
+  ASSERT_TRUE(p.start());
+  p.next_action = app::picker_action::SelectWindow{};
+  ShellSteps& steps = p.steps;
+  std::unique_ptr<app::App>& app = p.app;
+  const auto frames = [&](int count) { p.frames(count); };
+  const auto frames_until = [&](const std::function<bool()>& done) { return p.frames_until(done); };
+  frames(3);
+  ASSERT_TRUE(steps.overlays->window);
+  const auto& offered = steps.overlays->window->selection.windows;
+  ASSERT_TRUE(std::ranges::any_of(offered, [&](const app::WindowChoice& w) { return w.id == notes; }));
+  frames(3);
+
+  // Near its corner: its middle holds the preset bar.
+  const auto g = x.geometry(notes);
+  ASSERT_TRUE(x.move_pointer(g.x + 40, g.y + 40));
+  const auto hovers_notes = [&] {
+    const auto& selection = steps.overlays->window->selection;
+    return selection.hovered && selection.windows[*selection.hovered].id == notes;
+  };
+  EXPECT_TRUE(frames_until(hovers_notes));
+  frames(1);
+  if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
+    test::write_screenshot_png(*shot, "window-overlay.png");
+  ASSERT_TRUE(x.click(g.x + 40, g.y + 40));
+  EXPECT_TRUE(frames_until([&] { return !steps.overlays->window; }));
+  EXPECT_FALSE(steps.overlays->window);
+  EXPECT_FALSE(app->window_select);
+  ASSERT_EQ(app::screen_name(app->screen), "recording");
+  const app::RecordRequest& request = std::get<app::RecordingScreen>(app->screen).state.request;
+  ASSERT_TRUE(request.area);
+  EXPECT_EQ(request.window_id, std::to_string(notes));
+  EXPECT_GE(request.area->width, 400);
+  app.reset();
+}
+
 
 TEST(SelectionOverlaysLive, AnAreaDraggedOnTheOverlayBecomesTheRecordedArea) {
   KR_TEST_SERVICES_OR_FAIL(services);

@@ -1,6 +1,5 @@
 #include "studio/permissions/permissions_window.hpp"
 
-#include <epoxy/gl.h>
 #include <imgui.h>
 
 #include <algorithm>
@@ -28,7 +27,7 @@ using recording::PermissionKind;
 using namespace std::chrono_literals;
 
 constexpr float kMargin = 22;
-constexpr std::uint32_t kLogoSide = 96;
+constexpr int kLogoSide = 96;
 constexpr const char* kIntro = "Allow access so recordings capture your screen, cursor and voice.";
 constexpr const char* kFootnote =
     "Already allowed in System Settings? macOS applies Screen Recording and Input Monitoring only after the app "
@@ -37,29 +36,22 @@ constexpr const char* kFootnote =
 // The window and its logo texture, owned by the App's window state.
 struct PermissionsViewport {
   std::unique_ptr<ExtraWindow> window;
-  unsigned logo = 0;
+  ImTextureID logo = nullptr;
   ~PermissionsViewport() {
-    if (logo != 0) glDeleteTextures(1, &logo);
+    if (logo != nullptr && ui::texture_store() != nullptr) ui::texture_store()->release(logo);
   }
 };
 
 ImU32 entry(std::size_t index) { return ui::to_imgui_u32(ui::palette_colour(index)); }
 
-// The program's icon, 96 points a side, as a texture; 0 when it does not
-// decode.
-unsigned logo_texture() {
+// The program's icon, 96 points a side, as a texture; none when it does not
+// decode or there is no texture store.
+ImTextureID logo_texture() {
   auto icon = app::decode_app_icon();
-  if (!icon) return 0;
+  if (!icon || ui::texture_store() == nullptr) return nullptr;
   const std::vector<std::uint8_t> small =
       render::resize_lanczos3(icon->rgba, icon->width, icon->height, 4, kLogoSide, kLogoSide);
-  unsigned texture = 0;
-  glGenTextures(1, &texture);
-  glBindTexture(GL_TEXTURE_2D, texture);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, kLogoSide, kLogoSide, 0, GL_RGBA, GL_UNSIGNED_BYTE, small.data());
-  return texture;
+  return ui::texture_store()->upload(small.data(), kLogoSide, kLogoSide);
 }
 
 PermissionsViewport* open_viewport(app::PermissionsWindow& state, float pixels_per_point) {
@@ -202,10 +194,7 @@ void wrapped_text(const char* text, float points, std::size_t colour) {
 void permissions_header(const PermissionsViewport& viewport) {
   const float title_height = ui::text_size("Welcome to Kestrova", 20).y;
   const ImVec2 top = ImGui::GetCursorScreenPos();
-  if (viewport.logo != 0) {
-    ImGui::GetWindowDrawList()->AddImage(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(viewport.logo)), top,
-                                         {top.x + 40, top.y + 40});
-  }
+  if (viewport.logo != nullptr) ImGui::GetWindowDrawList()->AddImage(viewport.logo, top, {top.x + 40, top.y + 40});
   text_at(ImGui::GetWindowDrawList(), {top.x + 46, top.y + (40 - title_height) / 2}, "Welcome to Kestrova", 20,
           entry(ui::kText));
   ImGui::Dummy({ImGui::GetContentRegionAvail().x, 40});
