@@ -207,9 +207,12 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
 }
 
 // The program's App on the window manager's display with the real overlay
-// windows; the picker answers what the test gives it.
+// windows, its per-user folders the test's own, without a tray; the picker
+// answers what the test gives it. KR_SHOW_PERMISSIONS is `permissions`.
 struct ProgramOnDesktop {
-  explicit ProgramOnDesktop(const test::TestServices& services) : services(services) {}
+  explicit ProgramOnDesktop(const test::TestServices& services,
+                            std::optional<std::string> permissions = std::nullopt)
+      : services(services), permissions("KR_SHOW_PERMISSIONS", std::move(permissions)) {}
 
   bool start() {
     RunOptions run;
@@ -241,6 +244,12 @@ struct ProgramOnDesktop {
   }
 
   const test::TestServices& services;
+  test::ScopedEnv display{"DISPLAY", services.wm_display};
+  test::ScopedEnv no_tray{"KR_NO_TRAY", ""};
+  test::ScopedEnv no_start_new{"KR_START_NEW", std::nullopt};
+  test::ScopedEnv permissions;
+  test::TempFolder temp;
+  test::ScopedUserFolders folders{temp.path()};
   std::unique_ptr<WindowHost> host;
   ShellSteps steps;
   std::unique_ptr<app::App> app;
@@ -249,12 +258,6 @@ struct ProgramOnDesktop {
 
 TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  test::ScopedEnv display("DISPLAY", services.wm_display);
-  test::ScopedEnv no_tray("KR_NO_TRAY", "");
-  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
-  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
-  test::TempFolder temp;
-  test::ScopedUserFolders folders(temp.path());
 
   // A window of another program (the test runner's parent) to pick.
   test::X11TestDisplay x(services.wm_display);
@@ -302,12 +305,6 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
 
 TEST(SelectionOverlaysLive, AnAreaDraggedOnTheOverlayBecomesTheRecordedArea) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  test::ScopedEnv display("DISPLAY", services.wm_display);
-  test::ScopedEnv no_tray("KR_NO_TRAY", "");
-  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
-  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
-  test::TempFolder temp;
-  test::ScopedUserFolders folders(temp.path());
   ProgramOnDesktop p(services);
   ASSERT_TRUE(p.start());
   p.next_action = app::picker_action::SelectArea{};
@@ -330,12 +327,6 @@ TEST(SelectionOverlaysLive, AnAreaDraggedOnTheOverlayBecomesTheRecordedArea) {
 
 TEST(SelectionOverlaysLive, APresetResizesTheHoveredWindowAndRecordWindowRecordsIt) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  test::ScopedEnv display("DISPLAY", services.wm_display);
-  test::ScopedEnv no_tray("KR_NO_TRAY", "");
-  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
-  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
-  test::TempFolder temp;
-  test::ScopedUserFolders folders(temp.path());
   // Two windows of another program, the front one over the one behind.
   test::X11TestDisplay x(services.wm_display);
   ASSERT_TRUE(x.ok());
@@ -398,15 +389,9 @@ TEST(SelectionOverlaysLive, APresetResizesTheHoveredWindowAndRecordWindowRecords
 
 TEST(SelectionOverlaysLive, ThePermissionsWindowIsItsOwnWindowSizedToItsContent) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  test::ScopedEnv display("DISPLAY", services.wm_display);
-  test::ScopedEnv no_tray("KR_NO_TRAY", "");
-  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
-  test::ScopedEnv denied("KR_SHOW_PERMISSIONS", "denied");
-  test::TempFolder temp;
-  test::ScopedUserFolders folders(temp.path());
   test::X11TestDisplay x(services.wm_display);
   ASSERT_TRUE(x.ok());
-  ProgramOnDesktop p(services);
+  ProgramOnDesktop p(services, "denied");
   ASSERT_TRUE(p.start());
   ASSERT_TRUE(p.app->permissions_window);
   ASSERT_TRUE(p.frames_until([&] { return permissions_native_window(*p.app) != 0; }));
