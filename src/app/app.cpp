@@ -8,6 +8,7 @@
 
 #include "core/log.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/permissions.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {
@@ -147,8 +148,8 @@ std::unique_ptr<App> create_app(AppStart start) {
   app->screen = PickerScreen{std::move(picker)};
   if (std::getenv("KR_SHOW_PERMISSIONS") != nullptr) {
     PermissionsWindow window;
-    if (app->services.permission_override) window.states = app->services.permission_override().value_or(PermissionStates{});
-    app->permissions_window = window;
+    reread_permissions(window, app->services);
+    app->permissions_window = std::move(window);
   }
   app->window_shape = start.native_window;
   app->pending_open = command_line_open_path(start.argv);

@@ -33,6 +33,10 @@
 #include "core/repaint.hpp"
 #include "app/screen.hpp"
 
+namespace kr::recording {
+enum class PermissionKind : std::uint8_t;  // recording/window_services.hpp
+}
+
 namespace kr::app {
 
 struct App;
@@ -123,7 +127,7 @@ struct OpenJobStart {
 };
 
 // The permission states the permissions window shows.
-enum class PermissionState : std::uint8_t { Granted, Denied, NotAsked };
+enum class PermissionState : std::uint8_t { Granted, Denied, NotDetermined, Unavailable };
 using PermissionStates = std::array<PermissionState, 5>;
 
 // What the App asks of the rest of the program. `default_app_services()`
@@ -159,6 +163,12 @@ struct AppServices {
   // The permission states the environment asks the permissions window to
   // show (KR_SHOW_PERMISSIONS "denied"), else nothing.
   std::function<std::optional<PermissionStates>()> permission_override;
+  // Opens the system's privacy settings for a permission; errors are
+  // ignored.
+  std::function<void(recording::PermissionKind)> open_privacy_settings;
+  // Starts the program anew as a process of its own (the permissions
+  // window's "Quit and reopen"); false when it could not start.
+  std::function<bool()> relaunch;
   // Recovers the recordings that a crash or kill cut short, giving a notice
   // for each (run once, as the App starts).
   std::function<std::vector<std::string>()> recover_recordings;
@@ -168,12 +178,16 @@ struct AppServices {
 
 AppServices default_app_services();
 
-// The permissions window's state, while it is shown.
+// The permissions window's state, while it is shown: 480 points wide, its
+// inner `height` following its content. `viewport` holds the drawing side's
+// native window and logo texture, released with this state.
 struct PermissionsWindow {
+  std::shared_ptr<void> viewport;
   double last_poll_seconds = 0;
   bool placed = false;
   std::optional<PointPos> position;
-  float width = 500;
+  float height = 500;
+  bool accessibility_asked = false;
   bool closed = false;
   PermissionStates states{};
 };

@@ -8,6 +8,7 @@
 #include "app/editor/editor_open.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/jobs/open_project.hpp"
+#include "app/permissions.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/shell_services.hpp"
@@ -17,13 +18,6 @@
 namespace kr::app {
 
 namespace {
-
-std::optional<PermissionStates> permissions_from_env() {
-  const char* value = std::getenv("KR_SHOW_PERMISSIONS");
-  if (value == nullptr || std::string_view(value) != "denied") return std::nullopt;
-  return PermissionStates{PermissionState::Denied, PermissionState::NotAsked, PermissionState::NotAsked,
-                          PermissionState::NotAsked, PermissionState::NotAsked};
-}
 
 void start_append_thread(AppendJob job) {
   auto owned = std::make_shared<AppendJob>(std::move(job));
@@ -48,6 +42,8 @@ AppServices default_app_services() {
   services.start_voice_services = library::start_studio_voice_status;
   services.sweep_work_files = spawn_work_file_sweep;
   services.permission_override = permissions_from_env;
+  services.open_privacy_settings = [](recording::PermissionKind kind) { (void)recording::open_privacy_settings(kind); };
+  services.relaunch = [] { return relaunch_program(); };
   services.recover_recordings = [] { return recording::recover_unfinished_recordings(recordings_dir()); };
   services.updater = update::process_updater();
   return services;

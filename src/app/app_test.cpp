@@ -151,14 +151,15 @@ TEST(AppCreation, PermissionsWindowWithAnEmptyVariable) {
     kr::test::ScopedEnv empty("KR_SHOW_PERMISSIONS", "");
     f.recreate();
     ASSERT_TRUE(f.app->permissions_window);
-    EXPECT_EQ(f.app->permissions_window->width, 500);
+    EXPECT_EQ(f.app->permissions_window->height, 500);
     EXPECT_EQ(f.app->permissions_window->states[0], PermissionState::Granted);
   }
   kr::test::ScopedEnv denied("KR_SHOW_PERMISSIONS", "denied");
   f.recreate();
   ASSERT_TRUE(f.app->permissions_window);
   EXPECT_EQ(f.app->permissions_window->states[0], PermissionState::Denied);
-  EXPECT_EQ(f.app->permissions_window->states[1], PermissionState::NotAsked);
+  EXPECT_EQ(f.app->permissions_window->states[1], PermissionState::Denied);
+  EXPECT_EQ(f.app->permissions_window->states[2], PermissionState::NotDetermined);
 
   // Closing it refreshes the picker's capture sources.
   f.app->hooks.permissions_window = [](App& app, Frame&) { app.permissions_window->closed = true; };

@@ -5,6 +5,8 @@
 
 #include "core/log.hpp"
 #include "app/backdrop.hpp"
+#include "app/window_overlay.hpp"
+#include "recording/window_services.hpp"
 
 namespace kr::app {
 
@@ -28,15 +30,22 @@ void begin_recording(App& app, Frame& frame, RecordRequest request, const Overla
   start_recording(app, frame, request);
 }
 
+// The still picture of an overlay's display, until one is made.
+void load_backdrop(const CaptureOverlayServices& services, const OverlayDisplay& display,
+                   std::optional<platform::Screenshot>& backdrop) {
+  if (!backdrop && services.screen_backdrop) backdrop = services.screen_backdrop(display);
+}
+
 // The window overlay's frame; true when it ended.
 bool run_window_overlay(App& app, Frame& frame, CaptureOverlays& overlays) {
   WindowSelect& overlay = *overlays.window;
-  if (!overlay.backdrop_tried && overlays.services.screen_backdrop) {
-    overlay.backdrop_tried = true;
-    overlay.backdrop = overlays.services.screen_backdrop(overlay.display);
-  }
+  load_backdrop(overlays.services, overlay.display, overlay.backdrop);
   const OverlayAnswer answer = overlays.windows->show_window(overlay);
   if (std::holds_alternative<overlay_answer::Choosing>(answer)) return false;
+  if (const auto* preset = std::get_if<overlay_answer::PresetClicked>(&answer)) {
+    apply_aspect_preset(overlay.selection, preset->preset, overlays.services.move_window);
+    return false;
+  }
   WindowSelect ended = std::move(*overlays.window);
   overlays.window.reset();
   app.window_select.reset();
@@ -55,10 +64,7 @@ bool run_window_overlay(App& app, Frame& frame, CaptureOverlays& overlays) {
 
 void run_area_overlay(App& app, Frame& frame, CaptureOverlays& overlays) {
   AreaSelect& overlay = *overlays.area;
-  if (!overlay.backdrop_tried && overlays.services.screen_backdrop) {
-    overlay.backdrop_tried = true;
-    overlay.backdrop = overlays.services.screen_backdrop(overlay.display);
-  }
+  load_backdrop(overlays.services, overlay.display, overlay.backdrop);
   const OverlayAnswer answer = overlays.windows->show_area(overlay);
   if (std::holds_alternative<overlay_answer::Choosing>(answer)) return;
   AreaSelect ended = std::move(*overlays.area);
@@ -78,6 +84,9 @@ CaptureOverlayServices system_capture_overlay_services() {
   services.pickable_windows = [] { return list_pickable_windows(); };
   services.windows = [] { return recording::list_windows(false); };
   services.activate_window = [](std::uint32_t id) { return platform::system_windows().activate_window(id); };
+  services.move_window = [](std::uint32_t pid, const project::Rect& hint, const project::Rect& target) {
+    return recording::move_window(pid, hint, target);
+  };
   services.screen_backdrop = [](const OverlayDisplay& display) {
     return screen_backdrop(PointPos{display.rect.x, display.rect.y});
   };
@@ -105,7 +114,7 @@ bool open_area_overlay(CaptureOverlays& overlays, RecordRequest request) {
   if (overlays.windows == nullptr || !overlays.services.displays) return false;
   const auto display = overlay_display(overlays.services.displays());
   if (!display) return false;
-  overlays.area = AreaSelect{*display, std::nullopt, false, std::move(request), {}};
+  overlays.area = AreaSelect{*display, std::nullopt, std::move(request), {}};
   return true;
 }
 
@@ -115,8 +124,8 @@ bool open_window_overlay(CaptureOverlays& overlays, RecordRequest request) {
   if (!display) return false;
   std::vector<WindowChoice> pickable =
       overlays.services.pickable_windows ? overlays.services.pickable_windows() : std::vector<WindowChoice>{};
-  overlays.window = WindowSelect{*display, new_window_selection(display->rect, std::move(pickable)), std::nullopt,
-                                 false, std::move(request)};
+  overlays.window =
+      WindowSelect{*display, new_window_selection(display->rect, std::move(pickable)), std::nullopt, std::move(request)};
   return true;
 }
 

@@ -45,42 +45,52 @@ struct AreaDrag {
 };
 
 // The area overlay while it is open. The still picture is made on its first
-// frame.
+// frame, and again on every frame after while it fails.
 struct AreaSelect {
   OverlayDisplay display;
   std::optional<platform::Screenshot> backdrop;
-  bool backdrop_tried = false;
   RecordRequest request;
   AreaDrag drag;
 };
 
-// The window overlay while it is open.
+// The window overlay while it is open; its still picture as the area's.
 struct WindowSelect {
   OverlayDisplay display;
   WindowSelection selection;
   std::optional<platform::Screenshot> backdrop;
-  bool backdrop_tried = false;
   RecordRequest request;
 };
 
 // What an overlay's content answers in a frame.
 namespace overlay_answer {
-struct Choosing {};
-struct Cancelled {};
+struct Choosing {
+  friend bool operator==(const Choosing&, const Choosing&) = default;
+};
+struct Cancelled {
+  friend bool operator==(const Cancelled&, const Cancelled&) = default;
+};
 // A rectangle in desktop points.
 struct AreaChosen {
   project::Rect rect;
+  friend bool operator==(const AreaChosen&, const AreaChosen&) = default;
 };
 // The window and the bounds it had when chosen (desktop points).
 struct WindowChosen {
   std::uint32_t id = 0;
   project::Rect bounds;
   bool minimised = false;
+  friend bool operator==(const WindowChosen&, const WindowChosen&) = default;
+};
+// The window overlay's aspect preset `preset` (an index of `kAspectPresets`)
+// was clicked; the overlay stays open.
+struct PresetClicked {
+  std::size_t preset = 0;
+  friend bool operator==(const PresetClicked&, const PresetClicked&) = default;
 };
 }  // namespace overlay_answer
 
 using OverlayAnswer = std::variant<overlay_answer::Choosing, overlay_answer::Cancelled, overlay_answer::AreaChosen,
-                                   overlay_answer::WindowChosen>;
+                                   overlay_answer::WindowChosen, overlay_answer::PresetClicked>;
 
 inline constexpr const char* kAreaOverlayTitle = "Select area";
 inline constexpr const char* kWindowOverlayTitle = "Select window";
@@ -108,6 +118,10 @@ struct CaptureOverlayServices {
   std::function<std::vector<recording::WindowInfo>()> windows;
   // Restores a minimised window and brings it to the front.
   std::function<bool(std::uint32_t id)> activate_window;
+  // Moves and resizes the window of process `pid` nearest to `hint` to
+  // `target` (desktop points); false when it could not
+  // (recording::move_window).
+  std::function<bool(std::uint32_t pid, const project::Rect& hint, const project::Rect& target)> move_window;
   // The still picture of the display whose top-left corner is nearest to the
   // point (desktop points).
   std::function<std::optional<platform::Screenshot>(const OverlayDisplay&)> screen_backdrop;
@@ -141,8 +155,9 @@ project::Rect refind_window_bounds(const CaptureOverlayServices& services, std::
                                    const project::Rect& chosen_bounds);
 
 // One frame of the open overlays (the window overlay, then the area
-// overlay): makes the still picture on the first frame, shows the overlay
+// overlay): makes the still picture while there is none, shows the overlay
 // and acts on its answer. A cancelled overlay closes (the picker stays); a
+// clicked aspect preset resizes the window (`apply_aspect_preset`); a
 // chosen target completes the request (`area`, `display_id` and, for a
 // window, `window_id`) and starts the recording with it.
 void run_capture_overlays(App& app, Frame& frame, CaptureOverlays& overlays);

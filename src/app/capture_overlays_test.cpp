@@ -135,6 +135,19 @@ TEST(CaptureOverlayArea, OpensInTheSameFrameKeepsItsPictureAndCancelsBackToThePi
   EXPECT_EQ(o.windows.shown.size(), 4u);
 }
 
+TEST(CaptureOverlayArea, AFailedStillPictureIsTriedAgainEachFrame) {
+  OverlayFixture o;
+  int tries = 0;
+  o.overlays->services.screen_backdrop = [&](const OverlayDisplay&) -> std::optional<platform::Screenshot> {
+    if (++tries < 3) return std::nullopt;
+    return platform::Screenshot{2, 2, std::vector<std::uint8_t>(16, 255)};
+  };
+  o.picker_gives(picker_action::SelectArea{});
+  for (int i = 0; i < 4; ++i) o.f.frame();
+  EXPECT_EQ(tries, 3);
+  EXPECT_EQ(o.windows.area_backdrops, (std::vector<bool>{false, false, true, true}));
+}
+
 TEST(CaptureOverlayArea, AChosenAreaStartsTheRecordingOnTheDisplay) {
   OverlayFixture o;
   std::optional<RecordRequest> prepared;
@@ -200,6 +213,32 @@ TEST(CaptureOverlayWindow, OffersOnScreenWindowsAndRecordsTheChosenOneWhereItIsN
   EXPECT_EQ(request.display_id, "2");
   EXPECT_EQ(o.windows.closed, std::vector<std::string>{"Select window"});
   EXPECT_FALSE(o.f.app->window_select);
+}
+
+TEST(CaptureOverlayWindow, AClickedPresetResizesTheWindowAndTheOverlayStays) {
+  OverlayFixture o;
+  o.pickable = {{"editor", "notes.txt", {2000, 100, 800, 600}, 11, 77, true}};
+  std::vector<project::Rect> moves;
+  o.overlays->services.move_window = [&](std::uint32_t pid, const project::Rect&, const project::Rect& target) {
+    EXPECT_EQ(pid, 77u);
+    moves.push_back(target);
+    return true;
+  };
+  o.picker_gives(picker_action::SelectWindow{});
+  o.f.frame();
+  ASSERT_TRUE(o.overlays->window);
+  o.overlays->window->selection.hovered = 0;
+  o.windows.answers = {overlay_answer::PresetClicked{3}};
+  o.f.frame();
+  ASSERT_TRUE(o.overlays->window);
+  ASSERT_EQ(moves.size(), 1u);
+  EXPECT_EQ(moves[0].width, moves[0].height);
+  const WindowSelection& selection = o.overlays->window->selection;
+  EXPECT_EQ(selection.preset, 3u);
+  ASSERT_TRUE(selection.chosen);
+  EXPECT_EQ(selection.chosen->bounds, moves[0]);
+  EXPECT_EQ(o.f.screen(), "picker");
+  EXPECT_TRUE(o.windows.closed.empty());
 }
 
 TEST(CaptureOverlayWindow, AWindowNeverListedAgainKeepsItsBoundsAfterEightTries) {

@@ -9,6 +9,7 @@
 
 #include "core/log.hpp"
 #include "app/loading.hpp"
+#include "app/permissions.hpp"
 #include "app/recorder/hud_frame.hpp"
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
@@ -64,8 +65,7 @@ void serve_permissions_window(App& app, Frame& frame) {
   PermissionsWindow& window = *app.permissions_window;
   const double now = frame.host.time_seconds();
   if (now - window.last_poll_seconds > kPermissionsPollSeconds) {
-    window.states = app.services.permission_override ? app.services.permission_override().value_or(PermissionStates{})
-                                                     : PermissionStates{};
+    reread_permissions(window, app.services);
     window.last_poll_seconds = now;
   }
   if (!window.placed) place_permissions_window(window, frame.input);

@@ -48,7 +48,10 @@ std::vector<WindowChoice> list_pickable_windows(const platform::WindowService& w
 
 WindowSelection new_window_selection(const PointRect& display, std::vector<WindowChoice> pickable) {
   std::erase_if(pickable, [](const WindowChoice& choice) { return !choice.on_screen; });
-  return WindowSelection{display, std::move(pickable), std::nullopt};
+  WindowSelection selection;
+  selection.display = display;
+  selection.windows = std::move(pickable);
+  return selection;
 }
 
 WindowSelection new_window_selection(const PointRect& display, const platform::WindowService& windows) {

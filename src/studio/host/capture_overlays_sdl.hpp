@@ -36,7 +36,7 @@ class SdlOverlayWindows final : public app::OverlayWindows {
   struct Window;
 
  private:
-  Window* window_for(std::string_view title, const app::OverlayDisplay& display, const std::optional<platform::Screenshot>& backdrop);
+  Window* window_for(std::string_view title, const app::OverlayDisplay& display);
   std::unique_ptr<Window> area_;
   std::unique_ptr<Window> window_;
 };

@@ -53,7 +53,8 @@ std::unique_ptr<ExtraWindow> ExtraWindow::open(const ExtraWindowOptions& options
   std::unique_ptr<ExtraWindow> w(new ExtraWindow());
   w->options_ = options;
   w->options_.pixels_per_point = scale;
-  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR | SDL_WINDOW_HIDDEN;
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (!options.decorated) flags |= SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
   if (options.always_on_top) flags |= SDL_WINDOW_ALWAYS_ON_TOP;
   w->sdl_ = SDL_CreateWindow(options.title.c_str(), px(options.rect.x), px(options.rect.y),
                              std::max(1, px(options.rect.width)), std::max(1, px(options.rect.height)), flags);
@@ -133,9 +134,8 @@ int ExtraWindow::watch(void*, SDL_Event* event) {
   } else if (event->type == SDL_KEYDOWN && event->key.keysym.sym == SDLK_ESCAPE && event->key.repeat == 0) {
     for (ExtraWindow* w : open.windows)
       if (w == target || w->options_.escape_from_any_window) w->events_.push_back({Event::Kind::Escape, 0, 0});
-  } else if (event->type == SDL_WINDOWEVENT && target && event->window.event == SDL_WINDOWEVENT_CLOSE &&
-             target->options_.close_is_escape) {
-    target->events_.push_back({Event::Kind::Escape, 0, 0});
+  } else if (event->type == SDL_WINDOWEVENT && target && event->window.event == SDL_WINDOWEVENT_CLOSE) {
+    target->events_.push_back({target->options_.close_is_escape ? Event::Kind::Escape : Event::Kind::Close, 0, 0});
   }
   // The extra windows' own input never reaches the main window's loop.
   return target ? 0 : pass_on();
@@ -201,6 +201,10 @@ ExtraFrame::ExtraFrame(ExtraWindow& w)
   std::erase_if(w_.events_, [&](const ExtraWindow::Event& e) {
     if (e.kind == Kind::Escape) {
       input_.escape = true;
+      return true;
+    }
+    if (e.kind == Kind::Close) {
+      input_.close_requested = true;
       return true;
     }
     if (e.kind == Kind::Press && !input_.pressed && !input_.released) {

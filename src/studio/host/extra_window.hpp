@@ -51,9 +51,11 @@ struct ExtraWindowOptions {
   bool focus_when_shown = true;
   // A press anywhere on the window moves it with the pointer.
   bool draggable = false;
-  // The window manager's close counts as Escape (else it is ignored: the
-  // window stays while its owner shows it).
+  // The window manager's close counts as Escape (else it is reported as
+  // `close_requested`: the window stays while its owner shows it).
   bool close_is_escape = true;
+  // With the window manager's title bar and borders, listed in the task list.
+  bool decorated = false;
   // Escape pressed in any window counts, not only in this one (for a window
   // that ends on Escape whichever window has the keyboard).
   bool escape_from_any_window = true;
@@ -69,6 +71,7 @@ struct ExtraWindowInput {
   bool released = false;  // the first release after a press
   bool escape = false;    // Escape (`escape_from_any_window`: in any window), or
                           // the window manager's close (`close_is_escape`)
+  bool close_requested = false;  // the window manager's close otherwise
 };
 
 class ExtraWindow {
@@ -95,7 +98,7 @@ class ExtraWindow {
 
   // One button or key event the shared filter saw for this window.
   struct Event {
-    enum class Kind : std::uint8_t { Press, Release, Escape };
+    enum class Kind : std::uint8_t { Press, Release, Escape, Close };
     Kind kind = Kind::Press;
     int x = 0;  // window pixels
     int y = 0;

@@ -18,6 +18,7 @@
 #include "app/share_jobs.hpp"
 #include "studio/trash_dialogs.hpp"
 #include "studio/host/tray_and_overlays.hpp"
+#include "studio/permissions/permissions_window.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {
@@ -56,6 +57,7 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   start.hooks.draw_new_project = draw_new_project_screen;
   start.hooks.draw_picker = start_picker_now;
   start.hooks.draw_recording = recording_hud_now;
+  start.hooks.permissions_window = show_permissions_window;
   install_stand_in_screens(start.hooks);
   // The shell's own steps: files dropped on the window (with the prompt while
   // they hover), the keep and Trash questions, share-link jobs and the start

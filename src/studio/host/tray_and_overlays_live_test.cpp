@@ -22,6 +22,10 @@
 #include "platform/testing/tray_host.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "studio/host/run.hpp"
+#include "studio/permissions/permissions_window.hpp"
+#include "app/permissions.hpp"
+#include "app/window_overlay.hpp"
+#include "platform/testing/xdotool.hpp"
 
 // The X headers come last: their macros clash with the program's names.
 #include <X11/Xlib.h>
@@ -202,14 +206,58 @@ TEST(TrayOverlaysShapeLive, TheTrayTheBarsShapeAndTheAreaOverlayOnTheDesktop) {
   app.reset();
 }
 
+// The program's App on the window manager's display with the real overlay
+// windows, its per-user folders the test's own, without a tray; the picker
+// answers what the test gives it. KR_SHOW_PERMISSIONS is `permissions`.
+struct ProgramOnDesktop {
+  explicit ProgramOnDesktop(const test::TestServices& services,
+                            std::optional<std::string> permissions = std::nullopt)
+      : services(services), permissions("KR_SHOW_PERMISSIONS", std::move(permissions)) {}
+
+  bool start() {
+    RunOptions run;
+    run.fonts.script_faces = false;
+    auto opened = WindowHost::open(main_window_options(run));
+    if (!opened) return false;
+    host = std::move(*opened);
+    const char* argv[] = {"kestrova"};
+    app::AppStart start{argv};
+    start.services.spawn_update_check = [](core::RepaintRequest) {};
+    start.services.start_voice_services = [] {};
+    start.hooks.draw_picker = [this](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+      return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
+    };
+    start.hooks.permissions_window = show_permissions_window;
+    steps = install_tray_overlays_and_shape(start, *host);
+    app = app::create_app(std::move(start));
+    return true;
+  }
+  void frames(int count) { host->run(*app, host->frames_drawn() + count); }
+  bool frames_until(const std::function<bool()>& done) { return draw_until(*host, *app, done); }
+  void screenshot(const std::string& name) {
+    if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
+      test::write_screenshot_png(*shot, name);
+  }
+  const app::RecordRequest* recording_request() const {
+    const auto* recording = std::get_if<app::RecordingScreen>(&app->screen);
+    return recording ? &recording->state.request : nullptr;
+  }
+
+  const test::TestServices& services;
+  test::ScopedEnv display{"DISPLAY", services.wm_display};
+  test::ScopedEnv no_tray{"KR_NO_TRAY", ""};
+  test::ScopedEnv no_start_new{"KR_START_NEW", std::nullopt};
+  test::ScopedEnv permissions;
+  test::TempFolder temp;
+  test::ScopedUserFolders folders{temp.path()};
+  std::unique_ptr<WindowHost> host;
+  ShellSteps steps;
+  std::unique_ptr<app::App> app;
+  std::optional<app::PickerAction> next_action;
+};
+
 TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  test::ScopedEnv display("DISPLAY", services.wm_display);
-  test::ScopedEnv no_tray("KR_NO_TRAY", "");
-  test::ScopedEnv no_start_new("KR_START_NEW", std::nullopt);
-  test::ScopedEnv no_permissions("KR_SHOW_PERMISSIONS", std::nullopt);
-  test::TempFolder temp;
-  test::ScopedUserFolders folders(temp.path());
 
   // A window of another program (the test runner's parent) to pick.
   test::X11TestDisplay x(services.wm_display);
@@ -218,31 +266,22 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
       {.title = "Notes", .x = 200, .y = 150, .width = 400, .height = 300, .rgb = 0x3366cc,
        .pid = static_cast<std::uint32_t>(getppid())});
 
-  RunOptions run;
-  run.fonts.script_faces = false;
-  auto opened = WindowHost::open(main_window_options(run));
-  ASSERT_TRUE(opened) << opened.error().text();
-  WindowHost& host = **opened;
-  const char* argv[] = {"kestrova"};
-  app::AppStart start{argv};
-  start.services.spawn_update_check = [](core::RepaintRequest) {};
-  start.services.start_voice_services = [] {};
-  std::optional<app::PickerAction> next_action = app::picker_action::SelectWindow{};
-  start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
-    return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
-  };
-  ShellSteps steps = install_tray_overlays_and_shape(start, host);
-  std::unique_ptr<app::App> app = app::create_app(std::move(start));
-  const auto frames = [&](int count) { host.run(*app, host.frames_drawn() + count); };
-  const auto frames_until = [&](const std::function<bool()>& done) { return draw_until(host, *app, done); };
+  ProgramOnDesktop p(services);
+  ASSERT_TRUE(p.start());
+  p.next_action = app::picker_action::SelectWindow{};
+  ShellSteps& steps = p.steps;
+  std::unique_ptr<app::App>& app = p.app;
+  const auto frames = [&](int count) { p.frames(count); };
+  const auto frames_until = [&](const std::function<bool()>& done) { return p.frames_until(done); };
   frames(3);
   ASSERT_TRUE(steps.overlays->window);
   const auto& offered = steps.overlays->window->selection.windows;
   ASSERT_TRUE(std::ranges::any_of(offered, [&](const app::WindowChoice& w) { return w.id == notes; }));
   frames(3);
 
+  // Near its corner: its middle holds the preset bar.
   const auto g = x.geometry(notes);
-  ASSERT_TRUE(x.move_pointer(g.x + 200, g.y + 150));
+  ASSERT_TRUE(x.move_pointer(g.x + 40, g.y + 40));
   const auto hovers_notes = [&] {
     const auto& selection = steps.overlays->window->selection;
     return selection.hovered && selection.windows[*selection.hovered].id == notes;
@@ -251,7 +290,7 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   frames(1);
   if (auto shot = platform::x11_screenshot_service(services.wm_display)->capture_display_screenshot(0, 0, 1280, 720))
     test::write_screenshot_png(*shot, "window-overlay.png");
-  ASSERT_TRUE(x.click(g.x + 200, g.y + 150));
+  ASSERT_TRUE(x.click(g.x + 40, g.y + 40));
   EXPECT_TRUE(frames_until([&] { return !steps.overlays->window; }));
   EXPECT_FALSE(steps.overlays->window);
   EXPECT_FALSE(app->window_select);
@@ -261,6 +300,119 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   EXPECT_EQ(request.window_id, std::to_string(notes));
   EXPECT_GE(request.area->width, 400);
   app.reset();
+}
+
+
+TEST(SelectionOverlaysLive, AnAreaDraggedOnTheOverlayBecomesTheRecordedArea) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ProgramOnDesktop p(services);
+  ASSERT_TRUE(p.start());
+  p.next_action = app::picker_action::SelectArea{};
+  ASSERT_TRUE(p.frames_until([&] { return p.steps.overlay_windows->native_window(app::kAreaOverlayTitle) != 0; }));
+  p.frames(3);
+
+  test::xdotool("mousemove 100 100 mousedown 1 mousemove 300 250 mousemove 500 400", services.wm_display);
+  const auto dragged = [&] {
+    return p.steps.overlays->area && p.steps.overlays->area->drag.rect == app::PointRect{100, 100, 400, 300};
+  };
+  ASSERT_TRUE(p.frames_until(dragged));
+  p.frames(2);
+  p.screenshot("area-overlay-dragging.png");
+  test::xdotool("mouseup 1", services.wm_display);
+  ASSERT_TRUE(p.frames_until([&] { return p.recording_request() != nullptr; }));
+  EXPECT_EQ(p.recording_request()->area, (project::Rect{100, 100, 400, 300}));
+  EXPECT_FALSE(p.steps.overlays->area);
+  EXPECT_EQ(p.steps.overlay_windows->native_window(app::kAreaOverlayTitle), 0u);
+}
+
+TEST(SelectionOverlaysLive, APresetResizesTheHoveredWindowAndRecordWindowRecordsIt) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  // Two windows of another program, the front one over the one behind.
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  const auto pid = static_cast<std::uint32_t>(getppid());
+  const ::Window back =
+      x.create_window({.title = "Back", .x = 80, .y = 80, .width = 700, .height = 500, .rgb = 0x338844, .pid = pid});
+  const ::Window front =
+      x.create_window({.title = "Front", .x = 300, .y = 200, .width = 400, .height = 300, .rgb = 0x3366cc, .pid = pid});
+  ASSERT_NE(back, 0u);
+
+  ProgramOnDesktop p(services);
+  ASSERT_TRUE(p.start());
+  p.next_action = app::picker_action::SelectWindow{};
+  ASSERT_TRUE(p.frames_until([&] { return p.steps.overlay_windows->native_window(app::kWindowOverlayTitle) != 0; }));
+  p.frames(3);
+  const auto g = x.geometry(front);
+  ASSERT_TRUE(x.move_pointer(g.x + 30, g.y + 30));
+  const auto hovers = [&](::Window id) {
+    const auto& selection = p.steps.overlays->window->selection;
+    const app::WindowChoice* active = app::active_window(selection);
+    return active && active->id == id;
+  };
+  ASSERT_TRUE(p.frames_until([&] { return hovers(front); }));
+  p.frames(2);
+  p.screenshot("window-overlay-hover.png");
+
+  // "16:9" on the bar across the window's middle.
+  const auto layout = app::window_overlay_layout(*app::active_window(p.steps.overlays->window->selection), {0, 0},
+                                                 {1280, 720}, std::nullopt);
+  const auto at = [](const app::PointRect& r) {
+    return std::to_string(static_cast<int>(r.x + r.width / 2)) + " " + std::to_string(static_cast<int>(r.y + r.height / 2));
+  };
+  test::xdotool("mousemove " + at(layout.chips[1]) + " click 1", services.wm_display);
+  ASSERT_TRUE(p.frames_until([&] { return p.steps.overlays->window->selection.preset == 1; }));
+  // The preset fits the window's frame (title bar and borders included) to
+  // 16:9 at its height: the window grows by the frame's change.
+  const app::WindowSelection& selection = p.steps.overlays->window->selection;
+  ASSERT_TRUE(selection.chosen && selection.initial_bounds);
+  EXPECT_NEAR(selection.chosen->bounds.width / selection.chosen->bounds.height, 16.0 / 9.0, 0.01);
+  const int grown = static_cast<int>(std::lround(selection.chosen->bounds.width - selection.initial_bounds->width));
+  const auto resized = [&] {
+    const auto now = x.geometry(front);
+    return std::abs(static_cast<int>(now.width) - static_cast<int>(g.width) - grown) <= 1 && now.height == g.height;
+  };
+  ASSERT_TRUE(p.frames_until(resized)) << x.geometry(front).width << "x" << x.geometry(front).height;
+  p.frames(2);
+  p.screenshot("window-overlay-16-9.png");
+
+  // "Record window" records the window where it is now.
+  const app::WindowChoice chosen = *p.steps.overlays->window->selection.chosen;
+  const auto moved = app::window_overlay_layout(chosen, {0, 0}, {1280, 720}, std::nullopt);
+  test::xdotool("mousemove " + at(moved.record_button) + " click 1", services.wm_display);
+  ASSERT_TRUE(p.frames_until([&] { return p.recording_request() != nullptr; }));
+  const app::RecordRequest& request = *p.recording_request();
+  EXPECT_EQ(request.window_id, std::to_string(front));
+  ASSERT_TRUE(request.area);
+  EXPECT_NEAR(request.area->width, chosen.bounds.width, 1);
+  EXPECT_NEAR(request.area->height, chosen.bounds.height, 1);
+}
+
+TEST(SelectionOverlaysLive, ThePermissionsWindowIsItsOwnWindowSizedToItsContent) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  ProgramOnDesktop p(services, "denied");
+  ASSERT_TRUE(p.start());
+  ASSERT_TRUE(p.app->permissions_window);
+  ASSERT_TRUE(p.frames_until([&] { return permissions_native_window(*p.app) != 0; }));
+  const auto& states = p.app->permissions_window->states;
+  EXPECT_EQ(states[0], app::PermissionState::Denied);
+  EXPECT_EQ(states[1], app::PermissionState::Denied);
+  // Its height follows what it shows, away from the first guess: the
+  // window opens again at that height.
+  ASSERT_TRUE(p.frames_until([&] { return p.app->permissions_window->height != 500; }));
+  const float height = p.app->permissions_window->height;
+  const float ppp = p.host->pixels_per_point();
+  ::Window window = 0;
+  ASSERT_TRUE(p.frames_until([&] {
+    window = static_cast<::Window>(permissions_native_window(*p.app));
+    return window != 0 && x.geometry(window).height == static_cast<unsigned>(std::lround(height * ppp));
+  })) << height;
+  EXPECT_EQ(x.geometry(window).width, static_cast<unsigned>(std::lround(app::kPermissionsWidth * ppp)));
+  EXPECT_EQ(p.app->permissions_window->height, height);
+  EXPECT_NE(window, static_cast<::Window>(p.app->window_shape ? p.app->window_shape->x11_window : 0));
+  p.frames(3);
+  p.screenshot("permissions-window.png");
 }
 
 }  // namespace
