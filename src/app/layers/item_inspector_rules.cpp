@@ -93,26 +93,26 @@ std::optional<core::Rect> laid_out_rect01(const std::unordered_map<std::string, 
 
 std::optional<project::Clip> selected_layer_item_entry(EditorState& editor) {
   if (!editor.selected_layer_item) return std::nullopt;
-  const project::Project& project = editor.session.package.project;
+  project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return std::nullopt;
-  const std::vector<project::Track> tracks = project::read_scene_tracks(project.scenes.front());
-  const project::Clip* item = project::find_track_clip(tracks, *editor.selected_layer_item);
-  if (item == nullptr) {
-    editor.selected_layer_item.reset();
-    return std::nullopt;
+  // The selected item's entry alone is read: all lanes of a long project
+  // would take most of the frame.
+  if (const project::Json* stored = stored_layer_item(project.scenes.front(), *editor.selected_layer_item)) {
+    if (auto item = project::parse_clip(project::Json(*stored))) return std::move(*item);
   }
-  return *item;
+  editor.selected_layer_item.reset();
+  return std::nullopt;
 }
 
 bool change_layer_item(EditorState& editor, std::string_view id, const std::function<void(project::Clip&)>& change) {
   project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return false;
-  project::Scene& scene = project.scenes.front();
-  std::vector<project::Track> tracks = project::read_scene_tracks(scene);
-  project::Clip* item = project::find_track_clip(tracks, id);
-  if (item == nullptr) return false;
+  project::Json* stored = stored_layer_item(project.scenes.front(), id);
+  if (stored == nullptr) return false;
+  auto item = project::parse_clip(project::Json(*stored));
+  if (!item) return false;
   change(*item);
-  project::write_scene_tracks(scene, std::move(tracks));
+  *stored = project::serialize_clip(*item);
   return true;
 }
 

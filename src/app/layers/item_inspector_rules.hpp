@@ -90,14 +90,16 @@ void set_animation_length(project::Clip& item, double seconds);
 std::optional<core::Rect> laid_out_rect01(const std::unordered_map<std::string, render::Rect>& rects,
                                           std::string_view id, std::uint32_t width, std::uint32_t height);
 
-// A copy of the selected layer item from the first scene's `krTracks`. When
-// the selected id names no item the selection is cleared; none also without
-// a selection or a scene.
+// A copy of the selected layer item from the first scene's `krTracks` (its
+// stored entry alone is read). When the selected id names no item that
+// reads as one, the selection is cleared; none also without a selection or
+// a scene.
 std::optional<project::Clip> selected_layer_item_entry(EditorState& editor);
 
 // Applies `change` to the first item `id` of the first scene's tracks and
-// writes the tracks back: no undo step, no refresh. False (and nothing
-// written) when no item has the id.
+// writes that item's entry back (`stored_layer_item`): no undo step, no
+// refresh. False (and nothing written) when no item has the id or its entry
+// does not read as an item.
 bool change_layer_item(EditorState& editor, std::string_view id, const std::function<void(project::Clip&)>& change);
 
 // One undoable edit (`edit_scene_tracks`) applying `change` to the item

@@ -26,6 +26,23 @@ void edit_layer_item_by_id(EditorState& editor, std::string_view id, const TextS
   });
 }
 
+project::Json* stored_layer_item(project::Scene& scene, std::string_view id) {
+  for (auto& [key, lanes] : scene.extra) {
+    if (key != project::kTracksKey || !lanes.is_array()) continue;
+    for (project::Json& lane : lanes) {
+      if (!lane.is_object()) continue;
+      auto clips = lane.find("clips");
+      if (clips == lane.end() || !clips->is_array()) continue;
+      for (project::Json& clip : *clips) {
+        if (!clip.is_object()) continue;
+        auto clip_id = clip.find("id");
+        if (clip_id != clip.end() && clip_id->is_string() && clip_id->get_ref<const std::string&>() == id) return &clip;
+      }
+    }
+  }
+  return nullptr;
+}
+
 const project::Clip* shown_layer_clip(const EditorState& editor, std::string_view id) {
   return project::find_track_clip(editor.session.tracks.tracks, id);
 }
