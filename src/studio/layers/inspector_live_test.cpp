@@ -28,6 +28,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
 #include "studio/layers/inspector.hpp"
+#include "studio/layers/inspector_test_support.hpp"
 #include "studio/live_test_support.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
 #include "ui/theme.hpp"
@@ -67,31 +68,10 @@ void write_picture(const fs::path& path) {
   ASSERT_TRUE(written) << written.error().text();
 }
 
-// A title and an image in the top-left corner, with the image's picture.
+// The inspector's lanes, with the image's picture.
 void add_items(testing::SidebarFixture& f) {
-  project::Clip title = project::new_text_clip(0, 3000, "Hello");
-  title.id = "title";
-  project::Clip image;
-  image.id = "img";
-  image.media = "pic";
-  image.outputStartMs = 0;
-  image.sourceEndMs = 3000;
-  image.placement = "pip-tl";
-  project::MediaItem picture;
-  picture.id = "pic";
-  picture.path = "media/pic.png";
-  write_picture(f.editor().package_path() / picture.path);
-  project::Track text;
-  text.id = "text";
-  text.kind = project::TimelineTrackKind::Text;
-  text.clips = {title};
-  project::Track over;
-  over.id = "over";
-  over.kind = project::TimelineTrackKind::Video;
-  over.role = "overlay";
-  over.clips = {image};
-  project::write_scene_tracks(f.scene(), {text, over});
-  project::write_scene_media(f.scene(), {picture});
+  testing::write_inspector_lanes(f.scene());
+  write_picture(f.editor().package_path() / "media" / "pic.png");
   app::editor_after_edit(f.editor());
 }
 

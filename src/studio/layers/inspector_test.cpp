@@ -17,6 +17,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/layers/options.hpp"
+#include "studio/layers/inspector_test_support.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 
@@ -28,35 +29,10 @@ using testing::inspector_item_id;
 using testing::inspector_item_rect;
 using ui::testing::WidgetDriver;
 
-project::Clip title_item(std::string id, double start) {
-  project::Clip clip = project::new_text_clip(start, 3000, "Hello");
-  clip.id = std::move(id);
-  return clip;
-}
-
 class LayerInspector : public ::testing::Test, public testing::SidebarFixture {
  protected:
   void SetUp() override {
-    project::Clip image;
-    image.id = "img";
-    image.media = "pic";
-    image.outputStartMs = 500;
-    image.sourceEndMs = 3000;
-    image.placement = "pip-tl";
-    project::MediaItem picture;
-    picture.id = "pic";
-    picture.path = "media/pic.png";
-    project::Track text;
-    text.id = "text";
-    text.kind = project::TimelineTrackKind::Text;
-    text.clips = {title_item("title", 0), title_item("other", 4000)};
-    project::Track over;
-    over.id = "over";
-    over.kind = project::TimelineTrackKind::Video;
-    over.role = "overlay";
-    over.clips = {image};
-    project::write_scene_tracks(scene(), {text, over});
-    project::write_scene_media(scene(), {picture});
+    testing::write_inspector_lanes(scene());
     app::editor_after_edit(editor());
     editor().undo_history.clear();
   }
