@@ -91,6 +91,11 @@ void end_continuous_edits(EditorState& editor) {
     editor.chapter_title_snapshot.reset();
     commit_project_edit(editor, std::move(before));
   }
+  if (editor.pending_text_snapshot) {
+    project::Project before = std::move(editor.pending_text_snapshot->before);
+    editor.pending_text_snapshot.reset();
+    commit_project_edit(editor, std::move(before));
+  }
   if (!editor.continuous_edit_before) return;
   project::Project before = std::move(*editor.continuous_edit_before);
   editor.continuous_edit_before.reset();

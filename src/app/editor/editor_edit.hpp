@@ -81,8 +81,9 @@ void begin_continuous_edit(EditorState& editor);
 // replacement of the whole project, and by a gesture's own end. Gestures that
 // keep their snapshots elsewhere in the editor's state end here too (the
 // layer item drag, `layer_drag`, the timeline's drags,
-// `end_timeline_gestures`, and the chapter title edits,
-// `chapter_title_snapshot`).
+// `end_timeline_gestures`, the chapter title edits,
+// `chapter_title_snapshot`, and the layer item title edits,
+// `pending_text_snapshot`).
 void end_continuous_edits(EditorState& editor);
 
 // Undo: after `end_continuous_edits`, the newest undo snapshot becomes the

@@ -94,6 +94,13 @@ struct EditorShareProgress {
 // The most meter values the voice-over recorder keeps.
 inline constexpr std::size_t kMeterHistoryLength = 32;
 
+// The text edit in progress of one layer item (its id) and the project
+// before its first change.
+struct PendingTextSnapshot {
+  std::string item_id;
+  project::Project before;
+};
+
 struct EditorState {
   // The bare state around `opened`: nothing selected, nothing playing, empty
   // history, no compositor and no speaker. `open_editor` makes the state the
@@ -139,6 +146,13 @@ struct EditorState {
   // no title field has the focus, once the Chapters tab is no longer drawn,
   // and by `end_continuous_edits`.
   std::optional<project::Project> chapter_title_snapshot;
+  // The project as it was before the text edits in progress in the layer
+  // item inspector's title fields, with the item they edit; none while no
+  // title is being typed. Committed as one step when a field loses the
+  // focus, in the first frame the inspector does not draw that item's
+  // fields (app/layers/item_inspector_rules.hpp), and by
+  // `end_continuous_edits`.
+  std::optional<PendingTextSnapshot> pending_text_snapshot;
 
   // Voice-over recording: the take being recorded (at most one), the
   // microphone chosen for takes (none: the system default), the microphones

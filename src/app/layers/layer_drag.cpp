@@ -10,6 +10,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/layers/layer_edit.hpp"
 
 namespace kr::app {
 
@@ -51,27 +52,6 @@ bool overlaps_neighbour(const EditorState& editor, const std::string& id, double
   return false;
 }
 
-// The stored item `id` of the scene's lanes, as JSON in place, so that a
-// frame reads and writes that one item: every frame of a held drag writes it,
-// and reading and writing all lanes of a long project would take a
-// millisecond of each frame. Null when no stored item has the id.
-project::Json* stored_item(project::Scene& scene, std::string_view id) {
-  for (auto& [key, lanes] : scene.extra) {
-    if (key != project::kTracksKey || !lanes.is_array()) continue;
-    for (project::Json& lane : lanes) {
-      if (!lane.is_object()) continue;
-      auto clips = lane.find("clips");
-      if (clips == lane.end() || !clips->is_array()) continue;
-      for (project::Json& clip : *clips) {
-        if (!clip.is_object()) continue;
-        auto clip_id = clip.find("id");
-        if (clip_id != clip.end() && clip_id->is_string() && clip_id->get_ref<const std::string&>() == id) return &clip;
-      }
-    }
-  }
-  return nullptr;
-}
-
 // Writes `place` into the first item `drag.item_id` of the first scene; drops
 // the pin (also from the drag's copy) when the start lies on a card, else
 // moves it to the moment under the start.
@@ -81,7 +61,7 @@ void write_place(EditorState& editor, LayerDrag& drag, const LayerItemPlace& pla
   const std::optional<std::size_t> under = engine::segment_index_at(segments, std::max(place.output_start_ms, 0.0));
   const bool on_card = under && segments[*under].held;
   if (on_card) drag.item.link.reset();
-  project::Json* stored = stored_item(scene, drag.item_id);
+  project::Json* stored = stored_layer_item(scene, drag.item_id);
   if (stored == nullptr) return;
   auto clip = project::parse_clip(project::Json(*stored));
   if (!clip) return;

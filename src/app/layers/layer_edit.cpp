@@ -9,15 +9,6 @@
 
 namespace kr::app {
 
-namespace {
-
-// The first clip `id` of tracks the caller may change.
-project::Clip* find_clip(std::vector<project::Track>& tracks, std::string_view id) {
-  return const_cast<project::Clip*>(project::find_track_clip(tracks, id));
-}
-
-}  // namespace
-
 void edit_scene_tracks(EditorState& editor, const std::function<void(std::vector<project::Track>&)>& change) {
   if (editor.session.package.project.scenes.empty()) return;
   undoable_edit(editor, [&] {
@@ -30,9 +21,26 @@ void edit_scene_tracks(EditorState& editor, const std::function<void(std::vector
 
 void edit_layer_item_by_id(EditorState& editor, std::string_view id, const TextStyleChange& change) {
   edit_scene_tracks(editor, [&](std::vector<project::Track>& tracks) {
-    project::Clip* clip = find_clip(tracks, id);
+    project::Clip* clip = project::find_track_clip(tracks, id);
     if (clip != nullptr && clip->text) change(*clip->text);
   });
+}
+
+project::Json* stored_layer_item(project::Scene& scene, std::string_view id) {
+  for (auto& [key, lanes] : scene.extra) {
+    if (key != project::kTracksKey || !lanes.is_array()) continue;
+    for (project::Json& lane : lanes) {
+      if (!lane.is_object()) continue;
+      auto clips = lane.find("clips");
+      if (clips == lane.end() || !clips->is_array()) continue;
+      for (project::Json& clip : *clips) {
+        if (!clip.is_object()) continue;
+        auto clip_id = clip.find("id");
+        if (clip_id != clip.end() && clip_id->is_string() && clip_id->get_ref<const std::string&>() == id) return &clip;
+      }
+    }
+  }
+  return nullptr;
 }
 
 const project::Clip* shown_layer_clip(const EditorState& editor, std::string_view id) {
@@ -58,7 +66,7 @@ void toggle_layer_clip_pin(EditorState& editor, std::string_view id) {
   }
   const std::string key(id);
   edit_scene_tracks(editor, [&](std::vector<project::Track>& tracks) {
-    project::Clip* clip = find_clip(tracks, key);
+    project::Clip* clip = project::find_track_clip(tracks, key);
     if (clip == nullptr) return;
     clip->outputStartMs = start;
     clip->link = link;

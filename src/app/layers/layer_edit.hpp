@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "project/document/scene.hpp"
 #include "project/timeline/clip.hpp"
 #include "project/timeline/track.hpp"
 #include "app/editor/editor_state.hpp"
@@ -26,6 +27,12 @@ void edit_scene_tracks(EditorState& editor, const std::function<void(std::vector
 // `edit_scene_tracks`; a clip without text, or no clip `id`, is left as it
 // is (the step is still taken).
 void edit_layer_item_by_id(EditorState& editor, std::string_view id, const TextStyleChange& change);
+
+// The stored entry of the first item `id` of the scene's lanes (lanes and
+// their clips in list order), as JSON in place, so that an edit of one item
+// reads and writes that item alone: reading and writing all lanes of a long
+// project takes about a millisecond. Null when no stored item has the id.
+project::Json* stored_layer_item(project::Scene& scene, std::string_view id);
 
 // The clip `id` as the timeline shows it (the session's copy of the tracks,
 // pinned clips at their placed start); null when there is none.

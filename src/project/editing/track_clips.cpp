@@ -95,6 +95,10 @@ const Clip* find_track_clip(const std::vector<Track>& tracks, std::string_view i
   return nullptr;
 }
 
+Clip* find_track_clip(std::vector<Track>& tracks, std::string_view id) {
+  return const_cast<Clip*>(find_track_clip(std::as_const(tracks), id));
+}
+
 std::size_t tracks_insert_clip(std::vector<Track>& tracks, Clip clip) {
   std::size_t index = 0;
   while (index < tracks.size() && !(in_family(tracks[index], clip) && has_room(tracks[index], clip))) {

@@ -52,6 +52,8 @@ Track new_overlay_track();
 // The first clip with `id`, tracks and clips searched in list order; null
 // when there is none. The pointer lives as long as the list is not changed.
 const Clip* find_track_clip(const std::vector<Track>& tracks, std::string_view id);
+// The same clip in tracks the caller may change.
+Clip* find_track_clip(std::vector<Track>& tracks, std::string_view id);
 
 // Puts `clip` on the first lane of its family where it overlaps no clip:
 // a clip with `text` on a text track (whatever its role), any other on an

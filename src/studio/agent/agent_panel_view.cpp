@@ -7,6 +7,7 @@
 
 #include "app/agent/agent_run.hpp"
 #include "app/sidebar/chapter_rules.hpp"
+#include "app/layers/item_inspector_rules.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
@@ -207,8 +208,12 @@ void show_agent_composer(app::AgentPanel& panel, std::string_view hint, const Ag
 }
 
 void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
-  // The agent's tab draws no sidebar: a chapter title edit ends with its tab.
-  if (tab == app::SidebarSection::Agent) app::commit_chapter_title_edit(editor);
+  // The agent's tab draws no sidebar: a chapter or layer title edit ends with
+  // its tab.
+  if (tab == app::SidebarSection::Agent) {
+    app::commit_chapter_title_edit(editor);
+    app::commit_layer_text_edit(editor);
+  }
   if (tab != app::SidebarSection::Agent) {
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, 12);

@@ -4,6 +4,8 @@
 
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/chapter_rules.hpp"
+#include "app/layers/item_inspector_rules.hpp"
+#include "studio/layers/inspector.hpp"
 #include "studio/sidebar/audio_clip_inspector.hpp"
 #include "studio/sidebar/audio_panel.hpp"
 #include "studio/sidebar/camera_layout_tab.hpp"
@@ -61,8 +63,9 @@ void sidebar_host(app::EditorState& editor, app::SidebarSection tab) {
   section_space(8);
   inspector_section(editor.selected_zoom.has_value(), [&] { zoom_inspector(editor); });
   inspector_section(editor.selected_mask.has_value(), [&] { mask_inspector(editor); });
-  // The layer item's inspector is drawn by the layer panel once it exists.
-  inspector_section(editor.selected_layer_item.has_value(), [] {});
+  // Typing in a title whose inspector is gone ends as its own undo step.
+  if (!editor.selected_layer_item) app::commit_layer_text_edit(editor);
+  inspector_section(editor.selected_layer_item.has_value(), [&] { layer_item_inspector(editor); });
   inspector_section(editor.selected_cut.has_value(), [&] { cut_inspector(editor); });
   inspector_section(editor.selected_audio_clip.has_value(), [&] { audio_clip_inspector(editor); });
   inspector_section(editor.selected_voice_over.has_value(), [&] { voice_over_clip_inspector(editor); });

@@ -11,7 +11,9 @@ namespace kr::studio {
 // audio clip and voice-over sections, each for its selection field that is
 // set and each followed by 12 points and a separator; the tab's body; 24
 // points. A selection that names nothing in the project is cleared by its
-// section, whose separator still follows. Keeps no state.
+// section, whose separator still follows. Without a selected layer item, a
+// title typed in the layer item inspector ends as its own undo step. Keeps
+// no state.
 void sidebar_host(app::EditorState& editor, app::SidebarSection tab);
 
 }  // namespace kr::studio
