@@ -94,6 +94,9 @@ TEST_F(CaptionsLive, GenerateRunsTheJobAndTheCaptionsExportAsWebVtt) {
     return fs::path(KR_WHISPER_TEST_MODEL);
   };
   editor().transcription.settings.threads = 1;
+  // The random model hears the fixture's tone as a sound label, which the
+  // captions show with their sound labels on.
+  editor().session.package.project.config.captions.showSoundLabels = true;
 
   test::ScopedEnv display("DISPLAY", services.display);
   auto opened = GalleryWindow::open("x11");
@@ -121,7 +124,8 @@ TEST_F(CaptionsLive, GenerateRunsTheJobAndTheCaptionsExportAsWebVtt) {
   ASSERT_GT(words, 0u) << "the tiny model found no words in the fixture's microphone";
   EXPECT_EQ(app::transcription_result_line(editor().transcription)->text,
             "Transcribed " + std::to_string(words) + " words.");
-  ASSERT_FALSE(editor().session.captions.lines.empty());
+  ASSERT_FALSE(editor().session.captions.lines.empty())
+      << test::read_text(editor().package_path() / "transcripts" / "microphone-session-0.json");
 
   // The export, to a name the dialog gives in upper case.
   const fs::path target = fx->folder / "a.VTT";
