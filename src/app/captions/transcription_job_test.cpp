@@ -9,6 +9,7 @@
 
 #include "app/editor_app_test_support.hpp"
 #include "app/testing/polling.hpp"
+#include "app/testing/tiny_whisper_model.hpp"
 
 namespace kr::app {
 namespace {
@@ -16,20 +17,9 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Jobs of these tests load the tiny random model from the build.
-speech::TranscriptionSettings tiny_model() {
-  speech::TranscriptionSettings settings;
-  settings.ensure_model = [](speech::WhisperModelSize, const std::atomic<bool>&,
-                             const speech::DownloadProgressFn&) -> Result<fs::path> {
-    return fs::path(KR_WHISPER_TEST_MODEL);
-  };
-  settings.threads = 1;
-  return settings;
-}
-
 class TranscriptionJobs : public ::testing::Test {
  protected:
-  TranscriptionJobs() { editor().transcription.settings = tiny_model(); }
+  TranscriptionJobs() { editor().transcription.settings = testing::tiny_whisper_settings(); }
   EditorState& editor() { return shell.editor(); }
   TranscriptionPanelState& state() { return editor().transcription; }
   // Polls as the frames do until the job ends.
@@ -86,12 +76,7 @@ TEST_F(TranscriptionJobs, ResultLines) {
 TEST_F(TranscriptionJobs, CancelEndsWithCancelled) {
   // The model is held back until the cancel is set, so the job sees it.
   std::promise<void> go;
-  std::shared_future<void> gate = go.get_future().share();
-  state().settings.ensure_model = [gate](speech::WhisperModelSize, const std::atomic<bool>&,
-                                         const speech::DownloadProgressFn&) -> Result<fs::path> {
-    gate.wait();
-    return fs::path(KR_WHISPER_TEST_MODEL);
-  };
+  state().settings = testing::tiny_whisper_settings(go.get_future().share());
   start_transcription(state(), editor().package_path());
   cancel_transcription(state());
   EXPECT_TRUE(poll_transcription_job(editor())) << "running until the job stops";

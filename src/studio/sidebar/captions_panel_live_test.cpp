@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "app/captions/transcription_job.hpp"
+#include "app/testing/tiny_whisper_model.hpp"
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/fake/dialogs.hpp"
@@ -87,13 +88,7 @@ TEST_F(CaptionsLive, GenerateRunsTheJobAndTheCaptionsExportAsWebVtt) {
   fx = std::make_unique<testing::SidebarFixture>();
   // The model is handed over only once the running state has been seen.
   std::promise<void> go;
-  std::shared_future<void> gate = go.get_future().share();
-  editor().transcription.settings.ensure_model = [gate](speech::WhisperModelSize, const std::atomic<bool>&,
-                                                        const speech::DownloadProgressFn&) -> Result<fs::path> {
-    gate.wait();
-    return fs::path(KR_WHISPER_TEST_MODEL);
-  };
-  editor().transcription.settings.threads = 1;
+  editor().transcription.settings = app::testing::tiny_whisper_settings(go.get_future().share());
   // The random model hears the fixture's tone as a sound label, which the
   // captions show with their sound labels on.
   editor().session.package.project.config.captions.showSoundLabels = true;

@@ -16,6 +16,7 @@
 #include "app/captions/transcription_job.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/testing/polling.hpp"
+#include "app/testing/tiny_whisper_model.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "session/caption_layers.hpp"
@@ -30,16 +31,6 @@ namespace fs = std::filesystem;
 using testing::inspector_item_id;
 using ui::testing::WidgetDriver;
 using namespace std::chrono_literals;
-
-speech::TranscriptionSettings tiny_model() {
-  speech::TranscriptionSettings settings;
-  settings.ensure_model = [](speech::WhisperModelSize, const std::atomic<bool>&,
-                             const speech::DownloadProgressFn&) -> Result<fs::path> {
-    return fs::path(KR_WHISPER_TEST_MODEL);
-  };
-  settings.threads = 1;
-  return settings;
-}
 
 // Gives the package a microphone transcript of two words and the session
 // its captions, as a finished transcription does.
@@ -65,7 +56,7 @@ class CaptionsPanel : public ::testing::Test, public testing::SidebarFixture {
  protected:
   CaptionsPanel() {
     editor().sidebar_section = app::SidebarSection::Captions;
-    editor().transcription.settings = tiny_model();
+    editor().transcription.settings = app::testing::tiny_whisper_settings();
   }
   project::CaptionsConfig& captions() { return editor().session.package.project.config.captions; }
   void body() {
@@ -130,12 +121,7 @@ TEST_F(CaptionsPanel, GenerateRunsToTheResultAndOffersTheStyle) {
 
 TEST_F(CaptionsPanel, CancelEndsWithCancelled) {
   std::promise<void> go;
-  std::shared_future<void> gate = go.get_future().share();
-  editor().transcription.settings.ensure_model = [gate](speech::WhisperModelSize, const std::atomic<bool>&,
-                                                        const speech::DownloadProgressFn&) -> Result<fs::path> {
-    gate.wait();
-    return fs::path(KR_WHISPER_TEST_MODEL);
-  };
+  editor().transcription.settings = app::testing::tiny_whisper_settings(go.get_future().share());
   ASSERT_TRUE(click({"captions-panel", "Generate transcript"}));
   ASSERT_TRUE(click({"captions-panel", "Cancel"}));
   EXPECT_TRUE(editor().transcription.job) << "running until the job stops";
