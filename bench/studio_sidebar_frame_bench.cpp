@@ -8,7 +8,7 @@
 // the Chapters tab with 200 chapters (their places and description made anew
 // every frame), the Cursor tab with its set previews kept and drawn anew, and
 // the Narration tab with 40 takes and a take inspector, with and without a
-// preview being prepared.
+// preview being prepared; the Camera Style and Captions tabs (see their block).
 // Each runs five times; compare the medians with the 16.7 ms of a frame at 60
 // frames per second.
 
@@ -30,6 +30,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/sidebar/edit_rules.hpp"
+#include "app/sidebar/camera_rules.hpp"
 #include "studio/sidebar/sidebar_host.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/testing/counting_textures.hpp"
@@ -358,5 +359,71 @@ void BM_SidebarAudioLibrary(benchmark::State& state) {
 
 KR_SIDEBAR_BENCH(BM_SidebarAudioJamendo)->ArgName("covers")->Arg(0)->Arg(1);
 KR_SIDEBAR_BENCH(BM_SidebarAudioLibrary);
+// The Camera Style and Captions tabs. Camera Style idle (its look list read
+// from the asset folders every frame) and in a frame of a held wheel drag
+// (the new shift written with its live refresh, which also makes the canvas
+// render its preview again, then the frame); Captions while a transcription
+// runs (progress arriving every frame), with the style section of 600 caption
+// lines and without captions (the transcript section alone).
+void BM_SidebarCameraStyleTab(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  ui::testing::HeadlessImGui gui;
+  for (auto _ : state) frame(gui, editor, app::SidebarSection::CameraStyle);
+}
+
+void BM_SidebarCameraStyleWheelDragFrame(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  ui::testing::HeadlessImGui gui;
+  double red = 0;
+  for (auto _ : state) {
+    red = red >= 0.5 ? 0.01 : red + 0.01;
+    app::apply_slider_gesture(editor, app::SliderGesture{7, true, false, true}, app::LiveAudio::Skip, [&] {
+      app::edit_grade(editor.session.package.project.config.camera, [&](project::ColorGrade& grade) {
+        grade.lift = {red, -red / 2, -red / 2, 0};
+      });
+    });
+    frame(gui, editor, app::SidebarSection::CameraStyle);
+  }
+  app::end_continuous_edits(editor);
+  editor.session.package.project.config.camera.krColorGrade.reset();
+}
+
+void BM_SidebarCaptionsRunningJob(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const std::vector<engine::CaptionLine> kept = editor.session.captions.lines;
+  editor.session.captions.lines.clear();
+  // The hour has no recording metadata; a microphone of one session gives
+  // the tab its transcript section.
+  project::Recorder microphone;
+  microphone.type = "microphone";
+  microphone.sessions.resize(1);
+  editor.session.package.recording = project::RecordingMetadata{};
+  editor.session.package.recording->recorders.push_back(microphone);
+  if (state.range(0) == 1) {
+    for (int i = 0; i < 600; ++i) {
+      engine::CaptionLine line;
+      line.words.push_back(engine::CaptionWord{"word", i * 6000.0, i * 6000.0 + 400});
+      line.start_ms = i * 6000.0;
+      line.end_ms = line.start_ms + 400;
+      editor.session.captions.lines.push_back(std::move(line));
+    }
+  }
+  auto [sender, receiver] = core::make_channel<speech::TranscriptionEvent>();
+  editor.transcription.job =
+      app::TranscriptionPanelState::Running{std::move(receiver), std::make_shared<std::atomic<bool>>(false)};
+  ui::testing::HeadlessImGui gui;
+  std::uint8_t percent = 0;
+  for (auto _ : state) {
+    percent = static_cast<std::uint8_t>((percent + 1) % 100);
+    sender.send(speech::TranscriptionTranscribing{percent, 1, 3});
+    frame(gui, editor, app::SidebarSection::Captions);
+  }
+  editor.transcription.job.reset();
+  editor.session.captions.lines = kept;
+  editor.session.package.recording.reset();
+}
+KR_SIDEBAR_BENCH(BM_SidebarCameraStyleTab);
+KR_SIDEBAR_BENCH(BM_SidebarCameraStyleWheelDragFrame);
+KR_SIDEBAR_BENCH(BM_SidebarCaptionsRunningJob)->ArgName("captions")->Arg(0)->Arg(1);
 
 }  // namespace

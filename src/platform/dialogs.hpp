@@ -1,6 +1,7 @@
 #pragma once
-// The desktop's own dialogs for picking a folder or a file. Each call shows a
-// modal dialog and blocks the calling thread until the user closes it.
+// The desktop's own dialogs for picking a folder or a file, and for naming a
+// file to save. Each call shows a modal dialog and blocks the calling thread
+// until the user closes it.
 
 #include <filesystem>
 #include <optional>
@@ -31,6 +32,16 @@ struct FileDialog {
   std::vector<FileFilter> filters;  // empty: any file
 };
 
+// A file to be written: the dialog starts on `default_name` (in
+// `start_folder` when set) and asks before a chosen file that exists is
+// replaced.
+struct SaveFileDialog {
+  std::string title;  // empty: the dialog's own
+  std::optional<std::filesystem::path> start_folder;
+  std::string default_name;
+  std::vector<FileFilter> filters;  // offered in this order; empty: any file
+};
+
 class Dialogs {
  public:
   virtual ~Dialogs() = default;
@@ -40,6 +51,10 @@ class Dialogs {
   virtual Result<std::optional<std::filesystem::path>> pick_folder(const FolderDialog& dialog) = 0;
   // The existing file the user picked for opening, nullopt when cancelled.
   virtual Result<std::optional<std::filesystem::path>> pick_file(const FileDialog& dialog) = 0;
+  // The path the user chose to save to (it may not exist yet; the user has
+  // agreed to replace it when it does), nullopt when cancelled. The name is
+  // the user's: no extension is added.
+  virtual Result<std::optional<std::filesystem::path>> save_file(const SaveFileDialog& dialog) = 0;
 };
 
 // Why no dialog shows on a desktop without a dialog program.

@@ -63,6 +63,30 @@ TEST(Dialogs, KdialogServesWhenZenityIsMissing) {
   EXPECT_EQ(test::wait_for_file(temp / "args"), "--getexistingdirectory\n\n");
 }
 
+TEST(Dialogs, SaveDialogsStartOnTheNameAndAskBeforeReplacing) {
+  const SaveFileDialog captions{"", fs::path("/p"), "Demo.srt", {{"SubRip", {"srt"}}, {"WebVTT", {"vtt"}}}};
+  {
+    test::TempFolder temp;
+    fake_dialog(temp, "zenity", "/p/Demo.VTT", 0);
+    test::ScopedEnv path("PATH", (temp / "bin").string());
+    auto chosen = system_dialogs().save_file(captions);
+    ASSERT_TRUE(chosen) << chosen.error().text();
+    EXPECT_EQ(*chosen, fs::path("/p/Demo.VTT"));
+    EXPECT_EQ(test::wait_for_file(temp / "args"),
+              "--file-selection\n--save\n--confirm-overwrite\n--filename=/p/Demo.srt\n"
+              "--file-filter=SubRip | *.srt *.SRT\n--file-filter=WebVTT | *.vtt *.VTT\n");
+  }
+  test::TempFolder temp;
+  fake_dialog(temp, "kdialog", "/p/a.srt", 0);
+  test::ScopedEnv path("PATH", (temp / "bin").string());
+  SaveFileDialog unplaced = captions;
+  unplaced.start_folder.reset();
+  auto chosen = system_dialogs().save_file(unplaced);
+  ASSERT_TRUE(chosen) << chosen.error().text();
+  EXPECT_EQ(test::wait_for_file(temp / "args"),
+            "--getsavefilename\nDemo.srt\nSubRip (*.srt *.SRT);;WebVTT (*.vtt *.VTT)\n");
+}
+
 TEST(Dialogs, CancelFailureAndNoDialogProgram) {
   struct Case {
     int code;

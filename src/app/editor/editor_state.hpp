@@ -168,7 +168,7 @@ struct EditorState {
   TimelineState timeline;
   ExportPanelState export_panel;
   AgentPanel agent_panel;
-  TranscriptionJob transcription;
+  TranscriptionPanelState transcription;
   PhotoBrowserState photo_browser;
   MusicPanelState music_panel;
   library::NarrationJob narration;

@@ -2,11 +2,11 @@
 // The small states that the editor's panels keep from one frame to the next
 // inside `EditorState` (app/editor/editor_state.hpp), for the panels whose
 // states have no header of their own. Each starts as it is when a project
-// opens. The timeline panel, the captions panel's
-// transcription and the own-voice sample recorder hold
+// opens. The timeline panel and the own-voice sample recorder hold
 // only what the editor's opening sets yet: the panels that draw them add
 // their fields here as they are built.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -18,6 +18,7 @@
 #include "core/jobs.hpp"
 #include "core/result.hpp"
 #include "project/timeline/media.hpp"
+#include "app/captions/transcription_stage.hpp"
 #include "app/timeline/drags.hpp"
 #include "app/timeline/snap.hpp"
 #include "audio/microphone.hpp"
@@ -101,10 +102,29 @@ struct TimelineState {
   std::optional<RowsMemo> rows_memo;
 };
 
-// The captions panel's transcription job.
-struct TranscriptionJob {
+// The captions panel's transcription (app/captions/transcription_job.hpp):
+// the job in flight, the options of the next one and the outcome of the last.
+// The options live as long as the editor; they are not saved with the project.
+struct TranscriptionPanelState {
+  // A running job's ends: its events and the cancel flag it reads.
+  struct Running {
+    core::Receiver<speech::TranscriptionEvent> events;
+    std::shared_ptr<std::atomic<bool>> cancel;
+  };
+  std::optional<Running> job;  // none while idle
+  // The Language field's text as typed; empty: detected.
+  std::string language;
+  // The last finished job: the words written, or its failure text
+  // ("cancelled" when the user stopped it). None before the first.
+  std::optional<Result<std::uint64_t, std::string>> last_result;
+  // The running job's latest report.
+  TranscriptionStage progress;
+  // The speech model of the next job: 0 base, 1 small.
+  std::uint8_t model = 0;
+  // Where jobs get their model (the real store; tests hand in a model file).
+  speech::TranscriptionSettings settings;
   // A transcription asked for by the agent, with its language (none: the
-  // transcriber detects it), for the captions panel to start.
+  // transcriber detects it); started by the next poll when no job runs.
   std::optional<std::optional<std::string>> requested;
 };
 

@@ -23,10 +23,15 @@ class FakeDialogs final : public Dialogs {
     file_dialogs.push_back(dialog);
     return next_answer();
   }
+  Answer save_file(const SaveFileDialog& dialog) override {
+    save_dialogs.push_back(dialog);
+    return next_answer();
+  }
 
   std::deque<Answer> answers;  // taken from the front
   std::vector<FolderDialog> folder_dialogs;
   std::vector<FileDialog> file_dialogs;
+  std::vector<SaveFileDialog> save_dialogs;
 
  private:
   Answer next_answer() {

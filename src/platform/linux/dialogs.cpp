@@ -47,24 +47,39 @@ std::string filter_patterns(const FileFilter& filter) {
   return patterns;
 }
 
-Command zenity_command(const fs::path& program, const std::string& title, const std::optional<fs::path>& start,
-                       bool folder, const std::vector<FileFilter>& filters) {
+// What the dialog is for.
+enum class DialogKind { Folder, OpenFile, SaveFile };
+
+// Where the dialog starts: inside `start` (a trailing separator says so to
+// zenity), on `default_name` when one is given.
+std::string start_text(const std::optional<fs::path>& start, const std::string& default_name, bool trailing) {
+  if (!default_name.empty()) return start ? (*start / default_name).string() : default_name;
+  if (!start) return {};
+  return trailing ? (*start / "").string() : start->string();
+}
+
+Command zenity_command(const fs::path& program, const std::string& title, const std::string& start, DialogKind kind,
+                       const std::vector<FileFilter>& filters) {
   Command command(program);
   command.arg("--file-selection");
-  if (folder) command.arg("--directory");
+  if (kind == DialogKind::Folder) command.arg("--directory");
+  if (kind == DialogKind::SaveFile) command.args_from({"--save", "--confirm-overwrite"});
   if (!title.empty()) command.arg("--title=" + title);
-  // A trailing separator opens the dialog inside the folder.
-  if (start) command.arg("--filename=" + (*start / "").string());
+  if (!start.empty()) command.arg("--filename=" + start);
   for (const FileFilter& filter : filters) command.arg("--file-filter=" + filter.name + " | " + filter_patterns(filter));
   return command;
 }
 
-Command kdialog_command(const fs::path& program, const std::string& title, const std::optional<fs::path>& start,
-                        bool folder, const std::vector<FileFilter>& filters) {
+// kdialog's save dialog asks before replacing a file by itself.
+Command kdialog_command(const fs::path& program, const std::string& title, const std::string& start, DialogKind kind,
+                        const std::vector<FileFilter>& filters) {
   Command command(program);
   if (!title.empty()) command.args_from({"--title"}).arg(title);
-  command.arg(folder ? "--getexistingdirectory" : "--getopenfilename");
-  command.arg(start ? start->string() : std::string());
+  const bool folder = kind == DialogKind::Folder;
+  command.arg(folder ? "--getexistingdirectory"
+              : kind == DialogKind::SaveFile ? "--getsavefilename"
+                                             : "--getopenfilename");
+  command.arg(start);
   if (!folder && !filters.empty()) {
     // Qt's form: "Video (*.mov *.mp4 *.m4v)", groups separated by ";;".
     std::string text;
@@ -102,20 +117,27 @@ Result<std::optional<fs::path>> run_dialog(Command command, std::string_view pro
 class DesktopDialogs final : public Dialogs {
  public:
   Result<std::optional<fs::path>> pick_folder(const FolderDialog& dialog) override {
-    return show(dialog.title, dialog.start_folder, true, {});
+    return show(dialog.title, dialog.start_folder, {}, DialogKind::Folder, {});
   }
   Result<std::optional<fs::path>> pick_file(const FileDialog& dialog) override {
-    return show(dialog.title, dialog.start_folder, false, dialog.filters);
+    return show(dialog.title, dialog.start_folder, {}, DialogKind::OpenFile, dialog.filters);
+  }
+  Result<std::optional<fs::path>> save_file(const SaveFileDialog& dialog) override {
+    return show(dialog.title, dialog.start_folder, dialog.default_name, DialogKind::SaveFile, dialog.filters);
   }
 
  private:
   static Result<std::optional<fs::path>> show(const std::string& title, const std::optional<fs::path>& start,
-                                              bool folder, const std::vector<FileFilter>& filters) {
+                                              const std::string& default_name, DialogKind kind,
+                                              const std::vector<FileFilter>& filters) {
     auto program = find_dialog_program();
     if (!program) return fail_with(std::string(kNoDialogProgram));
-    if (program->kind == DialogProgram::Zenity)
-      return run_dialog(zenity_command(program->path, title, start, folder, filters), "zenity");
-    return run_dialog(kdialog_command(program->path, title, start, folder, filters), "kdialog");
+    if (program->kind == DialogProgram::Zenity) {
+      return run_dialog(zenity_command(program->path, title, start_text(start, default_name, true), kind, filters),
+                        "zenity");
+    }
+    return run_dialog(kdialog_command(program->path, title, start_text(start, default_name, false), kind, filters),
+                      "kdialog");
   }
 };
 

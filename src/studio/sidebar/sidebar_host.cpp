@@ -9,6 +9,8 @@
 #include "studio/sidebar/audio_clip_inspector.hpp"
 #include "studio/sidebar/audio_panel.hpp"
 #include "studio/sidebar/camera_layout_tab.hpp"
+#include "studio/sidebar/camera_panel.hpp"
+#include "studio/sidebar/captions_panel.hpp"
 #include "studio/sidebar/chapters_tab.hpp"
 #include "studio/sidebar/cursor_tab.hpp"
 #include "studio/sidebar/device_frame_tab.hpp"
@@ -19,6 +21,7 @@
 #include "studio/sidebar/mask_inspector.hpp"
 #include "studio/sidebar/narration_panel.hpp"
 #include "studio/sidebar/voice_over_clip_inspector.hpp"
+#include "app/captions/transcription_job.hpp"
 #include "app/narration/narration_panel_rules.hpp"
 #include "studio/sidebar/zoom_inspector.hpp"
 
@@ -51,6 +54,8 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
     case Tab::Chapters: return chapters_tab(editor);
     case Tab::Narration: return narration_panel(editor);
     case Tab::Audio: return audio_panel(editor);
+    case Tab::CameraStyle: return camera_panel(editor);
+    case Tab::Captions: return captions_panel(editor);
     default: muted_line(app::sidebar_section_key(tab));
   }
 }
@@ -58,8 +63,10 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
 }  // namespace
 
 void sidebar_host(app::EditorState& editor, app::SidebarSection tab) {
-  // Until the editor frame drains the narration job itself, the sidebar does.
+  // Until the editor frame drains the narration and transcription jobs
+  // itself, the sidebar does.
   app::poll_narration(editor);
+  app::poll_transcription_job(editor);
   section_space(8);
   inspector_section(editor.selected_zoom.has_value(), [&] { zoom_inspector(editor); });
   inspector_section(editor.selected_mask.has_value(), [&] { mask_inspector(editor); });
