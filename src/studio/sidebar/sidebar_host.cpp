@@ -1,5 +1,7 @@
 #include "studio/sidebar/sidebar_host.hpp"
 
+#include <chrono>
+
 #include <imgui.h>
 
 #include "ui/widgets_form.hpp"
@@ -17,6 +19,7 @@
 #include "studio/sidebar/narration_panel.hpp"
 #include "studio/sidebar/voice_over_clip_inspector.hpp"
 #include "app/narration/narration_panel_rules.hpp"
+#include "app/sidebar/my_voice_rules.hpp"
 #include "studio/sidebar/zoom_inspector.hpp"
 
 namespace kr::studio {
@@ -56,6 +59,7 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
 void sidebar_host(app::EditorState& editor, app::SidebarSection tab) {
   // Until the editor frame drains the narration job itself, the sidebar does.
   app::poll_narration(editor);
+  app::poll_my_voice(editor, std::chrono::steady_clock::now());
   section_space(8);
   inspector_section(editor.selected_zoom.has_value(), [&] { zoom_inspector(editor); });
   inspector_section(editor.selected_mask.has_value(), [&] { mask_inspector(editor); });

@@ -1,0 +1,196 @@
+// The own-voice form in a real window on the test's X server, driven as a
+// user does with xdotool, recording from the test sound server's pipe
+// microphone: opened by KR_MY_VOICE_FORM, the bars move with the fed
+// syllables, Record then Stop after about 12 s lists "Recording 1" of about
+// 0:12 with the total bar in accent, ticking the consent leaves nothing
+// missing before "Make my voice", and a muted source shows its silent line
+// once 2 s have passed. Read off the screen ("screenshots/my-voice-*.png").
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <utility>
+
+#include "app/editor/my_voice_form.hpp"
+#include "app/sidebar/my_voice_rules.hpp"
+#include "core/testing/scoped_env.hpp"
+#include "platform/testing/services.hpp"
+#include "platform/testing/user_folders.hpp"
+#include "recording/testing/pipe_microphone.hpp"
+#include "studio/live_test_support.hpp"
+#include "studio/sidebar/sidebar_test_support.hpp"
+#include "ui/widgets_check.hpp"
+#include "ui_gallery/gallery.hpp"
+#include "ui_gallery/gallery_window.hpp"
+
+namespace kr::studio {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using testing::IdPart;
+using testing::inspector_item_id;
+using testing::inspector_item_rect;
+using testing::xdotool;
+using ui::gallery::GalleryWindow;
+using Clock = std::chrono::steady_clock;
+
+constexpr float kVisibleHeight = 700;
+
+// Speech-like bursts on the pipe: syllables of 180 to 300 ms with short
+// gaps, for `length` from now.
+void speak(recording::test::PipeMicrophone& microphone, std::chrono::milliseconds length) {
+  const auto start = Clock::now();
+  auto at = start;
+  int n = 0;
+  while (at < start + length) {
+    const auto syllable = std::chrono::milliseconds(180 + 40 * (n % 4));
+    microphone.tone(at, syllable);
+    at += syllable + std::chrono::milliseconds(70 + 30 * (n % 3));
+    ++n;
+  }
+}
+
+class MyVoiceFormLive : public ::testing::Test {
+ protected:
+  void shoot(const char* name) {
+    auto page = window->screenshot(name, 380, static_cast<int>(kVisibleHeight), body, *screen);
+    ASSERT_TRUE(page.has_value()) << page.error().text();
+    ASSERT_TRUE(ui::gallery::write_page_png(*page, fs::current_path() / "screenshots"));
+  }
+  // Scrolls the item at `path` into the visible part and gives its middle
+  // in window points.
+  std::optional<ImVec2> place_of(std::initializer_list<IdPart> path) {
+    std::optional<ImRect> rect =
+        inspector_item_rect(inspector_item_id(path), [&] { window->draw_with_desktop_input(body); });
+    if (!rect) return std::nullopt;
+    if (rect->Max.y > kVisibleHeight - 40 || rect->Min.y < 20) {
+      ImGuiWindow* inspector = testing::inspector_window();
+      ImGui::SetScrollY(inspector, inspector->Scroll.y + rect->Min.y - 200);
+      for (int i = 0; i < 3; ++i) window->draw_with_desktop_input(body);
+      rect = inspector_item_rect(inspector_item_id(path), [&] { window->draw_with_desktop_input(body); });
+      if (!rect) return std::nullopt;
+    }
+    return ImVec2((rect->Min.x + rect->Max.x) * 0.5f, (rect->Min.y + rect->Max.y) * 0.5f);
+  }
+  ::testing::AssertionResult click(std::initializer_list<IdPart> path) {
+    const std::optional<ImVec2> at = place_of(path);
+    if (!at) return ::testing::AssertionFailure() << "not drawn";
+    const auto [wx, wy] = window->position();
+    const int x = wx + static_cast<int>(at->x);
+    const int y = wy + static_cast<int>(at->y);
+    const ImGuiID id = inspector_item_id(path);
+    xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y) + " mousemove --sync " +
+            std::to_string(x) + " " + std::to_string(y));
+    if (!frames_until([&] { return ImGui::GetHoveredID() == id; })) {
+      return ::testing::AssertionFailure() << "the pointer at " << x << "," << y << " is not on it";
+    }
+    xdotool("click 1");
+    return ::testing::AssertionSuccess();
+  }
+  bool frames_until(const std::function<bool()>& done) { return testing::desktop_frames_until(*window, body, done); }
+  // Frames for `length` of the take's own clock (the recorder stops takes
+  // itself; this only lets time pass while drawing).
+  bool record_for(std::chrono::milliseconds length) {
+    const auto& take = editor().my_voice.take;
+    if (!take) return false;
+    const auto started = take->started_at;
+    const auto deadline = Clock::now() + length + 10s;
+    while (Clock::now() < started + length && Clock::now() < deadline) window->draw_with_desktop_input(body);
+    return Clock::now() >= started + length;
+  }
+
+  app::EditorState& editor() { return fx->editor(); }
+  std::unique_ptr<testing::SidebarFixture> fx;
+  std::unique_ptr<GalleryWindow> window;
+  std::unique_ptr<platform::ScreenshotService> screen;
+  std::function<void()> body = [this] {
+    ImGui::SetCursorScreenPos(testing::kSidebarAt);
+    ImGui::BeginChild("sidebar", ImVec2(testing::kSidebarSize.x, kVisibleHeight - 20), false,
+                      ImGuiWindowFlags_NoScrollbar);
+    show_agent_panel(editor(), editor().sidebar_section);
+    ImGui::EndChild();
+  };
+};
+
+TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ASSERT_FALSE(services.display.empty());
+  test::ScopedEnv form_env("KR_MY_VOICE_FORM", "1");
+  fx = std::make_unique<testing::SidebarFixture>();
+  test::ScopedUserFolders users(fs::path(fx->folder / "user"));
+  ASSERT_TRUE(editor().my_voice.open) << "KR_MY_VOICE_FORM opens the form";
+  editor().sidebar_section = app::SidebarSection::Narration;
+  editor().chosen_microphone = audio::MicrophoneInfo{"kr_pipe", "Pipe", false};
+  recording::test::PipeMicrophone microphone(services.pulse_pipe);
+  ASSERT_TRUE(microphone.ok());
+  speak(microphone, 5s);
+
+  test::ScopedEnv display("DISPLAY", services.display);
+  auto opened = GalleryWindow::open("x11");
+  ASSERT_TRUE(opened.has_value()) << opened.error().text();
+  window = std::move(*opened);
+  screen = platform::x11_screenshot_service(services.display);
+  fs::create_directories(fs::current_path() / "screenshots");
+  const auto [wx, wy] = window->position();
+  // A click beside the sidebar gives the window the pointer.
+  xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
+
+  // The meter on the pipe moves the bars.
+  app::MyVoiceState& form = editor().my_voice;
+  ASSERT_TRUE(frames_until([&] {
+    return std::any_of(form.level_history.begin(), form.level_history.end(), [](float v) { return v > 0.5f; });
+  })) << "the bars never moved";
+  ASSERT_TRUE(form.meter);
+  shoot("my-voice-form");
+
+  const std::initializer_list<IdPart> record = {"narration-panel", "my-voice-panel", "my-voice-recorder", "Record"};
+  speak(microphone, 13s);
+  const auto spoken_until = Clock::now() + 13s;
+  ASSERT_TRUE(click(record));
+  ASSERT_TRUE(frames_until([&] { return form.take.has_value(); })) << form.message.value_or("no take");
+  EXPECT_FALSE(form.meter) << "the meter gives the device to the take";
+  ASSERT_TRUE(record_for(6s));
+  shoot("my-voice-recording");
+  ASSERT_TRUE(record_for(12s));
+  ASSERT_TRUE(click({"narration-panel", "my-voice-panel", "my-voice-recorder", "Stop"}));
+  ASSERT_TRUE(frames_until([&] { return !form.take.has_value(); }));
+  ASSERT_EQ(form.recordings.size(), 1u) << form.message.value_or("");
+  EXPECT_FALSE(form.message) << *form.message;
+  EXPECT_NEAR(form.recordings[0].duration_ms, 12'000, 800);
+  const auto entries = app::recording_entries(editor());
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].label, "Recording 1");
+  const double total = app::chosen_total_ms(entries, form.chosen);
+  EXPECT_GE(total, app::kShortestVoiceMs) << "the total bar is in accent";
+
+  ASSERT_TRUE(click({"narration-panel", "my-voice-panel", "my-voice-recorder", IdPart::address(&form.consent),
+                     "round-checkbox"}));
+  ASSERT_TRUE(frames_until([&] { return form.consent; }));
+  EXPECT_FALSE(app::missing_steps_text(false, total, form.consent)) << "Make my voice is enabled";
+  EXPECT_FALSE(app::make_my_voice_blocker(false, form.consent, total));
+  shoot("my-voice-recorded");
+
+  // The source goes quiet once the planned syllables end: after 2 s of a
+  // take the silent line shows.
+  ASSERT_TRUE(frames_until([&] { return Clock::now() > spoken_until + 200ms; }));
+  ASSERT_TRUE(click(record));
+  ASSERT_TRUE(frames_until([&] { return form.take.has_value(); }));
+  ASSERT_TRUE(record_for(1500ms));
+  EXPECT_FALSE(app::take_flags(*form.take, Clock::now()).silent) << "never in the first 2 s";
+  ASSERT_TRUE(record_for(2500ms));
+  ASSERT_TRUE(frames_until([&] { return app::take_flags(*form.take, Clock::now()).silent; }));
+  shoot("my-voice-silent");
+  ASSERT_TRUE(click({"narration-panel", "my-voice-panel", "my-voice-recorder", "Stop"}));
+  ASSERT_TRUE(frames_until([&] { return !form.take.has_value(); }));
+}
+
+}  // namespace
+}  // namespace kr::studio
