@@ -87,10 +87,14 @@ class MyVoiceFormLive : public ::testing::Test {
     const int x = wx + static_cast<int>(at->x);
     const int y = wy + static_cast<int>(at->y);
     const ImGuiID id = inspector_item_id(path);
+    // A click beside the sidebar gives the window the pointer.
+    xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
     xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y) + " mousemove --sync " +
             std::to_string(x) + " " + std::to_string(y));
     if (!frames_until([&] { return ImGui::GetHoveredID() == id; })) {
-      return ::testing::AssertionFailure() << "the pointer at " << x << "," << y << " is not on it";
+      return ::testing::AssertionFailure() << "the pointer at " << x << "," << y << " is not on it (the window sees "
+                                           << ImGui::GetIO().MousePos.x << "," << ImGui::GetIO().MousePos.y
+                                           << ", hovered " << ImGui::GetHoveredID() << " not " << id << ")";
     }
     xdotool("click 1");
     return ::testing::AssertionSuccess();
@@ -129,9 +133,9 @@ TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
   ASSERT_TRUE(editor().my_voice.open) << "KR_MY_VOICE_FORM opens the form";
   editor().sidebar_section = app::SidebarSection::Narration;
   editor().chosen_microphone = audio::MicrophoneInfo{"kr_pipe", "Pipe", false};
-  recording::test::PipeMicrophone microphone(services.pulse_pipe);
-  ASSERT_TRUE(microphone.ok());
-  speak(microphone, 5s);
+  auto microphone = std::make_unique<recording::test::PipeMicrophone>(services.pulse_pipe);
+  ASSERT_TRUE(microphone->ok());
+  speak(*microphone, 5s);
 
   test::ScopedEnv display("DISPLAY", services.display);
   auto opened = GalleryWindow::open("x11");
@@ -152,10 +156,20 @@ TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
   shoot("my-voice-form");
 
   const std::initializer_list<IdPart> record = {"narration-panel", "my-voice-panel", "my-voice-recorder", "Record"};
-  speak(microphone, 13s);
-  const auto spoken_until = Clock::now() + 13s;
   ASSERT_TRUE(click(record));
   ASSERT_TRUE(frames_until([&] { return form.take.has_value(); })) << form.message.value_or("no take");
+  // A feed of its own for the take's stream.
+  microphone.reset();
+  microphone = std::make_unique<recording::test::PipeMicrophone>(services.pulse_pipe);
+  speak(*microphone, 14s);
+  const auto spoken_until = Clock::now() + 14s;
+  {
+    const auto voiced = [&] {
+      std::lock_guard lock(form.take->capture->mutex);
+      return form.take->capture->capture.voiced_windows;
+    };
+    ASSERT_TRUE(frames_until([&] { return voiced() >= 4; })) << "the take hears nothing";
+  }
   EXPECT_FALSE(form.meter) << "the meter gives the device to the take";
   ASSERT_TRUE(record_for(6s));
   shoot("my-voice-recording");
