@@ -24,11 +24,7 @@
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "recording/testing/pipe_microphone.hpp"
-#include "studio/live_test_support.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
-#include "ui/widgets_check.hpp"
-#include "ui_gallery/gallery.hpp"
-#include "ui_gallery/gallery_window.hpp"
+#include "studio/sidebar/sidebar_live_support.hpp"
 
 namespace kr::studio {
 namespace {
@@ -36,13 +32,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::IdPart;
-using testing::inspector_item_id;
-using testing::inspector_item_rect;
-using testing::xdotool;
-using ui::gallery::GalleryWindow;
 using Clock = std::chrono::steady_clock;
-
-constexpr float kVisibleHeight = 700;
 
 // Speech-like bursts on the pipe: syllables of 180 to 300 ms with short
 // gaps, for `length` from now.
@@ -60,68 +50,22 @@ void speak(recording::test::PipeMicrophone& microphone, std::chrono::millisecond
 
 class MyVoiceFormLive : public ::testing::Test {
  protected:
-  void shoot(const char* name) {
-    auto page = window->screenshot(name, 380, static_cast<int>(kVisibleHeight), body, *screen);
-    ASSERT_TRUE(page.has_value()) << page.error().text();
-    ASSERT_TRUE(ui::gallery::write_page_png(*page, fs::current_path() / "screenshots"));
-  }
-  // Scrolls the item at `path` into the visible part and gives its middle
-  // in window points.
-  std::optional<ImVec2> place_of(std::initializer_list<IdPart> path) {
-    std::optional<ImRect> rect =
-        inspector_item_rect(inspector_item_id(path), [&] { window->draw_with_desktop_input(body); });
-    if (!rect) return std::nullopt;
-    if (rect->Max.y > kVisibleHeight - 40 || rect->Min.y < 20) {
-      ImGuiWindow* inspector = testing::inspector_window();
-      ImGui::SetScrollY(inspector, inspector->Scroll.y + rect->Min.y - 200);
-      for (int i = 0; i < 3; ++i) window->draw_with_desktop_input(body);
-      rect = inspector_item_rect(inspector_item_id(path), [&] { window->draw_with_desktop_input(body); });
-      if (!rect) return std::nullopt;
-    }
-    return ImVec2((rect->Min.x + rect->Max.x) * 0.5f, (rect->Min.y + rect->Max.y) * 0.5f);
-  }
-  ::testing::AssertionResult click(std::initializer_list<IdPart> path) {
-    const std::optional<ImVec2> at = place_of(path);
-    if (!at) return ::testing::AssertionFailure() << "not drawn";
-    const auto [wx, wy] = window->position();
-    const int x = wx + static_cast<int>(at->x);
-    const int y = wy + static_cast<int>(at->y);
-    const ImGuiID id = inspector_item_id(path);
-    // A click beside the sidebar gives the window the pointer.
-    xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
-    xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y) + " mousemove --sync " +
-            std::to_string(x) + " " + std::to_string(y));
-    if (!frames_until([&] { return ImGui::GetHoveredID() == id; })) {
-      return ::testing::AssertionFailure() << "the pointer at " << x << "," << y << " is not on it (the window sees "
-                                           << ImGui::GetIO().MousePos.x << "," << ImGui::GetIO().MousePos.y
-                                           << ", hovered " << ImGui::GetHoveredID() << " not " << id << ")";
-    }
-    xdotool("click 1");
-    return ::testing::AssertionSuccess();
-  }
-  bool frames_until(const std::function<bool()>& done) { return testing::desktop_frames_until(*window, body, done); }
-  // Frames for `length` of the take's own clock (the recorder stops takes
-  // itself; this only lets time pass while drawing).
+  void shoot(const char* name) { live.shoot(name); }
+  ::testing::AssertionResult click(std::initializer_list<IdPart> path) { return live.click(path); }
+  bool frames_until(const std::function<bool()>& done) { return live.frames_until(done); }
+  // Frames until the take has run for `length`.
   bool record_for(std::chrono::milliseconds length) {
     const auto& take = editor().my_voice.take;
     if (!take) return false;
     const auto started = take->started_at;
     const auto deadline = Clock::now() + length + 10s;
-    while (Clock::now() < started + length && Clock::now() < deadline) window->draw_with_desktop_input(body);
+    while (Clock::now() < started + length && Clock::now() < deadline) live.frame();
     return Clock::now() >= started + length;
   }
 
   app::EditorState& editor() { return fx->editor(); }
   std::unique_ptr<testing::SidebarFixture> fx;
-  std::unique_ptr<GalleryWindow> window;
-  std::unique_ptr<platform::ScreenshotService> screen;
-  std::function<void()> body = [this] {
-    ImGui::SetCursorScreenPos(testing::kSidebarAt);
-    ImGui::BeginChild("sidebar", ImVec2(testing::kSidebarSize.x, kVisibleHeight - 20), false,
-                      ImGuiWindowFlags_NoScrollbar);
-    show_agent_panel(editor(), editor().sidebar_section);
-    ImGui::EndChild();
-  };
+  testing::SidebarLiveWindow live;
 };
 
 TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
@@ -138,14 +82,7 @@ TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
   speak(*microphone, 5s);
 
   test::ScopedEnv display("DISPLAY", services.display);
-  auto opened = GalleryWindow::open("x11");
-  ASSERT_TRUE(opened.has_value()) << opened.error().text();
-  window = std::move(*opened);
-  screen = platform::x11_screenshot_service(services.display);
-  fs::create_directories(fs::current_path() / "screenshots");
-  const auto [wx, wy] = window->position();
-  // A click beside the sidebar gives the window the pointer.
-  xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
+  ASSERT_TRUE(live.open(services.display, editor()));
 
   // The meter on the pipe moves the bars.
   app::MyVoiceState& form = editor().my_voice;
