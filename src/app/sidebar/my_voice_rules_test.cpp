@@ -38,7 +38,8 @@ TEST(MyVoiceStatusLine, ProgressOfEachStage) {
   const library::MyVoiceModelDownload half{0, 640'000'000, 1'280'000'000};
   const library::MyVoiceModelDownload no_total{0, 5, 0};
   const std::vector<Case> cases = {
-      {"no download yet", 0, std::nullopt, std::nullopt, 0, "Making your voice\xE2\x80\xA6 0% \xC2\xB7 getting the voice model ready"},
+      {"no download yet", 0, std::nullopt, std::nullopt, 0,
+       "Making your voice\xE2\x80\xA6 0% \xC2\xB7 getting the voice model ready"},
       {"downloading", 0, half, std::nullopt, 0.35,
        "Making your voice\xE2\x80\xA6 35% \xC2\xB7 downloading the voice model (once, about 1.3 GB)"},
       {"a total of 0", 0, no_total, std::nullopt, 3.5,

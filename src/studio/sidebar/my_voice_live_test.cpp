@@ -17,8 +17,12 @@
 #include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/editor/my_voice_form.hpp"
+#include "audio/wav_writer.hpp"
+#include "core/files.hpp"
+#include "library/voices/my_voice.hpp"
 #include "app/sidebar/my_voice_rules.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
@@ -141,6 +145,21 @@ TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
   shoot("my-voice-silent");
   ASSERT_TRUE(click({"narration-panel", "my-voice-panel", "my-voice-recorder", "Stop"}));
   ASSERT_TRUE(frames_until([&] { return !form.take.has_value(); }));
+
+  // Cancel shows the list again; with an own voice as the narration voice
+  // its row and info line show under the chips.
+  ASSERT_TRUE(click({"narration-panel", "my-voice-panel", "my-voice-recorder", "Cancel"}));
+  ASSERT_TRUE(frames_until([&] { return !form.open; }));
+  const fs::path voice = *library::my_voices_folder() / "ann";
+  fs::create_directories(voice);
+  ASSERT_TRUE(audio::save_wav_file(voice / "reference.wav", 24000, std::vector<float>(24000 * 21, 0.1f)));
+  ASSERT_TRUE(
+      core::atomic_write(voice / "voice.json", R"({"name":"Ann","seconds":21,"createdAt":"2025-01-01T00:00:00Z"})"));
+  editor().session.package.project.config.audio.krNarrationVoice = "my_voice:ann";
+  ImGui::SetScrollY(testing::inspector_window(), 0);
+  ASSERT_TRUE(frames_until([&] { return !library::list_my_voices().empty(); }));
+  for (int i = 0; i < 3; ++i) live.frame();
+  shoot("my-voice-list");
 }
 
 }  // namespace
