@@ -8,7 +8,9 @@
 // the Chapters tab with 200 chapters (their places and description made anew
 // every frame), the Cursor tab with its set previews kept and drawn anew, and
 // the Narration tab with 40 takes and a take inspector, with and without a
-// preview being prepared; the Camera Style and Captions tabs (see their block).
+// preview being prepared; the Narration tab with the own-voice form open
+// and its meter running, with and without a preview being prepared; the
+// Camera Style and Captions tabs (see their block).
 // Each runs five times; compare the medians with the 16.7 ms of a frame at 60
 // frames per second.
 
@@ -31,6 +33,8 @@
 #include "app/editor/editor_state.hpp"
 #include "app/sidebar/edit_rules.hpp"
 #include "app/sidebar/camera_rules.hpp"
+#include "app/sidebar/my_voice_rules.hpp"
+#include "audio/mic_meter.hpp"
 #include "studio/sidebar/sidebar_host.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/testing/counting_textures.hpp"
@@ -425,5 +429,39 @@ void BM_SidebarCaptionsRunningJob(benchmark::State& state) {
 KR_SIDEBAR_BENCH(BM_SidebarCameraStyleTab);
 KR_SIDEBAR_BENCH(BM_SidebarCameraStyleWheelDragFrame);
 KR_SIDEBAR_BENCH(BM_SidebarCaptionsRunningJob)->ArgName("captions")->Arg(0)->Arg(1);
+// The Narration tab with the own-voice form open and its meter running (a
+// meter on the default microphone whose level moves each frame, the level
+// history full, two takes listed), without and with a voice preview being
+// prepared.
+void BM_SidebarMyVoiceForm(benchmark::State& state) {
+  app::EditorState& editor = narration_editor();
+  editor.selected_voice_over.reset();
+  editor.microphones.emplace();
+  app::MyVoiceState& form = editor.my_voice;
+  form.open = true;
+  audio::LevelMeter meter;
+  meter.device_key = std::string(audio::kDefaultMicrophoneId);
+  meter.level = std::make_shared<audio::InputLevel>();
+  form.meter = std::move(meter);
+  form.drawn_at = std::chrono::steady_clock::now();
+  form.level_history.assign(app::kLevelHistoryLength, 0.5f);
+  form.recordings = {{"/bench/take-1.wav", std::nullopt, 6000, false, false},
+                     {"/bench/take-2.wav", std::nullopt, 7000, false, false}};
+  form.chosen = {"/bench/take-1.wav"};
+  std::optional<library::NarrationJobStart> ends;
+  if (state.range(0) != 0) {
+    ends = library::begin_narration_job(editor.narration, library::NarrationActivity::Preview);
+  }
+  ui::testing::HeadlessImGui gui;
+  float level = 0;
+  for (auto _ : state) {
+    level = level > 0.9f ? 0.01f : level + 0.05f;
+    form.meter->level->store(level);
+    frame(gui, editor, app::SidebarSection::Narration);
+  }
+  editor.narration = {};
+  editor.my_voice = {};
+}
+KR_SIDEBAR_BENCH(BM_SidebarMyVoiceForm)->ArgName("previewing")->Arg(0)->Arg(1);
 
 }  // namespace

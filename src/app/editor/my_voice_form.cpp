@@ -66,8 +66,8 @@ bool start_make_my_voice(MyVoiceState& form, library::NarrationServices services
   library::spawn_make_my_voice(form.job, my_voice_request(form, std::move(services)));
   form.job.stage = 0;
   form.job.download.reset();
-  form.job.preview_fraction = 0.0f;
-  form.message.reset();
+  form.job.preview_fraction.reset();
+  form.making_error.reset();
   return true;
 }
 
@@ -81,6 +81,7 @@ void close_own_voice_form(MyVoiceState& form) {
   form.open = false;
   form.remake_id.reset();
   form.take.reset();
+  form.meter.reset();
   form.level_history.clear();
 }
 
@@ -130,8 +131,10 @@ std::optional<Result<std::string>> poll_own_voice_form(MyVoiceState& form, std::
   if (!finished) return std::nullopt;
   if (*finished) {
     close_own_voice_form(form);
+    form.pending_voice_choice = **finished;
+    form.consent = false;
   } else {
-    form.message = finished->error().text();
+    form.making_error = finished->error().text();
   }
   return finished;
 }

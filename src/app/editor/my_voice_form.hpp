@@ -48,7 +48,7 @@ library::MyVoiceRequest my_voice_request(const MyVoiceState& form, library::Narr
 
 // Starts the make job with a copy of the chosen list, the typed name (or "My
 // voice"), the remake id and the noise choice, and clears the form's progress
-// and message. False, changing nothing, while a job runs.
+// and its making error. False, changing nothing, while a job runs.
 bool start_make_my_voice(MyVoiceState& form, library::NarrationServices services = {});
 
 // "Make it again from other recordings": the form opens for `voice`, its name
@@ -56,7 +56,7 @@ bool start_make_my_voice(MyVoiceState& form, library::NarrationServices services
 void remake_my_voice(MyVoiceState& form, const library::MyVoice& voice);
 
 // Closes the form: no remake id, the running take dropped (its audio with
-// it), the level history emptied. The recordings, the choices and a running
+// it), the meter closed, the level history emptied. The recordings, the choices and a running
 // make job stay.
 void close_own_voice_form(MyVoiceState& form);
 
@@ -78,7 +78,9 @@ void check_voice_sample(MyVoiceState& form);
 
 // The form's part of an editor frame: a take that has run for 60 s is ended
 // and judged (into `folder`); the make job's messages are drained, and when
-// it finishes a voice the form closes, while a failure becomes the message.
+// it finishes a voice the form closes, the voice waits in
+// `pending_voice_choice` and the consent is cleared, while a failure becomes
+// the making error.
 // Gives the finished job's result, when it came in this call.
 std::optional<Result<std::string>> poll_own_voice_form(MyVoiceState& form, std::chrono::steady_clock::time_point now,
                                                        const std::optional<std::filesystem::path>& folder);

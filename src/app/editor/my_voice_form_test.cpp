@@ -198,11 +198,11 @@ TEST(MyVoiceForm, CancelMidJobClosesTheFormAndTheJobStillFinishes) {
   MyVoiceState form;
   form.open = true;
   form.name_text = "   ";
-  form.message = "old";
+  form.making_error = "old";
   form.chosen = {temp.path() / "gone.wav"};
   ASSERT_TRUE(start_make_my_voice(form));
   EXPECT_FALSE(start_make_my_voice(form)) << "one job at a time";
-  EXPECT_FALSE(form.message);
+  EXPECT_FALSE(form.making_error);
   EXPECT_EQ(form.job.stage, 0);
   close_own_voice_form(form);
   EXPECT_FALSE(form.open);
@@ -219,7 +219,7 @@ TEST(MyVoiceForm, CancelMidJobClosesTheFormAndTheJobStillFinishes) {
   ASSERT_TRUE(finished);
   ASSERT_FALSE(*finished);
   EXPECT_TRUE(finished->error().text().starts_with("Could not read ")) << finished->error().text();
-  EXPECT_EQ(form.message, finished->error().text());
+  EXPECT_EQ(form.making_error, finished->error().text());
   EXPECT_FALSE(form.take);
   EXPECT_EQ(form.recordings.size(), 1u);
 }

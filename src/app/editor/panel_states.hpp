@@ -7,6 +7,7 @@
 // their fields here as they are built.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -22,6 +23,7 @@
 #include "app/timeline/drags.hpp"
 #include "app/timeline/snap.hpp"
 #include "audio/microphone.hpp"
+#include "app/editor/meter_keeper.hpp"
 #include "library/narration/my_voice_job.hpp"
 #include "library/photos/photo_download.hpp"
 #include "library/photos/photo_search.hpp"
@@ -192,8 +194,20 @@ struct MyVoiceState {
   // The sample being recorded, and the recorder's latest input levels.
   std::optional<audio::MicrophoneTake> take;
   std::vector<float> level_history;
+  // When the last level went into the history.
+  std::optional<std::chrono::steady_clock::time_point> level_sampled_at;
+  // The recorder's level meter while it shows without a take, and its pacing.
+  std::optional<audio::LevelMeter> meter;
+  MeterKeeper meter_keeper;
+  // When the recorder was last drawn: the meter closes once it is not drawn
+  // for more than 500 ms.
+  std::optional<std::chrono::steady_clock::time_point> drawn_at;
   // The make-my-voice job and its progress.
   library::MyVoiceJob job;
+  // The last failure of making or renaming a voice.
+  std::optional<std::string> making_error;
+  // The voice a finished job made, taken by the panel in its next frame.
+  std::optional<std::string> pending_voice_choice;
 };
 
 // The voice-over inspector's script edit: the take it belongs to and the

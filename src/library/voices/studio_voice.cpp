@@ -66,9 +66,13 @@ bool regular_file(const fs::path& path) {
   return fs::is_regular_file(path, ec);
 }
 
-// Runs `body` on a thread of its own that nobody waits for.
-void detach_job(std::string name, std::function<void()> body) {
-  core::spawn_named(std::move(name), std::move(body)).detach();
+// The reason given when the system has no thread for a job.
+constexpr std::string_view kNoThread = "Could not start talking to ElevenLabs: the system could not start a thread.";
+
+// Runs `body` on a thread of its own that nobody waits for; false when no
+// thread could be started.
+bool detach_job(std::string name, std::function<void()> body) {
+  return core::spawn_detached(std::move(name), std::move(body));
 }
 
 // Starts `work` as the panel's job, its result sent on the job's channel.
@@ -81,7 +85,11 @@ bool start_panel_job(StudioVoiceJob& job, std::string name, std::function<Result
   auto [sender, receiver] = core::make_channel<Result<void>>();
   job.running.emplace(std::move(receiver));
   job.last_error.reset();
-  detach_job(std::move(name), [sender = std::move(sender), work = std::move(work)] { sender.send(work()); });
+  if (!detach_job(std::move(name), [sender = std::move(sender), work = std::move(work)] { sender.send(work()); })) {
+    job.running.reset();
+    job.last_error = std::string(kNoThread);
+    return false;
+  }
   return true;
 }
 
@@ -183,20 +191,21 @@ Result<void> send_studio_voice_rename(std::string_view name, const VoiceBackend&
   return {};
 }
 
-bool rename_studio_voice(std::string_view id, std::string_view name, const VoiceBackend& backend) {
+Result<bool> rename_studio_voice(std::string_view id, std::string_view name, const VoiceBackend& backend) {
   if (load_studio_voice() != id) return false;
   save_studio_voice(id, name);
   speech::set_cloned_cloud_voice(name, *backend.catalogue);
-  detach_job("studio voice rename", [name = std::string(name), backend] {
+  const bool started = detach_job("studio voice rename", [name = std::string(name), backend] {
     if (auto sent = send_studio_voice_rename(name, backend); !sent) {
       log()->warn("studio voice not renamed: {}", sent.error().text());
     }
   });
+  if (!started) return fail_with(std::string(kNoThread));
   return true;
 }
 
 void start_studio_voice_cleanup(const VoiceBackend& backend) {
-  detach_job("studio voice cleanup", [backend] {
+  (void)detach_job("studio voice cleanup", [backend] {
     if (auto deleted = delete_studio_voice(backend); !deleted) {
       log()->warn("studio voice not deleted: {}", deleted.error().text());
     }
@@ -231,7 +240,7 @@ void start_studio_voice_status() {
   std::call_once(once, [] {
     const VoiceBackend& backend = process_voice_backend();
     seed_studio_voice_entry(backend);
-    detach_job("studio voice status", [backend] { check_studio_voice_status(process_studio_voice_status(), backend); });
+    (void)detach_job("studio voice status", [backend] { check_studio_voice_status(process_studio_voice_status(), backend); });
   });
 }
 

@@ -91,8 +91,9 @@ Result<void> send_studio_voice_rename(std::string_view name, const VoiceBackend&
 // After the own voice `id` was renamed to `name`: when the studio voice was
 // made from it, keeps the new name in the record and the catalogue at once
 // and renames it at the backend in the background (a failure is only
-// logged); returns whether it did. Sends nothing for another voice.
-bool rename_studio_voice(std::string_view id, std::string_view name,
+// logged); returns whether it did. Sends nothing for another voice. Error:
+// the names were kept here but the background rename could not start.
+Result<bool> rename_studio_voice(std::string_view id, std::string_view name,
                          const VoiceBackend& backend = process_voice_backend());
 
 // Deletes the studio voice in the background (after its own voice was

@@ -157,8 +157,8 @@ TEST(StudioVoiceRename, RenamesOnlyTheStudioVoicesSource) {
   server.answer(testing::kMyVoicePath, test::Reply::json("{}"));
   fs::create_directories(f.voices());
   save_studio_voice("my_voice:a", "Ann");
-  EXPECT_FALSE(rename_studio_voice("my_voice:b", "Bea", f.backend));
-  ASSERT_TRUE(rename_studio_voice("my_voice:a", "Annie", f.backend));
+  EXPECT_EQ(rename_studio_voice("my_voice:b", "Bea", f.backend), Result<bool>(false));
+  ASSERT_EQ(rename_studio_voice("my_voice:a", "Annie", f.backend), Result<bool>(true));
   EXPECT_EQ(load_studio_voice_name(), "Annie");
   EXPECT_EQ(speech::cloned_cloud_voice(f.catalogue)->name, "Annie");
   ASSERT_TRUE(testing::wait_until([&] { return !server.requests_to(testing::kMyVoicePath).empty(); }));

@@ -36,8 +36,8 @@ void sample_script_text(ImU32 colour) {
   ImGui::Dummy({width, y - start.y});
 }
 
-ui::Response record_stop_button(bool recording) {
-  return recording ? ui::secondary_button("Stop") : ui::primary_button("Record");
+ui::Response record_stop_button(bool recording, ImVec2 size) {
+  return recording ? ui::secondary_button("Stop", size) : ui::primary_button("Record", size);
 }
 
 void recording_choice_row(std::vector<std::filesystem::path>& chosen, const std::filesystem::path& path,

@@ -22,8 +22,9 @@ extern const std::string_view kSampleScript;
 // The script wrapped to the available width, 14-point text in `colour`.
 void sample_script_text(ImU32 colour);
 
-// "Stop" (plain) while recording, else "Record" (accent).
-ui::Response record_stop_button(bool recording);
+// "Stop" (plain) while recording, else "Record" (accent); `size` zero: the
+// label's own size.
+ui::Response record_stop_button(bool recording, ImVec2 size = {0, 0});
 
 // A round tick with `label` (13 points; also its hover text), ticked while
 // `chosen` holds `path`; a change ticks or unticks it there.

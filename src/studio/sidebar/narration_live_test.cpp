@@ -22,20 +22,14 @@
 #include "platform/testing/user_folders.hpp"
 #include "project/editing/voice_overs.hpp"
 #include "speech/model_files.hpp"
-#include "studio/live_test_support.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
-#include "ui_gallery/gallery.hpp"
-#include "ui_gallery/gallery_window.hpp"
+#include "studio/sidebar/sidebar_live_support.hpp"
 
 namespace kr::studio {
 namespace {
 
 namespace fs = std::filesystem;
 using testing::IdPart;
-using testing::inspector_item_id;
-using testing::inspector_item_rect;
 using testing::xdotool;
-using ui::gallery::GalleryWindow;
 
 // The stand-in voice model's files, in place as if downloaded.
 void install_stand_in_model(const fs::path& models) {
@@ -46,55 +40,11 @@ void install_stand_in_model(const fs::path& models) {
   }
 }
 
-// The test server's screen is 720 points high.
-constexpr float kVisibleHeight = 700;
-
 class NarrationLive : public ::testing::Test {
  protected:
-  void shoot(const char* name) {
-    auto page = window->screenshot(name, 380, static_cast<int>(kVisibleHeight), body, *screen);
-    ASSERT_TRUE(page.has_value()) << page.error().text();
-    ASSERT_TRUE(ui::gallery::write_page_png(*page, fs::current_path() / "screenshots"));
-  }
-  // Clicks the middle of the inspector item at `path`: true once the
-  // pointer is on it and the click is sent.
-  ::testing::AssertionResult click(std::initializer_list<IdPart> path) {
-    std::optional<ImRect> rect =
-        inspector_item_rect(inspector_item_id(path), [&] { window->draw_with_desktop_input(body); });
-    if (!rect) return ::testing::AssertionFailure() << "not drawn";
-    // Below the screen's edge: the sidebar scrolls it up first.
-    if (rect->Max.y > kVisibleHeight - 40) {
-      ImGuiWindow* inspector = testing::inspector_window();
-      ImGui::SetScrollY(inspector, inspector->Scroll.y + rect->Max.y - (kVisibleHeight - 120));
-      for (int i = 0; i < 3; ++i) window->draw_with_desktop_input(body);
-      rect = inspector_item_rect(inspector_item_id(path), [&] { window->draw_with_desktop_input(body); });
-      if (!rect) return ::testing::AssertionFailure() << "not drawn after scrolling";
-    }
-    const auto [wx, wy] = window->position();
-    // A click beside the sidebar gives the window the pointer and the keyboard.
-    xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 1");
-    const int x = wx + static_cast<int>((rect->Min.x + rect->Max.x) * 0.5f);
-    const int y = wy + static_cast<int>((rect->Min.y + rect->Max.y) * 0.5f);
-    xdotool("mousemove --sync " + std::to_string(x + 1) + " " + std::to_string(y) + " mousemove --sync " +
-            std::to_string(x) + " " + std::to_string(y));
-    const ImGuiID id = inspector_item_id(path);
-    // The item under the pointer (a text edit's own window hovers, not the
-    // edit's id).
-    const ImVec2 at(static_cast<float>(x - wx), static_cast<float>(y - wy));
-    const auto on_it = [&] {
-      const ImVec2 seen = ImGui::GetIO().MousePos;
-      return ImGui::GetHoveredID() == id || (std::abs(seen.x - at.x) < 1 && std::abs(seen.y - at.y) < 1 &&
-                                             ImGui::GetHoveredID() == 0 && path.size() > 0 && rect->Contains(seen));
-    };
-    if (!frames_until(on_it)) {
-      return ::testing::AssertionFailure() << "the pointer at " << x << "," << y << " is not on it (the window sees "
-                                           << ImGui::GetIO().MousePos.x << "," << ImGui::GetIO().MousePos.y
-                                           << ", hovered " << ImGui::GetHoveredID() << " not " << id << ")";
-    }
-    xdotool("click 1");
-    return ::testing::AssertionSuccess();
-  }
-  bool frames_until(const std::function<bool()>& done) { return testing::desktop_frames_until(*window, body, done); }
+  void shoot(const char* name) { live.shoot(name); }
+  ::testing::AssertionResult click(std::initializer_list<IdPart> path) { return live.click(path); }
+  bool frames_until(const std::function<bool()>& done) { return live.frames_until(done); }
 
   app::EditorState& editor() { return fx->editor(); }
   project::Scene& scene() { return fx->scene(); }
@@ -102,16 +52,7 @@ class NarrationLive : public ::testing::Test {
   // Made once the test services are known: the quiet editor it opens
   // changes the sound server's variables.
   std::unique_ptr<testing::SidebarFixture> fx;
-  std::unique_ptr<GalleryWindow> window;
-  std::unique_ptr<platform::ScreenshotService> screen;
-  // The sidebar as the editor draws it, taller than the fixture's, so that
-  // the whole tab shows without scrolling.
-  std::function<void()> body = [this] {
-    ImGui::SetCursorScreenPos(testing::kSidebarAt);
-    ImGui::BeginChild("sidebar", ImVec2(testing::kSidebarSize.x, kVisibleHeight - 20), false, ImGuiWindowFlags_NoScrollbar);
-    show_agent_panel(editor(), editor().sidebar_section);
-    ImGui::EndChild();
-  };
+  testing::SidebarLiveWindow live;
 };
 
 TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
@@ -127,12 +68,7 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   editor().playhead_ms = 2000;
 
   test::ScopedEnv display("DISPLAY", services.display);
-  auto opened = GalleryWindow::open("x11");
-  ASSERT_TRUE(opened.has_value()) << opened.error().text();
-  window = std::move(*opened);
-  screen = platform::x11_screenshot_service(services.display);
-  fs::create_directories(fs::current_path() / "screenshots");
-  for (int i = 0; i < 3; ++i) window->draw_with_desktop_input(body);
+  ASSERT_TRUE(live.open(services.display, editor()));
 
   shoot("narration-tab-fresh");
   // Puck, the third male voice on this computer.
@@ -156,7 +92,7 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   ASSERT_EQ(scene().voiceOvers.size(), takes_before + 1);
   const std::string take_id = scene().voiceOvers.back().id;
   EXPECT_EQ(editor().selected_voice_over, take_id);
-  for (int i = 0; i < 3; ++i) window->draw_with_desktop_input(body);
+  for (int i = 0; i < 3; ++i) live.frame();
   EXPECT_EQ(editor().take_script.text, "Hello from the narration tab.");
   EXPECT_EQ(editor().take_script.take_id, take_id);
   ImGui::SetScrollY(testing::inspector_window(), 0);

@@ -16,6 +16,7 @@
 #include "studio/narration/narration_controls.hpp"
 #include "studio/shell_paint.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
+#include "studio/sidebar/my_voice_panel.hpp"
 #include "studio/sidebar/narration_status_row.hpp"
 #include "studio/sidebar/narration_voice_picker.hpp"
 #include "ui/theme.hpp"
@@ -69,6 +70,11 @@ void voice_section(const PanelFrame& f) {
   const VoicePicker picker{"panel", f.voice, true, false, f.language};
   if (std::optional<std::string> chosen = narration_voice_picker(picker)) {
     app::pick_narration_voice(f.editor, std::move(*chosen));
+  }
+  if (!f.cloud) {
+    if (std::optional<std::string> chosen = my_voice_panel(f.editor, f.voice)) {
+      app::pick_narration_voice(f.editor, std::move(*chosen));
+    }
   }
   section_space(4);
   for (const std::string& hint : app::narration_engine_hints(f.voice, f.language)) ui::hint_text(hint);

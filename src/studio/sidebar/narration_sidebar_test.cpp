@@ -21,27 +21,15 @@ namespace {
 
 using testing::IdPart;
 using testing::inspector_item_id;
-using testing::inspector_item_rect;
+using testing::middle;
 using ui::testing::WidgetDriver;
-
-ImVec2 middle(const ImRect& r) { return {(r.Min.x + r.Max.x) * 0.5f, (r.Min.y + r.Max.y) * 0.5f}; }
 
 class NarrationSidebar : public ::testing::Test, public testing::SidebarFixture {
  protected:
   void frame() { gui.frame([&] { draw(); }); }
   // Where the item at `path` lies, scrolled into the sidebar first.
   std::optional<ImRect> rect_of(std::initializer_list<IdPart> path) {
-    frame();
-    std::optional<ImRect> rect = inspector_item_rect(inspector_item_id(path), [&] { frame(); });
-    const float bottom = testing::kSidebarAt.y + testing::kSidebarSize.y - 20;
-    if (rect && rect->Max.y > bottom) {
-      ImGuiWindow* inspector = testing::inspector_window();
-      ImGui::SetScrollY(inspector, inspector->Scroll.y + rect->Max.y - bottom + 40);
-      frame();
-      frame();
-      rect = inspector_item_rect(inspector_item_id(path), [&] { frame(); });
-    }
-    return rect;
+    return testing::scrolled_item_rect(path, [&] { frame(); });
   }
   bool click(std::initializer_list<IdPart> path) {
     const std::optional<ImRect> rect = rect_of(path);

@@ -158,4 +158,24 @@ std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
   return rect;
 }
 
+// The middle of `rect`.
+inline ImVec2 middle(const ImRect& rect) { return {(rect.Min.x + rect.Max.x) * 0.5f, (rect.Min.y + rect.Max.y) * 0.5f}; }
+
+// Where the item at `path` lies once the fixture's sidebar is scrolled so
+// that it shows (`frame` draws one frame of it); none when not drawn.
+template <class DrawFrame>
+std::optional<ImRect> scrolled_item_rect(std::initializer_list<IdPart> path, DrawFrame&& frame) {
+  frame();
+  std::optional<ImRect> rect = inspector_item_rect(inspector_item_id(path), frame);
+  const float bottom = kSidebarAt.y + kSidebarSize.y - 20;
+  if (rect && rect->Max.y > bottom) {
+    ImGuiWindow* inspector = inspector_window();
+    ImGui::SetScrollY(inspector, inspector->Scroll.y + rect->Max.y - bottom + 40);
+    frame();
+    frame();
+    rect = inspector_item_rect(inspector_item_id(path), frame);
+  }
+  return rect;
+}
+
 }  // namespace kr::studio::testing
