@@ -62,6 +62,8 @@ void BM_CanvasRenderFrame(benchmark::State& state) {
   app::choose_preview_quality(editor, state.range(0) == 720);
   const bool canvas = state.range(1) != 0;
   const auto [width, height] = app::canvas_render_size(editor);
+  // The same decode width as the canvas sets.
+  editor.session.preview_width = width;
   double t = 1'800'000;
   for (auto _ : state) {
     t += 1000.0 / 60;

@@ -58,9 +58,10 @@ class CanvasLive {
   bool frames_until(const std::function<bool()>& done) {
     return testing::desktop_frames_until(window_, drawer(), done);
   }
-  void shoot(const char* name) {
-    auto page = window_.screenshot(name, static_cast<int>(region.width), static_cast<int>(region.height), drawer(),
-                                   screen_);
+  // The region, `below` points more under it (for a menu that opens low).
+  void shoot(const char* name, float below = 0) {
+    auto page = window_.screenshot(name, static_cast<int>(region.width), static_cast<int>(region.height + below),
+                                   drawer(), screen_);
     ASSERT_TRUE(page.has_value()) << page.error().text();
     ASSERT_TRUE(ui::gallery::write_page_png(*page, fs::current_path() / "screenshots"));
   }
@@ -198,7 +199,7 @@ TEST(EditorCanvasLive, ThePreviewItsToolsAndMenusOnScreen) {
   const float panel_y = 700 - kRowBottom - 92 - 12 + kRowBottom;
   live.click(panel_x + 12 + 40, panel_y + 40 + 16);
   ASSERT_TRUE(live.frames_until([&] { return top_popup() != nullptr; })) << "the microphone menu opens";
-  live.shoot("canvas-microphone-menu");
+  live.shoot("canvas-microphone-menu", 120);
   live.click(990, 16);
   ASSERT_TRUE(live.frames_until([&] { return top_popup() == nullptr; }));
 
