@@ -199,7 +199,7 @@ TEST(EditorCanvasLive, ThePreviewItsToolsAndMenusOnScreen) {
   const float panel_y = 700 - kRowBottom - 92 - 12 + kRowBottom;
   live.click(panel_x + 12 + 40, panel_y + 40 + 16);
   ASSERT_TRUE(live.frames_until([&] { return top_popup() != nullptr; })) << "the microphone menu opens";
-  live.shoot("canvas-microphone-menu", 120);
+  live.shoot("canvas-microphone-menu");
   live.click(990, 16);
   ASSERT_TRUE(live.frames_until([&] { return top_popup() == nullptr; }));
 

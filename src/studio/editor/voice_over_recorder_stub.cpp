@@ -35,7 +35,8 @@ void voice_over_recorder_overlay(app::EditorState& editor, const app::PointRect&
   ImGui::SetCursorScreenPos({min.x + 12, min.y + 40});
   const ui::Response microphone = ui::icon_label_button(ui::IconKind::Microphone, microphone_label(editor), true);
   if (microphone.clicked) ImGui::OpenPopup(kMicrophoneMenu);
-  ImGui::SetNextWindowPos({microphone.min.x, microphone.max.y + 2});
+  // The panel sits at the canvas's bottom: the menu opens upwards.
+  ImGui::SetNextWindowPos({microphone.min.x, microphone.min.y - 2}, ImGuiCond_Always, {0, 1});
   if (ImGui::BeginPopup(kMicrophoneMenu)) {
     voice_over_microphone_menu(ui::menu_colours(), microphone.max.x - microphone.min.x, editor);
     ImGui::EndPopup();
