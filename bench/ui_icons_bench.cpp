@@ -71,6 +71,7 @@ class NullTextures : public kr::ui::TextureStore {
   ImTextureID upload(const std::uint8_t*, int, int) override {
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(7));
   }
+  bool update(ImTextureID, const std::uint8_t*, int, int) override { return true; }
   void release(ImTextureID) override {}
 };
 

@@ -61,6 +61,13 @@ struct FrameState {
   // canvas hit-tests against it.
   bool screen_shown = false;
   project::Rect screen_rect;
+  // The zoomed view of the last frame built from the screen (output
+  // pixels): the screen content's rectangle at its smoothed zoom, the
+  // frame area the screen is shown in, and the content's unzoomed width.
+  // The canvas's zoom indicator reads them; a card frame leaves them zero.
+  project::Rect zoom_content;
+  project::Rect zoom_frame;
+  double unzoomed_width = 0;
 };
 
 // What a background file was when it failed to load: where it was found

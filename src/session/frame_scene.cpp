@@ -86,6 +86,9 @@ render::FrameScene card_frame(EditSession& session, const project::Slice& slice,
                               std::uint32_t height) {
   session.frame_state.previous_time_ms.reset();
   session.frame_state.screen_shown = false;
+  session.frame_state.zoom_content = {};
+  session.frame_state.zoom_frame = {};
+  session.frame_state.unzoomed_width = 0;
 
   render::FrameScene scene;
   scene.width = width;
@@ -190,6 +193,10 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   // The layers, in drawing order.
   session.frame_state.screen_shown = screen_drawn;
   session.frame_state.screen_rect = stage.screen_rect;
+  const Rect& shown = placement.screen_placement.screen;
+  session.frame_state.zoom_content = viewport_pixels;
+  session.frame_state.zoom_frame = {shown.x * k, shown.y * k, shown.width * k, shown.height * k};
+  session.frame_state.unzoomed_width = shown.width * k;
   const std::vector<VisibleTrackItem> items = track_items_at(session.tracks, segments, tc);
 
   render::FrameScene scene;

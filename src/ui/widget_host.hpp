@@ -97,6 +97,11 @@ class TextureStore {
   virtual ~TextureStore() = default;
   // Gives the texture's id, or null when it could not be made.
   virtual ImTextureID upload(const std::uint8_t* rgba, int width, int height) = 0;
+  // Refills `texture` (made by `upload`) with a picture of `width` x
+  // `height`, in place when the size is unchanged, so that a picture that
+  // changes every frame (the editor's preview) keeps one texture. False when
+  // `texture` is null or the picture is empty.
+  virtual bool update(ImTextureID texture, const std::uint8_t* rgba, int width, int height) = 0;
   virtual void release(ImTextureID texture) = 0;
 };
 // Without a store the widgets that need textures draw nothing.

@@ -106,8 +106,8 @@ void editor_undo(EditorState& editor) { restore_snapshot(editor, editor.undo_his
 
 void editor_redo(EditorState& editor) { restore_snapshot(editor, editor.redo_history, editor.undo_history); }
 
-std::uint32_t preview_width_for(double output_width, double output_height) {
-  const double width = std::round(output_width * kPreviewHeight / output_height);
+std::uint32_t preview_width_for(double output_width, double output_height, double height) {
+  const double width = std::round(output_width * height / output_height);
   if (std::isnan(width)) return 0;
   constexpr double kMax = std::numeric_limits<std::uint32_t>::max();
   const auto clamped = static_cast<std::uint32_t>(std::clamp(width, 0.0, kMax));

@@ -94,11 +94,11 @@ void editor_undo(EditorState& editor);
 // Redo: the same from the redo history back onto the undo history.
 void editor_redo(EditorState& editor);
 
-// The width in pixels of a preview 1080 pixels high for an output of
+// The width in pixels of a preview `height` pixels high for an output of
 // `output_width` x `output_height` (any unit): the width scaled to that
 // height, rounded to the nearest integer, clamped to the range of 32 bits and
 // made even by clearing its lowest bit. 0 when it is not a number.
-std::uint32_t preview_width_for(double output_width, double output_height);
+std::uint32_t preview_width_for(double output_width, double output_height, double height = 1080);
 
 // Sets `preview_width` (by `preview_width_for` from the session's output
 // size) and `preview_height` (1080).

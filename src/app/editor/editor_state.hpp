@@ -42,6 +42,7 @@
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
 #include "app/agent/agent_panel.hpp"
+#include "app/editor/canvas_state.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/layers/layer_drag.hpp"
@@ -233,6 +234,8 @@ struct EditorState {
   std::optional<double> rendered_preview_time;
   float preview_scale = 1.0f;
   bool preview_performance = false;
+  // The canvas's texture, read-back ring and frame count.
+  CanvasState canvas;
   bool voice_over_window_open = false;
   bool sidebar_open = true;
   SidebarSection sidebar_section = SidebarSection::Agent;

@@ -8,6 +8,7 @@
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "studio/editor/editor_canvas.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -66,6 +67,12 @@ bool stand_in_editor(app::App&, app::Frame&, app::EditorState& editor) {
     stand_in_timeline_keys(editor);
     // The timeline fills the lower part of the window, as in the editor.
     const float top = std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() * 0.55f);
+    // The canvas fills the space above it.
+    const ImVec2 canvas_at = ImGui::GetCursorScreenPos();
+    const float canvas_height = ImGui::GetWindowPos().y + top - canvas_at.y - 8;
+    if (canvas_height > 0) {
+      editor_canvas(editor, {canvas_at.x, canvas_at.y, ImGui::GetContentRegionAvail().x, canvas_height});
+    }
     ImGui::SetCursorPosY(top);
     if (ImGui::BeginChild("##timeline", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollWithMouse)) {
       editor_timeline_panel(editor);

@@ -71,6 +71,22 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
   }
+  bool update(ImTextureID texture, const std::uint8_t* rgba, int width, int height) override {
+    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+    if (!id || !rgba || width <= 0 || height <= 0) return false;
+    glBindTexture(GL_TEXTURE_2D, id);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    GLint had_width = 0;
+    GLint had_height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &had_width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &had_height);
+    if (had_width == width && had_height == height) {
+      glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    } else {
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    }
+    return true;
+  }
   void release(ImTextureID texture) override {
     const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
     if (id) glDeleteTextures(1, &id);

@@ -4,6 +4,7 @@
 
 #include "app/editor/editor_state.hpp"
 #include "ui/picker_widgets.hpp"
+#include "studio/editor/capture_device_menu.hpp"
 
 namespace kr::studio {
 
@@ -19,10 +20,5 @@ struct DeviceMenuOutlines {
 // with 1-point widget outlines, the pop-up at least max(`width`, 260) points
 // wide, then the capture devices (`capture_device_menu`).
 void device_menu_body(const DeviceMenuOutlines& outlines, float width, app::EditorState& editor);
-
-// Stand-in for the microphone menu's device list until the device menus
-// land: one row per choice of `audio::capture_device_choices` of the
-// microphones last listed, the chosen one ticked; a click chooses it.
-void capture_device_menu(app::EditorState& editor);
 
 }  // namespace kr::studio

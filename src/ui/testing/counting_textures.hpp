@@ -18,12 +18,20 @@ class CountingTextures : public TextureStore {
     live.insert(++next);
     return reinterpret_cast<ImTextureID>(static_cast<std::intptr_t>(next));
   }
+  bool update(ImTextureID texture, const std::uint8_t*, int width, int height) override {
+    if (texture == nullptr) return false;
+    ++updates;
+    last_width = width;
+    last_height = height;
+    return true;
+  }
   void release(ImTextureID texture) override {
     live.erase(static_cast<int>(reinterpret_cast<std::intptr_t>(texture)));
     ++releases;
   }
   int uploads = 0;
   int releases = 0;
+  int updates = 0;
   int last_width = 0;
   int last_height = 0;
   int next = 100;

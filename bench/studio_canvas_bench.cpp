@@ -1,0 +1,95 @@
+// The editor canvas on the one-hour package, in the headless toolkit, the
+// texture store counting (no window): a frame that shows the picture without
+// rendering it again against an empty toolkit frame; and a frame that
+// renders, reads back and refills the picture at 720 and 1080 rows against
+// `render_session_frame` and the read-back alone, in the same run. Medians of
+// five repetitions; the goals: at most 1 ms more for the still frame, at most
+// 1.15 times the render and read-back for the rendering one.
+
+#include <benchmark/benchmark.h>
+
+#include "render/compositor.hpp"
+#include "session/frame_scene.hpp"
+#include "app/editor/canvas_rules.hpp"
+#include "app/editor/crop_view_rules.hpp"
+#include "app/editor/editor_state.hpp"
+#include "bench_hour_package.hpp"
+#include "studio/editor/editor_canvas.hpp"
+#include "ui/testing/counting_textures.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace {
+
+using namespace kr;
+
+constexpr app::PointRect kRegion{0, 0, 1200, 700};
+
+app::EditorState& hour_editor() {
+  static app::EditorStatePtr editor = bench::open_hour_package_editor("kr-canvas-bench");
+  return *editor;
+}
+
+// Arg 0: an empty toolkit frame; 1: the canvas without a new render.
+void BM_CanvasStillFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({1600, 900});
+  ui::testing::CountingTextures textures;
+  ui::set_texture_store(&textures);
+  app::EditorState& editor = hour_editor();
+  editor.playhead_ms = 1'800'000;
+  const bool canvas = state.range(0) != 0;
+  const auto frame = [&] {
+    imgui.frame([&] {
+      if (canvas) studio::editor_canvas(editor, kRegion);
+    });
+  };
+  for (int i = 0; i < 10; ++i) frame();
+  const std::uint64_t renders = editor.canvas.renders;
+  for (auto _ : state) frame();
+  if (canvas && editor.canvas.renders != renders) state.SkipWithError("the still canvas rendered again");
+  state.SetLabel(canvas ? "canvas" : "empty frame");
+  editor.canvas.texture.reset();
+  ui::set_texture_store(nullptr);
+}
+BENCHMARK(BM_CanvasStillFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Arg 0: rows (720 or 1080); Arg 1: 0 for render and read-back alone, 1 for
+// the canvas frame that renders.
+void BM_CanvasRenderFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({1600, 900});
+  ui::testing::CountingTextures textures;
+  ui::set_texture_store(&textures);
+  app::EditorState& editor = hour_editor();
+  app::choose_preview_quality(editor, state.range(0) == 720);
+  const bool canvas = state.range(1) != 0;
+  const auto [width, height] = app::canvas_render_size(editor);
+  // The same decode width as the canvas sets.
+  editor.session.preview_width = width;
+  double t = 1'800'000;
+  for (auto _ : state) {
+    t += 1000.0 / 60;
+    editor.playhead_ms = t;
+    if (canvas) {
+      imgui.frame([&] { studio::editor_canvas(editor, kRegion); });
+    } else {
+      auto drawn = session::render_session_frame(editor.session, *editor.compositor, t, width, height);
+      auto pixels = render::read_back_frame(*editor.compositor);
+      if (!drawn || !pixels) state.SkipWithError("the frame did not render");
+      benchmark::DoNotOptimize(pixels);
+    }
+  }
+  state.counters["fps"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.SetLabel(std::string(canvas ? "canvas " : "render+read-back ") + std::to_string(height) + " rows");
+  editor.canvas.texture.reset();
+  ui::set_texture_store(nullptr);
+}
+BENCHMARK(BM_CanvasRenderFrame)
+    ->Args({720, 0})
+    ->Args({720, 1})
+    ->Args({1080, 0})
+    ->Args({1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

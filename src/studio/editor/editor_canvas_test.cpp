@@ -1,0 +1,179 @@
+#include "studio/editor/editor_canvas.hpp"
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "platform/fake/audio_devices.hpp"
+#include "platform/fake/dialogs.hpp"
+#include "recording/capture_targets.hpp"
+#include "app/agent/agent_run_test_support.hpp"
+#include "app/editor/canvas_rules.hpp"
+#include "app/editor/crop_view_rules.hpp"
+#include "studio/editor/canvas_tool_bar.hpp"
+#include "studio/editor/capture_device_menu.hpp"
+#include "studio/editor/preview_menus.hpp"
+#include "ui/testing/counting_textures.hpp"
+#include "ui/testing/widget_driver.hpp"
+
+namespace kr::studio {
+namespace {
+
+constexpr app::PointRect kRegion{0, 0, 1000, 700};
+
+struct CanvasFixture : app::testing::AgentEditorFixture {
+  CanvasFixture() { ui::set_texture_store(&textures); }
+  ~CanvasFixture() {
+    editor().canvas.texture.reset();
+    ui::set_texture_store(nullptr);
+  }
+  void frame() {
+    driver.frame([&] { editor_canvas(editor(), kRegion, dialogs); });
+  }
+  void click(ImVec2 at) {
+    driver.click(at, [&] { editor_canvas(editor(), kRegion, dialogs); });
+  }
+  // The pop-up open on top, or null.
+  static ImGuiWindow* top_popup() {
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    return g.OpenPopupStack.Size > 0 ? g.OpenPopupStack.back().Window : nullptr;
+  }
+  ui::testing::CountingTextures textures;
+  ui::testing::WidgetDriver driver;
+  platform::FakeDialogs dialogs;
+};
+
+TEST(EditorCanvas, TheTextureIsMadeOnceAndRefilledInPlace) {
+  CanvasFixture f;
+  f.frame();
+  EXPECT_EQ(f.textures.uploads, 1);
+  EXPECT_EQ(f.textures.last_height, 1080);
+  f.frame();
+  EXPECT_EQ(f.editor().canvas.renders, 1u);
+  f.editor().playhead_ms = 3000;
+  f.frame();
+  f.editor().preview_performance = true;
+  f.editor().rendered_preview_time.reset();
+  f.frame();
+  EXPECT_EQ(f.textures.uploads, 1) << "never made anew";
+  EXPECT_EQ(f.textures.updates, 2);
+  EXPECT_EQ(f.textures.last_height, 720);
+  EXPECT_EQ(f.editor().canvas.texture.height(), 720u);
+}
+
+TEST(EditorCanvas, AClickOnThePicturePlaysAndPausesButNotWhileCropping) {
+  CanvasFixture f;
+  f.frame();
+  f.click({500, 400});
+  EXPECT_TRUE(f.editor().playing);
+  f.click({500, 400});
+  EXPECT_FALSE(f.editor().playing);
+  f.editor().crop_dialog = app::CropDialog{{0, 0, 1, 1}};
+  f.click({500, 400});
+  EXPECT_FALSE(f.editor().playing);
+}
+
+TEST(EditorCanvas, TheTextMenuRunsTheTitleCard) {
+  CanvasFixture f;
+  f.frame();
+  const app::ToolBarLayout layout = app::canvas_tool_bar_layout({0, 38, 1000, 662});
+  const ImVec2 text_button{layout.strip.x + 28, layout.strip.y + 30};
+  f.click(text_button);
+  f.frame();
+  ImGuiWindow* menu = CanvasFixture::top_popup();
+  ASSERT_NE(menu, nullptr) << "the Text menu opens";
+  // The second row: the title card (rows are 32 high and spaced by the
+  // menu's item spacing).
+  const float row = 32 + ImGui::GetStyle().ItemSpacing.y;
+  const ImVec2 card{menu->Pos.x + 40, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + row + 16};
+  const std::size_t slices = f.editor().session.package.project.scenes.front().slices.size();
+  f.click(card);
+  EXPECT_EQ(f.editor().session.package.project.scenes.front().slices.size(), slices + 1) << "a title card";
+  EXPECT_EQ(f.editor().undo_history.size(), 1u);
+}
+
+TEST(EditorCanvas, TheVoiceOverToolOpensTheRecorderAndShowsActive) {
+  CanvasFixture f;
+  f.frame();
+  const app::ToolBarLayout layout = app::canvas_tool_bar_layout({0, 38, 1000, 662});
+  ASSERT_EQ(layout.slots.size(), 6u);
+  const ImVec2 voice_over{layout.strip.x + 28, layout.strip.y + 10 + 5 * 48 + 20};
+  f.click(voice_over);
+  EXPECT_TRUE(f.editor().voice_over_window_open);
+  EXPECT_TRUE(app::voice_over_tool_active(f.editor()));
+  f.click(voice_over);
+  EXPECT_FALSE(f.editor().voice_over_window_open) << "a second click closes the recorder";
+}
+
+TEST(PreviewQualityMenu, PerformanceRendersSevenHundredTwentyRows) {
+  CanvasFixture f;
+  f.frame();
+  const auto body = [&] {
+    ImGui::SetCursorScreenPos({10, 10});
+    preview_quality_menu(f.editor());
+  };
+  f.driver.frame(body);
+  // Rows: the caption, then "Full", then "Performance", 24 high each.
+  const float caption = ImGui::GetTextLineHeight() + ImGui::GetStyle().ItemSpacing.y;
+  f.driver.click({40, 10 + caption / 2}, body);
+  EXPECT_FALSE(f.editor().dirty) << "the caption is inert";
+  f.driver.click({40, 10 + caption + 24 + ImGui::GetStyle().ItemSpacing.y + 12}, body);
+  EXPECT_TRUE(f.editor().preview_performance);
+  EXPECT_TRUE(f.editor().dirty);
+  f.frame();
+  EXPECT_EQ(f.editor().compositor->target().height(), 720u);
+}
+
+TEST(MicrophoneMenu, WidthRowsAndTheChoice) {
+  CanvasFixture f;
+  platform::fake::FakeAudioDeviceService devices;
+  platform::AudioSource a;
+  a.name = "mic-a";
+  a.description = "Desk";
+  platform::AudioSource b;
+  b.name = "mic-b";
+  b.description = "Headset";
+  devices.devices.sources = {a, b};
+  devices.devices.default_source = "mic-a";
+  f.editor().microphones = recording::list_microphones(devices);
+  for (const float width : {200.0f, 300.0f}) {
+    ImVec2 size;
+    f.driver.frame([&] {
+      ImGui::OpenPopup("mics");
+      if (ImGui::BeginPopup("mics")) {
+        voice_over_microphone_menu(ui::menu_colours(), width, f.editor());
+        size = ImGui::GetWindowSize();
+        ImGui::EndPopup();
+      }
+    });
+    f.driver.frame([&] {
+      if (ImGui::BeginPopup("mics")) {
+        voice_over_microphone_menu(ui::menu_colours(), width, f.editor());
+        size = ImGui::GetWindowSize();
+        ImGui::EndPopup();
+      }
+    });
+    EXPECT_GE(size.x, std::max(width, 260.0f)) << width;
+  }
+  std::vector<std::string> labels;
+  const auto rows = [&] {
+    ImGui::SetCursorScreenPos({10, 10});
+    labels.clear();
+    for (const audio::MicrophoneInfo& choice : app::microphone_menu_choices(f.editor(), devices)) {
+      labels.push_back(choice.name);
+    }
+    capture_device_menu(f.editor(), devices);
+  };
+  f.driver.frame(rows);
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0], "System default (Desk)");
+  const float row = 24 + ImGui::GetStyle().ItemSpacing.y;
+  f.driver.click({40, 10 + 2 * row + 12}, rows);
+  ASSERT_TRUE(f.editor().chosen_microphone);
+  EXPECT_EQ(f.editor().chosen_microphone->id, "mic-b");
+  f.driver.click({40, 10 + 12}, rows);
+  EXPECT_FALSE(f.editor().chosen_microphone) << "System default stores none";
+}
+
+}  // namespace
+}  // namespace kr::studio

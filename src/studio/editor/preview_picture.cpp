@@ -1,0 +1,94 @@
+#include "studio/editor/preview_picture.hpp"
+
+#include <SDL.h>
+#include <epoxy/gl.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/editor/canvas_rules.hpp"
+#include "ui/widget_host.hpp"
+
+namespace kr::studio {
+namespace {
+
+// While playing, the next frame follows at once.
+constexpr double kPlayingRepaint = 0.0;
+
+// The compositor's pixels are premultiplied: blend them as such, then let the
+// toolkit's renderer set its own state again for what follows.
+void premultiplied_blend(const ImDrawList*, const ImDrawCmd*) {
+  glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+}  // namespace
+
+GuiContextReleased::GuiContextReleased() : window_(SDL_GL_GetCurrentWindow()), context_(SDL_GL_GetCurrentContext()) {
+  if (window_ != nullptr && context_ != nullptr) SDL_GL_MakeCurrent(window_, nullptr);
+}
+
+GuiContextReleased::~GuiContextReleased() {
+  if (window_ != nullptr && context_ != nullptr) SDL_GL_MakeCurrent(window_, context_);
+}
+
+bool show_preview_frame(app::EditorState& editor, const render::ReadBackFrame& frame) {
+  ui::TextureStore* store = ui::texture_store();
+  if (store == nullptr || frame.pixels.empty()) return false;
+  const int width = static_cast<int>(frame.width);
+  const int height = static_cast<int>(frame.height);
+  app::PreviewTexture& texture = editor.canvas.texture;
+  if (texture.id() != 0) {
+    auto* id = reinterpret_cast<ImTextureID>(texture.id());
+    if (!store->update(id, frame.pixels.data(), width, height)) return false;
+    texture.resized(frame.width, frame.height);
+    return true;
+  }
+  ImTextureID made = store->upload(frame.pixels.data(), width, height);
+  if (made == nullptr) return false;
+  texture = app::PreviewTexture(reinterpret_cast<std::uintptr_t>(made), frame.width, frame.height,
+                                [store](std::uintptr_t id) {
+                                  // Only while the store that made it is the host's: a window
+                                  // already closed took its textures with it.
+                                  if (ui::texture_store() == store) store->release(reinterpret_cast<ImTextureID>(id));
+                                });
+  return true;
+}
+
+bool refresh_preview_picture(app::EditorState& editor) {
+  if (!editor.playing && editor.canvas.ring) {
+    // The last frame played is still in the ring: show the playhead's own.
+    app::end_canvas_playback(editor);
+    editor.rendered_preview_time.reset();
+  }
+  if (!app::canvas_needs_render(editor)) return false;
+  std::optional<render::ReadBackFrame> frame;
+  {
+    const GuiContextReleased released;
+    if (!app::render_canvas_frame(editor)) return false;
+    auto read = app::canvas_read_back(editor);
+    if (!read) {
+      std::string text = "Preview error: ";
+      text.append(read.error().text());
+      app::show_notice(editor, std::move(text));
+      return false;
+    }
+    frame = std::move(*read);
+  }
+  if (editor.playing) ui::request_repaint_after(kPlayingRepaint);
+  if (!frame) return false;
+  const bool shown = show_preview_frame(editor, *frame);
+  if (editor.canvas.ring) editor.canvas.ring->buffers()->give_back(std::move(frame->pixels));
+  return shown;
+}
+
+void draw_preview_picture(ImDrawList* painter, const app::EditorState& editor, const app::PointRect& picture) {
+  const std::uintptr_t id = editor.canvas.texture.id();
+  if (id == 0) return;
+  painter->AddCallback(premultiplied_blend, nullptr);
+  painter->AddImage(reinterpret_cast<ImTextureID>(id), {picture.x, picture.y},
+                    {picture.x + picture.width, picture.y + picture.height});
+  painter->AddCallback(ImDrawCallback_ResetRenderState, nullptr);
+}
+
+}  // namespace kr::studio

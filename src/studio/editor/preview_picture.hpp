@@ -1,0 +1,49 @@
+#pragma once
+// The editor's preview picture on screen: the frame at the playhead rendered
+// by the compositor on the session's GPU, read back and shown through one
+// GUI texture that is refilled in place (`ui::TextureStore::update`), drawn
+// with premultiplied blending. GUI thread only.
+
+#include <imgui.h>
+
+#include "render/readback.hpp"
+#include "app/app_host.hpp"
+#include "app/editor/editor_state.hpp"
+
+struct SDL_Window;
+
+namespace kr::studio {
+
+// Lets the GUI's GL context go for the scope's life and makes it current
+// again at its end, around work on the compositor's GPU: the GL dispatch
+// refuses an EGL context while a window system context is current on the
+// thread, and the render library restores only an EGL binding.
+class GuiContextReleased {
+ public:
+  GuiContextReleased();
+  ~GuiContextReleased();
+  GuiContextReleased(const GuiContextReleased&) = delete;
+  GuiContextReleased& operator=(const GuiContextReleased&) = delete;
+
+ private:
+  SDL_Window* window_;
+  void* context_;
+};
+
+// Brings the picture up to date when it is stale (`app::canvas_needs_render`):
+// renders (a failure toasts and keeps the old picture), reads the frame back
+// (still: at once; playing: a frame late, with a repaint asked so the last
+// frame arrives) and refills the texture. The GUI's GL context is current
+// again afterwards. True when the texture changed this frame.
+bool refresh_preview_picture(app::EditorState& editor);
+
+// Puts `frame` into the canvas's texture: the first frame uploads it, later
+// ones update it in place. False without a texture store or when the store
+// refused.
+bool show_preview_frame(app::EditorState& editor, const render::ReadBackFrame& frame);
+
+// Draws the canvas's texture over `picture` on `painter`, blending its
+// premultiplied pixels as such. Nothing without a texture.
+void draw_preview_picture(ImDrawList* painter, const app::EditorState& editor, const app::PointRect& picture);
+
+}  // namespace kr::studio
