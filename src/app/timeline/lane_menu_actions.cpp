@@ -10,6 +10,7 @@
 #include "app/chapters/chapter_commands.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/timeline/clip_menu_actions.hpp"
 
 namespace kr::app {
 
@@ -25,6 +26,11 @@ LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true
   return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
 LaneMenuRow row_of(LaneMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
+LaneMenuRow lane_moves_row(bool can_move_up) {
+  LaneMenuRow row = row_of(LaneMenuRowKind::LaneMoves);
+  row.enabled = can_move_up;
+  return row;
+}
 
 // "Split at playhead", enabled (with its shortcut as hover) while the
 // playhead lies in [start, end).
@@ -106,10 +112,13 @@ std::vector<LaneMenuRow> voice_over_menu_rows(const EditorState& editor, std::st
        engine::voice_over_placements(editor.session.package.project.scenes.front(), editor.session.segments)) {
     if (placement.id == id) span = {placement.output_start_ms, placement.output_end_ms};
   }
+  // A take's lane is its stored one (a take without a placement has no
+  // lane item and cannot move).
+  const bool up = span && take->krLayer != 0;
   return {
       button("Split here", LaneMenuAction::SplitHere),
       split_at_playhead_row(editor.playhead_ms, span),
-      row_of(LaneMenuRowKind::LaneMoves),
+      lane_moves_row(up),
       row_of(LaneMenuRowKind::Separator),
       button(take->isDisabled ? "Unmute voice-over" : "Mute voice-over", LaneMenuAction::ToggleMute),
       row_of(LaneMenuRowKind::Volume, "Volume"),
@@ -170,10 +179,14 @@ std::vector<LaneMenuRow> music_menu_rows(const EditorState& editor, std::string_
   const std::optional<project::MusicClip> clip = find_music_clip(editor, id);
   std::optional<std::pair<double, double>> span;
   if (clip) span = {clip->outputStartMs, clip->outputStartMs + clip->durationMs};
+  // Stored music keeps its lane; the clip of music never split takes the
+  // lowest free one, which only the lane list tells.
+  const bool stored = project::read_scene_music_clips(editor.session.package.project.scenes.front()).has_value();
+  const bool up = stored ? clip && clip->layer != 0 : lane_item_can_move_up(editor, music_lane_key(id));
   std::vector<LaneMenuRow> rows{
       button("Split here", LaneMenuAction::SplitHere),
       split_at_playhead_row(editor.playhead_ms, span),
-      row_of(LaneMenuRowKind::LaneMoves),
+      lane_moves_row(up),
       row_of(LaneMenuRowKind::Separator),
   };
   if (clip) {

@@ -47,7 +47,7 @@ enum class LaneMenuRowKind : std::uint8_t {
   Button,     // a plain row
   Check,      // a row with a tick in front when `checked`
   Separator,
-  LaneMoves,  // the two "Move to layer" rows of the item
+  LaneMoves,  // the two "Move to layer" rows; `enabled`: the item can move up
   Volume,     // the "Volume" submenu
   FadeIn,     // the "Fade in" submenu of a music clip
   FadeOut,    // the "Fade out" submenu

@@ -55,6 +55,8 @@ TEST(VoiceOverMenu, RowsFollowTheTakeAndThePlayhead) {
     for (project::VoiceOver& v : f.first_scene().voiceOvers) v.isDisabled = c.muted && v.id == "m";
     EXPECT_EQ(lane_menu_text(voice_over_menu_rows(e, "m")), c.expected) << c.what;
   }
+  EXPECT_NE(lane_menu_text(voice_over_menu_rows(e, "b")).find(" | ~[moves] | "), std::string::npos)
+      << "a take on the top lane cannot move up";
   EXPECT_TRUE(voice_over_menu_rows(e, "gone").empty()) << "a take that vanished leaves an empty menu";
 }
 
@@ -144,7 +146,8 @@ TEST(MusicMenu, RowsForStoredGoneAndMutedMusic) {
       {"inside", "s", 1000, false, "Split here | Split at playhead(S) | [moves] | - | " + fades + "Mute music" + rest},
       {"at its end", "s", 6000, false, moves + fades + "Mute music" + rest},
       {"muted", "s", 2000, true, "Split here | Split at playhead(S) | [moves] | - | " + fades + "Unmute music" + rest},
-      {"gone: no fades, no split at the playhead", "gone", 2000, false, moves + "Mute music" + rest},
+      {"gone: no fades, no split at the playhead, no move up", "gone", 2000, false,
+       "Split here | ~Split at playhead | ~[moves] | - | Mute music" + rest},
   };
   for (const Case& c : cases) {
     e.playhead_ms = c.playhead;

@@ -11,14 +11,14 @@ namespace kr::app::testing {
 
 // Labels joined by " | ": a separator as "-", a disabled row marked "~", a
 // ticked one "*", a row with hover text followed by "(" its text ")", the
-// lane moves as "[moves]", the note as "[note]", submenus in brackets.
+// lane moves as "[moves]" ("~[moves]" when the item cannot move up), the note as "[note]", submenus in brackets.
 inline std::string lane_menu_text(const std::vector<LaneMenuRow>& rows) {
   std::string text;
   for (const LaneMenuRow& row : rows) {
     if (!text.empty()) text += " | ";
     switch (row.kind) {
       case LaneMenuRowKind::Separator: text += "-"; break;
-      case LaneMenuRowKind::LaneMoves: text += "[moves]"; break;
+      case LaneMenuRowKind::LaneMoves: text += row.enabled ? "[moves]" : "~[moves]"; break;
       case LaneMenuRowKind::Note: text += "[note]"; break;
       case LaneMenuRowKind::Volume:
       case LaneMenuRowKind::FadeIn:

@@ -34,7 +34,7 @@ void draw_lane_menu_rows(app::EditorState& editor, const std::vector<app::LaneMe
         ImGui::Separator();
         break;
       case app::LaneMenuRowKind::LaneMoves:
-        layer_move_menu_items(editor, key);
+        layer_move_menu_items(editor, key, row.enabled);
         break;
       case app::LaneMenuRowKind::Note:
         // In line with the rows' labels.

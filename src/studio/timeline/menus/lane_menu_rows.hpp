@@ -15,7 +15,8 @@ namespace kr::studio {
 
 // Draws `rows` top to bottom, at least 160 points wide. A clicked enabled
 // row runs `act` with its action and closes the menu; the lane-move rows act
-// on the lane item `key` (`layer_move_menu_items`); a submenu row opens its
+// on the lane item `key` (`layer_move_menu_items`, "Move to layer above"
+// enabled by the row's `enabled`); a submenu row opens its
 // submenu, whose rows `submenu` draws with the row's kind.
 void draw_lane_menu_rows(app::EditorState& editor, const std::vector<app::LaneMenuRow>& rows, std::string_view key,
                          const std::function<void(app::LaneMenuAction)>& act,
