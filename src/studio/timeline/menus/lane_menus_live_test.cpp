@@ -3,7 +3,9 @@
 // through the timeline's menu slot, a click on "Volume" opens the volume
 // submenu and a click on "150%" sets the take's volume; a right click on the
 // music's stand-in opens its menu, "Fade in" its fade submenu, and "Off"
-// stores the music's clip with no fade-in ("screenshots/lane-menu-*.png").
+// stores the music's clip with no fade-in; a detached audio clip's menu with
+// its speed submenu and a zoom's menu with its level submenu, opened as
+// their lanes will open them ("screenshots/lane-menu-*.png").
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +23,8 @@
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "app/timeline/audio_clip_menu_actions.hpp"
+#include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/timeline/menu_rows_test_support.hpp"
 #include "studio/timeline/menus/lane_menus_test_support.hpp"
 #include "ui/theme.hpp"
@@ -135,6 +139,48 @@ TEST(LaneMenusLive, RightClicksOpenTheTakeAndMusicMenusAndTheirSubmenus) {
     return stored && stored->size() == 1 && (*stored)[0].fadeInMs == 0;
   }));
   EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; }));
+  EXPECT_EQ(f.editor().undo_history.size(), 2u);
+}
+
+TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  app::testing::EditingEditor f;
+  test::ScopedEnv display("DISPLAY", services.display);
+  auto window = GalleryWindow::open("x11");
+  ASSERT_TRUE(window.has_value()) << window.error().text();
+  const auto screen = platform::x11_screenshot_service(services.display);
+  testing::StubLanes lanes{f.editor(), "m", "s"};
+  LiveLanes live{**window, lanes, *screen};
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
+  const auto open_menu = [&](std::string_view kind, const char* id, double at) {
+    // The menu opens under the pointer: a secondary click on the ruler
+    // (which does nothing there) brings it near the top left first.
+    const float y = lanes.origin.y + 10;
+    live.pointer({200, y}, "click 3");
+    live.frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
+    app::open_timeline_menu(f.editor().timeline, {std::string(kind), id, std::nullopt}, at);
+    return live.frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
+  };
+  // A click on a submenu row opens it; a click on `choice` there acts.
+  const auto choose = [&](const std::string& row, const std::string& choice, const std::string& shot) {
+    auto rows = live.rows({row});
+    ASSERT_EQ(rows.size(), 1u) << found(rows);
+    live.pointer(rows[row], "click 1");
+    ASSERT_TRUE(live.frames_until([] { return open_menu_depth() == 2; })) << row;
+    auto choices = live.rows({choice});
+    ASSERT_EQ(choices.size(), 1u) << found(choices);
+    live.shoot(shot, choices[choice]);
+    live.pointer(choices[choice], "click 1");
+    EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; })) << choice << " closes the menu";
+  };
+
+  ASSERT_TRUE(open_menu(app::kAudioClipMenu, "c1", 1500));
+  choose("Speed (1×)", "2×", "lane-menu-audio-clip-speed");
+  EXPECT_EQ(app::find_audio_clip(f.editor(), "c1")->speed, 2);
+
+  ASSERT_TRUE(open_menu(app::kZoomItemMenu, "z", 1000));
+  choose("Zoom level (2.00×)", "3×", "lane-menu-zoom-level");
+  EXPECT_EQ(f.first_scene().zooms[0].zoom, 3);
   EXPECT_EQ(f.editor().undo_history.size(), 2u);
 }
 
