@@ -307,9 +307,9 @@ std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
   return chip_row(input).clicked;
 }
 
-Response hint_text(std::string_view text) {
+Response hint_text(std::string_view text, float points) {
   const WidgetColours c = widget_colours();
-  const ScopedFontSize size(13);
+  const ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, c.muted_text);
   ImGui::PushTextWrapPos(0);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());

@@ -51,8 +51,9 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
 std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
                                        std::span<const std::string_view> options);
 
-// A wrapped 13-point explanation in the muted colour.
-Response hint_text(std::string_view text);
+// A wrapped explanation in the muted colour, 13 points unless asked
+// otherwise.
+Response hint_text(std::string_view text, float points = 13);
 // A 16-point caption with 6 points above and 4 below.
 void field_label(std::string_view text);
 

@@ -35,9 +35,6 @@ const std::vector<project::Slice>* slices_of(const EditorState& editor) {
 
 bool is_recording_clip(const project::Slice& slice) { return !slice.krCard.has_value(); }
 
-std::vector<audio::AudioTrackKind> recorded_tracks(const EditorState& editor) {
-  return audio::requested_track_kinds(audio::audio_project_view(editor.session));
-}
 
 bool merge_enabled(const std::vector<project::Slice>& slices, std::size_t i) {
   if (i + 1 >= slices.size() || !is_recording_clip(slices[i + 1])) return false;
@@ -61,7 +58,7 @@ std::vector<ClipMenuRow> recording_rows(const EditorState& editor, const std::ve
   std::vector<ClipMenuRow> rows{button("Add title card before", ClipMenuAction::AddCardBefore),
                                 button("Add title card after", ClipMenuAction::AddCardAfter),
                                 row_of(ClipMenuRowKind::Separator)};
-  if (!recorded_tracks(editor).empty()) {
+  if (!recorded_audio_tracks(editor).empty()) {
     if (project::read_scene_audio_clips(editor.session.package.project.scenes.front())) {
       rows.push_back(button("Relink audio to video", ClipMenuAction::RelinkAudio));
     } else {
@@ -91,20 +88,25 @@ void edit_slices(EditorState& editor, Edit&& edit) {
   undoable_edit(editor, [&] { live_slices(editor) = edit(live_slices(editor)); });
 }
 
-void detach_audio(EditorState& editor) {
-  project::Scene& scene = editor.session.package.project.scenes.front();
-  std::vector<project::AudioClip> clips = project::audio_clips_from_slices(scene, recorded_tracks(editor));
-  undoable_edit(editor, [&] { project::write_scene_audio_clips(scene, std::move(clips)); });
-  show_notice(editor, "Audio detached: edit it on its own track");
+}  // namespace
+
+std::vector<project::AudioTrackKind> recorded_audio_tracks(const EditorState& editor) {
+  return audio::requested_track_kinds(audio::audio_project_view(editor.session));
 }
 
-void relink_audio(EditorState& editor) {
+void detach_recorded_audio(EditorState& editor, const std::vector<project::AudioTrackKind>& tracks,
+                           std::string notice) {
+  project::Scene& scene = editor.session.package.project.scenes.front();
+  std::vector<project::AudioClip> clips = project::audio_clips_from_slices(scene, tracks);
+  undoable_edit(editor, [&] { project::write_scene_audio_clips(scene, std::move(clips)); });
+  show_notice(editor, std::move(notice));
+}
+
+void relink_recorded_audio(EditorState& editor) {
   editor.selected_audio_clip.reset();
   undoable_edit(editor,
                 [&] { project::write_scene_audio_clips(editor.session.package.project.scenes.front(), std::nullopt); });
 }
-
-}  // namespace
 
 std::vector<ClipMenuRow> clip_menu_rows(const EditorState& editor, std::size_t slice_index) {
   const std::vector<project::Slice>* slices = slices_of(editor);
@@ -127,10 +129,10 @@ bool run_clip_menu_action(EditorState& editor, std::size_t slice_index, double m
       add_title_card(editor, i + 1);
       return true;
     case ClipMenuAction::DetachAudio:
-      detach_audio(editor);
+      detach_recorded_audio(editor, recorded_audio_tracks(editor), "Audio detached: edit it on its own track");
       return true;
     case ClipMenuAction::RelinkAudio:
-      relink_audio(editor);
+      relink_recorded_audio(editor);
       return true;
     case ClipMenuAction::SplitHere:
       split_recording_at(editor, menu_time_ms);

@@ -105,6 +105,19 @@ bool clip_speed_ticked(double current, double speed);
 // changes nothing and takes no step. The submenu closes either way.
 void set_recording_clip_speed(EditorState& editor, std::size_t slice_index, double speed);
 
+// The recording's audio tracks, microphone first (`requested_track_kinds`):
+// what detaching makes clips of.
+std::vector<project::AudioTrackKind> recorded_audio_tracks(const EditorState& editor);
+
+// One undo step giving the first scene a detached clip per recording piece
+// and each of `tracks` (in that order), then `notice`.
+void detach_recorded_audio(EditorState& editor, const std::vector<project::AudioTrackKind>& tracks,
+                           std::string notice);
+
+// Lets the selected audio clip go; one undo step removing the first scene's
+// detached clips, so the recorded audio follows the video again. No notice.
+void relink_recorded_audio(EditorState& editor);
+
 // Whether "Move to layer above" is enabled for the lane item `key`: an item
 // with that key exists and lies below the top lane.
 bool lane_item_can_move_up(const EditorState& editor, std::string_view key);

@@ -63,8 +63,12 @@ void clip_speed_menu(double current_speed, app::EditorState& editor, std::size_t
 }
 
 void layer_move_menu_items(app::EditorState& editor, std::string_view key) {
+  layer_move_menu_items(editor, key, app::lane_item_can_move_up(editor, key));
+}
+
+void layer_move_menu_items(app::EditorState& editor, std::string_view key, bool can_move_up) {
   const std::string item(key);
-  if (ui::menu_row("Move to layer above", app::lane_item_can_move_up(editor, item), "⌥↑").clicked) {
+  if (ui::menu_row("Move to layer above", can_move_up, "⌥↑").clicked) {
     app::move_item_to_adjacent_layer(editor, item, -1);
     ImGui::CloseCurrentPopup();
   }

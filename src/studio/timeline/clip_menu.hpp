@@ -28,5 +28,8 @@ void clip_speed_menu(double current_speed, app::EditorState& editor, std::size_t
 // "Move to layer below" (hover "⌥↓") for the lane item `key`; a click moves
 // it (`move_item_to_adjacent_layer`) and closes the menu.
 void layer_move_menu_items(app::EditorState& editor, std::string_view key);
+// The same with "Move to layer above" enabled by `can_move_up`, for a menu
+// that knows the item's lane already.
+void layer_move_menu_items(app::EditorState& editor, std::string_view key, bool can_move_up);
 
 }  // namespace kr::studio

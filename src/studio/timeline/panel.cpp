@@ -8,10 +8,20 @@
 
 #include "app/timeline/axis.hpp"
 #include "app/timeline/gestures.hpp"
+#include "app/timeline/audio_clip_menu_actions.hpp"
+#include "app/timeline/clip_menu_actions.hpp"
+#include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/timeline/row_menu_actions.hpp"
+#include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
 #include "studio/timeline/clip_menu.hpp"
 #include "studio/timeline/lane_box.hpp"
+#include "studio/timeline/menus/chapter_menus.hpp"
+#include "studio/timeline/menus/music_menu.hpp"
+#include "studio/timeline/menus/track_menus.hpp"
+#include "studio/timeline/menus/voice_over_menu.hpp"
+#include "studio/timeline/menus/zoom_mask_menu.hpp"
 #include "studio/timeline/ruler.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/menu_slot.hpp"
@@ -89,6 +99,24 @@ void timeline_menu_body(const app::TimelineMenuTarget& target, app::TimelineStat
     clip_context_menu(editor, *target.slice, state.context_menu_time_ms);
   } else if (target.kind == "layer-item") {
     layer_clip_menu(editor, target.id, state.context_menu_time_ms);
+  } else if (target.kind == app::kChapterLaneMenu) {
+    chapter_lane_menu(editor, state.context_menu_time_ms);
+  } else if (target.kind == app::kChapterMarkerMenu) {
+    chapter_marker_menu(editor, target.id);
+  } else if (target.kind == app::kVoiceOverMenu) {
+    voice_over_item_menu(editor, target.id, state.context_menu_time_ms);
+  } else if (target.kind == app::kMusicMenu) {
+    music_item_menu(editor, target.id, state.context_menu_time_ms);
+  } else if (target.kind == app::kTrackLanesMenu) {
+    track_lanes_menu(editor, app::recorded_audio_tracks(editor), app::audio_detached(editor));
+  } else if (target.kind == app::kAudioClipMenu) {
+    audio_clip_menu(editor, target.id, state.context_menu_time_ms);
+  } else if (target.kind == app::kMaskItemMenu || target.kind == app::kZoomItemMenu) {
+    zoom_mask_item_menu(target.kind == app::kMaskItemMenu, editor, target.id);
+  } else if (target.kind == app::kMaskRowMenu) {
+    mask_row_menu(editor, state.context_menu_time_ms);
+  } else if (target.kind == app::kZoomRowMenu) {
+    zoom_row_menu(editor, state.context_menu_time_ms);
   }
 }
 

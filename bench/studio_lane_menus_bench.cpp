@@ -1,0 +1,54 @@
+// One editor frame's timeline panel on the one-hour package (1,600 px wide,
+// in the headless toolkit) with a take's or a music clip's menu open, against
+// the same frame with the menu closed, in the same run. The open menus work
+// out the takes' placements or the music clips and the lane list every
+// frame. Medians of five repetitions; the goal is under 0.5 ms more with a
+// menu open.
+
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "app/editor/editor_state.hpp"
+#include "app/timeline/lane_menu_actions.hpp"
+#include "app/timeline/panel_frame.hpp"
+#include "bench_hour_package.hpp"
+#include "studio/timeline/panel.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace {
+
+using namespace kr;
+
+app::EditorState& hour_editor() {
+  static app::EditorStatePtr editor = bench::open_hour_package_editor("kr-lane-menus-bench");
+  return *editor;
+}
+
+// 0: closed, 1: a take's menu in the middle of the hour, 2: a music clip's.
+void BM_TimelineFrameWithLaneMenu(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({1600, 900});
+  app::EditorState& editor = hour_editor();
+  editor.timeline = app::TimelineState{};
+  const auto frame = [&] { imgui.frame([&] { studio::editor_timeline_panel(editor); }); };
+  frame();
+  const project::Scene& scene = editor.session.package.project.scenes.front();
+  const std::string take = scene.voiceOvers[scene.voiceOvers.size() / 2].id;
+  const double middle = editor.timeline_end_ms() / 2;
+  if (state.range(0) == 1) app::open_timeline_menu(editor.timeline, {std::string(app::kVoiceOverMenu), take, {}}, middle);
+  if (state.range(0) == 2) app::open_timeline_menu(editor.timeline, {std::string(app::kMusicMenu), "mu1", {}}, middle);
+  frame();
+  frame();
+  for (auto _ : state) frame();
+  if (state.range(0) != 0 && !editor.timeline.menu) state.SkipWithError("the menu did not stay open");
+  state.SetLabel(state.range(0) == 0 ? "menu closed" : state.range(0) == 1 ? "voice-over menu" : "music menu");
+}
+BENCHMARK(BM_TimelineFrameWithLaneMenu)
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+}  // namespace

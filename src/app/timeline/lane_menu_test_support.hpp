@@ -1,0 +1,38 @@
+#pragma once
+// The rows of a lane menu (app/timeline/lane_menu_actions.hpp) as one line,
+// for the tests of the menus' rows.
+
+#include <string>
+#include <vector>
+
+#include "app/timeline/lane_menu_actions.hpp"
+
+namespace kr::app::testing {
+
+// Labels joined by " | ": a separator as "-", a disabled row marked "~", a
+// ticked one "*", a row with hover text followed by "(" its text ")", the
+// lane moves as "[moves]" ("~[moves]" when the item cannot move up), the note as "[note]", submenus in brackets.
+inline std::string lane_menu_text(const std::vector<LaneMenuRow>& rows) {
+  std::string text;
+  for (const LaneMenuRow& row : rows) {
+    if (!text.empty()) text += " | ";
+    switch (row.kind) {
+      case LaneMenuRowKind::Separator: text += "-"; break;
+      case LaneMenuRowKind::LaneMoves: text += row.enabled ? "[moves]" : "~[moves]"; break;
+      case LaneMenuRowKind::Note: text += "[note]"; break;
+      case LaneMenuRowKind::Volume:
+      case LaneMenuRowKind::FadeIn:
+      case LaneMenuRowKind::FadeOut:
+      case LaneMenuRowKind::Speed:
+      case LaneMenuRowKind::ZoomLevel: text += "[" + row.label + "]"; break;
+      case LaneMenuRowKind::Button:
+      case LaneMenuRowKind::Check:
+        text += (row.enabled ? "" : "~") + std::string(row.checked ? "*" : "") + row.label;
+        if (!row.hover_text.empty()) text += "(" + std::string(row.hover_text) + ")";
+        break;
+    }
+  }
+  return text;
+}
+
+}  // namespace kr::app::testing

@@ -1,0 +1,188 @@
+// The lane menus in a real window on the test's X server, driven as a user
+// does with xdotool: a right click on a take's stand-in area opens its menu
+// through the timeline's menu slot, a click on "Volume" opens the volume
+// submenu and a click on "150%" sets the take's volume; a right click on the
+// music's stand-in opens its menu, "Fade in" its fade submenu, and "Off"
+// stores the music's clip with no fade-in; a detached audio clip's menu with
+// its speed submenu and a zoom's menu with its level submenu, opened as
+// their lanes will open them ("screenshots/lane-menu-*.png").
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/editor/editing_test_support.hpp"
+#include "core/testing/scoped_env.hpp"
+#include "platform/testing/services.hpp"
+#include "platform/testing/xdotool.hpp"
+#include "project/timeline/scene_lists.hpp"
+#include "app/timeline/audio_clip_menu_actions.hpp"
+#include "app/timeline/zoom_mask_menu_actions.hpp"
+#include "studio/timeline/menu_rows_test_support.hpp"
+#include "studio/timeline/menus/lane_menus_test_support.hpp"
+#include "ui/theme.hpp"
+#include "ui_gallery/gallery.hpp"
+#include "ui_gallery/gallery_window.hpp"
+
+namespace kr::studio {
+namespace {
+
+namespace fs = std::filesystem;
+using test::xdotool;
+using testing::find_menu_rows;
+using testing::open_menu_depth;
+using testing::open_menu_window;
+using ui::gallery::GalleryWindow;
+using ui::gallery::Pointer;
+
+std::string found(const std::map<std::string, ImVec2>& rows) {
+  std::string text = "found:";
+  for (const auto& [label, at] : rows) text += " " + label;
+  return text;
+}
+
+struct LiveLanes {
+  GalleryWindow& window;
+  testing::StubLanes& lanes;
+  const platform::ScreenshotService& screen;
+  std::function<void()> body = [this] { lanes.frame(); };
+
+  bool frames_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!done() && std::chrono::steady_clock::now() < deadline) window.draw_with_desktop_input(body);
+    return done();
+  }
+  void pointer(ImVec2 at, const std::string& then = "") {
+    const auto [wx, wy] = window.position();
+    xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(at.x)) + " " +
+            std::to_string(wy + static_cast<int>(at.y)) + (then.empty() ? "" : " " + then));
+  }
+  // A right click on the stand-in `row` at `output_ms`; true once its menu
+  // shows. The window sees the pointer move only at a button event, and an
+  // area takes a press only when the pointer was over it in the frame
+  // before: a first secondary click on the ruler (which does nothing there)
+  // brings the pointer to the same x, a second one on the row's empty left
+  // margin to the same y.
+  bool right_click(int row, double output_ms) {
+    const float x = lanes.x_of(output_ms);
+    const float y = lanes.row_y(row);
+    pointer({x, lanes.origin.y + 10}, "click 3");
+    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - (lanes.origin.y + 10)) < 1; });
+    pointer({2, y}, "click 3");
+    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
+    window.draw_with_desktop_input(body);
+    pointer({x, y}, "click 3");
+    return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
+  }
+  std::map<std::string, ImVec2> rows(const std::vector<std::string>& labels) {
+    return find_menu_rows(open_menu_window(), labels, [&](ImVec2 at) { window.draw(body, Pointer{at}); });
+  }
+  void shoot(const std::string& name, ImVec2 pointer_at) {
+    auto shot = window.screenshot(name, 1000, 720, body, screen, Pointer{pointer_at});
+    ASSERT_TRUE(shot.has_value()) << shot.error().text();
+    fs::create_directories(fs::current_path() / "screenshots");
+    ASSERT_TRUE(ui::gallery::write_page_png(*shot, fs::current_path() / "screenshots"));
+  }
+};
+
+TEST(LaneMenusLive, RightClicksOpenTheTakeAndMusicMenusAndTheirSubmenus) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  // The editor opens its headless GPU before the window takes the display.
+  app::testing::EditingEditor f(false);
+  test::ScopedEnv display("DISPLAY", services.display);
+  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(),
+                                   ui::ThemePreference::Dark);
+  ui::process_theme().apply_theme();
+  auto window = GalleryWindow::open("x11");
+  ASSERT_TRUE(window.has_value()) << window.error().text();
+  const auto screen = platform::x11_screenshot_service(services.display);
+  testing::StubLanes lanes{f.editor(), "m", "music"};
+  LiveLanes live{**window, lanes, *screen};
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
+
+  // The take's menu with its volume submenu open.
+  ASSERT_TRUE(live.right_click(0, 3500));
+  EXPECT_EQ(f.editor().selected_voice_over, "m");
+  auto rows = live.rows({"Split here", "Mute voice-over", "Volume", "Delete voice-over"});
+  ASSERT_EQ(rows.size(), 4u) << found(rows);
+  EXPECT_LT(rows["Mute voice-over"].y, rows["Volume"].y);
+  live.pointer(rows["Volume"], "click 1");
+  ASSERT_TRUE(live.frames_until([] { return open_menu_depth() == 2; })) << "Volume opens its submenu";
+  auto volumes = live.rows({"50%", "100%", "150%", "200%"});
+  ASSERT_EQ(volumes.size(), 4u) << found(volumes);
+  live.shoot("lane-menu-voice-over-volume", volumes["150%"]);
+  live.pointer(volumes["150%"], "click 1");
+  ASSERT_TRUE(live.frames_until([&] { return f.take_of("m").volume == 1.5; }));
+  EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; })) << "a volume closes the menu";
+  EXPECT_EQ(f.editor().undo_history.size(), 1u);
+
+  // The music's menu with its fade-in submenu open.
+  ASSERT_TRUE(live.right_click(1, 2000));
+  EXPECT_EQ(f.editor().selected_music_clip, "music");
+  rows = live.rows({"Fade in", "Fade out", "Mute music", "Remove music"});
+  ASSERT_EQ(rows.size(), 4u) << found(rows);
+  live.pointer(rows["Fade in"], "click 1");
+  ASSERT_TRUE(live.frames_until([] { return open_menu_depth() == 2; })) << "Fade in opens its submenu";
+  auto fades = live.rows({"Off", "0.5 s", "1 s", "3 s"});
+  ASSERT_EQ(fades.size(), 4u) << found(fades);
+  live.shoot("lane-menu-music-fade-in", fades["Off"]);
+  live.pointer(fades["Off"], "click 1");
+  ASSERT_TRUE(live.frames_until([&] {
+    const auto stored = project::read_scene_music_clips(f.first_scene());
+    return stored && stored->size() == 1 && (*stored)[0].fadeInMs == 0;
+  }));
+  EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; }));
+  EXPECT_EQ(f.editor().undo_history.size(), 2u);
+}
+
+TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  app::testing::EditingEditor f;
+  test::ScopedEnv display("DISPLAY", services.display);
+  auto window = GalleryWindow::open("x11");
+  ASSERT_TRUE(window.has_value()) << window.error().text();
+  const auto screen = platform::x11_screenshot_service(services.display);
+  testing::StubLanes lanes{f.editor(), "m", "s"};
+  LiveLanes live{**window, lanes, *screen};
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
+  const auto open_menu = [&](std::string_view kind, const char* id, double at) {
+    // The menu opens under the pointer: a secondary click on the ruler
+    // (which does nothing there) brings it near the top left first.
+    const float y = lanes.origin.y + 10;
+    live.pointer({200, y}, "click 3");
+    live.frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
+    app::open_timeline_menu(f.editor().timeline, {std::string(kind), id, std::nullopt}, at);
+    return live.frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
+  };
+  // A click on a submenu row opens it; a click on `choice` there acts.
+  const auto choose = [&](const std::string& row, const std::string& choice, const std::string& shot) {
+    auto rows = live.rows({row});
+    ASSERT_EQ(rows.size(), 1u) << found(rows);
+    live.pointer(rows[row], "click 1");
+    ASSERT_TRUE(live.frames_until([] { return open_menu_depth() == 2; })) << row;
+    auto choices = live.rows({choice});
+    ASSERT_EQ(choices.size(), 1u) << found(choices);
+    live.shoot(shot, choices[choice]);
+    live.pointer(choices[choice], "click 1");
+    EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; })) << choice << " closes the menu";
+  };
+
+  ASSERT_TRUE(open_menu(app::kAudioClipMenu, "c1", 1500));
+  choose("Speed (1×)", "2×", "lane-menu-audio-clip-speed");
+  EXPECT_EQ(app::find_audio_clip(f.editor(), "c1")->speed, 2);
+
+  ASSERT_TRUE(open_menu(app::kZoomItemMenu, "z", 1000));
+  choose("Zoom level (2.00×)", "3×", "lane-menu-zoom-level");
+  EXPECT_EQ(f.first_scene().zooms[0].zoom, 3);
+  EXPECT_EQ(f.editor().undo_history.size(), 2u);
+}
+
+}  // namespace
+}  // namespace kr::studio
