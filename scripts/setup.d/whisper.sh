@@ -47,14 +47,15 @@ rm -f "$tarball"
 grep -q 'project("whisper.cpp" VERSION 1.9.1)' "$work/$tree/CMakeLists.txt" ||
   { echo "whisper: $package does not carry whisper.cpp 1.9.1" >&2; exit 1; }
 
-# Four jobs keep the build near a minute without crowding the machine.
+# Four jobs keep the build near a minute without crowding the machine; CI
+# (a fresh clone, nothing else running yet) takes every processor.
 echo "whisper: building whisper.cpp 1.9.1 (about a minute)"
 cmake -S "$work/$tree" -B "$work/build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DBUILD_SHARED_LIBS=OFF -DGGML_OPENMP=OFF -DGGML_CCACHE=OFF -DGGML_NATIVE=ON \
   -DWHISPER_BUILD_TESTS=OFF -DWHISPER_BUILD_EXAMPLES=ON -DWHISPER_BUILD_SERVER=OFF \
   -DWHISPER_SDL2=OFF -DWHISPER_CURL=OFF -DWHISPER_FFMPEG=OFF >"$work/configure.log" 2>&1 ||
   { cat "$work/configure.log" >&2; exit 1; }
-cmake --build "$work/build" --target whisper whisper-cli -j "${KR_WHISPER_JOBS:-4}" >"$work/build.log" 2>&1 ||
+cmake --build "$work/build" --target whisper whisper-cli -j "${KR_WHISPER_JOBS:-$([[ -n "${CI:-}" ]] && nproc || echo 4)}" >"$work/build.log" 2>&1 ||
   { tail -50 "$work/build.log" >&2; exit 1; }
 
 out=$work/out
