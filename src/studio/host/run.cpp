@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <utility>
 
 #include "core/log.hpp"
 #include "studio/drop_prompt_paint.hpp"
@@ -11,6 +12,8 @@
 #include "studio/host/appearance_theme.hpp"
 #include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
+#include "app/editor/editor_open.hpp"
+#include "studio/editor/preview_picture.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
 #include "studio/picker/start_picker.hpp"
@@ -45,6 +48,13 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   // its shape can cut it to what is drawn; without a shaping step it keeps
   // the bar's own height.
   start.services.apply_appearance = [](app::Appearance appearance) { set_appearance(appearance); };
+  // The editor makes the preview's compositor while the window's GL context
+  // is let go: an EGL context made beside a current window system context
+  // could not be bound again, and the preview would show only an error.
+  start.services.open_editor = [](session::EditSession session) {
+    const GuiContextReleased released;
+    return app::open_editor(std::move(session));
+  };
   // The "system" appearance follows the desktop's preference (dark when it
   // names none).
   DesktopThemeWatch desktop_theme(window.repaint_handle());

@@ -625,8 +625,27 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   while (std::chrono::steady_clock::now() < deadline && !drawn())
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   ASSERT_TRUE(shot);
-  test::write_screenshot_png(*shot, "editor-from-the-command-line.png");
   EXPECT_TRUE(drawn()) << "the editor's name line never showed";
+  // The canvas shows the recording's colour bars, not a preview error (grey
+  // text on the window's background): some strongly coloured pixel appears
+  // around the picture's middle.
+  const auto coloured = [&] {
+    shot = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    if (!shot) return false;
+    for (std::uint32_t y = 200; y < 280; y += 2)
+      for (std::uint32_t x_px = 560; x_px < 680; x_px += 2) {
+        const auto p = pixel(*shot, x_px, y);
+        const int high = std::max({p[0], p[1], p[2]});
+        const int low = std::min({p[0], p[1], p[2]});
+        if (high - low > 120) return true;
+      }
+    return false;
+  };
+  while (std::chrono::steady_clock::now() < deadline && !coloured())
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  ASSERT_TRUE(shot);
+  test::write_screenshot_png(*shot, "editor-from-the-command-line.png");
+  EXPECT_TRUE(coloured()) << "the canvas never showed the recording's picture";
 
   // The folder goes; SIGTERM saves what is open and ends the program, and
   // nothing writes the package again.
