@@ -26,7 +26,8 @@ constexpr std::array kSectionKeys{
     SectionKey{SidebarSection::Chapters, "chapters"},
 };
 
-// Clears every selection but the chapter's.
+}  // namespace
+
 void clear_item_selection(EditorState& editor) {
   editor.selected_zoom.reset();
   editor.selected_mask.reset();
@@ -36,8 +37,6 @@ void clear_item_selection(EditorState& editor) {
   editor.selected_voice_over.reset();
   editor.selected_cut.reset();
 }
-
-}  // namespace
 
 void EditorStateDelete::operator()(EditorState* editor) const noexcept { delete editor; }
 

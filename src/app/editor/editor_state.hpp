@@ -289,4 +289,8 @@ void select_music_clip(EditorState& editor, std::string id);
 void select_voice_over(EditorState& editor, std::string id);
 void select_zoom(EditorState& editor, std::string id);
 
+// Lets go of every selection but the chapter's (a chapter menu's rows keep
+// the chapter they act on selected).
+void clear_item_selection(EditorState& editor);
+
 }  // namespace kr::app

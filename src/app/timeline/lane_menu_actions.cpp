@@ -66,17 +66,6 @@ void edit_music_settings(EditorState& editor, Change&& change) {
   audio::audio_decode_clips(editor.audio, editor.session);
 }
 
-// Lets go of every selection but the chapter's.
-void keep_only_chapter_selected(EditorState& editor) {
-  editor.selected_cut.reset();
-  editor.selected_zoom.reset();
-  editor.selected_mask.reset();
-  editor.selected_layer_item.reset();
-  editor.selected_audio_clip.reset();
-  editor.selected_music_clip.reset();
-  editor.selected_voice_over.reset();
-}
-
 }  // namespace
 
 std::string voice_over_lane_key(std::string_view id) {
@@ -85,7 +74,7 @@ std::string voice_over_lane_key(std::string_view id) {
 std::string music_lane_key(std::string_view id) { return std::string(engine::kMusicItemPrefix) + std::string(id); }
 
 void rename_chapter_in_sidebar(EditorState& editor, std::string_view id) {
-  keep_only_chapter_selected(editor);
+  clear_item_selection(editor);
   editor.selected_chapter = std::string(id);
   editor.sidebar_section = SidebarSection::Chapters;
   editor.sidebar_open = true;
@@ -93,7 +82,7 @@ void rename_chapter_in_sidebar(EditorState& editor, std::string_view id) {
 
 void add_chapter_here(EditorState& editor, double output_ms) {
   add_chapter_at_time(editor, output_ms);
-  keep_only_chapter_selected(editor);
+  clear_item_selection(editor);
 }
 
 std::optional<project::VoiceOver> find_voice_over(const EditorState& editor, std::string_view id) {
