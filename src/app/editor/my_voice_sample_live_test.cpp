@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -50,13 +51,19 @@ class PipeFeed {
   void run() {
     const int fd = ::open(fifo_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return;
+    // The server stops reading once the take ends: a full pipe drops the
+    // block instead of holding the feed (and the test's end) for good.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
     std::size_t n = 0;
     auto next = std::chrono::steady_clock::now();
     while (!stop_) {
       std::vector<std::int16_t> block(480);
       for (auto& s : block) s = sample_(n++);
-      if (::write(fd, block.data(), block.size() * 2) < 0) break;
-      started_ = true;
+      if (::write(fd, block.data(), block.size() * 2) < 0) {
+        if (errno != EAGAIN) break;
+      } else {
+        started_ = true;
+      }
       next += 10ms;
       std::this_thread::sleep_until(next);
     }
