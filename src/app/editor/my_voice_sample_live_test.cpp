@@ -39,7 +39,12 @@ class PipeFeed {
     // our own.
     const int unblock = ::open(fifo_.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     thread_.join();
-    if (unblock >= 0) ::close(unblock);
+    if (unblock < 0) return;
+    // What the server left unread would open the next take: empty the pipe.
+    char rest[4096];
+    while (::read(unblock, rest, sizeof rest) > 0) {
+    }
+    ::close(unblock);
   }
   PipeFeed(const PipeFeed&) = delete;
   PipeFeed& operator=(const PipeFeed&) = delete;
