@@ -56,17 +56,14 @@ set(KR_TEST_SERVICES_STATE ${CMAKE_BINARY_DIR}/test-services)
 # the real test services: they require the fixture kr_test_services, get its
 # DISPLAY, KR_TEST_WM_DISPLAY, PULSE_SERVER and KR_TEST_PULSE_PIPE, and run
 # one at a time (they share the servers' screens, pointer and sinks).
-# `ctest -R Live` runs every live test. Their high COST makes a parallel
-# ctest in a fresh build folder (as CI's) start them first, so that the
-# other tests run beside their one long line instead of leaving it to run
-# alone at the end.
+# `ctest -R Live` runs every live test.
 function(kr_discover_tests target)
   cmake_parse_arguments(KR "" "LABEL" "" ${ARGN})
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/services/service_env.cpp)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Live.*"
                        PROPERTIES LABELS ${KR_LABEL})
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Live.*"
-                       PROPERTIES LABELS ${KR_LABEL} COST 1000
+                       PROPERTIES LABELS ${KR_LABEL}
                                   FIXTURES_REQUIRED kr_test_services
                                   RESOURCE_LOCK kr_test_services
                                   ENVIRONMENT "KR_TEST_SERVICES_ENV=${KR_TEST_SERVICES_STATE}/env")

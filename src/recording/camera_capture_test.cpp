@@ -180,9 +180,12 @@ TEST(OpenCamera, TheTestCameraOpensAtTheThirdAttempt) {
   const auto started = log.find("Capture started. device=kestrova-test-camera "
                                 "input=testsrc2=size=1280x720:rate=30,realtime attempt=2 size=1280x720");
   ASSERT_NE(started, std::string::npos) << log;
-  EXPECT_LT(refused_rate, warned_0) << log;
-  EXPECT_LT(warned_0, refused_size) << log;
-  EXPECT_LT(refused_size, warned_1) << log;
+  // ffmpeg's own refusals come through its error stream's reader thread, so
+  // they can land in the log just after the attempt's warning: each is there,
+  // and the attempts are logged in order.
+  EXPECT_NE(refused_rate, std::string::npos) << log;
+  EXPECT_NE(refused_size, std::string::npos) << log;
+  EXPECT_LT(warned_0, warned_1) << log;
   EXPECT_LT(warned_1, started) << log;
   EXPECT_NE(log.find("Spawning ffmpeg -f lavfi -rtbufsize 64M -framerate 30 -video_size 1280x720 -i testsrc2"),
             std::string::npos);
