@@ -127,6 +127,10 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   config.record_input = true;
   config.capture_key_strokes = true;
 
+  // The first session runs from before the screen's first grab (which a
+  // loaded machine makes slow to come) to the pause: at least the 1.5 s
+  // waited, at most what the test saw pass around the start and the pause.
+  const double before_start = process_time_ms();
   auto started = start_recording(config);
   ASSERT_TRUE(started) << started.error().display();
   auto controller = std::move(*started);
@@ -136,6 +140,7 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   add_recording_marker(*controller);
 
   ASSERT_TRUE(end_session(*controller));
+  const double after_pause = process_time_ms();
   EXPECT_EQ(recorder_status(*controller), RecorderState{});
   // Pausing again does nothing.
   ASSERT_TRUE(end_session(*controller));
@@ -163,7 +168,8 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   ASSERT_EQ(on_disk.sessions.size(), 2u);
   const auto& first = on_disk.sessions[0];
   const auto& second = on_disk.sessions[1];
-  EXPECT_NEAR(first.durationMs, 1500, 600);
+  EXPECT_GE(first.durationMs, 1500);
+  EXPECT_LE(first.durationMs, after_pause - before_start);
   EXPECT_DOUBLE_EQ(first.durationMs, first.processTimeEndMs - first.processTimeStartMs);
   EXPECT_GE(second.processTimeStartMs - first.processTimeEndMs, 300);
   EXPECT_GE(second.unixStartMs, first.unixEndMs);
