@@ -16,13 +16,13 @@
 
 namespace kr::studio::testing {
 
-// A 48 kHz mono tone of `seconds` at `level` whose loudness swells and
-// falls every 5 s, so that a waveform shows its shape.
+// A 48 kHz mono tone of `seconds` whose loudness rises from a fifth of
+// `level` to `level`, so that a waveform shows where the file starts again.
 inline void write_tone(const std::filesystem::path& path, double seconds, float level = 0.2f) {
   std::vector<float> samples(static_cast<std::size_t>(48000 * seconds));
   for (std::size_t i = 0; i < samples.size(); ++i) {
-    const float swell = 0.5f + 0.5f * std::sin(static_cast<float>(i) / 48000.0f * 1.2566f);
-    samples[i] = level * swell * std::sin(static_cast<float>(i) * 0.06f);
+    const float rise = 0.2f + 0.8f * static_cast<float>(i) / static_cast<float>(samples.size());
+    samples[i] = level * rise * std::sin(static_cast<float>(i) * 0.06f);
   }
   std::filesystem::create_directories(path.parent_path());
   auto saved = audio::save_wav_file(path, 48000, samples);

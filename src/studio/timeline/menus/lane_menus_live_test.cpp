@@ -64,21 +64,17 @@ struct LiveLanes {
     xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(at.x)) + " " +
             std::to_string(wy + static_cast<int>(at.y)) + (then.empty() ? "" : " " + then));
   }
-  // A right click on the lane of `row` (0 the take, 1 the music) at `output_ms`; true once its menu
-  // shows. The window sees the pointer move only at a button event, and an
-  // area takes a press only when the pointer was over it in the frame
-  // before: a first secondary click on the ruler (which does nothing there)
-  // brings the pointer to the same x, a second one on the row's empty left
-  // margin to the same y.
+  // A right click on the lane of `row` (0 the take, 1 the music) at
+  // `output_ms`; true once its menu shows. The window sees the pointer move
+  // only at a button event, and an area over the lanes takes a press only
+  // when the pointer was over it in the frame before: a middle click (which
+  // nothing on the timeline takes) brings the pointer there first.
   bool right_click(int row, double output_ms) {
-    const float x = lanes.x_of(output_ms);
-    const float y = lanes.row_y(row);
-    pointer({x, lanes.origin.y + 10}, "click 3");
-    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - (lanes.origin.y + 10)) < 1; });
-    pointer({2, y}, "click 3");
-    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
+    const ImVec2 at{lanes.x_of(output_ms), lanes.row_y(row)};
+    pointer(at, "click 2");
+    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.x - at.x) < 1 && std::abs(ImGui::GetIO().MousePos.y - at.y) < 1; });
     window.draw_with_desktop_input(body);
-    pointer({x, y}, "click 3");
+    pointer(at, "click 3");
     return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   }
   std::map<std::string, ImVec2> rows(const std::vector<std::string>& labels) {
