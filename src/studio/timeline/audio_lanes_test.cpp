@@ -20,6 +20,7 @@
 #include "audio/audio_decoders.hpp"
 #include "engine/engine_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "studio/timeline/audio_items_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/progress.hpp"
 #include "ui/testing/widget_driver.hpp"
@@ -49,15 +50,7 @@ project::AudioClip detached(const char* id, AudioTrackKind track, double start, 
   return c;
 }
 
-project::VoiceOver take(const char* id, double anchor, double length, std::uint32_t lane) {
-  project::VoiceOver v;
-  v.id = id;
-  v.fileName = std::string(id) + ".wav";
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = length;
-  v.krLayer = lane;
-  return v;
-}
+using testing::take;
 
 struct LanesFixture {
   app::EditorState editor{make_session()};
