@@ -1,5 +1,6 @@
-// The audio lanes' drags on a real package, run by the timeline panel frame
-// by frame from the pointer the toolkit reports: a detached microphone clip
+// The audio lanes' drags on a real package, begun by the lanes under the press
+// and run by the timeline panel frame by frame from the pointer the toolkit
+// reports: a detached microphone clip
 // moved below the last lane, a voice-over take dropped onto another take, a
 // music clip's end trimmed into the next one and a background music that was
 // never split trimmed. Each drag is one undo step, the saved project.json
@@ -19,7 +20,6 @@
 #include "app/editor_app_test_support.hpp"
 #include "app/timeline/audio_drags.hpp"
 #include "audio/audio_decoders.hpp"
-#include "audio/wav_writer.hpp"
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
@@ -27,6 +27,7 @@
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/package_test_support.hpp"
+#include "studio/timeline/audio_items_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/testing/widget_driver.hpp"
 
@@ -46,32 +47,9 @@ std::string written(const app::EditorState& editor) {
   return core::write_json_compact(project::serialize_project(editor.session.package.project));
 }
 
-void write_tone(const fs::path& path, double seconds) {
-  std::vector<float> samples(static_cast<std::size_t>(48000 * seconds));
-  for (std::size_t i = 0; i < samples.size(); ++i) samples[i] = 0.2f * std::sin(static_cast<float>(i) * 0.06f);
-  fs::create_directories(path.parent_path());
-  auto saved = audio::save_wav_file(path, 48000, samples);
-  ASSERT_TRUE(saved) << saved.error().message;
-}
-
-project::VoiceOver take(const char* id, double anchor) {
-  project::VoiceOver v;
-  v.id = id;
-  v.fileName = std::string(id) + ".wav";
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = 1500;
-  v.krLayer = 1;
-  return v;
-}
-
-project::MusicClip music(const char* id, double start, double duration) {
-  project::MusicClip m;
-  m.id = id;
-  m.outputStartMs = start;
-  m.durationMs = duration;
-  m.layer = 2;
-  return m;
-}
+using testing::music;
+using testing::take;
+using testing::write_tone;
 
 // An 8 s recording whose microphone is detached into two clips on lane 0
 // ([0, 4000) and [4000, 8000)), with the takes v1 [1000, 2500) and v2
@@ -88,9 +66,9 @@ fs::path audio_package(const fs::path& folder, bool background_only) {
   std::vector<project::AudioClip> clips = project::audio_clips_from_slices(scene, {project::AudioTrackKind::Microphone});
   project::split_audio_clip(clips, clips.front().id, 4000, false);
   project::write_scene_audio_clips(scene, clips);
-  scene.voiceOvers = {take("v1", 1000), take("v2", 5000)};
+  scene.voiceOvers = {take("v1", 1000, 1500, 1), take("v2", 5000, 1500, 1)};
   p.config.audio.backgroundAudioFileName = "bed.wav";
-  if (!background_only) project::write_scene_music_clips(scene, std::vector{music("mu1", 0, 3000), music("mu2", 3500, 2500)});
+  if (!background_only) project::write_scene_music_clips(scene, std::vector{music("mu1", 0, 3000, 2), music("mu2", 3500, 2500, 2)});
   const fs::path package = session::testing::write_package(folder, spec, p);
   write_tone(package / "voiceovers/v1.wav", 1.5);
   write_tone(package / "voiceovers/v2.wav", 1.5);
@@ -115,26 +93,16 @@ struct PanelDriver {
   // The middle of audio lane `lane`: the first lies 128 px below the ruler's top.
   static float y_of(int lane) { return kTop + 128 + 48.0f * static_cast<float>(lane) + 22; }
 
-  // The lane has stored `begin()`'s record in its slot on the press; the
-  // panel's frames then follow the pointer to `to` and commit on the release.
-  template <class Begin>
-  void drag(ImVec2 from, ImVec2 to, Begin&& begin) {
+  // The lanes begin the drag under the press; the panel's frames then
+  // follow the pointer to `to` and commit on the release.
+  void drag(ImVec2 from, ImVec2 to) {
     driver.hover(from, body);
-    begin();
     driver.press_at(from, body);
     driver.move_to({(from.x + to.x) / 2, (from.y + to.y) / 2}, body);
     driver.move_to(to, body);
     driver.release_at(to, body);
   }
 };
-
-app::LaneItemPress press_of(const app::EditorState& editor, const std::string& key, double media_ms) {
-  for (const engine::LaneItem& item : engine::lane_items(editor.session.package.project, editor.session.segments)) {
-    if (item.id == key) return {key, item.outputStartMs, project::audio_clip_output_end(item), 0, media_ms};
-  }
-  ADD_FAILURE() << "no lane item " << key;
-  return {};
-}
 
 core::Json saved_scene(const fs::path& package) {
   auto text = core::read_file(package / "project.json");
@@ -155,15 +123,11 @@ TEST(AudioDragsOnAPackage, EachDragIsOneSavedStepAndUndoesByteForByte) {
   const std::string before = written(editor);
   std::vector<std::string> after_each;
   const auto clips = [&] { return project::read_scene_audio_clips(editor.session.package.project.scenes.front()).value(); };
-  const std::string second_clip = clips().at(1).id;
 
   // The second microphone clip, moved with Shift (no snap) 1 s earlier and
   // far below the last lane: a new lane, one past the highest.
   f.driver.hold_shift(true);
-  f.drag({f.x_of(6000), f.y_of(0)}, {f.x_of(5000), f.y_of(6)}, [&] {
-    editor.timeline.audio_clip_drag =
-        app::begin_audio_clip_drag(editor, second_clip, app::ItemDragMode::Move, f.x_of(6000));
-  });
+  f.drag({f.x_of(6000), f.y_of(0)}, {f.x_of(5000), f.y_of(6)});
   EXPECT_FALSE(editor.timeline.audio_clip_drag);
   ASSERT_EQ(editor.undo_history.size(), 1u);
   EXPECT_EQ(clips().at(1).layer, 3u);
@@ -172,20 +136,14 @@ TEST(AudioDragsOnAPackage, EachDragIsOneSavedStepAndUndoesByteForByte) {
 
   // Take v1 grabbed 500 ms into it and dropped to start at 4500 on its own
   // lane, over v2 [5000, 6500): the nearest free start is 3500.
-  f.drag({f.x_of(1500), f.y_of(1)}, {f.x_of(5000), f.y_of(1)}, [&] {
-    editor.timeline.lane_item_drag =
-        app::begin_lane_item_drag(editor, press_of(editor, "vo:v1", 1500), app::ItemDragMode::Move, 500);
-  });
+  f.drag({f.x_of(1500), f.y_of(1)}, {f.x_of(5000), f.y_of(1)});
   f.driver.hold_shift(false);
   ASSERT_EQ(editor.undo_history.size(), 2u);
   EXPECT_NEAR(editor.session.package.project.scenes.front().voiceOvers.at(0).sourceStartMs, 3500, 1e-6);
   after_each.push_back(written(editor));
 
-  // Music mu1's end pulled past mu2's start stops there.
-  f.drag({f.x_of(3000), f.y_of(2)}, {f.x_of(5000), f.y_of(2)}, [&] {
-    editor.timeline.lane_item_drag =
-        app::begin_lane_item_drag(editor, press_of(editor, "mu:mu1", kMusicFileMs), app::ItemDragMode::TrimEnd, 0);
-  });
+  // Music mu1's end (its last 6 px) pulled past mu2's start stops there.
+  f.drag({f.x_of(3000) - 4, f.y_of(2)}, {f.x_of(5000), f.y_of(2)});
   ASSERT_EQ(editor.undo_history.size(), 3u);
 
   app::editor_save_project(editor, app::SaveForm::Quiet);
@@ -217,10 +175,7 @@ TEST(AudioDragsOnAPackage, TrimmingBackgroundMusicNeverSplitStoresItAsAClip) {
       engine::project_music_clips(editor.session.package.project, editor.session.segments);
   ASSERT_EQ(music.size(), 1u);
 
-  f.drag({f.x_of(kRecordingMs), f.y_of(2)}, {f.x_of(6000), f.y_of(2)}, [&] {
-    editor.timeline.lane_item_drag = app::begin_lane_item_drag(editor, press_of(editor, "mu:" + music[0].id, kMusicFileMs),
-                                                               app::ItemDragMode::TrimEnd, 0);
-  });
+  f.drag({f.x_of(kRecordingMs) - 4, f.y_of(2)}, {f.x_of(6000), f.y_of(2)});
   ASSERT_EQ(editor.undo_history.size(), 1u);
   app::editor_save_project(editor, app::SaveForm::Quiet);
   const core::Json scene = saved_scene(package);

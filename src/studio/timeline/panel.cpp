@@ -15,6 +15,7 @@
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
+#include "studio/timeline/audio_lanes.hpp"
 #include "studio/timeline/clip_menu.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/menus/chapter_menus.hpp"
@@ -85,8 +86,19 @@ void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const ap
 // detached clips, voice-overs and music, layer lanes, the mask row, the zoom
 // row, the chapter lane. Each is a stand-in that draws nothing until its
 // lane is built; each may set `frame.seek`.
-void track_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void audio_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+AudioLanesView audio_lanes_view(const TimelineFrame& frame, std::uint32_t lanes) {
+  const float top = frame.panel.top + frame.layout.audio_block;
+  return {frame.painter, {top, frame.panel.left, frame.panel.right, top + frame.layout.audio_height}, top, lanes,
+          frame.scale, &frame.axis};
+}
+void track_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  track_lanes_ui(state, editor, audio_lanes_view(frame, app::timeline_rows_of_frame(state, editor).audio_lanes),
+                 frame.seek);
+}
+void audio_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  audio_lanes_ui(state, editor, audio_lanes_view(frame, app::timeline_rows_of_frame(state, editor).audio_lanes),
+                 frame.seek);
+}
 void layer_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 void mask_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 void zoom_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}

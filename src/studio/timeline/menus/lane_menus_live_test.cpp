@@ -1,11 +1,11 @@
 // The lane menus in a real window on the test's X server, driven as a user
-// does with xdotool: a right click on a take's stand-in area opens its menu
+// does with xdotool: a right click on a take on its lane opens its menu
 // through the timeline's menu slot, a click on "Volume" opens the volume
 // submenu and a click on "150%" sets the take's volume; a right click on the
-// music's stand-in opens its menu, "Fade in" its fade submenu, and "Off"
+// music's clip opens its menu, "Fade in" its fade submenu, and "Off"
 // stores the music's clip with no fade-in; a detached audio clip's menu with
-// its speed submenu and a zoom's menu with its level submenu, opened as
-// their lanes will open them ("screenshots/lane-menu-*.png").
+// its speed submenu and a zoom's menu with its level submenu, opened through
+// the menu slot ("screenshots/lane-menu-*.png").
 
 #include <chrono>
 #include <cmath>
@@ -50,7 +50,7 @@ std::string found(const std::map<std::string, ImVec2>& rows) {
 
 struct LiveLanes {
   GalleryWindow& window;
-  testing::StubLanes& lanes;
+  testing::PanelLanes& lanes;
   const platform::ScreenshotService& screen;
   std::function<void()> body = [this] { lanes.frame(); };
 
@@ -64,21 +64,17 @@ struct LiveLanes {
     xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(at.x)) + " " +
             std::to_string(wy + static_cast<int>(at.y)) + (then.empty() ? "" : " " + then));
   }
-  // A right click on the stand-in `row` at `output_ms`; true once its menu
-  // shows. The window sees the pointer move only at a button event, and an
-  // area takes a press only when the pointer was over it in the frame
-  // before: a first secondary click on the ruler (which does nothing there)
-  // brings the pointer to the same x, a second one on the row's empty left
-  // margin to the same y.
+  // A right click on the lane of `row` (0 the take, 1 the music) at
+  // `output_ms`; true once its menu shows. The window sees the pointer move
+  // only at a button event, and an area over the lanes takes a press only
+  // when the pointer was over it in the frame before: a middle click (which
+  // nothing on the timeline takes) brings the pointer there first.
   bool right_click(int row, double output_ms) {
-    const float x = lanes.x_of(output_ms);
-    const float y = lanes.row_y(row);
-    pointer({x, lanes.origin.y + 10}, "click 3");
-    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - (lanes.origin.y + 10)) < 1; });
-    pointer({2, y}, "click 3");
-    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
+    const ImVec2 at{lanes.x_of(output_ms), lanes.row_y(row)};
+    pointer(at, "click 2");
+    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.x - at.x) < 1 && std::abs(ImGui::GetIO().MousePos.y - at.y) < 1; });
     window.draw_with_desktop_input(body);
-    pointer({x, y}, "click 3");
+    pointer(at, "click 3");
     return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   }
   std::map<std::string, ImVec2> rows(const std::vector<std::string>& labels) {
@@ -103,7 +99,7 @@ TEST(LaneMenusLive, RightClicksOpenTheTakeAndMusicMenusAndTheirSubmenus) {
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
   const auto screen = platform::x11_screenshot_service(services.display);
-  testing::StubLanes lanes{f.editor(), "m", "music"};
+  testing::PanelLanes lanes{f.editor(), "m", "music"};
   LiveLanes live{**window, lanes, *screen};
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
 
@@ -149,7 +145,7 @@ TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
   const auto screen = platform::x11_screenshot_service(services.display);
-  testing::StubLanes lanes{f.editor(), "m", "s"};
+  testing::PanelLanes lanes{f.editor(), "m", "s"};
   LiveLanes live{**window, lanes, *screen};
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
   const auto open_menu = [&](std::string_view kind, const char* id, double at) {

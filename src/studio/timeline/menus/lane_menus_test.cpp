@@ -1,6 +1,6 @@
 // The lane menus driven in the headless toolkit through the timeline panel's
-// menu slot on a real package: right clicks on the stand-in areas of a take
-// and of never-split music open their menus; Fade in Off, Split here at the
+// menu slot on a real package: right clicks on a take on its lane
+// and on never-split music on its lane open their menus; Fade in Off, Split here at the
 // right-click time with the playhead elsewhere, Volume 150%, Rename and
 // Remove chapter each land in the saved project.json, and the undos give the
 // document back byte for byte (from after the first fade, which stores the
@@ -25,10 +25,10 @@ namespace {
 
 struct LaneMenuPanel {
   app::testing::EditingEditor f{false};
-  testing::StubLanes lanes{f.editor(), "m", "music"};
+  testing::PanelLanes lanes{f.editor(), "m", "music"};
   testing::MenuDriver d{f.editor(), [this] { lanes.frame(); }};
 
-  // Right-clicks the stand-in `row` at `output_ms`; the rows `labels` of
+  // Right-clicks the lane of `row` (0 the take, 1 the music) at `output_ms`; the rows `labels` of
   // the menu that opened.
   testing::MenuDriver::Rows right_click(int row, double output_ms, const std::vector<std::string>& labels) {
     const ImVec2 at{lanes.x_of(output_ms), lanes.row_y(row)};
