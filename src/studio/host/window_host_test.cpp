@@ -1134,9 +1134,12 @@ int saved_slices(const std::filesystem::path& package) {
 // one.
 double saved_playhead(const std::filesystem::path& package) {
   std::ifstream file(package / "data" / "last-playback-position-source-time-ms");
-  double value = -1;
-  if (file) file >> value;
-  return value;
+  if (!file) return -1;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string stored = text.str();
+  const std::size_t number = stored.find_first_of("-0123456789");
+  return number == std::string::npos ? -1 : std::strtod(stored.c_str() + number, nullptr);
 }
 
 // The editor's whole layout from `kestrova <package>`, then the keyboard as
