@@ -106,6 +106,27 @@ struct NativeWindow {
   friend bool operator==(const NativeWindow&, const NativeWindow&) = default;
 };
 
+// The keys the program's shortcuts name, by what they type on the user's
+// keyboard layout (Z is the key that types "z"). Keys it names none for are
+// not reported.
+enum class Key : std::uint8_t {
+  A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
+  Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
+  Space, Return, Escape, Backspace, Delete, Left, Right, Up, Down, Home, End,
+  Equals, Minus, Backslash, LeftBracket, RightBracket,
+};
+
+// One key press: the key, the modifiers held with it (`ctrl` is the command
+// key) and whether it is the keyboard's auto-repeat of a key held down.
+struct KeyPress {
+  Key key = Key::Space;
+  bool ctrl = false;
+  bool shift = false;
+  bool alt = false;
+  bool repeat = false;
+  friend bool operator==(const KeyPress&, const KeyPress&) = default;
+};
+
 // What the host tells the application about one frame. Everything here is
 // a fact of this frame only; the application keeps nothing of it.
 struct FrameInput {
@@ -123,6 +144,8 @@ struct FrameInput {
   std::optional<PointSize> monitor_size;
   // The main window's drawing area.
   PointSize screen_size;
+  // The keys pressed since the last frame, in the order they went down.
+  std::vector<KeyPress> key_presses;
 };
 
 // The toolkit's services to the application during a frame. Only the GUI

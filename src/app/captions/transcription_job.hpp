@@ -38,8 +38,7 @@ void cancel_transcription(TranscriptionPanelState& state);
 // the job with `kTranscriptionStopped`. Edits no project field and takes no
 // undo step. Also starts the agent's requested transcription when no job
 // runs. Returns whether a job is still running (the caller repaints within
-// 150 ms then). The editor frame calls it every frame; until that frame
-// exists the sidebar does.
+// 150 ms then). The editor frame calls it every frame.
 bool poll_transcription_job(EditorState& editor);
 
 // What the panel says of the last result: nothing before one; "Transcribed

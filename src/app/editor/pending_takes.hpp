@@ -11,4 +11,9 @@ namespace kr::app {
 // The stand-in does not yet keep the take in the project.
 void add_voice_over_take(EditorState& editor);
 
+// Starts a voice-over take (the editor's R key). The stand-in opens the
+// voice-over recorder window with the microphones listed anew and records
+// nothing yet.
+void start_voice_over_recording(EditorState& editor);
+
 }  // namespace kr::app

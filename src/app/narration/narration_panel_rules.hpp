@@ -140,7 +140,7 @@ std::string enhance_status_text(const std::optional<std::string>& voice,
 
 // Drains the narration job once: applies finished takes in one undo step and
 // selects the last take added or read again. The editor frame calls it every
-// frame; until that frame exists the sidebar does.
+// frame.
 void poll_narration(EditorState& editor);
 
 }  // namespace kr::app

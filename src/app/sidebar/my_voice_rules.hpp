@@ -61,8 +61,8 @@ void rename_own_voice(MyVoiceState& form, library::StudioVoiceJob& studio, std::
 // The meter of a recorder not drawn for longer than this closes.
 inline constexpr std::chrono::milliseconds kRecorderIdleClose{500};
 
-// The section's part of an editor frame (the sidebar calls it each frame
-// until the editor frame does): the form's poll (a 60 s take ends, the make
+// The section's part of an editor frame (the editor frame calls it each
+// frame): the form's poll (a 60 s take ends, the make
 // job drains), the studio job's result, and the recorder's meter closed
 // once the form was not drawn for more than 500 ms. Gives the make job's
 // result when it came in this call.

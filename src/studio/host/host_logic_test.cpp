@@ -2,9 +2,12 @@
 // desktop theme's watch and the pixels per point.
 
 #include <atomic>
+#include <cstdint>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
+#include <SDL_keycode.h>
 
 #include "studio/host/appearance_theme.hpp"
 #include "studio/host/desktop_theme_watch.hpp"
@@ -80,6 +83,28 @@ TEST(WindowHost, PixelsPerPoint) {
   EXPECT_EQ(pixels_per_point_for(2.0), 2.0f);
   EXPECT_EQ(pixels_per_point_for(0.0), 1.0f);
   EXPECT_EQ(pixels_per_point_for(std::nan("")), 1.0f);
+}
+
+TEST(WindowHost, KeyDownsBecomeThePressesTheShortcutsName) {
+  struct Case {
+    std::int32_t keycode;
+    std::uint16_t modifiers;
+    std::optional<app::KeyPress> press;
+  };
+  const Case cases[] = {
+      {SDLK_s, KMOD_NONE, app::KeyPress{app::Key::S}},
+      {SDLK_z, KMOD_LCTRL | KMOD_LSHIFT, app::KeyPress{app::Key::Z, true, true}},
+      {SDLK_7, KMOD_RCTRL, app::KeyPress{app::Key::Digit7, true}},
+      {SDLK_DOWN, KMOD_LALT, app::KeyPress{app::Key::Down, false, false, true}},
+      {SDLK_KP_ENTER, KMOD_NONE, app::KeyPress{app::Key::Return}},
+      {SDLK_PLUS, KMOD_CTRL, app::KeyPress{app::Key::Equals, true}},
+      {SDLK_LEFTBRACKET, KMOD_NONE, app::KeyPress{app::Key::LeftBracket}},
+      {SDLK_l, KMOD_LGUI, app::KeyPress{app::Key::L}},  // the Super key is no command key
+      {SDLK_LCTRL, KMOD_LCTRL, std::nullopt},
+      {SDLK_F5, KMOD_NONE, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_press_for(c.keycode, c.modifiers, false), c.press) << c.keycode;
+  EXPECT_TRUE(key_press_for(SDLK_RIGHT, KMOD_NONE, true)->repeat);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
 #include "app/editor/editor_open.hpp"
+#include "studio/editor/editor_panel.hpp"
 #include "studio/editor/preview_picture.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
@@ -62,6 +63,7 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
     ui::process_theme().set_system_mode(desktop_theme.mode());
     ui::sync_theme_with_system();
   };
+  start.hooks.draw_editor = editor_panel;
   start.hooks.draw_loading = show_loading_screen;
   start.hooks.draw_error_dialog = show_error_dialog;
   start.hooks.draw_new_project = draw_new_project_screen;

@@ -2,14 +2,8 @@
 
 #include <algorithm>
 
-#include <SDL_scancode.h>
 #include <imgui.h>
 
-#include "app/editor/editor_playback.hpp"
-#include "app/editor/editor_state.hpp"
-#include "app/timeline/panel_frame.hpp"
-#include "studio/editor/editor_canvas.hpp"
-#include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 
@@ -44,43 +38,6 @@ void vertically_centred(float height, const app::PointRect& area) {
 }
 
 void vertically_centred(float height) { vertically_centred(height, whole_window()); }
-
-// The keyboard zoom of the timeline: Ctrl with = or - (the toolkit's SDL
-// back end keeps keys by scancode).
-void stand_in_timeline_keys(app::EditorState& editor) {
-  if (!ImGui::GetIO().KeyCtrl) return;
-  if (ImGui::IsKeyPressed(SDL_SCANCODE_EQUALS, false)) app::zoom_timeline_in(editor.timeline);
-  if (ImGui::IsKeyPressed(SDL_SCANCODE_MINUS, false)) app::zoom_timeline_out(editor.timeline);
-}
-
-bool stand_in_editor(app::App&, app::Frame&, app::EditorState& editor) {
-  bool leave = false;
-  screen_window("##editor", [&] {
-    ImGui::TextUnformatted(editor.session.package.path.filename().string().c_str());
-    ImGui::SameLine(ImGui::GetWindowWidth() - 140);
-    if (ImGui::Button("Close Project")) leave = true;
-    if (ImGui::Button(editor.playing ? "Pause" : "Play")) app::toggle_playback(editor);
-    ImGui::SameLine();
-    ImGui::TextDisabled("Playhead %.0f of %.0f ms, %s", editor.playhead_ms, editor.timeline_end_ms(),
-                        editor.audio.stream ? "sound on" : "no sound");
-    if (editor.notice) ImGui::TextDisabled("%s", editor.notice->text.c_str());
-    stand_in_timeline_keys(editor);
-    // The timeline fills the lower part of the window, as in the editor.
-    const float top = std::max(ImGui::GetCursorPosY(), ImGui::GetWindowHeight() * 0.55f);
-    // The canvas fills the space above it.
-    const ImVec2 canvas_at = ImGui::GetCursorScreenPos();
-    const float canvas_height = ImGui::GetWindowPos().y + top - canvas_at.y - 8;
-    if (canvas_height > 0) {
-      editor_canvas(editor, {canvas_at.x, canvas_at.y, ImGui::GetContentRegionAvail().x, canvas_height});
-    }
-    ImGui::SetCursorPosY(top);
-    if (ImGui::BeginChild("##timeline", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollWithMouse)) {
-      editor_timeline_panel(editor);
-    }
-    ImGui::EndChild();
-  });
-  return leave;
-}
 
 bool stand_in_loading(app::App&, app::Frame&, const app::LoadingView& view) {
   bool cancel = false;
@@ -123,7 +80,6 @@ bool stand_in_error_dialog(app::App&, app::Frame&, const std::string& message) {
 }  // namespace
 
 void install_stand_in_screens(app::FrameHooks& hooks) {
-  if (!hooks.draw_editor) hooks.draw_editor = stand_in_editor;
   if (!hooks.draw_loading) hooks.draw_loading = stand_in_loading;
   if (!hooks.draw_new_project) hooks.draw_new_project = stand_in_new_project;
   if (!hooks.draw_error_dialog) hooks.draw_error_dialog = stand_in_error_dialog;

@@ -9,8 +9,8 @@
 
 namespace kr::studio {
 
-// Fills the empty screen hooks of `hooks` (editor, loading, new project,
-// error dialog) with the stand-ins.
+// Fills the empty screen hooks of `hooks` (loading, new project, error
+// dialog) with the stand-ins.
 void install_stand_in_screens(app::FrameHooks& hooks);
 
 }  // namespace kr::studio

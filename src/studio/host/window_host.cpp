@@ -274,6 +274,48 @@ void WindowHost::wait_for_frame() {
   else if (settle_frames_ > 0) --settle_frames_;
 }
 
+std::optional<app::KeyPress> key_press_for(std::int32_t keycode, std::uint16_t modifiers, bool repeat) {
+  using app::Key;
+  std::optional<Key> key;
+  if (keycode >= SDLK_a && keycode <= SDLK_z) {
+    key = static_cast<Key>(static_cast<int>(Key::A) + (keycode - SDLK_a));
+  } else if (keycode >= SDLK_0 && keycode <= SDLK_9) {
+    key = static_cast<Key>(static_cast<int>(Key::Digit0) + (keycode - SDLK_0));
+  } else {
+    switch (keycode) {
+      case SDLK_SPACE: key = Key::Space; break;
+      case SDLK_RETURN:
+      case SDLK_KP_ENTER: key = Key::Return; break;
+      case SDLK_ESCAPE: key = Key::Escape; break;
+      case SDLK_BACKSPACE: key = Key::Backspace; break;
+      case SDLK_DELETE: key = Key::Delete; break;
+      case SDLK_LEFT: key = Key::Left; break;
+      case SDLK_RIGHT: key = Key::Right; break;
+      case SDLK_UP: key = Key::Up; break;
+      case SDLK_DOWN: key = Key::Down; break;
+      case SDLK_HOME: key = Key::Home; break;
+      case SDLK_END: key = Key::End; break;
+      case SDLK_EQUALS:
+      case SDLK_PLUS:
+      case SDLK_KP_PLUS: key = Key::Equals; break;
+      case SDLK_MINUS:
+      case SDLK_KP_MINUS: key = Key::Minus; break;
+      case SDLK_BACKSLASH: key = Key::Backslash; break;
+      case SDLK_LEFTBRACKET: key = Key::LeftBracket; break;
+      case SDLK_RIGHTBRACKET: key = Key::RightBracket; break;
+      default: break;
+    }
+  }
+  if (!key) return std::nullopt;
+  app::KeyPress press;
+  press.key = *key;
+  press.ctrl = (modifiers & KMOD_CTRL) != 0;
+  press.shift = (modifiers & KMOD_SHIFT) != 0;
+  press.alt = (modifiers & KMOD_ALT) != 0;
+  press.repeat = repeat;
+  return press;
+}
+
 void WindowHost::handle_event(const SDL_Event& event) {
   if (event.type == wake_event_) {
     wake_->pending = false;
@@ -290,6 +332,11 @@ void WindowHost::handle_event(const SDL_Event& event) {
     case SDL_MOUSEMOTION:
       raw_input_.events.emplace_back(
           app::pointer_event::Moved{{static_cast<float>(event.motion.x) / ppp, static_cast<float>(event.motion.y) / ppp}});
+      break;
+    case SDL_KEYDOWN:
+      if (auto press = key_press_for(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0)) {
+        key_presses_.push_back(*press);
+      }
       break;
     case SDL_DROPFILE:
       if (event.drop.file) {
@@ -345,6 +392,7 @@ void WindowHost::draw_frame(app::App& app) {
   input.close_requested = std::exchange(close_requested_, false);
   input.end_requested = termination_ && termination_->take_request();
   input.dropped_files = std::exchange(dropped_files_, {});
+  input.key_presses = std::exchange(key_presses_, {});
   if (drag_paths_) input.hovered_files = drag_paths_->hovered_paths();
   input.monitor_size = monitor_size();
   input.screen_size = screen;

@@ -59,6 +59,11 @@ struct MainWindowOptions {
 // fonts, their repaint and wake hooks and a texture store while it lives,
 // and so also shows the pictures of `ui::image_texture`.
 
+// The key press of an SDL key-down for a key code and its modifiers (SDL's
+// `SDL_Keycode` and `SDL_Keymod` values), by the character the key types;
+// none for a key the program names no `app::Key` for (a modifier alone).
+std::optional<app::KeyPress> key_press_for(std::int32_t keycode, std::uint16_t modifiers, bool repeat);
+
 // The pixels per point for a display scale: the scale when it is positive and
 // finite, else 1.
 float pixels_per_point_for(double display_scale);
@@ -146,6 +151,7 @@ class WindowHost final : public app::AppHost {
   // This frame's input, gathered from the events since the last frame.
   bool close_requested_ = false;
   std::vector<std::filesystem::path> dropped_files_;
+  std::vector<app::KeyPress> key_presses_;
   // The paths of files dragged over the window, on X11 (none elsewhere, or
   // when the reader could not start: then drops still work, unannounced).
   // SDL reports only drops: the host turns on its window-system events and

@@ -1114,5 +1114,95 @@ TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
   EXPECT_GE(finished_camera_segments(package / "recording"), 1) << "the project has no camera frames";
 }
 
+
+// How many slices the saved project of `package` holds (each has one
+// "sourceStartMs"); -1 while it cannot be read.
+int saved_slices(const std::filesystem::path& package) {
+  std::ifstream file(package / "project.json");
+  if (!file) return -1;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string json = text.str();
+  int count = 0;
+  for (std::size_t at = json.find("\"sourceStartMs\""); at != std::string::npos;
+       at = json.find("\"sourceStartMs\"", at + 1))
+    ++count;
+  return count;
+}
+
+// The playhead the last save stored, as a time of the recording; -1 before
+// one.
+double saved_playhead(const std::filesystem::path& package) {
+  std::ifstream file(package / "data" / "last-playback-position-source-time-ms");
+  if (!file) return -1;
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string stored = text.str();
+  const std::size_t number = stored.find_first_of("-0123456789");
+  return number == std::string::npos ? -1 : std::strtod(stored.c_str() + number, nullptr);
+}
+
+// The editor's whole layout from `kestrova <package>`, then the keyboard as
+// a user types it: Shift+Right and S split a second in, Ctrl+S saves it,
+// Ctrl+Z and Ctrl+S take it back, Space plays and pauses, and Ctrl+S keeps
+// where playback stopped.
+TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  kr::test::RecordingSpec spec = app::testing::small_recording();
+  spec.session_ms = {6000};
+  const std::filesystem::path package = session::testing::write_package(temp.path() / "Keys.kestrova", spec);
+  const int slices = saved_slices(package);
+  ASSERT_GT(slices, 0);
+  const pid_t child = start_program(services.wm_display, temp.path(), package.string());
+  ASSERT_GT(child, 0);
+  XWindowReader x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  std::array<int, 4> geometry{};
+  const Window window =
+      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1240 && g[3] == 640; });
+  ASSERT_NE(window, 0u) << "the project did not open in the editor";
+  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
+  std::optional<platform::Screenshot> shot;
+  const auto capture = [&] {
+    shot = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    return shot.has_value();
+  };
+  // The canvas shows the recording's picture once it has rendered.
+  ASSERT_TRUE(wait_until([&] {
+    if (!capture()) return false;
+    for (std::uint32_t y = 120; y < 300; y += 4)
+      for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
+        const auto p = pixel(*shot, x_px, y);
+        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
+      }
+    return false;
+  }, 20)) << "the canvas never showed the recording";
+  test::write_screenshot_png(*shot, "editor-frame-layout.png");
+
+  const auto keys = [&](const std::string& names) {
+    const std::string line = "DISPLAY=" + services.wm_display + " xdotool windowactivate --sync " +
+                             std::to_string(window) + " key --delay 60 " + names;
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  };
+  keys("shift+Right s ctrl+s");
+  EXPECT_TRUE(wait_until([&] { return saved_slices(package) == slices + 1; })) << "no split saved";
+  EXPECT_NEAR(saved_playhead(package), 1000, 1) << "the playhead moved by a second";
+  capture();
+  test::write_screenshot_png(*shot, "editor-frame-split.png");
+  keys("ctrl+z ctrl+s");
+  EXPECT_TRUE(wait_until([&] { return saved_slices(package) == slices; })) << "the split was not undone";
+
+  // Space plays: the playhead's place on the screen moves on, until Space
+  // pauses it; the save keeps where it stopped.
+  capture();
+  const platform::Screenshot paused = *shot;
+  keys("space");
+  EXPECT_TRUE(wait_until([&] { return capture() && shot->rgba != paused.rgba; })) << "nothing moved while playing";
+  keys("space ctrl+s");
+  EXPECT_TRUE(wait_until([&] { return saved_playhead(package) > 1000; })) << "playback did not move the playhead";
+  EXPECT_EQ(close_program(child), 0);
+}
+
 }  // namespace
 }  // namespace kr::studio

@@ -1,7 +1,5 @@
 #include "studio/sidebar/sidebar_host.hpp"
 
-#include <chrono>
-
 #include <imgui.h>
 
 #include "ui/widgets_form.hpp"
@@ -23,9 +21,6 @@
 #include "studio/sidebar/mask_inspector.hpp"
 #include "studio/sidebar/narration_panel.hpp"
 #include "studio/sidebar/voice_over_clip_inspector.hpp"
-#include "app/captions/transcription_job.hpp"
-#include "app/narration/narration_panel_rules.hpp"
-#include "app/sidebar/my_voice_rules.hpp"
 #include "studio/sidebar/zoom_inspector.hpp"
 
 namespace kr::studio {
@@ -66,11 +61,6 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
 }  // namespace
 
 void sidebar_host(app::EditorState& editor, app::SidebarSection tab) {
-  // Until the editor frame drains the narration and transcription jobs
-  // itself, the sidebar does.
-  app::poll_narration(editor);
-  app::poll_transcription_job(editor);
-  app::poll_my_voice(editor, std::chrono::steady_clock::now());
   section_space(8);
   inspector_section(editor.selected_zoom.has_value(), [&] { zoom_inspector(editor); });
   inspector_section(editor.selected_mask.has_value(), [&] { mask_inspector(editor); });

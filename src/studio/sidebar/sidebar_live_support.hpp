@@ -95,8 +95,10 @@ class SidebarLiveWindow {
 
   std::unique_ptr<ui::gallery::GalleryWindow> window;
   std::unique_ptr<platform::ScreenshotService> screen;
-  // The sidebar as the editor draws it.
+  // The sidebar as the editor draws it, after the editor frame's job steps.
   std::function<void()> body = [this] {
+    app::FrameRepaint repaint;
+    app::editor_job_steps(*editor_, {app::EditorClock::now()}, repaint);
     ImGui::SetCursorScreenPos(kSidebarAt);
     ImGui::BeginChild("sidebar", ImVec2(kSidebarSize.x, kVisibleHeight - 20), false, ImGuiWindowFlags_NoScrollbar);
     show_agent_panel(*editor_, editor_->sidebar_section);

@@ -15,6 +15,7 @@
 
 #include "project/document/scene.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_frame.hpp"
 #include "app/editor/editor_save.hpp"
 #include "ui/widget_memory.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"
@@ -29,8 +30,10 @@ class SidebarFixture : public app::testing::AgentEditorFixture {
   }
   project::Scene& scene() { return editor().session.package.project.scenes.front(); }
 
-  // The sidebar as the editor draws it.
+  // The sidebar as the editor draws it, after the editor frame's job steps.
   void draw() {
+    app::FrameRepaint repaint;
+    app::editor_job_steps(editor(), {app::EditorClock::now()}, repaint);
     ImGui::SetCursorScreenPos(kSidebarAt);
     ImGui::BeginChild("sidebar", kSidebarSize, false, ImGuiWindowFlags_NoScrollbar);
     show_agent_panel(editor(), editor().sidebar_section);

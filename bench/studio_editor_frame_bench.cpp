@@ -1,0 +1,69 @@
+// The editor's whole frame (`editor_panel`: the frame's steps, the header,
+// sidebar, timeline and canvas panels) on a project over an hour of
+// recording (3600 slices and zooms), against an empty frame of the same
+// headless toolkit context, at 1280 x 720 and 1920 x 1080 points, paused and
+// playing. The editor has no compositor, so the canvas renders nothing: the
+// figures are the editor's own work. Each runs five times; compare the
+// medians with the empty frame and the 16.7 ms of a frame at 60 frames per
+// second.
+
+#include <benchmark/benchmark.h>
+#include <imgui.h>
+
+#include "bench_quiet_host.hpp"
+#include "bench_sessions.hpp"
+#include "app/app.hpp"
+#include "app/editor/editor_state.hpp"
+#include "studio/editor/editor_panel.hpp"
+#include "ui/testing/headless_imgui.hpp"
+
+namespace {
+
+using namespace kr;
+
+app::EditorState& hour_editor() {
+  static app::EditorState editor(bench::hour_session());
+  return editor;
+}
+
+ImVec2 window_size(const benchmark::State& state) {
+  const float rows = static_cast<float>(state.range(0));
+  return {rows * 16 / 9, rows};
+}
+
+void BM_EditorEmptyFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui gui(window_size(state));
+  for (auto _ : state) {
+    gui.begin_frame();
+    benchmark::DoNotOptimize(gui.end_frame());
+  }
+}
+
+void BM_EditorFrame(benchmark::State& state) {
+  app::EditorState& editor = hour_editor();
+  const bool playing = state.range(1) != 0;
+  ui::testing::HeadlessImGui gui(window_size(state));
+  app::App app;
+  bench::QuietHost host;
+  const app::FrameInput input;
+  app::Frame frame{input, host};
+  editor.playhead_ms = 0;
+  for (auto _ : state) {
+    if (playing && !editor.playing) {
+      editor.playhead_ms = 0;
+      editor.playing = true;
+      editor.playback_tick_at.reset();
+    }
+    gui.begin_frame();
+    benchmark::DoNotOptimize(studio::editor_panel(app, frame, editor));
+    benchmark::DoNotOptimize(gui.end_frame());
+  }
+  editor.playing = false;
+}
+
+#define KR_EDITOR_BENCH(name) \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+KR_EDITOR_BENCH(BM_EditorEmptyFrame)->ArgName("rows")->Arg(720)->Arg(1080);
+KR_EDITOR_BENCH(BM_EditorFrame)->ArgNames({"rows", "playing"})->Args({720, 0})->Args({1080, 0})->Args({720, 1})->Args({1080, 1});
+
+}  // namespace
