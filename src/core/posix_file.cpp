@@ -1,7 +1,10 @@
 #include "core/posix_file.hpp"
+#include "core/rename_no_replace.hpp"
 
 #include <cerrno>
 #include <fcntl.h>
+#include <stdio.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <utility>
@@ -18,6 +21,22 @@ FileDescriptor& FileDescriptor::operator=(FileDescriptor&& other) noexcept {
     fd_ = other.release();
   }
   return *this;
+}
+
+Result<bool, std::error_code> rename_no_replace(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return true;
+  if (errno == EEXIST) return false;
+  if (errno != EINVAL && errno != ENOSYS) return fail(last_error());
+  const int unsupported = errno;
+  struct stat status {};
+  if (::lstat(from.c_str(), &status) != 0) return fail(last_error());
+  if (S_ISDIR(status.st_mode)) return fail(errno_error(unsupported));
+  if (::link(from.c_str(), to.c_str()) != 0) {
+    if (errno == EEXIST) return false;
+    return fail(last_error());
+  }
+  ::unlink(from.c_str());
+  return true;
 }
 
 Result<FileDescriptor, std::error_code> FileDescriptor::open(const std::filesystem::path& path, int flags,

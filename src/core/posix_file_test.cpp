@@ -1,4 +1,5 @@
 #include "core/posix_file.hpp"
+#include "core/rename_no_replace.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -96,6 +97,36 @@ TEST(PosixFile, SyncingIsBestEffort) {
   sync_file(temp / "missing");
   sync_folder(temp / "f");  // not a folder: skipped
   EXPECT_EQ(read_file(temp / "f").value(), "f");
+}
+
+TEST(PosixFile, RenamingNeverReplacesWhatIsThere) {
+  test::TempFolder temp;
+  const auto from = temp / "Demo.kestrova";
+  std::filesystem::create_directory(from);
+  ASSERT_TRUE(atomic_write(from / "project.json", "{}"));
+  // An empty folder, a folder with a file, and a plain file all stay.
+  std::filesystem::create_directory(temp / "Empty.kestrova");
+  std::filesystem::create_directories(temp / "Full.kestrova" / "assets");
+  ASSERT_TRUE(atomic_write(temp / "File.kestrova", "mine"));
+  for (const char* taken : {"Empty.kestrova", "Full.kestrova", "File.kestrova"}) {
+    auto moved = rename_no_replace(from, temp / taken);
+    ASSERT_TRUE(moved) << moved.error().message();
+    EXPECT_FALSE(*moved) << taken;
+    EXPECT_TRUE(std::filesystem::exists(from / "project.json")) << taken;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(temp / "Empty.kestrova"));
+  EXPECT_TRUE(std::filesystem::exists(temp / "Full.kestrova" / "assets"));
+
+  auto moved = rename_no_replace(from, temp / "Demo 12 final.kestrova");
+  ASSERT_TRUE(moved) << moved.error().message();
+  EXPECT_TRUE(*moved);
+  EXPECT_FALSE(std::filesystem::exists(from));
+  EXPECT_TRUE(std::filesystem::exists(temp / "Demo 12 final.kestrova" / "project.json"));
+
+  // A source that is gone is the system's error, not "taken".
+  auto gone = rename_no_replace(from, temp / "Other.kestrova");
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(gone.error(), std::errc::no_such_file_or_directory);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 
 #include "core/log.hpp"
 #include "core/project_error.hpp"
+#include "core/rename_no_replace.hpp"
 #include "project/package_folder.hpp"
 
 namespace kr::library::music_detail {
@@ -121,17 +122,8 @@ Result<void, std::error_code> TempFile::replace(const fs::path& target) {
 }
 
 Result<bool, std::error_code> TempFile::claim(const fs::path& target) {
-  if (::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return false;
-    if (errno != EINVAL && errno != ENOSYS) return fail(last_error());
-    // A file system without the no-replace move: a hard link fails just as
-    // well when the name is taken.
-    if (::link(path_.c_str(), target.c_str()) != 0) {
-      if (errno == EEXIST) return false;
-      return fail(last_error());
-    }
-    ::unlink(path_.c_str());
-  }
+  KR_TRY_ASSIGN(const bool moved, core::rename_no_replace(path_, target));
+  if (!moved) return false;
   moved_ = true;
   sync_folder(target.parent_path());
   return true;

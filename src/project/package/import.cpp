@@ -1,15 +1,11 @@
 #include "project/package/import.hpp"
 
-#include <fcntl.h>
-#include <stdio.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
 #include "core/free_name.hpp"
 #include "core/id.hpp"
-#include "core/posix_file.hpp"
+#include "core/rename_no_replace.hpp"
 #include "core/utf8.hpp"
 #include "project/package/package_files.hpp"
 
@@ -53,8 +49,9 @@ Result<fs::path, core::ProjectError> rename_to_free_package_path(const fs::path&
                                                                std::string_view name) {
   while (true) {
     const fs::path target = unique_package_path(projects_folder, name);
-    if (::renameat2(AT_FDCWD, folder.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return target;
-    if (errno != EEXIST) return fail(core::ProjectError::io(target, core::last_error()));
+    auto moved = core::rename_no_replace(folder, target);
+    if (!moved) return fail(core::ProjectError::io(target, moved.error()));
+    if (*moved) return target;
   }
 }
 

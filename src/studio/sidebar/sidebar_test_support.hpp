@@ -139,13 +139,12 @@ inline ImGuiID toggle_switch_id(std::initializer_list<IdPart> path, const char* 
   return bound_item_id<bool>(path, label, "switch");
 }
 
-// Where the item `id` of the inspector window lies, in screen points: gives
+// Where the item `id` of `window` lies, in screen points: gives
 // it the navigation focus for one frame (`draw_frame`), in which the toolkit
 // records its rectangle, then drops that focus again. None when it was not
 // drawn.
 template <class DrawFrame>
-std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
-  ImGuiWindow* window = inspector_window();
+std::optional<ImRect> item_rect_in(ImGuiWindow* window, ImGuiID id, DrawFrame&& draw_frame) {
   if (window == nullptr || id == 0) return std::nullopt;
   ImGui::SetFocusID(id, window);
   ImGuiContext& g = *ImGui::GetCurrentContext();
@@ -159,6 +158,10 @@ std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
   g.NavId = 0;
   if (!seen) return std::nullopt;
   return rect;
+}
+template <class DrawFrame>
+std::optional<ImRect> inspector_item_rect(ImGuiID id, DrawFrame&& draw_frame) {
+  return item_rect_in(inspector_window(), id, draw_frame);
 }
 
 // The middle of `rect`.

@@ -1,0 +1,113 @@
+// The header region: the project buttons at the left, the project's name
+// (or its rename field) in the middle and the top bar at the right; and the
+// canvas region, which is the canvas alone.
+
+#include <imgui.h>
+#include <imgui_internal.h>
+#include <imgui_stdlib.h>
+
+#include <string>
+
+#include "project/package/import.hpp"
+#include "app/editor/chrome_rules.hpp"
+#include "studio/editor/editor_canvas.hpp"
+#include "studio/editor/editor_regions.hpp"
+#include "studio/editor/editor_header.hpp"
+#include "studio/editor/editor_top_bar.hpp"
+#include "studio/shell_paint.hpp"
+#include "studio/trash_dialogs.hpp"
+#include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
+#include "ui/widget_memory.hpp"
+#include "ui/widgets.hpp"
+
+namespace kr::studio {
+namespace {
+
+constexpr float kNamePoints = 15;
+constexpr float kButtonRow = 32;
+
+std::string package_suffix() { return "." + std::string(project::kPackageExtension); }
+
+// Paints one line of `text` with its left edge at `left`, centred on `cy`.
+void paint_line(std::string_view text, float left, float cy, std::size_t colour) {
+  if (text.empty()) return;
+  const ImVec2 size = ui::text_size(text, kNamePoints);
+  paint_text(ImGui::GetWindowDrawList(), text, kNamePoints, palette_u32(colour), {left, cy - size.y / 2});
+}
+
+void project_name(app::EditorState& editor, ImVec2 centre) {
+  const std::string& name = editor.session.package.project.name;
+  const std::string suffix = package_suffix();
+  const float name_width = name.empty() ? 0 : ui::text_width(name, kNamePoints);
+  const float total = name_width + ui::text_width(suffix, kNamePoints);
+  const float left = centre.x - total / 2;
+  ImGui::SetCursorScreenPos({left - 8, centre.y - 14});
+  const ui::Response r = ui::detail::sense_rect(ImGui::GetID("##project-name"), {total + 16, 28});
+  if (r.hovered) {
+    ImGui::SetMouseCursor(ImGuiMouseCursor_TextInput);
+    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, palette_u32(ui::kSurface2), 6);
+    ui::detail::attach_hover_text(r, "Click to rename the project");
+  }
+  paint_line(name, left, centre.y, ui::kText);
+  paint_line(suffix, left + name_width, centre.y, ui::kFaintText);
+  if (editor.dirty) {
+    ImGui::GetWindowDrawList()->AddCircleFilled({left + total + 10, centre.y}, 3, palette_u32(ui::kAccentLight));
+  }
+  if (r.clicked) header_rename_text(editor) = name;
+}
+
+void rename_field(app::EditorState& editor, ImVec2 centre) {
+  std::optional<std::string>& renaming = header_rename_text(editor);
+  std::string& text = *renaming;
+  const std::string suffix = package_suffix();
+  const float suffix_width = ui::text_width(suffix, kNamePoints);
+  const float width = app::rename_field_width(ui::text_width(text, kNamePoints));
+  const float left = centre.x - (width + 4 + suffix_width) / 2;
+  {
+    const ui::ScopedFontSize size(kNamePoints);
+    const float frame_height = ImGui::GetFrameHeight();
+    ImGui::SetCursorScreenPos({left, centre.y - frame_height / 2});
+    ImGui::SetNextItemWidth(width);
+    // The field keeps the focus for as long as the rename lasts.
+    if (ImGui::GetActiveID() != ImGui::GetID("##rename")) ImGui::SetKeyboardFocusHere();
+    ImGui::InputText("##rename", &text, ImGuiInputTextFlags_AutoSelectAll);
+  }
+  paint_line(suffix, left + width + 4, centre.y, ui::kFaintText);
+  if (escape_pressed()) {
+    renaming.reset();
+  } else if (enter_pressed()) {
+    const std::string typed = std::move(text);
+    renaming.reset();
+    app::commit_project_rename(editor, typed);
+  }
+}
+
+}  // namespace
+
+std::optional<std::string>& header_rename_text(const app::EditorState& editor) {
+  const ImGuiID id = ui::memory_id("project_rename", editor.package_path().native());
+  if (auto* text = ui::find_memory<std::optional<std::string>>(id)) return *text;
+  return ui::store_memory(id, std::optional<std::string>());
+}
+
+void editor_header(app::App&, app::EditorState& editor, bool& leave, const app::PointRect& region) {
+  const ImVec2 origin = ImGui::GetCursorScreenPos();
+  const ImVec2 centre{region.x + region.width / 2, region.y + region.height / 2};
+  if (header_rename_text(editor)) {
+    rename_field(editor, centre);
+  } else {
+    project_name(editor, centre);
+  }
+  const float row_top = centre.y - kButtonRow / 2;
+  ImGui::SetCursorScreenPos({origin.x, row_top + (kButtonRow - 26) / 2});
+  editor_project_buttons(editor, leave);
+  ImGui::SetCursorScreenPos({origin.x, row_top});
+  editor_top_bar(editor, kButtonRow);
+}
+
+void editor_canvas_region(app::App&, app::EditorState& editor, const app::PointRect& region) {
+  editor_canvas(editor, region);
+}
+
+}  // namespace kr::studio

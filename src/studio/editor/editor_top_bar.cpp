@@ -1,0 +1,150 @@
+#include "studio/editor/editor_top_bar.hpp"
+
+#include <imgui.h>
+
+#include <cstddef>
+#include <string>
+
+#include "update/update_install.hpp"
+#include "update/update_presentation.hpp"
+#include "app/editor/chrome_rules.hpp"
+#include "app/editor/editor_edit.hpp"
+#include "app/shell_services.hpp"
+#include "studio/presets_menu.hpp"
+#include "studio/shell_paint.hpp"
+#include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
+#include "ui/widgets.hpp"
+
+namespace kr::studio {
+namespace {
+
+constexpr float kGap = 6;
+// The palette's text on accent fills.
+constexpr std::size_t kTextOnAccent = 12;
+constexpr const char* kPresetsPopup = "##presets-menu";
+
+// Places the row's items from its right end leftwards, each centred on the
+// row's middle: `next(width, height)` puts the cursor where an item of that
+// size goes.
+class RightToLeft {
+ public:
+  RightToLeft(float right, float middle) : x_(right), middle_(middle) {}
+  void next(float width, float height) {
+    x_ -= width;
+    ImGui::SetCursorScreenPos({x_, middle_ - height / 2});
+  }
+  void gap(float points) { x_ -= points; }
+
+ private:
+  float x_;
+  float middle_;
+};
+
+// The hand-drawn Export button, 36 × 32.
+bool export_button() {
+  const ImVec2 size{36, 32};
+  const bool enabled = ui::detail::layout_enabled();
+  const ui::Response r = ui::detail::sense_rect(ui::detail::id_of("##export"), size);
+  if (r.hovered && enabled) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  std::size_t fill = ui::kSurface2;
+  std::size_t icon = ui::kText;
+  if (!enabled) {
+    fill = ui::kSurface3;
+    icon = ui::kMutedText;
+  } else if (r.hovered && ImGui::IsItemActive()) {
+    fill = ui::kAccentLight;
+    icon = kTextOnAccent;
+  } else if (r.hovered) {
+    fill = ui::kAccent;
+    icon = kTextOnAccent;
+  }
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  painter->AddRectFilled(r.min, r.max, palette_u32(fill), 4);
+  const ImVec2 centre{(r.min.x + r.max.x) / 2, (r.min.y + r.max.y) / 2};
+  ui::paint_icon(painter, {centre.x - 8, centre.y - 8}, {centre.x + 8, centre.y + 8}, ui::IconKind::Export,
+                 palette_u32(icon));
+  if (enabled)
+    ui::detail::attach_hover_text(r,
+                                  "Export (\xE2\x8C\x98"
+                                  "E)");
+  return enabled && r.clicked;
+}
+
+void update_badge(app::EditorState& editor, RightToLeft& row, const TopBarServices& services) {
+  const update::UpdateState state = services.update_state ? services.update_state() : update::update_state_snapshot();
+  const std::optional<update::UpdateBadge> badge = app::editor_update_badge(editor, state);
+  if (!badge) return;
+  row.next(ui::text_width(badge->label, 12) + 32, 22);
+  const ui::Response r = ui::pill_button(badge->label);
+  ui::detail::attach_hover_text(r, badge->hover);
+  if (!r.clicked) return;
+  if (badge->click == update::UpdateClick::OpenPage) {
+    if (services.open_page) {
+      services.open_page(badge->page);
+    } else {
+      app::open_with_shell(badge->page);
+    }
+  } else if (badge->click == update::UpdateClick::Install) {
+    app::restart_for_update(editor, [&] {
+      if (services.install_update) {
+        services.install_update();
+      } else {
+        update::install_update_and_restart();
+      }
+    });
+  }
+}
+
+}  // namespace
+
+void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services) {
+  const ImVec2 start = ImGui::GetCursorScreenPos();
+  const float right = ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x;
+  RightToLeft row(right, start.y + row_height / 2);
+  const ImU32 text = palette_u32(ui::kText);
+
+  row.next(18 + 12, 18 + 8);
+  const char* sidebar_hover = editor.sidebar_open ? "Hide sidebar (\xE2\x8C\x98\\)" : "Show sidebar (\xE2\x8C\x98\\)";
+  if (ui::icon_button(ui::IconKind::Sidebar, 18, sidebar_hover, text).clicked)
+    editor.sidebar_open = !editor.sidebar_open;
+  row.gap(kGap);
+
+  row.next(36, 32);
+  if (export_button()) editor.export_panel.open = true;
+  row.gap(kGap);
+
+  row.next(ui::text_width("Presets", 14) + 46 + 18, 32);
+  const ui::Response presets = ui::icon_label_button(ui::IconKind::Sparkle, "Presets", true);
+  if (presets.clicked) ImGui::OpenPopup(kPresetsPopup);
+  ImGui::SetNextWindowPos({presets.min.x, presets.max.y + 4});
+  if (ImGui::BeginPopup(kPresetsPopup)) {
+    presets_menu(editor);
+    ImGui::EndPopup();
+  }
+  row.gap(kGap);
+
+  row.next(18 + 12, 18 + 8);
+  if (ui::icon_button(ui::IconKind::Redo, 18, "Redo (\xE2\x8C\x98\xE2\x87\xA7Z)", text).clicked)
+    app::editor_redo(editor);
+  row.next(18 + 12, 18 + 8);
+  if (ui::icon_button(ui::IconKind::Undo, 18, "Undo (\xE2\x8C\x98Z)", text).clicked) app::editor_undo(editor);
+
+  update_badge(editor, row, services);
+  row.gap(kGap);
+
+  row.next(16 + 12, 16 + 8);
+  ui::icon_button(ui::IconKind::Shortcuts, 16, kShortcutsHelp, text);
+
+  if (editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now())) {
+    const float width = ImGui::CalcTextSize(editor.notice->text.c_str()).x;
+    row.gap(kGap);
+    row.next(width, ImGui::GetTextLineHeight());
+    ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kMutedText));
+    ImGui::TextUnformatted(editor.notice->text.c_str());
+    ImGui::PopStyleColor();
+  }
+  ImGui::SetCursorScreenPos({start.x, start.y + row_height});
+}
+
+}  // namespace kr::studio
