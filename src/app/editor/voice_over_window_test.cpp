@@ -29,7 +29,7 @@ TEST(VoiceOverWindow, TheBarKeepsFourPointsInsideTheCanvasWhereThereIsRoom) {
     PointPos centre;
   };
   const std::vector<Case> cases = {
-      {"scaled", area, {0.25f, 0.5f}, {350, 340}},
+      {"scaled", area, {0.4f, 0.5f}, {500, 340}},
       {"beyond the left and top", area, {-1, -1}, {360, 66}},
       {"beyond the right and bottom", area, {2, 2}, {840, 614}},
       {"500 wide: centred across", {0, 0, 500, 600}, {0.1f, 0.5f}, {250, 300}},
