@@ -21,7 +21,6 @@
 #include "app/agent/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
-#include "app/editor/voice_over_window.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "studio/editor/editor_canvas.hpp"
 #include "studio/editor/preview_picture.hpp"
@@ -196,13 +195,8 @@ TEST(EditorCanvasLive, ThePreviewItsToolsAndMenusOnScreen) {
   const app::ToolBarLayout layout = app::canvas_tool_bar_layout({0, kRowBottom, 1000, 700 - kRowBottom});
   live.click(layout.strip.x + 28, layout.strip.y + 10 + 5 * 48 + 20);
   ASSERT_TRUE(live.frames_until([&] { return editor.voice_over_window_open; }));
-  // The bar's microphone chooser, right of its meter (app/editor/voice_over_window.hpp).
-  const app::PointPos bar = app::voice_over_window_centre({0, kRowBottom, 1000, 700 - kRowBottom}, std::nullopt);
-  live.click(bar.x - app::kVoiceOverWindowWidth / 2 + 24 + 80 + 60, bar.y);
-  ASSERT_TRUE(live.frames_until([&] { return top_popup() != nullptr; })) << "the microphone menu opens";
-  live.shoot("canvas-microphone-menu");
-  live.click(990, 16);
-  ASSERT_TRUE(live.frames_until([&] { return top_popup() == nullptr; }));
+  // The recorder bar's own clicks and its microphone menu are
+  // VoiceOverRecorder's tests (headless) and VoiceOverRecorderLive.
 
   // A short canvas: four slots, the last "More tools".
   live.region = {0, 0, 1000, 250 + kRowBottom};

@@ -7,6 +7,7 @@
 #include <string>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/editor/voice_over_takes.hpp"
 #include "app/editor/voice_over_window.hpp"
@@ -92,12 +93,26 @@ std::string microphone_label(Frame& f) {
   return app::recorder_microphone_name(f.editor);
 }
 
+// Whether `pointer` is over the row of controls of the bar `r`: from the
+// microphone chooser to the close button, or Stop while recording.
+bool over_controls(const app::PointRect& r, bool recording, ImVec2 pointer) {
+  const float cy = r.y + r.height * 0.5f;
+  const float right = r.x + r.width;
+  const float left = recording ? right - 92 : r.x + 24 + 80;
+  const float end = recording ? right - 12 : right - 8;
+  return pointer.x >= left && pointer.x < end && pointer.y >= cy - 14 && pointer.y < cy + 14;
+}
+
 // The bar's rectangle after this frame's drag or double-click.
 app::PointRect place_window(Frame& f) {
   const app::PointPos centre = app::voice_over_window_centre(f.area, app::voice_over_window_place(f.editor));
   const app::PointRect rect = app::voice_over_window_rect(centre);
-  const ui::HitResponse window = ui::hit_area(ImGui::GetID("window"), {rect.x, rect.y},
-                                              {rect.x + rect.width, rect.y + rect.height});
+  // A press on a control is the control's, even in the frame the pointer
+  // arrives (the bar is made before its controls): the bar senses the
+  // pointer over them only while it is being dragged.
+  const ImGuiID id = ImGui::GetID("window");
+  if (over_controls(rect, f.recording, ImGui::GetIO().MousePos) && ImGui::GetActiveID() != id) return rect;
+  const ui::HitResponse window = ui::hit_area(id, {rect.x, rect.y}, {rect.x + rect.width, rect.y + rect.height});
   ui::request_grab_cursor_for(window);
   hover_text(window, "Drag to move \u00b7 double-click to put back");
   if (window.double_clicked) {

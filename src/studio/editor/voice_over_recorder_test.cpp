@@ -3,6 +3,11 @@
 
 #include "studio/editor/voice_over_recorder.hpp"
 
+#include <imgui_internal.h>
+
+#include "platform/fake/dialogs.hpp"
+#include "studio/editor/editor_canvas.hpp"
+
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -56,7 +61,7 @@ TEST(VoiceOverRecorder, TheBarIsDraggedToTheEdgeKeptAndPutBackWithADoubleClick) 
 TEST(VoiceOverRecorder, CloseHidesTheBarAndStopEndsTheTake) {
   RecorderFixture f;
   f.driver.frame(f.body());
-  f.driver.click({500 + 256 - 22, 70}, f.body());
+  f.driver.click({500 + 256 - 22, 70}, f.body());  // in the frame the pointer arrives
   EXPECT_FALSE(f.editor().voice_over_window_open);
 
   platform::fake::FakeAudioDeviceService devices;
@@ -73,6 +78,27 @@ TEST(VoiceOverRecorder, CloseHidesTheBarAndStopEndsTheTake) {
   EXPECT_FALSE(f.editor().voice_over_take) << "Stop ends the take";
   EXPECT_EQ(f.editor().notice ? f.editor().notice->text : "", "Voice-over too short: discarded");
   EXPECT_TRUE(f.editor().voice_over_window_open) << "the bar stays";
+}
+
+}  // namespace
+}  // namespace kr::studio
+
+namespace kr::studio {
+namespace {
+
+TEST(VoiceOverRecorder, RecordInsideTheCanvasTakesTheClick) {
+  RecorderFixture f;
+  platform::FakeDialogs dialogs;
+  const app::PointRect region{0, 0, 1000, 700};
+  const auto body = [&] { editor_canvas(f.editor(), region, dialogs); };
+  f.driver.frame(body);
+  const ImVec2 record{500 + 256 - 124 + 40, 38 + 30};
+  f.driver.hover(record, body);
+  f.driver.hover(record, body);
+  f.driver.click(record, body);
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  EXPECT_TRUE(f.editor().notice || f.editor().voice_over_take) << "hovered " << g.HoveredIdPreviousFrame << " window "
+                                                               << (g.HoveredWindow ? g.HoveredWindow->Name : "none");
 }
 
 }  // namespace
