@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <variant>
 
@@ -29,12 +30,26 @@ struct TakeTooShort {};
 // milliseconds + ".wav".
 std::string take_file_name(std::chrono::system_clock::time_point local);
 
-// Stops `take` and, unless it holds under 300 ms, creates `folder` with its
-// parents and writes the samples there at the take's rate under
-// `take_file_name` of `now` (replacing a file of that name). Errors: the
-// file system's text for the folder; "could not write <path>: <reason>".
+// Makes the folder a take is written to and gives its path; asked only once
+// the take is long enough to be written.
+using TakeFolder = std::function<Result<std::filesystem::path>()>;
+
+// `folder`, made with all its missing parents (the own-voice samples, which
+// live in the user's data folder). Errors: "could not create <path>: <reason>".
+TakeFolder take_folder_with_parents(std::filesystem::path folder);
+
+// The "voiceovers" folder of the package at `package_dir`, made only inside
+// a package folder that exists (`project::package_subfolder`): a take never
+// rebuilds a package that was deleted while it was open. Errors: "the
+// project folder no longer exists", or the folder's own.
+TakeFolder package_take_folder(std::filesystem::path package_dir);
+
+// Stops `take` and, unless it holds under 300 ms, asks `folder` for its
+// folder and writes the samples there at the take's rate under
+// `take_file_name` of `now` (replacing a file of that name). Errors: those of
+// `folder`; "could not write <path>: <reason>".
 Result<std::variant<TakeTooShort, FinishedTake>> voice_over_take_file_name(
-    MicrophoneTake take, const std::filesystem::path& folder,
+    MicrophoneTake take, const TakeFolder& folder,
     std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
 
 }  // namespace kr::audio

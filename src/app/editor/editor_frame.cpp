@@ -17,6 +17,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor/editor_shortcuts.hpp"
+#include "app/editor/voice_over_takes.hpp"
 #include "app/narration/narration_panel_rules.hpp"
 #include "app/sidebar/my_voice_rules.hpp"
 
@@ -141,6 +142,8 @@ void editor_frame_steps(EditorState& editor, const EditorFrameInput& input, std:
   autosave_step(editor, input, repaint);
   if (audio::audio_decodes_pending(editor.audio)) repaint.ask(kDecodeRepaint);
   playback_step(editor, input, repaint);
+  // Playback reaching the end (or a pause) ends a take recorded over it.
+  end_voice_over_take_if_stopped(editor);
   if (editor_shortcuts_listen(editor, input.text_focused)) run_editor_shortcuts(editor, presses, dialogs);
   editor_job_steps(editor, input, repaint);
 }

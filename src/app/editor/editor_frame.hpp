@@ -92,9 +92,9 @@ bool poll_enhance(EditorState& editor);
 void editor_job_steps(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint);
 
 // Every step above in the frame's order: the save, the decoders' repaint,
-// the playback clock, the shortcuts on `presses` (when they listen), then
-// the jobs. (The step that ends a voice-over take once playing has stopped
-// belongs right after the playback clock; the takes bring it.)
+// the playback clock, the end of a voice-over take once playing has stopped
+// (`end_voice_over_take_if_stopped`), the shortcuts on `presses` (when they
+// listen), then the jobs.
 void editor_frame_steps(EditorState& editor, const EditorFrameInput& input, std::vector<KeyPress>& presses,
                         FrameRepaint& repaint, platform::Dialogs& dialogs = platform::system_dialogs());
 

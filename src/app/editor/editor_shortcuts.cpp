@@ -14,7 +14,7 @@
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor/insert_commands.hpp"
-#include "app/editor/pending_takes.hpp"
+#include "app/editor/voice_over_takes.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/timeline/cut_jump.hpp"

@@ -44,6 +44,7 @@
 #include "app/agent/agent_panel.hpp"
 #include "app/editor/canvas_state.hpp"
 #include "app/editor/panel_states.hpp"
+#include "app/editor/voice_over_window.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/layers/layer_drag.hpp"
 #include "app/music_panel_state.hpp"
@@ -237,6 +238,8 @@ struct EditorState {
   // The canvas's texture, read-back ring and frame count.
   CanvasState canvas;
   bool voice_over_window_open = false;
+  // The recorder window's place and the pacing of its meter.
+  VoiceOverWindowState voice_over_window;
   bool sidebar_open = true;
   SidebarSection sidebar_section = SidebarSection::Agent;
   std::optional<EditorClock::time_point> meter_pushed_at;

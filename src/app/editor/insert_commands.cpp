@@ -11,7 +11,7 @@
 #include "project/editing/track_clips.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
-#include "app/editor/pending_takes.hpp"
+#include "app/editor/voice_over_takes.hpp"
 #include "app/editor/undoable_edits.hpp"
 #include "app/layers/layer_items.hpp"
 #include "app/layers/media_item_file.hpp"

@@ -106,7 +106,7 @@ void check_voice_sample(MyVoiceState& form, const std::optional<fs::path>& folde
   audio::MicrophoneTake take = std::move(*form.take);
   form.take.reset();
   if (!folder) return;  // the take goes with its audio
-  auto finished = audio::voice_over_take_file_name(std::move(take), *folder);
+  auto finished = audio::voice_over_take_file_name(std::move(take), audio::take_folder_with_parents(*folder));
   if (!finished) {
     form.message = "Could not save the recording: " + finished.error().text();
     return;

@@ -98,14 +98,16 @@ std::optional<Result<std::string>> poll_my_voice(EditorState& editor, SteadyTime
   return finished;
 }
 
+void push_level_sample(std::vector<float>& history, std::optional<SteadyTime>& sampled_at, float shown,
+                       SteadyTime now, std::size_t limit) {
+  if (sampled_at && now - *sampled_at < kLevelSampleEvery) return;
+  sampled_at = now;
+  history.push_back(shown);
+  if (history.size() > limit) history.erase(history.begin(), history.end() - static_cast<std::ptrdiff_t>(limit));
+}
+
 void sample_recorder_level(MyVoiceState& form, float shown, SteadyTime now) {
-  if (form.level_sampled_at && now - *form.level_sampled_at < kLevelSampleEvery) return;
-  form.level_sampled_at = now;
-  form.level_history.push_back(shown);
-  if (form.level_history.size() > kLevelHistoryLength) {
-    form.level_history.erase(form.level_history.begin(),
-                             form.level_history.end() - static_cast<std::ptrdiff_t>(kLevelHistoryLength));
-  }
+  push_level_sample(form.level_history, form.level_sampled_at, shown, now, kLevelHistoryLength);
 }
 
 std::array<float, kLevelBarCount> level_bar_values(const std::vector<float>& history) {
@@ -134,9 +136,9 @@ TakeFlags take_flags(const audio::MicrophoneTake& take, SteadyTime now) {
   return take_flags(take.started_at, voiced, clip, now);
 }
 
-std::string recorder_microphone_name(EditorState& editor) {
+std::string recorder_microphone_name(EditorState& editor, const platform::AudioDeviceService& devices) {
   if (editor.chosen_microphone) return editor.chosen_microphone->name;
-  if (!editor.microphones) editor.microphones = recording::list_microphones();
+  if (!editor.microphones) editor.microphones = recording::list_microphones(devices);
   return audio::default_capture_device_label(*editor.microphones);
 }
 

@@ -21,6 +21,7 @@
 #include "app/editor/editor_state.hpp"
 #include "library/voices/my_voice.hpp"
 #include "library/voices/studio_voice.hpp"
+#include "platform/audio_devices.hpp"
 
 namespace kr::app {
 
@@ -75,8 +76,14 @@ inline constexpr std::size_t kLevelHistoryLength = 48;
 inline constexpr std::size_t kLevelBarCount = 14;
 inline constexpr std::chrono::milliseconds kLevelSampleEvery{50};
 
-// Puts `shown` (0..1) into the level history when none went in during the
-// last 50 ms; the oldest values go beyond 48.
+// Appends `shown` (0..1) to `history` and sets `sampled_at` to `now` unless
+// a value went in less than 50 ms before `now`; beyond `limit` values the
+// oldest go. Every level meter's history (this recorder's, the voice-over
+// recorder window's) fills this way.
+void push_level_sample(std::vector<float>& history, std::optional<SteadyTime>& sampled_at, float shown,
+                       SteadyTime now, std::size_t limit);
+
+// `push_level_sample` into the form's history of at most 48 values.
 void sample_recorder_level(MyVoiceState& form, float shown, SteadyTime now);
 
 // What the 14 bars show, oldest first: the newest history values at the
@@ -96,8 +103,10 @@ TakeFlags take_flags(SteadyTime started_at, std::uint32_t voiced_windows, std::o
 TakeFlags take_flags(const audio::MicrophoneTake& take, SteadyTime now);
 
 // The microphone name the recorder shows: the chosen one's, else the system
-// default's label among the editor's microphones (listed once when missing).
-std::string recorder_microphone_name(EditorState& editor);
+// default's label among the editor's microphones (listed once from `devices`
+// when missing).
+std::string recorder_microphone_name(EditorState& editor,
+                                     const platform::AudioDeviceService& devices = platform::system_audio_devices());
 
 // The line under the level row and whether it is an error.
 struct RecorderLine {

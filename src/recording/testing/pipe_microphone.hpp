@@ -4,7 +4,8 @@
 // milliseconds at a time as the time passes, so that the sound server gets
 // every piece when its time has come, as from a real device. It sends
 // silence, a 1 kHz tone of amplitude 0.5 over the stretches of the steady
-// clock asked for, and nothing at all while it stalls (the stalled stretch
+// clock asked for, a full-scale square wave (400 Hz) over others, and
+// nothing at all while it stalls (the stalled stretch
 // never arrives, as from a device that stopped for a while).
 
 #include <fcntl.h>
@@ -53,6 +54,11 @@ class PipeMicrophone {
     std::lock_guard lock(mutex_);
     tones_.push_back({at, at + length});
   }
+  // The full-scale square from `at` for `length` (a microphone that clips).
+  void square(Clock::time_point at, std::chrono::milliseconds length) {
+    std::lock_guard lock(mutex_);
+    squares_.push_back({at, at + length});
+  }
   // Nothing is written from `at` for `length`.
   void stall(Clock::time_point at, std::chrono::milliseconds length) {
     std::lock_guard lock(mutex_);
@@ -94,8 +100,10 @@ class PipeMicrophone {
           if (stalled) continue;
           bool loud = false;
           for (const Stretch& s : tones_) loud = loud || s.holds(t);
-          const double value =
-              loud ? kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * double(sent) / kRate) : 0.0;
+          bool clipping = false;
+          for (const Stretch& s : squares_) clipping = clipping || s.holds(t);
+          double value = loud ? kToneLevel * std::sin(2 * std::numbers::pi * kToneHz * double(sent) / kRate) : 0.0;
+          if (clipping) value = (sent / 60) % 2 ? 1.0 : -1.0;
           block.push_back(static_cast<std::int16_t>(std::lround(value * 32767)));
         }
       }
@@ -110,6 +118,7 @@ class PipeMicrophone {
   std::mutex mutex_;
   std::vector<Stretch> tones_;
   std::vector<Stretch> stalls_;
+  std::vector<Stretch> squares_;
   std::thread thread_;
 };
 

@@ -15,7 +15,7 @@
 #include "studio/editor/canvas_tool_bar.hpp"
 #include "studio/editor/crop_and_view_bar.hpp"
 #include "studio/editor/preview_picture.hpp"
-#include "studio/editor/voice_over_recorder_stub.hpp"
+#include "studio/editor/voice_over_recorder.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"

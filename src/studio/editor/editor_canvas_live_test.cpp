@@ -195,13 +195,8 @@ TEST(EditorCanvasLive, ThePreviewItsToolsAndMenusOnScreen) {
   const app::ToolBarLayout layout = app::canvas_tool_bar_layout({0, kRowBottom, 1000, 700 - kRowBottom});
   live.click(layout.strip.x + 28, layout.strip.y + 10 + 5 * 48 + 20);
   ASSERT_TRUE(live.frames_until([&] { return editor.voice_over_window_open; }));
-  const float panel_x = 1000 - 300 - 12;
-  const float panel_y = 700 - kRowBottom - 92 - 12 + kRowBottom;
-  live.click(panel_x + 12 + 40, panel_y + 40 + 16);
-  ASSERT_TRUE(live.frames_until([&] { return top_popup() != nullptr; })) << "the microphone menu opens";
-  live.shoot("canvas-microphone-menu");
-  live.click(990, 16);
-  ASSERT_TRUE(live.frames_until([&] { return top_popup() == nullptr; }));
+  // The recorder bar's own clicks and its microphone menu are
+  // VoiceOverRecorder's tests (headless) and VoiceOverRecorderLive.
 
   // A short canvas: four slots, the last "More tools".
   live.region = {0, 0, 1000, 250 + kRowBottom};
