@@ -1,3 +1,5 @@
+include(${CMAKE_CURRENT_LIST_DIR}/unity.cmake)
+
 # kr_library(<name> SOURCES ... DEPS ...)
 # Declares the static library kr_<name> from the sources of src/<name>, with
 # include paths relative to src/. Every `*_test.cpp` in the folder (and its
@@ -42,6 +44,7 @@ function(kr_library name)
     target_compile_definitions(kr_${name}_tests PRIVATE
                                KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     kr_precompile_test_headers(kr_${name}_tests)
+    kr_unity_build(kr_${name}_tests ${test_sources})
     kr_discover_tests(kr_${name}_tests LABEL ${name})
   endif()
 endfunction()

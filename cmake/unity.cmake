@@ -1,0 +1,203 @@
+# Unity builds (KR_UNITY): a target's sources are compiled a few at a time,
+# each batch as one translation unit, so the headers they share are read and
+# their templates instantiated once per batch instead of once per file.
+#
+# Source files define helpers of the same name in anonymous namespaces (a
+# `make_project` here, a `kWidth` there): two of them in one batch would not
+# compile. So the batches are made here, not by CMake's fixed-size batching:
+# every source is read for the names it defines at the start of a line (the
+# house style does not indent inside namespaces): types, functions,
+# constants, aliases and macros. In path order, a file joins the first batch
+# with room that defines none of its names, else it starts a new batch; so
+# batches mostly hold the files of one folder, and sources added later find
+# their place the same way.
+#
+# A file the scan cannot place safely (a definition it does not see, a
+# namespace or `using namespace` of a batch-mate that changes what its names
+# mean) is kept out of the batches by listing it in KR_UNITY_SKIP below
+# (paths relative to src/), or `KR_UNITY_SKIP` on the source file's
+# properties. Files that include X11's headers, and sources with their own
+# compile options or definitions, are compiled on their own anyway.
+# A clash shows as a compile error in build/.../Unity/unity_<target>_<n>_cxx.cxx
+# ("redefinition of", "is ambiguous", "is not a member of"): keep the newer
+# file out as above. -DKR_UNITY=OFF compiles every file on its own.
+
+option(KR_UNITY "Compile the test binaries in batches of sources (unity builds)" ON)
+set(KR_UNITY_BATCH 8 CACHE STRING "The most sources compiled as one unit in a unity build")
+
+# Sources kept out of every batch (relative to src/), and why.
+set(KR_UNITY_SKIP
+    # Names `test::` meaning kr::test, which a batch-mate's support header
+    # hides behind kr::recording::test.
+    recording/capture_targets_test.cpp recording/window_services_test.cpp)
+
+# Headers that cannot share a unit with one another (each defines helpers of
+# the same names in one namespace): a file that includes one of them, itself
+# or through a header it includes, shares a batch only with files that
+# include the same one.
+set(KR_UNITY_APART library/music/music_test_support.hpp library/voices/voice_test_support.hpp)
+
+# kr_unity_apart(<file> <out>)
+# Which of KR_UNITY_APART <file> includes, itself or through one header.
+function(kr_unity_apart file out)
+  set(found)
+  file(STRINGS ${file} includes REGEX "^#include \"")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+    if(header IN_LIST KR_UNITY_APART)
+      list(APPEND found ${header})
+    elseif(EXISTS ${CMAKE_SOURCE_DIR}/src/${header})
+      file(STRINGS ${CMAKE_SOURCE_DIR}/src/${header} inner REGEX "^#include \"")
+      foreach(apart IN LISTS KR_UNITY_APART)
+        if(inner MATCHES "\"${apart}\"")
+          list(APPEND found ${apart})
+        endif()
+      endforeach()
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES found)
+  set(${out} ${found} PARENT_SCOPE)
+endfunction()
+
+# Names a file may define in every batch-mate alike without clashing.
+set(kr_unity_free_names TEST TEST_F TEST_P TYPED_TEST INSTANTIATE_TEST_SUITE_P
+    MATCHER MATCHER_P main if for while switch return)
+
+# kr_unity_names(<file> <defined> <brought_in>)
+# The names <file> defines at the start of a line, as a list in <defined>,
+# and those its using-declarations bring in, in <brought_in> (as
+# <name>|<qualified name>). One name brought in alike by two files is fine (a
+# using-declaration may be repeated); brought in by one and defined by
+# another, or brought in from two places, it may clash.
+function(kr_unity_names file out used_out)
+  # Lines that begin with a letter or '#': definitions at namespace scope in
+  # the house style (bodies and class members are indented).
+  file(STRINGS ${file} lines REGEX "^([A-Za-z_]|#define)")
+  set(names)
+  set(used)
+  foreach(line IN LISTS lines)
+    set(name)
+    if(line MATCHES "^(namespace|using namespace|extern|friend|public|private|protected|}|template *<[^>]*> *$)")
+      # Namespace aliases and using-directives name nothing new; a template
+      # head is followed by what it declares on the next line.
+    elseif(line MATCHES "^#define[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^(template *<.*> *)?(struct|class|union|enum class|enum struct|enum)[ \t]+([A-Za-z_][A-Za-z0-9_]*)")
+      set(name ${CMAKE_MATCH_3})
+    elseif(line MATCHES "^using[ \t]+([A-Za-z_][A-Za-z0-9_]*)[ \t]*=")
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^using[ \t]+([A-Za-z0-9_:]*::([A-Za-z_][A-Za-z0-9_]*))[ \t]*;")
+      # Kept as <name>|<what it names>: two files may bring in one name
+      # alike, not two things of one name.
+      list(APPEND used "${CMAKE_MATCH_2}|${CMAKE_MATCH_1}")
+    elseif(line MATCHES "^[^=({;]*[^A-Za-z0-9_]([A-Za-z_][A-Za-z0-9_]*)[ \t]*(\\(|=|{|\\[)")
+      # A function (its name before the first parenthesis) or a variable (its
+      # name before '=', '{' or '[').
+      set(name ${CMAKE_MATCH_1})
+    elseif(line MATCHES "^([A-Za-z_][A-Za-z0-9_]*)[ \t]*\\(")
+      # A macro use at namespace scope (TEST(...)) or a call.
+      set(name ${CMAKE_MATCH_1})
+    endif()
+    if(name AND NOT name IN_LIST kr_unity_free_names)
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  list(REMOVE_DUPLICATES names)
+  list(REMOVE_DUPLICATES used)
+  set(${out} ${names} PARENT_SCOPE)
+  set(${used_out} ${used} PARENT_SCOPE)
+endfunction()
+
+# kr_unity_build(<target> <sources>...)
+# Compiles <sources> of <target> in clash-free batches of at most
+# KR_UNITY_BATCH files each. Call it from the folder that
+# declares the target (source properties are per folder).
+function(kr_unity_build target)
+  if(NOT KR_UNITY OR KR_UNITY_BATCH LESS 2)
+    return()
+  endif()
+  set(batches 0)
+  foreach(src IN LISTS ARGN)
+    file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${src})
+    get_source_file_property(own_options ${src} COMPILE_OPTIONS)
+    get_source_file_property(own_defs ${src} COMPILE_DEFINITIONS)
+    get_source_file_property(skip ${src} KR_UNITY_SKIP)
+    if(rel IN_LIST KR_UNITY_SKIP OR skip OR own_options OR own_defs)
+      continue()
+    endif()
+    # X11's headers define macros (True, False, None, Status) that break
+    # the headers of the files after them; so do ours that include them.
+    file(STRINGS ${src} x11 REGEX "^#include [<\"](X11/|platform/linux/x11\\.hpp|platform/testing/x11_test_display\\.hpp)")
+    if(x11)
+      continue()
+    endif()
+    kr_unity_names(${src} names used)
+    kr_unity_apart(${src} apart)
+    set(chosen)
+    set(i 0)
+    while(i LESS batches)
+      if(batch_${i}_size LESS KR_UNITY_BATCH)
+        set(clash FALSE)
+        foreach(name IN LISTS names)
+          if(name IN_LIST batch_${i}_names OR name IN_LIST batch_${i}_used_names)
+            set(clash TRUE)
+            break()
+          endif()
+        endforeach()
+        foreach(entry IN LISTS used)
+          string(REGEX REPLACE "[|].*" "" name "${entry}")
+          if(name IN_LIST batch_${i}_names)
+            set(clash TRUE)
+            break()
+          endif()
+          set(same_name ${batch_${i}_used})
+          list(FILTER same_name INCLUDE REGEX "^${name}[|]")
+          list(REMOVE_ITEM same_name "${entry}")
+          if(same_name)
+            set(clash TRUE)
+            break()
+          endif()
+        endforeach()
+        set(together ${apart} ${batch_${i}_apart})
+        list(REMOVE_DUPLICATES together)
+        list(LENGTH together apart_count)
+        if(apart_count GREATER 1)
+          set(clash TRUE)
+        endif()
+        if(NOT clash)
+          set(chosen ${i})
+          break()
+        endif()
+      endif()
+      math(EXPR i "${i} + 1")
+    endwhile()
+    if("${chosen}" STREQUAL "")
+      set(chosen ${batches})
+      math(EXPR batches "${batches} + 1")
+      set(batch_${chosen}_size 0)
+      set(batch_${chosen}_names)
+      set(batch_${chosen}_used)
+      set(batch_${chosen}_used_names)
+      set(batch_${chosen}_apart)
+    endif()
+    math(EXPR batch_${chosen}_size "${batch_${chosen}_size} + 1")
+    list(APPEND batch_${chosen}_names ${names})
+    list(APPEND batch_${chosen}_used ${used})
+    foreach(entry IN LISTS used)
+      string(REGEX REPLACE "[|].*" "" name "${entry}")
+      list(APPEND batch_${chosen}_used_names ${name})
+    endforeach()
+    list(APPEND batch_${chosen}_apart ${apart})
+    list(REMOVE_DUPLICATES batch_${chosen}_apart)
+    list(APPEND batch_${chosen}_files ${src})
+  endforeach()
+  set(i 0)
+  while(i LESS batches)
+    # A batch of one gains nothing: it stays an ordinary source.
+    if(batch_${i}_size GREATER 1)
+      set_source_files_properties(${batch_${i}_files} PROPERTIES UNITY_GROUP ${target}_${i})
+    endif()
+    math(EXPR i "${i} + 1")
+  endwhile()
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+endfunction()
