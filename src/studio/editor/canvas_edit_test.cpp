@@ -97,7 +97,8 @@ TEST(CanvasCrop, ADraggedRightEdgeAppliesWithEnterAsOneStep) {
   f.frame();
   f.frame();
   const app::PointRect p = f.picture();
-  const ImVec2 right_edge{p.x + p.width, p.y + p.height / 2};
+  // 5 inside the right edge, which lies on the canvas's own edge.
+  const ImVec2 right_edge{p.x + p.width - 5, p.y + p.height / 2};
   f.drag(right_edge, {right_edge.x - p.width * 0.2f, right_edge.y}, false);
   EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeEW);
   f.driver.release_at({right_edge.x - p.width * 0.2f, right_edge.y}, [&] { f.draw(); });
