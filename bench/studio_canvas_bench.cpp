@@ -4,7 +4,10 @@
 // renders, reads back and refills the picture at 720 and 1080 rows against
 // `render_session_frame` and the read-back alone, in the same run. Medians of
 // five repetitions; the goals: at most 1 ms more for the still frame, at most
-// 1.15 times the render and read-back for the rendering one.
+// 1.15 times the render and read-back for the rendering one. And a frame of a
+// title moved on the picture against the same frame without the move, the
+// picture not rendered again in either (the move's own work: the write, the
+// session refresh, the items' areas): at most 4 ms more.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +16,8 @@
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/editor/insert_commands.hpp"
+#include "app/layers/canvas_item_rules.hpp"
 #include "bench_hour_package.hpp"
 #include "studio/editor/editor_canvas.hpp"
 #include "ui/testing/counting_textures.hpp"
@@ -87,6 +92,56 @@ BENCHMARK(BM_CanvasRenderFrame)
     ->Args({720, 1})
     ->Args({1080, 0})
     ->Args({1080, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Repetitions(5)
+    ->ReportAggregatesOnly(true);
+
+// Arg 0: the canvas with a selected title, still; 1: the same frame with
+// the title moved by the pointer.
+void BM_CanvasItemDragFrame(benchmark::State& state) {
+  ui::testing::HeadlessImGui imgui({1600, 900});
+  ui::testing::CountingTextures textures;
+  ui::set_texture_store(&textures);
+  app::EditorState& editor = hour_editor();
+  app::choose_preview_quality(editor, false);
+  editor.playhead_ms = 1'800'000;
+  static const std::string title = [&] {
+    app::run_insert_command(editor, app::InsertEntry::TitleOverVideo);
+    return editor.selected_layer_item.value_or("");
+  }();
+  const auto frame = [&] { imgui.frame([&] { studio::editor_canvas(editor, kRegion); }); };
+  for (int i = 0; i < 3; ++i) frame();
+  const bool drag = state.range(0) != 0;
+  if (drag) {
+    const auto found = editor.session.tracks.item_rects.find(title);
+    if (found == editor.session.tracks.item_rects.end()) {
+      state.SkipWithError("the title was not drawn");
+      return;
+    }
+    const auto& r = found->second;
+    app::begin_canvas_item_drag(editor, {title, {r.x, r.y, r.w, r.h}, true}, {600, 300});
+  }
+  float x = 600;
+  for (auto _ : state) {
+    // The picture stays as it is: only the move's own work is measured.
+    editor.rendered_preview_time = editor.playhead_ms;
+    if (drag) {
+      x = x > 700 ? 600 : x + 1;
+      imgui.io().MousePos = {x, 300};
+      imgui.io().MouseDown[0] = true;
+    }
+    frame();
+  }
+  imgui.io().MouseDown[0] = false;
+  frame();
+  state.SetLabel(drag ? "title moved" : "title still");
+  editor.canvas.texture.reset();
+  ui::set_texture_store(nullptr);
+}
+BENCHMARK(BM_CanvasItemDragFrame)
+    ->Arg(0)
+    ->Arg(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Repetitions(5)

@@ -83,6 +83,23 @@ void end_continuous_edits(EditorState& editor) {
     commit_project_edit(editor, std::move(before));
   }
   end_timeline_gestures(editor);
+  // The canvas's drags and the title rewritten in place.
+  if (editor.mask_drag) {
+    project::Project before = std::move(editor.mask_drag->before);
+    editor.mask_drag.reset();
+    commit_project_edit(editor, std::move(before));
+  }
+  if (editor.canvas_item_drag) {
+    project::Project before = std::move(editor.canvas_item_drag->before);
+    editor.canvas_item_drag.reset();
+    commit_project_edit(editor, std::move(before));
+  }
+  editor.inline_title.reset();
+  if (editor.inline_title_before) {
+    project::Project before = std::move(*editor.inline_title_before);
+    editor.inline_title_before.reset();
+    commit_project_edit(editor, std::move(before));
+  }
   // A slider gesture took its undo step at its start; its later writes
   // belong to a new step.
   editor.slider_gesture.reset();

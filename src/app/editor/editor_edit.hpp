@@ -81,7 +81,8 @@ void begin_continuous_edit(EditorState& editor);
 // replacement of the whole project, and by a gesture's own end. Gestures that
 // keep their snapshots elsewhere in the editor's state end here too (the
 // layer item drag, `layer_drag`, the timeline's drags,
-// `end_timeline_gestures`, the chapter title edits,
+// `end_timeline_gestures`, the canvas's mask, item and inline title edits
+// (app/editor/canvas_edit_state.hpp), the chapter title edits,
 // `chapter_title_snapshot`, and the layer item title edits,
 // `pending_text_snapshot`).
 void end_continuous_edits(EditorState& editor);

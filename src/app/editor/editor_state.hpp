@@ -42,6 +42,7 @@
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
 #include "app/agent/agent_panel.hpp"
+#include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_state.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/editor/voice_over_window.hpp"
@@ -155,6 +156,13 @@ struct EditorState {
   // fields (app/layers/item_inspector_rules.hpp), and by
   // `end_continuous_edits`.
   std::optional<PendingTextSnapshot> pending_text_snapshot;
+  // The canvas's direct edits (app/editor/canvas_edit_state.hpp): a mask box
+  // dragged, a layer item moved, a title rewritten in place with the project
+  // from before its first keystroke. `end_continuous_edits` commits each.
+  std::optional<MaskAreaDrag> mask_drag;
+  std::optional<CanvasItemDrag> canvas_item_drag;
+  std::optional<InlineTitleEdit> inline_title;
+  std::optional<project::Project> inline_title_before;
 
   // Voice-over recording: the take being recorded (at most one), the
   // microphone chosen for takes (none: the system default), the microphones

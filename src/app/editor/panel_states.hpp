@@ -221,6 +221,15 @@ struct TakeScriptBuffer {
 // of the recording's frame.
 struct CropDialog {
   project::Rect rect;
+  // A drag of the rectangle on the canvas: its rectangle at press, the edges
+  // grabbed (-1 left or top, +1 right or bottom, 0 neither: it moves) and
+  // the press position in points.
+  bool dragging = false;
+  project::Rect drag_start_rect;
+  std::int8_t handle_x = 0;
+  std::int8_t handle_y = 0;
+  float press_x = 0;
+  float press_y = 0;
 };
 
 }  // namespace kr::app

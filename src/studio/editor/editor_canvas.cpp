@@ -14,8 +14,12 @@
 #include "app/editor/editor_playback.hpp"
 #include "studio/editor/canvas_tool_bar.hpp"
 #include "studio/editor/crop_and_view_bar.hpp"
+#include "studio/editor/crop_editor.hpp"
 #include "studio/editor/preview_picture.hpp"
 #include "studio/editor/voice_over_recorder.hpp"
+#include "studio/layers/canvas_items.hpp"
+#include "studio/layers/inline_title.hpp"
+#include "studio/masks/mask_areas.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
@@ -94,6 +98,22 @@ void grow_window_once(app::EditorState& editor, float available_height) {
                         static_cast<int>(std::lround(grown->top * per_point)));
 }
 
+// Editing on the picture: the crop while its dialog is open, otherwise the
+// selected mask's boxes, then the layer items or the title rewritten in
+// place.
+void direct_edits(app::EditorState& editor, const app::CanvasMapping& mapping) {
+  if (editor.crop_dialog) {
+    crop_editor(editor, mapping.picture);
+    return;
+  }
+  mask_areas(editor, mapping);
+  if (editor.inline_title) {
+    inline_title_editor(editor, mapping);
+  } else {
+    canvas_layer_items(editor, mapping);
+  }
+}
+
 // The picture and what it answers to.
 void picture(app::EditorState& editor, const app::PointRect& available) {
   ImDrawList* painter = ImGui::GetWindowDrawList();
@@ -123,6 +143,7 @@ void picture(app::EditorState& editor, const app::PointRect& available) {
     ImGui::SetItemAllowOverlap();
     if (clicked && !editor.crop_dialog) app::toggle_playback(editor);
   }
+  direct_edits(editor, app::CanvasMapping{shown, static_cast<double>(frame.first), static_cast<double>(frame.second)});
   if (!editor.crop_dialog) {
     if (const auto zoom = app::canvas_zoom_indicator(editor.session.frame_state)) zoom_indicator(painter, shown, *zoom);
   }

@@ -1,0 +1,20 @@
+#pragma once
+// A title rewritten in place on the canvas: a dark box over the title with a
+// multi-line field in a type size that follows the title's; each change is
+// written into the project at once (the rendered title follows), and the
+// whole editing becomes one undo step when it ends: Escape, Ctrl+Enter, the
+// field losing the focus, or the title no longer drawn. Enter breaks the
+// line. The field edits left-aligned (the toolkit's field aligns no other
+// way); the rendered title keeps its own alignment. Keeps nothing of its own
+// (`EditorState::inline_title`). GUI thread only, inside a toolkit window.
+
+#include "app/editor/canvas_rules.hpp"
+#include "app/editor/editor_state.hpp"
+
+namespace kr::studio {
+
+// Draws and runs the editing over the picture of `mapping` while a title is
+// being rewritten; nothing otherwise.
+void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& mapping);
+
+}  // namespace kr::studio

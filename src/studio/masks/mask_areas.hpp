@@ -1,0 +1,18 @@
+#pragma once
+// The selected mask's boxes on the canvas while the playhead lies in its
+// range: each box framed with handles, moved or resized with the pointer
+// (whole recording pixels, written in place so the picture follows), the
+// drag one undo step on release (app/editor/mask_area_rules.hpp). Keeps
+// nothing of its own (`EditorState::mask_drag`). GUI thread only, inside a
+// toolkit window.
+
+#include "app/editor/canvas_rules.hpp"
+#include "app/editor/editor_state.hpp"
+
+namespace kr::studio {
+
+// Draws and runs the mask boxes over the picture of `mapping`. Made before
+// the layer items' areas, which lie above it and take the pointer first.
+void mask_areas(app::EditorState& editor, const app::CanvasMapping& mapping);
+
+}  // namespace kr::studio
