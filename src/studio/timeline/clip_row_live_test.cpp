@@ -106,7 +106,7 @@ void set_theme(ui::ThemePreference preference) {
   ui::process_theme().apply_theme();
 }
 
-TEST(ClipRowLive, TheRowShowsItsClipsAndTakesClicksDragsAndRightClicks) {
+TEST(ClipRowLive, TheRowShowsItsClipsAndTakesClicksAndRightClicks) {
   KR_TEST_SERVICES_OR_FAIL(services);
   // The editor opens its headless GPU before the window takes the display.
   app::testing::ClipMenuEditor f;
@@ -142,8 +142,9 @@ TEST(ClipRowLive, TheRowShowsItsClipsAndTakesClicksDragsAndRightClicks) {
   EXPECT_EQ(f.editor().timeline.menu->kind, "clip");
   EXPECT_EQ(f.editor().timeline.menu->slice, 0u);
   EXPECT_NEAR(f.editor().timeline.context_menu_time_ms, 1500, 1000 / f.editor().timeline.px_per_second * 2);
-  xdotool("key Escape");
-  live.frames_until([] { return open_menu_window() == nullptr; });
+  // A click beside the menu closes it.
+  live.pointer({900, live.origin.y + 200}, "click 1");
+  EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; }));
 
   // Detached audio: "Clip" captions above the labels, no waveform.
   app::detach_recorded_audio(f.editor(), app::recorded_audio_tracks(f.editor()), "Audio detached");
