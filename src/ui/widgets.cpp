@@ -40,6 +40,7 @@ Response last_item_response() {
   r.hovered = ImGui::IsItemHovered();
   r.focused = ImGui::IsItemActive();
   r.lost_focus = ImGui::IsItemDeactivated();
+  r.activated = ImGui::IsItemActivated();
   return r;
 }
 

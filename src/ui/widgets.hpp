@@ -24,6 +24,7 @@ struct Response {
   bool changed = false;
   bool focused = false;     // text edits: the keyboard focus is on it
   bool lost_focus = false;  // text edits: the focus left it this frame
+  bool activated = false;   // text edits: the focus came to it this frame
 
   ImVec2 size() const { return {max.x - min.x, max.y - min.y}; }
 };
@@ -64,7 +65,7 @@ bool layout_enabled();
 // Adds a click-sensing rectangle of `size` at the cursor, with id `id`.
 Response sense_rect(ImGuiID id, ImVec2 size);
 // What the toolkit's last item occupied and whether it is hovered, has the
-// keyboard focus or lost it this frame.
+// keyboard focus, gained it this frame or lost it this frame.
 Response last_item_response();
 // Shows `text` as the hover text when `response` is hovered.
 void attach_hover_text(const Response& response, std::string_view text);

@@ -181,13 +181,16 @@ TEST(TextField, ShowsTheFocusStrokeFromTheFrameAfterItGainsFocus) {
   ui.io().MouseDown[0] = true;
   ui.frame(draw);  // focus taken in this frame
   EXPECT_EQ(ui.count_colour(c.accent), 0);
+  EXPECT_TRUE(field.activated) << "the frame the focus comes";
   ui.io().MouseDown[0] = false;
   ui.frame(draw);
   EXPECT_GT(ui.count_colour(c.accent), 0);
   EXPECT_TRUE(field.focused);
+  EXPECT_FALSE(field.activated) << "only in the frame the focus came";
   // A click elsewhere takes the focus away.
   ui.click({1000, 700}, draw);
   EXPECT_FALSE(field.focused);
+  EXPECT_FALSE(field.activated);
 }
 
 // The mean x of the vertices in `colour`, or −1 without any.

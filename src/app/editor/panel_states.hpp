@@ -102,6 +102,14 @@ struct TimelineState {
     TimelineRows rows;
   };
   std::optional<RowsMemo> rows_memo;
+  // What the clip row last read of the recording's audio, for the session's
+  // revision (`clip_row_sound_of_frame`).
+  struct ClipRowSources {
+    std::uint64_t revision = 0;
+    std::vector<project::AudioTrackKind> tracks;
+    bool audio_clips_listed = false;
+  };
+  std::optional<ClipRowSources> clip_row_sources;
 };
 
 // The captions panel's transcription (app/captions/transcription_job.hpp):

@@ -1,5 +1,6 @@
 #include "studio/host/fonts.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdint>
@@ -26,6 +27,16 @@ constexpr ImWchar kArabic[] = {0x0600, 0x06FF, 0};
 constexpr ImWchar kThai[] = {0x0E00, 0x0E7F, 0};
 constexpr ImWchar kBengali[] = {0x0980, 0x09FF, 0};
 constexpr ImWchar kTamil[] = {0x0B80, 0x0BFF, 0};
+
+// Signs the timeline and the editor draw in their labels and buttons: the
+// scissors, stopwatch, option key, up and down arrows, times, middle dot, em
+// dash, ellipsis, and the transport's skip to start and end. Where the faces
+// merged before them lack one, the installed face that has it is merged for
+// that sign alone, so that no label shows the missing-glyph box.
+constexpr ImWchar kDrawnSigns[][3] = {{0x2702, 0x2702, 0}, {0x23F1, 0x23F1, 0}, {0x2325, 0x2325, 0},
+                                      {0x2191, 0x2191, 0}, {0x2193, 0x2193, 0}, {0x00D7, 0x00D7, 0},
+                                      {0x00B7, 0x00B7, 0}, {0x2014, 0x2014, 0}, {0x2026, 0x2026, 0},
+                                      {0x23EE, 0x23EE, 0}, {0x23ED, 0x23ED, 0}};
 
 struct ScriptSample {
   char32_t character;
@@ -111,16 +122,38 @@ class FontBuilder {
     if (!font) return nullptr;
     if (!font_) font_ = font;
     names_.emplace_back(name);
+    added_.emplace_back(face, ranges);
     return font;
   }
 
   ImFont* font() const { return font_; }
+
+  // Whether a face added so far holds `c` within the ranges it was added for.
+  bool holds(char32_t c) const {
+    return std::any_of(added_.begin(), added_.end(), [c](const auto& added) {
+      for (const ImWchar* range = added.second; range[0] != 0; range += 2) {
+        if (c >= range[0] && c <= range[1]) return added.first->covers(c);
+      }
+      return false;
+    });
+  }
+
+  // Merges, for each drawn sign that no face added so far holds, the
+  // installed face that has it (`render::fallback_font_for`).
+  void add_sign_faces() {
+    for (const auto& sign : kDrawnSigns) {
+      const char32_t c = sign[0];
+      if (holds(c)) continue;
+      add(render::fallback_font_for(c), "sign-" + utf8_of(c), sign);
+    }
+  }
 
  private:
   ImFontAtlas& atlas_;
   float pixels_;
   std::vector<std::string>& names_;
   ImFont* font_ = nullptr;
+  std::vector<std::pair<const render::FontFace*, const ImWchar*>> added_;
 };
 
 struct MergedFace {
@@ -159,10 +192,12 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   proportional.add(sans_face(), "sans", kBaseRanges);
   proportional.add(hack, "Hack", kBaseRanges);
   for (const MergedFace& face : merged) proportional.add(face.face, face.name, face.ranges);
+  proportional.add_sign_faces();
 
   FontBuilder monospace(atlas, pixels, installed.faces);
   monospace.add(hack, "Hack", kBaseRanges);
   for (const MergedFace& face : merged) monospace.add(face.face, face.name, face.ranges);
+  monospace.add_sign_faces();
 
   installed.proportional = proportional.font();
   installed.monospace = monospace.font();

@@ -37,6 +37,24 @@ TEST(Fonts, FallbacksAreMergedIntoBothFonts) {
   EXPECT_TRUE(ImGui::GetIO().Fonts->IsBuilt());
 }
 
+// The signs of the timeline's labels and the transport's buttons, which the
+// symbol face chosen by the gear lacks in part, are found in both fonts, with
+// or without the script faces.
+TEST(Fonts, DrawnSignsHaveGlyphsInBothFonts) {
+  for (const bool script_faces : {true, false}) {
+    ui::testing::HeadlessImGui gui;
+    FontOptions options;
+    options.script_faces = script_faces;
+    const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, options);
+    for (ImFont* font : {fonts.proportional, fonts.monospace}) {
+      for (ImWchar c : {u'\u2702', u'\u23F1', u'\u2325', u'\u2191', u'\u2193', u'\u00D7', u'\u00B7', u'\u2014',
+                        u'\u2026', u'\u23EE', u'\u23ED'}) {
+        EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c << (font == fonts.monospace ? " mono" : " sans");
+      }
+    }
+  }
+}
+
 TEST(Fonts, WithoutScriptFaces) {
   ui::testing::HeadlessImGui gui;
   FontOptions options;

@@ -14,8 +14,8 @@
 #include "ui/widgets_form.hpp"
 #include "app/chapters/chapter_commands.hpp"
 #include "app/sidebar/chapter_rules.hpp"
+#include "studio/chapters/chapter_list_row.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
-#include "studio/sidebar/pending_chapter_row.hpp"
 
 namespace kr::studio {
 

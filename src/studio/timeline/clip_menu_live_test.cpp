@@ -82,15 +82,15 @@ struct LiveMenus {
   }
   // A right click on the clip row at `output_ms`; true once its menu shows.
   bool right_click_clip(double output_ms) {
-    // The window sees the pointer move only at a button event, and an area
-    // of the panel takes a press only when the pointer was over the panel in
-    // the frame before: a first secondary click on the ruler (which does
-    // nothing there) brings the pointer onto the panel.
-    const float x = x_of(output_ms);
-    pointer({x, origin.y + 10}, "click 3");
-    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - (origin.y + 10)) < 1; });
-    window.draw_with_desktop_input(body);
-    pointer({x, origin.y + app::TimelineLayout{}.clip_row + 31}, "click 3");
+    // The window sees the pointer move only at a button event, and a clip's
+    // box takes a press only when the pointer was over it in the frame
+    // before: a first middle click there (which nothing takes) brings the
+    // pointer onto the box.
+    const ImVec2 at{x_of(output_ms), origin.y + app::TimelineLayout{}.clip_row + 31};
+    pointer(at, "click 2");
+    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - std::floor(at.y)) < 1; });
+    for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
+    pointer(at, "click 3");
     return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   }
   std::map<std::string, ImVec2> rows(ImGuiWindow* menu, const std::vector<std::string>& labels) {

@@ -17,6 +17,7 @@
 #include "studio/layers/layer_clip_menu.hpp"
 #include "studio/timeline/audio_lanes.hpp"
 #include "studio/timeline/clip_menu.hpp"
+#include "studio/timeline/clip_row.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/menus/chapter_menus.hpp"
 #include "studio/timeline/menus/music_menu.hpp"
@@ -35,7 +36,6 @@ namespace {
 
 // One notch of the toolkit's wheel, in points of scroll.
 constexpr float kWheelNotch = 50;
-constexpr float kClipRowHeight = 62;
 
 // What every row and lane of one frame places its items by.
 struct TimelineFrame {
@@ -54,32 +54,6 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
   wheel.shift = io.KeyShift;
   if (ImGui::IsMousePosValid()) wheel.pointer_x = io.MousePos.x;
   return wheel;
-}
-
-// Stand-in for the clip row until it is built: each segment's box on the
-// axis, selected when its slice's cut is, without labels or handles. A
-// secondary click on a box (as the panel's background sees it, so the boxes
-// take no clicks from it) opens the clip's menu at the time under the
-// pointer.
-void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const app::EditorState& editor,
-                       const ui::HitResponse& background) {
-  const float top = frame.panel.top + frame.layout.clip_row;
-  const ImU32 colour = ui::to_imgui_u32(ui::current_palette()[ui::kAccent]);
-  for (const app::TimelineAxis::Piece& piece : frame.axis.pieces) {
-    const std::size_t index = static_cast<std::size_t>(&piece - frame.axis.pieces.data());
-    const float left = app::axis_x(frame.scale, piece.axis_start_ms);
-    const float right = app::axis_x(frame.scale, frame.axis.axis_ends_ms[index]);
-    if (right < frame.panel.left || left > frame.panel.right || right - left <= 0) continue;
-    const std::size_t slice = editor.session.segments[index].slice_index;
-    const bool selected = editor.selected_cut == slice;
-    const ImVec2 min{std::max(left, frame.panel.left - 8), top};
-    const ImVec2 max{std::min(right, frame.panel.right + 8), top + kClipRowHeight};
-    paint_lane_item_box(frame.painter, min, max, colour, selected);
-    const ImVec2 at = background.pointer;
-    if (background.secondary_clicked && at.x >= min.x && at.x < max.x && at.y >= min.y && at.y < max.y) {
-      app::open_timeline_menu(state, {"clip", "", slice}, app::timeline_time_at_x(frame.scale, frame.axis, at.x));
-    }
-  }
 }
 
 // The lanes the panel hosts, in their order: the recording's tracks and
@@ -204,7 +178,7 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
                                ui::to_imgui_u32(ui::current_palette()[ui::kWindowBackground]));
 
   paint_timeline_ruler(frame.painter, frame.panel, frame.scale, frame.axis, editor.timeline_end_ms());
-  stand_in_clip_row(frame, state, editor, background);
+  if (const auto seek = clip_row(frame.painter, frame.panel, frame.scale, frame.axis, state, editor)) frame.seek = seek;
   host_lanes(frame, state, editor, rows);
 
   // The frame that ends a drag is no seek either.

@@ -1,4 +1,4 @@
-#include "studio/sidebar/pending_chapter_row.hpp"
+#include "studio/chapters/chapter_list_row.hpp"
 
 #include <string>
 
@@ -60,10 +60,10 @@ void chapter_list_row(const ChapterRowContext& row) {
   TitleEdit& edit = title_edit(chapter.title);
   const ui::Response field = ui::text_field(edit.text, "Chapter title");
   edit.focused = field.focused;
-  if (field.focused) {
-    *row.title_has_focus = true;
-    if (row.editor->selected_chapter != chapter.id) row.editor->selected_chapter = chapter.id;
-  }
+  if (field.focused) *row.title_has_focus = true;
+  // Selected when the focus comes, so that another selection made while the
+  // field keeps the focus stands.
+  if (field.activated) row.editor->selected_chapter = chapter.id;
   if (field.changed) app::edit_chapter_title(*row.editor, chapter.id, edit.text);
   ImGui::TableNextColumn();
   // The 21-point button centred on the 36-point field.
