@@ -15,14 +15,17 @@
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
+#include "studio/timeline/chapters_lane.hpp"
 #include "studio/timeline/clip_menu.hpp"
 #include "studio/timeline/lane_box.hpp"
+#include "studio/timeline/layer_lanes.hpp"
 #include "studio/timeline/menus/chapter_menus.hpp"
 #include "studio/timeline/menus/music_menu.hpp"
 #include "studio/timeline/menus/track_menus.hpp"
 #include "studio/timeline/menus/voice_over_menu.hpp"
 #include "studio/timeline/menus/zoom_mask_menu.hpp"
 #include "studio/timeline/ruler.hpp"
+#include "studio/timeline/zoom_mask_rows.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/menu_slot.hpp"
 #include "ui/theme.hpp"
@@ -87,10 +90,22 @@ void stand_in_clip_row(TimelineFrame& frame, app::TimelineState& state, const ap
 // lane is built; each may set `frame.seek`.
 void track_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
 void audio_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void layer_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void mask_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void zoom_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void chapters_lane(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void layer_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  layer_lanes_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                 frame.panel.top + frame.layout.layer_block);
+}
+void mask_row(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  zoom_mask_row_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                   frame.panel.top + frame.layout.mask_row, true);
+}
+void zoom_row(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  zoom_mask_row_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                   frame.panel.top + frame.layout.zoom_row, false);
+}
+void chapters_lane(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  chapters_lane_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                   frame.panel.top + frame.layout.chapter_band);
+}
 
 // The body of the panel's context menu for what it was opened on; the rows
 // and lanes that open it add their menus here as they are built.
