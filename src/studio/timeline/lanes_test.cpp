@@ -59,19 +59,25 @@ struct LanesPanel {
   float chapter_y() { return kTop + layout().chapter_band + 10; }
   float layer_y(int lane) { return kTop + layout().layer_block + 44 * static_cast<float>(lane) + 20; }
 
-  void click(ImVec2 at) {
+  // The toolkit finds the window under a pointer that arrived one frame
+  // later, and the item under it the frame after that.
+  void hover(ImVec2 at) {
     driver.hover(at, body);
+    driver.hover(at, body);
+  }
+  void click(ImVec2 at) {
+    hover(at);
     driver.click(at, body);
     driver.frame(body);
   }
   void secondary_click(ImVec2 at) {
-    driver.hover(at, body);
+    hover(at);
     driver.secondary_click(at, body);
     driver.frame(body);
   }
   // A press at `from`, moves of `step` px to `to`, and a release there.
   void drag(ImVec2 from, ImVec2 to, float step = 10) {
-    driver.hover(from, body);
+    hover(from);
     driver.press_at(from, body);
     const float dx = to.x - from.x;
     const int steps = std::max(1, static_cast<int>(std::abs(dx) / step));
@@ -206,7 +212,7 @@ TEST(ChaptersLane, ADragBackToItsStartIsNoStep) {
   project::write_scene_chapters(p.scene(), {chapter("c", "Intro", 1000)});
   p.settle();
   const float at = p.x_of(1000) + 5;
-  p.driver.hover({at, p.chapter_y()}, p.body);
+  p.hover({at, p.chapter_y()});
   p.driver.press_at({at, p.chapter_y()}, p.body);
   for (float dx : {10.0f, 20.0f, 10.0f, 0.0f}) p.driver.move_to({at + dx, p.chapter_y()}, p.body);
   p.driver.release_at({at, p.chapter_y()}, p.body);

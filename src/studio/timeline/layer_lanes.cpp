@@ -74,7 +74,11 @@ void trim_handle(const LaneContext& lane, const project::Clip& item, bool start_
   if (right <= left) return;
   const ImVec2 min{left, top};
   const ImVec2 max{right, bottom};
-  const ui::HitResponse hit = ui::hit_area(ImHashStr(start_edge ? "start" : "end", 0, salted("layer-trim", item.id)), min, max);
+  const ImGuiID id = ImHashStr(start_edge ? "start" : "end", 0, salted("layer-trim", item.id));
+  // A handle lies over its item's area, which would otherwise let the
+  // toolkit drop the handle's press in the frame after it.
+  ImGui::KeepAliveID(id);
+  const ui::HitResponse hit = ui::hit_area(id, min, max);
   if (hit.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
   if (hit.hovered || hit.dragging) lane.frame.painter->AddRectFilled(min, max, ui::scaled_colour(lane.colours.accent, 0.7f), 2);
   if (hit.drag_started && ImGui::IsMousePosValid()) {
