@@ -28,15 +28,13 @@ const project::Project& hour() {
   return project;
 }
 
-app::EditorState hour_editor() {
+session::EditSession hour_session() {
   session::EditSession session;
   session.package.project = hour();
   session.segments = engine::timeline_segments(hour().scenes.front().slices);
   session.tracks = session::index_session_tracks(session.package.project, session.segments);
   session.sources.duration_ms = 3945000;
-  app::EditorState editor(std::move(session));
-  editor.playhead_ms = 1800000;
-  return editor;
+  return session;
 }
 
 void BM_EmptyFrame(benchmark::State& state) {
@@ -48,7 +46,8 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportA
 // Arg 0: zoomed (400 px/s) or at the fit; arg 1: a zoom's move runs.
 void BM_TimelineWithEveryLane(benchmark::State& state) {
   ui::testing::HeadlessImGui imgui({kPanelWidth, 900});
-  app::EditorState editor = hour_editor();
+  app::EditorState editor(hour_session());
+  editor.playhead_ms = 1800000;
   const bool zoomed = state.range(0) != 0;
   const bool dragging = state.range(1) != 0;
   imgui.frame([&] { studio::editor_timeline_panel(editor); });
