@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/chapters/chapter_lane.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/audio_drags.hpp"
 #include "app/timeline/snap.hpp"
@@ -239,6 +240,7 @@ void end_timeline_gestures(EditorState& editor) {
   commit_slot(editor, state.snap_guide, state.range_drag);
   commit_slot(editor, state.snap_guide, state.audio_clip_drag);
   commit_slot(editor, state.snap_guide, state.lane_item_drag);
+  end_chapter_drag(state, editor);
   state.snap_guide.active = false;
 }
 

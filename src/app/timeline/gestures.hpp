@@ -55,8 +55,9 @@ inline constexpr double kLeastRangeMs = 100;
 bool update_timeline_gestures(TimelineState& state, EditorState& editor, const TimelineScale& scale,
                               const TimelineAxis& axis, const GesturePointer& pointer);
 
-// Ends the three drags of `editor.timeline` now, in slot order, each committed against its
-// snapshot, and darkens the snap guide. `end_continuous_edits` calls it, so
+// Ends the three drags of `editor.timeline` now, in slot order, then a
+// chapter's drag, each committed against its snapshot, and darkens the snap
+// guide. `end_continuous_edits` calls it, so
 // undo, redo and whole-project replacements first close the drag's step.
 void end_timeline_gestures(EditorState& editor);
 

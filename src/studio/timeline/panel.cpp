@@ -16,15 +16,18 @@
 #include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
 #include "studio/timeline/audio_lanes.hpp"
+#include "studio/timeline/chapters_lane.hpp"
 #include "studio/timeline/clip_menu.hpp"
 #include "studio/timeline/clip_row.hpp"
 #include "studio/timeline/lane_box.hpp"
+#include "studio/timeline/layer_lanes.hpp"
 #include "studio/timeline/menus/chapter_menus.hpp"
 #include "studio/timeline/menus/music_menu.hpp"
 #include "studio/timeline/menus/track_menus.hpp"
 #include "studio/timeline/menus/voice_over_menu.hpp"
 #include "studio/timeline/menus/zoom_mask_menu.hpp"
 #include "studio/timeline/ruler.hpp"
+#include "studio/timeline/zoom_mask_rows.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/menu_slot.hpp"
 #include "ui/theme.hpp"
@@ -58,8 +61,7 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
 
 // The lanes the panel hosts, in their order: the recording's tracks and
 // detached clips, voice-overs and music, layer lanes, the mask row, the zoom
-// row, the chapter lane. Each is a stand-in that draws nothing until its
-// lane is built; each may set `frame.seek`.
+// row, the chapter lane. Each may set `frame.seek`.
 AudioLanesView audio_lanes_view(const TimelineFrame& frame, std::uint32_t lanes) {
   const float top = frame.panel.top + frame.layout.audio_block;
   return {frame.painter, {top, frame.panel.left, frame.panel.right, top + frame.layout.audio_height}, top, lanes,
@@ -73,10 +75,22 @@ void audio_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorSta
   audio_lanes_ui(state, editor, audio_lanes_view(frame, app::timeline_rows_of_frame(state, editor).audio_lanes),
                  frame.seek);
 }
-void layer_lanes(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void mask_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void zoom_row(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
-void chapters_lane(TimelineFrame&, app::TimelineState&, app::EditorState&) {}
+void layer_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  layer_lanes_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                 frame.panel.top + frame.layout.layer_block);
+}
+void mask_row(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  zoom_mask_row_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                   frame.panel.top + frame.layout.mask_row, true);
+}
+void zoom_row(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  zoom_mask_row_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                   frame.panel.top + frame.layout.zoom_row, false);
+}
+void chapters_lane(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  chapters_lane_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
+                   frame.panel.top + frame.layout.chapter_band);
+}
 
 // The body of the panel's context menu for what it was opened on; the rows
 // and lanes that open it add their menus here as they are built.
