@@ -10,7 +10,6 @@
 
 #include "project/package/import.hpp"
 #include "app/editor/chrome_rules.hpp"
-#include "studio/editor/editor_canvas.hpp"
 #include "studio/editor/editor_regions.hpp"
 #include "studio/editor/editor_header.hpp"
 #include "studio/editor/editor_top_bar.hpp"
@@ -104,10 +103,6 @@ void editor_header(app::App&, app::EditorState& editor, bool& leave, const app::
   editor_project_buttons(editor, leave);
   ImGui::SetCursorScreenPos({origin.x, row_top});
   editor_top_bar(editor, kButtonRow);
-}
-
-void editor_canvas_region(app::App&, app::EditorState& editor, const app::PointRect& region) {
-  editor_canvas(editor, region);
 }
 
 }  // namespace kr::studio

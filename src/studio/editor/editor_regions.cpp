@@ -1,12 +1,15 @@
-// The sidebar region: the tab strip and, beside it, the rounded card that
-// holds the chosen section (the agent panel, or the sidebar host's
-// inspectors and the section's body).
+// The sidebar and canvas regions of the editor (the header and the main view
+// have files of their own). The sidebar: the tab strip and, beside it, the
+// rounded card that holds the chosen section (the agent panel, or the
+// sidebar host's inspectors and the section's body). The canvas: the
+// picture and its tool bars.
 
 #include <imgui.h>
 
 #include <algorithm>
 
 #include "studio/agent/agent_panel_view.hpp"
+#include "studio/editor/editor_canvas.hpp"
 #include "studio/editor/editor_regions.hpp"
 #include "studio/editor/sidebar_tab_strip.hpp"
 #include "studio/shell_paint.hpp"
@@ -54,6 +57,10 @@ void editor_sidebar(app::EditorState& editor, const app::PointRect&) {
   show_agent_panel(editor, editor.sidebar_section);
   ImGui::PopClipRect();
   ImGui::EndChild();
+}
+
+void editor_canvas_region(app::App&, app::EditorState& editor, const app::PointRect& region) {
+  editor_canvas(editor, region);
 }
 
 }  // namespace kr::studio
