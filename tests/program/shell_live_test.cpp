@@ -293,9 +293,9 @@ TEST(ShellLive, TheBarReturnsFromTheEditorWhereItFirstStood) {
   ASSERT_TRUE(window.ok());
   ASSERT_TRUE(window.find(run.pid()));
   ASSERT_TRUE(drawn_window(services.wm_display, window)) << "the editor draws";
-  // The editor's "Close Project" sits at its top right.
+  // The editor's "Projects" button is the first in its header, at the left.
   const Box editor = window.place();
-  click(services.wm_display, editor.x + editor.width - 94, editor.y + 26);
+  click(services.wm_display, editor.x + 31, editor.y + 28);
   EXPECT_TRUE(ProgramWindow::wait_until([&] {
     const Box bar = window.place();
     return bar.width == 1200 && bar.height == 600 && bar.x == first_x && bar.y == first_y;

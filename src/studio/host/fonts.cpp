@@ -30,13 +30,15 @@ constexpr ImWchar kTamil[] = {0x0B80, 0x0BFF, 0};
 
 // Signs the timeline and the editor draw in their labels and buttons: the
 // scissors, stopwatch, option key, up and down arrows, times, middle dot, em
-// dash, ellipsis, and the transport's skip to start and end. Where the faces
+// dash, ellipsis, the transport's skip to start and end, and the command and
+// shift keys of the shortcut texts. Where the faces
 // merged before them lack one, the installed face that has it is merged for
 // that sign alone, so that no label shows the missing-glyph box.
 constexpr ImWchar kDrawnSigns[][3] = {{0x2702, 0x2702, 0}, {0x23F1, 0x23F1, 0}, {0x2325, 0x2325, 0},
                                       {0x2191, 0x2191, 0}, {0x2193, 0x2193, 0}, {0x00D7, 0x00D7, 0},
                                       {0x00B7, 0x00B7, 0}, {0x2014, 0x2014, 0}, {0x2026, 0x2026, 0},
-                                      {0x23EE, 0x23EE, 0}, {0x23ED, 0x23ED, 0}};
+                                      {0x23EE, 0x23EE, 0}, {0x23ED, 0x23ED, 0}, {0x2318, 0x2318, 0},
+                                      {0x21E7, 0x21E7, 0}};
 
 struct ScriptSample {
   char32_t character;

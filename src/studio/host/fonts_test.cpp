@@ -48,7 +48,7 @@ TEST(Fonts, DrawnSignsHaveGlyphsInBothFonts) {
     const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, options);
     for (ImFont* font : {fonts.proportional, fonts.monospace}) {
       for (ImWchar c : {u'\u2702', u'\u23F1', u'\u2325', u'\u2191', u'\u2193', u'\u00D7', u'\u00B7', u'\u2014',
-                        u'\u2026', u'\u23EE', u'\u23ED'}) {
+                        u'\u2026', u'\u23EE', u'\u23ED', u'\u2318', u'\u21E7'}) {
         EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c << (font == fonts.monospace ? " mono" : " sans");
       }
     }

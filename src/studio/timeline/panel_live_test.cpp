@@ -112,7 +112,13 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
   const int rx = 300;
   const int ry = static_cast<int>(origin.y) + 10;
   const double aimed = app::timeline_time_at_x(scale(), axis, static_cast<float>(rx));
-  xdotool("mousemove --sync " + std::to_string(wx + rx) + " " + std::to_string(wy + ry) + " click 1");
+  // The window learns where the pointer is at a button event: a middle
+  // click (which nothing on the timeline takes) rests it on the ruler for a
+  // frame, so that the clip box it left no longer holds it, then the click.
+  xdotool("mousemove --sync " + std::to_string(wx + rx) + " " + std::to_string(wy + ry) + " click 2");
+  for (int i = 0; i < 2; ++i) (*window)->draw_with_desktop_input(body);
+  ASSERT_TRUE(editor.playing);
+  xdotool("click 1");
   ASSERT_TRUE(frames_until([&] { return !editor.playing; }));
   EXPECT_NEAR(editor.playhead_ms, aimed, 1000 / editor.timeline.px_per_second);
   {
