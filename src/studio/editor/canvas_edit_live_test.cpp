@@ -124,15 +124,10 @@ TEST(CanvasEditLive, TitleMaskAndCropEditedWithThePointerAndUndoneByteForByte) {
   app::EditorState& editor = f.editor();
   ASSERT_TRUE(editor.compositor);
   editor.playhead_ms = 1000;
-  test::ScopedEnv display("DISPLAY", services.display);
-  auto window = GalleryWindow::open("x11");
-  ASSERT_TRUE(window.has_value()) << window.error().text();
-  struct TextureFirst {
-    app::EditorState& editor;
-    ~TextureFirst() { editor.canvas.texture.reset(); }
-  } texture_first{editor};
-  const auto screen = platform::x11_screenshot_service(services.display);
-  fs::create_directories(fs::current_path() / "screenshots");
+  testing::CanvasLiveWindow live_window(services.display, editor);
+  ASSERT_TRUE(live_window.ok()) << live_window.error();
+  auto* const window = &live_window.window();
+  const auto* const screen = &live_window.screen();
   EditLive live(**window, editor, *screen);
   ASSERT_TRUE(live.frames_until([&] { return editor.canvas.texture.id() != 0; }));
   live.frames(8);

@@ -125,15 +125,10 @@ TEST(EditorChromeLive, RenamingUndoingAndTheBarsOnScreen) {
   editor.playhead_ms = 1250;
   shell.app.prefs.recent = {shell.package};
   app::save_prefs(shell.app.prefs);
-  test::ScopedEnv display("DISPLAY", services.display);
-  auto window = GalleryWindow::open("x11");
-  ASSERT_TRUE(window.has_value()) << window.error().text();
-  struct TextureFirst {
-    app::EditorState& editor;
-    ~TextureFirst() { editor.canvas.texture.reset(); }
-  } texture_first{editor};
-  const auto screen = platform::x11_screenshot_service(services.display);
-  fs::create_directories(fs::current_path() / "screenshots");
+  testing::CanvasLiveWindow live_window(services.display, editor);
+  ASSERT_TRUE(live_window.ok()) << live_window.error();
+  auto* const window = &live_window.window();
+  const auto* const screen = &live_window.screen();
   ChromeLive live(**window, shell, *screen);
   ASSERT_TRUE(live.frames_until([&] { return editor.canvas.texture.id() != 0; }));
   for (int i = 0; i < 8; ++i) (*window)->draw_with_desktop_input(live.drawer());

@@ -153,15 +153,10 @@ TEST(VoiceOverRecorderLive, RecordsAToneFromThePipeAndWarnsOfSilenceAndClipping)
   test::ScopedUserFolders users(f.folder / "user");
   editor.chosen_microphone = audio::MicrophoneInfo{"kr_pipe", "Pipe", false};
   editor.playhead_ms = 1000;
-  test::ScopedEnv display("DISPLAY", services.display);
-  auto window = GalleryWindow::open("x11");
-  ASSERT_TRUE(window.has_value()) << window.error().text();
-  struct TextureFirst {
-    app::EditorState& editor;
-    ~TextureFirst() { editor.canvas.texture.reset(); }
-  } texture_first{editor};
-  const auto screen = platform::x11_screenshot_service(services.display);
-  fs::create_directories(fs::current_path() / "screenshots");
+  testing::CanvasLiveWindow live_window(services.display, editor);
+  ASSERT_TRUE(live_window.ok()) << live_window.error();
+  auto* const window = &live_window.window();
+  const auto* const screen = &live_window.screen();
   RecorderLive live(**window, editor, *screen);
   live.pipe_ = services.pulse_pipe;
   live.microphone_ = std::make_unique<recording::test::PipeMicrophone>(services.pulse_pipe);
