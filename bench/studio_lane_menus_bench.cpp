@@ -1,9 +1,9 @@
 // One editor frame's timeline panel on the one-hour package (1,600 px wide,
-// in the headless toolkit) with a take's or a music clip's menu open, against
-// the same frame with the menu closed, in the same run. The open menus work
-// out the takes' placements or the music clips and the lane list every
-// frame. Medians of five repetitions; the goal is under 0.5 ms more with a
-// menu open.
+// in the headless toolkit) with a take's, a music clip's or a zoom's menu
+// open (the package holds 300 zooms), against the same frame with the menu
+// closed, in the same run. The open menus work out the takes' placements,
+// the music clips or the zoom's rows and the lane list every frame. Medians
+// of five repetitions; the goal is under 0.5 ms more with a menu open.
 
 #include <string>
 
@@ -12,6 +12,7 @@
 #include "app/editor/editor_state.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "bench_hour_package.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/testing/headless_imgui.hpp"
@@ -25,7 +26,8 @@ app::EditorState& hour_editor() {
   return *editor;
 }
 
-// 0: closed, 1: a take's menu in the middle of the hour, 2: a music clip's.
+// 0: closed, 1: a take's menu in the middle of the hour, 2: a music clip's,
+// 3: the middle zoom's.
 void BM_TimelineFrameWithLaneMenu(benchmark::State& state) {
   ui::testing::HeadlessImGui imgui({1600, 900});
   app::EditorState& editor = hour_editor();
@@ -37,16 +39,22 @@ void BM_TimelineFrameWithLaneMenu(benchmark::State& state) {
   const double middle = editor.timeline_end_ms() / 2;
   if (state.range(0) == 1) app::open_timeline_menu(editor.timeline, {std::string(app::kVoiceOverMenu), take, {}}, middle);
   if (state.range(0) == 2) app::open_timeline_menu(editor.timeline, {std::string(app::kMusicMenu), "mu1", {}}, middle);
+  if (state.range(0) == 3) {
+    const std::string zoom = scene.zooms[scene.zooms.size() / 2].id;
+    app::open_timeline_menu(editor.timeline, {std::string(app::kZoomItemMenu), zoom, {}}, middle);
+  }
   frame();
   frame();
   for (auto _ : state) frame();
   if (state.range(0) != 0 && !editor.timeline.menu) state.SkipWithError("the menu did not stay open");
-  state.SetLabel(state.range(0) == 0 ? "menu closed" : state.range(0) == 1 ? "voice-over menu" : "music menu");
+  static const char* const kLabels[] = {"menu closed", "voice-over menu", "music menu", "zoom menu"};
+  state.SetLabel(kLabels[state.range(0)]);
 }
 BENCHMARK(BM_TimelineFrameWithLaneMenu)
     ->Arg(0)
     ->Arg(1)
     ->Arg(2)
+    ->Arg(3)
     ->Unit(benchmark::kMicrosecond)
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);

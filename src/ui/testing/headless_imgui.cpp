@@ -8,6 +8,10 @@ HeadlessImGui::HeadlessImGui(ImVec2 display_size, float delta_time) {
   ImGuiIO& io = ImGui::GetIO();
   io.DisplaySize = display_size;
   io.DeltaTime = delta_time;
+  // The program's OpenGL renderer honours the draw commands' vertex offsets,
+  // so a window may hold more than 65,536 vertices (the timeline of an hour's
+  // project does); the headless frames say the same of themselves.
+  io.BackendFlags |= ImGuiBackendFlags_RendererHasVtxOffset;
   unsigned char* pixels = nullptr;
   int width = 0;
   int height = 0;
