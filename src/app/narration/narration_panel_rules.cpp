@@ -269,6 +269,18 @@ std::string enhance_status_text(const std::optional<std::string>& voice,
   return text;
 }
 
+std::string narration_result_notice(const std::vector<library::NarrationTake>& takes, std::size_t applied) {
+  const auto read_again = static_cast<std::size_t>(
+      std::count_if(takes.begin(), takes.end(), [](const library::NarrationTake& take) { return take.replaces.has_value(); }));
+  if (read_again == 0) return "Added the narration";
+  // Every take that is not read again is added, so what falls short of the
+  // count are re-read takes whose voice-overs were deleted meanwhile.
+  const std::size_t kept = applied - (takes.size() - read_again);
+  if (kept == 0) return "The take was deleted while it was being read";
+  if (kept == 1) return "Read the take again";
+  return fmt::format("Read {} narration takes again", kept);
+}
+
 void poll_narration(EditorState& editor) {
   std::optional<std::vector<library::NarrationTake>> takes = library::poll_narration_job(editor.narration);
   if (!takes || takes->empty()) return;
@@ -276,6 +288,7 @@ void poll_narration(EditorState& editor) {
   if (scene == nullptr) return;
   project::Scene changed = *scene;
   const std::vector<std::string> ids = library::apply_narration_takes(changed, *takes);
+  show_notice(editor, narration_result_notice(*takes, ids.size()));
   if (ids.empty()) return;
   undoable_edit(editor, [&] { *first_scene(editor) = std::move(changed); });
   select_voice_over(editor, ids.back());

@@ -138,9 +138,16 @@ std::string enhance_status_text(const std::optional<std::string>& voice,
                                 const std::optional<library::EnhanceProgress>& progress,
                                 const speech::CloudVoiceCatalogue& catalogue = speech::process_cloud_voices());
 
-// Drains the narration job once: applies finished takes in one undo step and
-// selects the last take added or read again. The editor frame calls it every
-// frame.
+// The notice for a finished reading job's `takes`, of which `applied` found
+// their place in the project: "Added the narration" for new takes, "Read the
+// take again" or "Read N narration takes again" for takes read again, and
+// "The take was deleted while it was being read" when every take read again
+// had been deleted meanwhile.
+std::string narration_result_notice(const std::vector<library::NarrationTake>& takes, std::size_t applied);
+
+// Drains the narration job once: applies finished takes in one undo step,
+// selects the last take added or read again and says what happened in the
+// notice line. The editor frame calls it every frame.
 void poll_narration(EditorState& editor);
 
 }  // namespace kr::app

@@ -247,10 +247,48 @@ TEST(NarrationPanelRules, FinishedReadingBecomesOneUndoStepAndIsSelected) {
   EXPECT_EQ(editor.selected_voice_over, added.id);
   EXPECT_EQ(take_script(added), "Hello");
   EXPECT_EQ(editor.undo_history.size(), 1u);
+  ASSERT_TRUE(editor.notice);
+  EXPECT_EQ(editor.notice->text, "Added the narration");
   // A selection of a take gone from the timeline is cleared.
   editor_undo(editor);
   EXPECT_FALSE(selected_take_placement(editor));
   EXPECT_FALSE(editor.selected_voice_over);
+}
+
+TEST(NarrationPanelRules, FinishedReadingSaysWhatHappened) {
+  const auto take = [](std::optional<std::string> replaces) {
+    return library::NarrationTake{"narration-1.wav", 1500, "Hello", "am_puck", std::move(replaces), 0};
+  };
+  struct Case {
+    std::vector<library::NarrationTake> takes;
+    std::size_t applied;
+    std::string notice;
+  };
+  for (const Case& c : std::vector<Case>{
+           {{take(std::nullopt)}, 1, "Added the narration"},
+           {{take(std::nullopt), take(std::nullopt)}, 2, "Added the narration"},
+           {{take("vo-1")}, 1, "Read the take again"},
+           {{take("vo-1"), take("vo-2"), take("vo-3")}, 3, "Read 3 narration takes again"},
+           {{take("vo-1"), take("vo-2")}, 1, "Read the take again"},
+           {{take("vo-1")}, 0, "The take was deleted while it was being read"},
+       }) {
+    EXPECT_EQ(narration_result_notice(c.takes, c.applied), c.notice) << c.takes.size() << " " << c.applied;
+  }
+}
+
+TEST(NarrationPanelRules, ATakeDeletedWhileReadChangesNothingAndSaysSo) {
+  testing::VoiceOverEditor fixture;
+  EditorState& editor = fixture.editor();
+  const std::size_t before = fixture.first_scene().voiceOvers.size();
+  library::NarrationJobStart ends = library::begin_narration_job(editor.narration, NarrationActivity::Reading);
+  library::NarrationTakes done;
+  done.takes.push_back({"narration-1.wav", 1500, "Hello", "am_puck", std::string("gone"), 0});
+  ends.sender.send(library::NarrationMessage(std::move(done)));
+  poll_narration(editor);
+  EXPECT_EQ(fixture.first_scene().voiceOvers.size(), before);
+  EXPECT_TRUE(editor.undo_history.empty());
+  ASSERT_TRUE(editor.notice);
+  EXPECT_EQ(editor.notice->text, "The take was deleted while it was being read");
 }
 
 }  // namespace
