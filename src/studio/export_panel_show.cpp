@@ -69,6 +69,7 @@ bool show_export_panel(app::EditorState& editor, const std::optional<PanelPrevie
     export_result_panel(busy_or_done, editor, preview, services);
     if (backdrop_click && !busy_or_done) panel.open = false;
     if (!app::export_panel_shown(panel)) ImGui::CloseCurrentPopup();
+    ui::repaint_until_fitted();
     ImGui::EndPopup();
   }
   return true;

@@ -144,7 +144,10 @@ bool begin_modal_dialog(const char* id, ImU32 backdrop) {
   return true;
 }
 
-void end_modal_dialog() { ImGui::EndPopup(); }
+void end_modal_dialog() {
+  ui::repaint_until_fitted();
+  ImGui::EndPopup();
+}
 
 bool modal_close_requested() {
   if (ImGui::GetTopMostPopupModal() != ImGui::GetCurrentWindow()) return false;

@@ -110,6 +110,21 @@ void request_repaint_after(double seconds) {
   if (host().repaint) host().repaint(seconds);
 }
 
+void repaint_until_fitted() {
+  const ImGuiWindow* window = ImGui::GetCurrentWindow();
+  if (window == nullptr) return;
+  // This frame's content size as the toolkit will compute it when the
+  // window begins next, against the size it took from the last frame.
+  const auto used = [&](int axis) {
+    if (window->ContentSizeExplicit[axis] != 0.0f) return window->ContentSizeExplicit[axis];
+    return IM_FLOOR(ImMax(window->DC.CursorMaxPos[axis], window->DC.IdealMaxPos[axis]) -
+                    window->DC.CursorStartPos[axis]);
+  };
+  const bool fitting = window->AutoFitFramesX > 0 || window->AutoFitFramesY > 0;
+  if (fitting || used(0) != window->ContentSizeIdeal.x || used(1) != window->ContentSizeIdeal.y)
+    request_repaint_after(0);
+}
+
 void request_grab_cursor(GrabCursor cursor) { host().grab = cursor; }
 
 GrabCursor take_grab_cursor_request() { return std::exchange(host().grab, GrabCursor::None); }

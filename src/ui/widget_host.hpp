@@ -73,6 +73,12 @@ float text_width(std::string_view text, float points);
 void set_repaint_hook(std::function<void(double seconds)> hook);
 void request_repaint_after(double seconds);
 
+// For a window that fits itself to what it holds: the toolkit takes the
+// new size from this frame's contents in the next frame, so a program that
+// draws only on input would show it cut off until the pointer moves. Called
+// before the window ends, it asks for the frames that the fit still needs.
+void repaint_until_fitted();
+
 // Waking the GUI thread from another thread (a background loader finished):
 // unlike the repaint hook, the wake hook must be safe to call from any thread
 // and is called without waiting for the GUI. Setting and calling it may

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "ui/testing/headless_imgui.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_check.hpp"
@@ -438,6 +439,32 @@ TEST(RoundCheckbox, IsTwentyHighForAShortLabelAndFlipsOnClick) {
     ImGui::EndChild();
   });
   EXPECT_GT(box.size().y, 40);
+}
+
+TEST(RepaintUntilFitted, AsksForFramesOnlyWhileAWindowFitsNewContents) {
+  testing::HeadlessImGui gui;
+  int repaints = 0;
+  set_repaint_hook([&](double) { ++repaints; });
+  const auto frame = [&](int lines) {
+    repaints = 0;
+    gui.begin_frame();
+    ImGui::Begin("fits", nullptr, ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings);
+    for (int i = 0; i < lines; ++i) ImGui::TextUnformatted("a line of the dialog");
+    repaint_until_fitted();
+    ImGui::End();
+    gui.end_frame();
+    return repaints;
+  };
+  // A new window takes a few frames to fit; then it holds still and asks nothing.
+  int settling = 0;
+  while (frame(3) > 0) ASSERT_LT(++settling, 5) << "the window never settled";
+  EXPECT_EQ(frame(3), 0);
+  // The contents grow (an export finishing): the frame that drew them asks for one more.
+  EXPECT_EQ(frame(8), 1);
+  EXPECT_EQ(frame(8), 0);
+  EXPECT_EQ(frame(2), 1) << "shrinking too";
+  EXPECT_EQ(frame(2), 0);
+  set_repaint_hook(nullptr);
 }
 
 }  // namespace
