@@ -27,6 +27,27 @@
 namespace kr::studio {
 namespace {
 
+std::uint32_t button_bit(const SDL_Event& event) { return 1u << (event.button.button & 31u); }
+
+}  // namespace
+
+void WindowHost::PointerFrame::note(const SDL_Event& event) {
+  if (event.type == SDL_MOUSEMOTION) moved = true;
+  if (event.type == SDL_MOUSEBUTTONDOWN) pressed |= button_bit(event);
+}
+
+bool WindowHost::PointerFrame::for_next_frame(const SDL_Event& event) const {
+  // The toolkit sees one pointer place and one state of each button a
+  // frame: a press after the pointer moved waits until the pointer's new
+  // place has been seen (so what lies under it is hovered, as when a hand
+  // moves and then presses), and a release waits for the frame after its press.
+  if (event.type == SDL_MOUSEBUTTONDOWN) return moved;
+  if (event.type == SDL_MOUSEBUTTONUP) return (pressed & button_bit(event)) != 0;
+  return false;
+}
+
+namespace {
+
 using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host"); }
@@ -248,7 +269,8 @@ void WindowHost::wait_for_frame() {
   // until the earliest requested frame, or until an event wakes the loop.
   SDL_Event event;
   bool any = false;
-  while (SDL_PollEvent(&event)) {
+  pointer_frame_ = {};
+  while (next_event(event)) {
     handle_event(event);
     any = true;
   }
@@ -264,14 +286,32 @@ void WindowHost::wait_for_frame() {
       if (timeout < 0) break;  // an error: draw rather than spin
       continue;
     }
+    pointer_frame_.note(event);
     handle_event(event);
     any = true;
-    while (SDL_PollEvent(&event)) handle_event(event);
+    while (next_event(event)) handle_event(event);
   }
   // Dear ImGui settles hover and click states over the frame after an
   // input; one more frame follows every input.
   if (any) settle_frames_ = 1;
   else if (settle_frames_ > 0) --settle_frames_;
+}
+
+bool WindowHost::next_event(SDL_Event& event) {
+  if (held_event_) {
+    // Held back last frame: the frame after the press has come.
+    event = *held_event_;
+    held_event_.reset();
+    pointer_frame_.note(event);
+    return true;
+  }
+  if (!SDL_PollEvent(&event)) return false;
+  if (pointer_frame_.for_next_frame(event)) {
+    held_event_ = std::make_unique<SDL_Event>(event);
+    return false;
+  }
+  pointer_frame_.note(event);
+  return true;
 }
 
 std::optional<app::KeyPress> key_press_for(std::int32_t keycode, std::uint16_t modifiers, bool repeat) {
