@@ -3,10 +3,12 @@
 #include <vector>
 
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "audio/audio_player.hpp"
 #include "app/editor/editor_frame.hpp"
 #include "app/editor/editor_save.hpp"
+#include "app/editor/editor_shortcuts.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/layers/item_inspector_rules.hpp"
 #include "studio/editor/editor_regions.hpp"
@@ -22,6 +24,21 @@ namespace kr::studio {
 namespace {
 
 app::PointRect point_rect(const ui::PanelRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
+
+// While the editor's shortcuts own the keys, the toolkit's keyboard
+// navigation must not act on them as well: the arrows would move its focus
+// and Space or Return would press the focused control beside the shortcut
+// (a Space that plays and also opens a tool's menu, or presses Delete).
+// Called after the frame began and before any control is drawn.
+void keep_shortcut_keys_from_navigation() {
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  g.NavActivateId = 0;
+  g.NavActivateDownId = 0;
+  g.NavActivatePressedId = 0;
+  g.NavActivateInputId = 0;
+  g.NavDisableHighlight = true;
+  ImGui::NavMoveRequestCancel();
+}
 
 bool pointer_held() {
   const ImGuiIO& io = ImGui::GetIO();
@@ -105,6 +122,7 @@ void preset_dialog_over_editor(app::EditorState& editor) {
 bool editor_panel(app::App& app, app::Frame& frame, app::EditorState& editor) {
   const ImGuiIO& io = ImGui::GetIO();
   const app::SidebarSection section = editor.sidebar_section;
+  if (app::editor_shortcuts_listen(editor, io.WantTextInput)) keep_shortcut_keys_from_navigation();
   app::EditorFrameInput input{app::EditorClock::now(), pointer_held(), io.WantTextInput};
   std::vector<app::KeyPress> presses = frame.input.key_presses;
   app::FrameRepaint repaint;

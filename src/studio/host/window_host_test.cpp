@@ -1201,6 +1201,27 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
   EXPECT_TRUE(wait_until([&] { return capture() && shot->rgba != paused.rgba; })) << "nothing moved while playing";
   keys("space ctrl+s");
   EXPECT_TRUE(wait_until([&] { return saved_playhead(package) > 1000; })) << "playback did not move the playhead";
+
+  // A quick click (the pointer's move, the press and the release in one
+  // burst of events, as a tap or a slow frame gives) on the top bar's Export
+  // button opens the export dialog over the canvas's middle. The arrows and
+  // Space above were the editor's: the toolkit's keyboard navigation did not
+  // also move to a control and open its menu, which would take the click.
+  capture();
+  const platform::Screenshot before_click = *shot;
+  const auto middle_changed = [&] {
+    if (!capture()) return false;
+    int changed = 0;
+    for (std::uint32_t y = 250; y < 350; y += 5)
+      for (std::uint32_t x_px = 520; x_px < 720; x_px += 5) changed += pixel(*shot, x_px, y) != pixel(before_click, x_px, y);
+    return changed > 600;
+  };
+  const std::string click = "DISPLAY=" + services.wm_display + " xdotool mousemove " +
+                            std::to_string(geometry[0] + geometry[2] - 71) + " " + std::to_string(geometry[1] + 28) +
+                            " click 1";
+  ASSERT_EQ(std::system(click.c_str()), 0) << click;
+  EXPECT_TRUE(wait_until(middle_changed, 5)) << "the quick click on Export was lost";
+  test::write_screenshot_png(*shot, "editor-frame-export-dialog.png");
   EXPECT_EQ(close_program(child), 0);
 }
 
