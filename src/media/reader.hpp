@@ -38,10 +38,12 @@ struct ReaderOptions {
 };
 
 // The input options of a decoder tuned for its first frame on a recording's
-// fMP4 playlist. Decoding threads that share the slices of one frame (the
-// recorder's encoder cuts every frame into slices): threads that take a
-// frame each hold the first picture back until each of them has one, a
-// tenth of a second at 1080p. And the stream analysis stops at the first
+// fMP4 playlist. Four decoding threads instead of ffmpeg's one per
+// processor: each thread takes a frame, so the first picture comes only
+// once every thread has one (a tenth of a second at 1080p with 16 of them),
+// while four keep most of the speed of decoding from a key frame on, also on
+// a busy machine (threads that share the slices of one frame wait for the
+// slowest of them). And the stream analysis stops at the first
 // packet: the playlist's initialisation segment already describes the
 // stream, yet ffmpeg would decode several pictures twice (once for the
 // playlist and once for its segments) to learn it again.
