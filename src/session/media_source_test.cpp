@@ -305,8 +305,11 @@ int standby_started_decoders() {
 
 TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
   const kr::test::RecordingSpec& spec = six_seconds_;
-  auto screen = counted_screen();
+  std::optional<MediaSource> screen = counted_screen();
   ASSERT_TRUE(screen);
+  // The decoders' private folders go into a temporary folder of the test's.
+  kr::test::TempFolder temp("kr_session_jumps");
+  const testing::ScopedEnv private_temp("TMPDIR", temp.path().string());
   const int& starts = starts_;
   struct Step {
     const char* name;
@@ -337,6 +340,11 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
                 fresh_pixels(sources_->display_pieces, step.t))
         << step.name;
   }
+  // Dropping the source ends its decoder and the waiting ones, and removes
+  // their folders.
+  screen.reset();
+  EXPECT_EQ(standby_started_decoders(), 0);
+  EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 TEST(MediaSource, KeepsShownFramesWithinItsBudget) {
