@@ -164,7 +164,7 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
 }
 
 std::vector<std::string> quick_start_input_options() {
-  return {"-threads", "4", "-probesize", "32", "-analyzeduration", "0"};
+  return {"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"};
 }
 
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,

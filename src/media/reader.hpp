@@ -37,16 +37,19 @@ struct ReaderOptions {
   bool quick_start = false;
 };
 
-// The input options of a decoder tuned for its first frame on a recording's
-// fMP4 playlist. Four decoding threads instead of ffmpeg's one per
+// The options (placed before the input) of a decoder tuned for its first
+// frame on a recording's fMP4 playlist. Four decoding threads instead of ffmpeg's one per
 // processor: each thread takes a frame, so the first picture comes only
 // once every thread has one (a tenth of a second at 1080p with 16 of them),
 // while four keep most of the speed of decoding from a key frame on, also on
 // a busy machine (threads that share the slices of one frame wait for the
-// slowest of them). And the stream analysis stops at the first
-// packet: the playlist's initialisation segment already describes the
-// stream, yet ffmpeg would decode several pictures twice (once for the
-// playlist and once for its segments) to learn it again.
+// slowest of them). Two filter threads instead of one per processor:
+// scaling one picture gains little from more, and their start and
+// hand-offs delay the first picture, most on a busy machine. And the stream
+// analysis stops at the first packet: the playlist's initialisation segment
+// already describes the stream, yet ffmpeg would decode several pictures
+// twice (once for the playlist and once for its segments) to learn it
+// again.
 std::vector<std::string> quick_start_input_options();
 
 // One decoded frame: `width` x `height` pixels of 4 bytes in the order red,
