@@ -167,6 +167,8 @@ std::vector<std::string> quick_start_input_options() {
   return {"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"};
 }
 
+std::vector<std::string> quick_start_output_options() { return {"-threads", "1"}; }
+
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
                                  std::uint32_t width, std::uint32_t height, bool quick_start) {
   if (seek.input_seek_ms > 0) {
@@ -180,6 +182,8 @@ platform::Command reader_command(platform::Command base, const SeekPlan& seek, I
   base.arg(seek.input.string());
   base.args_from({"-an", "-sn", "-dn", "-vf"});
   base.arg(reader_filter(fps, seek.skip_frames, width, height));
+  if (quick_start && seek.fmp4_playlist)
+    for (auto& option : quick_start_output_options()) base.arg(std::move(option));
   base.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   return base;
 }
@@ -510,8 +514,9 @@ Result<StandbyDecoder, MediaError> StandbyDecoder::start(InputOrigin origin, std
   // pipes once they are written.
   for (auto& option : quick_start_input_options()) command.arg(std::move(option));
   for (auto& option : input_file_options(playlist, origin)) command.arg(std::move(option));
-  command.args_from({"-f", "hls", "-i", playlist.string(), "-an", "-sn", "-dn", "-filter_script:v", filter.string(),
-                     "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+  command.args_from({"-f", "hls", "-i", playlist.string(), "-an", "-sn", "-dn", "-filter_script:v", filter.string()});
+  for (auto& option : quick_start_output_options()) command.arg(std::move(option));
+  command.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   pipe_frames(command, frame_bytes);
   auto process = platform::Process::spawn(command);
   if (!process) return fail(MediaError::io_error(process.error()));

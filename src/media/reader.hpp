@@ -51,6 +51,10 @@ struct ReaderOptions {
 // twice (once for the playlist and once for its segments) to learn it
 // again.
 std::vector<std::string> quick_start_input_options();
+// The output options of such a decoder: the raw frames are written by one
+// thread, not handed to one per processor (the copy gains nothing from them,
+// and their start delays the first frame).
+std::vector<std::string> quick_start_output_options();
 
 // One decoded frame: `width` x `height` pixels of 4 bytes in the order red,
 // green, blue, alpha, rows from top to bottom without gaps. Copies share the
@@ -98,7 +102,8 @@ struct SeekPlan {
 // "fps=<fps>,scale=<width>:<height>:flags=bicubic" (with
 // ",trim=start_frame=<n>" after the rate when frames are skipped) and raw
 // RGBA frames on the standard output. With `quick_start` and an fMP4
-// playlist the input options begin with `quick_start_input_options`.
+// playlist the input options begin with `quick_start_input_options` and the
+// output options with `quick_start_output_options`.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
                                  std::uint32_t width, std::uint32_t height, bool quick_start = false);
 // The filter of that command: "fps=<fps>[,trim=start_frame=<n>],scale=...".

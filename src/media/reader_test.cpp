@@ -47,9 +47,10 @@ TEST(ReaderCommand, GoldenCommandLines) {
   EXPECT_EQ(quick_start_input_options(), quick);
   const SeekPlan cut{.input = "/tmp/kr-seek-a/cut.m3u8", .skip_frames = 90, .fmp4_playlist = true};
   Args tuned = reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080, true).args;
-  EXPECT_EQ(Args(tuned.begin(), tuned.begin() + 10),
-            (Args{"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0",
-                  "-protocol_whitelist", "file"}));
+  EXPECT_EQ(tuned, (Args{"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0",
+                         "-protocol_whitelist", "file", "-i", "/tmp/kr-seek-a/cut.m3u8", "-an", "-sn", "-dn", "-vf",
+                         "fps=60,trim=start_frame=90,scale=1920:1080:flags=bicubic", "-threads", "1", "-f",
+                         "rawvideo", "-pix_fmt", "rgba", "-"}));
   EXPECT_EQ(reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080).args,
             reader_args(cut));
   EXPECT_EQ(reader_command(platform::Command("ffmpeg"), {.input = "/a.mp4"}, InputOrigin::Foreign, 60, 1920, 1080,
