@@ -132,9 +132,13 @@ std::optional<std::string> fmp4_playlist_text(const fs::path& input) {
 // which must then live as long as the decoder.
 SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps, detail::ScratchFolder& scratch) {
   SeekPlan plan{.input = input};
-  if (first_frame == 0) return plan;
+  if (first_frame == 0) {
+    plan.fmp4_playlist = fmp4_playlist_text(input).has_value();
+    return plan;
+  }
   const double frame_ms = double(first_frame) * 1000.0 / fps;
   PlaylistStart start = fmp4_playlist_start(input, frame_ms);
+  plan.fmp4_playlist = start.fmp4_playlist;
   if (!start.fmp4_playlist) {
     plan.input_seek_ms = input_seek_for_frame(frame_ms);  // a missing file fails in ffmpeg
     return plan;
@@ -159,17 +163,27 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
   return {even(*max_width), even(static_cast<std::uint32_t>(clamped))};
 }
 
+std::vector<std::string> quick_start_input_options() {
+  return {"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"};
+}
+
+std::vector<std::string> quick_start_output_options() { return {"-threads", "1"}; }
+
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
-                                 std::uint32_t width, std::uint32_t height) {
+                                 std::uint32_t width, std::uint32_t height, bool quick_start) {
   if (seek.input_seek_ms > 0) {
     base.arg("-ss");
     base.arg(seconds_text(seek.input_seek_ms));
   }
+  if (quick_start && seek.fmp4_playlist)
+    for (auto& option : quick_start_input_options()) base.arg(std::move(option));
   for (auto& option : input_file_options(seek.input, origin)) base.arg(std::move(option));
   base.arg("-i");
   base.arg(seek.input.string());
   base.args_from({"-an", "-sn", "-dn", "-vf"});
   base.arg(reader_filter(fps, seek.skip_frames, width, height));
+  if (quick_start && seek.fmp4_playlist)
+    for (auto& option : quick_start_output_options()) base.arg(std::move(option));
   base.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   return base;
 }
@@ -498,9 +512,11 @@ Result<StandbyDecoder, MediaError> StandbyDecoder::start(InputOrigin origin, std
     if (::mkfifo(pipe.c_str(), 0600) != 0) return fail(MediaError::io_error(std::error_code(errno, std::generic_category())));
   // The same command as a reader's, its playlist and filter read from the
   // pipes once they are written.
+  for (auto& option : quick_start_input_options()) command.arg(std::move(option));
   for (auto& option : input_file_options(playlist, origin)) command.arg(std::move(option));
-  command.args_from({"-f", "hls", "-i", playlist.string(), "-an", "-sn", "-dn", "-filter_script:v", filter.string(),
-                     "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+  command.args_from({"-f", "hls", "-i", playlist.string(), "-an", "-sn", "-dn", "-filter_script:v", filter.string()});
+  for (auto& option : quick_start_output_options()) command.arg(std::move(option));
+  command.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
   pipe_frames(command, frame_bytes);
   auto process = platform::Process::spawn(command);
   if (!process) return fail(MediaError::io_error(process.error()));
@@ -571,7 +587,8 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
     KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
     detail::ScratchFolder scratch;
     const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
-    platform::Command command = reader_command(std::move(base), seek, options.origin, fps, width, height);
+    platform::Command command =
+        reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start);
     pipe_frames(command, frame_size);
     core::logger("kr_media::reader")->debug("starting {}", command.display());
     auto spawned = platform::Process::spawn(command);

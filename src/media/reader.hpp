@@ -31,7 +31,30 @@ struct ReaderOptions {
   // pipe holds a whole frame where the system allows it; frames read ahead
   // let the decoder go on while the caller is busy with the last one.
   std::size_t read_ahead = 0;
+  // Tunes the decoder of a recording's fMP4 playlist for a first frame soon
+  // (a preview's jump), as a standby decoder always is: see
+  // `quick_start_input_options`. The frames are the same.
+  bool quick_start = false;
 };
+
+// The options (placed before the input) of a decoder tuned for its first
+// frame on a recording's fMP4 playlist. Four decoding threads instead of ffmpeg's one per
+// processor: each thread takes a frame, so the first picture comes only
+// once every thread has one (a tenth of a second at 1080p with 16 of them),
+// while four keep most of the speed of decoding from a key frame on, also on
+// a busy machine (threads that share the slices of one frame wait for the
+// slowest of them). Two filter threads instead of one per processor:
+// scaling one picture gains little from more, and their start and
+// hand-offs delay the first picture, most on a busy machine. And the stream
+// analysis stops at the first packet: the playlist's initialisation segment
+// already describes the stream, yet ffmpeg would decode several pictures
+// twice (once for the playlist and once for its segments) to learn it
+// again.
+std::vector<std::string> quick_start_input_options();
+// The output options of such a decoder: the raw frames are written by one
+// thread, not handed to one per processor (the copy gains nothing from them,
+// and their start delays the first frame).
+std::vector<std::string> quick_start_output_options();
 
 // One decoded frame: `width` x `height` pixels of 4 bytes in the order red,
 // green, blue, alpha, rows from top to bottom without gaps. Copies share the
@@ -69,6 +92,8 @@ struct SeekPlan {
   // Frames of the frame rate filter dropped before they are scaled: the way
   // to the start time in a playlist the demuxer cannot seek in.
   std::uint64_t skip_frames = 0;
+  // The input is a recording's fMP4 playlist (whole or cut).
+  bool fmp4_playlist = false;
 };
 
 // The decoder's command: `base` (the shared ffmpeg command) with the input
@@ -76,9 +101,11 @@ struct SeekPlan {
 // the input, no audio, subtitle or data streams, the filter
 // "fps=<fps>,scale=<width>:<height>:flags=bicubic" (with
 // ",trim=start_frame=<n>" after the rate when frames are skipped) and raw
-// RGBA frames on the standard output.
+// RGBA frames on the standard output. With `quick_start` and an fMP4
+// playlist the input options begin with `quick_start_input_options` and the
+// output options with `quick_start_output_options`.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
-                                 std::uint32_t width, std::uint32_t height);
+                                 std::uint32_t width, std::uint32_t height, bool quick_start = false);
 // The filter of that command: "fps=<fps>[,trim=start_frame=<n>],scale=...".
 std::string reader_filter(double fps, std::uint64_t skip_frames, std::uint32_t width, std::uint32_t height);
 
@@ -175,7 +202,8 @@ PlaylistStart fmp4_playlist_start(const std::filesystem::path& input, double sta
 // playlist of a recording and its filter (rate, start frame and size).
 // `VideoReader::open` hands them over when a reader of input of its origin
 // starts in an fMP4 playlist; the frames are the same as those of a decoder
-// started then. Dropping it unused kills its ffmpeg and removes the folder.
+// started then. It is tuned for its first frame (`quick_start_input_options`).
+// Dropping it unused kills its ffmpeg and removes the folder.
 class StandbyDecoder {
  public:
   // `frame_bytes`: the size of the frames it is likely to decode, for its

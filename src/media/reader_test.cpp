@@ -42,6 +42,22 @@ TEST(ReaderCommand, GoldenCommandLines) {
                   "fps=60,trim=start_frame=90,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
                   "-"}));
 
+  // Tuned for a first frame soon: only an fMP4 playlist gets the options.
+  const Args quick{"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"};
+  EXPECT_EQ(quick_start_input_options(), quick);
+  const SeekPlan cut{.input = "/tmp/kr-seek-a/cut.m3u8", .skip_frames = 90, .fmp4_playlist = true};
+  Args tuned = reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080, true).args;
+  EXPECT_EQ(tuned, (Args{"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0",
+                         "-protocol_whitelist", "file", "-i", "/tmp/kr-seek-a/cut.m3u8", "-an", "-sn", "-dn", "-vf",
+                         "fps=60,trim=start_frame=90,scale=1920:1080:flags=bicubic", "-threads", "1", "-f",
+                         "rawvideo", "-pix_fmt", "rgba", "-"}));
+  EXPECT_EQ(reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080).args,
+            reader_args(cut));
+  EXPECT_EQ(reader_command(platform::Command("ffmpeg"), {.input = "/a.mp4"}, InputOrigin::Foreign, 60, 1920, 1080,
+                           true)
+                .args,
+            reader_args({.input = "/a.mp4"}));
+
   struct Case {
     const char* input;
     double seek_ms;
@@ -368,16 +384,22 @@ TEST_F(RealReader, AStandbyDecoderShowsTheFramesOfAFreshStart) {
   for (double start : {0.0, 400.0, 1000.0, 1700.0}) {
     const ReaderOptions options{.fps = 30, .max_width = 160, .start_ms = start, .origin = InputOrigin::OwnRecording};
     std::optional<StandbyDecoder> standby = StandbyDecoder::start(options.origin, 160 * 120 * 4).value();
+    ReaderOptions quick = options;
+    quick.quick_start = true;
     auto fresh = VideoReader::open(playlist, options, probe);
     auto handed = VideoReader::open(playlist, options, probe, standby);
-    ASSERT_TRUE(fresh && handed) << start;
+    auto tuned = VideoReader::open(playlist, quick, probe);
+    ASSERT_TRUE(fresh && handed && tuned) << start;
     EXPECT_FALSE(standby) << start;
-    const std::vector<Frame> a = read_all(*fresh), b = read_all(*handed);
+    const std::vector<Frame> a = read_all(*fresh), b = read_all(*handed), c = read_all(*tuned);
     ASSERT_EQ(a.size(), std::size_t(60 - start * 30 / 1000)) << start;
     ASSERT_EQ(a.size(), b.size()) << start;
+    ASSERT_EQ(a.size(), c.size()) << start;
     for (std::size_t i = 0; i < a.size(); ++i) {
       EXPECT_EQ(a[i].time_ms, b[i].time_ms) << start;
+      EXPECT_EQ(a[i].time_ms, c[i].time_ms) << start;
       EXPECT_TRUE(std::ranges::equal(a[i].pixels(), b[i].pixels())) << start << " frame " << i;
+      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), c[i].pixels())) << start << " tuned frame " << i;
     }
   }
   EXPECT_EQ(folders(), 0);

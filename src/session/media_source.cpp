@@ -2,7 +2,9 @@
 
 #include <array>
 #include <cmath>
+#include <deque>
 #include <mutex>
+#include <utility>
 
 #include "core/log.hpp"
 #include "core/unicode_case.hpp"
@@ -13,14 +15,23 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
+// `after_first_frame`, when given, runs once the first frame has been read:
+// work that would otherwise compete with the decoder for the processors
+// while the first picture of a jump is awaited.
 class VideoFileReader final : public FrameReader {
  public:
-  explicit VideoFileReader(media::VideoReader reader) : reader_(std::move(reader)) {}
-  Result<std::optional<media::Frame>, media::MediaError> next_frame() override { return reader_.next_frame(); }
+  explicit VideoFileReader(media::VideoReader reader, std::function<void()> after_first_frame = {})
+      : reader_(std::move(reader)), after_first_frame_(std::move(after_first_frame)) {}
+  Result<std::optional<media::Frame>, media::MediaError> next_frame() override {
+    auto frame = reader_.next_frame();
+    if (after_first_frame_) std::exchange(after_first_frame_, {})();
+    return frame;
+  }
   const media::MediaInfo* media_info() const override { return &reader_.media_info(); }
 
  private:
   media::VideoReader reader_;
+  std::function<void()> after_first_frame_;
 };
 
 // The piece shown at source time `time_ms`: the last one starting at or
@@ -83,37 +94,62 @@ std::optional<media::StandbyDecoder> start_standby_decoder(std::size_t frame_byt
 }
 
 FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiting) {
-  // The decoder waiting for the next start, shared by the copies of the
-  // factory, and how many decoders they started.
+  // The decoders waiting for the next starts, oldest first, shared by the
+  // copies of the factory, and how many decoders they started.
   struct Standby {
     std::mutex mutex;
-    std::optional<media::StandbyDecoder> decoder;
+    std::deque<media::StandbyDecoder> decoders;
     std::uint64_t starts = 0;
   };
   auto shared = std::make_shared<Standby>();
-  shared->decoder = std::move(waiting);
+  if (waiting) shared->decoders.push_back(std::move(*waiting));
   return [standby = std::move(shared)](
              const ReaderRequest& request) -> Result<std::unique_ptr<FrameReader>, media::MediaError> {
     media::ReaderOptions options{.fps = request.fps,
                                  .max_width = request.width_limit,
                                  .start_ms = request.start_ms,
                                  .origin = kSourceOrigin,
-                                 .read_ahead = kFramesReadAhead};
+                                 .read_ahead = kFramesReadAhead,
+                                 .quick_start = true};
     if (!request.probe) {
       auto reader = media::VideoReader::open(request.file, options);
       if (!reader) return fail(std::move(reader).error());
       return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
     }
     std::lock_guard lock(standby->mutex);
-    auto reader = media::VideoReader::open(request.file, options, *request.probe, standby->decoder);
+    // The oldest waiting decoder has had the longest to load.
+    std::optional<media::StandbyDecoder> taken;
+    if (!standby->decoders.empty()) {
+      taken = std::move(standby->decoders.front());
+      standby->decoders.pop_front();
+    }
+    auto reader = media::VideoReader::open(request.file, options, *request.probe, taken);
+    if (taken) standby->decoders.push_front(std::move(*taken));  // not taken: it waits on
     if (!reader) return fail(std::move(reader).error());
+    // Files that are no playlist never take one.
+    if (!is_playlist(request.file)) {
+      standby->decoders.clear();
+      return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
+    }
     // From the second start on (a jump, not the first frame or playing on)
-    // the next jump finds a decoder waiting; files that are no playlist
-    // never take one.
-    if (!is_playlist(request.file)) standby->decoder.reset();
-    else if (++standby->starts >= 2 && !standby->decoder)
-      standby->decoder = start_standby_decoder(std::size_t{reader->width()} * reader->height() * 4);
-    return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
+    // later jumps find decoders waiting. They start once this decoder's
+    // first frame is read, so that their loading does not slow it down; and
+    // two wait, so that a jump right after this one still finds one that
+    // had the time of a whole jump to load.
+    if (++standby->starts < 2 || standby->decoders.size() >= kStandbyDecoders)
+      return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
+    const std::size_t frame_bytes = std::size_t{reader->width()} * reader->height() * 4;
+    auto top_up = [weak = std::weak_ptr<Standby>(standby), frame_bytes] {
+      const std::shared_ptr<Standby> pool = weak.lock();
+      if (!pool) return;
+      std::lock_guard lock(pool->mutex);
+      while (pool->decoders.size() < kStandbyDecoders) {
+        auto started = start_standby_decoder(frame_bytes);
+        if (!started) break;
+        pool->decoders.push_back(std::move(*started));
+      }
+    };
+    return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader), std::move(top_up)));
   };
 }
 

@@ -64,12 +64,15 @@ using FrameReaderFactory =
 // The real decoders: `media::VideoReader`s of the file as foreign input (a
 // package's media come from outside the program), reusing a known probe,
 // each reading `kFramesReadAhead` frames ahead of the frame asked for, so
-// that decoding goes on while a frame is drawn. From its second decoder on
-// (a jump) a factory keeps a `media::StandbyDecoder` of the last decoder's
-// shape waiting for a recording's playlist, so that the next jump saves
-// ffmpeg's start; its copies share it.
-// `waiting`, when given, serves the first start.
+// that decoding goes on while a frame is drawn, and tuned for their first
+// frame (`media::ReaderOptions::quick_start`). From its second decoder on (a
+// jump) a factory keeps `kStandbyDecoders` `media::StandbyDecoder`s of the
+// last decoder's shape waiting for a recording's playlist, so that the next
+// jumps save ffmpeg's start; they are started once that decoder's first
+// frame has been read, and its copies share them. `waiting`, when given,
+// serves the first start.
 inline constexpr std::size_t kFramesReadAhead = 2;
+inline constexpr std::size_t kStandbyDecoders = 2;
 FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiting = std::nullopt);
 
 // A standby decoder for the real decoders (`frame_bytes` as for

@@ -305,26 +305,29 @@ int standby_started_decoders() {
 
 TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
   const kr::test::RecordingSpec& spec = six_seconds_;
-  auto screen = counted_screen();
+  std::optional<MediaSource> screen = counted_screen();
   ASSERT_TRUE(screen);
+  // The decoders' private folders go into a temporary folder of the test's.
+  kr::test::TempFolder temp("kr_session_jumps");
+  const testing::ScopedEnv private_temp("TMPDIR", temp.path().string());
   const int& starts = starts_;
   struct Step {
     const char* name;
     double t;
     int starts;  // decoders started so far
-    // From the second start on a standby decoder waits for the next jump;
-    // from the third on the decoder in use is one that waited.
+    // From the second start on two standby decoders wait for the next
+    // jumps; from the third on the decoder in use is one that waited.
     int standby_started;
   };
   const Step steps[] = {
       {"the first frame", 1000, 1, 0},
       {"a jump forward, read on", 2500, 1, 0},
-      {"a jump back", 1200, 2, 1},
-      {"a far jump", 5500, 3, 2},
-      {"back to a frame shown after a jump", 1200, 3, 2},
-      {"the frame after it", 1200 + kFrame60, 4, 2},
-      {"back to the first frame", 1000, 4, 2},
-      {"on from the decoder left at the frame after it", 1200 + 3 * kFrame60, 4, 2},
+      {"a jump back", 1200, 2, 2},
+      {"a far jump", 5500, 3, 3},
+      {"back to a frame shown after a jump", 1200, 3, 3},
+      {"the frame after it", 1200 + kFrame60, 4, 3},
+      {"back to the first frame", 1000, 4, 3},
+      {"on from the decoder left at the frame after it", 1200 + 3 * kFrame60, 4, 3},
   };
   for (const Step& step : steps) {
     ASSERT_TRUE(source_frame_at(*screen, test_gpu(), step.t)) << step.name;
@@ -337,6 +340,11 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
                 fresh_pixels(sources_->display_pieces, step.t))
         << step.name;
   }
+  // Dropping the source ends its decoder and the waiting ones, and removes
+  // their folders.
+  screen.reset();
+  EXPECT_EQ(standby_started_decoders(), 0);
+  EXPECT_TRUE(fs::is_empty(temp.path()));
 }
 
 TEST(MediaSource, KeepsShownFramesWithinItsBudget) {
