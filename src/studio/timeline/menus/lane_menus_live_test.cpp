@@ -3,9 +3,12 @@
 // through the timeline's menu slot, a click on "Volume" opens the volume
 // submenu and a click on "150%" sets the take's volume; a right click on the
 // music's clip opens its menu, "Fade in" its fade submenu, and "Off"
-// stores the music's clip with no fade-in; a detached audio clip's menu with
-// its speed submenu and a zoom's menu with its level submenu, opened through
-// the menu slot ("screenshots/lane-menu-*.png").
+// stores the music's clip with no fade-in; a right click on a detached audio
+// clip opens its menu with its speed submenu, and one on a zoom its menu
+// with its level submenu ("screenshots/lane-menu-*.png"). The track lanes',
+// a detached clip's, a zoom's, a mask's and the zoom row's menus opened by
+// right clicks act, and each act is in the saved project.json
+// ("screenshots/lane-menus-*.png").
 
 #include <chrono>
 #include <cmath>
@@ -25,7 +28,6 @@
 #include "platform/testing/xdotool.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/timeline/audio_clip_menu_actions.hpp"
-#include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/timeline/menu_rows_test_support.hpp"
 #include "studio/timeline/menus/lane_menus_test_support.hpp"
 #include "studio/timeline/menus/menu_driver_test_support.hpp"
@@ -168,15 +170,6 @@ TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
   testing::PanelLanes lanes{f.editor(), "m", "s"};
   LiveLanes live{**window, lanes, *screen};
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
-  const auto open_menu = [&](std::string_view kind, const char* id, double at) {
-    // The menu opens under the pointer: a secondary click on the ruler
-    // (which does nothing there) brings it near the top left first.
-    const float y = lanes.origin.y + 10;
-    live.pointer({200, y}, "click 3");
-    live.frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
-    app::open_timeline_menu(f.editor().timeline, {std::string(kind), id, std::nullopt}, at);
-    return live.frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
-  };
   // A click on a submenu row opens it; a click on `choice` there acts.
   const auto choose = [&](const std::string& row, const std::string& choice, const std::string& shot) {
     auto rows = live.rows({row});
@@ -190,11 +183,11 @@ TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
     EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; })) << choice << " closes the menu";
   };
 
-  ASSERT_TRUE(open_menu(app::kAudioClipMenu, "c1", 1500));
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(1500), lanes.lane_y(lanes.lane_of("c1"))}));
   choose("Speed (1×)", "2×", "lane-menu-audio-clip-speed");
   EXPECT_EQ(app::find_audio_clip(f.editor(), "c1")->speed, 2);
 
-  ASSERT_TRUE(open_menu(app::kZoomItemMenu, "z", 1000));
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(1000), lanes.range_row_y(false)}));
   choose("Zoom level (2.00×)", "3×", "lane-menu-zoom-level");
   EXPECT_EQ(f.first_scene().zooms[0].zoom, 3);
   EXPECT_EQ(f.editor().undo_history.size(), 2u);
