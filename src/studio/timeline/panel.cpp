@@ -64,13 +64,14 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
 // The lanes the panel hosts, in their order: the recording's tracks and
 // detached clips, voice-overs and music, layer lanes, the mask row, the zoom
 // row, the chapter lane. Each may set `frame.seek`.
-// Both read the scene's detached clips, parsed once for the two of them.
 AudioLanesView audio_lanes_view(const TimelineFrame& frame, std::uint32_t lanes,
                                 const std::optional<std::vector<project::AudioClip>>& stored_clips) {
   const float top = frame.panel.top + frame.layout.audio_block;
   return {frame.painter, {top, frame.panel.left, frame.panel.right, top + frame.layout.audio_height}, top, lanes,
           frame.scale, &frame.axis, &stored_clips};
 }
+// The track lanes and the voice-over and music lanes over them, which both
+// place the scene's detached clips: the list is read once for the two.
 void track_and_audio_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
   const project::Project& project = editor.session.package.project;
   const std::optional<std::vector<project::AudioClip>> stored =
