@@ -5,11 +5,13 @@
 // the music clips or the zoom's rows and the lane list every frame. Medians
 // of five repetitions; the goal is under 0.5 ms more with a menu open.
 
+#include <chrono>
 #include <string>
 
 #include <benchmark/benchmark.h>
 
 #include "app/editor/editor_state.hpp"
+#include "audio/audio_decoders.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
@@ -33,6 +35,10 @@ void BM_TimelineFrameWithLaneMenu(benchmark::State& state) {
   app::EditorState& editor = hour_editor();
   editor.timeline = app::TimelineState{};
   const auto frame = [&] { imgui.frame([&] { studio::editor_timeline_panel(editor); }); };
+  frame();
+  // Every case measures the lanes with the recording's waveform in: the
+  // first frame asks for the audio, decoded in the background.
+  audio::wait_for_audio_decodes(std::chrono::seconds(120));
   frame();
   const project::Scene& scene = editor.session.package.project.scenes.front();
   const std::string take = scene.voiceOvers[scene.voiceOvers.size() / 2].id;

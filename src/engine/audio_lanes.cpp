@@ -21,6 +21,7 @@ using project::audio_clip_output_end;
 using project::AudioClip;
 using project::AudioTrackKind;
 using project::MusicClip;
+using StoredAudio = std::optional<std::vector<AudioClip>>;
 
 // A boost in dB clamped to 0..24; `fallback` when absent or not finite.
 double clamped_boost(std::optional<double> db, double fallback) {
@@ -153,13 +154,19 @@ LaneItemKind lane_item_kind(std::string_view id) {
 std::vector<AudioClipPlacement> scene_audio_clips(const project::Scene& scene,
                                                   const std::vector<AudioTrackKind>& tracks,
                                                   const project::AudioConfig& audio) {
+  return scene_audio_clips(scene, tracks, audio, project::read_scene_audio_clips(scene));
+}
+
+std::vector<AudioClipPlacement> scene_audio_clips(const project::Scene& scene,
+                                                  const std::vector<AudioTrackKind>& tracks,
+                                                  const project::AudioConfig& audio, const StoredAudio& stored) {
   const double mic_boost = clamped_boost(audio.krMicrophoneBoostDb, 0);
   const auto wanted = [&](AudioTrackKind kind) {
     return std::find(tracks.begin(), tracks.end(), kind) != tracks.end();
   };
   std::vector<AudioClipPlacement> placements;
 
-  if (auto stored = project::read_scene_audio_clips(scene)) {
+  if (stored) {
     for (const AudioClip& clip : *stored) {
       if (!wanted(clip.track)) continue;
       AudioClipPlacement p;
@@ -281,8 +288,6 @@ std::vector<MusicClip> project_music_clips(const project::Project& project,
 }
 
 namespace {
-
-using StoredAudio = std::optional<std::vector<AudioClip>>;
 
 // Sets the lane and start of `target` from `item`; true when either changed.
 template <class Target>

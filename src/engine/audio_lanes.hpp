@@ -104,6 +104,12 @@ LaneItemKind lane_item_kind(std::string_view id);
 std::vector<AudioClipPlacement> scene_audio_clips(const project::Scene& scene,
                                                   const std::vector<project::AudioTrackKind>& tracks,
                                                   const project::AudioConfig& audio);
+// The same over the scene's `krAudioClips` as the caller already read them
+// (`stored`: none when the scene has no list), read once per frame.
+std::vector<AudioClipPlacement> scene_audio_clips(const project::Scene& scene,
+                                                  const std::vector<project::AudioTrackKind>& tracks,
+                                                  const project::AudioConfig& audio,
+                                                  const std::optional<std::vector<project::AudioClip>>& stored);
 
 // The scene's playable takes, sorted by output start (stable, equal starts in
 // take order). A take is left out when its file name is empty, its duration is

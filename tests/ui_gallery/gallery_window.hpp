@@ -12,6 +12,7 @@
 #include <backends/imgui_impl_sdl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -83,6 +84,9 @@ struct Pointer {
 
 // One SDL window with a GL context and a Dear ImGui context on it.
 class GalleryWindow {
+  // The toolkit's button of SDL's left, middle and right buttons.
+  static constexpr int kImGuiButtonOf[] = {0, 2, 1};
+
  public:
   static Result<std::unique_ptr<GalleryWindow>> open(const std::string& driver) {
     auto window = std::unique_ptr<GalleryWindow>(new GalleryWindow());
@@ -170,7 +174,14 @@ class GalleryWindow {
   void draw_frame(const std::function<void()>& body, std::optional<Pointer> pointer,
                   std::optional<ImVec2> scene_size) {
     SDL_Event event;
-    while (SDL_PollEvent(&event)) ImGui_ImplSDL2_ProcessEvent(&event);
+    std::array<bool, 3> pressed{};
+    while (SDL_PollEvent(&event)) {
+      ImGui_ImplSDL2_ProcessEvent(&event);
+      if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button >= SDL_BUTTON_LEFT &&
+          event.button.button <= SDL_BUTTON_RIGHT) {
+        pressed[kImGuiButtonOf[event.button.button - SDL_BUTTON_LEFT]] = true;
+      }
+    }
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
     ImGuiIO& io = ImGui::GetIO();
@@ -180,6 +191,8 @@ class GalleryWindow {
     if (pointer) {
       io.MousePos = pointer->at;
       io.MouseDown[0] = pointer->down;
+    } else {
+      take_desktop_pointer(io, pressed);
     }
     ImGui::NewFrame();
     if (scene_size) {
@@ -195,6 +208,23 @@ class GalleryWindow {
     body();
     ImGui::End();
     render();
+  }
+
+  // The desktop's pointer and buttons as this frame's, as the window's own
+  // pointer events left them. SDL's back end takes the global pointer, which
+  // SDL's X11 driver reads anew only after raw input events, so a pointer
+  // that xdotool warps (no raw events, but motion events to the window under
+  // it) would reach the frame only at the next button event. A button
+  // `pressed` since the last frame counts as held in this one, so a click
+  // shorter than a frame is not lost.
+  void take_desktop_pointer(ImGuiIO& io, const std::array<bool, 3>& pressed) {
+    int x = 0;
+    int y = 0;
+    const Uint32 buttons = SDL_GetMouseState(&x, &y);
+    io.MousePos = {static_cast<float>(x), static_cast<float>(y)};
+    io.MouseDown[0] = pressed[0] || (buttons & SDL_BUTTON_LMASK) != 0;
+    io.MouseDown[1] = pressed[1] || (buttons & SDL_BUTTON_RMASK) != 0;
+    io.MouseDown[2] = pressed[2] || (buttons & SDL_BUTTON_MMASK) != 0;
   }
 
   void render() {

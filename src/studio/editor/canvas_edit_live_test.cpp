@@ -2,8 +2,7 @@
 // frame standing in for the editor's (its Ctrl+Z included), driven with
 // xdotool: a selected title's outline, the title rewritten in place, a
 // mask's frames, the crop applied with Enter. Each step's Ctrl+Z gives back
-// the document byte for byte. (Pointer drags are the widget driver's tests:
-// this window learns pointer positions from button events only.)
+// the document byte for byte. (Pointer drags are the widget driver's tests.)
 // Screenshots go to "screenshots/canvas-edit-*.png".
 
 #include <gtest/gtest.h>
@@ -84,11 +83,10 @@ class EditLive {
     ASSERT_TRUE(frames_until([] { return !ImGui::GetIO().MouseDown[0]; }));
     frames(3);
   }
-  // Puts the pointer on `p`. The window here learns where the pointer is
-  // from button events only, so a secondary click (which the canvas leaves
-  // alone) tells it; the areas take the pointer from the next frame on.
+  // Puts the pointer on `p`; the areas take the pointer from the next frame
+  // on.
   void point_at(ImVec2 p) {
-    xdotool("mousemove --sync " + at(p) + " click 3");
+    xdotool("mousemove --sync " + at(p));
     ASSERT_TRUE(frames_until([&] {
       const ImVec2 seen = ImGui::GetIO().MousePos;
       return std::abs(seen.x - p.x) < 1.5f && std::abs(seen.y - p.y) < 1.5f;

@@ -69,15 +69,13 @@ TEST(GrabCursorLive, AProbeAreaShowsTheThemesGrabCursor) {
   };
   for (int i = 0; i < 3; ++i) frame();
 
-  // SDL reads the pointer again at a button event: the middle button, which
-  // the area ignores, goes with each move.
   const auto [wx, wy] = (*window)->position();
-  xdotool("mousemove --sync " + std::to_string(wx + 200) + " " + std::to_string(wy + 150) + " click 2");
+  xdotool("mousemove --sync " + std::to_string(wx + 200) + " " + std::to_string(wy + 150));
   ASSERT_TRUE(frames_until([&] { return probe.hovered; }));
   ASSERT_TRUE(grab.has_value()) << "the test server's cursor theme has no grab cursor";
   EXPECT_TRUE(frames_until([&] { return same_picture(on_screen()); })) << "the grab cursor never showed";
 
-  xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500) + " click 2");
+  xdotool("mousemove --sync " + std::to_string(wx + 600) + " " + std::to_string(wy + 500));
   EXPECT_TRUE(frames_until([&] { return !probe.hovered && !same_picture(on_screen()); }))
       << "the toolkit's cursor did not come back";
 }

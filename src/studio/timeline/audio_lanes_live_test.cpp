@@ -165,10 +165,8 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   const std::string before = written(editor);
 
   // The boosted take's box is 40 px wide; its last 6 px trim its end.
-  // The window sees the pointer move only at a button event: a middle
-  // click, which nothing on the timeline takes, brings it along.
   const ImVec2 end{x_of(15075) - 4, y_of(1)};
-  pointer(end, "click 2");
+  pointer(end, "");
   ASSERT_TRUE(frames_until([&] { return pointer_at(end); })) << "the window sees the pointer";
   frames_until([&] { return ImGui::GetMouseCursor() == ImGuiMouseCursor_ResizeEW; });
   EXPECT_EQ(ImGui::GetMouseCursor(), ImGuiMouseCursor_ResizeEW);
@@ -176,7 +174,7 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   pointer(end, "mousedown 1");
   ASSERT_TRUE(frames_until([] { return ImGui::GetIO().MouseDown[0]; }));
   const ImVec2 shorter{end.x - 12, end.y};
-  pointer(shorter, "click 2");
+  pointer(shorter, "");
   ASSERT_TRUE(frames_until([&] { return editor.timeline.lane_item_drag.has_value(); }));
   EXPECT_EQ(editor.timeline.lane_item_drag->mode, app::ItemDragMode::TrimEnd);
   EXPECT_EQ(editor.timeline.lane_item_drag->item_id, "vo:t3");
@@ -189,13 +187,13 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   const int lanes = static_cast<int>(app::timeline_rows_of_frame(editor.timeline, editor).audio_lanes);
   const ImVec2 grab{x_of(9500), y_of(1)};
   const ImVec2 below{x_of(9500), y_of(lanes)};
-  pointer(grab, "click 2");
+  pointer(grab, "");
   ASSERT_TRUE(frames_until([&] { return pointer_at(grab); }));
   pointer(grab, "mousedown 1");
   ASSERT_TRUE(frames_until([] { return ImGui::GetIO().MouseDown[0]; }));
-  pointer({grab.x, grab.y + 30}, "click 2");
+  pointer({grab.x, grab.y + 30}, "");
   ASSERT_TRUE(frames_until([&] { return editor.timeline.lane_item_drag.has_value(); }));
-  pointer(below, "click 2");
+  pointer(below, "");
   ASSERT_TRUE(frames_until([&] { return pointer_at(below); }));
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
   shoot("audio-lanes-drop-lane", {below, true});

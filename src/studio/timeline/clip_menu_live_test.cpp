@@ -82,12 +82,10 @@ struct LiveMenus {
   }
   // A right click on the clip row at `output_ms`; true once its menu shows.
   bool right_click_clip(double output_ms) {
-    // The window sees the pointer move only at a button event, and a clip's
-    // box takes a press only when the pointer was over it in the frame
-    // before: a first middle click there (which nothing takes) brings the
-    // pointer onto the box.
+    // A clip's box takes a press only when the pointer was over it in the
+    // frame before: the pointer moves onto the box first.
     const ImVec2 at{x_of(output_ms), origin.y + app::TimelineLayout{}.clip_row + 31};
-    pointer(at, "click 2");
+    pointer(at);
     frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - std::floor(at.y)) < 1; });
     for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
     pointer(at, "click 3");

@@ -4,9 +4,8 @@
 // badges, dark and light, and after detaching the audio ("Clip" captions,
 // no waveform); a click on a clip selects it and seeks, a right click
 // selects a clip and opens its menu acting at the time under the pointer
-// ("screenshots/clip-row-*.png"). The window sees no pointer motion between
-// button events, so the drag across the clips is the headless test's
-// (clip_row_test.cpp).
+// ("screenshots/clip-row-*.png"). The drag across the clips is the headless
+// test's (clip_row_test.cpp).
 
 #include <chrono>
 #include <cmath>
@@ -71,12 +70,10 @@ struct LiveRow {
   // The desktop's pointer moved to `at` (window points) and seen there by
   // the window for a few frames, so that the area under it has taken it;
   // then `then` (an xdotool command such as "click 3").
-  // The move comes with a click of the middle button, which nothing in the
-  // panel takes: the window sees the pointer only at button events.
   void pointer(ImVec2 at, const std::string& then = "") {
     const auto [wx, wy] = window.position();
     xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(at.x)) + " " +
-            std::to_string(wy + static_cast<int>(at.y)) + " click 2");
+            std::to_string(wy + static_cast<int>(at.y)));
     const ImVec2 seen{std::floor(at.x), std::floor(at.y)};
     frames_until([&] {
       const ImVec2 now = ImGui::GetIO().MousePos;

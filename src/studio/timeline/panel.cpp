@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include <imgui.h>
 
@@ -14,6 +15,7 @@
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
+#include "project/timeline/scene_lists.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
 #include "studio/timeline/audio_lanes.hpp"
 #include "studio/timeline/chapters_lane.hpp"
@@ -62,18 +64,23 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
 // The lanes the panel hosts, in their order: the recording's tracks and
 // detached clips, voice-overs and music, layer lanes, the mask row, the zoom
 // row, the chapter lane. Each may set `frame.seek`.
-AudioLanesView audio_lanes_view(const TimelineFrame& frame, std::uint32_t lanes) {
+AudioLanesView audio_lanes_view(const TimelineFrame& frame, std::uint32_t lanes,
+                                const std::optional<std::vector<project::AudioClip>>& stored_clips) {
   const float top = frame.panel.top + frame.layout.audio_block;
   return {frame.painter, {top, frame.panel.left, frame.panel.right, top + frame.layout.audio_height}, top, lanes,
-          frame.scale, &frame.axis};
+          frame.scale, &frame.axis, &stored_clips};
 }
-void track_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
-  track_lanes_ui(state, editor, audio_lanes_view(frame, app::timeline_rows_of_frame(state, editor).audio_lanes),
-                 frame.seek);
-}
-void audio_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
-  audio_lanes_ui(state, editor, audio_lanes_view(frame, app::timeline_rows_of_frame(state, editor).audio_lanes),
-                 frame.seek);
+// The track lanes and the voice-over and music lanes over them, which both
+// place the scene's detached clips: the list is read once for the two.
+void track_and_audio_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
+  const project::Project& project = editor.session.package.project;
+  const std::optional<std::vector<project::AudioClip>> stored =
+      project.scenes.empty() ? std::nullopt : project::read_scene_audio_clips(project.scenes.front());
+  const std::uint32_t lanes = app::timeline_rows_of_frame(state, editor).audio_lanes;
+  // The track lanes only start gestures and open menus: the list stays as
+  // read for the voice-over and music lanes after them.
+  track_lanes_ui(state, editor, audio_lanes_view(frame, lanes, stored), frame.seek);
+  audio_lanes_ui(state, editor, audio_lanes_view(frame, lanes, stored), frame.seek);
 }
 void layer_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
   layer_lanes_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},
@@ -132,8 +139,7 @@ void run_timeline_menu(app::TimelineState& state, app::EditorState& editor) {
 void host_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor,
                 const app::TimelineRows& rows) {
   if (rows.audio_block) {
-    track_lanes(frame, state, editor);
-    audio_lanes(frame, state, editor);
+    track_and_audio_lanes(frame, state, editor);
   }
   if (frame.layout.layer_height > 0) layer_lanes(frame, state, editor);
   if (rows.masks) mask_row(frame, state, editor);

@@ -96,8 +96,7 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
   const auto [wx, wy] = (*window)->position();
   const int px = 520;
   const int py = static_cast<int>(origin.y) + 90;
-  // SDL reads the pointer again at a button event (the wheel's included), so
-  // the move and the turn go together.
+  // The move and the turn go together.
   const double under = app::timeline_time_at_x(scale(), axis, static_cast<float>(px));
   xdotool("mousemove --sync " + std::to_string(wx + px) + " " + std::to_string(wy + py) + " click 4");
   ASSERT_TRUE(frames_until([&] { return editor.timeline.px_per_second > 40; }));
@@ -112,10 +111,9 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
   const int rx = 300;
   const int ry = static_cast<int>(origin.y) + 10;
   const double aimed = app::timeline_time_at_x(scale(), axis, static_cast<float>(rx));
-  // The window learns where the pointer is at a button event: a middle
-  // click (which nothing on the timeline takes) rests it on the ruler for a
-  // frame, so that the clip box it left no longer holds it, then the click.
-  xdotool("mousemove --sync " + std::to_string(wx + rx) + " " + std::to_string(wy + ry) + " click 2");
+  // The pointer rests on the ruler for a frame, so that the clip box it
+  // left no longer holds it, then the click.
+  xdotool("mousemove --sync " + std::to_string(wx + rx) + " " + std::to_string(wy + ry));
   for (int i = 0; i < 2; ++i) (*window)->draw_with_desktop_input(body);
   ASSERT_TRUE(editor.playing);
   xdotool("click 1");

@@ -158,10 +158,10 @@ void track_lanes_ui(app::TimelineState& state, app::EditorState& editor, const A
   }
 
   const std::vector<project::AudioTrackKind> present = app::recorded_audio_tracks(editor);
-  if (!project.scenes.empty() && !present.empty() && project::read_scene_audio_clips(project.scenes.front())) {
+  if (!project.scenes.empty() && !present.empty() && *view.stored_clips) {
     app::waveform_peaks(state.waveform_cache, editor.audio, app::waveform_track_kind(present));
     for (const engine::AudioClipPlacement& clip :
-         engine::scene_audio_clips(project.scenes.front(), present, project.config.audio)) {
+         engine::scene_audio_clips(project.scenes.front(), present, project.config.audio, *view.stored_clips)) {
       track_clip(state, editor, view, clip, seek);
     }
   }

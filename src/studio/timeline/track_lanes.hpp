@@ -10,11 +10,13 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 #include <imgui.h>
 
 #include "app/editor/editor_state.hpp"
 #include "app/timeline/axis.hpp"
+#include "project/timeline/audio_clip.hpp"
 #include "studio/timeline/ruler.hpp"
 
 namespace kr::studio {
@@ -29,6 +31,9 @@ struct AudioLanesView {
   std::uint32_t lane_count = 1;  // the lanes shown, at least 1
   app::TimelineScale scale;
   const app::TimelineAxis* axis = nullptr;
+  // The first scene's `krAudioClips` as read once for this frame (none when
+  // the scene has no list); must not be null and must outlive the call.
+  const std::optional<std::vector<project::AudioClip>>* stored_clips = nullptr;
 };
 
 // Draws the lanes and the detached clips for one frame and handles the

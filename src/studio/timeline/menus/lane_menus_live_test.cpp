@@ -3,9 +3,12 @@
 // through the timeline's menu slot, a click on "Volume" opens the volume
 // submenu and a click on "150%" sets the take's volume; a right click on the
 // music's clip opens its menu, "Fade in" its fade submenu, and "Off"
-// stores the music's clip with no fade-in; a detached audio clip's menu with
-// its speed submenu and a zoom's menu with its level submenu, opened through
-// the menu slot ("screenshots/lane-menu-*.png").
+// stores the music's clip with no fade-in; a right click on a detached audio
+// clip opens its menu with its speed submenu, and one on a zoom its menu
+// with its level submenu ("screenshots/lane-menu-*.png"). The track lanes',
+// a detached clip's, a zoom's, a mask's and the zoom row's menus opened by
+// right clicks act, and each act is in the saved project.json
+// ("screenshots/lane-menus-*.png").
 
 #include <chrono>
 #include <cmath>
@@ -19,14 +22,15 @@
 #include <imgui.h>
 
 #include "app/editor/editing_test_support.hpp"
+#include "app/timeline/range_items_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/timeline/audio_clip_menu_actions.hpp"
-#include "app/timeline/zoom_mask_menu_actions.hpp"
 #include "studio/timeline/menu_rows_test_support.hpp"
 #include "studio/timeline/menus/lane_menus_test_support.hpp"
+#include "studio/timeline/menus/menu_driver_test_support.hpp"
 #include "ui/theme.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
@@ -65,20 +69,38 @@ struct LiveLanes {
             std::to_string(wy + static_cast<int>(at.y)) + (then.empty() ? "" : " " + then));
   }
   // A right click on the lane of `row` (0 the take, 1 the music) at
-  // `output_ms`; true once its menu shows. The window sees the pointer move
-  // only at a button event, and an area over the lanes takes a press only
-  // when the pointer was over it in the frame before: a middle click (which
-  // nothing on the timeline takes) brings the pointer there first.
-  bool right_click(int row, double output_ms) {
-    const ImVec2 at{lanes.x_of(output_ms), lanes.row_y(row)};
-    pointer(at, "click 2");
-    frames_until([&] { return std::abs(ImGui::GetIO().MousePos.x - at.x) < 1 && std::abs(ImGui::GetIO().MousePos.y - at.y) < 1; });
+  // `output_ms`; true once its menu shows.
+  bool right_click(int row, double output_ms) { return right_click_at({lanes.x_of(output_ms), lanes.row_y(row)}); }
+  // A right click at `at` (window points); true once a menu shows. An area
+  // over the lanes takes a press only when the pointer was over it in the
+  // frame before: the pointer moves there first.
+  bool right_click_at(ImVec2 at) {
+    pointer(at);
+    frames_until([&] {
+      return std::abs(ImGui::GetIO().MousePos.x - at.x) < 1 && std::abs(ImGui::GetIO().MousePos.y - at.y) < 1;
+    });
     window.draw_with_desktop_input(body);
     pointer(at, "click 3");
     return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   }
   std::map<std::string, ImVec2> rows(const std::vector<std::string>& labels) {
     return find_menu_rows(open_menu_window(), labels, [&](ImVec2 at) { window.draw(body, Pointer{at}); });
+  }
+  // Clicks the row `label` of the open menu; true once the menu closed.
+  bool choose(const std::string& label) {
+    auto found = rows({label});
+    if (!found.contains(label)) return false;
+    pointer(found[label], "click 1");
+    return frames_until([] { return open_menu_window() == nullptr; });
+  }
+  // Clicks the submenu row `label` open; the rows `labels` of the submenu
+  // once it shows (none when it does not).
+  std::map<std::string, ImVec2> open_submenu(const std::string& label, const std::vector<std::string>& labels) {
+    auto found = rows({label});
+    if (!found.contains(label)) return {};
+    pointer(found[label], "click 1");
+    if (!frames_until([] { return open_menu_depth() == 2; })) return {};
+    return rows(labels);
   }
   void shoot(const std::string& name, ImVec2 pointer_at) {
     auto shot = window.screenshot(name, 1000, 720, body, screen, Pointer{pointer_at});
@@ -148,15 +170,6 @@ TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
   testing::PanelLanes lanes{f.editor(), "m", "s"};
   LiveLanes live{**window, lanes, *screen};
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
-  const auto open_menu = [&](std::string_view kind, const char* id, double at) {
-    // The menu opens under the pointer: a secondary click on the ruler
-    // (which does nothing there) brings it near the top left first.
-    const float y = lanes.origin.y + 10;
-    live.pointer({200, y}, "click 3");
-    live.frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - y) < 1; });
-    app::open_timeline_menu(f.editor().timeline, {std::string(kind), id, std::nullopt}, at);
-    return live.frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
-  };
   // A click on a submenu row opens it; a click on `choice` there acts.
   const auto choose = [&](const std::string& row, const std::string& choice, const std::string& shot) {
     auto rows = live.rows({row});
@@ -170,14 +183,109 @@ TEST(LaneMenusLive, TheAudioClipAndZoomMenusWithTheirSubmenus) {
     EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; })) << choice << " closes the menu";
   };
 
-  ASSERT_TRUE(open_menu(app::kAudioClipMenu, "c1", 1500));
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(1500), lanes.lane_y(lanes.lane_of("c1"))}));
   choose("Speed (1×)", "2×", "lane-menu-audio-clip-speed");
   EXPECT_EQ(app::find_audio_clip(f.editor(), "c1")->speed, 2);
 
-  ASSERT_TRUE(open_menu(app::kZoomItemMenu, "z", 1000));
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(1000), lanes.range_row_y(false)}));
   choose("Zoom level (2.00×)", "3×", "lane-menu-zoom-level");
   EXPECT_EQ(f.first_scene().zooms[0].zoom, 3);
   EXPECT_EQ(f.editor().undo_history.size(), 2u);
+}
+
+// The track lanes', a detached clip's, a zoom's, a mask's and the zoom row's
+// menus, each opened by a right click on the real lanes and rows; each row
+// chosen is in the saved project.json, and undoing every step gives the
+// project back byte for byte.
+TEST(LaneMenusLive, RightClicksOnTheLanesAndRowsActAndAreSaved) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  app::testing::EditingEditor f;
+  app::EditorState& e = f.editor();
+  // Linked audio, and a mask over output 11,000 to 12,000 (source 10,000 to
+  // 11,000, after the card).
+  project::write_scene_audio_clips(f.first_scene(), std::nullopt);
+  f.first_scene().masks.push_back(app::testing::mask("k", 10000, 11000));
+  app::editor_after_edit(e);
+  e.undo_history.clear();
+  test::ScopedEnv display("DISPLAY", services.display);
+  auto window = GalleryWindow::open("x11");
+  ASSERT_TRUE(window.has_value()) << window.error().text();
+  const auto screen = platform::x11_screenshot_service(services.display);
+  testing::PanelLanes lanes{e, "m", "s"};
+  lanes.panel_height = 700;
+  LiveLanes live{**window, lanes, *screen};
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
+  const std::string before = app::testing::written(e);
+  const auto zoom_row_at = [&](double ms) { return ImVec2{lanes.x_of(ms), lanes.range_row_y(false)}; };
+
+  // The lanes' own menu, on lane 0 where nothing lies.
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(13500), lanes.lane_y(0)}));
+  auto rows = live.rows({"Record voice-over at playhead…", "Detach audio from video"});
+  ASSERT_EQ(rows.size(), 2u) << found(rows);
+  live.shoot("lane-menus-track-lanes", rows["Detach audio from video"]);
+  ASSERT_TRUE(live.choose("Detach audio from video"));
+  core::Json scene = testing::saved_first_scene(e);
+  ASSERT_GE(scene["krAudioClips"].size(), 1u);
+  const std::string clip = scene["krAudioClips"][0]["id"];
+  const std::size_t detached = scene["krAudioClips"].size();
+
+  // The detached clip's menu with its speed submenu open, then split to a
+  // new lane.
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(1500), lanes.lane_y(lanes.lane_of(clip))}));
+  EXPECT_EQ(e.selected_audio_clip, clip);
+  auto speeds = live.open_submenu("Speed (1×)", {"0.5×", "1×", "2×"});
+  ASSERT_EQ(speeds.size(), 3u) << found(speeds);
+  live.shoot("lane-menus-audio-clip-speed", speeds["2×"]);
+  live.pointer(speeds["2×"], "click 1");
+  ASSERT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; }));
+  EXPECT_EQ(testing::saved_first_scene(e)["krAudioClips"][0]["speed"], 2);
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(1000), lanes.lane_y(lanes.lane_of(clip))}));
+  ASSERT_TRUE(live.choose("Split here to new layer"));
+  EXPECT_EQ(testing::saved_first_scene(e)["krAudioClips"].size(), detached + 1);
+
+  // The zoom "z" (output 500 to 2,000): its level submenu, Duplicate and
+  // Split zoom at playhead.
+  ASSERT_TRUE(live.right_click_at(zoom_row_at(1200)));
+  auto levels = live.open_submenu("Zoom level (2.00×)", {"1.5×", "2×", "3×"});
+  ASSERT_EQ(levels.size(), 3u) << found(levels);
+  live.shoot("lane-menus-zoom-level", levels["3×"]);
+  live.pointer(levels["3×"], "click 1");
+  ASSERT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; }));
+  EXPECT_EQ(testing::saved_first_scene(e)["zooms"][0]["zoom"], 3);
+  ASSERT_TRUE(live.right_click_at(zoom_row_at(1200)));
+  ASSERT_TRUE(live.choose("Duplicate"));
+  scene = testing::saved_first_scene(e);
+  ASSERT_EQ(scene["zooms"].size(), 2u);
+  EXPECT_EQ(scene["zooms"][1]["sourceStartMs"], 4000);
+  e.playhead_ms = 1000;
+  ASSERT_TRUE(live.right_click_at(zoom_row_at(1600)));
+  ASSERT_TRUE(live.choose("Split zoom at playhead"));
+  EXPECT_EQ(testing::saved_first_scene(e)["zooms"].size(), 3u);
+
+  // The mask's menu: Blur.
+  ASSERT_TRUE(live.right_click_at({lanes.x_of(11500), lanes.range_row_y(true)}));
+  rows = live.rows({"Blur", "Highlight", "Disable", "Remove"});
+  ASSERT_EQ(rows.size(), 4u) << found(rows);
+  live.shoot("lane-menus-mask", rows["Blur"]);
+  ASSERT_TRUE(live.choose("Blur"));
+  EXPECT_EQ(testing::saved_first_scene(e)["masks"][0]["type"], "sensitive-data");
+
+  // The zoom row's menu where no zoom lies: Remove all zooms, then Auto
+  // zooms.
+  ASSERT_TRUE(live.right_click_at(zoom_row_at(9000)));
+  rows = live.rows({"Add zoom here", "Add chapter here", "Auto zooms", "Remove all zooms"});
+  ASSERT_EQ(rows.size(), 4u) << found(rows);
+  live.shoot("lane-menus-zoom-row", rows["Auto zooms"]);
+  ASSERT_TRUE(live.choose("Remove all zooms"));
+  EXPECT_EQ(testing::saved_first_scene(e)["zooms"].size(), 0u);
+  ASSERT_TRUE(live.right_click_at(zoom_row_at(9000)));
+  ASSERT_TRUE(live.choose("Auto zooms"));
+  EXPECT_EQ(f.notice(), "Generated automatic zooms");
+  EXPECT_EQ(testing::saved_first_scene(e)["zooms"].size(), f.first_scene().zooms.size());
+
+  EXPECT_EQ(e.undo_history.size(), 9u);
+  while (!e.undo_history.empty()) app::editor_undo(e);
+  EXPECT_EQ(app::testing::written(e), before);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // Drives the timeline panel's menus in the headless toolkit as a user does:
 // opens a menu as a lane or row opens it, finds its rows, hovers a submenu
-// row open, clicks rows, and reads the project as saved.
+// row open, clicks rows, and reads the project as saved (which the live
+// tests do too).
 
 #include <functional>
 #include <map>
@@ -21,6 +22,14 @@
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio::testing {
+
+// Saves `editor`'s project quietly; the first scene of the saved
+// project.json.
+inline core::Json saved_first_scene(app::EditorState& editor) {
+  app::editor_save_project(editor, app::SaveForm::Quiet);
+  auto json = core::parse_json(core::read_file(editor.package_path() / "project.json").value_or(""));
+  return json ? (*json)["json"]["scenes"][0] : core::Json{};
+}
 
 struct MenuDriver {
   using Rows = std::map<std::string, ImVec2>;
@@ -58,11 +67,7 @@ struct MenuDriver {
     driver.frame(body);
   }
   // Saves quietly; the first scene of the saved project.json.
-  core::Json saved_scene() {
-    app::editor_save_project(editor, app::SaveForm::Quiet);
-    auto json = core::parse_json(core::read_file(editor.package_path() / "project.json").value_or(""));
-    return json ? (*json)["json"]["scenes"][0] : core::Json{};
-  }
+  core::Json saved_scene() { return saved_first_scene(editor); }
   bool menu_open() const { return open_menu_window() != nullptr; }
 };
 
