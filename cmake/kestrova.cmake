@@ -29,6 +29,7 @@ function(kr_library name)
   add_library(kr_${name} STATIC ${lib_sources})
   target_include_directories(kr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(kr_${name} PUBLIC ${KR_DEPS})
+  kr_unity_build(kr_${name} ${lib_sources})
   if(testing_sources)
     # Built only for what links it: the test binary, a fuzz target naming it.
     add_library(kr_${name}_testing STATIC EXCLUDE_FROM_ALL ${testing_sources})
