@@ -1,6 +1,7 @@
-# Unity builds (KR_UNITY): a target's sources are compiled a few at a time,
-# each batch as one translation unit, so the headers they share are read and
-# their templates instantiated once per batch instead of once per file.
+# Unity builds (KR_UNITY): the sources of the libraries and of their test
+# binaries are compiled a few at a time, each batch as one translation unit,
+# so the headers they share are read and their templates instantiated once
+# per batch instead of once per file.
 #
 # Source files define helpers of the same name in anonymous namespaces (a
 # `make_project` here, a `kWidth` there): two of them in one batch would not
@@ -10,7 +11,9 @@
 # constants, aliases and macros. In path order, a file joins the first batch
 # with room that defines none of its names, else it starts a new batch; so
 # batches mostly hold the files of one folder, and sources added later find
-# their place the same way.
+# their place the same way. A helper is also kept apart from the files that
+# see a declaration of the same name in the headers of their own library
+# (included directly or through one of them), which share its namespace.
 #
 # A file the scan cannot place safely (a definition it does not see, a
 # namespace or `using namespace` of a batch-mate that changes what its names
@@ -22,7 +25,7 @@
 # ("redefinition of", "is ambiguous", "is not a member of"): keep the newer
 # file out as above. -DKR_UNITY=OFF compiles every file on its own.
 
-option(KR_UNITY "Compile the test binaries in batches of sources (unity builds)" ON)
+option(KR_UNITY "Compile the libraries and test binaries in batches of sources (unity builds)" ON)
 set(KR_UNITY_BATCH 8 CACHE STRING "The most sources compiled as one unit in a unity build")
 
 # Sources kept out of every batch (relative to src/), and why.
