@@ -155,10 +155,14 @@ function(kr_unity_build target)
     endif()
     kr_unity_names(${src} names used)
     kr_unity_seen(${src} seen)
-    # What the file defines of its own headers' declarations is theirs, not
-    # a helper of its own.
-    if(seen)
-      list(REMOVE_ITEM names ${seen})
+    # What a source defines of its own header's declarations (x.cpp of
+    # x.hpp) is that header's, not a helper of its own.
+    string(REGEX REPLACE "\\.(cpp|c)$" ".hpp" partner "${rel}")
+    if(NOT partner STREQUAL rel AND EXISTS ${CMAKE_SOURCE_DIR}/src/${partner})
+      kr_unity_header_names(${partner} declared)
+      if(declared)
+        list(REMOVE_ITEM names ${declared})
+      endif()
     endif()
     set(chosen)
     set(i 0)
