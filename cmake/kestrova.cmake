@@ -29,6 +29,7 @@ function(kr_library name)
   add_library(kr_${name} STATIC ${lib_sources})
   target_include_directories(kr_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(kr_${name} PUBLIC ${KR_DEPS})
+  kr_unity_build(kr_${name} ${lib_sources})
   if(testing_sources)
     # Built only for what links it: the test binary, a fuzz target naming it.
     add_library(kr_${name}_testing STATIC EXCLUDE_FROM_ALL ${testing_sources})
@@ -53,12 +54,32 @@ endfunction()
 # environment file is ${KR_TEST_SERVICES_STATE}/env.
 set(KR_TEST_SERVICES_STATE ${CMAKE_BINARY_DIR}/test-services)
 
+# How many sets of the test services the fixture starts: as many live tests
+# run side by side, each on a set of its own. CTest learns the sets as
+# resources from ${KR_TEST_RESOURCES} (`ctest --resource-spec-file`, as
+# scripts/test runs it), so it starts no more live tests at once than there
+# are sets; without it a live test waits in its process for a free set.
+set(KR_TEST_SERVICE_SETS 3 CACHE STRING "Sets of test services (X servers, sound server) that live tests share")
+if(NOT KR_TEST_SERVICE_SETS MATCHES "^[1-9][0-9]*$")
+  message(FATAL_ERROR "KR_TEST_SERVICE_SETS is ${KR_TEST_SERVICE_SETS}; it takes a whole number from 1")
+endif()
+set(KR_TEST_RESOURCES ${CMAKE_BINARY_DIR}/test-resources.json)
+set(kr_sets)
+math(EXPR kr_last_set "${KR_TEST_SERVICE_SETS} - 1")
+foreach(kr_set RANGE ${kr_last_set})
+  list(APPEND kr_sets "{\"id\": \"${kr_set}\", \"slots\": 1}")
+endforeach()
+list(JOIN kr_sets ", " kr_sets)
+file(CONFIGURE OUTPUT ${KR_TEST_RESOURCES} CONTENT
+     "{\"version\": {\"major\": 1, \"minor\": 0}, \"local\": [{\"kr_test_services\": [${kr_sets}]}]}\n")
+
 # kr_discover_tests(<target> LABEL <label>)
 # Registers the GoogleTest cases of the test binary <target> with CTest. Cases
 # of suites whose names end in "Live" (`TEST(WindowsLive, ...)`) run against
-# the real test services: they require the fixture kr_test_services, get its
-# DISPLAY, KR_TEST_WM_DISPLAY, PULSE_SERVER and KR_TEST_PULSE_PIPE, and run
-# one at a time (they share the servers' screens, pointer and sinks).
+# the real test services: they require the fixture kr_test_services, and each
+# gets the DISPLAY, KR_TEST_WM_DISPLAY, PULSE_SERVER and KR_TEST_PULSE_PIPE of
+# a set of its own, which it uses alone while it runs (the servers' screens,
+# pointer and sinks are shared by whatever runs on them).
 # `ctest -R Live` runs every live test.
 function(kr_discover_tests target)
   cmake_parse_arguments(KR "" "LABEL" "" ${ARGN})
@@ -68,7 +89,7 @@ function(kr_discover_tests target)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Live.*"
                        PROPERTIES LABELS ${KR_LABEL}
                                   FIXTURES_REQUIRED kr_test_services
-                                  RESOURCE_LOCK kr_test_services
+                                  RESOURCE_GROUPS kr_test_services:1
                                   ENVIRONMENT "KR_TEST_SERVICES_ENV=${KR_TEST_SERVICES_STATE}/env")
 endfunction()
 

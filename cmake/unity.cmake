@@ -1,6 +1,7 @@
-# Unity builds (KR_UNITY): a target's sources are compiled a few at a time,
-# each batch as one translation unit, so the headers they share are read and
-# their templates instantiated once per batch instead of once per file.
+# Unity builds (KR_UNITY): the sources of the libraries and of their test
+# binaries are compiled a few at a time, each batch as one translation unit,
+# so the headers they share are read and their templates instantiated once
+# per batch instead of once per file.
 #
 # Source files define helpers of the same name in anonymous namespaces (a
 # `make_project` here, a `kWidth` there): two of them in one batch would not
@@ -10,7 +11,9 @@
 # constants, aliases and macros. In path order, a file joins the first batch
 # with room that defines none of its names, else it starts a new batch; so
 # batches mostly hold the files of one folder, and sources added later find
-# their place the same way.
+# their place the same way. A helper is also kept apart from the files that
+# see a declaration of the same name in the headers of their own library
+# (included directly or through one of them), which share its namespace.
 #
 # A file the scan cannot place safely (a definition it does not see, a
 # namespace or `using namespace` of a batch-mate that changes what its names
@@ -22,42 +25,17 @@
 # ("redefinition of", "is ambiguous", "is not a member of"): keep the newer
 # file out as above. -DKR_UNITY=OFF compiles every file on its own.
 
-option(KR_UNITY "Compile the test binaries in batches of sources (unity builds)" ON)
+option(KR_UNITY "Compile the libraries and test binaries in batches of sources (unity builds)" ON)
 set(KR_UNITY_BATCH 8 CACHE STRING "The most sources compiled as one unit in a unity build")
 
 # Sources kept out of every batch (relative to src/), and why.
 set(KR_UNITY_SKIP
     # Names `test::` meaning kr::test, which a batch-mate's support header
     # hides behind kr::recording::test.
-    recording/capture_targets_test.cpp recording/window_services_test.cpp)
-
-# Headers that cannot share a unit with one another (each defines helpers of
-# the same names in one namespace): a file that includes one of them, itself
-# or through a header it includes, shares a batch only with files that
-# include the same one.
-set(KR_UNITY_APART library/music/music_test_support.hpp library/voices/voice_test_support.hpp)
-
-# kr_unity_apart(<file> <out>)
-# Which of KR_UNITY_APART <file> includes, itself or through one header.
-function(kr_unity_apart file out)
-  set(found)
-  file(STRINGS ${file} includes REGEX "^#include \"")
-  foreach(line IN LISTS includes)
-    string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
-    if(header IN_LIST KR_UNITY_APART)
-      list(APPEND found ${header})
-    elseif(EXISTS ${CMAKE_SOURCE_DIR}/src/${header})
-      file(STRINGS ${CMAKE_SOURCE_DIR}/src/${header} inner REGEX "^#include \"")
-      foreach(apart IN LISTS KR_UNITY_APART)
-        if(inner MATCHES "\"${apart}\"")
-          list(APPEND found ${apart})
-        endif()
-      endforeach()
-    endif()
-  endforeach()
-  list(REMOVE_DUPLICATES found)
-  set(${out} ${found} PARENT_SCOPE)
-endfunction()
+    recording/capture_targets_test.cpp recording/window_services_test.cpp
+    # Gives a class of its header a member of a type of its own anonymous
+    # namespace, which GCC refuses in any file but the one compiled.
+    platform/linux/process.cpp)
 
 # Names a file may define in every batch-mate alike without clashing.
 set(kr_unity_free_names TEST TEST_F TEST_P TYPED_TEST INSTANTIATE_TEST_SUITE_P
@@ -108,6 +86,50 @@ function(kr_unity_names file out used_out)
   set(${used_out} ${used} PARENT_SCOPE)
 endfunction()
 
+# kr_unity_header_names(<header> <out>)
+# The names <header> (a path relative to src/) declares at the start of a
+# line, read once per configure.
+function(kr_unity_header_names header out)
+  string(MAKE_C_IDENTIFIER "${header}" key)
+  get_property(known GLOBAL PROPERTY KR_UNITY_HEADER_${key} SET)
+  if(NOT known)
+    kr_unity_names(${CMAKE_SOURCE_DIR}/src/${header} names used)
+    set_property(GLOBAL PROPERTY KR_UNITY_HEADER_${key} "${names}")
+  endif()
+  get_property(names GLOBAL PROPERTY KR_UNITY_HEADER_${key})
+  set(${out} ${names} PARENT_SCOPE)
+endfunction()
+
+# kr_unity_seen(<file> <out>)
+# The names that the headers of <file>'s own library declare, where <file>
+# includes them itself or through one of them: they share the file's
+# namespace, so a batch-mate's helper of one of these names would clash with
+# them.
+function(kr_unity_seen file out)
+  file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${file})
+  string(REGEX REPLACE "/.*" "" lib "${rel}")
+  set(seen)
+  file(STRINGS ${file} includes REGEX "^#include \"${lib}/")
+  foreach(line IN LISTS includes)
+    string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" header "${line}")
+    if(NOT EXISTS ${CMAKE_SOURCE_DIR}/src/${header})
+      continue()
+    endif()
+    kr_unity_header_names(${header} names)
+    list(APPEND seen ${names})
+    file(STRINGS ${CMAKE_SOURCE_DIR}/src/${header} inner REGEX "^#include \"${lib}/")
+    foreach(inner_line IN LISTS inner)
+      string(REGEX REPLACE "^#include \"([^\"]*)\".*" "\\1" inner_header "${inner_line}")
+      if(EXISTS ${CMAKE_SOURCE_DIR}/src/${inner_header})
+        kr_unity_header_names(${inner_header} names)
+        list(APPEND seen ${names})
+      endif()
+    endforeach()
+  endforeach()
+  list(REMOVE_DUPLICATES seen)
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
 # kr_unity_build(<target> <sources>...)
 # Compiles <sources> of <target> in clash-free batches of at most
 # KR_UNITY_BATCH files each. Call it from the folder that
@@ -132,18 +154,35 @@ function(kr_unity_build target)
       continue()
     endif()
     kr_unity_names(${src} names used)
-    kr_unity_apart(${src} apart)
+    kr_unity_seen(${src} seen)
+    # What a source defines of its own header's declarations (x.cpp of
+    # x.hpp) is that header's, not a helper of its own.
+    string(REGEX REPLACE "\\.(cpp|c)$" ".hpp" partner "${rel}")
+    if(NOT partner STREQUAL rel AND EXISTS ${CMAKE_SOURCE_DIR}/src/${partner})
+      kr_unity_header_names(${partner} declared)
+      if(declared)
+        list(REMOVE_ITEM names ${declared})
+      endif()
+    endif()
     set(chosen)
     set(i 0)
     while(i LESS batches)
       if(batch_${i}_size LESS KR_UNITY_BATCH)
         set(clash FALSE)
         foreach(name IN LISTS names)
-          if(name IN_LIST batch_${i}_names OR name IN_LIST batch_${i}_used_names)
+          if(name IN_LIST batch_${i}_names OR name IN_LIST batch_${i}_used_names OR name IN_LIST batch_${i}_seen)
             set(clash TRUE)
             break()
           endif()
         endforeach()
+        if(NOT clash)
+          foreach(name IN LISTS seen)
+            if(name IN_LIST batch_${i}_names)
+              set(clash TRUE)
+              break()
+            endif()
+          endforeach()
+        endif()
         foreach(entry IN LISTS used)
           string(REGEX REPLACE "[|].*" "" name "${entry}")
           if(name IN_LIST batch_${i}_names)
@@ -158,12 +197,6 @@ function(kr_unity_build target)
             break()
           endif()
         endforeach()
-        set(together ${apart} ${batch_${i}_apart})
-        list(REMOVE_DUPLICATES together)
-        list(LENGTH together apart_count)
-        if(apart_count GREATER 1)
-          set(clash TRUE)
-        endif()
         if(NOT clash)
           set(chosen ${i})
           break()
@@ -178,17 +211,17 @@ function(kr_unity_build target)
       set(batch_${chosen}_names)
       set(batch_${chosen}_used)
       set(batch_${chosen}_used_names)
-      set(batch_${chosen}_apart)
+      set(batch_${chosen}_seen)
     endif()
     math(EXPR batch_${chosen}_size "${batch_${chosen}_size} + 1")
     list(APPEND batch_${chosen}_names ${names})
     list(APPEND batch_${chosen}_used ${used})
+    list(APPEND batch_${chosen}_seen ${seen})
+    list(REMOVE_DUPLICATES batch_${chosen}_seen)
     foreach(entry IN LISTS used)
       string(REGEX REPLACE "[|].*" "" name "${entry}")
       list(APPEND batch_${chosen}_used_names ${name})
     endforeach()
-    list(APPEND batch_${chosen}_apart ${apart})
-    list(REMOVE_DUPLICATES batch_${chosen}_apart)
     list(APPEND batch_${chosen}_files ${src})
   endforeach()
   set(i 0)

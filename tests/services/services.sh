@@ -13,8 +13,15 @@
 #                                           KR_TEST_PULSE_PIPE (s16le, 48 kHz,
 #                                           mono)
 #
-#   services.sh start STATE   starts them and writes STATE/env (KEY=VALUE lines)
+#   services.sh start STATE [SETS]  starts SETS sets of them (1 when not
+#                                   given), each of its own, and writes the
+#                                   first one's STATE/env (KEY=VALUE lines),
+#                                   the second one's STATE/env.1 and so on
 #   services.sh stop STATE    stops them and removes what they left behind
+#
+# Each set serves one live test at a time: a test binary claims a free set
+# for its process's life (tests/services/service_env.cpp), so as many live
+# tests as there are sets run side by side.
 #
 # Each X server takes a free display number of its own choosing (-displayfd),
 # so any number of test runs can share a machine. The sound daemon lives in a
@@ -32,6 +39,8 @@ usage() {
 (($# >= 2)) || usage
 command=$1
 state=$2
+sets=${3:-1}
+[[ "$sets" =~ ^[1-9][0-9]*$ ]] || usage
 here=$(cd "$(dirname "$0")" && pwd)
 self="$here/$(basename "$0")"
 
@@ -131,11 +140,12 @@ stop_services() {
   done
   if [[ -f "$state/runtime" ]]; then
     local runtime
-    runtime=$(cat "$state/runtime")
-    # Only ever a folder this script made.
-    [[ "$runtime" == /tmp/kr-services.* ]] && rm -rf -- "$runtime"
+    while read -r runtime; do
+      # Only ever a folder this script made.
+      if [[ "$runtime" == /tmp/kr-services.* ]]; then rm -rf -- "$runtime"; fi
+    done <"$state/runtime"
   fi
-  rm -f "$state/env" "$state/pids" "$state/runtime" "$state"/*.display
+  rm -f "$state/env" "$state"/env.[0-9]* "$state/pids" "$state/runtime" "$state"/*.display
 }
 
 # Every step checks its own failure: `start_services` runs as the condition
@@ -146,27 +156,46 @@ start_services() {
   rm -f "$state"/*.log
 
   local owner=$PPID
+  : >"$state/runtime"
+  local set
+  for ((set = 0; set < sets; set++)); do
+    start_set "$set" || return 1
+  done
+
+  launch bash "$state/watchdog.log" bash "$self" watch "$state" "$owner"
+}
+
+# Starts set number `set`: its X servers, window manager and sound server,
+# with a runtime folder of their own, and writes its environment file. Set 0
+# keeps the names one set always had (env, xvfb.log, ...).
+start_set() {
+  local set=$1 suffix= env_file="$state/env"
+  if ((set > 0)); then
+    suffix="-$set"
+    env_file="$state/env.$set"
+  fi
   local runtime
   runtime=$(mktemp -d /tmp/kr-services.XXXXXX) || return 1
   chmod 700 "$runtime"
-  echo "$runtime" >"$state/runtime"
+  echo "$runtime" >>"$state/runtime"
   # Every service keeps its files (configuration, cookies) in the runtime
   # folder, never in the user's home.
-  export HOME=$runtime XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$runtime/config
+  local HOME=$runtime XDG_RUNTIME_DIR=$runtime XDG_CONFIG_HOME=$runtime/config
+  export HOME XDG_RUNTIME_DIR XDG_CONFIG_HOME
   mkdir -p "$XDG_CONFIG_HOME"
 
   local display wm_display started_display
-  start_xvfb xvfb -screen 0 1280x720x24 -screen 1 800x600x24 || return 1
+  start_xvfb "xvfb$suffix" -screen 0 1280x720x24 -screen 1 800x600x24 || return 1
   display=$started_display
-  start_xvfb xvfb-wm -screen 0 1280x720x24 || return 1
+  start_xvfb "xvfb-wm$suffix" -screen 0 1280x720x24 || return 1
   wm_display=$started_display
 
-  DISPLAY=$wm_display launch openbox "$state/openbox.log" openbox --sm-disable
+  DISPLAY=$wm_display launch openbox "$state/openbox$suffix.log" openbox --sm-disable
   wait_until "openbox" "$(last_launched)" has_window_manager "$wm_display" || return 1
 
   local pipe="$runtime/kr_pipe"
   local pulse_server="unix:$runtime/pulse/native"
-  launch pulseaudio "$state/pulseaudio.log" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
+  launch pulseaudio "$state/pulseaudio$suffix.log" pulseaudio -n --daemonize=no --exit-idle-time=-1 \
     --no-cpu-limit --realtime=no --high-priority=no \
     --load=module-native-protocol-unix \
     --load="module-null-sink sink_name=kr_null" \
@@ -177,16 +206,14 @@ start_services() {
   PULSE_SERVER=$pulse_server pactl set-default-source kr_sine || return 1
 
   # Written under another name and renamed, so a reader never sees half.
-  cat >"$state/env.partial" <<EOF
+  cat >"$env_file.partial" <<EOF
 DISPLAY=$display
 KR_TEST_WM_DISPLAY=$wm_display
 PULSE_SERVER=$pulse_server
 KR_TEST_PULSE_PIPE=$pipe
 EOF
-  mv "$state/env.partial" "$state/env" || return 1
-
-  launch bash "$state/watchdog.log" bash "$self" watch "$state" "$owner"
-  log "X servers $display and $wm_display (openbox), PulseAudio at $pulse_server"
+  mv "$env_file.partial" "$env_file" || return 1
+  log "set $set: X servers $display and $wm_display (openbox), PulseAudio at $pulse_server"
 }
 
 # Stops the services once the process `owner` has ended (unless the cleanup

@@ -2,8 +2,9 @@
 // The loopback server answering as the backend, the Jamendo audio and cover
 // hosts, Dropbox and one other file host, with the program's backend
 // settings pointed at it; tracks and audio bytes for the music tests; and
-// what the photo tests share with them: `kBackendHost`, `body_of`,
-// `wait_for`, `names_in`, `file_text` and `ProgressLog`.
+// what the photo tests share with them: `wait_for`, `names_in`, `file_text`
+// and `ProgressLog` (`kBackendHost` and `body_of` come from
+// library/backend_test_support.hpp).
 
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "fixtures/https_server.hpp"
+#include "library/backend_test_support.hpp"
 #include "net/backend.hpp"
 #include "core/progress_cell.hpp"
 #include "library/music/music_search.hpp"
@@ -25,15 +27,6 @@
 #include "core/repaint.hpp"
 
 namespace kr::library::testing {
-
-inline constexpr std::string_view kBackendHost = "backend.kestrova.test";
-
-// A recorded request body read as JSON (null when it is none).
-inline core::Json body_of(const test::RecordedRequest& request) {
-  auto value = core::parse_json(request.body);
-  EXPECT_TRUE(value) << request.body;
-  return value ? *value : core::Json();
-}
 
 inline std::vector<std::string> names_in(const std::filesystem::path& folder) {
   std::vector<std::string> names;

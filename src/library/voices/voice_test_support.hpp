@@ -22,6 +22,7 @@
 #include "core/json/json_writer.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "fixtures/https_server.hpp"
+#include "library/backend_test_support.hpp"
 #include "net/backend.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "speech/cloud_voices.hpp"
@@ -32,7 +33,6 @@ namespace kr::library::testing {
 
 namespace fs = std::filesystem;
 
-inline constexpr std::string_view kBackendHost = "backend.kestrova.test";
 inline constexpr std::string_view kDevice = "d5a4c3b2a1f0e9d8c7b6a5f4e3d2c1b0a9f8e7d6c5b4a3f2e1d0c9b8a7f6e5d4";
 inline const std::string kMyVoicePath = "/functions/v1/my-voice";
 inline const std::string kVoicePath = "/functions/v1/voice";
@@ -101,13 +101,6 @@ struct VoiceServer {
   }
   std::vector<test::RecordedRequest> requests_to(const std::string& path) const { return server.requests_to(path); }
 };
-
-// A recorded request body read as JSON.
-inline core::Json body_of(const test::RecordedRequest& request) {
-  auto value = core::parse_json(request.body);
-  EXPECT_TRUE(value) << request.body.substr(0, 200);
-  return value ? *value : core::Json();
-}
 
 // The member names of an object, in order.
 inline std::vector<std::string> keys_of(const core::Json& object) {
