@@ -14,7 +14,9 @@
 #include <cmath>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -139,9 +141,16 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   };
   const auto y_of = [&](int lane) { return origin.y + 128 + 48.0f * static_cast<float>(lane) + 22; };
   const auto [wx, wy] = (*window)->position();
+  // Where the pointer was sent last: a synchronised move to where it is
+  // already would wait for a motion that never comes, so a button there is
+  // pressed without one.
+  std::optional<std::pair<int, int>> pointer_place;
   const auto pointer = [&, wx = wx, wy = wy](ImVec2 at, const std::string& then) {
-    xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(at.x)) + " " +
-            std::to_string(wy + static_cast<int>(at.y)) + (then.empty() ? "" : " " + then));
+    const std::pair<int, int> place{wx + static_cast<int>(at.x), wy + static_cast<int>(at.y)};
+    if (pointer_place == place && !then.empty()) return xdotool(then);
+    pointer_place = place;
+    xdotool("mousemove --sync " + std::to_string(place.first) + " " + std::to_string(place.second) +
+            (then.empty() ? "" : " " + then));
   };
   const auto pointer_at = [&](ImVec2 at) {
     return std::abs(ImGui::GetIO().MousePos.x - at.x) < 1.5f && std::abs(ImGui::GetIO().MousePos.y - at.y) < 1.5f;

@@ -88,7 +88,9 @@ struct LiveMenus {
     pointer(at);
     frames_until([&] { return std::abs(ImGui::GetIO().MousePos.y - std::floor(at.y)) < 1; });
     for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
-    pointer(at, "click 3");
+    // The pointer is there already: a synchronised move would wait for a
+    // motion that never comes.
+    xdotool("click 3");
     return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   }
   std::map<std::string, ImVec2> rows(ImGuiWindow* menu, const std::vector<std::string>& labels) {

@@ -80,7 +80,9 @@ struct LiveLanes {
       return std::abs(ImGui::GetIO().MousePos.x - at.x) < 1 && std::abs(ImGui::GetIO().MousePos.y - at.y) < 1;
     });
     window.draw_with_desktop_input(body);
-    pointer(at, "click 3");
+    // The pointer is there already: a synchronised move would wait for a
+    // motion that never comes.
+    xdotool("click 3");
     return frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   }
   std::map<std::string, ImVec2> rows(const std::vector<std::string>& labels) {
