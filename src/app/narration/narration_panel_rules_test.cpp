@@ -232,15 +232,20 @@ TEST(NarrationPanelRules, TakesScriptBufferAndEnhanceStatus) {
             "ElevenLabs is cleaning up the voice-over…");
 }
 
+// A reading job that ends with `take`, drained by one frame's poll.
+void finish_reading(EditorState& editor, library::NarrationTake take) {
+  library::NarrationJobStart ends = library::begin_narration_job(editor.narration, NarrationActivity::Reading);
+  library::NarrationTakes done;
+  done.takes.push_back(std::move(take));
+  ends.sender.send(library::NarrationMessage(std::move(done)));
+  poll_narration(editor);
+}
+
 TEST(NarrationPanelRules, FinishedReadingBecomesOneUndoStepAndIsSelected) {
   testing::VoiceOverEditor fixture;
   EditorState& editor = fixture.editor();
   const std::size_t before = fixture.first_scene().voiceOvers.size();
-  library::NarrationJobStart ends = library::begin_narration_job(editor.narration, NarrationActivity::Reading);
-  library::NarrationTakes done;
-  done.takes.push_back({"narration-1.wav", 1500, "Hello", "am_puck", std::nullopt, 4000});
-  ends.sender.send(library::NarrationMessage(std::move(done)));
-  poll_narration(editor);
+  finish_reading(editor, {"narration-1.wav", 1500, "Hello", "am_puck", std::nullopt, 4000});
   EXPECT_FALSE(library::narration_job_running(editor.narration));
   ASSERT_EQ(fixture.first_scene().voiceOvers.size(), before + 1);
   const project::VoiceOver& added = fixture.first_scene().voiceOvers.back();
@@ -280,11 +285,7 @@ TEST(NarrationPanelRules, ATakeDeletedWhileReadChangesNothingAndSaysSo) {
   testing::VoiceOverEditor fixture;
   EditorState& editor = fixture.editor();
   const std::size_t before = fixture.first_scene().voiceOvers.size();
-  library::NarrationJobStart ends = library::begin_narration_job(editor.narration, NarrationActivity::Reading);
-  library::NarrationTakes done;
-  done.takes.push_back({"narration-1.wav", 1500, "Hello", "am_puck", std::string("gone"), 0});
-  ends.sender.send(library::NarrationMessage(std::move(done)));
-  poll_narration(editor);
+  finish_reading(editor, {"narration-1.wav", 1500, "Hello", "am_puck", std::string("gone"), 0});
   EXPECT_EQ(fixture.first_scene().voiceOvers.size(), before);
   EXPECT_TRUE(editor.undo_history.empty());
   ASSERT_TRUE(editor.notice);
