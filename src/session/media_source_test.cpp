@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -333,6 +334,11 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
     ASSERT_TRUE(source_frame_at(*screen, test_gpu(), step.t)) << step.name;
     ASSERT_TRUE(screen->held) << step.name;
     EXPECT_EQ(starts, step.starts) << step.name;
+    // A used standby's replacement starts once the jump's frame is read, on
+    // its own time: wait for the count, with a deadline.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (standby_started_decoders() != step.standby_started && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(standby_started_decoders(), step.standby_started) << step.name;
     EXPECT_EQ(shown_index(*screen), kr::test::display_index_at(spec, step.t)) << step.name;
     const auto pixels = screen->held->pixels();
