@@ -161,10 +161,18 @@ TEST(WindowHostLive, TheFullWindowShowsTheWindowBackground) {
   EXPECT_EQ(pixel(*run.last_frame, 1230, 630), expected);
 }
 
-// X11 properties of a window, as the desktop reads them.
+// X11 properties of a window, as the desktop reads them. A window listed a
+// moment ago may be gone when it is read (a menu, the bubble closing): the
+// request then fails with BadWindow, which Xlib's default handler answers by
+// ending the process. The reader ignores such errors; its reads come back
+// empty and the waits that use them try again.
+int ignore_x_error(Display*, XErrorEvent*) { return 0; }
+
 class XWindowReader {
  public:
-  explicit XWindowReader(const std::string& display) : display_(XOpenDisplay(display.c_str())) {}
+  explicit XWindowReader(const std::string& display) : display_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(ignore_x_error);
+  }
   ~XWindowReader() {
     if (display_) XCloseDisplay(display_);
   }

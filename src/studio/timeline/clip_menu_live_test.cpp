@@ -102,10 +102,13 @@ struct LiveMenus {
     fs::create_directories(fs::current_path() / "screenshots");
     ASSERT_TRUE(ui::gallery::write_page_png(*shot, fs::current_path() / "screenshots"));
   }
-  // Closes whatever menu is open with Escape.
-  void close_menus() {
-    xdotool("key Escape");
-    frames_until([] { return open_menu_window() == nullptr; });
+  // Closes whatever menu is open with Escape, held down until a frame has
+  // seen it (a press and release between two frames would be lost).
+  bool close_menus() {
+    xdotool("keydown Escape");
+    const bool closed = frames_until([] { return open_menu_window() == nullptr; });
+    xdotool("keyup Escape");
+    return closed;
   }
 };
 
@@ -169,6 +172,8 @@ TEST(ClipMenusLive, ALayerClipsMenuPinnedAndUnpinned) {
   auto window = GalleryWindow::open("x11");
   ASSERT_TRUE(window.has_value()) << window.error().text();
   const auto screen = platform::x11_screenshot_service(services.display);
+  // Keys move and cancel as in the program's window, where Escape closes a menu.
+  ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
   LiveMenus live{**window, f.editor(), *screen};
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
   // The layer lanes are not drawn yet: the menu opens as a right click on
@@ -189,7 +194,7 @@ TEST(ClipMenusLive, ALayerClipsMenuPinnedAndUnpinned) {
   rows = live.rows(open_menu_window(), {"Unpin from the recording"});
   ASSERT_EQ(rows.size(), 1u);
   live.shoot("clip-menu-layer-pinned", rows["Unpin from the recording"], 1000, 520);
-  live.close_menus();
+  EXPECT_TRUE(live.close_menus()) << "Escape closes the menu";
 }
 
 TEST(ClipMenusLive, TheAnimationDropDownAndTheBusyRow) {
