@@ -164,6 +164,17 @@ std::optional<platform::Screenshot> drawn_window(const std::string& display, con
   return shot;
 }
 
+// The last place the program gave its window ("window command: outer
+// position XxY" in its host's debug log).
+std::optional<std::pair<int, int>> last_outer_position(const std::string& printed) {
+  const std::string command = "window command: outer position ";
+  const auto at = printed.rfind(command);
+  int x = 0, y = 0;
+  if (at == std::string::npos || std::sscanf(printed.c_str() + at + command.size(), "%dx%d", &x, &y) != 2)
+    return std::nullopt;
+  return std::pair{x, y};
+}
+
 // Makes `file` with ffmpeg from the lavfi source `source` and `codec_args`.
 void make_media(const fs::path& file, const std::string& source, std::vector<std::string> codec_args) {
   platform::Command ffmpeg{"/usr/bin/ffmpeg"};
@@ -217,7 +228,8 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     test::TempFolder root;
-    test::ProgramRun run = start_program(services, root.path(), {(files / c.name).string()});
+    test::ProgramRun run =
+        start_program(services, root.path(), {(files / c.name).string()}, "warn,kestrova::host=debug");
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.output().wait_for("Could not open " + (files / c.name).string() + ":\n" + c.sentence))
         << run.output().text();
@@ -228,6 +240,14 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
     std::optional<Box> dialog;
     ASSERT_TRUE(ProgramWindow::wait_until([&] { return (dialog = dialog_in(window.shape())).has_value(); }))
         << "the dialog is part of the window's shape";
+    // The window manager maps the window where it likes first; the window
+    // stands where the program put it once that move has reached the server.
+    ASSERT_TRUE(ProgramWindow::wait_until([&] {
+      const std::optional<std::pair<int, int>> asked = last_outer_position(run.output().text());
+      const Box now = window.place();
+      return asked && std::pair(now.x, now.y) == *asked;
+    })) << "the window stands where the program put it\n"
+        << run.output().text();
     const Box place = window.place();
     // The dialog has drawn once it is in the shape; a frame more for its text.
     std::this_thread::sleep_for(300ms);
