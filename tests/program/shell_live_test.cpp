@@ -240,10 +240,15 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
     std::optional<Box> dialog;
     ASSERT_TRUE(ProgramWindow::wait_until([&] { return (dialog = dialog_in(window.shape())).has_value(); }))
         << "the dialog is part of the window's shape";
-    // The window manager maps the window where it likes first; the window
-    // stands where the program put it once that move has reached the server.
+    // While it loads the file the window grows to the loading screen and
+    // moves; the failure puts the bar back where it stood. The window stands
+    // there once the program has asked for that place and the move has
+    // reached the server.
     ASSERT_TRUE(ProgramWindow::wait_until([&] {
-      const std::optional<std::pair<int, int>> asked = last_outer_position(run.output().text());
+      const std::string printed = run.output().text();
+      const auto failed = printed.find("Could not open ");
+      const std::optional<std::pair<int, int>> asked =
+          failed == std::string::npos ? std::nullopt : last_outer_position(printed.substr(failed));
       const Box now = window.place();
       return asked && std::pair(now.x, now.y) == *asked;
     })) << "the window stands where the program put it\n"
