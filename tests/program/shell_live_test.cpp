@@ -140,6 +140,7 @@ void click(const std::string& display, int x, int y) {
 std::optional<std::pair<int, int>> button_in(const platform::Screenshot& shot, const Box& dialog) {
   for (int y = dialog.y + dialog.height - 1; y > dialog.y + dialog.height / 2; --y)
     for (int x = dialog.x + dialog.width - 1; x > dialog.x + dialog.width / 2; --x) {
+      if (x < 0 || y < 0 || x >= int(shot.width) || y >= int(shot.height)) continue;
       const std::uint8_t* p = &shot.rgba[(std::size_t(y) * shot.width + std::size_t(x)) * 4];
       const int spread = std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]});
       if (spread > 80) return std::pair{x - 8, y - 8};
@@ -164,10 +165,10 @@ std::optional<platform::Screenshot> drawn_window(const std::string& display, con
   return shot;
 }
 
-// The last place the program gave its window ("window command: outer
-// position XxY" in its host's debug log).
-std::optional<std::pair<int, int>> last_outer_position(const std::string& printed) {
-  const std::string command = "window command: outer position ";
+// The last size or place the program gave its window ("window command:
+// inner size WxH" or "outer position XxY" in its host's debug log).
+std::optional<std::pair<int, int>> last_window_command(const std::string& printed, const std::string& what) {
+  const std::string command = "window command: " + what;
   const auto at = printed.rfind(command);
   int x = 0, y = 0;
   if (at == std::string::npos || std::sscanf(printed.c_str() + at + command.size(), "%dx%d", &x, &y) != 2)
@@ -237,21 +238,25 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
     ProgramWindow window(services.wm_display);
     ASSERT_TRUE(window.ok());
     ASSERT_TRUE(window.find(run.pid())) << "the program's window shows";
-    std::optional<Box> dialog;
-    ASSERT_TRUE(ProgramWindow::wait_until([&] { return (dialog = dialog_in(window.shape())).has_value(); }))
-        << "the dialog is part of the window's shape";
     // While it loads the file the window grows to the loading screen and
-    // moves; the failure puts the bar back where it stood. The window stands
-    // there once the program has asked for that place and the move has
-    // reached the server.
+    // moves; the failure puts the bar back as it stood, and the dialog shows
+    // over it. Everything below reads the window once the program has asked
+    // for the bar's size and place, the server has them, and the dialog is
+    // part of the bar's shape.
+    std::optional<Box> dialog;
     ASSERT_TRUE(ProgramWindow::wait_until([&] {
       const std::string printed = run.output().text();
       const auto failed = printed.find("Could not open ");
-      const std::optional<std::pair<int, int>> asked =
-          failed == std::string::npos ? std::nullopt : last_outer_position(printed.substr(failed));
+      if (failed == std::string::npos) return false;
+      const std::optional<std::pair<int, int>> asked = last_window_command(printed.substr(failed), "outer position ");
+      const std::optional<std::pair<int, int>> size = last_window_command(printed.substr(failed), "inner size ");
       const Box now = window.place();
-      return asked && std::pair(now.x, now.y) == *asked;
-    })) << "the window stands where the program put it\n"
+      if (!asked || !size || std::pair(now.x, now.y) != *asked || std::pair(now.width, now.height) != *size)
+        return false;
+      dialog = dialog_in(window.shape());
+      return dialog && dialog->x >= 0 && dialog->y >= 0 && dialog->x + dialog->width <= now.width &&
+             dialog->y + dialog->height <= now.height;
+    })) << "the bar with its dialog stands where the program put it\n"
         << run.output().text();
     const Box place = window.place();
     // The dialog has drawn once it is in the shape; a frame more for its text.

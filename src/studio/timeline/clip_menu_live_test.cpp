@@ -80,6 +80,23 @@ struct LiveMenus {
     xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(at.x)) + " " +
             std::to_string(wy + static_cast<int>(at.y)) + (then.empty() ? "" : " " + then));
   }
+  // A primary click on `at` (window points), as a user's: the pointer rests
+  // there until a frame has seen it (a menu row takes a click only where it
+  // was hovered), and the button is held across frames, so that neither the
+  // move, the press nor the release is lost between two frames. Two moves,
+  // so that the window sees motion even where the pointer already was.
+  void click(ImVec2 at) {
+    pointer({at.x + 1, at.y});
+    pointer(at);
+    frames_until([&] {
+      const ImVec2 seen = ImGui::GetIO().MousePos;
+      return std::abs(seen.x - std::floor(at.x)) < 1 && std::abs(seen.y - std::floor(at.y)) < 1;
+    });
+    for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
+    xdotool("mousedown 1");
+    for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
+    xdotool("mouseup 1");
+  }
   // A right click on the clip row at `output_ms`; true once its menu shows.
   bool right_click_clip(double output_ms) {
     // A clip's box takes a press only when the pointer was over it in the
@@ -134,13 +151,13 @@ TEST(ClipMenusLive, RightClicksOpenTheClipAndCardMenus) {
   ASSERT_EQ(rows.size(), 4u) << found(rows);
   EXPECT_LT(rows["Add title card before"].y, rows["Fade in"].y) << "the first clip's transition is its fade in";
   EXPECT_LT(rows["Fade in"].y, rows["Speed (1×)"].y);
-  live.pointer(rows["Speed (1×)"], "click 1");
+  live.click(rows["Speed (1×)"]);
   ASSERT_TRUE(live.frames_until([] { return open_menu_depth() == 2; })) << "the speed row opens its submenu";
   ImGuiWindow* speeds = open_menu_window();
   auto speed_rows = live.rows(speeds, {"2×", "8×"});
   ASSERT_EQ(speed_rows.size(), 2u);
   live.shoot("clip-menu-speed", speed_rows["2×"], 1000, 720);
-  live.pointer(speed_rows["2×"], "click 1");
+  live.click(speed_rows["2×"]);
   ASSERT_TRUE(live.frames_until([&] { return f.slices()[0].timeScale == 0.5; }));
   EXPECT_TRUE(live.frames_until([] { return open_menu_window() == nullptr; })) << "the speed closes the menu";
   EXPECT_EQ(f.editor().undo_history.size(), 1u);
@@ -153,12 +170,12 @@ TEST(ClipMenusLive, RightClicksOpenTheClipAndCardMenus) {
   ASSERT_TRUE(rows.contains("Transition"));
   ASSERT_TRUE(rows.contains("Delete title card"));
   live.shoot("clip-menu-card", rows["Delete title card"]);
-  live.pointer(rows["Transition"], "click 1");
+  live.click(rows["Transition"]);
   ASSERT_TRUE(live.frames_until([] { return open_menu_depth() == 2; }));
   auto choices = live.rows(open_menu_window(), {"Cut", "Crossfade", "Dip to black", "Blur"});
   ASSERT_EQ(choices.size(), 4u);
   live.shoot("clip-menu-transition", choices["Crossfade"]);
-  live.pointer(choices["Crossfade"], "click 1");
+  live.click(choices["Crossfade"]);
   ASSERT_TRUE(live.frames_until([&] { return f.slices()[1].krTransition.has_value(); }));
   EXPECT_EQ(f.slices()[1].krTransition->kind, "crossfade");
   live.frames_until([] { return open_menu_window() == nullptr; });
@@ -186,7 +203,7 @@ TEST(ClipMenusLive, ALayerClipsMenuPinnedAndUnpinned) {
   auto rows = live.rows(open_menu_window(), {"Split here", "Pin to the recording", "Delete"});
   ASSERT_EQ(rows.size(), 3u);
   live.shoot("clip-menu-layer-unpinned", rows["Pin to the recording"], 1000, 520);
-  live.pointer(rows["Pin to the recording"], "click 1");
+  live.click(rows["Pin to the recording"]);
   ASSERT_TRUE(live.frames_until([&] { return f.item("title").link.has_value(); }));
   live.frames_until([] { return open_menu_window() == nullptr; });
 
