@@ -86,16 +86,21 @@ struct LiveMenus {
   // move, the press nor the release is lost between two frames. Two moves,
   // so that the window sees motion even where the pointer already was.
   void click(ImVec2 at) {
-    pointer({at.x + 1, at.y});
-    pointer(at);
-    frames_until([&] {
-      const ImVec2 seen = ImGui::GetIO().MousePos;
-      return std::abs(seen.x - std::floor(at.x)) < 1 && std::abs(seen.y - std::floor(at.y)) < 1;
-    });
+    rest_pointer(at);
     for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
     xdotool("mousedown 1");
     for (int i = 0; i < 2; ++i) window.draw_with_desktop_input(body);
     xdotool("mouseup 1");
+  }
+  // The desktop's pointer moved to `at` (window points); true once a frame
+  // has seen it there.
+  bool rest_pointer(ImVec2 at) {
+    pointer({at.x + 1, at.y});
+    pointer(at);
+    return frames_until([&] {
+      const ImVec2 seen = ImGui::GetIO().MousePos;
+      return std::abs(seen.x - std::floor(at.x)) < 1 && std::abs(seen.y - std::floor(at.y)) < 1;
+    });
   }
   // A right click on the clip row at `output_ms`; true once its menu shows.
   bool right_click_clip(double output_ms) {
@@ -194,8 +199,10 @@ TEST(ClipMenusLive, ALayerClipsMenuPinnedAndUnpinned) {
   LiveMenus live{**window, f.editor(), *screen};
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(live.body);
   // The layer lanes are not drawn yet: the menu opens as a right click on
-  // the title would open it.
+  // the title would open it, where the pointer is (so on the screen, not
+  // wherever an earlier test left the pointer).
   const auto open_layer_menu = [&] {
+    if (!live.rest_pointer({live.x_of(2500), live.origin.y + 40})) return false;
     app::open_timeline_menu(f.editor().timeline, {"layer-item", "title", std::nullopt}, 2500);
     return live.frames_until([] { return open_menu_window() != nullptr && open_menu_window()->Size.x > 100; });
   };
