@@ -165,11 +165,13 @@ std::optional<platform::Screenshot> drawn_window(const std::string& display, con
   return shot;
 }
 
-// The last size or place the program gave its window ("window command:
-// inner size WxH" or "outer position XxY" in its host's debug log).
-std::optional<std::pair<int, int>> last_window_command(const std::string& printed, const std::string& what) {
+// The first or last size or place the program gave its window ("window
+// command: inner size WxH" or "outer position XxY" in its host's debug log).
+enum class Which { First, Last };
+std::optional<std::pair<int, int>> window_command(const std::string& printed, const std::string& what,
+                                                  Which which = Which::Last) {
   const std::string command = "window command: " + what;
-  const auto at = printed.rfind(command);
+  const auto at = which == Which::First ? printed.find(command) : printed.rfind(command);
   int x = 0, y = 0;
   if (at == std::string::npos || std::sscanf(printed.c_str() + at + command.size(), "%dx%d", &x, &y) != 2)
     return std::nullopt;
@@ -248,8 +250,8 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
       const std::string printed = run.output().text();
       const auto failed = printed.find("Could not open ");
       if (failed == std::string::npos) return false;
-      const std::optional<std::pair<int, int>> asked = last_window_command(printed.substr(failed), "outer position ");
-      const std::optional<std::pair<int, int>> size = last_window_command(printed.substr(failed), "inner size ");
+      const std::optional<std::pair<int, int>> asked = window_command(printed.substr(failed), "outer position ");
+      const std::optional<std::pair<int, int>> size = window_command(printed.substr(failed), "inner size ");
       const Box now = window.place();
       if (!asked || !size || std::pair(now.x, now.y) != *asked || std::pair(now.width, now.height) != *size)
         return false;
@@ -312,12 +314,10 @@ TEST(ShellLive, TheBarReturnsFromTheEditorWhereItFirstStood) {
   ASSERT_TRUE(run.started());
   ASSERT_TRUE(run.output().wait_for("opened the project ")) << run.output().text();
   // Where the bar first stood: the first place the program gave its window.
-  const std::string printed = run.output().text();
-  const std::string command = "window command: outer position ";
-  const auto at = printed.find(command);
-  ASSERT_NE(at, std::string::npos) << printed;
-  int first_x = 0, first_y = 0;
-  ASSERT_EQ(std::sscanf(printed.c_str() + at + command.size(), "%dx%d", &first_x, &first_y), 2);
+  const std::optional<std::pair<int, int>> first =
+      window_command(run.output().text(), "outer position ", Which::First);
+  ASSERT_TRUE(first) << run.output().text();
+  const auto [first_x, first_y] = *first;
 
   ProgramWindow window(services.wm_display);
   ASSERT_TRUE(window.ok());
