@@ -18,6 +18,25 @@
 
 #include <spdlog/spdlog.h>
 
+// fmt 9 leaves its formatting engine, `detail::vformat_to<char>`, to be
+// instantiated in every file that logs (spdlog formats into a memory buffer
+// through it), though the shared library already carries that
+// instantiation. Declaring it extern makes those files call the library's
+// copy instead of compiling and optimising the whole engine again, which
+// was a large share of the program's build time. fmt 10 declares this
+// itself.
+#if defined(FMT_VERSION) && FMT_VERSION >= 90000 && FMT_VERSION < 100000 && !defined(FMT_HEADER_ONLY)
+namespace fmt {
+inline namespace v9 {
+namespace detail {
+extern template FMT_API void vformat_to<char>(buffer<char>&, basic_string_view<char>,
+                                              basic_format_args<FMT_BUFFER_CONTEXT(char)>,
+                                              locale_ref);
+}  // namespace detail
+}  // namespace v9
+}  // namespace fmt
+#endif
+
 namespace kr::core {
 
 struct LogFilter {

@@ -8,6 +8,7 @@
 #include "core/utf8.hpp"
 #include "platform/file_manager.hpp"
 #include "studio/export_panel.hpp"
+#include "studio/shell_paint.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/share_jobs.hpp"
 #include "app/shell_services.hpp"
@@ -21,11 +22,6 @@ namespace {
 
 constexpr double kRunningRepaintSeconds = 0.1;
 constexpr const char* kModalName = "Export##export-panel";
-
-bool escape_pressed() {
-  const int key = ImGui::GetKeyIndex(ImGuiKey_Escape);
-  return key >= 0 && ImGui::IsKeyPressed(key, false);
-}
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "studio/recorder/camera_bubble.hpp"
+#include "studio/shell_paint.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -46,11 +47,6 @@ struct BarFrame {
   float cx = 0;
   ImDrawList* painter = nullptr;
 };
-
-bool escape_pressed() {
-  const int key = ImGui::GetKeyIndex(ImGuiKey_Escape);
-  return key >= 0 && ImGui::IsKeyPressed(key, false);
-}
 
 void text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text, float points, ImU32 colour,
                   ImFont* font = nullptr) {
