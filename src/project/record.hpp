@@ -162,6 +162,13 @@ inline bool swap_remove(Json::object_t& map, std::string_view key) {
   return false;
 }
 
+// Appends `key: value` to an object, its key made in place: GCC 12 reports a
+// key string made first and moved in as copied out of bounds (a false
+// -Warray-bounds report), depending on what it inlines.
+inline void append_member(Json::object_t& out, std::string_view key, Json value) {
+  out.emplace_back(std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(value)));
+}
+
 // The extra-keys map of a record, and any map from key to JSON value: keys
 // unique, in insertion order; `map[key] = value` on a present key replaces its
 // value in its place, on a new key appends it. It is nlohmann's ordered map
@@ -419,7 +426,7 @@ struct RequiredField {
   }
   void fill_absent(R&) const {}
   void write(const R& record, Json::object_t& out) const {
-    out.emplace_back(std::string(key), Codec::write(record.*member));
+    append_member(out, key, Codec::write(record.*member));
   }
 };
 
@@ -443,9 +450,9 @@ struct OptionalField {
   void write(const R& record, Json::object_t& out) const {
     const auto& value = record.*member;
     if (value) {
-      out.emplace_back(std::string(key), Codec::write(*value));
+      append_member(out, key, Codec::write(*value));
     } else if (absent == Absent::WriteNull) {
-      out.emplace_back(std::string(key), Json(nullptr));
+      append_member(out, key, Json(nullptr));
     }
   }
 };
@@ -468,7 +475,7 @@ struct DefaultedField {
     if constexpr (kSkip) {
       if (record.*member == fallback) return;
     }
-    out.emplace_back(std::string(key), Codec::write(record.*member));
+    append_member(out, key, Codec::write(record.*member));
   }
 };
 

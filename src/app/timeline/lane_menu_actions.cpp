@@ -181,7 +181,11 @@ std::vector<LaneMenuRow> music_menu_rows(const EditorState& editor, std::string_
   if (clip) {
     rows.push_back(row_of(LaneMenuRowKind::FadeIn, "Fade in"));
     rows.push_back(row_of(LaneMenuRowKind::FadeOut, "Fade out"));
-    rows.push_back(row_of(LaneMenuRowKind::Note, std::string(kFadeNote)));
+    // Made in place: GCC 12 reports this row moved in as copied out of
+    // bounds (a false -Warray-bounds report).
+    LaneMenuRow& note = rows.emplace_back();
+    note.kind = LaneMenuRowKind::Note;
+    note.label = kFadeNote;
     rows.push_back(row_of(LaneMenuRowKind::Separator));
   }
   const bool muted = editor.session.package.project.config.audio.muteBackgroundAudio;

@@ -53,7 +53,7 @@ struct FlatSetting {
   void fill_absent(FlatConfig& config) const { (config.*member).reset(); }
   void write(const FlatConfig& config, Json::object_t& out) const {
     if (const auto& value = config.*member)
-      out.emplace_back(std::string(key), JsonCodec<T>::write(*value));
+      append_member(out, key, JsonCodec<T>::write(*value));
   }
 };
 
