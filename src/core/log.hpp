@@ -22,10 +22,12 @@
 // instantiated in every file that logs (spdlog formats into a memory buffer
 // through it), though the shared library already carries that
 // instantiation. Declaring it extern makes those files call the library's
-// copy instead of compiling and optimising the whole engine again, which
-// was a large share of the program's build time. fmt 10 declares this
-// itself.
-#if defined(FMT_VERSION) && FMT_VERSION >= 90000 && FMT_VERSION < 100000 && !defined(FMT_HEADER_ONLY)
+// copy instead of carrying one of their own, about a third of their object
+// code. fmt 10 declares this itself.
+// GCC only: the library is built with GCC, and clang names this function's
+// signature differently in the object file, so its calls would find nothing.
+#if defined(FMT_VERSION) && FMT_VERSION >= 90000 && FMT_VERSION < 100000 && !defined(FMT_HEADER_ONLY) && \
+    defined(__GNUC__) && !defined(__clang__)
 namespace fmt {
 inline namespace v9 {
 namespace detail {
