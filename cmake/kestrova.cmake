@@ -2,8 +2,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/unity.cmake)
 
 # kr_library(<name> DEPS ... [TEST_DEPS ...] [PCH_HEADERS <header> ...])
 # Declares the static library kr_<name> from the sources of src/<name>, with
-# include paths relative to src/; PCH_HEADERS names the library's heaviest common
-# headers (relative to src/), compiled once as its precompiled header. Every `*_test.cpp` in the folder (and its
+# include paths relative to src/; PCH_HEADERS names the library's heaviest
+# common headers (relative to src/), compiled once as its precompiled header.
+# Every `*_test.cpp` in the folder (and its
 # subfolders) goes into the test binary kr_<name>_tests instead, and every
 # other source under src/<name>/testing/ into the test-only library
 # kr_<name>_testing, which that test binary links (a fuzz target may name it
