@@ -47,7 +47,7 @@ function(kr_library name)
                           GTest::gtest GTest::gtest_main)
     target_compile_definitions(kr_${name}_tests PRIVATE
                                KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    kr_precompile_test_headers(kr_${name}_tests)
+    kr_precompile_test_headers(kr_${name}_tests kr_${name})
     kr_unity_build(kr_${name}_tests ${test_sources})
     kr_discover_tests(kr_${name}_tests LABEL ${name})
   endif()
@@ -107,27 +107,37 @@ set(KR_TEST_PCH_HEADERS
     <filesystem> <fstream> <functional> <map> <memory> <mutex> <optional> <set> <span>
     <sstream> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
 
-# kr_precompile_test_headers(<target>)
-# Compiles the test binary <target> with the tests' precompiled header.
+# kr_precompile_test_headers(<target> [<library target>])
+# Compiles the test binary <target> with the tests' precompiled header. The
+# test binary of a library with a precompiled header of its own gets one of
+# both sets of headers instead: its tests include the library's heavy headers
+# as its sources do, and parsing them once saves about a third of each batch.
 function(kr_precompile_test_headers target)
   if(NOT KR_PCH)
     return()
+  endif()
+  if(ARGC GREATER 1)
+    get_target_property(library_headers ${ARGV1} KR_PCH_HEADERS)
+    if(library_headers)
+      target_compile_definitions(${target} PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      target_precompile_headers(${target} PRIVATE ${KR_TEST_PCH_HEADERS} ${library_headers})
+      kr_ccache_precompiled(${target})
+      return()
+    endif()
   endif()
   if(NOT TARGET kr_test_pch)
     add_library(kr_test_pch OBJECT ${CMAKE_SOURCE_DIR}/cmake/test_pch.cpp)
     # The same definitions and include folders as the test binaries get
     # from the libraries and GoogleTest, so that every one can use it.
     target_link_libraries(kr_test_pch PRIVATE kr_core GTest::gtest)
-    target_compile_definitions(kr_test_pch PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" _REENTRANT)
+    target_compile_definitions(kr_test_pch PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
     target_precompile_headers(kr_test_pch PRIVATE ${KR_TEST_PCH_HEADERS})
     kr_ccache_precompiled(kr_test_pch)
   endif()
   # The compiler takes a precompiled header only where the macros it was made
-  # with are defined alike. The sound server's, D-Bus's and SDL's flags define
-  # _REENTRANT (an old synonym that changes nothing under _GNU_SOURCE), so
-  # every test binary gets it, with or without those libraries, and the
-  # repository root as every library's test binary has it.
-  target_compile_definitions(${target} PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}" _REENTRANT)
+  # with are defined alike: every test binary gets the repository root as
+  # every library's test binary has it.
+  target_compile_definitions(${target} PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_precompile_headers(${target} REUSE_FROM kr_test_pch)
   kr_ccache_precompiled(${target})
 endfunction()
@@ -153,7 +163,23 @@ function(kr_precompile_library_headers target)
     list(APPEND headers "$<$<COMPILE_LANGUAGE:CXX>:${CMAKE_SOURCE_DIR}/src/${header}>")
   endforeach()
   target_precompile_headers(${target} PRIVATE ${headers})
+  set_property(TARGET ${target} PROPERTY KR_PCH_HEADERS ${headers})
   kr_ccache_precompiled(${target})
+endfunction()
+
+# kr_precompile_bench_headers(<target> <library>)
+# Compiles the benchmark <target> with the precompiled header of kr_<library>
+# where it has one: a bench includes what its library's own sources do, and
+# the global options and definitions are the same for both.
+function(kr_precompile_bench_headers target lib)
+  if(NOT KR_PCH OR NOT TARGET kr_${lib})
+    return()
+  endif()
+  get_target_property(headers kr_${lib} KR_PCH_HEADERS)
+  if(headers)
+    target_precompile_headers(${target} REUSE_FROM kr_${lib})
+    kr_ccache_precompiled(${target})
+  endif()
 endfunction()
 
 # kr_ccache_precompiled(<target>)
