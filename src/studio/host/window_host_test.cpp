@@ -250,17 +250,45 @@ class XWindowReader {
     XFlush(display_);
   }
 
-  // Points at `at`, then presses and releases the first button there, paced
-  // as a hand does so that the GUI sees the pointer arrive first.
+  // Points at `at`, then presses and releases the first button there as a
+  // hand does: the press waits until the program has drawn the target
+  // hovered, and the release until it has drawn it pressed, so that a
+  // program slowed down by load still sees the pointer arrive, then the
+  // button go down, each in a frame of its own. A target that looks the same
+  // hovered or pressed gets the next step after a second.
   void click(std::array<int, 2> at) {
+    const auto before = pixels_around(at);
     XTestFakeMotionEvent(display_, -1, at[0], at[1], 0);
-    XFlush(display_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    XSync(display_, 0);
+    redrawn_from(at, before);
+    const auto hovered = pixels_around(at);
     XTestFakeButtonEvent(display_, 1, 1, 0);
-    XFlush(display_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    XSync(display_, 0);
+    redrawn_from(at, hovered);
     XTestFakeButtonEvent(display_, 1, 0, 0);
     XFlush(display_);
+  }
+
+  // The screen's pixels in the 9 by 9 box around `at` (the pointer's own
+  // picture is not part of them).
+  std::vector<char> pixels_around(std::array<int, 2> at) {
+    const int width = DisplayWidth(display_, DefaultScreen(display_));
+    const int height = DisplayHeight(display_, DefaultScreen(display_));
+    const int x = std::clamp(at[0] - 4, 0, width - 9), y = std::clamp(at[1] - 4, 0, height - 9);
+    std::vector<char> out;
+    if (XImage* image = XGetImage(display_, DefaultRootWindow(display_), x, y, 9, 9, AllPlanes, ZPixmap)) {
+      out.assign(image->data, image->data + static_cast<std::size_t>(image->bytes_per_line) * image->height);
+      XDestroyImage(image);
+    }
+    return out;
+  }
+
+  // Waits, at most a second, until the box around `at` no longer shows
+  // `before`.
+  void redrawn_from(std::array<int, 2> at, const std::vector<char>& before) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (pixels_around(at) == before && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
 
   // The rectangles of the window's bounding shape (window pixels).
