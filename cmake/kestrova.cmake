@@ -111,7 +111,8 @@ set(KR_TEST_PCH_HEADERS
 # Compiles the test binary <target> with the tests' precompiled header. The
 # test binary of a library with a precompiled header of its own gets one of
 # both sets of headers instead: its tests include the library's heavy headers
-# as its sources do, and parsing them once saves about a third of each batch.
+# as its sources do, and they are then parsed once for the binary instead of
+# once per batch.
 function(kr_precompile_test_headers target)
   if(NOT KR_PCH)
     return()
