@@ -143,6 +143,21 @@ function(kr_unity_seen file out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# kr_unity_any_defined(<out> <prefixes> <name>...)
+# TRUE in <out> when a variable <prefix><name> is defined for one of the
+# <prefixes> (a list) and one of the <name>s, else FALSE.
+function(kr_unity_any_defined out prefixes)
+  foreach(name IN LISTS ARGN)
+    foreach(prefix IN LISTS prefixes)
+      if(DEFINED ${prefix}${name})
+        set(${out} TRUE PARENT_SCOPE)
+        return()
+      endif()
+    endforeach()
+  endforeach()
+  set(${out} FALSE PARENT_SCOPE)
+endfunction()
+
 # kr_unity_build(<target> <sources>...)
 # Compiles <sources> of <target> in clash-free batches of at most
 # KR_UNITY_BATCH files each. Call it from the folder that
@@ -182,34 +197,29 @@ function(kr_unity_build target)
     foreach(name IN LISTS seen)
       set(kr_f${file_index}_sees_${name} 1)
     endforeach()
+    set(used_names ${used})
+    list(TRANSFORM used_names REPLACE "[|].*" "")
     # Each batch keeps its names as variables (kr_b<n>_defines_<name> and
     # so on), so that a look-up takes the same time however full it is.
     set(chosen)
     set(i 0)
     while(i LESS batches)
       if(batch_${i}_size LESS KR_UNITY_BATCH)
-        set(clash FALSE)
-        foreach(name IN LISTS names)
-          if(DEFINED kr_b${i}_defines_${name} OR DEFINED kr_b${i}_brings_${name} OR DEFINED kr_b${i}_sees_${name})
-            set(clash TRUE)
-            break()
-          endif()
-        endforeach()
+        kr_unity_any_defined(clash "kr_b${i}_defines_;kr_b${i}_brings_;kr_b${i}_sees_" ${names})
         if(NOT clash)
           # The file sees many more names than a batch defines: the batch's
           # are looked up among the file's.
-          foreach(name IN LISTS batch_${i}_names)
-            if(DEFINED kr_f${file_index}_sees_${name})
-              set(clash TRUE)
-              break()
-            endif()
-          endforeach()
+          kr_unity_any_defined(clash "kr_f${file_index}_sees_" ${batch_${i}_names})
         endif()
         if(NOT clash)
+          kr_unity_any_defined(clash "kr_b${i}_defines_" ${used_names})
+        endif()
+        if(NOT clash)
+          # A name brought in from somewhere else than where a batch-mate's
+          # using-declaration brings it from.
           foreach(entry IN LISTS used)
             string(REGEX REPLACE "[|].*" "" name "${entry}")
-            if(DEFINED kr_b${i}_defines_${name}
-               OR (DEFINED kr_b${i}_brings_${name} AND NOT kr_b${i}_brings_${name} STREQUAL entry))
+            if(DEFINED kr_b${i}_brings_${name} AND NOT kr_b${i}_brings_${name} STREQUAL entry)
               set(clash TRUE)
               break()
             endif()
