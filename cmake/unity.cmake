@@ -165,8 +165,9 @@ endfunction()
 
 # kr_unity_build(<target> <sources>...)
 # Compiles <sources> of <target> in clash-free batches of at most
-# KR_UNITY_BATCH files each. Call it from the folder that
-# declares the target (source properties are per folder).
+# KR_UNITY_BATCH files each, or twice as many small ones (within
+# KR_UNITY_SMALL_BYTES). Call it from the folder that declares the target
+# (source properties are per folder).
 function(kr_unity_build target)
   if(NOT KR_UNITY OR KR_UNITY_BATCH LESS 2)
     return()
