@@ -2,7 +2,14 @@
 
 #include <pthread.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
 #include <gtest/gtest.h>
+
+#include "core/testing/temp_folder.hpp"
 
 namespace kr::core {
 namespace {
@@ -72,6 +79,24 @@ TEST(NamedThread, FullNameKeptOsNameCut) {
   std::thread u = spawn_named("abcdefghijklmn\xC3\xA9x", [&] { pthread_getname_np(pthread_self(), os_name, sizeof os_name); });
   u.join();
   EXPECT_STREQ(os_name, "abcdefghijklmn");
+}
+
+// A process that exits while a detached thread still works waits for it: the
+// thread's last step (here a file written after a pause, in the program a
+// log line or a network call's end) runs before the process's statics go.
+TEST(DetachedThread, ExitWaitsForItsEnd) {
+  test::TempFolder temp;
+  const std::filesystem::path done = temp.path() / "done";
+  EXPECT_EXIT(
+      {
+        spawn_detached("late-writer", [done] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(300));
+          std::ofstream(done) << "written";
+        });
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_TRUE(std::filesystem::exists(done));
 }
 
 TEST(Progress, Fraction) {
