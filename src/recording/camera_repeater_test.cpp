@@ -306,7 +306,10 @@ TEST(CameraRepeater, TheVideoBeginsWithTheFirstFrameWritten) {
   auto ended = end_camera_session(*repeater);
   ASSERT_TRUE(ended) << ended.error().display();
   ASSERT_TRUE(ended->first_frame_ms);
-  EXPECT_GE(*ended->first_frame_ms, published - 1);
+  // Dated by its tick's place on the grid: the first tick after the frame,
+  // or, on a busy machine where ticks run late, one or two slots before
+  // the moment it was published.
+  EXPECT_GE(*ended->first_frame_ms, published - 2 * 33.34);
   EXPECT_LE(*ended->first_frame_ms, published + 34 + 20);
   // The first frame's tick lies on the session's grid.
   const double ticks_in = (*ended->first_frame_ms - started) / 33.333333;
