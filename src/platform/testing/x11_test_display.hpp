@@ -148,6 +148,23 @@ class X11TestDisplay {
     return here && root_x == x && root_y == y;
   }
 
+  // True when `window` (or a window inside it) is the one the pointer is
+  // over: the server sends the pointer's events there. A window that is
+  // mapped but not yet shown (a window manager still placing it) is not.
+  bool under_pointer(::Window window) {
+    ::Window at = root();
+    for (int depth = 0; at != 0 && depth < 16; ++depth) {
+      if (at == window) return true;
+      ::Window root_window = 0, child = 0;
+      int root_x = 0, root_y = 0, window_x = 0, window_y = 0;
+      unsigned mask = 0;
+      if (XQueryPointer(display_, at, &root_window, &child, &root_x, &root_y, &window_x, &window_y, &mask) == 0)
+        return false;
+      at = child;
+    }
+    return false;
+  }
+
   // True when no client holds the pointer grabbed: a grab (a button held on
   // a window, or a toolkit that captures the mouse while its button is down)
   // takes every press, wherever the pointer is.
@@ -169,6 +186,12 @@ class X11TestDisplay {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XSync(display_, False);
     return true;
+  }
+
+  // Presses (`down`) or releases the first button where the pointer is.
+  void button(bool down) {
+    XTestFakeButtonEvent(display_, 1, down ? True : False, CurrentTime);
+    XSync(display_, False);
   }
 
   // The next ButtonPress this connection listens to (see `listen`), or none

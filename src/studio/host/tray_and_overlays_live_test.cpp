@@ -309,16 +309,37 @@ TEST(SelectionOverlaysLive, AnAreaDraggedOnTheOverlayBecomesTheRecordedArea) {
   ASSERT_TRUE(p.start());
   p.next_action = app::picker_action::SelectArea{};
   ASSERT_TRUE(p.frames_until([&] { return p.steps.overlay_windows->native_window(app::kAreaOverlayTitle) != 0; }));
-  p.frames(3);
+  const auto overlay = static_cast<::Window>(p.steps.overlay_windows->native_window(app::kAreaOverlayTitle));
 
-  test::xdotool("mousemove 100 100 mousedown 1 mousemove 300 250 mousemove 500 400", services.wm_display);
+  // A hand's drag, each step once the program has seen the one before: on
+  // a busy machine the window manager can show the overlay, and the program
+  // read a press, later than a quick script's next step would come. The
+  // pointer moves through XTest, as a device's motion does: the toolkit
+  // reads the pointer's place when the device moves it, and a warped
+  // pointer (xdotool's mousemove) does not tell it so.
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  ASSERT_TRUE(x.move_pointer(100, 100));
+  ASSERT_TRUE(p.frames_until([&] { return x.under_pointer(overlay); })) << "the overlay never showed";
+  p.frames(2);
+  x.button(true);
+  ASSERT_TRUE(p.frames_until([&] { return p.steps.overlays->area && p.steps.overlays->area->drag.start; }))
+      << "the overlay saw no press";
+  ASSERT_TRUE(x.move_pointer(300, 250));
+  p.frames(1);
+  ASSERT_TRUE(x.move_pointer(500, 400));
   const auto dragged = [&] {
     return p.steps.overlays->area && p.steps.overlays->area->drag.rect == app::PointRect{100, 100, 400, 300};
   };
-  ASSERT_TRUE(p.frames_until(dragged));
+  ASSERT_TRUE(p.frames_until(dragged)) << [&] {
+    const std::optional<app::PointRect>& r = p.steps.overlays->area->drag.rect;
+    return r ? "the area is " + std::to_string(r->x) + ", " + std::to_string(r->y) + ", " + std::to_string(r->width) +
+                   " x " + std::to_string(r->height)
+             : std::string("no area");
+  }();
   p.frames(2);
   p.screenshot("area-overlay-dragging.png");
-  test::xdotool("mouseup 1", services.wm_display);
+  x.button(false);
   ASSERT_TRUE(p.frames_until([&] { return p.recording_request() != nullptr; }));
   EXPECT_EQ(p.recording_request()->area, (project::Rect{100, 100, 400, 300}));
   EXPECT_FALSE(p.steps.overlays->area);

@@ -13,10 +13,13 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <chrono>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -455,21 +458,39 @@ bool wait_until(Done done, int seconds = 10) {
   return true;
 }
 
+// Waits up to `seconds` until what `read` gives is `wanted` and has held
+// still for 400 ms: a program laying out its window, and the window manager
+// placing it, change it between frames, and a busy machine draws those
+// frames further apart than two quick looks.
+template <class Read, class Wanted>
+bool wait_until_still(Read read, Wanted wanted, int seconds = 10) {
+  using Value = std::decay_t<decltype(read())>;
+  std::optional<Value> last;
+  auto since = std::chrono::steady_clock::now();
+  return wait_until([&] {
+    Value value = read();
+    const auto now = std::chrono::steady_clock::now();
+    if (!last || value != *last) {
+      last = std::move(value);
+      since = now;
+      return false;
+    }
+    return wanted(value) && now - since >= std::chrono::milliseconds(400);
+  }, seconds);
+}
+
 // The program's window once `placed` holds for its place and size (left in
-// `geometry`), or 0 when it does not within the deadline.
+// `geometry`) and they hold still, or 0 when they do not within the deadline.
 Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
                       const std::function<bool(const std::array<int, 4>&)>& placed) {
   Window window = 0;
-  // The window manager places a window after it maps: its geometry counts
-  // once it holds still between two looks.
-  std::array<int, 4> before{};
-  const bool found = wait_until([&] {
-    window = x.find("kestrova");
-    if (window) geometry = x.geometry(window);
-    const bool still = geometry == before;
-    before = geometry;
-    return window && still && placed(geometry);
-  });
+  const bool found = wait_until_still(
+      [&] {
+        window = x.find("kestrova");
+        geometry = window ? x.geometry(window) : std::array<int, 4>{};
+        return std::pair(window, geometry);
+      },
+      [&](const auto& seen) { return seen.first != 0 && placed(seen.second); });
   return found ? window : 0;
 }
 
@@ -538,11 +559,9 @@ void drive_the_picker(const std::string& appearance, const std::string& display)
   // 96 above the screen's. The shape is the bar alone, 62 high and 10 above
   // the window's bottom, once its width has settled.
   std::array<int, 4> bar{};
-  ASSERT_TRUE(wait_until([&] {
-    const auto before = bar;
-    bar = shape_box(x.shape(window), 524);
-    return bar[1] == 528 && bar[3] == 590 && bar == before;
-  })) << "bar " << bar[0] << "," << bar[1] << " to " << bar[2] << "," << bar[3];
+  ASSERT_TRUE(wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                               [](const std::array<int, 4>& b) { return b[1] == 528 && b[3] == 590; }))
+      << "bar " << bar[0] << "," << bar[1] << " to " << bar[2] << "," << bar[3];
   EXPECT_EQ(shape_box(x.shape(window), 0, 524)[2], 0) << "nothing above the bar";
   EXPECT_NEAR(bar[0] + bar[2], 1200, 1) << "centred";
   const auto screenshots = platform::x11_screenshot_service(display);
@@ -567,6 +586,10 @@ void drive_the_picker(const std::string& appearance, const std::string& display)
     return n;
   };
   EXPECT_TRUE(wait_until([&] { return level_pixels() > 4; })) << "no level in the microphone button";
+  // With its microphone the bar has its final width, and its buttons their
+  // places.
+  ASSERT_TRUE(wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                               [](const std::array<int, 4>& b) { return b[1] == 528; }));
   shot("bar");
 
   // The recent-projects button opens the panel above the bar: 239 high for
@@ -742,11 +765,8 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
       program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
   ASSERT_NE(window, 0u) << "no picker window";
   std::array<int, 4> bar{};
-  ASSERT_TRUE(wait_until([&] {
-    const auto before = bar;
-    bar = shape_box(x.shape(window), 524);
-    return bar[1] == 528 && bar == before;
-  }));
+  ASSERT_TRUE(wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                               [](const std::array<int, 4>& b) { return b[1] == 528; }));
   const auto screenshots = platform::x11_screenshot_service(services.wm_display);
   const auto shot = [&](const std::string& name) {
     geometry = x.geometry(window);
@@ -783,11 +803,8 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
            << command_output("pactl list short source-outputs 2>&1") << "the desktop's windows:\n"
            << command_output("xwininfo -display " + services.wm_display + " -root -tree 2>&1");
   }
-  ASSERT_TRUE(wait_until([&] {
-    const auto before = bar;
-    bar = shape_box(x.shape(window), 524);
-    return bar == before;
-  }));
+  ASSERT_TRUE(wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                               [](const std::array<int, 4>&) { return true; }));
 
   // Display: the controls count down in a bar 296 wide. The press waits
   // for the tile's hand cursor, so it lands in a frame that already has the
@@ -812,6 +829,9 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   // The recorder starts: the bar is 269 wide with the meter (the shape
   // rounds it outwards to whole pixels).
   ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording: bar " << bar_width();
+  // The clicks below aim at the controls' place on the screen.
+  ASSERT_TRUE(wait_until_still([&] { return geometry = x.geometry(window); },
+                               [](const std::array<int, 4>& g) { return g[2] == 520 && g[3] == 110; }));
   const auto recordings = temp.path() / "data" / "kestrova" / "Recordings";
   std::filesystem::path folder;
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
@@ -849,6 +869,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   const auto click = [&](double px, double py, const std::function<bool()>& done, int seconds = 30) {
     x.click(at(px, py));
     const bool seen = wait_until(done, seconds);
+    if (!seen) shot("not-done");
     x.point({0, 0});
     return seen;
   };
@@ -867,7 +888,8 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   })) << "the pause did not end the session";
   shot("paused");
   ASSERT_TRUE(click(m + 31, middle, [&] { return finished_segments(folder, 1) >= 1 && pause_icon() == pause_bars; }))
-      << "the resume did not record";
+      << "the resume did not record: " << finished_segments(folder, 1) << " segments of the second session, "
+      << pause_icon() << " white pixels in the pause button against " << pause_bars << " before the pause";
 
   // Finish: the package is made and the editor opens it in the full window.
   ASSERT_TRUE(click(left + 22, middle, [&] {
@@ -949,11 +971,8 @@ struct CameraCountdown {
     ASSERT_NE(window, 0u) << "no picker window";
     std::array<int, 4> bar{};
     const auto bar_settles = [&] {
-      return wait_until([&] {
-        const auto before = bar;
-        bar = shape_box(x.shape(window), 524);
-        return bar[1] == 528 && bar == before;
-      });
+      return wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                              [](const std::array<int, 4>& b) { return b[1] == 528; });
     };
     // The picker's probe lists the cameras with the microphones: once the
     // test microphone is chosen (its icon's outline takes the light accent,
@@ -1256,7 +1275,7 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
                             std::to_string(geometry[0] + geometry[2] - 71) + " " + std::to_string(geometry[1] + 28) +
                             " click 1";
   ASSERT_EQ(std::system(click.c_str()), 0) << click;
-  EXPECT_TRUE(wait_until(middle_changed, 5)) << "the quick click on Export was lost";
+  EXPECT_TRUE(wait_until(middle_changed, 20)) << "the quick click on Export was lost";
   test::write_screenshot_png(*shot, "editor-frame-export-dialog.png");
   EXPECT_EQ(close_program(child), 0);
 }
