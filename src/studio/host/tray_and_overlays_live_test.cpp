@@ -8,9 +8,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
+#include <optional>
 #include <set>
+#include <thread>
 #include <utility>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -23,6 +27,7 @@
 #include "platform/testing/user_folders.hpp"
 #include "studio/host/run.hpp"
 #include "studio/permissions/permissions_window.hpp"
+#include "studio/picker/start_picker.hpp"
 #include "app/permissions.hpp"
 #include "app/window_overlay.hpp"
 #include "platform/testing/xdotool.hpp"
@@ -224,9 +229,13 @@ struct ProgramOnDesktop {
     app::AppStart start{argv};
     start.services.spawn_update_check = [](core::RepaintRequest) {};
     start.services.start_voice_services = [] {};
-    start.hooks.draw_picker = [this](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
-      return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
-    };
+    if (real_picker) {
+      start.hooks.draw_picker = start_picker_now;
+    } else {
+      start.hooks.draw_picker = [this](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+        return std::exchange(next_action, std::nullopt).value_or(app::picker_action::None{});
+      };
+    }
     start.hooks.permissions_window = show_permissions_window;
     steps = install_tray_overlays_and_shape(start, *host);
     app = app::create_app(std::move(start));
@@ -244,6 +253,7 @@ struct ProgramOnDesktop {
   }
 
   const test::TestServices& services;
+  bool real_picker = false;  // the program's own picker, not the test's answers
   test::ScopedEnv display{"DISPLAY", services.wm_display};
   test::ScopedEnv no_tray{"KR_NO_TRAY", ""};
   test::ScopedEnv no_start_new{"KR_START_NEW", std::nullopt};
@@ -302,6 +312,55 @@ TEST(TrayOverlaysShapeLive, AWindowClickedInTheWindowOverlayIsRecorded) {
   app.reset();
 }
 
+
+// A press on the bar's background moves the window, but only where a frame
+// has seen the pointer: a press on a control that comes before the program
+// has drawn the pointer's arrival (a busy machine, a quick hand) is the
+// control's click, not a move of the window.
+TEST(SelectionOverlaysLive, APressOnAControlBeforeAFrameHasSeenThePointerIsAClick) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
+  ProgramOnDesktop p(services);
+  p.real_picker = true;
+  ASSERT_TRUE(p.start());
+  test::X11TestDisplay x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  const auto window = static_cast<::Window>(p.host->native_window().value_or(app::NativeWindow{}).x11_window);
+  ASSERT_NE(window, 0u);
+  // The bar, once it holds still (it grows once the picker has its
+  // microphone), in window pixels.
+  const auto bar_rect = [&]() -> std::optional<app::PointRect> {
+    const auto* picker = std::get_if<app::PickerScreen>(&p.app->screen);
+    return picker ? picker->state.bar_rect : std::nullopt;
+  };
+  std::optional<app::PointRect> bar, before;
+  int still = 0;
+  ASSERT_TRUE(p.frames_until([&] {
+    before = std::exchange(bar, bar_rect());
+    still = bar && bar == before ? still + 1 : 0;
+    return still >= 30 && x.is_viewable(window);
+  }));
+  const float ppp = p.host->pixels_per_point();
+  const auto g = x.geometry(window);
+  const auto screen_x = [&](float px) { return g.x + static_cast<int>(std::lround((bar->x + px) * ppp)); };
+  const auto screen_y = [&](float py) { return g.y + static_cast<int>(std::lround((bar->y + py) * ppp)); };
+  // Frames see the pointer on the bar's background, by its top edge.
+  ASSERT_TRUE(x.move_pointer(screen_x(bar->width / 2), screen_y(4)));
+  p.frames(3);
+  // The pointer goes to the Display tile, and the button goes down and up
+  // there, all before the next frame. The window manager takes a press on
+  // a window first and hands it on; once it holds the pointer no more, the
+  // press and the release wait in the program's queue with the move.
+  ASSERT_TRUE(x.move_pointer(screen_x(65 + 33), screen_y(bar->height / 2)));
+  x.button(true);
+  x.button(false);
+  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  while (!x.pointer_free() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_TRUE(p.frames_until([&] { return app::screen_name(p.app->screen) == "recording"; }))
+      << "the press did not reach the Display tile";
+  p.app.reset();
+}
 
 TEST(SelectionOverlaysLive, AnAreaDraggedOnTheOverlayBecomesTheRecordedArea) {
   KR_TEST_SERVICES_OR_FAIL(services);

@@ -54,9 +54,10 @@ std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host
 
 std::string sdl_error(std::string_view what) { return std::string(what) + ": " + SDL_GetError() + "."; }
 
-SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point*, void* data) {
-  const auto* draggable = static_cast<const std::atomic<bool>*>(data);
-  return draggable->load() ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
+SDL_HitTestResult hit_test(SDL_Window*, const SDL_Point* point, void* data) {
+  const auto* place = static_cast<const WindowHost::DragPlace*>(data);
+  const bool seen_there = point != nullptr && point->x == place->x.load() && point->y == place->y.load();
+  return place->draggable.load() && seen_there ? SDL_HITTEST_DRAGGABLE : SDL_HITTEST_NORMAL;
 }
 
 }  // namespace
@@ -206,7 +207,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   host->widget_textures_ = std::make_unique<WidgetTextures>();
   ui::set_texture_store(host->widget_textures_.get());
 
-  SDL_SetWindowHitTest(host->window_, hit_test, &host->background_draggable_);
+  SDL_SetWindowHitTest(host->window_, hit_test, &host->drag_place_);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
   if (sdl_x11_window(host->window_)) {
     if (auto reader = platform::open_x11_drag_path_reader()) {
@@ -367,9 +368,13 @@ void WindowHost::handle_event(const SDL_Event& event) {
     case SDL_QUIT: close_requested_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
-      if (event.window.event == SDL_WINDOWEVENT_LEAVE) raw_input_.events.emplace_back(app::pointer_event::Gone{});
+      if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        raw_input_.events.emplace_back(app::pointer_event::Gone{});
+        pointer_px_.reset();
+      }
       break;
     case SDL_MOUSEMOTION:
+      pointer_px_ = std::array<int, 2>{event.motion.x, event.motion.y};
       raw_input_.events.emplace_back(
           app::pointer_event::Moved{{static_cast<float>(event.motion.x) / ppp, static_cast<float>(event.motion.y) / ppp}});
       break;
@@ -442,11 +447,14 @@ void WindowHost::draw_frame(app::App& app) {
   if (after_update) after_update();
   if (!grab_cursor_) grab_cursor_.emplace();
   grab_cursor_->show(ui::take_grab_cursor_request());
-  // A press on the compact bar where no control is moves the window. While a
-  // pop-up or a modal dialog is open the controls under it do not count as
-  // hovered, and every press is the pop-up's (its buttons, or a click beside
-  // it that closes it), never the start of a move.
-  background_draggable_ = !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
+  // A press on the compact bar where no control is moves the window, at the
+  // place this frame saw the pointer (see DragPlace). While a pop-up or a
+  // modal dialog is open the controls under it do not count as hovered, and
+  // every press is the pop-up's (its buttons, or a click beside it that
+  // closes it), never the start of a move.
+  drag_place_.x = pointer_px_ ? (*pointer_px_)[0] : -1;
+  drag_place_.y = pointer_px_ ? (*pointer_px_)[1] : -1;
+  drag_place_.draggable = pointer_px_ && !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
                           !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::Render();
 

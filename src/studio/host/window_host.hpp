@@ -9,6 +9,7 @@
 // earliest requested frame is due; other threads wake it through the
 // repaint handle (a pushed SDL user event).
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -121,6 +122,17 @@ class WindowHost final : public app::AppHost {
   std::string clipboard_text() override;
   void set_clipboard_text(std::string_view text) override;
 
+  // Whether a press moves the window, as the last drawn frame found it:
+  // true where that frame's pointer was over no control. It holds only at
+  // the place that frame saw the pointer (window pixels): a press that comes
+  // elsewhere, before a frame has seen the pointer arrive (a busy program,
+  // a quick hand), goes to the controls, so that it never becomes a move of
+  // the window instead of a click.
+  struct DragPlace {
+    std::atomic<bool> draggable{false};
+    std::atomic<int> x{-1}, y{-1};
+  };
+
  private:
   WindowHost() = default;
   class WidgetTextures;
@@ -194,7 +206,9 @@ class WindowHost final : public app::AppHost {
 
   // The window's mode as last commanded (the hit test reads it).
   bool decorated_ = false;
-  std::atomic<bool> background_draggable_{false};
+  DragPlace drag_place_;
+  // Where the last pointer motion handled put the pointer (window pixels).
+  std::optional<std::array<int, 2>> pointer_px_;
 
   struct Texture {
     unsigned id = 0;

@@ -246,6 +246,22 @@ class XWindowReader {
     XFlush(display_);
   }
 
+  // What the server says of the pointer: where it is, whether its first
+  // button is down, and whether a client holds it grabbed (for a failure's
+  // message).
+  std::string pointer_state() {
+    Window root = 0, child = 0;
+    int root_x = 0, root_y = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XQueryPointer(display_, DefaultRootWindow(display_), &root, &child, &root_x, &root_y, &x, &y, &mask);
+    const int grabbed =
+        XGrabPointer(display_, DefaultRootWindow(display_), 0, 0, GrabModeAsync, GrabModeAsync, 0L, 0L, CurrentTime);
+    if (grabbed == GrabSuccess) XUngrabPointer(display_, CurrentTime);
+    XSync(display_, 0);
+    return "the pointer at " + std::to_string(root_x) + "," + std::to_string(root_y) + ", its first button " +
+           ((mask & Button1Mask) ? "down" : "up") + ", " + (grabbed == GrabSuccess ? "not grabbed" : "grabbed");
+  }
+
   // Moves the pointer to `at` (away from the controls, so that no hover
   // text shows).
   void point(std::array<int, 2> at) {
@@ -286,12 +302,29 @@ class XWindowReader {
     return out;
   }
 
-  // Waits, at most a second, until the box around `at` no longer shows
-  // `before`.
-  void redrawn_from(std::array<int, 2> at, const std::vector<char>& before) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(1);
-    while (pixels_around(at) == before && std::chrono::steady_clock::now() < deadline)
+  // Waits, at most `limit`, until the box around `at` no longer shows
+  // `before`; false when it still does.
+  bool redrawn_from(std::array<int, 2> at, const std::vector<char>& before,
+                    std::chrono::milliseconds limit = std::chrono::seconds(1)) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    while (pixels_around(at) == before) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+  }
+
+  // Points at `control`, then at `at`, each once the program has drawn the
+  // step before: `control`'s highlight comes, then goes. A frame then has
+  // seen the pointer at `at` (where only that frame's view of what lies
+  // under the pointer decides whether a press there moves the window).
+  bool point_seen_at(std::array<int, 2> control, std::array<int, 2> at) {
+    const auto before = pixels_around(control);
+    point(control);
+    if (!redrawn_from(control, before, std::chrono::seconds(10))) return false;
+    const auto hovered = pixels_around(control);
+    point(at);
+    return redrawn_from(control, hovered, std::chrono::seconds(10));
   }
 
   // The rectangles of the window's bounding shape (window pixels).
@@ -364,6 +397,51 @@ int close_program(pid_t child) {
   return WEXITSTATUS(status);
 }
 
+// Waits up to `seconds` for `done`, looking every 50 ms.
+template <class Done>
+bool wait_until(Done done, int seconds = 10) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return true;
+}
+
+// Waits up to `seconds` until what `read` gives is `wanted` and has held
+// still for 400 ms: a program laying out its window, and the window manager
+// placing it, change it between frames, and a busy machine draws those
+// frames further apart than two quick looks.
+template <class Read, class Wanted>
+bool wait_until_still(Read read, Wanted wanted, int seconds = 10) {
+  using Value = std::decay_t<decltype(read())>;
+  std::optional<Value> last;
+  auto since = std::chrono::steady_clock::now();
+  return wait_until([&] {
+    Value value = read();
+    const auto now = std::chrono::steady_clock::now();
+    if (!last || value != *last) {
+      last = std::move(value);
+      since = now;
+      return false;
+    }
+    return wanted(value) && now - since >= std::chrono::milliseconds(400);
+  }, seconds);
+}
+
+// The smallest rectangle around the shape's rectangles whose top lies from
+// `from_y` to before `to_y` (window pixels): x, y, right, bottom; all 0 when
+// none.
+std::array<int, 4> shape_box(const std::vector<XRectangle>& shape, int from_y, int to_y = 1 << 20) {
+  std::array<int, 4> box{1 << 20, 1 << 20, 0, 0};
+  for (const XRectangle& r : shape) {
+    if (r.y < from_y || r.y >= to_y) continue;
+    box = {std::min<int>(box[0], r.x), std::min<int>(box[1], r.y), std::max<int>(box[2], r.x + r.width),
+           std::max<int>(box[3], r.y + r.height)};
+  }
+  return box[2] == 0 ? std::array<int, 4>{0, 0, 0, 0} : box;
+}
+
 TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder temp;
@@ -398,8 +476,15 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   // bottom 96 points above the bottom of 1280 x 720.
   EXPECT_EQ(geometry, (std::array<int, 4>{40, 24, 1200, 600}));
 
-  // A drag that starts on the bar's background moves the window.
+  // A drag that starts on the bar's background moves the window, once the
+  // program has seen the pointer there.
   const int bar_top = geometry[1] + 600 - 72;
+  std::array<int, 4> bar{};
+  EXPECT_TRUE(wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                               [](const std::array<int, 4>& b) { return b[1] == 528; }));
+  const std::array<int, 2> display_tile{geometry[0] + bar[0] + 65 + 33, geometry[1] + (bar[1] + bar[3]) / 2};
+  EXPECT_TRUE(x.point_seen_at(display_tile, {geometry[0] + 600, bar_top + 4}))
+      << "the Display tile's highlight did not come and go";
   x.drag({geometry[0] + 600, bar_top + 4}, {geometry[0] + 570, bar_top - 16});
   std::array<int, 4> moved{};
   EXPECT_TRUE(desktop.wait_until([&] {
@@ -447,38 +532,6 @@ std::string sink_played_by(pid_t pid) {
   return {};
 }
 
-// Waits up to `seconds` for `done`, looking every 50 ms.
-template <class Done>
-bool wait_until(Done done, int seconds = 10) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return true;
-}
-
-// Waits up to `seconds` until what `read` gives is `wanted` and has held
-// still for 400 ms: a program laying out its window, and the window manager
-// placing it, change it between frames, and a busy machine draws those
-// frames further apart than two quick looks.
-template <class Read, class Wanted>
-bool wait_until_still(Read read, Wanted wanted, int seconds = 10) {
-  using Value = std::decay_t<decltype(read())>;
-  std::optional<Value> last;
-  auto since = std::chrono::steady_clock::now();
-  return wait_until([&] {
-    Value value = read();
-    const auto now = std::chrono::steady_clock::now();
-    if (!last || value != *last) {
-      last = std::move(value);
-      since = now;
-      return false;
-    }
-    return wanted(value) && now - since >= std::chrono::milliseconds(400);
-  }, seconds);
-}
-
 // The program's window once `placed` holds for its place and size (left in
 // `geometry`) and they hold still, or 0 when they do not within the deadline.
 Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
@@ -514,19 +567,6 @@ std::filesystem::path make_recent_package(const std::filesystem::path& folder, c
       .write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
   std::ofstream(package / "project.json") << "{}";
   return package;
-}
-
-// The smallest rectangle around the shape's rectangles whose top lies from
-// `from_y` to before `to_y` (window pixels): x, y, right, bottom; all 0 when
-// none.
-std::array<int, 4> shape_box(const std::vector<XRectangle>& shape, int from_y, int to_y = 1 << 20) {
-  std::array<int, 4> box{1 << 20, 1 << 20, 0, 0};
-  for (const XRectangle& r : shape) {
-    if (r.y < from_y || r.y >= to_y) continue;
-    box = {std::min<int>(box[0], r.x), std::min<int>(box[1], r.y), std::max<int>(box[2], r.x + r.width),
-           std::max<int>(box[3], r.y + r.height)};
-  }
-  return box[2] == 0 ? std::array<int, 4>{0, 0, 0, 0} : box;
 }
 
 // The real program on the picker with six recent projects, driven with the
@@ -869,7 +909,10 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   const auto click = [&](double px, double py, const std::function<bool()>& done, int seconds = 30) {
     x.click(at(px, py));
     const bool seen = wait_until(done, seconds);
-    if (!seen) shot("not-done");
+    if (!seen) {
+      shot("not-done");
+      ADD_FAILURE() << "nothing came of the click at " << px << "," << py << ": " << x.pointer_state();
+    }
     x.point({0, 0});
     return seen;
   };
