@@ -25,7 +25,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using kr::speech::PinnedDigest;
+using kr::speech::PinnedModelFile;
 
 constexpr std::string_view kRepository =
     "/ResembleAI/chatterbox-turbo-ONNX/resolve/d21799bd0354adb85e348b8a0442a8405110a2cf/";
@@ -47,7 +47,7 @@ struct CloneSet {
   kr::test::HttpsServer server{{"huggingface.co"}};
   std::vector<std::string> places;
   std::vector<std::string> digests;
-  std::vector<PinnedDigest> table;
+  std::vector<PinnedModelFile> table;
   std::vector<std::string> urls;  // with the server's port, for the peer
   fs::path ca_file = temp / "ca.pem";
   std::uint64_t bytes = 0;
@@ -63,7 +63,7 @@ struct CloneSet {
       ++seed;
       places.push_back("chatterbox-turbo-q4/" + file.relative_name);
       digests.push_back(kr::core::sha256_hex(body));
-      table.push_back({places.back(), digests.back()});
+      table.push_back({places.back(), digests.back(), body.size()});
       const std::string path = std::string(kRepository) + file.relative_name;
       urls.push_back("https://huggingface.co:" + std::to_string(server.port()) + path);
       bytes += body.size();
@@ -84,7 +84,7 @@ void BM_DownloadCloneSet(benchmark::State& state) {
   kr::test::ScopedEnv env("KR_WHISPER_MODELS", models.string());
   const std::atomic<bool> cancel{false};
   for (auto _ : state) {
-    auto result = kr::speech::download_clone_model(cancel, {}, {.digests = set.table});
+    auto result = kr::speech::download_clone_model(cancel, {}, {.pinned = set.table});
     if (!result) {
       state.SkipWithError(result.error().message.c_str());
       return;

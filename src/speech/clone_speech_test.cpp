@@ -10,6 +10,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "speech/clone.hpp"
+#include "speech/testing/stand_in_pins.hpp"
 #include "speech/text_case.hpp"
 
 namespace kr::speech {
@@ -21,6 +22,15 @@ using Pieces = std::vector<std::string>;
 // A speech models folder holding a stand-in voice-cloning model
 // (tests/fixtures/make_clone_model.py; see clone_test.cpp).
 fs::path models(std::string_view kind) { return fs::path(KR_CLONE_MODELS_DIR) / kind; }
+
+// The "standard" stand-in pinned, so that the model store accepts it in
+// place of the published files.
+const testing::StandInPins& standard_pins() {
+  static testing::StandInPins pins;
+  [[maybe_unused]] static const bool added =
+      (pins.add_folder("chatterbox-turbo-q4", models("standard") / "chatterbox-turbo-q4"), true);
+  return pins;
+}
 
 std::vector<float> reference(std::size_t samples) { return std::vector<float>(samples, 0.1f); }
 
@@ -128,6 +138,7 @@ float peak(const std::vector<float>& samples) {
 
 TEST(CloneSpeech, PreviewReportsRisingProgressOverItsTwoChunks) {
   kr::test::ScopedEnv env("KR_WHISPER_MODELS", models("standard").string());
+  const testing::ScopedStoreTable pinned(standard_pins());
   std::atomic<bool> cancel = false;
   std::vector<float> reports;
   auto audio = clone_speak_for_preview(reference(200000), cancel, [&](float f) { reports.push_back(f); });
@@ -154,6 +165,7 @@ TEST(CloneSpeech, PreviewReportsRisingProgressOverItsTwoChunks) {
 
 TEST(CloneSpeech, NarrationLaysOutParagraphsAndTimesWordsInsideTheirChunks) {
   kr::test::ScopedEnv env("KR_WHISPER_MODELS", models("standard").string());
+  const testing::ScopedStoreTable pinned(standard_pins());
   std::atomic<bool> cancel = false;
   // Three line feeds act like two; the trimmed piece starts with the words.
   auto audio = clone_speak_for_narration("  The first paragraph.\n\n\nThe second one.  ", reference(150000), cancel);
@@ -183,6 +195,7 @@ TEST(CloneSpeech, NarrationLaysOutParagraphsAndTimesWordsInsideTheirChunks) {
 
 TEST(CloneSpeech, ReferenceMustHoldFiveSecondsAndOnlyFifteenAreUsed) {
   kr::test::ScopedEnv env("KR_WHISPER_MODELS", models("standard").string());
+  const testing::ScopedStoreTable pinned(standard_pins());
   std::atomic<bool> cancel = false;
   auto short_one = clone_speak_for_narration("Hi!", reference(119999), cancel);
   ASSERT_FALSE(short_one);
@@ -200,6 +213,7 @@ TEST(CloneSpeech, ReferenceMustHoldFiveSecondsAndOnlyFifteenAreUsed) {
 
 TEST(CloneSpeech, ChecksComeInOrder) {
   kr::test::ScopedEnv env("KR_WHISPER_MODELS", models("standard").string());
+  const testing::ScopedStoreTable pinned(standard_pins());
   std::atomic<bool> cancel = true;
   const auto error_of = [](const Result<SpeechAudio>& audio) { return audio ? "spoken" : audio.error().message; };
   // A set cancel flag is seen before the first chunk, after the reference
@@ -213,10 +227,11 @@ TEST(CloneSpeech, ChecksComeInOrder) {
   EXPECT_EQ(error_of(clone_speak_for_narration("", reference(10), cancel)),
             "the recording of your voice is too short (at least 5 s)");
 
-  // Without the model files the download's error comes first (this build
-  // pins no digests, so nothing is fetched).
+  // Without the model files the download's error comes first (here a table
+  // that pins none, so nothing is fetched).
   kr::test::TempFolder empty;
   kr::test::ScopedEnv no_model("KR_WHISPER_MODELS", empty.path().string());
+  const testing::ScopedStoreTable pins_none(std::span<const PinnedModelFile>{});
   EXPECT_EQ(error_of(clone_speak_for_narration("Hi!", reference(10), cancel)),
             "this build has no checksum for tokenizer.json");
 }

@@ -1,6 +1,7 @@
 #include "speech/model_files.hpp"
 
 #include <array>
+#include <atomic>
 #include <cstdlib>
 #include <system_error>
 
@@ -29,44 +30,59 @@ constexpr std::string_view kCloneRepository =
 // decides what is accepted.
 constexpr std::string_view kWhisperRepository = "/ggerganov/whisper.cpp/resolve/main";
 
-constexpr std::uint64_t kModelSize = 325532232;
-constexpr std::uint64_t kGoldLexiconSize = 3000469;
-constexpr std::uint64_t kSilverLexiconSize = 3099517;
-constexpr std::uint64_t kVoiceFileSize = 522240;
-
-// The published files' SHA-256 digests, the one place they are kept. An
-// empty digest is one this build lacks: the file is never downloaded.
-constexpr std::array<PinnedDigest, 20> kPinnedDigests = {{
-    {"ggml-base.bin", ""},
-    {"ggml-small.bin", ""},
-    {"kokoro-v1.0/model.onnx", ""},
-    {"kokoro-v1.0/us_gold.json", ""},
-    {"kokoro-v1.0/us_silver.json", ""},
-    {"kokoro-v1.0/voices/am_fenrir.bin", ""},
-    {"kokoro-v1.0/voices/am_michael.bin", ""},
-    {"kokoro-v1.0/voices/am_puck.bin", ""},
-    {"kokoro-v1.0/voices/af_heart.bin", ""},
-    {"kokoro-v1.0/voices/af_bella.bin", ""},
-    {"kokoro-v1.0/voices/af_nicole.bin", ""},
-    {"chatterbox-turbo-q4/tokenizer.json", ""},
-    {"chatterbox-turbo-q4/onnx/speech_encoder_q4.onnx", ""},
-    {"chatterbox-turbo-q4/onnx/speech_encoder_q4.onnx_data", ""},
-    {"chatterbox-turbo-q4/onnx/embed_tokens_q4.onnx", ""},
-    {"chatterbox-turbo-q4/onnx/embed_tokens_q4.onnx_data", ""},
-    {"chatterbox-turbo-q4/onnx/language_model_q4.onnx", ""},
-    {"chatterbox-turbo-q4/onnx/language_model_q4.onnx_data", ""},
-    {"chatterbox-turbo-q4/onnx/conditional_decoder_q4.onnx", ""},
-    {"chatterbox-turbo-q4/onnx/conditional_decoder_q4.onnx_data", ""},
+// The published files, the one place their digests and lengths are kept.
+// The Kokoro files are those of the revision above (the full-precision
+// onnx/model.onnx), the lexicons those of the misaki commit above, the
+// voice-cloning files those of its revision above; the whisper.cpp files are
+// those of its main branch.
+constexpr std::array<PinnedModelFile, 20> kPinnedFiles = {{
+    {"ggml-base.bin", "60ed5bc3dd14eea856493d334349b405782ddcaf0028d4b5df4088345fba2efe", 147951465},
+    {"ggml-small.bin", "1be3a9b2063867b937e64e2ec7483364a79917e157fa98c5d94b5c1fffea987b", 487601967},
+    {"kokoro-v1.0/model.onnx", "8fbea51ea711f2af382e88c833d9e288c6dc82ce5e98421ea61c058ce21a34cb", 325532232},
+    {"kokoro-v1.0/us_gold.json", "dc414872a49a28ae6c141463d502fd945f3b2fde040484fdc47d00cc4612686f", 3000469},
+    {"kokoro-v1.0/us_silver.json", "de8f67be911bb6c659187b4a65fd966b6a30e56350e0f790d763210b053ac475", 3099517},
+    {"kokoro-v1.0/voices/am_fenrir.bin", "c27989f741f7ee34d273a39d8a595cc0837d35f5ced9a29b7cc162614616df43", 522240},
+    {"kokoro-v1.0/voices/am_michael.bin", "1d1f21dd8da39c30705cd4c75d039d265e9bc4a2a93ed09bc9e1b1225eb95ba1", 522240},
+    {"kokoro-v1.0/voices/am_puck.bin", "fcf73c989033e9233e0b98713eca600c8c74dcc1614b37009d5450ff4a2274a0", 522240},
+    {"kokoro-v1.0/voices/af_heart.bin", "d583ccff3cdca2f7fae535cb998ac07e9fcb90f09737b9a41fa2734ec44a8f0b", 522240},
+    {"kokoro-v1.0/voices/af_bella.bin", "f69d836209b78eb8c66e75e3cda491e26ea838a3674257e9d4e5703cbaf55c8b", 522240},
+    {"kokoro-v1.0/voices/af_nicole.bin", "cd2191ab31b914ed7b318416b0e4440fdf392ddad9106a060819aa600a64f59a", 522240},
+    {"chatterbox-turbo-q4/tokenizer.json", "3f04e34bea22f9144d1a19151154095bc9ce0430bf421304f5797e716288a906",
+     3562272},
+    {"chatterbox-turbo-q4/onnx/speech_encoder_q4.onnx",
+     "37956c20b67bed85a0da4bc83509d67b5969a1b257d1c546516a5236a17ad71e", 1200346},
+    {"chatterbox-turbo-q4/onnx/speech_encoder_q4.onnx_data",
+     "58956db217c6443e49c91bdd54d7cf76b4a243f225c748b7bf746459fc27bc7d", 229560112},
+    {"chatterbox-turbo-q4/onnx/embed_tokens_q4.onnx",
+     "fd6ba1d22902e8f539d3dd6d7c1c44b98ebb4c84ebbb5e47fcb826ddcf667561", 2844},
+    {"chatterbox-turbo-q4/onnx/embed_tokens_q4.onnx_data",
+     "f54a51e234b509b64c3a03bb79e1149fba7e2eba6c2d9c222f18883379e1f5d8", 37286384},
+    {"chatterbox-turbo-q4/onnx/language_model_q4.onnx",
+     "b39d03d3f8b943b9e60c6fce3fb41191dbc1df4589f913291db1e214eef669b1", 274572},
+    {"chatterbox-turbo-q4/onnx/language_model_q4.onnx_data",
+     "2c029dc0acf48752473d8c74c72b5ceaaad76b9886fe106eaf2022142d5b5d5e", 204456572},
+    {"chatterbox-turbo-q4/onnx/conditional_decoder_q4.onnx",
+     "dccb7a6cea3472dc7f7d070eeb70ade18e6327fb4ec61a3d62cf211bfed90ea2", 2179022},
+    {"chatterbox-turbo-q4/onnx/conditional_decoder_q4.onnx_data",
+     "b5c5317e0b79a1a19dd3d5e2b2091ea06b15716716ab801a54eaeb906c6971ec", 246397384},
 }};
 
-constexpr std::string_view find_in(std::span<const PinnedDigest> table, std::string_view place) {
+constexpr const PinnedModelFile* find_in(std::span<const PinnedModelFile> table, std::string_view place) {
   for (const auto& entry : table) {
-    if (entry.place == place) return entry.sha256;
+    if (entry.place == place) return &entry;
   }
-  return {};
+  return nullptr;
 }
 
-constexpr std::string_view pinned(std::string_view place) { return find_in(kPinnedDigests, place); }
+constexpr std::string_view pinned(std::string_view place) { return find_in(kPinnedFiles, place)->sha256; }
+
+constexpr std::uint64_t pinned_size(std::string_view place) {
+  const PinnedModelFile* entry = find_in(kPinnedFiles, place);
+  return entry != nullptr ? entry->size : 0;
+}
+
+// The table a test put in place of this build's, if any.
+std::atomic<const std::span<const PinnedModelFile>*> replaced_table{nullptr};
 
 constexpr std::array<LocalVoice, 6> kLocalVoices = {{
     {"am_fenrir", "Fenrir", pinned("kokoro-v1.0/voices/am_fenrir.bin"), false},
@@ -77,29 +93,62 @@ constexpr std::array<LocalVoice, 6> kLocalVoices = {{
     {"af_nicole", "Nicole", pinned("kokoro-v1.0/voices/af_nicole.bin"), true},
 }};
 
-// The voice-cloning files in download order with their published lengths.
-struct CloneFile {
-  std::string_view name;
-  std::uint64_t size;
+// The voice-cloning files in download order.
+constexpr std::array<std::string_view, 9> kCloneFiles = {
+    "tokenizer.json",
+    "onnx/speech_encoder_q4.onnx",
+    "onnx/speech_encoder_q4.onnx_data",
+    "onnx/embed_tokens_q4.onnx",
+    "onnx/embed_tokens_q4.onnx_data",
+    "onnx/language_model_q4.onnx",
+    "onnx/language_model_q4.onnx_data",
+    "onnx/conditional_decoder_q4.onnx",
+    "onnx/conditional_decoder_q4.onnx_data",
 };
-constexpr std::array<CloneFile, 9> kCloneFiles = {{
-    {"tokenizer.json", 3562272},
-    {"onnx/speech_encoder_q4.onnx", 1200346},
-    {"onnx/speech_encoder_q4.onnx_data", 229560112},
-    {"onnx/embed_tokens_q4.onnx", 2844},
-    {"onnx/embed_tokens_q4.onnx_data", 37286384},
-    {"onnx/language_model_q4.onnx", 274572},
-    {"onnx/language_model_q4.onnx_data", 204456572},
-    {"onnx/conditional_decoder_q4.onnx", 2179022},
-    {"onnx/conditional_decoder_q4.onnx_data", 246397384},
-}};
 
-// A file of a set: its digest is the one pinned for "<set folder>/<name>".
+// A file of a set: its digest and size are those pinned for
+// "<set folder>/<name>".
 ModelFile set_file(const ModelStoreSettings& settings, std::string_view set_folder, std::string name,
-                   std::string source_url, std::uint64_t size) {
+                   std::string source_url) {
   const std::string place = std::string(set_folder) + "/" + name;
-  return {std::move(name), std::move(source_url), std::string(find_pinned_digest(settings.digests, place)), size};
+  const PinnedModelFile* entry = find_pinned_file(settings.pinned, place);
+  return {std::move(name), std::move(source_url), entry ? std::string(entry->sha256) : std::string(),
+          entry ? entry->size : 0};
 }
+
+// The bytes this build pins for the files of a set: `names` under `set_folder`.
+template <class Names>
+std::uint64_t pinned_set_size(std::string_view set_folder, const Names& names) {
+  std::uint64_t total = 0;
+  for (const auto& name : names) total += pinned_size(std::string(set_folder) + "/" + std::string(name));
+  return total;
+}
+
+// `folder` as the screens show it, with "~" for the home folder.
+std::string shown_folder(const fs::path& folder) {
+  const std::string text = core::path_display(folder);
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || *home == '\0') return text;
+  std::string prefix = fs::path(home).lexically_normal().string();
+  while (prefix.size() > 1 && prefix.back() == '/') prefix.pop_back();
+  if (text == prefix) return "~";
+  if (text.size() > prefix.size() && text.starts_with(prefix) && text[prefix.size()] == '/') {
+    return "~" + text.substr(prefix.size());
+  }
+  return text;
+}
+
+// True when each of `files` is a regular file (links followed) in `folder`.
+bool all_regular_files(const std::optional<fs::path>& folder, const std::vector<ModelFile>& files) {
+  if (!folder) return false;
+  for (const auto& file : files) {
+    std::error_code error;
+    if (!fs::is_regular_file(fs::status(*folder / file.relative_name, error))) return false;
+  }
+  return true;
+}
+
+constexpr std::string_view kNoModelsFolder = "No folder for speech models is known: set KR_WHISPER_MODELS to one.";
 
 std::optional<fs::path> in_models_folder(std::string_view name) {
   auto models = speech_models_dir();
@@ -109,11 +158,18 @@ std::optional<fs::path> in_models_folder(std::string_view name) {
 
 }  // namespace
 
-std::span<const PinnedDigest> pinned_model_digests() { return kPinnedDigests; }
+std::span<const PinnedModelFile> pinned_model_files() { return kPinnedFiles; }
 
-std::string_view find_pinned_digest(std::span<const PinnedDigest> table, std::string_view place) {
+const PinnedModelFile* find_pinned_file(std::span<const PinnedModelFile> table, std::string_view place) {
   return find_in(table, place);
 }
+
+std::span<const PinnedModelFile> store_pinned_model_files() {
+  const std::span<const PinnedModelFile>* table = replaced_table.load();
+  return table != nullptr ? *table : std::span<const PinnedModelFile>(kPinnedFiles);
+}
+
+void replace_store_pinned_model_files(const std::span<const PinnedModelFile>* table) { replaced_table.store(table); }
 
 std::optional<fs::path> speech_models_dir() {
   if (const char* value = std::getenv("KR_WHISPER_MODELS"); value && *value) return fs::path(value);
@@ -138,14 +194,13 @@ std::vector<ModelFile> kokoro_model_files(const ModelStoreSettings& settings) {
   const std::string lexicons = settings.raw_file_host + std::string(kLexiconFolder);
   std::vector<ModelFile> files;
   files.reserve(3 + kLocalVoices.size());
-  files.push_back(set_file(settings, kKokoroFolder, "model.onnx", repository + "/onnx/model.onnx", kModelSize));
-  files.push_back(set_file(settings, kKokoroFolder, "us_gold.json", lexicons + "/us_gold.json", kGoldLexiconSize));
-  files.push_back(
-      set_file(settings, kKokoroFolder, "us_silver.json", lexicons + "/us_silver.json", kSilverLexiconSize));
+  files.push_back(set_file(settings, kKokoroFolder, "model.onnx", repository + "/onnx/model.onnx"));
+  files.push_back(set_file(settings, kKokoroFolder, "us_gold.json", lexicons + "/us_gold.json"));
+  files.push_back(set_file(settings, kKokoroFolder, "us_silver.json", lexicons + "/us_silver.json"));
   for (const auto& voice : kLocalVoices) {
     std::string name = "voices/" + std::string(voice.id) + ".bin";
     std::string source = repository + "/" + name;
-    files.push_back(set_file(settings, kKokoroFolder, std::move(name), std::move(source), kVoiceFileSize));
+    files.push_back(set_file(settings, kKokoroFolder, std::move(name), std::move(source)));
   }
   return files;
 }
@@ -160,19 +215,11 @@ std::vector<std::string> kokoro_file_urls(const ModelFile& file, const ModelStor
 
 std::uint64_t kokoro_download_size() {
   std::uint64_t total = 0;
-  for (const auto& file : kokoro_model_files()) total += file.size;
+  for (const auto& file : kokoro_model_files({.pinned = kPinnedFiles})) total += file.size;
   return total;
 }
 
-bool kokoro_model_installed() {
-  const auto folder = kokoro_model_dir();
-  if (!folder) return false;
-  for (const auto& file : kokoro_model_files()) {
-    std::error_code error;
-    if (!fs::is_regular_file(fs::status(*folder / file.relative_name, error))) return false;
-  }
-  return true;
-}
+bool kokoro_model_installed() { return all_regular_files(kokoro_model_dir(), kokoro_model_files()); }
 
 Result<void> remove_kokoro_model() {
   const auto folder = kokoro_model_dir();
@@ -190,19 +237,17 @@ std::vector<ModelFile> clone_model_files(const ModelStoreSettings& settings) {
   const std::string repository = settings.model_hub + std::string(kCloneRepository);
   std::vector<ModelFile> files;
   files.reserve(kCloneFiles.size());
-  for (const auto& file : kCloneFiles) {
-    std::string name(file.name);
+  for (const std::string_view file : kCloneFiles) {
+    std::string name(file);
     std::string source = repository + "/" + name;
-    files.push_back(set_file(settings, kCloneFolder, std::move(name), std::move(source), file.size));
+    files.push_back(set_file(settings, kCloneFolder, std::move(name), std::move(source)));
   }
   return files;
 }
 
-std::uint64_t clone_model_download_size() {
-  std::uint64_t total = 0;
-  for (const auto& file : kCloneFiles) total += file.size;
-  return total;
-}
+std::uint64_t clone_model_download_size() { return pinned_set_size(kCloneFolder, kCloneFiles); }
+
+bool clone_model_installed() { return all_regular_files(voice_clone_model_dir(), clone_model_files()); }
 
 std::string_view whisper_model_size_name(WhisperModelSize size) {
   return size == WhisperModelSize::Small ? "small" : "base";
@@ -212,9 +257,7 @@ std::string whisper_model_file_name(WhisperModelSize size) {
   return "ggml-" + std::string(whisper_model_size_name(size)) + ".bin";
 }
 
-std::uint64_t whisper_model_bytes(WhisperModelSize size) {
-  return size == WhisperModelSize::Small ? 487601967 : 147951465;
-}
+std::uint64_t whisper_model_bytes(WhisperModelSize size) { return pinned_size(whisper_model_file_name(size)); }
 
 std::optional<fs::path> whisper_model_path(WhisperModelSize size) {
   return in_models_folder(whisper_model_file_name(size));
@@ -233,6 +276,30 @@ bool whisper_model_present(WhisperModelSize size) {
 std::vector<std::string> whisper_model_urls(WhisperModelSize size, const ModelStoreSettings& settings) {
   const std::string name = whisper_model_file_name(size);
   return {settings.model_server + "/" + name, settings.model_hub + std::string(kWhisperRepository) + "/" + name};
+}
+
+std::string whisper_model_placement(WhisperModelSize size) {
+  const auto models = speech_models_dir();
+  if (!models) return std::string(kNoModelsFolder);
+  return "Have " + whisper_model_file_name(size) + " already? Put it in " + shown_folder(*models) + ".";
+}
+
+std::string kokoro_model_placement() {
+  const auto folder = kokoro_model_dir();
+  if (!folder) return std::string(kNoModelsFolder);
+  return "Have the Kokoro files already? Put model.onnx, us_gold.json, us_silver.json and voices/*.bin in " +
+         shown_folder(*folder) + ".";
+}
+
+std::string clone_model_placement() {
+  const auto folder = voice_clone_model_dir();
+  if (!folder) return std::string(kNoModelsFolder);
+  return "Have the Chatterbox files already? Put tokenizer.json and onnx/*.onnx with their .onnx_data files in " +
+         shown_folder(*folder) + ".";
+}
+
+std::string megabytes_text(std::uint64_t bytes) {
+  return std::to_string((bytes + 500'000) / 1'000'000) + " MB";
 }
 
 }  // namespace kr::speech

@@ -76,6 +76,77 @@ TEST(SpeechModelFiles, ListTheNineKokoroFilesWithTheirSourcesAndSizes) {
                                             repository + "/voices/af_heart.bin"}));
 }
 
+bool is_hex_digest(std::string_view text) {
+  if (text.size() != 64) return false;
+  for (const char c : text) {
+    if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return true;
+}
+
+// Every file the program fetches has its digest and length pinned, and the
+// lists of the three sets carry them.
+TEST(SpeechModelFiles, EveryFileHasAPinnedDigestAndLength) {
+  std::vector<std::string> listed;
+  for (const auto& file : kokoro_model_files()) listed.push_back("kokoro-v1.0/" + file.relative_name);
+  for (const auto& file : clone_model_files()) listed.push_back("chatterbox-turbo-q4/" + file.relative_name);
+  listed.push_back(whisper_model_file_name(WhisperModelSize::Base));
+  listed.push_back(whisper_model_file_name(WhisperModelSize::Small));
+  ASSERT_EQ(pinned_model_files().size(), listed.size());
+  for (const std::string& place : listed) {
+    SCOPED_TRACE(place);
+    const PinnedModelFile* pinned = find_pinned_file(pinned_model_files(), place);
+    ASSERT_NE(pinned, nullptr);
+    EXPECT_TRUE(is_hex_digest(pinned->sha256)) << "\"" << pinned->sha256 << "\"";
+    EXPECT_GT(pinned->size, 0u);
+  }
+  for (const auto& files : {kokoro_model_files(), clone_model_files()}) {
+    for (const auto& file : files) {
+      EXPECT_TRUE(is_hex_digest(file.sha256)) << file.relative_name;
+      EXPECT_GT(file.size, 0u) << file.relative_name;
+    }
+  }
+  for (const auto& voice : local_voices()) {
+    EXPECT_EQ(voice.sha256, find_pinned_file(pinned_model_files(), "kokoro-v1.0/voices/" + std::string(voice.id) + ".bin")->sha256);
+  }
+  // The sizes the screens show are the pinned ones.
+  EXPECT_EQ(whisper_model_bytes(WhisperModelSize::Base), find_pinned_file(pinned_model_files(), "ggml-base.bin")->size);
+  EXPECT_EQ(clone_model_download_size(), 724919508u);
+  EXPECT_EQ(find_pinned_file(pinned_model_files(), "kokoro-v1.0/voices/nobody.bin"), nullptr);
+}
+
+TEST(SpeechModelFiles, ScreensSayWhereAFileTheUserHasGoes) {
+  test::TempFolder temp;
+  test::ScopedUserFolders users(temp.path());
+  test::ScopedEnv unset("KR_WHISPER_MODELS", std::nullopt);
+  EXPECT_EQ(whisper_model_placement(WhisperModelSize::Small),
+            "Have ggml-small.bin already? Put it in " + (temp / "data" / "kestrova" / "models").string() + ".");
+  {
+    // The models folder under the home folder is shown from "~".
+    test::ScopedEnv data("XDG_DATA_HOME", (temp / "home" / ".local" / "share").string());
+    EXPECT_EQ(whisper_model_placement(WhisperModelSize::Base),
+              "Have ggml-base.bin already? Put it in ~/.local/share/kestrova/models.");
+    EXPECT_EQ(kokoro_model_placement(),
+              "Have the Kokoro files already? Put model.onnx, us_gold.json, us_silver.json and voices/*.bin in "
+              "~/.local/share/kestrova/models/kokoro-v1.0.");
+    EXPECT_EQ(clone_model_placement(),
+              "Have the Chatterbox files already? Put tokenizer.json and onnx/*.onnx with their .onnx_data files in "
+              "~/.local/share/kestrova/models/chatterbox-turbo-q4.");
+  }
+  {
+    test::ScopedEnv models("KR_WHISPER_MODELS", "/srv/models");
+    EXPECT_EQ(whisper_model_placement(WhisperModelSize::Base), "Have ggml-base.bin already? Put it in /srv/models.");
+  }
+  {
+    test::ScopedEnv home("HOME", std::nullopt);
+    test::ScopedEnv data("XDG_DATA_HOME", std::nullopt);
+    EXPECT_EQ(kokoro_model_placement(), "No folder for speech models is known: set KR_WHISPER_MODELS to one.");
+  }
+  EXPECT_EQ(megabytes_text(147951465), "148 MB");
+  EXPECT_EQ(megabytes_text(499'999), "0 MB");
+  EXPECT_EQ(megabytes_text(500'000), "1 MB");
+}
+
 TEST(SpeechModelFiles, FindLocalVoicesByExactId) {
   ASSERT_EQ(local_voices().size(), 6u);
   const LocalVoice* heart = find_local_voice("af_heart");

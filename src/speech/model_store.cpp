@@ -102,13 +102,19 @@ void remember_verified(const fs::path& file, std::string_view sha256) {
   }
 }
 
-// True when `file` (present) may be used: its digest matches `sha256`, or
-// this build pins none to check it against. Each file is hashed once per
-// process, until it is replaced; one that cannot be read is tried again.
-bool present_file_intact(const fs::path& file, std::string_view sha256) {
-  if (sha256.empty()) return true;
+// True when `file` (present) may be used: it has exactly `size` bytes and
+// its digest matches `sha256`. A file without a pinned digest is never used.
+// Each file is hashed once per process, until it is replaced; one that
+// cannot be read is tried again.
+bool present_file_intact(const fs::path& file, std::string_view sha256, std::uint64_t size) {
+  if (sha256.empty()) return false;
   const auto identity = VerifiedFiles::identity_of(file);
   if (!identity) return false;
+  if (static_cast<std::uint64_t>(identity->length) != size) {
+    log()->warn("{} has {} bytes, not the {} it must have; it is fetched again", core::path_display(file),
+                identity->length, size);
+    return false;
+  }
   const std::string key = verified_key(file, sha256);
   if (const auto matched = verified_files().known(key, *identity)) return *matched;
   const auto digest = core::sha256_file_hex(file);
@@ -189,6 +195,10 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
     }
   }
   if (announced && received != *announced) return fail(cut_short(received));
+  if (received != max_bytes) {
+    return fail("ended after " + std::to_string(received) + " bytes, not its listed size of " +
+                std::to_string(max_bytes));
+  }
   if (auto synced = file->sync(); !synced) return fail(write_failure(synced.error()));
   if (auto closed = file->close(); !closed) return fail(write_failure(closed.error()));
   if (progress) progress(received, received);
@@ -245,9 +255,9 @@ struct ModelSet {
   std::function<std::vector<std::string>(const ModelFile&)> urls;
 };
 
-bool present_in_set(const fs::path& file, std::string_view sha256) {
+bool present_in_set(const fs::path& file, const ModelFile& listed) {
   std::error_code error;
-  return fs::is_regular_file(fs::status(file, error)) && present_file_intact(file, sha256);
+  return fs::is_regular_file(fs::status(file, error)) && present_file_intact(file, listed.sha256, listed.size);
 }
 
 Result<fs::path> download_set(const ModelSet& set, const std::atomic<bool>& cancel,
@@ -263,7 +273,7 @@ Result<fs::path> download_set(const ModelSet& set, const std::atomic<bool>& canc
   std::vector<bool> present;
   for (const auto& file : set.files) {
     total += file.size;
-    present.push_back(present_in_set(folder / file.relative_name, file.sha256));
+    present.push_back(present_in_set(folder / file.relative_name, file));
     if (present.back()) base += file.size;
   }
   // A set that cannot be completed is not begun.
@@ -276,7 +286,7 @@ Result<fs::path> download_set(const ModelSet& set, const std::atomic<bool>& canc
     const ModelFile& file = set.files[i];
     const fs::path target = folder / file.relative_name;
     if (present[i]) continue;
-    if (present_in_set(target, file.sha256)) {  // put there since the start
+    if (present_in_set(target, file)) {  // put there since the start
       base += file.size;
       continue;
     }
@@ -315,19 +325,21 @@ Result<fs::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<b
   const auto path = whisper_model_path(size);
   if (!path) return fail_with("no folder for speech models");
   std::lock_guard lock(whisper_model_lock(size));
-  const std::string_view sha256 = find_pinned_digest(settings.digests, whisper_model_file_name(size));
-  if (whisper_model_present(size) && present_file_intact(*path, sha256)) return *path;
+  const PinnedModelFile* pinned = find_pinned_file(settings.pinned, whisper_model_file_name(size));
+  const std::string_view sha256 = pinned ? pinned->sha256 : std::string_view();
+  const std::uint64_t bytes = pinned ? pinned->size : 0;
+  std::error_code error;
+  if (fs::is_regular_file(fs::status(*path, error)) && present_file_intact(*path, sha256, bytes)) return *path;
 
   const fs::path folder = path->parent_path();
   if (folder.empty()) return fail_with("models folder");
-  std::error_code error;
   fs::create_directories(folder, error);
   if (error) return fail_with("creating " + core::path_display(folder) + ": " + error.message());
   const FileProgressFn file_progress = [&](std::uint64_t received, std::optional<std::uint64_t> announced) {
     if (progress) progress(DownloadProgress{received, announced});
   };
-  KR_TRY(download_model_file(whisper_model_urls(size, settings), *path, sha256, whisper_model_bytes(size), cancel,
-                             file_progress, settings));
+  KR_TRY(download_model_file(whisper_model_urls(size, settings), *path, sha256, bytes, cancel, file_progress,
+                             settings));
   return *path;
 }
 

@@ -10,14 +10,15 @@
 //   download_clone_model  the voice-cloning model (clone_model_files)
 //
 // Guarantees:
-// - A file gets its final name only after its digest matched, so a file
-//   under its final name was complete and verified when it was written. A
-//   file whose digest this build lacks is never downloaded.
-// - The first time a set is asked for in a process, its files already on
-//   disk are hashed; one that does not match its pinned digest counts as
-//   missing and is fetched again. Files this process verified or wrote are
-//   not hashed again. A present file without a pinned digest is taken as it
-//   is (it can only have been put there by hand).
+// - A file gets its final name only after its length and digest matched, so
+//   a file under its final name was complete and verified when it was
+//   written. A file whose digest this build lacks is never downloaded.
+// - A file already on disk (downloaded before, or put there by hand) is used
+//   only when its length and digest are the pinned ones: the first time a
+//   set or model is asked for in a process, its files on disk are measured
+//   and hashed, and one that does not match counts as missing and is fetched
+//   again. Files this process verified or wrote are not hashed again while
+//   they are unchanged. A file without a pinned digest is never used.
 // - A failed or cancelled source leaves no ".part" file behind; files a set
 //   completed stay, so the next call resumes with the next missing file.
 // - Sources are reached over https only (redirects too, at most 5); a source
@@ -39,7 +40,8 @@
 //   "could not download the speech model:" and one line per source tried,
 //     "<address>: <why>", where why is the transport's failure ("Connection
 //     Failed: ..."), "the server answered with status <code>", "cut short
-//     after <n> bytes", "larger than its listed size of <n> bytes",
+//     after <n> bytes", "larger than its listed size of <n> bytes", "ended
+//     after <n> bytes, not its listed size of <size>",
 //     "checksum <digest> does not match", "creating <part file>: <reason>"
 //     or "writing <part file>: <reason>"
 //   "renaming <part file> to <file>: <the system's reason>" (no further
@@ -88,7 +90,7 @@ std::filesystem::path model_part_path(const std::filesystem::path& target);
 // `model_part_path(target)` while the bytes are hashed; the digest is
 // compared with `sha256` (ASCII case ignored) and only a match is renamed to
 // `target`. A source fails on a transport failure, a status of 400 or more,
-// a body shorter or longer than its announced length, a body of more than
+// a body shorter or longer than its announced length, a body of other than
 // `size` bytes (the file's listed size), a mismatch, or a file error; then
 // the next is tried. `progress` may be empty.
 // Errors: see the top of this file ("this build has no checksum for <the
@@ -97,8 +99,8 @@ Result<void> download_model_file(const std::vector<std::string>& urls, const std
                                  std::string_view sha256, std::uint64_t size, const std::atomic<bool>& cancel,
                                  const FileProgressFn& progress, const ModelStoreSettings& settings = {});
 
-// The transcription model of `size`, downloaded when it is not present
-// (`whisper_model_present`) or was found damaged, with each report passed on
+// The transcription model of `size`, downloaded when no file of the pinned
+// length and digest (the settings' table) is in place, with each report passed on
 // as a DownloadProgress of the one file. Returns the model's path.
 // Two calls for one size at a time are serialised; the sizes do not wait
 // for each other.
@@ -119,7 +121,8 @@ std::recursive_mutex& clone_model_lock();
 // voice model's folder (creating it and its "voices" folder), fetching the
 // missing ones in list order from `kokoro_file_urls`, and returns the folder.
 // Holds `kokoro_model_lock` throughout. Before fetching anything it checks
-// that every missing file has a pinned digest. `progress` (may be empty)
+// that every missing file has a pinned digest ("this build has no checksum
+// for <relative name>" otherwise). `progress` (may be empty)
 // counts the listed sizes of the files present at the start as done.
 // The first failing file ends the call with its error.
 Result<std::filesystem::path> download_kokoro_files(const std::atomic<bool>& cancel,

@@ -17,6 +17,8 @@
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "fixtures/https_server.hpp"
+#include "platform/testing/user_folders.hpp"
+#include "speech/testing/stand_in_pins.hpp"
 
 namespace kr::speech {
 namespace {
@@ -47,36 +49,32 @@ bool any_part_file(const fs::path& folder) {
   return false;
 }
 
-// The size the single-file downloads list for their file.
+// The size the single-file downloads list for a file whose body never ends.
 constexpr std::uint64_t kListedSize = 65536;
 
 // The real service names, routed to one loopback server; the store keeps
 // its real addresses.
 const std::vector<std::string> kHosts = {"models.kestrova.app", "huggingface.co", "raw.githubusercontent.com"};
 
-// Stand-in contents for the files of a set and the digest table pinning
-// them, by place in the models folder.
+// Stand-in contents for the files of a set and the table pinning them, by
+// place in the models folder.
 struct StandIns {
   std::map<std::string, std::string> contents;  // by place
-  std::vector<std::string> places;              // keeps the table's views alive
-  std::vector<std::string> digests;
-  std::vector<PinnedDigest> table;
+  std::unique_ptr<speech::testing::StandInPins> pins;
 
   void add(std::string place, std::string bytes) { contents[std::move(place)] = std::move(bytes); }
 
   // The table; call once every file is added.
-  std::span<const PinnedDigest> pin() {
-    places.clear();
-    digests.clear();
-    table.clear();
-    places.reserve(contents.size());
-    digests.reserve(contents.size());
-    for (const auto& [place, bytes] : contents) {
-      places.push_back(place);
-      digests.push_back(core::sha256_hex(bytes));
-      table.push_back({places.back(), digests.back()});
-    }
-    return table;
+  std::span<const PinnedModelFile> pin() {
+    pins = std::make_unique<speech::testing::StandInPins>();
+    for (const auto& [place, bytes] : contents) pins->add(place, bytes);
+    return pins->table();
+  }
+
+  std::uint64_t total() const {
+    std::uint64_t sum = 0;
+    for (const auto& [place, bytes] : contents) sum += bytes.size();
+    return sum;
   }
 };
 
@@ -133,6 +131,7 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
     std::string expected_sha256;
     std::string error;  // "" for success with `body` in place
     std::size_t second_requests;
+    std::uint64_t listed = 2000;  // the file's pinned length
   };
   const std::string wrong = core::sha256_hex("something else");
   const std::vector<Case> cases = {
@@ -151,6 +150,11 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
       {"length with unit is none", with_length(body, "2k"), std::nullopt, digest, "", 0},
       {"longer than announced", with_length(body, "1500"), Reply::bytes(body), digest, "", 1},
       {"upper-case digest", Reply::bytes(body), std::nullopt, upper(digest), "", 0},
+      // The whole body, but shorter than the file must be.
+      {"shorter than listed", Reply::bytes(body), std::nullopt, digest,
+       "could not download the speech model:\n" + first + ": ended after 2000 bytes, not its listed size of 2001\n" +
+           second + ": the server answered with status 404",
+       1, 2001},
       {"mismatch", Reply::bytes(body), Reply::bytes(body), wrong,
        "could not download the speech model:\n" + first + ": checksum " + digest + " does not match\n" + second +
            ": checksum " + digest + " does not match",
@@ -166,7 +170,7 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
     const fs::path target = folder / "f.bin";
     std::vector<std::pair<std::uint64_t, std::optional<std::uint64_t>>> reports;
     const auto result = download_model_file(
-        {first, second}, target, c.expected_sha256, kListedSize, cancel,
+        {first, second}, target, c.expected_sha256, c.listed, cancel,
         [&](std::uint64_t received, std::optional<std::uint64_t> announced) { reports.emplace_back(received, announced); });
     if (c.error.empty()) {
       ASSERT_TRUE(result) << result.error().message;
@@ -271,7 +275,7 @@ TEST_F(ModelStore, ALinkPlantedAsThePartFileIsNotFollowed) {
     fs::remove(target);
     fs::create_symlink(pointed, model_part_path(target));
     ASSERT_TRUE(download_model_file({"https://models.kestrova.app/models-v1/f.bin"}, target, core::sha256_hex(body),
-                                    kListedSize, cancel, {}));
+                                    body.size(), cancel, {}));
     EXPECT_EQ(test::read_text(target), body);
     EXPECT_FALSE(fs::is_symlink(target));
     EXPECT_FALSE(fs::exists(fs::symlink_status(model_part_path(target))));
@@ -287,7 +291,7 @@ TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
   const fs::path target = temp / "f.bin";
   fs::create_directories(target / "inside");  // a folder where the file must go
   const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"},
-                                          target, core::sha256_hex(body), kListedSize, cancel, {});
+                                          target, core::sha256_hex(body), body.size(), cancel, {});
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message.starts_with("renaming " + (temp / "f.part").string() + " to " + target.string() +
                                                  ": "))
@@ -307,12 +311,19 @@ TEST_F(ModelStore, AFileWithoutAPinnedDigestIsNeverFetched) {
   // A set is not begun when one of its missing files has no digest.
   StandIns set = kokoro_stand_ins();
   set.contents.erase("kokoro-v1.0/voices/af_bella.bin");
-  const auto kokoro = download_kokoro_files(cancel, {}, {.digests = set.pin()});
+  const auto kokoro = download_kokoro_files(cancel, {}, {.pinned = set.pin()});
   ASSERT_FALSE(kokoro);
   EXPECT_EQ(kokoro.error().message, "this build has no checksum for voices/af_bella.bin");
   EXPECT_TRUE(server.requests().empty());
-  // This build's own table pins nothing yet, so nothing is fetched by default.
-  EXPECT_FALSE(download_clone_model(cancel, {}));
+  // Nor is a file without a digest used when it is there already.
+  test::write_text(temp / "kokoro-v1.0" / "voices" / "af_bella.bin", "put here by hand");
+  const auto present = download_kokoro_files(cancel, {}, {.pinned = set.pins->table()});
+  ASSERT_FALSE(present);
+  EXPECT_EQ(present.error().message, "this build has no checksum for voices/af_bella.bin");
+  test::write_text(temp / "ggml-base.bin", "put here by hand");
+  const auto whisper = ensure_whisper_model(WhisperModelSize::Base, cancel, {}, {.pinned = set.pins->table()});
+  ASSERT_FALSE(whisper);
+  EXPECT_EQ(whisper.error().message, "this build has no checksum for ggml-base.bin");
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -335,20 +346,19 @@ TEST_F(ModelStore, KokoroSetFetchesOnlyWhatIsMissingFromTheMirrorFirst) {
                Reply::bytes(set.contents["kokoro-v1.0/voices/af_heart.bin"]));
   std::vector<DownloadProgress> reports;
   const auto result =
-      download_kokoro_files(cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, {.digests = table});
+      download_kokoro_files(cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, {.pinned = table});
   ASSERT_TRUE(result) << result.error().message;
   EXPECT_EQ(*result, folder);
   EXPECT_EQ(server.requests().size(), 1u);
   EXPECT_EQ(test::read_text(folder / "voices" / "af_heart.bin"), set.contents["kokoro-v1.0/voices/af_heart.bin"]);
   ASSERT_FALSE(reports.empty());
-  const std::uint64_t others = kokoro_download_size() - 522240;
-  const std::uint64_t voice = set.contents["kokoro-v1.0/voices/af_heart.bin"].size();
-  EXPECT_EQ(reports.front(), (DownloadProgress{others + voice, kokoro_download_size()}));
+  // The set counts by the pinned lengths, here the stand-ins' own.
+  EXPECT_EQ(reports.front(), (DownloadProgress{set.total(), set.total()}));
   EXPECT_TRUE(kokoro_model_installed());
 
   // Complete now: nothing more is fetched or hashed into a download.
   server.clear_requests();
-  ASSERT_TRUE(download_kokoro_files(cancel, {}, {.digests = table}));
+  ASSERT_TRUE(download_kokoro_files(cancel, {}, {.pinned = table}));
   EXPECT_TRUE(server.requests().empty());
 }
 
@@ -362,7 +372,7 @@ TEST_F(ModelStore, KokoroSetFallsBackToItsSourcesAndReplacesDamagedFiles) {
   // The mirror lacks it; the code host has it.
   server.route("GET", "/hexgrad/misaki/fba1236595f2d2bf21d414ba6e57d25256afada3/misaki/data/us_gold.json",
                Reply::bytes(set.contents["kokoro-v1.0/us_gold.json"]));
-  ASSERT_TRUE(download_kokoro_files(cancel, {}, {.digests = table}));
+  ASSERT_TRUE(download_kokoro_files(cancel, {}, {.pinned = table}));
   EXPECT_EQ(test::read_text(folder / "us_gold.json"), set.contents["kokoro-v1.0/us_gold.json"]);
   EXPECT_EQ(server.requests().size(), 2u);
   EXPECT_EQ(server.requests()[0].path, "/models-v1/kokoro-us_gold.json");
@@ -373,7 +383,7 @@ TEST_F(ModelStore, AFolderInPlaceOfAFileFailsTheSet) {
   const auto table = set.pin();
   fs::create_directories(temp / "kokoro-v1.0" / "model.onnx" / "inside");
   server.route("GET", "/models-v1/kokoro-model.onnx", Reply::bytes(set.contents["kokoro-v1.0/model.onnx"]));
-  const auto result = download_kokoro_files(cancel, {}, {.digests = table});
+  const auto result = download_kokoro_files(cancel, {}, {.pinned = table});
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().message.starts_with("renaming ")) << result.error().message;
   EXPECT_EQ(server.requests().size(), 1u);  // no other source, no further file
@@ -389,7 +399,7 @@ TEST_F(ModelStore, CloneSetResumesAtTheNextMissingFile) {
     if (name != "onnx/embed_tokens_q4.onnx_data") server.route("GET", repository + name, Reply::bytes(bytes));
   }
   const fs::path folder = temp / "chatterbox-turbo-q4";
-  const auto first = download_clone_model(cancel, {}, {.digests = table});
+  const auto first = download_clone_model(cancel, {}, {.pinned = table});
   ASSERT_FALSE(first);
   EXPECT_EQ(first.error().message, "could not download the speech model:\nhttps://huggingface.co" + repository +
                                        "onnx/embed_tokens_q4.onnx_data: the server answered with status 404");
@@ -402,7 +412,7 @@ TEST_F(ModelStore, CloneSetResumesAtTheNextMissingFile) {
   server.route("GET", repository + "onnx/embed_tokens_q4.onnx_data", Reply::bytes(data));
   std::vector<DownloadProgress> reports;
   const auto second =
-      download_clone_model(cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, {.digests = table});
+      download_clone_model(cancel, [&](const DownloadProgress& p) { reports.push_back(p); }, {.pinned = table});
   ASSERT_TRUE(second) << second.error().message;
   EXPECT_EQ(*second, folder);
   const auto requests = server.requests();
@@ -410,10 +420,13 @@ TEST_F(ModelStore, CloneSetResumesAtTheNextMissingFile) {
   EXPECT_EQ(requests[0].path, repository + "onnx/embed_tokens_q4.onnx_data");
   for (const auto& [place, bytes] : set.contents) EXPECT_EQ(test::read_text(temp / place), bytes) << place;
   ASSERT_FALSE(reports.empty());
-  EXPECT_EQ(reports.front().done, 3562272u + 1200346u + 229560112u + 2844u + data.size());
-  // Stand-ins are smaller than the listed files, which count by their own length.
-  const std::string last = set.contents["chatterbox-turbo-q4/onnx/conditional_decoder_q4.onnx_data"];
-  EXPECT_EQ(reports.back(), (DownloadProgress{724919508u - 246397384u + last.size(), 724919508u}));
+  std::uint64_t first_five = 0;
+  for (const auto& file : clone_model_files({.pinned = table})) {
+    first_five += file.size;
+    if (file.relative_name == "onnx/embed_tokens_q4.onnx_data") break;
+  }
+  EXPECT_EQ(reports.front(), (DownloadProgress{first_five, set.total()}));
+  EXPECT_EQ(reports.back(), (DownloadProgress{set.total(), set.total()}));
 }
 
 TEST_F(ModelStore, TwoThreadsOnOneSetMakeOneDownload) {
@@ -428,7 +441,7 @@ TEST_F(ModelStore, TwoThreadsOnOneSetMakeOneDownload) {
   std::vector<Result<fs::path>> results(2);
   std::vector<std::thread> threads;
   for (auto& result : results) {
-    threads.emplace_back([&] { result = download_kokoro_files(cancel, {}, {.digests = table}); });
+    threads.emplace_back([&] { result = download_kokoro_files(cancel, {}, {.pinned = table}); });
   }
   for (auto& thread : threads) thread.join();
   for (const auto& result : results) EXPECT_TRUE(result) << result.error().message;
@@ -439,7 +452,7 @@ TEST_F(ModelStore, WhisperModelIsFetchedWhenMissingOfWrongLengthOrDamaged) {
   const std::string body = pattern(5000, 8);
   StandIns digests;
   digests.add("ggml-base.bin", body);
-  const ModelStoreSettings settings{.digests = digests.pin()};
+  const ModelStoreSettings settings{.pinned = digests.pin()};
   server.route("GET", "/models-v1/ggml-base.bin", Reply::bytes(body));
   const fs::path path = temp / "ggml-base.bin";
 
@@ -450,35 +463,57 @@ TEST_F(ModelStore, WhisperModelIsFetchedWhenMissingOfWrongLengthOrDamaged) {
   EXPECT_EQ(*fetched, path);
   EXPECT_EQ(test::read_text(path), body);
   EXPECT_EQ(reports.back(), (DownloadProgress{5000, 5000}));
-  // The stand-in is not the published length, so it is fetched again.
-  EXPECT_FALSE(whisper_model_present(WhisperModelSize::Base));
+  // In place and intact: used as it is.
   ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, settings));
-  EXPECT_EQ(server.requests().size(), 2u);
-
-  // The published length with a matching digest is used as it is; the same
-  // length with other bytes is damaged and replaced.
-  const std::string full(whisper_model_bytes(WhisperModelSize::Base), '\0');
-  const std::string full_digest = core::sha256_hex(full);
-  const std::vector<PinnedDigest> exact = {{"ggml-base.bin", full_digest}};
-  const ModelStoreSettings exact_settings{.digests = exact};
-  fs::resize_file(path, 0);
-  fs::resize_file(path, full.size());
-  server.clear_requests();
-  ASSERT_TRUE(whisper_model_present(WhisperModelSize::Base));
-  ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, exact_settings));
-  EXPECT_TRUE(server.requests().empty());
-
-  {
-    std::FILE* file = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(file, nullptr);
-    std::fseek(file, 1000, SEEK_SET);
-    std::fputc('!', file);
-    std::fclose(file);
-  }
-  server.route("GET", "/models-v1/ggml-base.bin", Reply::bytes(full));
-  ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, exact_settings));
   EXPECT_EQ(server.requests().size(), 1u);
-  EXPECT_EQ(core::sha256_file_hex(path).value(), full_digest);
+
+  // Another length, or the same length with other bytes: fetched again.
+  std::string damaged = body;
+  damaged[1000] = static_cast<char>(damaged[1000] ^ 1);
+  for (const std::string& in_place : {body + "!", body.substr(0, 4999), damaged}) {
+    SCOPED_TRACE(in_place.size());
+    test::write_text(path, in_place);
+    server.clear_requests();
+    ASSERT_TRUE(ensure_whisper_model(WhisperModelSize::Base, cancel, {}, settings));
+    EXPECT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(test::read_text(path), body);
+  }
+}
+
+// A user with no network who has the files already puts them in the models
+// folder among the per-user folders: each is found, checked and used, and
+// nothing is downloaded.
+TEST_F(ModelStore, FilesAlreadyInTheUserModelsFolderAreUsedWithoutADownload) {
+  test::ScopedEnv no_variable("KR_WHISPER_MODELS", std::nullopt);
+  test::ScopedUserFolders users(temp / "user");
+  const fs::path models = temp / "user" / "data" / "kestrova" / "models";
+  StandIns set = kokoro_stand_ins();
+  for (auto& [place, bytes] : clone_stand_ins().contents) set.add(place, bytes);
+  set.add("ggml-base.bin", pattern(3000, 30));
+  const ModelStoreSettings settings{.pinned = set.pin()};
+  for (const auto& [place, bytes] : set.contents) test::write_text(models / place, bytes);
+
+  const auto whisper = ensure_whisper_model(WhisperModelSize::Base, cancel, {}, settings);
+  ASSERT_TRUE(whisper) << whisper.error().message;
+  EXPECT_EQ(*whisper, models / "ggml-base.bin");
+  const auto kokoro = download_kokoro_files(cancel, {}, settings);
+  ASSERT_TRUE(kokoro) << kokoro.error().message;
+  EXPECT_EQ(*kokoro, models / "kokoro-v1.0");
+  const auto clone = download_clone_model(cancel, {}, settings);
+  ASSERT_TRUE(clone) << clone.error().message;
+  EXPECT_EQ(*clone, models / "chatterbox-turbo-q4");
+  EXPECT_TRUE(server.requests().empty());
+  for (const auto& [place, bytes] : set.contents) EXPECT_EQ(test::read_text(models / place), bytes) << place;
+
+  // A copy of another length is not taken for the model: the store goes to
+  // the network for it (here nothing answers) and says which file failed.
+  test::write_text(models / "ggml-small.bin", "too short");
+  set.add("ggml-small.bin", pattern(3000, 31));
+  const auto small = ensure_whisper_model(WhisperModelSize::Small, cancel, {}, {.pinned = set.pin()});
+  ASSERT_FALSE(small);
+  EXPECT_NE(small.error().message.find("ggml-small.bin: the server answered with status 404"), std::string::npos)
+      << small.error().message;
+  EXPECT_EQ(test::read_text(models / "ggml-small.bin"), "too short");
 }
 
 TEST_F(ModelStore, FolderErrors) {
@@ -521,7 +556,7 @@ TEST(ModelStoreTables, WhisperAndCloneFiles) {
   EXPECT_EQ(total, 724919508u);
   EXPECT_EQ(clone_model_download_size(), 724919508u);
   // One pinned place for each of the twenty files of the three sets.
-  EXPECT_EQ(pinned_model_digests().size(), 2u + kokoro_model_files().size() + clone.size());
+  EXPECT_EQ(pinned_model_files().size(), 2u + kokoro_model_files().size() + clone.size());
 }
 
 TEST(ModelStoreTables, TheVariableMovesAllThreeSets) {

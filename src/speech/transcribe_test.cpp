@@ -512,9 +512,9 @@ TEST(TranscribePackage, ACancelDuringTheDownloadLeavesNoPartFile) {
     }
   };
   static const std::string digest(64, 'a');
-  static const PinnedDigest digests[] = {{"ggml-base.bin", digest}};
+  static const PinnedModelFile pinned[] = {{"ggml-base.bin", digest, 3 << 20}};
   TranscriptionSettings settings;
-  settings.store.digests = digests;
+  settings.store.pinned = pinned;
   const auto started = std::chrono::steady_clock::now();
   const auto result = transcribe_package(folder, {}, cancel, sink, settings);
   EXPECT_EQ(error_text(result), "cancelled");

@@ -6,6 +6,7 @@
 
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
+#include "speech/model_files.hpp"
 
 namespace kr::app {
 
@@ -23,7 +24,8 @@ std::string text_of(const speech::TranscriptionDownloading& stage) {
   const double done = static_cast<double>(stage.progress.done);
   if (const auto total = stage.progress.total) {
     const double share = done * 100.0 / static_cast<double>(std::max<std::uint64_t>(*total, 1));
-    return "Downloading the speech model… " + nearest_whole(share) + "%";
+    const std::string of = *total >= 500'000 ? " of " + speech::megabytes_text(*total) : std::string();
+    return "Downloading the speech model… " + nearest_whole(share) + "%" + of;
   }
   return "Downloading the speech model… " + nearest_whole(done / 1'000'000.0) + " MB";
 }
@@ -38,6 +40,18 @@ std::string text_of(const speech::TranscriptionTranscribing& stage) {
 
 std::string transcription_stage_text(const TranscriptionStage& stage) {
   return std::visit([](const auto& s) { return text_of(s); }, stage);
+}
+
+TranscriptionModelNote transcription_model_note(std::uint8_t model) {
+  const speech::WhisperModelSize size = model == 1 ? speech::WhisperModelSize::Small : speech::WhisperModelSize::Base;
+  if (speech::whisper_model_present(size)) {
+    return {"Transcribed on this computer with Whisper. The model is downloaded once.", std::nullopt};
+  }
+  const std::string name = size == speech::WhisperModelSize::Small ? "Small" : "Base";
+  return {"Transcribed on this computer with Whisper. The " + name + " model, " +
+              speech::megabytes_text(speech::whisper_model_bytes(size)) +
+              ", is downloaded once, when you first generate a transcript with it.",
+          speech::whisper_model_placement(size)};
 }
 
 std::optional<std::string> transcription_language(std::string_view typed) {

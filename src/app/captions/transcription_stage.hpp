@@ -2,6 +2,7 @@
 // The state of a running transcription as the captions panel keeps it from
 // the job's events, and the one-line status it shows beside "Cancel".
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,13 +18,24 @@ using TranscriptionStage =
     std::variant<speech::TranscriptionPreparing, speech::TranscriptionDownloading, speech::TranscriptionTranscribing>;
 
 // The status line of `stage` (… is U+2026):
-//   downloading with a total: "Downloading the speech model… 50%" (done x 100
-//     / max(total, 1));
+//   downloading with a total: "Downloading the speech model… 50% of 148 MB"
+//     (done x 100 / max(total, 1), then the total in megabytes when it is at
+//     least half of one);
 //   without a total: "Downloading the speech model… 73 MB" (done / 1,000,000);
 //   "Preparing…";
 //   one source: "Transcribing… 40%"; several: "Transcribing part 2 of 3… 40%".
 // Whole numbers are the nearest, a value halfway between two the even one.
 std::string transcription_stage_text(const TranscriptionStage& stage);
+
+// What the captions panel says of the speech model of `model` (0 Base, 1
+// Small) before a transcription: that it is downloaded once, and, while its
+// file is not in the models folder (`speech::whisper_model_present`), how
+// big the download is and where a copy the user already has goes.
+struct TranscriptionModelNote {
+  std::string about;
+  std::optional<std::string> placement;  // `speech::whisper_model_placement`
+};
+TranscriptionModelNote transcription_model_note(std::uint8_t model);
 
 // The language a transcription is started with from the text the user
 // typed in the settings rows: without leading and trailing white space, in

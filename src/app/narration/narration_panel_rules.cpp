@@ -157,8 +157,10 @@ bool narration_job_downloading(const library::NarrationJob& job) {
 std::optional<std::string> narration_status_text(const library::NarrationJob& job) {
   if (!library::narration_job_running(job)) return std::nullopt;
   if (fetching_model_files(job)) {
-    const double percent = 100.0 * static_cast<double>(job.progress->done) / static_cast<double>(*job.progress->total);
-    return fmt::format("Downloading the voice model… {:.0f}%", percent);
+    const std::uint64_t total = *job.progress->total;
+    const double percent = 100.0 * static_cast<double>(job.progress->done) / static_cast<double>(total);
+    const std::string of = total >= 500'000 ? " of " + speech::megabytes_text(total) : std::string();
+    return fmt::format("Downloading the voice model… {:.0f}%{}", percent, of);
   }
   switch (job.activity) {
     case library::NarrationActivity::ModelDownload: return "Downloading the voice model…";

@@ -94,7 +94,9 @@ std::vector<std::string> narration_engine_hints(std::string_view voice, const st
 // progress is still short of a known total.
 bool narration_job_downloading(const library::NarrationJob& job);
 
-// The status line of the running job, none while no job runs.
+// The status line of the running job, none while no job runs: while model
+// files come in, "Downloading the voice model… 36% of 335 MB" (the total
+// left out under half a megabyte).
 std::optional<std::string> narration_status_text(const library::NarrationJob& job);
 
 // The fill of the status row's bar, none when it shows no bar.

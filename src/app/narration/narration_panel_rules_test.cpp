@@ -133,6 +133,9 @@ TEST(NarrationPanelRules, StatusRowTextAndBar) {
       {running(NarrationActivity::ModelDownload, {{0, 0}}), "Downloading the voice model…", 0.0f},
       {running(NarrationActivity::Reading, {{10, std::nullopt}}), "Reading the narration…", std::nullopt},
       {running(NarrationActivity::Reading, {{1, 4}}), "Downloading the voice model… 25%", 0.25f},
+      // A total of half a megabyte or more is said.
+      {running(NarrationActivity::ModelDownload, {{100'000'000, 334'765'658 + 65'234'342}}),
+       "Downloading the voice model… 25% of 400 MB", 0.25f},
       {running(NarrationActivity::Reading, std::nullopt, 1, true), "ElevenLabs is reading the narration…",
        std::nullopt},
       {running(NarrationActivity::Reading, std::nullopt, 0), "Reading 0 takes…", std::nullopt},

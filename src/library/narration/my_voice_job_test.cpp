@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include "media/audio.hpp"
 #include "speech/clone_speech.hpp"
 #include "speech/model_files.hpp"
+#include "speech/testing/stand_in_pins.hpp"
 #include "library/voices/my_voice.hpp"
 #include "library/narration/voice_preview.hpp"
 #include "library/voices/voice_test_support.hpp"
@@ -42,9 +44,8 @@ struct MakeVoiceFixture {
   test::HttpsServer hub{{"huggingface.co"}};
   fs::path models = voices.temp.path() / "models";
   test::ScopedEnv models_env{"KR_WHISPER_MODELS", models.string()};
-  std::vector<std::string> places;
-  std::vector<std::string> digests;
-  std::vector<speech::PinnedDigest> table;
+  // The stand-in's files pinned as the model store must accept them.
+  std::unique_ptr<speech::testing::StandInPins> pins = pins_of("standard");
   std::map<std::string, fs::path> made;
 
   MakeVoiceFixture() { fs::create_directories(models); }
@@ -52,21 +53,21 @@ struct MakeVoiceFixture {
   static fs::path stand_in(const std::string& kind) {
     return fs::path(KR_CLONE_MODELS_DIR) / kind / "chatterbox-turbo-q4";
   }
+  static std::unique_ptr<speech::testing::StandInPins> pins_of(const std::string& kind) {
+    auto pinned = std::make_unique<speech::testing::StandInPins>();
+    pinned->add_folder("chatterbox-turbo-q4", stand_in(kind));
+    return pinned;
+  }
   void link_model(const std::string& kind = "standard") {
     fs::create_directory_symlink(stand_in(kind), models / "chatterbox-turbo-q4");
+    pins = pins_of(kind);
   }
   // The stand-in's files served where the model hub's addresses point.
   void serve_model() {
-    const auto files = speech::clone_model_files();
-    places.reserve(files.size());
-    digests.reserve(files.size());
-    for (const auto& file : files) {
+    for (const auto& file : speech::clone_model_files()) {
       auto bytes = core::read_file(stand_in("standard") / file.relative_name);
       ASSERT_TRUE(bytes) << file.relative_name;
       hub.route("GET", file.source_url.substr(file.source_url.find('/', 8)), test::Reply::bytes(*bytes));
-      places.push_back("chatterbox-turbo-q4/" + file.relative_name);
-      digests.push_back(core::sha256_hex(*bytes));
-      table.push_back({places.back(), digests.back()});
     }
   }
 
@@ -94,7 +95,7 @@ struct MakeVoiceFixture {
     request.remake_id = std::move(remake);
     request.reduce_noise = reduce_noise;
     request.services.now = made_at;
-    if (!table.empty()) request.services.models.digests = table;
+    request.services.models.pinned = pins->table();
     make_my_voice_worker(std::move(request), std::move(sender));
     VoiceRun run;
     run.messages = receiver.drain();
@@ -149,13 +150,16 @@ TEST(MyVoiceJob, ThreeRecordingsOfFourSecondsMakeAVoice) {
   EXPECT_EQ(*run.result, kNewId);
   EXPECT_EQ(shape_of(run.messages), (std::vector<std::string>{"S0", "D", "S1", "P"}));
 
-  // Downloads count the whole set, always with a total; previews rise to 1.
+  // Downloads count the whole set (by its pinned lengths, here the
+  // stand-in's), always with a total; previews rise to 1.
+  std::uint64_t total = 0;
+  for (const auto& file : speech::clone_model_files({.pinned = f.pins->table()})) total += file.size;
   std::uint64_t last_done = 0;
   std::vector<float> fractions;
   for (const auto& message : run.messages) {
     if (auto* download = std::get_if<MyVoiceModelDownload>(&message)) {
       EXPECT_EQ(download->kind, 0);
-      EXPECT_EQ(download->total, speech::clone_model_download_size());
+      EXPECT_EQ(download->total, total);
       EXPECT_GE(download->done, last_done);
       last_done = download->done;
     } else if (auto* progress = std::get_if<MyVoicePreviewProgress>(&message)) {
@@ -304,6 +308,7 @@ TEST(MyVoiceJob, TheSlotKeepsTheProgressUntilTheVoiceIsMade) {
   input.recordings = {f.recording(6), f.recording(6)};
   input.name = "Ann";
   input.services.now = made_at;
+  input.services.models.pinned = f.pins->table();
   spawn_make_my_voice(job, std::move(input));
   ASSERT_TRUE(my_voice_job_running(job));
   std::optional<Result<std::string>> finished;

@@ -146,11 +146,14 @@ TEST(VoiceModelDownload, SendsProgressThenDone) {
   const auto messages = receiver.drain();
   ASSERT_GE(messages.size(), 2u);
   EXPECT_TRUE(std::holds_alternative<NarrationDone>(messages.back()));
+  // The set counts by its pinned lengths, here the stand-in's.
+  std::uint64_t total = 0;
+  for (const auto& file : speech::kokoro_model_files(f.services().models)) total += file.size;
   std::uint64_t done = 0;
   for (std::size_t i = 0; i + 1 < messages.size(); ++i) {
     const auto* progress = std::get_if<NarrationProgress>(&messages[i]);
     ASSERT_TRUE(progress) << i;
-    EXPECT_EQ(progress->total, speech::kokoro_download_size());
+    EXPECT_EQ(progress->total, total);
     EXPECT_GE(progress->done, done);
     done = progress->done;
   }

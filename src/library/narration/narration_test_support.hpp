@@ -18,6 +18,7 @@
 #include "fixtures/https_server.hpp"
 #include "net/backend.hpp"
 #include "speech/model_files.hpp"
+#include "speech/testing/stand_in_pins.hpp"
 #include "library/narration/narration_read.hpp"
 #include "library/voices/voice_test_support.hpp"
 
@@ -60,40 +61,37 @@ struct NarrationFixture {
   std::filesystem::path models = voices.temp.path() / "models";
   test::ScopedEnv models_env{"KR_WHISPER_MODELS", models.string()};
   std::filesystem::path package = voices.temp.path() / "Demo.kestrova";
-  // The digests of the local voice stand-in, by place.
-  std::vector<std::string> places;
-  std::vector<std::string> digests;
-  std::vector<speech::PinnedDigest> table;
+  // The local voice stand-in (and the voice-cloning one, once linked),
+  // pinned as the model store must accept them.
+  speech::testing::StandInPins pins;
 
   NarrationFixture() {
     std::filesystem::create_directories(models);
     std::filesystem::create_directories(package);
-    const auto files = speech::kokoro_model_files();
-    places.reserve(files.size());
-    digests.reserve(files.size());
-    for (const auto& file : files) {
+    for (const auto& file : speech::kokoro_model_files()) {
       auto bytes = core::read_file(std::filesystem::path(KR_TTS_MODEL_DIR) / file.relative_name);
       EXPECT_TRUE(bytes) << file.relative_name;
       const std::string url = speech::kokoro_file_urls(file).front();
       server.route("GET", url.substr(url.find('/', 8)), test::Reply::bytes(bytes ? *bytes : ""));
-      places.push_back("kokoro-v1.0/" + file.relative_name);
-      digests.push_back(core::sha256_hex(bytes ? *bytes : ""));
-      table.push_back({places.back(), digests.back()});
     }
+    pins.add_folder("kokoro-v1.0", KR_TTS_MODEL_DIR);
+  }
+
+  static std::filesystem::path clone_stand_in() {
+    return std::filesystem::path(KR_CLONE_MODELS_DIR) / "standard" / "chatterbox-turbo-q4";
   }
 
   // The voice-cloning stand-in in the speech models folder, and the own
   // voice "my_voice:a" with a reference of 6 s.
   void add_own_voice() {
-    std::filesystem::create_directory_symlink(
-        std::filesystem::path(KR_CLONE_MODELS_DIR) / "standard" / "chatterbox-turbo-q4",
-        models / "chatterbox-turbo-q4");
+    std::filesystem::create_directory_symlink(clone_stand_in(), models / "chatterbox-turbo-q4");
+    pins.add_folder("chatterbox-turbo-q4", clone_stand_in());
     voices.add_voice("a", R"({"name":"Ann","seconds":6,"createdAt":"2025-01-01T10:00:00Z"})", 6);
   }
 
   NarrationServices services() const {
     NarrationServices s;
-    s.models.digests = table;
+    s.models.pinned = pins.table();
     s.backend = &voices.backend;
     return s;
   }

@@ -188,8 +188,8 @@ TEST(TranscriptionRows, TheSettingsTakeInputOnlyWhileNoTranscriptionRuns) {
     transcription_settings_rows(enabled, model, language);
   };
   driver.frame(body);
-  // Past "Base (142 MB)": the second option.
-  const float small_x = ui::text_width("Base (142 MB)", 14) + 24 + 6 + 20;
+  // Past "Base (148 MB)": the second option.
+  const float small_x = ui::text_width("Base (148 MB)", 14) + 24 + 6 + 20;
   const auto small = first_click_that(driver, body, origin, small_x, [&] { return model == 1; });
   ASSERT_TRUE(small);
   const auto field = first_click_that(driver, body, {origin.x, small->y + 20}, 40, [&] {

@@ -10,7 +10,7 @@
 
 namespace kr::studio {
 
-// "AI model" over a choice of "Base (142 MB)" (0) and "Small (466 MB)" (1),
+// "AI model" over a choice of "Base (148 MB)" (0) and "Small (488 MB)" (1),
 // then "Language" over a text field (empty: detected automatically). A click
 // or typing writes into `model` and `language`; while `enabled` is false
 // (a transcription runs) every control is greyed and ignores input.

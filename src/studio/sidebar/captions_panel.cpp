@@ -36,7 +36,9 @@ void result_line(const app::TranscriptionPanelState& state) {
 
 void transcript_section(app::EditorState& editor, bool has_captions) {
   app::TranscriptionPanelState& state = editor.transcription;
-  ui::hint_text("Transcribed on this computer with Whisper. The model is downloaded once.");
+  const app::TranscriptionModelNote note = app::transcription_model_note(state.model);
+  ui::hint_text(note.about);
+  if (note.placement && !state.job) ui::hint_text(*note.placement);
   section_space(4);
   transcription_settings_rows(!state.job, state.model, state.language);
   section_space(8);

@@ -11,6 +11,7 @@
 #include "core/utf8.hpp"
 #include "library/voices/studio_voice.hpp"
 #include "speech/cloud_voices.hpp"
+#include "speech/model_files.hpp"
 #include "studio/my_voice/own_voice_actions.hpp"
 #include "studio/my_voice/studio_voice_buttons.hpp"
 #include "studio/my_voice/voice_chips.hpp"
@@ -124,6 +125,17 @@ void form_box(app::EditorState& editor, const std::vector<library::MyVoice>& voi
   framed_box({c.surface1, c.surface4, 12, 2}, [&] { voice_recorder_box_body(editor, busy); });
 }
 
+// While the voice-cloning model is not on this computer: how big it is, and
+// where a copy the user already has goes.
+void clone_model_note() {
+  if (speech::clone_model_installed()) return;
+  section_space(4);
+  ui::hint_text(fmt::format(
+      "Chatterbox Turbo, about {}, is downloaded once, the first time a voice of yours is made or read.",
+      speech::megabytes_text(speech::clone_model_download_size())));
+  ui::hint_text(speech::clone_model_placement());
+}
+
 }  // namespace
 
 void my_voice_status_line(app::EditorState& editor) {
@@ -180,7 +192,9 @@ std::optional<std::string> my_voice_panel(app::EditorState& editor, std::string_
     form.open = true;
   }
 
+  const bool making = library::my_voice_job_running(form.job);
   if (form.open) {
+    if (!making) clone_model_note();
     form_box(editor, voices, busy);
     ImGui::PopID();
     return result;
@@ -199,6 +213,7 @@ std::optional<std::string> my_voice_panel(app::EditorState& editor, std::string_
     }
     if (studio_part(editor, voice)) result = std::string(speech::kClonedVoiceId);
   }
+  if (!making) clone_model_note();
   my_voice_status_line(editor);
   ImGui::PopID();
   return result;

@@ -22,6 +22,7 @@
 #include "platform/testing/user_folders.hpp"
 #include "project/editing/voice_overs.hpp"
 #include "speech/model_files.hpp"
+#include "speech/testing/stand_in_pins.hpp"
 #include "studio/sidebar/sidebar_live_support.hpp"
 
 namespace kr::studio {
@@ -64,6 +65,9 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   test::ScopedUserFolders users(fs::path(fx->folder / "user"));
   install_stand_in_model(models);
   ASSERT_TRUE(speech::kokoro_model_installed());
+  speech::testing::StandInPins pins;
+  pins.add_folder("kokoro-v1.0", models / "kokoro-v1.0");
+  const speech::testing::ScopedStoreTable pinned(pins);
   editor().sidebar_section = app::SidebarSection::Narration;
   editor().playhead_ms = 2000;
 

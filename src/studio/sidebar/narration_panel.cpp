@@ -112,18 +112,19 @@ void voice_model_section(const PanelFrame& f) {
     narration_job_status_row(f.editor);
     return;
   }
-  const double megabytes = static_cast<double>(speech::kokoro_download_size()) / 1'000'000.0;
+  const std::string size = speech::megabytes_text(speech::kokoro_download_size());
   library::NarrationJob& job = f.editor.narration;
   if (speech::kokoro_model_installed()) {
-    ui::hint_text(fmt::format("Kokoro is downloaded ({:.0f} MB) and works offline.", megabytes));
+    ui::hint_text(fmt::format("Kokoro is downloaded ({}) and works offline.", size));
     if (remove_voice_model_button(!f.busy).clicked && !f.busy) {
       stop_preview(job);
       job.error = library::remove_voice_model();
     }
     return;
   }
-  ui::hint_text(fmt::format("Kokoro, about {:.0f} MB, is downloaded once. Without it, the first narration downloads it.",
-                            megabytes));
+  ui::hint_text(
+      fmt::format("Kokoro, about {}, is downloaded once. Without it, the first narration downloads it.", size));
+  ui::hint_text(speech::kokoro_model_placement());
   if (ui::primary_button("Download voice model").clicked && !f.busy) {
     library::start_voice_model_download(job, f.services.models);
   }
