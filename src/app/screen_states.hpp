@@ -37,6 +37,9 @@ namespace kr::app {
 struct Notice {
   std::string text;
   std::chrono::steady_clock::time_point at;
+  // The project the notice offers to open (its "Open" button); none for a
+  // notice that only tells.
+  std::optional<std::filesystem::path> open;
 };
 
 // A loaded package preview: the toolkit's texture id and the picture's size
