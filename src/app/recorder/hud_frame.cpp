@@ -82,7 +82,9 @@ void watch_disk(RecorderScreen& screen, const HudClock& clock, const RecorderOps
   if (disk.checked_at) {
     const double seconds = std::chrono::duration<double>(clock.now - *disk.checked_at).count();
     const double rate = std::max(0.0, (static_cast<double>(disk.free_bytes) - static_cast<double>(*free)) / seconds);
-    disk.bytes_per_second = disk.bytes_per_second == 0 ? rate : 0.7 * disk.bytes_per_second + 0.3 * rate;
+    // Smoothed over some seconds from nothing, so that the burst of a
+    // recording's first frames does not stop it on a disk with room.
+    disk.bytes_per_second = 0.9 * disk.bytes_per_second + 0.1 * rate;
   }
   disk.checked_at = clock.now;
   disk.free_bytes = *free;

@@ -289,7 +289,8 @@ TEST(HudFrame, AFillingDiskIsWarnedOfAndStopsTheRecordingKeepingWhatItHolds) {
     ++steps;
   }
   ASSERT_TRUE(fake.finish_job);
-  EXPECT_EQ(*fake.free_bytes, 5 * kMegabyte) << "stopped when finishing's room was reached";
+  EXPECT_LE(*fake.free_bytes, 5 * kMegabyte) << "stopped once finishing's room was reached";
+  EXPECT_GE(*fake.free_bytes, 5 * kMegabyte - kMegabyte / 2) << "and no later";
   ASSERT_GE(warnings.size(), 3u);
   EXPECT_EQ(warnings[0], "Disk almost full: about 1 min left");
   EXPECT_EQ(warnings[1], "Disk almost full: about 59 s left");
