@@ -99,6 +99,8 @@ void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepa
   if (editor.save_failed_at) left = std::max(left, kAutosaveFailedRetry - (input.now - *editor.save_failed_at));
   if (left <= EditorClock::duration::zero() && !input.pointer_held && package_folder_exists(editor)) {
     editor_save_project(editor, SaveForm::Quiet);
+    // A frame more to show why it did not save (and to try again later).
+    if (editor.save_problem) repaint.ask(kAutosaveRetry);
     return;
   }
   const auto wait = left <= EditorClock::duration::zero() ? milliseconds{0} : duration_cast<milliseconds>(left);

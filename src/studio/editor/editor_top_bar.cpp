@@ -138,11 +138,12 @@ void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServ
   row.next(16 + 12, 16 + 8);
   ui::icon_button(ui::IconKind::Shortcuts, 16, kShortcutsHelp, text);
 
-  // A notice showing, else why the project is not saved, left of the icons
+  // Why the project is not saved, else a notice showing, left of the icons
   // and never over the project's name: wrapped onto more lines when one is
   // too wide for the room there.
-  const bool notice = editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now());
-  const std::string* line = notice ? &editor.notice->text : editor.save_problem ? &*editor.save_problem : nullptr;
+  const bool notice =
+      !editor.save_problem && editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now());
+  const std::string* line = editor.save_problem ? &*editor.save_problem : notice ? &editor.notice->text : nullptr;
   row.gap(kGap);
   const float room = row.x() - left_limit;
   if (line && room > 40) {

@@ -2,7 +2,7 @@
 // The right end of the editor's top row, drawn from the right edge of the
 // current window's content leftwards: the sidebar toggle, Export, the
 // Presets menu, Redo, Undo, the update badge, the shortcuts help icon and the
-// notice line (the notice, else why the project is not saved). A clicked
+// notice line (why the project is not saved, else the notice). A clicked
 // element acts in the same frame. GUI thread only.
 
 #include <functional>
