@@ -19,13 +19,16 @@ namespace {
 
 std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::app"); }
 
-// The start picker's notice of the recordings recovered at the start, one
-// sentence after the other; none when nothing was recovered.
-std::optional<Notice> recovery_notice(const std::vector<std::string>& notices) {
-  if (notices.empty()) return std::nullopt;
+// The start picker's notice of the takes made projects at the start, one
+// sentence after the other, offering to open the last project made; none
+// when nothing was done.
+std::optional<Notice> recovery_notice(const RecordedTakes& takes) {
+  if (takes.notices.empty()) return std::nullopt;
   std::string text;
-  for (const std::string& notice : notices) text += (text.empty() ? "" : " ") + notice;
-  return Notice{std::move(text), std::chrono::steady_clock::now()};
+  for (const std::string& notice : takes.notices) text += (text.empty() ? "" : " ") + notice;
+  Notice notice{std::move(text), std::chrono::steady_clock::now()};
+  if (!takes.packages.empty()) notice.open = takes.packages.back();
+  return notice;
 }
 
 }  // namespace
@@ -144,7 +147,11 @@ std::unique_ptr<App> create_app(AppStart start) {
     app->services.spawn_update_check(start.repaint);
   PickerState picker;
   if (app->services.refresh_capture_sources) app->services.refresh_capture_sources(picker);
-  if (app->services.recover_recordings) picker.notice = recovery_notice(app->services.recover_recordings());
+  if (app->services.recover_recordings) {
+    const RecordedTakes takes = app->services.recover_recordings();
+    for (const fs::path& package : takes.packages) note_recent_project(app->prefs, package);
+    picker.notice = recovery_notice(takes);
+  }
   app->screen = PickerScreen{std::move(picker)};
   if (std::getenv("KR_SHOW_PERMISSIONS") != nullptr) {
     PermissionsWindow window;

@@ -30,6 +30,7 @@
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_progress.hpp"
 #include "app/prefs.hpp"
+#include "app/recorded_takes.hpp"
 #include "core/repaint.hpp"
 #include "app/screen.hpp"
 
@@ -169,9 +170,10 @@ struct AppServices {
   // Starts the program anew as a process of its own (the permissions
   // window's "Quit and reopen"); false when it could not start.
   std::function<bool()> relaunch;
-  // Recovers the recordings that a crash or kill cut short, giving a notice
-  // for each (run once, as the App starts).
-  std::function<std::vector<std::string>()> recover_recordings;
+  // Makes the takes that never became projects (cut short by a crash or
+  // kill, or left complete in the recordings folder) projects, giving a
+  // notice for each (run once, as the App starts; app/recorded_takes.hpp).
+  std::function<RecordedTakes()> recover_recordings;
   // The process's updater, whose quit flag the frame update reads.
   std::shared_ptr<update::Updater> updater;
 };

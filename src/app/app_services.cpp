@@ -2,13 +2,15 @@
 #include <string_view>
 
 #include "core/log.hpp"
-#include "recording/recover_recording.hpp"
+#include "session/package_create.hpp"
+#include "session/package_preview.hpp"
 #include "update/update_check.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/jobs/open_project.hpp"
 #include "app/permissions.hpp"
+#include "app/recorded_takes.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/shell_services.hpp"
@@ -44,7 +46,9 @@ AppServices default_app_services() {
   services.permission_override = permissions_from_env;
   services.open_privacy_settings = [](recording::PermissionKind kind) { (void)recording::open_privacy_settings(kind); };
   services.relaunch = [] { return relaunch_program(); };
-  services.recover_recordings = [] { return recording::recover_unfinished_recordings(recordings_dir()); };
+  services.recover_recordings = [] {
+    return adopt_recorded_takes(recordings_dir(), session::projects_dir(), session::spawn_package_preview);
+  };
   services.updater = update::process_updater();
   return services;
 }

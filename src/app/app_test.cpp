@@ -9,7 +9,9 @@
 
 #include "core/files.hpp"
 #include "fixtures/recording_folder.hpp"
+#include "project/package/package_files.hpp"
 #include "recording/recover_recording.hpp"
+#include "session/package_create.hpp"
 #include "session/package_preview.hpp"
 #include "app/app_test_support.hpp"
 #include "app/editor/editor_state.hpp"
@@ -169,24 +171,42 @@ TEST(AppCreation, PermissionsWindowWithAnEmptyVariable) {
   EXPECT_EQ(f.capture_refreshes, refreshes + 1);
 }
 
-// A recording cut short by a crash is recovered at the next start, and the
-// start picker says so, once.
-TEST(AppCreation, ARecordingCutShortIsRecoveredAtTheNextStart) {
+// Takes that never became projects, one cut short by a kill and one left
+// complete (the window closed while it recorded), are recovered and made
+// projects at the next start: listed in Recent projects, the picker's notice
+// says so and offers the last one made, and the next start finds nothing
+// more to do.
+TEST(AppCreation, TakesThatNeverBecameProjectsAreProjectsAtTheNextStart) {
   AppFixture f;
   ASSERT_NE(f.app->picker(), nullptr);
   EXPECT_FALSE(f.app->picker()->notice);
-  const fs::path recording = recordings_dir() / "Display 2026-12-27 04.40.00";
-  ASSERT_TRUE(kr::test::make_recording_folder(recording, {.session_ms = {2000, 4000}, .preset = "ultrafast"}));
-  ASSERT_TRUE(kr::test::cut_recording_short(recording));
+  const fs::path cut = recordings_dir() / "Display 2026-12-27 04.40.00";
+  const fs::path whole = recordings_dir() / "Window 2026-12-27 05.00.00";
+  ASSERT_TRUE(kr::test::make_recording_folder(cut, {.session_ms = {2000, 4000}, .preset = "ultrafast"}));
+  ASSERT_TRUE(kr::test::cut_recording_short(cut));
+  ASSERT_TRUE(kr::test::make_recording_folder(whole, {.session_ms = {2000}, .preset = "ultrafast"}));
 
   f.recreate();
   ASSERT_TRUE(f.app->picker()->notice);
   EXPECT_EQ(f.app->picker()->notice->text,
             "The recording \"Display 2026-12-27 04.40.00\" was cut short; it has been recovered with the 4.0 s it "
-            "holds.");
-  EXPECT_FALSE(recording::needs_recovery(recording));
+            "holds. It is now a project. The recording \"Window 2026-12-27 05.00.00\" was never made a project. It "
+            "is now a project.");
+  ASSERT_EQ(f.app->prefs.recent.size(), 2u);
+  EXPECT_EQ(f.app->picker()->notice->open, f.app->prefs.recent.front());
+  EXPECT_EQ(load_prefs().recent, f.app->prefs.recent);
+  for (const fs::path& package : f.app->prefs.recent) {
+    EXPECT_TRUE(project::is_project_package(package)) << package;
+    EXPECT_EQ(package.parent_path(), session::projects_dir()) << package;
+    EXPECT_TRUE(recording::recording_complete(package / "recording")) << package;
+  }
+  EXPECT_EQ(f.app->prefs.recent.front().filename().string().rfind("Window", 0), 0u);
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_FALSE(fs::exists(whole));
+
   f.recreate();
   EXPECT_FALSE(f.app->picker()->notice);
+  EXPECT_EQ(f.app->prefs.recent.size(), 2u);
 }
 
 TEST(AppFrame, FirstPickerFrameSizesTheBarAndFollowsItsHeight) {

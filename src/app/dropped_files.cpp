@@ -12,6 +12,7 @@
 #include "project/package/import.hpp"
 #include "project/package/package_files.hpp"
 #include "recording/video_probe.hpp"
+#include "app/recorded_takes.hpp"
 #include "app/loading.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
@@ -90,6 +91,7 @@ std::optional<DropPrompt> drop_prompt(DropPlace place, std::span<const fs::path>
       return DropPrompt{place.editor ? "Drop to add the video to the end of this project" : "Drop the video to make a project",
                         16};
     if (place.editor && any(is_appendable_package)) return DropPrompt{"Drop to add the project to the end of this one", 16};
+    if (any(is_recording_folder)) return DropPrompt{"Drop the recording to make a project", 16};
     return DropPrompt{"Drop to open the project", 16};
   }
   return DropPrompt{"Only projects and videos (MP4, MOV, M4V) can be opened here", 14};

@@ -28,6 +28,8 @@ class DropFiles {
       write_text(temp / name / "project.json", "{}");
     }
     fs::create_directories(temp / "Empty.kestrova");
+    fs::create_directories(temp / "Display 2026-12-27 04.40.00");
+    write_text(temp / "Display 2026-12-27 04.40.00" / "metadata.json", "{}");
     fs::create_directory_symlink(temp / "Pkg.kestrova", temp / "Link.kestrova");
   }
   fs::path operator/(const char* name) const { return name[0] ? temp / name : fs::path(); }
@@ -66,6 +68,8 @@ TEST(DroppedFiles, RoutingByKindAndScreen) {
       {kEditor, {"Link.kestrova"}, "Link.kestrova", "", {}},
       {kEditor, {"Other.ruzadevoridi"}, "Other.ruzadevoridi", "", {}},
       {kPicker, {"Pkg.kestrova"}, "Pkg.kestrova", "", {}},
+      // A recording folder is opened, as a new project, also on the editor.
+      {kEditor, {"Display 2026-12-27 04.40.00"}, "Display 2026-12-27 04.40.00", "", {}},
       // Audio counts only on the open form; the rest is ignored.
       {kEditor, {"song.mp3"}, "", "", {}},
       {kPicker, {"take.wav", "notes.txt", ""}, "", "", {}},
@@ -106,6 +110,8 @@ TEST(DroppedFiles, PromptMessages) {
       {kEditor, {"Caps.KESTROVA"}, "Drop to open the project", 16},
       {kEditor, {"Empty.kestrova"}, "Drop to open the project", 16},
       {kPicker, {"Pkg.kestrova"}, "Drop to open the project", 16},
+      {kPicker, {"Display 2026-12-27 04.40.00"}, "Drop the recording to make a project", 16},
+      {kEditor, {"Display 2026-12-27 04.40.00"}, "Drop the recording to make a project", 16},
       {kPicker, {"notes.txt", ""}, "Only projects and videos (MP4, MOV, M4V) can be opened here", 14},
   };
   for (const Case& c : cases) {

@@ -44,7 +44,7 @@ void finish_with_error(App& app, Frame& frame, const fs::path& source, const Job
     return;
   }
   if (holds_project_error(error, core::ProjectError::Kind::NotAPackage)) {
-    set_picker_notice(app, "\u201c" + source_file_name(source) + "\u201d has no recording in it");
+    set_picker_notice(app, "\u201c" + source_file_name(source) + "\u201d is not a Kestrova project or recording");
     return;
   }
   app.error_message = open_failure_text(source, error);

@@ -37,7 +37,7 @@ TEST(LoadingAnswers, CancelledAndNotAPackageLeaveOnlyANotice) {
       {"cancelled in a recording error", JobError(recording::RecordingError(core::ProjectError::cancelled())),
        "Import of \u201cLong Video\u201d cancelled"},
       {"not a package", JobError(core::ProjectError::not_a_package("/x/Long Video.mp4")),
-       "\u201cLong Video.mp4\u201d has no recording in it"},
+       "\u201cLong Video.mp4\u201d is not a Kestrova project or recording"},
   };
   for (const Case& c : cases) {
     AppFixture f;

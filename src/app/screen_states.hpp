@@ -37,6 +37,9 @@ namespace kr::app {
 struct Notice {
   std::string text;
   std::chrono::steady_clock::time_point at;
+  // The project the notice offers to open (its "Open" button); none for a
+  // notice that only tells.
+  std::optional<std::filesystem::path> open;
 };
 
 // A loaded package preview: the toolkit's texture id and the picture's size
@@ -186,6 +189,16 @@ struct RecorderScreen {
   std::optional<std::string> status_message;
   // The input clock's time (seconds) of the last level sample.
   double last_level_sample = 0;
+  // The free space of the recording's disk as the screen watches it.
+  struct DiskWatch {
+    std::optional<std::chrono::steady_clock::time_point> checked_at;
+    std::uint64_t free_bytes = 0;
+    // How fast the free space shrinks while recording, smoothed; 0 before
+    // two checks.
+    double bytes_per_second = 0;
+    // The disk filled and the recording was stopped: the recorded time then.
+    std::optional<double> filled_at_ms;
+  } disk;
 };
 
 // The editor's state (app/editor/editor_state.hpp). The shell holds it

@@ -13,6 +13,7 @@
 #include "platform/paths.hpp"
 #include "project/package/import.hpp"
 #include "recording/video_probe.hpp"
+#include "app/recorded_takes.hpp"
 
 namespace kr::app {
 namespace {
@@ -115,7 +116,7 @@ bool is_openable_path(const fs::path& path) {
   // The name alone decides for packages; only videos need the file itself.
   if (auto extension = path_extension(path); extension && is_package_extension(core::ascii_lower(*extension)))
     return true;
-  return recording::is_video_file(path);
+  return recording::is_video_file(path) || is_recording_folder(path);
 }
 
 bool update_check_due(const Prefs& prefs, std::uint64_t now_seconds, bool fake_version) {

@@ -90,8 +90,9 @@ std::optional<std::string> path_extension(const std::filesystem::path& path);
 bool is_audio_file(const std::filesystem::path& path);
 
 // True when the shell can open `path` as a project: an existing video file
-// (`recording::is_video_file`), or a name whose extension is "kestrova" or
-// "ruzadevoridi" in any letter case (whether or not it exists).
+// (`recording::is_video_file`), a recording folder (`is_recording_folder`),
+// or a name whose extension is "kestrova" or "ruzadevoridi" in any letter
+// case (whether or not it exists).
 bool is_openable_path(const std::filesystem::path& path);
 
 // The daily update check, given the current time in whole seconds since 1970

@@ -57,8 +57,11 @@ TEST(ShellServices, OpenablePaths) {
   write_text(temp / "clip.M4V", "");
   write_text(temp / "notes.txt", "");
   fs::create_directories(temp / "folder.mp4");
+  fs::create_directories(temp / "Display 2026-12-27 04.40.00");
+  write_text(temp / "Display 2026-12-27 04.40.00" / "metadata.json", "{}");
   for (const fs::path& yes : {temp / "clip.mov", temp / "clip.M4V", fs::path("/nowhere/Trip.KESTROVA"),
-                              fs::path("/nowhere/Trip.RuzadeVoridi"), fs::path("Trip.kestrova")})
+                              fs::path("/nowhere/Trip.RuzadeVoridi"), fs::path("Trip.kestrova"),
+                              temp / "Display 2026-12-27 04.40.00"})
     EXPECT_TRUE(is_openable_path(yes)) << yes;
   for (const fs::path& no : {temp / "notes.txt", temp / "missing.mov", temp / "folder.mp4", fs::path(".kestrova"),
                              fs::path("/nowhere/kestrova"), temp.path()})

@@ -207,6 +207,13 @@ bool needs_recovery(const fs::path& folder) {
   return state && *state == kStatePartial && !recording_in_progress(folder);
 }
 
+bool recording_complete(const fs::path& folder) {
+  auto metadata = read_metadata(folder);
+  if (!metadata) return false;
+  const std::string* state = json_text(json_member(*metadata, "state"));
+  return state && *state == kStateComplete && !recording_in_progress(folder);
+}
+
 std::vector<fs::path> unfinished_recordings(const fs::path& recordings) {
   std::vector<fs::path> found;
   std::error_code error;

@@ -34,6 +34,10 @@ inline constexpr std::string_view kRecoveredKey = "krRecovered";
 // "partial" and no recorder records into it now (`recording_in_progress`).
 bool needs_recovery(const std::filesystem::path& folder);
 
+// Whether `folder` holds a finished recording: its `metadata.json` says
+// "complete" and no recorder records into it now.
+bool recording_complete(const std::filesystem::path& folder);
+
 // The folders directly inside `recordings` that need recovery, by name; none
 // when it cannot be listed.
 std::vector<std::filesystem::path> unfinished_recordings(const std::filesystem::path& recordings);

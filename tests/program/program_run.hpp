@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
 #include "platform/process.hpp"
+#include "platform/testing/services.hpp"
 
 namespace kr::test {
 
@@ -86,6 +88,15 @@ class ProgramRun {
   int pid() const { return process_->pid(); }
   ProgramOutput& output() { return output_; }
 
+  // Kills the program (SIGKILL), as a crash ends it, and waits for it.
+  void kill() {
+    (void)process_->kill();
+    (void)process_->wait();
+    if (reader_.joinable()) reader_.join();
+    process_->finish_stderr();
+    process_.reset();
+  }
+
   // Asks the program to end as the desktop does (SIGTERM) and waits for it;
   // a program that does not end is killed. True when it ended by itself
   // with status 0, which it does only from its running event loop.
@@ -108,5 +119,23 @@ class ProgramRun {
   std::optional<platform::Process> process_;
   std::thread reader_;
 };
+
+// A run of the program on the display with a window manager, with per-user
+// folders of its own under `root` and update checks off.
+inline ProgramRun start_program(const TestServices& services, const std::filesystem::path& root,
+                                std::vector<std::string> args, std::string log = "warn") {
+  const std::filesystem::path config = root / "config" / "kestrova";
+  std::filesystem::create_directories(config);
+  EXPECT_TRUE(core::atomic_write(config / "prefs.json", R"({"recent": [], "check_updates": false})"));
+  return ProgramRun({{"DISPLAY", services.wm_display},
+                     {"HOME", (root / "home").string()},
+                     {"XDG_CONFIG_HOME", (root / "config").string()},
+                     {"XDG_DATA_HOME", (root / "data").string()},
+                     {"XDG_CACHE_HOME", (root / "cache").string()},
+                     {"KR_NO_TRAY", "1"},
+                     {"KR_LOG", std::move(log)},
+                     {"NO_COLOR", "1"}},
+                    std::move(args));
+}
 
 }  // namespace kr::test

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -81,6 +82,22 @@ class ProgramWindow {
     for (int i = 0; i < count; ++i) boxes.push_back({rects[i].x, rects[i].y, rects[i].width, rects[i].height});
     if (rects) XFree(rects);
     return boxes;
+  }
+
+  // Whether the window, or one inside it, has the keyboard's focus.
+  bool focused() const {
+    ::Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(display_, &focus, &revert);
+    for (::Window at = focus; at != 0 && at != DefaultRootWindow(display_);) {
+      if (at == window_) return true;
+      ::Window root = 0, parent = 0, *children = nullptr;
+      unsigned count = 0;
+      if (!XQueryTree(display_, at, &root, &parent, &children, &count)) return false;
+      if (children) XFree(children);
+      at = parent;
+    }
+    return false;
   }
 
   template <typename Condition>
@@ -190,24 +207,6 @@ void make_media(const fs::path& file, const std::string& source, std::vector<std
   ASSERT_TRUE(status && *status && (*status)->success()) << "ffmpeg made " << file;
 }
 
-// A run of the program on the display with a window manager, with per-user
-// folders of its own under `root` and update checks off.
-test::ProgramRun start_program(const test::TestServices& services, const fs::path& root,
-                               std::vector<std::string> args, std::string log = "warn") {
-  const fs::path config = root / "config" / "kestrova";
-  fs::create_directories(config);
-  EXPECT_TRUE(core::atomic_write(config / "prefs.json", R"({"recent": [], "check_updates": false})"));
-  return test::ProgramRun({{"DISPLAY", services.wm_display},
-                           {"HOME", (root / "home").string()},
-                           {"XDG_CONFIG_HOME", (root / "config").string()},
-                           {"XDG_DATA_HOME", (root / "data").string()},
-                           {"XDG_CACHE_HOME", (root / "cache").string()},
-                           {"KR_NO_TRAY", "1"},
-                           {"KR_LOG", std::move(log)},
-                           {"NO_COLOR", "1"}},
-                          std::move(args));
-}
-
 TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder temp;
@@ -300,6 +299,82 @@ TEST(ShellLive, SigtermInTheEditorEndsTheProgramAndKeepsTheProject) {
 
   EXPECT_TRUE(run.stop()) << "SIGTERM ended the program with status 0";
   EXPECT_TRUE(fs::is_regular_file(package / "project.json")) << run.output().text();
+}
+
+// Presses `keys` (xdotool's names) on the display's focused window.
+void press_keys(const std::string& display, std::vector<std::string> keys) {
+  platform::Command command{"/usr/bin/xdotool"};
+  command.args = {"key", "--delay", "30"};
+  command.args.insert(command.args.end(), keys.begin(), keys.end());
+  command.env = {{"DISPLAY", display}};
+  auto process = platform::Process::spawn(command);
+  ASSERT_TRUE(process) << process.error().message();
+  auto status = process->wait_for(test::kDeadline);
+  ASSERT_TRUE(status && *status && (*status)->success()) << "xdotool pressed the keys";
+}
+
+// The slices of the project file of `package` (each has one source start).
+std::size_t saved_slices(const fs::path& package) {
+  const std::string text = core::read_file(package / "project.json").value_or("");
+  std::size_t count = 0;
+  for (auto at = text.find("\"sourceStartMs\""); at != std::string::npos; at = text.find("\"sourceStartMs\"", at + 1))
+    ++count;
+  return count;
+}
+
+// A run of splits 0.6 s apart, each of which alone would hold the quiet save
+// back, killed 1.9 s after its first split: the save came before the kill,
+// ten times out of ten.
+TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=60", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  const fs::path package = root.path() / "home" / "Documents" / "Kestrova Projects" / "Clip.kestrova";
+  std::vector<std::string> opened = {clip.string()};
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    test::ProgramRun run = start_program(services, root.path(), opened, "warn,kestrova::app=info");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.output().wait_for("opened the project " + package.string())) << run.output().text();
+    opened = {package.string()};
+    ProgramWindow window(services.wm_display);
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.find(run.pid()));
+    ASSERT_TRUE(drawn_window(services.wm_display, window)) << "the editor draws";
+    // The window stands where the program put it, with the keyboard.
+    std::optional<std::pair<Box, std::chrono::steady_clock::time_point>> still;
+    ASSERT_TRUE(ProgramWindow::wait_until([&] {
+      const Box place = window.place();
+      const auto now = std::chrono::steady_clock::now();
+      if (!still || std::tie(place.x, place.y, place.width, place.height) !=
+                        std::tie(still->first.x, still->first.y, still->first.width, still->first.height))
+        still.emplace(place, now);
+      return window.focused() && now - still->second >= 400ms;
+    })) << "the editor holds still with the keyboard";
+    // Each round splits at seconds of its own, from 4 r + 1 s and three
+    // frames on; its first split, once saved, tells that the keys reach the
+    // editor.
+    std::vector<std::string> to_start = {"Home"};
+    to_start.insert(to_start.end(), 4 * round + 1, "shift+Right");
+    to_start.insert(to_start.end(), {"Right", "Right", "Right", "s"});
+    const std::size_t ready = saved_slices(package);
+    press_keys(services.wm_display, to_start);
+    if (!ProgramWindow::wait_until([&] { return saved_slices(package) > ready; })) {
+      if (const auto shot = drawn_window(services.wm_display, window))
+        test::write_screenshot_png(*shot, "edits_not_saved.png");
+      FAIL() << "the split was saved\n" << run.output().text();
+    }
+    const std::size_t before = saved_slices(package);
+    const auto first = std::chrono::steady_clock::now();
+    for (int edit = 0; edit < 4; ++edit) {
+      std::this_thread::sleep_until(first + edit * 600ms);
+      press_keys(services.wm_display, {"shift+Right", "s"});
+    }
+    std::this_thread::sleep_until(first + 1900ms);
+    run.kill();
+    EXPECT_GE(saved_slices(package), before + 1) << "the first split of the run was saved before the kill";
+  }
 }
 
 // From the editor back to the bar: the bar stands exactly where the program

@@ -89,8 +89,7 @@ void shrink_preview_scale(EditorState& editor) {
 void choose_preview_quality(EditorState& editor, bool performance) {
   editor.preview_performance = performance;
   editor.rendered_preview_time.reset();
-  editor.dirty = true;
-  editor.last_edit_at = EditorClock::now();
+  note_unsaved_edit(editor);
 }
 
 std::vector<audio::MicrophoneInfo> microphone_menu_choices(EditorState& editor,

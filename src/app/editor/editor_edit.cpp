@@ -53,8 +53,7 @@ void editor_after_edit(EditorState& editor) {
   }
   engine::normalize_lanes(editor.session.package.project, editor.session.segments);
   set_preview_size(editor);
-  editor.dirty = true;
-  editor.last_edit_at = EditorClock::now();
+  note_unsaved_edit(editor);
   editor.rendered_preview_time.reset();
   clamp_playhead(editor);
   audio::audio_sync_with_project(editor.audio, editor.session);
@@ -68,8 +67,7 @@ void commit_project_edit(EditorState& editor, project::Project before) {
 
 void note_in_place_edit(EditorState& editor) {
   editor.rendered_preview_time.reset();
-  editor.dirty = true;
-  editor.last_edit_at = EditorClock::now();
+  note_unsaved_edit(editor);
 }
 
 void begin_continuous_edit(EditorState& editor) {

@@ -91,13 +91,20 @@ bool poll_enhance(EditorState& editor) {
 
 void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {
   if (!editor.last_edit_at || !editor.dirty) return;
-  const auto since = input.now - *editor.last_edit_at;
-  if (since >= kAutosaveDelay && !input.pointer_held && package_folder_exists(editor)) {
+  // Another window's changes are written over only when the user asks.
+  if (editor.save_problem == kSaveChangedElsewhere) return;
+  const auto since_last = input.now - *editor.last_edit_at;
+  const auto since_first = editor.first_unsaved_edit_at ? input.now - *editor.first_unsaved_edit_at : since_last;
+  auto left = std::min<EditorClock::duration>(kAutosaveDelay - since_last, kAutosaveLongest - since_first);
+  if (editor.save_failed_at) left = std::max(left, kAutosaveFailedRetry - (input.now - *editor.save_failed_at));
+  if (left <= EditorClock::duration::zero() && !input.pointer_held && package_folder_exists(editor)) {
     editor_save_project(editor, SaveForm::Quiet);
+    // A frame more to show why it did not save (and to try again later).
+    if (editor.save_problem) repaint.ask(kAutosaveRetry);
     return;
   }
-  const auto left = since >= kAutosaveDelay ? milliseconds{0} : duration_cast<milliseconds>(kAutosaveDelay - since);
-  repaint.ask(std::max(left, kAutosaveRetry));
+  const auto wait = left <= EditorClock::duration::zero() ? milliseconds{0} : duration_cast<milliseconds>(left);
+  repaint.ask(std::max(wait, kAutosaveRetry));
 }
 
 void playback_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {

@@ -24,9 +24,15 @@
 
 namespace kr::app {
 
-// The quiet save waits this long after the last edit; held back, it tries
-// again this often.
+// The quiet save waits this long after the last edit, and no longer than
+// kAutosaveLongest after the first unsaved edit, so that a run of edits is
+// on disk within two seconds of its start even while it goes on; held back,
+// it tries again this often.
 inline constexpr std::chrono::milliseconds kAutosaveDelay{1500};
+inline constexpr std::chrono::milliseconds kAutosaveLongest{1500};
+// After a failed save (a full disk) the quiet save tries again this long
+// after the failure.
+inline constexpr std::chrono::milliseconds kAutosaveFailedRetry{3000};
 inline constexpr std::chrono::milliseconds kAutosaveRetry{100};
 inline constexpr std::chrono::milliseconds kDecodeRepaint{100};
 inline constexpr std::chrono::milliseconds kJobRepaint{150};
@@ -49,11 +55,14 @@ struct EditorFrameInput {
 };
 
 // The quiet save: once `dirty` has stood for kAutosaveDelay since
-// `last_edit_at` with no pointer button held and the package folder still a
-// folder, `editor_save_project` without feedback. Otherwise, while unsaved
-// edits wait, a repaint within the rest of the delay, never sooner than
+// `last_edit_at`, or for kAutosaveLongest since `first_unsaved_edit_at`,
+// with no pointer button held and the package folder still a folder,
+// `editor_save_project` without feedback. Otherwise, while unsaved edits
+// wait, a repaint within the rest of the delay, never sooner than
 // kAutosaveRetry (so a held button or a missing folder retries every
-// 100 ms).
+// 100 ms). After a failed save it waits kAutosaveFailedRetry from the
+// failure; while a save is refused because another window changed the
+// project (kSaveChangedElsewhere) it does nothing.
 void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint);
 
 // The playhead while playing (`follow_player_playhead`: the speaker's clock

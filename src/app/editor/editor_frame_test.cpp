@@ -61,6 +61,31 @@ TEST_F(EditorFrame, SavesQuietlyOneAndAHalfSecondsAfterAnEdit) {
   EXPECT_NE(saved().find("Edited"), std::string::npos);
 }
 
+// Edits 0.6 s apart, each of which alone would hold the save back for
+// 1.5 s: the save still comes 1.5 s after the first of them, and the next
+// edit starts a new run.
+TEST_F(EditorFrame, ARunOfEditsIsSavedSoonAfterItsFirstEdit) {
+  const EditorClock::time_point first = EditorClock::now();
+  for (int n = 0; n < 3; ++n) {
+    undoable_edit(editor(), [&] { editor().session.package.project.name = "Edit " + std::to_string(n); });
+    editor().last_edit_at = first + milliseconds{600 * n};
+    if (n == 0) editor().first_unsaved_edit_at = first;
+    EXPECT_TRUE(autosave(first + milliseconds{600 * n})) << n;
+    EXPECT_TRUE(editor().dirty) << n;
+  }
+  EXPECT_EQ(editor().first_unsaved_edit_at, first);
+  EXPECT_EQ(autosave(first + milliseconds{1300}), milliseconds{200});
+  EXPECT_FALSE(autosave(first + milliseconds{1500}));
+  EXPECT_FALSE(editor().dirty);
+  EXPECT_FALSE(editor().first_unsaved_edit_at);
+  EXPECT_NE(saved().find("Edit 2"), std::string::npos);
+
+  const EditorClock::time_point next = EditorClock::now();
+  undoable_edit(editor(), [&] { editor().session.package.project.name = "Edit 3"; });
+  ASSERT_TRUE(editor().first_unsaved_edit_at);
+  EXPECT_GE(*editor().first_unsaved_edit_at, next);
+}
+
 TEST_F(EditorFrame, AMissingFolderIsNotSavedAndRetried) {
   const EditorClock::time_point edit = EditorClock::now();
   undoable_edit(editor(), [&] { editor().session.package.project.name = "Edited"; });

@@ -9,6 +9,7 @@
 #include "core/log.hpp"
 #include "engine/audio_lanes.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_save.hpp"
 #include "app/editor/unit_rect.hpp"
 
 namespace kr::app {
@@ -58,6 +59,7 @@ EditorOpenServices EditorOpenServices::system() {
 EditorStatePtr open_editor(session::EditSession session, const EditorOpenServices& services) {
   engine::normalize_lanes(session.package.project, session.segments);
   EditorStatePtr editor(new EditorState(std::move(session)));
+  editor->project_file_stamp = session::file_stamp(project_file(*editor));
   set_preview_size(*editor);
   make_compositor(*editor);
   open_audio(*editor, services);

@@ -1,5 +1,6 @@
 #include "app/editor/editor_save.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -7,6 +8,7 @@
 
 #include "engine/timeline.hpp"
 #include "project/package/save_package.hpp"
+#include "session/file_stamp.hpp"
 #include "session/package_preview.hpp"
 #include "app/editor/editor_open.hpp"
 
@@ -20,6 +22,15 @@ core::Json playhead_position(const EditorState& editor) {
   return std::isfinite(source_ms) ? core::Json(source_ms) : core::Json(nullptr);
 }
 
+// Whether a save failed for lack of space on its disk (or of the user's
+// quota there).
+bool out_of_space(const core::ProjectError& error) {
+  if (error.kind() != core::ProjectError::Kind::Io) return false;
+  for (int code : {ENOSPC, EDQUOT})
+    if (error.text().find(std::generic_category().message(code)) != std::string::npos) return true;
+  return false;
+}
+
 bool folder_exists(const std::filesystem::path& folder) {
   std::error_code error;
   return std::filesystem::is_directory(folder, error);
@@ -27,17 +38,36 @@ bool folder_exists(const std::filesystem::path& folder) {
 
 }  // namespace
 
+std::filesystem::path project_file(const EditorState& editor) { return editor.package_path() / "project.json"; }
+
 void editor_save_project(EditorState& editor, SaveForm form) {
   if (!folder_exists(editor.package_path())) {
     show_notice(editor, std::string(kSaveFolderGone));
     return;
   }
+  const bool asked_over = form == SaveForm::Asked && editor.save_problem == kSaveChangedElsewhere;
+  // A file gone since is written again: nobody's changes are in it.
+  const session::FileStamp now = session::file_stamp(project_file(editor));
+  const bool gone = now.type == std::filesystem::file_type::not_found || now.type == std::filesystem::file_type::none;
+  if (!gone && now != editor.project_file_stamp && !asked_over) {
+    editor.save_problem = std::string(kSaveChangedElsewhere);
+    return;
+  }
   editor.session.package.project.data[std::string(kPlaybackPositionKey)] = playhead_position(editor);
   if (auto saved = project::save_package(editor.session.package); !saved) {
-    show_notice(editor, "Save failed: " + saved.error().display());
+    editor.save_failed_at = EditorClock::now();
+    if (out_of_space(saved.error())) {
+      editor.save_problem = std::string(kSaveDiskFull);
+    } else {
+      show_notice(editor, "Save failed: " + saved.error().display());
+    }
     return;
   }
   editor.dirty = false;
+  editor.first_unsaved_edit_at.reset();
+  editor.save_problem.reset();
+  editor.save_failed_at.reset();
+  editor.project_file_stamp = session::file_stamp(project_file(editor));
   if (form == SaveForm::Quiet) {
     editor.preview_stale = true;
     return;

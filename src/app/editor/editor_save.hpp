@@ -2,6 +2,7 @@
 // Saving the open project back into its package.
 
 #include <cstdint>
+#include <filesystem>
 #include <string_view>
 
 #include "app/editor/editor_state.hpp"
@@ -10,11 +11,23 @@ namespace kr::app {
 
 // How a save reports: quietly (the automatic save after a pause in editing:
 // no notice, no new package preview) or with feedback (a notice and a fresh
-// package preview picture).
-enum class SaveForm : std::uint8_t { Quiet, WithFeedback };
+// package preview picture). Asked is the user's own save (Ctrl+S): with
+// feedback, and it may write over another window's changes once the editor
+// has said that there are some.
+enum class SaveForm : std::uint8_t { Quiet, WithFeedback, Asked };
 
 // The notice of a save into a package folder that is gone.
 inline constexpr std::string_view kSaveFolderGone = "Save failed: the project folder no longer exists";
+// What the editor says while a save is refused because the project file
+// changed since this editor read or wrote it.
+inline constexpr std::string_view kSaveChangedElsewhere =
+    "Not saved: another window changed this project since it opened here. Press Ctrl+S to save over its changes.";
+// What it says while saves fail for lack of space.
+inline constexpr std::string_view kSaveDiskFull =
+    "Not saved: the disk is full. Your edits are kept and saved as soon as there is room.";
+
+// The package's project file.
+std::filesystem::path project_file(const EditorState& editor);
 
 // Saves the open project into its package, on the GUI thread.
 //  1. When the package folder is no longer a folder, nothing is written or
@@ -23,12 +36,20 @@ inline constexpr std::string_view kSaveFolderGone = "Save failed: the project fo
 //     0 without segments; null when not finite), under kPlaybackPositionKey
 //     in the project's `data` map (an existing entry keeps its place). This
 //     records no undo step and leaves `dirty` alone.
-//  3. `save_package`. On failure: the notice "Save failed: " with the
-//     error's text; `dirty` and `preview_stale` as they were, so a later
-//     save tries again.
-//  4. On success `dirty` is cleared. With feedback: the package preview is
-//     rendered anew in the background, `preview_stale` is cleared and the
-//     notice says "Saved". Quiet: `preview_stale` is set, no notice.
+//  3. When the project file is there but not as this editor last read or
+//     wrote it (`project_file_stamp`: another window saved the package),
+//     nothing is written and `save_problem` becomes kSaveChangedElsewhere; an Asked
+//     save while that problem stands writes over the file (the user asked,
+//     having been told).
+//  4. `save_package`. On failure: `dirty` and `preview_stale` as they were,
+//     so a later save tries again, and `save_failed_at` now; for lack of
+//     space `save_problem` becomes kSaveDiskFull, otherwise the notice
+//     "Save failed: " with the error's text.
+//  5. On success `dirty`, `save_problem` and `save_failed_at` are cleared
+//     and `project_file_stamp` is the file written. With feedback: the
+//     package preview is rendered anew in the background, `preview_stale`
+//     is cleared and the notice says "Saved". Quiet: `preview_stale` is set,
+//     no notice.
 // The undo history is left as it is.
 void editor_save_project(EditorState& editor, SaveForm form);
 

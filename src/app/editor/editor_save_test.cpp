@@ -1,5 +1,6 @@
 #include "app/editor/editor_save.hpp"
 
+#include <chrono>
 #include <fstream>
 #include <optional>
 #include <string>
@@ -11,8 +12,11 @@
 #include "core/json/json_writer.hpp"
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_frame.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/testing/quiet_editor.hpp"
+#include "app/testing/small_disk.hpp"
 
 namespace kr::app {
 namespace {
@@ -110,6 +114,95 @@ TEST_F(EditorSave, AGoneFolderIsNeitherWrittenNorMadeAgain) {
   EXPECT_TRUE(editor().dirty);
   ASSERT_TRUE(editor().notice);
   EXPECT_EQ(editor().notice->text, kSaveFolderGone);
+}
+
+// Two editors of one package, as two windows of the program have: the
+// second to save finds the file changed and writes nothing, neither quietly
+// nor when the editor is left, until the user saves again, having been told.
+TEST_F(EditorSave, ASecondWindowDoesNotSilentlyWriteOverTheFirstOnesEdits) {
+  auto opened = session::open_package(editor().package_path(), render::testing::test_gpu());
+  ASSERT_TRUE(opened) << opened.error().chain();
+  EditorStatePtr other = testing::open_quiet_editor(std::move(*opened));
+  const fs::path file = project_file(editor());
+  auto saved_name = [&] {
+    const std::string text = core::read_file(file).value_or("");
+    for (const char* name : {"First window", "Second window"})
+      if (text.find(name) != std::string::npos) return std::string(name);
+    return std::string("neither");
+  };
+
+  editor().session.package.project.name = "First window";
+  note_unsaved_edit(editor());
+  editor_save_project(editor(), SaveForm::Quiet);
+  ASSERT_EQ(saved_name(), "First window");
+
+  other->session.package.project.name = "Second window";
+  note_unsaved_edit(*other);
+  for (SaveForm form : {SaveForm::Quiet, SaveForm::WithFeedback}) {
+    editor_save_project(*other, form);
+    EXPECT_EQ(saved_name(), "First window");
+    EXPECT_TRUE(other->dirty);
+    EXPECT_EQ(other->save_problem, kSaveChangedElsewhere);
+  }
+  // The quiet save waits for the user.
+  FrameRepaint repaint;
+  autosave_step(*other, {EditorClock::now() + std::chrono::seconds(10), false, false}, repaint);
+  EXPECT_EQ(saved_name(), "First window");
+
+  editor_save_project(*other, SaveForm::Asked);
+  EXPECT_EQ(saved_name(), "Second window");
+  EXPECT_FALSE(other->dirty);
+  EXPECT_FALSE(other->save_problem);
+  // Now the first window is the one that would overwrite.
+  note_unsaved_edit(editor());
+  editor_save_project(editor(), SaveForm::Quiet);
+  EXPECT_EQ(saved_name(), "Second window");
+  EXPECT_EQ(editor().save_problem, kSaveChangedElsewhere);
+}
+
+// A package on a file system that fills: the save fails, the edits stay
+// unsaved in memory, the editor says so once (no notice over the header,
+// one standing line), the quiet save waits before it tries again, and once
+// there is room it saves them.
+TEST_F(EditorSave, AFullDiskKeepsTheEditsAndSavesThemOnceThereIsRoom) {
+  testing::SmallDisk small(shell.folder.path() / "small disk", 16);
+  if (!small.mounted()) GTEST_SKIP() << "this test mounts a small file system, which needs the right to mount";
+  const fs::path disk = small.path();
+  const fs::path package = disk / "Trip.kestrova";
+  fs::copy(editor().package_path(), package, fs::copy_options::recursive);
+  auto opened = session::open_package(package, render::testing::test_gpu());
+  ASSERT_TRUE(opened) << opened.error().chain();
+  EditorStatePtr full = testing::open_quiet_editor(std::move(*opened));
+  const std::string before = core::read_file(project_file(*full)).value_or("");
+
+  const fs::path filler = disk / "filler";
+  {
+    std::ofstream out(filler, std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (out.write(block.data(), block.size())) {
+    }
+  }
+  full->session.package.project.name = "Edited on a full disk";
+  note_unsaved_edit(*full);
+  const EditorClock::time_point edit = *full->last_edit_at;
+  FrameRepaint repaint;
+  autosave_step(*full, {edit + std::chrono::seconds(2), false, false}, repaint);
+  EXPECT_TRUE(full->dirty);
+  EXPECT_EQ(full->save_problem, kSaveDiskFull);
+  EXPECT_FALSE(full->notice);
+  EXPECT_EQ(core::read_file(project_file(*full)).value_or(""), before);
+  ASSERT_TRUE(full->save_failed_at);
+  const EditorClock::time_point failed = *full->save_failed_at;
+
+  fs::remove(filler);
+  repaint = {};
+  autosave_step(*full, {failed + std::chrono::milliseconds(1000), false, false}, repaint);
+  EXPECT_TRUE(full->dirty) << "the next try waits";
+  EXPECT_EQ(repaint.within, std::chrono::milliseconds(2000));
+  autosave_step(*full, {failed + kAutosaveFailedRetry, false, false}, repaint);
+  EXPECT_FALSE(full->dirty);
+  EXPECT_FALSE(full->save_problem);
+  EXPECT_NE(core::read_file(project_file(*full)).value_or("").find("Edited on a full disk"), std::string::npos);
 }
 
 }  // namespace

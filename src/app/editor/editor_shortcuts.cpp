@@ -147,7 +147,7 @@ void run_collected(EditorState& editor, const Collected& run, platform::Dialogs&
   if (run.remove) delete_selection(editor);
   if (run.undo) editor_undo(editor);
   if (run.redo) editor_redo(editor);
-  if (run.save) editor_save_project(editor, SaveForm::WithFeedback);
+  if (run.save) editor_save_project(editor, SaveForm::Asked);
   if (run.open_export) editor.export_panel.open = true;
   if (run.previous_cut) nearest_segment_edge(editor, false);
   if (run.next_cut) nearest_segment_edge(editor, true);

@@ -60,6 +60,13 @@ void show_notice(EditorState& editor, std::string text) {
   editor.notice = Notice{std::move(text), EditorClock::now()};
 }
 
+void note_unsaved_edit(EditorState& editor) {
+  const EditorClock::time_point now = EditorClock::now();
+  if (!editor.dirty || !editor.first_unsaved_edit_at) editor.first_unsaved_edit_at = now;
+  editor.dirty = true;
+  editor.last_edit_at = now;
+}
+
 bool blocking_dialog_shown(const EditorState& editor) {
   return editor.blocking_dialog_open || editor.preset_dialog.has_value() || export_panel_shown(editor.export_panel);
 }

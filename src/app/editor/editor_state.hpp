@@ -41,6 +41,7 @@
 #include "project/document/project.hpp"
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
+#include "session/file_stamp.hpp"
 #include "app/agent/agent_panel.hpp"
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_state.hpp"
@@ -229,8 +230,21 @@ struct EditorState {
   std::optional<EditorClock::time_point> playback_tick_at;
   // When the project last changed; the automatic save waits after it.
   std::optional<EditorClock::time_point> last_edit_at;
+  // The first edit since the last successful save: the automatic save comes
+  // soon after it even while edits keep coming. None while nothing waits.
+  std::optional<EditorClock::time_point> first_unsaved_edit_at;
   // Edits since the last successful save.
   bool dirty = false;
+  // The package's project file as this editor last read or wrote it: a save
+  // that finds it changed (another window saved the package) does not
+  // overwrite it unasked.
+  session::FileStamp project_file_stamp;
+  // Why the project is not saved, while that lasts: a save refused because
+  // another window changed the file, or one that failed (a full disk). The
+  // top bar shows it beside the header; the quiet save waits
+  // kAutosaveFailedRetry before it tries again.
+  std::optional<std::string> save_problem;
+  std::optional<EditorClock::time_point> save_failed_at;
   // A quiet save has succeeded since the last save with feedback, so the
   // package's preview picture is older than the saved project (either flag
   // means the project needs saving).
@@ -273,6 +287,10 @@ struct EditorState {
 
 // Shows `text` in the notice line from now on, replacing any earlier notice.
 void show_notice(EditorState& editor, std::string text);
+
+// Marks the project changed now: `dirty` set, `last_edit_at` now, and
+// `first_unsaved_edit_at` now unless an earlier unsaved edit set it.
+void note_unsaved_edit(EditorState& editor);
 
 // True while a dialog is open that the editor must not be left under: the
 // export panel (open, exporting, or showing its result), the preset dialog,

@@ -10,6 +10,8 @@
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
 #include "project/recording/used_source_ranges.hpp"
+#include "fixtures/recording_folder.hpp"
+#include "recording/recover_recording.hpp"
 #include "recording/recording_test_support.hpp"
 #include "recording/video_probe.hpp"
 #include "session/package_preview.hpp"
@@ -129,6 +131,31 @@ TEST(OpenProjectJob, AnythingElseIsOpenedAsItIs) {
     ASSERT_FALSE(answer) << name;
     EXPECT_EQ(answer.error().chain(), std::string(name) + " does not exist.");
   }
+}
+
+// A recording folder opened directly (given on the command line or
+// dropped) becomes a project, recovered first when it was cut short; the
+// recording folder of a package opens that package.
+TEST(OpenProjectJob, ARecordingFolderOpensAsATake) {
+  kr::test::TempFolder temp("kr-open-take");
+  const JobFolders folders = folders_in(temp.path());
+  const fs::path cut = temp.path() / "Elsewhere" / "Display 2026-12-27 04.40.00";
+  ASSERT_TRUE(kr::test::make_recording_folder(cut, {.session_ms = {2000, 4000}, .preset = "ultrafast"}));
+  ASSERT_TRUE(kr::test::cut_recording_short(cut));
+  JobProgress progress;
+  auto receiver = start_open_project(cut / "", progress, {}, folders);
+  auto outcome = wait_for(receiver);
+  ASSERT_TRUE(outcome) << outcome.error().chain();
+  const fs::path package = outcome->package.path;
+  EXPECT_EQ(package.parent_path(), folders.projects);
+  EXPECT_TRUE(project::is_project_package(package));
+  EXPECT_FALSE(fs::exists(cut));
+  EXPECT_TRUE(recording::recording_complete(package / "recording"));
+  EXPECT_NEAR(outcome->segments.output_length_ms(), 4000, 200);
+
+  auto inside = prepare_package_path(package / "recording", progress, folders);
+  ASSERT_TRUE(inside) << inside.error().chain();
+  EXPECT_EQ(*inside, package);
 }
 
 // A package of a generated 4 s recording with one scene playing all of it.

@@ -15,11 +15,13 @@
 #include "recording/video_probe.hpp"
 #include "recording/video_to_recording.hpp"
 #include "render/gpu.hpp"
+#include "project/package/package_files.hpp"
 #include "session/package_create.hpp"
 #include "session/package_import.hpp"
 #include "session/package_preview.hpp"
 #include "app/jobs/package_lock.hpp"
 #include "app/jobs/unused_video.hpp"
+#include "app/recorded_takes.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {
@@ -186,6 +188,13 @@ Result<fs::path, JobError> prepare_package_path(const fs::path& path, const JobP
     return fail(JobError::message(core::path_display(path.filename().empty() ? path : path.filename()) +
                                   " does not exist."));
   if (recording::is_video_file(path)) return import_video_file(path, progress, std::nullopt, folders);
+  if (is_recording_folder(path)) {
+    // A package's own recording folder opens its package; any other is a
+    // take that never became a project.
+    const fs::path folder = path.filename().empty() ? path.parent_path() : path;
+    if (project::is_project_package(folder.parent_path())) return folder.parent_path();
+    return make_take_a_project(folder, folders.projects);
+  }
   const project::ImportProgress bytes{progress.progress, progress.cancel};
   KR_TRY_ASSIGN(auto package, session::import_ruzadevoridi_package(path, bytes, folders.projects));
   return package;

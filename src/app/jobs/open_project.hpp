@@ -54,8 +54,10 @@ core::ReplyReceiver<OpenOutcome> start_open_project(std::filesystem::path path, 
                                                     core::RepaintRequest repaint, JobFolders folders = JobFolders::user());
 
 // The package to open for `path`: a Loom share link is downloaded and
-// imported, a video file is imported, the other recorder's package becomes a
-// package of ours; every other path comes back unchanged. A path with
+// imported, a video file is imported, a recording folder becomes a project
+// (`make_take_a_project`; the recording folder of a package gives that
+// package), the other recorder's package becomes a package of ours; every
+// other path comes back unchanged. A path with
 // nothing there fails with "<its last component> does not exist.".
 Result<std::filesystem::path, JobError> prepare_package_path(const std::filesystem::path& path,
                                                              const JobProgress& progress, const JobFolders& folders,

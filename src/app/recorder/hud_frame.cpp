@@ -1,5 +1,7 @@
 #include "app/recorder/hud_frame.hpp"
 
+#include <sys/statvfs.h>
+
 #include <algorithm>
 #include <cmath>
 #include <system_error>
@@ -62,7 +64,54 @@ void start_finishing(RecorderScreen& screen, const RecorderOps& ops) {
   screen.phase = hud_phase::Finishing{ops.finish(std::move(job))};
 }
 
-std::optional<HudOutcome> take_finish_answer(hud_phase::Finishing& finishing) {
+// The time recorded in `sessions`, the running one up to now.
+double recorded_ms(const RecordingSessions& sessions, const RecorderOps& ops) {
+  double ms = 0;
+  for (const auto& session : sessions.finished) ms += session.process_end_ms - session.process_start_ms;
+  if (sessions.running_start_ms) ms += ops.now_ms() - *sessions.running_start_ms;
+  return ms;
+}
+
+// Looks at the free space of the recording's disk, at most every
+// kDiskCheckInterval, and follows how fast it shrinks.
+void watch_disk(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
+  RecorderScreen::DiskWatch& disk = screen.disk;
+  if (!ops.free_bytes || (disk.checked_at && clock.now - *disk.checked_at < kDiskCheckInterval)) return;
+  const std::optional<std::uint64_t> free = ops.free_bytes(screen.output_folder);
+  if (!free) return;
+  if (disk.checked_at) {
+    const double seconds = std::chrono::duration<double>(clock.now - *disk.checked_at).count();
+    const double rate = std::max(0.0, (static_cast<double>(disk.free_bytes) - static_cast<double>(*free)) / seconds);
+    // Smoothed over some seconds from nothing, so that the burst of a
+    // recording's first frames does not stop it on a disk with room.
+    disk.bytes_per_second = 0.9 * disk.bytes_per_second + 0.1 * rate;
+  }
+  disk.checked_at = clock.now;
+  disk.free_bytes = *free;
+}
+
+// What finishing still writes, at the rate the recording fills the disk.
+double disk_reserve(const RecorderScreen::DiskWatch& disk) {
+  return std::max(static_cast<double>(kDiskReserveBytes), disk.bytes_per_second * kDiskReserveSeconds);
+}
+
+bool disk_full(const RecorderScreen::DiskWatch& disk) {
+  return disk.checked_at && static_cast<double>(disk.free_bytes) <= disk_reserve(disk);
+}
+
+// The seconds of recording the disk still takes before it is full; none
+// before the rate is known.
+std::optional<double> disk_seconds_left(const RecorderScreen::DiskWatch& disk) {
+  if (!disk.checked_at || disk.bytes_per_second <= 0) return std::nullopt;
+  return std::max(0.0, (static_cast<double>(disk.free_bytes) - disk_reserve(disk)) / disk.bytes_per_second);
+}
+
+std::string disk_warning(double seconds) {
+  if (seconds >= 60) return "Disk almost full: about " + std::to_string(static_cast<int>(seconds / 60)) + " min left";
+  return "Disk almost full: about " + std::to_string(static_cast<int>(seconds)) + " s left";
+}
+
+std::optional<HudOutcome> take_finish_answer(RecorderScreen& screen, hud_phase::Finishing& finishing) {
   if (!finishing.answer) return std::nullopt;
   auto received = finishing.answer->try_take();
   if (received.status == core::RecvStatus::Empty) return std::nullopt;
@@ -70,6 +119,12 @@ std::optional<HudOutcome> take_finish_answer(hud_phase::Finishing& finishing) {
   if (!received.value)
     return hud_outcome::BackToPicker{std::string(kFinishFailedPrefix) + std::string(kNoFinishAnswer)};
   FinishedRecording answer = std::move(*received.value);
+  if (screen.disk.filled_at_ms) {
+    std::string text = "The disk is full, so the recording stopped. The " + hud_time_text(*screen.disk.filled_at_ms) +
+                       " recorded before it filled " + (answer.package ? "are kept." : "could not be made a project.");
+    if (answer.message) text.append("\n").append(*answer.message);
+    answer.message = std::move(text);
+  }
   if (answer.package) return hud_outcome::OpenPackage{std::move(*answer.package), std::move(answer.message)};
   return hud_outcome::BackToPicker{std::move(answer.message)};
 }
@@ -128,8 +183,16 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
     if (countdown_shows(screen, *countdown, clock.now)) return std::nullopt;
     return start_after_countdown(screen, ops);
   }
-  if (auto* finishing = std::get_if<hud_phase::Finishing>(&screen.phase)) return take_finish_answer(*finishing);
+  if (auto* finishing = std::get_if<hud_phase::Finishing>(&screen.phase))
+    return take_finish_answer(screen, *finishing);
   auto& running = std::get<hud_phase::Running>(screen.phase);
+  watch_disk(screen, clock, ops);
+  if (disk_full(screen.disk)) {
+    screen.disk.filled_at_ms = recorded_ms(ops.sessions(running.controller.get()), ops);
+    log()->warn("the recording's disk has {} bytes left; stopping the recording", screen.disk.free_bytes);
+    start_finishing(screen, ops);
+    return hud_outcome::Continue{};
+  }
   if (const auto status = ops.status(running.controller.get()); status.kind == recording::RecorderState::Kind::Failed) {
     log()->warn("the recorder failed while recording ({}); finishing what it recorded", status.failure);
     start_finishing(screen, ops);
@@ -152,11 +215,9 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
     view.kind = HudViewKind::Running;
     const Controller* controller = running->controller.get();
     view.paused = ops.status(controller).kind == recording::RecorderState::Kind::Paused;
-    const RecordingSessions sessions = screen.sessions.value_or(ops.sessions(controller));
-    double ms = 0;
-    for (const auto& session : sessions.finished) ms += session.process_end_ms - session.process_start_ms;
-    if (sessions.running_start_ms) ms += ops.now_ms() - *sessions.running_start_ms;
-    view.time_text = hud_time_text(ms);
+    view.time_text = hud_time_text(recorded_ms(screen.sessions.value_or(ops.sessions(controller)), ops));
+    if (const auto left = disk_seconds_left(screen.disk); left && *left < kDiskWarnSeconds && !view.status_message)
+      view.status_message = disk_warning(*left);
     view.markers = ops.markers(controller).size();
     view.marker_badge = std::to_string(std::min<std::size_t>(view.markers, 99));
     view.marker_hover = marker_hover_text(view.markers);
@@ -257,6 +318,11 @@ RecorderOps system_recorder_ops() {
   ops.cancel = [](ControllerPtr c) { recording::cancel_recording(std::move(c)); };
   ops.finish = [](FinishJob job) { return spawn_finish_recording(std::move(job)); };
   ops.now_ms = [] { return recording::process_time_ms(); };
+  ops.free_bytes = [](const fs::path& folder) -> std::optional<std::uint64_t> {
+    struct statvfs disk {};
+    if (::statvfs(folder.c_str(), &disk) != 0) return std::nullopt;
+    return static_cast<std::uint64_t>(disk.f_bavail) * disk.f_frsize;
+  };
   return ops;
 }
 

@@ -48,6 +48,16 @@ inline constexpr std::uint64_t kStartOverCountdownMs = 3000;
 inline constexpr double kLevelSampleSeconds = 0.06;
 inline constexpr std::size_t kLevelHistoryLength = 4;
 
+// The recording's disk is looked at this often while recording. The
+// recording stops once the space left is what finishing still needs (the
+// last segments, playlists and metadata): kDiskReserveSeconds at the rate
+// the recording fills the disk, and at least kDiskReserveBytes; the bar
+// warns once less than kDiskWarnSeconds of recording are left before that.
+inline constexpr std::chrono::milliseconds kDiskCheckInterval{500};
+inline constexpr double kDiskReserveSeconds = 5;
+inline constexpr std::uint64_t kDiskReserveBytes = 2 * 1024 * 1024;
+inline constexpr double kDiskWarnSeconds = 120;
+
 inline constexpr std::string_view kFinishFailedPrefix = "Finishing the recording failed: ";
 inline constexpr std::string_view kPackageFailedPrefix = "Could not create the project: ";
 inline constexpr std::string_view kCameraErrorPrefix = "Camera: ";
@@ -84,6 +94,9 @@ struct RecorderOps {
   std::function<core::ReplyReceiver<FinishedRecording>(FinishJob)> finish;
   // The recorder's process clock in milliseconds (`process_time_ms`).
   std::function<double()> now_ms;
+  // The bytes free for the user on the disk of a folder; none when it cannot
+  // be asked.
+  std::function<std::optional<std::uint64_t>(const std::filesystem::path&)> free_bytes;
 };
 
 RecorderOps system_recorder_ops();
@@ -181,11 +194,18 @@ float meter_level(float amplitude);
 // - the finishing job's answer: OpenPackage, or back to the picker with its
 //   message ("Finishing the recording failed: the finishing thread ended
 //   without an answer" when it ended without one).
+// - a disk with no more room than finishing needs (see kDiskReserveBytes):
+//   the recording is finished into a project like a finish click, and the
+//   answer's message says "The disk is full, so the recording stopped. The
+//   <m:ss> recorded before it filled are kept." (also when finishing failed,
+//   before its failure).
 // Otherwise it samples the microphone level at most every 0.06 s of the
 // input clock and keeps `sessions` current, and gives none.
 std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
 
-// Step 2: what the bar shows.
+// Step 2: what the bar shows. While less than kDiskWarnSeconds of recording
+// are left on the disk, and no pause or resume error shows, the status line
+// reads "Disk almost full: about <n> s left" ("<n> min" from a minute).
 HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
 
 // Step 4: acts on the frame's input (see the file comment). Countdown:

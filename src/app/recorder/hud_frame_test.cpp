@@ -260,6 +260,48 @@ TEST(HudFrame, ARecorderThatFailsIsFinishedIntoAProject) {
   EXPECT_TRUE(recording_finishing(screen));
 }
 
+// A disk that fills at 1 MB a second: the bar warns once less than two
+// minutes of recording are left, the recording is finished into a project
+// when only what finishing needs (5 s at that rate) is left, and the answer
+// says so with the time kept.
+TEST(HudFrame, AFillingDiskIsWarnedOfAndStopsTheRecordingKeepingWhatItHolds) {
+  FakeRecorder fake;
+  HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock);
+  constexpr std::uint64_t kMegabyte = 1000 * 1000;
+  fake.sessions = {{}, 0.0};
+  fake.free_bytes = 135 * kMegabyte;
+  std::vector<std::string> warnings;
+  int steps = 0;
+  while (!fake.finish_job && steps < 1000) {
+    const std::optional<HudOutcome> outcome = begin_hud_frame(screen, clock, fake.ops());
+    if (fake.finish_job) {
+      EXPECT_TRUE(outcome && std::holds_alternative<hud_outcome::Continue>(*outcome));
+      break;
+    }
+    EXPECT_FALSE(outcome) << steps;
+    const HudView view = hud_view(screen, clock, fake.ops());
+    if (view.status_message && (warnings.empty() || warnings.back() != *view.status_message))
+      warnings.push_back(*view.status_message);
+    clock.now += std::chrono::milliseconds(500);
+    fake.now_ms += 500;
+    *fake.free_bytes -= kMegabyte / 2;
+    ++steps;
+  }
+  ASSERT_TRUE(fake.finish_job);
+  EXPECT_LE(*fake.free_bytes, 5 * kMegabyte) << "stopped once finishing's room was reached";
+  EXPECT_GE(*fake.free_bytes, 5 * kMegabyte - kMegabyte / 2) << "and no later";
+  ASSERT_GE(warnings.size(), 3u);
+  EXPECT_EQ(warnings[0], "Disk almost full: about 1 min left");
+  EXPECT_EQ(warnings[1], "Disk almost full: about 59 s left");
+  EXPECT_EQ(warnings.back(), "Disk almost full: about 0 s left");
+
+  ASSERT_TRUE(std::move(*fake.finish_reply).send({fs::path("/p/x.kestrova"), std::nullopt}));
+  const auto open = std::get<hud_outcome::OpenPackage>(*begin_hud_frame(screen, clock, fake.ops()));
+  EXPECT_EQ(open.package, "/p/x.kestrova");
+  EXPECT_EQ(open.message, "The disk is full, so the recording stopped. The 2:10 recorded before it filled are kept.");
+}
+
 // Finishing with the real package maker on a recording folder made by ffmpeg.
 class FinishRecording : public ::testing::Test {
  protected:

@@ -3,6 +3,8 @@
 // controls: its operations (`ops()`) change and read the fields below, and
 // its start gives a null controller, which none of them touches.
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,6 +21,8 @@ struct FakeRecorder {
   RecordingSessions sessions{{}, 0.0};
   double now_ms = 0;
   std::optional<float> level;
+  // The free space of the recording's disk; none: not known.
+  std::optional<std::uint64_t> free_bytes;
   std::optional<std::string> start_error;
   std::optional<std::string> pause_error;
   int starts = 0, cancels = 0;
@@ -55,6 +59,7 @@ struct FakeRecorder {
       return std::move(receiver);
     };
     ops.now_ms = [this] { return now_ms; };
+    ops.free_bytes = [this](const std::filesystem::path&) { return free_bytes; };
     return ops;
   }
 };

@@ -35,6 +35,15 @@ void paint_line(std::string_view text, float left, float cy, std::size_t colour)
   paint_text(ImGui::GetWindowDrawList(), text, kNamePoints, palette_u32(colour), {left, cy - size.y / 2});
 }
 
+// Half the width the project's name (or its rename field) takes.
+float name_half_width(const app::EditorState& editor) {
+  const float suffix = ui::text_width(package_suffix(), kNamePoints);
+  if (const std::optional<std::string>& renaming = header_rename_text(editor))
+    return (app::rename_field_width(ui::text_width(*renaming, kNamePoints)) + 4 + suffix) / 2;
+  const std::string& name = editor.session.package.project.name;
+  return ((name.empty() ? 0 : ui::text_width(name, kNamePoints)) + suffix) / 2 + 16;
+}
+
 void project_name(app::EditorState& editor, ImVec2 centre) {
   const std::string& name = editor.session.package.project.name;
   const std::string suffix = package_suffix();
@@ -102,7 +111,7 @@ void editor_header(app::App&, app::EditorState& editor, bool& leave, const app::
   ImGui::SetCursorScreenPos({origin.x, row_top + (kButtonRow - 26) / 2});
   editor_project_buttons(editor, leave);
   ImGui::SetCursorScreenPos({origin.x, row_top});
-  editor_top_bar(editor, kButtonRow);
+  editor_top_bar(editor, kButtonRow, {}, centre.x + name_half_width(editor) + 16);
 }
 
 }  // namespace kr::studio

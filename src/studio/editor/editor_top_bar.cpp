@@ -2,6 +2,7 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <string>
 
@@ -35,6 +36,7 @@ class RightToLeft {
     ImGui::SetCursorScreenPos({x_, middle_ - height / 2});
   }
   void gap(float points) { x_ -= points; }
+  float x() const { return x_; }
 
  private:
   float x_;
@@ -98,7 +100,7 @@ void update_badge(app::EditorState& editor, RightToLeft& row, const TopBarServic
 
 }  // namespace
 
-void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services) {
+void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services, float left_limit) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right = ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x;
   RightToLeft row(right, start.y + row_height / 2);
@@ -136,13 +138,22 @@ void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServ
   row.next(16 + 12, 16 + 8);
   ui::icon_button(ui::IconKind::Shortcuts, 16, kShortcutsHelp, text);
 
-  if (editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now())) {
-    const float width = ImGui::CalcTextSize(editor.notice->text.c_str()).x;
-    row.gap(kGap);
-    row.next(width, ImGui::GetTextLineHeight());
-    ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kMutedText));
-    ImGui::TextUnformatted(editor.notice->text.c_str());
+  // Why the project is not saved, else a notice showing, left of the icons
+  // and never over the project's name: wrapped onto more lines when one is
+  // too wide for the room there.
+  const bool notice =
+      !editor.save_problem && editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now());
+  const std::string* line = editor.save_problem ? &*editor.save_problem : notice ? &editor.notice->text : nullptr;
+  row.gap(kGap);
+  const float room = row.x() - left_limit;
+  if (line && room > 40) {
+    const ImVec2 size = ImGui::CalcTextSize(line->c_str(), nullptr, false, room);
+    row.next(std::min(size.x, room), size.y);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + room);
+    ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(notice ? ui::kMutedText : ui::kError));
+    ImGui::TextUnformatted(line->c_str());
     ImGui::PopStyleColor();
+    ImGui::PopTextWrapPos();
   }
   ImGui::SetCursorScreenPos({start.x, start.y + row_height});
 }

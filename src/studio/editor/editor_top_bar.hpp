@@ -2,7 +2,8 @@
 // The right end of the editor's top row, drawn from the right edge of the
 // current window's content leftwards: the sidebar toggle, Export, the
 // Presets menu, Redo, Undo, the update badge, the shortcuts help icon and the
-// notice line. A clicked element acts in the same frame. GUI thread only.
+// notice line (why the project is not saved, else the notice). A clicked
+// element acts in the same frame. GUI thread only.
 
 #include <functional>
 #include <string_view>
@@ -29,7 +30,9 @@ struct TopBarServices {
 };
 
 // One frame of the group, vertically centred in a row `row_height` high
-// starting at the cursor's y.
-void editor_top_bar(app::EditorState& editor, float row_height = 32, const TopBarServices& services = {});
+// starting at the cursor's y. The notice line stays right of `left_limit`
+// (screen x), wrapping as it must.
+void editor_top_bar(app::EditorState& editor, float row_height = 32, const TopBarServices& services = {},
+                    float left_limit = 0);
 
 }  // namespace kr::studio

@@ -199,25 +199,60 @@ BarOutcome draw_bar(app::App& app, app::PickerState& picker, app::PickerAction& 
   return outcome;
 }
 
-// Clears an old notice, else paints its pill above the bar and asks for a
-// frame when it is to go.
-void notice_line(app::PickerState& picker, PickerClock::time_point now, app::AppHost& host) {
-  if (picker.notice && now - picker.notice->at >= kNoticeLifetime) picker.notice.reset();
+// How long `notice` shows: longer when it offers a project to open.
+std::chrono::seconds notice_lifetime(const app::Notice& notice) {
+  return notice.open ? kOfferNoticeLifetime : kNoticeLifetime;
+}
+
+// The notice's "Open" button at the right end of its pill; a click opens the
+// project the notice offers.
+void notice_open_button(const app::Notice& notice, ImVec2 min, ImVec2 max, app::PickerAction& action) {
+  const ImVec2 label = ui::text_size("Open", 13);
+  const ImVec2 button_min{max.x - label.x - 28, min.y + 3};
+  ImGui::SetCursorScreenPos(button_min);
+  const ui::Response open = ui::detail::sense_rect(ImGui::GetID("##notice-open"), {label.x + 22, max.y - min.y - 6});
+  if (open.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  painter->AddRectFilled(open.min, open.max, entry(open.hovered ? ui::kAccentLight : ui::kAccent), 6);
+  draw_text(painter, {open.min.x + 11, (open.min.y + open.max.y - label.y) / 2}, 13, entry(ui::kInvertedText), "Open");
+  if (open.clicked && notice.open) action = app::picker_action::OpenPath{*notice.open};
+}
+
+// Clears an old notice, else paints its pill above the bar (one that offers
+// a project as wide as its text and button need, within the bar) and asks
+// for a frame when it is to go.
+void notice_line(app::PickerState& picker, PickerClock::time_point now, app::AppHost& host, app::PickerAction& action) {
+  if (picker.notice && now - picker.notice->at >= notice_lifetime(*picker.notice)) picker.notice.reset();
   if (!picker.notice || !picker.bar_rect) {
     picker.notice_rect.reset();
     return;
   }
   const app::PointRect& bar = *picker.bar_rect;
-  const app::PointRect pill{bar.x + (bar.width - kNoticeWidth) / 2, bar.y - 36, kNoticeWidth, kNoticeHeight};
+  const ImVec2 size = ui::text_size(picker.notice->text, 13);
+  const float button = picker.notice->open ? ui::text_size("Open", 13).x + 34 : 0;
+  const float width =
+      picker.notice->open ? std::clamp(size.x + 32 + button, kNoticeWidth, std::max(kNoticeWidth, bar.width))
+                          : kNoticeWidth;
+  const app::PointRect pill{bar.x + (bar.width - width) / 2, bar.y - 36, width, kNoticeHeight};
   picker.notice_rect = pill;
   const ImVec2 min = screen_of(pill.x, pill.y);
   const ImVec2 max = screen_of(pill.x + pill.width, pill.y + pill.height);
   ImDrawList* painter = ImGui::GetWindowDrawList();
   painter->AddRectFilled(min, max, entry(ui::kTranslucent2), 8);
-  const ImVec2 size = ui::text_size(picker.notice->text, 13);
-  draw_text(painter, {(min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2}, 13, entry(ui::kMutedText),
-            picker.notice->text);
-  const auto left = kNoticeLifetime - (now - picker.notice->at);
+  if (picker.notice->open) {
+    // The text ends before the button, cut off where even the bar's width
+    // is too narrow for it.
+    const float text_right = max.x - button - 16;
+    painter->PushClipRect({min.x + 16, min.y}, {text_right, max.y}, true);
+    draw_text(painter, {std::max(min.x + 16, (min.x + text_right + 16 - size.x) / 2), (min.y + max.y - size.y) / 2},
+              13, entry(ui::kMutedText), picker.notice->text);
+    painter->PopClipRect();
+    notice_open_button(*picker.notice, min, max, action);
+  } else {
+    draw_text(painter, {(min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2}, 13, entry(ui::kMutedText),
+              picker.notice->text);
+  }
+  const auto left = notice_lifetime(*picker.notice) - (now - picker.notice->at);
   host.request_repaint_after(std::chrono::ceil<std::chrono::milliseconds>(left));
 }
 
@@ -250,7 +285,7 @@ app::PickerAction start_picker(app::App& app, app::Frame& frame, app::PickerStat
     recent_panel(app, picker, action, host);
   }
   const bool panel_kept = keep_panel_height(picker, environment.now, host);
-  notice_line(picker, environment.now, host);
+  notice_line(picker, environment.now, host, action);
   ImGui::End();
 
   picker.desired_height = app::picker_desired_height(

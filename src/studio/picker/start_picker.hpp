@@ -43,6 +43,8 @@ inline constexpr std::string_view kNoDeviceNotice =
     "Connect an iPhone or iPad with a cable, unlock it and tap Trust, then click Device again";
 // How long a notice shows.
 inline constexpr std::chrono::seconds kNoticeLifetime{4};
+// How long a notice that offers a project to open shows.
+inline constexpr std::chrono::seconds kOfferNoticeLifetime{20};
 
 // One frame of the picker over `picker`, in the main window's viewport. Reads
 // the App's preferences (the recent list, for the settings menu) and changes

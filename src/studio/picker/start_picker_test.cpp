@@ -230,6 +230,34 @@ TEST_F(StartPickerFrames, DeviceTileByNumberOfDevices) {
   EXPECT_EQ(picker.desired_height, 600) << "an open menu";
 }
 
+// A notice that offers a project (a recovered take made a project at the
+// start) is as wide as its text and button, stays 20 seconds, and its Open
+// button opens the project.
+TEST_F(StartPickerFrames, ANoticeOfferingAProjectOpensItFromItsButton) {
+  settle();
+  const std::string text =
+      "The recording \"Display 2026-12-27 04.40.00\" was cut short; it has been recovered with the 4.0 s it holds. "
+      "It is now a project.";
+  picker.notice = app::Notice{text, environment.now, fs::path("/p/Display.kestrova")};
+  frame();
+  ASSERT_TRUE(picker.notice_rect);
+  EXPECT_GT(picker.notice_rect->width, 520);
+  EXPECT_LE(picker.notice_rect->width, bar().width);
+  EXPECT_EQ(picker.notice_rect->x, bar().x + (bar().width - picker.notice_rect->width) / 2);
+  later(19s);
+  frame();
+  ASSERT_TRUE(picker.notice) << "an offer stays longer than a plain notice";
+
+  const app::PointRect pill = *picker.notice_rect;
+  click({pill.x + pill.width - 24, pill.y + pill.height / 2});
+  auto* open = std::get_if<app::picker_action::OpenPath>(&last);
+  ASSERT_NE(open, nullptr) << "the Open button";
+  EXPECT_EQ(open->package, "/p/Display.kestrova");
+  later(1s);
+  frame();
+  EXPECT_FALSE(picker.notice);
+}
+
 TEST_F(StartPickerFrames, DesiredHeightFollowsTheMenuButtonsAndAHeldPointer) {
   settle();
   EXPECT_EQ(picker.desired_height, 82);
