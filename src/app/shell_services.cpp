@@ -38,10 +38,10 @@ Result<std::optional<fs::path>> logged(Result<std::optional<fs::path>> picked) {
 
 fs::path recordings_dir() {
   if (auto recordings = platform::user_folders().recordings) return *recordings;
-  std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
-  return temp / "kestrova-recordings";
+  if (auto stand_in = platform::stand_in_folder("recordings")) return *stand_in;
+  // Not even a private folder can be made: a recording started there fails
+  // on its own, with the system's reason.
+  return fs::path("/nonexistent") / "kestrova-recordings";
 }
 
 void open_with_shell(std::string_view target, platform::ShellOpener& opener) {

@@ -17,12 +17,12 @@
 #include <string>
 #include <string_view>
 
+#include "app/prefs.hpp"
 #include "core/result.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/notifications.hpp"
 #include "platform/shell_open.hpp"
 #include "platform/trash.hpp"
-#include "app/prefs.hpp"
 
 namespace kr::app {
 
@@ -36,8 +36,9 @@ inline constexpr int kTrashAttempts = 30;
 inline constexpr std::chrono::milliseconds kTrashRetryWait{100};
 
 // The folder that receives new recordings: "Recordings" in the per-user data
-// folder, or "kestrova-recordings" in the temporary folder ($TMPDIR, else
-// /tmp) when there is no data folder. Creates nothing.
+// folder (created by nothing here), or, when there is no data folder, this
+// process's private stand-in folder "kestrova-recordings-XXXXXX" in the
+// temporary folder (platform::stand_in_folder, made at the first call).
 std::filesystem::path recordings_dir();
 
 // Opens a path or a web address with the desktop's program for it. Failures

@@ -11,6 +11,7 @@
 #include "platform/fake/notifications.hpp"
 #include "platform/fake/shell_open.hpp"
 #include "platform/fake/trash.hpp"
+#include "platform/paths.hpp"
 #include "platform/testing/user_folders.hpp"
 
 namespace kr::app {
@@ -30,7 +31,13 @@ TEST(ShellServices, RecordingsFolder) {
   }
   test::ScopedEnv home("HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt);
   test::ScopedEnv tmp("TMPDIR", temp.path().string());
-  EXPECT_EQ(recordings_dir(), temp / "kestrova-recordings");
+  // Without a home: a private folder of this process, never a fixed name in
+  // the shared temporary folder.
+  const fs::path recordings = recordings_dir();
+  EXPECT_EQ(recordings.parent_path(), temp.path());
+  EXPECT_TRUE(platform::is_stand_in_folder_name(recordings.filename().string(), "recordings")) << recordings;
+  EXPECT_EQ(fs::status(recordings).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(recordings_dir(), recordings);
   EXPECT_FALSE(fs::exists(temp / "kestrova-recordings"));
 }
 

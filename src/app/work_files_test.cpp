@@ -1,6 +1,7 @@
 #include "app/work_files.hpp"
 
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -18,7 +20,9 @@
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/work_file_hold.hpp"
 #include "media/chapters_metadata.hpp"
+#include "media/reader.hpp"
 #include "media/writer.hpp"
 #include "platform/paths.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -68,10 +72,45 @@ void kill_child(pid_t child) {
   ::waitpid(child, &status, 0);
 }
 
-// An import and an export, each in a child process killed with SIGKILL
-// halfway, and a download cut short: the next start's sweep leaves none of
-// their work files, and nothing else.
-TEST(WorkFiles, KillsDuringAnImportAndAnExportLeaveNothingAfterTheNextStart) {
+// A child process that runs `start` and then waits to be killed, as a
+// running instance of the program does; killed when the value goes at the
+// latest, so that a failed test leaves no process behind.
+class RunningChild {
+ public:
+  explicit RunningChild(const std::function<bool()>& start) {
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(ready[0]);
+      const char done = start() ? '1' : '0';
+      (void)::write(ready[1], &done, 1);
+      while (true) ::pause();
+    }
+    ::close(ready[1]);
+    char done = 0;
+    started_ = pid_ > 0 && ::read(ready[0], &done, 1) == 1 && done == '1';
+    ::close(ready[0]);
+  }
+  ~RunningChild() { kill(); }
+  RunningChild(const RunningChild&) = delete;
+  RunningChild& operator=(const RunningChild&) = delete;
+
+  // Whether `start` succeeded in the child.
+  bool started() const { return started_; }
+  void kill() {
+    if (pid_ > 0) kill_child(std::exchange(pid_, -1));
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool started_ = false;
+};
+
+// An import, an export and a preview's seek, each in a child process killed
+// with SIGKILL halfway, and a download cut short: the next start's sweep,
+// right after the kills, leaves none of their work files, and nothing else.
+TEST(WorkFiles, KillsDuringAnImportAnExportAndAPreviewLeaveNothingAfterTheNextStart) {
   test::TempFolder temp;
   test::ScopedUserFolders folders(temp.path());
   const fs::path tmp = temp.path() / "tmp";
@@ -118,27 +157,34 @@ TEST(WorkFiles, KillsDuringAnImportAndAnExportLeaveNothingAfterTheNextStart) {
   const fs::path partial = projects / names_in(projects, media::is_partial_output_name).front();
   ASSERT_TRUE(wait_until([&] { return !process_names(partial); }));
 
+  // A preview seeking into a recording's playlist when it is killed.
+  const fs::path playlist = temp.path() / "recording" / "display.m3u8";
+  test::write_text(playlist,
+                   "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=\"init.mp4\"\n"
+                   "#EXTINF:2.0,\nsegment-0.m4s\n#EXTINF:2.0,\nsegment-1.m4s\n#EXT-X-ENDLIST\n");
+  const pid_t previewer = ::fork();
+  ASSERT_GE(previewer, 0);
+  if (previewer == 0) {
+    const media::PlaylistStart start = media::fmp4_playlist_start(playlist, 3000);
+    if (!start.cut) std::_Exit(1);
+    while (true) ::pause();
+  }
+  const bool seeking = wait_until([&] { return !names_in(tmp, media::is_scratch_folder_name).empty(); });
+  kill_child(previewer);
+  ASSERT_TRUE(seeking);
+
   const fs::path update = *update::update_work_folder();
   test::write_text(update::partial_download_path(update / "kestrova_amd64.deb"), "cut short");
   test::write_text(update / "kestrova_amd64.deb", "a whole download");
 
   // The next start.
-  std::this_thread::sleep_for(20ms);
-  const auto started = std::chrono::system_clock::now();
-  EXPECT_EQ(sweep_stale_work_files(work_file_folders(), started), 4u);
+  EXPECT_EQ(sweep_work_files(work_file_folders()), 5u);
   const auto everything = [](std::string_view) { return true; };
   std::vector<std::string> left = names_in(projects, everything);
   std::sort(left.begin(), left.end());
   EXPECT_EQ(left, (std::vector<std::string>{".notes", "Kept.kestrova"}));
-  EXPECT_TRUE(names_in(tmp, media::is_chapter_folder_name).empty());
+  EXPECT_TRUE(names_in(tmp, everything).empty());
   EXPECT_EQ(names_in(update, everything), std::vector<std::string>{"kestrova_amd64.deb"});
-
-  // Work begun after the start stays.
-  std::this_thread::sleep_for(50ms);
-  test::write_text(projects / ".import-Ab3dE5gH9k" / "project.json", "{}");
-  test::write_text(projects / ".Demo.partial-Ab3dE5.mp4", "encoding");
-  EXPECT_EQ(sweep_stale_work_files(work_file_folders(), started), 0u);
-  EXPECT_EQ(names_in(projects, everything).size(), 4u);
 }
 
 TEST(WorkFiles, NamesOfTheOwners) {
@@ -153,24 +199,82 @@ TEST(WorkFiles, NamesOfTheOwners) {
   EXPECT_TRUE(media::is_chapter_folder_name("kr-chapters-a1B2c3"));
   for (const char* name : {"kr-chapters-a1B2c", "kr-chapters-a1B2c3d", "kr-chapters-a1B2c.", "kr-chapter-a1B2c3"})
     EXPECT_FALSE(media::is_chapter_folder_name(name)) << name;
+  EXPECT_TRUE(media::is_scratch_folder_name("kr-seek-a1B2c3"));
+  for (const char* name : {"kr-seek-a1B2c", "kr-seek-a1B2c3d", "kr-seeka1B2c3", "kr-seek-a1B2c!"})
+    EXPECT_FALSE(media::is_scratch_folder_name(name)) << name;
 }
 
-// Another running Kestrova's work (an export reading its chapter folder
-// for as long as it runs) is not a killed job's: the start's sweep takes
-// only work files untouched for a day.
-TEST(WorkFiles, TheStartLeavesWorkTouchedWithinADay) {
+// Another running Kestrova's work (an export encoding into its partial
+// file and reading its chapter folder, a preview's seek) is held, however
+// old it is: the start's sweep leaves it, and takes it once that instance
+// has ended.
+TEST(WorkFiles, TheStartLeavesWhatARunningInstanceHolds) {
   test::TempFolder temp;
   test::ScopedUserFolders folders(temp.path());
   const fs::path tmp = temp.path() / "tmp";
+  fs::create_directories(tmp);
   test::ScopedEnv tmpdir("TMPDIR", tmp.string());
-  test::write_text(tmp / "kr-chapters-Ab3dE5" / "chapters.txt", ";FFMETADATA1");
-  test::write_text(tmp / "kr-chapters-Zy9xW8" / "chapters.txt", ";FFMETADATA1");
-  const auto now = fs::file_time_type::clock::now();
-  fs::last_write_time(tmp / "kr-chapters-Ab3dE5", now - 1h);
-  fs::last_write_time(tmp / "kr-chapters-Zy9xW8", now - kWorkFileStaleAfter - 1h);
+  const fs::path projects = *platform::user_folders().projects;
+  fs::create_directories(projects);
 
-  EXPECT_EQ(sweep_stale_work_files(work_file_folders(), std::chrono::system_clock::now() - kWorkFileStaleAfter), 1u);
-  EXPECT_EQ(names_in(tmp, media::is_chapter_folder_name), std::vector<std::string>{"kr-chapters-Ab3dE5"});
+  RunningChild running([&] {
+    media::WriterSettings settings{.chapters = {{0, "Intro"}}, .fps = 30, .width = 64, .height = 64};
+    static auto writer = media::video_writer_spawn(projects / "Demo.mp4", settings);
+    static auto scratch = core::make_held_work_folder(tmp, "kr-seek");
+    return writer && scratch;
+  });
+  ASSERT_TRUE(running.started());
+  // Work a day old that a killed job left, beside it.
+  test::write_text(tmp / "kr-chapters-Zy9xW8" / "chapters.txt", ";FFMETADATA1");
+  fs::last_write_time(tmp / "kr-chapters-Zy9xW8", fs::file_time_type::clock::now() - 25h);
+
+  EXPECT_EQ(sweep_work_files(work_file_folders()), 1u);
+  EXPECT_EQ(names_in(projects, media::is_partial_output_name).size(), 1u);
+  EXPECT_EQ(names_in(tmp, media::is_chapter_folder_name).size(), 1u);
+  EXPECT_EQ(names_in(tmp, media::is_scratch_folder_name).size(), 1u);
+
+  running.kill();
+  const std::vector<std::string> partials = names_in(projects, media::is_partial_output_name);
+  ASSERT_EQ(partials.size(), 1u);
+  ASSERT_TRUE(wait_until([&] { return !process_names(projects / partials.front()); }));
+  EXPECT_EQ(sweep_work_files(work_file_folders()), 3u);
+  EXPECT_TRUE(names_in(projects, media::is_partial_output_name).empty());
+  EXPECT_TRUE(names_in(tmp, [](std::string_view) { return true; }).empty());
+}
+
+// Without a home the caches go to folders of this process alone, which the
+// next start sweeps once the process is gone; recordings stay.
+TEST(WorkFiles, StandInFoldersArePrivateUniqueAndSweptOnceTheirProcessEnded) {
+  test::TempFolder temp;
+  const fs::path tmp = temp.path() / "tmp";
+  fs::create_directories(tmp);
+  test::ScopedEnv tmpdir("TMPDIR", tmp.string());
+  RunningChild child([] {
+    auto audio = platform::stand_in_folder("audio");
+    auto again = platform::stand_in_folder("audio");
+    auto recordings = platform::stand_in_folder("recordings");
+    return audio && again && *audio == *again && recordings;
+  });
+  ASSERT_TRUE(child.started());
+  const auto everything = [](std::string_view) { return true; };
+  std::vector<std::string> made = names_in(tmp, everything);
+  std::sort(made.begin(), made.end());
+  ASSERT_EQ(made.size(), 2u);
+  EXPECT_TRUE(platform::is_stand_in_folder_name(made[0], "audio")) << made[0];
+  EXPECT_TRUE(platform::is_stand_in_folder_name(made[1], "recordings")) << made[1];
+  for (const std::string& name : made) {
+    struct stat st {};
+    ASSERT_EQ(::stat((tmp / name).c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u) << name;
+  }
+  WorkFileFolders folders;
+  folders.temporary = tmp;
+  EXPECT_EQ(sweep_work_files(folders), 0u);
+  child.kill();
+  EXPECT_EQ(sweep_work_files(folders), 1u);
+  EXPECT_EQ(names_in(tmp, everything), std::vector<std::string>{made[1]});
+  for (const char* name : {"kestrova-audio", "kestrova-audio-Ab3dE", "kestrova-audio-Ab3dE5x", "kestrova-assets-Ab3dE5"})
+    EXPECT_FALSE(platform::is_stand_in_folder_name(name, "audio")) << name;
 }
 
 }  // namespace

@@ -75,9 +75,9 @@ TrackSamples TrackSpill::finish(std::uint32_t sample_rate, std::uint16_t channel
 
 fs::path track_scratch_folder() {
   if (const auto cache = platform::user_folders().cache) return *cache / "audio";
-  std::error_code failed;
-  const fs::path temp = fs::temp_directory_path(failed);
-  return (failed ? fs::path("/tmp") : temp) / "kestrova-audio";
+  if (auto stand_in = platform::stand_in_folder("audio")) return *stand_in;
+  // No private folder can be made: the spill fails to start, with the reason.
+  return fs::path("/nonexistent") / "kestrova-audio";
 }
 
 Result<TrackSamples, media::MediaError> decode_track_samples(const fs::path& path, std::uint32_t sample_rate,

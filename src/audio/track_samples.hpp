@@ -78,7 +78,8 @@ class TrackSpill {
 };
 
 // Where the player's scratch files go: "audio" in the user's cache folder,
-// else in the system's temporary folder.
+// else this process's private stand-in folder "kestrova-audio-XXXXXX" in
+// the system's temporary folder (platform::stand_in_folder).
 std::filesystem::path track_scratch_folder();
 
 // The peak level (largest magnitude over every channel) of each of `buckets`

@@ -9,6 +9,7 @@
 
 #include "core/id.hpp"
 #include "core/posix_file.hpp"
+#include "core/work_file_hold.hpp"
 #include "media/numbers.hpp"
 
 namespace kr::media {
@@ -60,9 +61,9 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return fail(MediaError::io_error(ec));
 
-  std::string folder_template = (temp / (std::string(kFolderPrefix) + "XXXXXX")).string();
-  if (!::mkdtemp(folder_template.data())) return fail(MediaError::io_error(core::last_error()));
-  const fs::path folder = folder_template;
+  auto made = core::make_held_work_folder(temp, kFolderPrefix.substr(0, kFolderPrefix.size() - 1));
+  if (!made) return fail(MediaError::io_error(made.error()));
+  const fs::path folder = made->first;
 
   std::string file_template = (folder / "chapters-XXXXXX.txt").string();
   const int fd = ::mkstemps(file_template.data(), 4);
@@ -71,7 +72,7 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
     fs::remove(folder, ec);
     return fail(MediaError::io_error(error));
   }
-  ChapterFile file(folder, file_template);
+  ChapterFile file(folder, file_template, std::move(made->second));
   auto written = core::write_all(fd, text);
   const int closed = ::close(fd);
   if (!written) return fail(MediaError::io_error(written.error()));
@@ -80,13 +81,14 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
 }
 
 ChapterFile::ChapterFile(ChapterFile&& other) noexcept
-    : folder_(std::exchange(other.folder_, {})), path_(std::exchange(other.path_, {})) {}
+    : folder_(std::exchange(other.folder_, {})), path_(std::exchange(other.path_, {})), hold_(std::move(other.hold_)) {}
 
 ChapterFile& ChapterFile::operator=(ChapterFile&& other) noexcept {
   if (this != &other) {
     remove();
     folder_ = std::exchange(other.folder_, {});
     path_ = std::exchange(other.path_, {});
+    hold_ = std::move(other.hold_);
   }
   return *this;
 }
@@ -99,6 +101,7 @@ void ChapterFile::remove() {
   if (!folder_.empty()) fs::remove(folder_, ec);
   path_.clear();
   folder_.clear();
+  hold_ = core::WorkFileHold();
 }
 
 }  // namespace kr::media

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/work_file_hold.hpp"
 #include "media/media_error.hpp"
 
 namespace kr::media {
@@ -39,7 +40,8 @@ std::string chapter_metadata_text(std::span<const EncoderChapter> chapters, doub
 // A metadata file of its own: created exclusively (mode 0600) in a folder
 // made for it alone (mode 0700, "kr-chapters-" and six letters or digits) in
 // the system's temporary folder, so that no other user can read, replace or
-// predict it. Removed, with its folder, when the value goes.
+// predict it; the folder is held while the value lives (see
+// core/work_file_hold.hpp). Removed, with its folder, when the value goes.
 // Whether `name` is that of a ChapterFile's folder. A process killed during
 // an export leaves one.
 bool is_chapter_folder_name(std::string_view name);
@@ -59,12 +61,13 @@ class ChapterFile {
   const std::filesystem::path& path() const { return path_; }
 
  private:
-  ChapterFile(std::filesystem::path folder, std::filesystem::path path)
-      : folder_(std::move(folder)), path_(std::move(path)) {}
+  ChapterFile(std::filesystem::path folder, std::filesystem::path path, core::WorkFileHold hold)
+      : folder_(std::move(folder)), path_(std::move(path)), hold_(std::move(hold)) {}
   void remove();
 
   std::filesystem::path folder_;
   std::filesystem::path path_;
+  core::WorkFileHold hold_;  // held while the file is in use, see core/work_file_hold.hpp
 };
 
 }  // namespace kr::media

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/id.hpp"
 #include "core/log.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
@@ -69,14 +70,16 @@ bool is_kept_header_tag(std::string_view line) {
   return false;
 }
 
+constexpr std::string_view kScratchFolderPrefix = "kr-seek";
+
 // A folder of the reader's own in the system's temporary folder.
 std::optional<detail::ScratchFolder> make_scratch_folder() {
   std::error_code ec;
   const fs::path temp = fs::temp_directory_path(ec);
   if (ec) return std::nullopt;
-  std::string pattern = (temp / "kr-seek-XXXXXX").string();
-  if (!::mkdtemp(pattern.data())) return std::nullopt;
-  return detail::ScratchFolder(fs::path(pattern));
+  auto made = core::make_held_work_folder(temp, kScratchFolderPrefix);
+  if (!made) return std::nullopt;
+  return detail::ScratchFolder(std::move(made->first), std::move(made->second));
 }
 
 // True for a playlist by its name ("m3u8" in any letter case).
@@ -475,6 +478,7 @@ ScratchFolder& ScratchFolder::operator=(ScratchFolder&& other) noexcept {
   if (this != &other) {
     ScratchFolder old(std::move(*this));
     path_ = std::exchange(other.path_, {});
+    hold_ = std::move(other.hold_);
   }
   return *this;
 }
@@ -486,6 +490,11 @@ ScratchFolder::~ScratchFolder() {
 }
 
 }  // namespace detail
+
+bool is_scratch_folder_name(std::string_view name) {
+  return name.size() == kScratchFolderPrefix.size() + 7 && name.starts_with(kScratchFolderPrefix) &&
+         name[kScratchFolderPrefix.size()] == '-' && core::is_id_text(name.substr(kScratchFolderPrefix.size() + 1), 6);
+}
 
 namespace {
 

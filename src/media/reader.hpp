@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "core/work_file_hold.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/media_error.hpp"
 #include "media/probe.hpp"
@@ -154,13 +155,16 @@ class FrameBuffers;
 class FrameStream;
 class Handover;
 
-// A private folder in the system's temporary folder (mode 0700), removed
-// with everything in it when the value goes.
+// A private folder in the system's temporary folder (mode 0700,
+// "kr-seek-XXXXXX", `is_scratch_folder_name`), held while in use (see
+// core/work_file_hold.hpp) and removed with everything in it when the value
+// goes.
 class ScratchFolder {
  public:
   ScratchFolder() = default;
-  explicit ScratchFolder(std::filesystem::path path) : path_(std::move(path)) {}
-  ScratchFolder(ScratchFolder&& other) noexcept : path_(std::exchange(other.path_, {})) {}
+  ScratchFolder(std::filesystem::path path, core::WorkFileHold hold) : path_(std::move(path)), hold_(std::move(hold)) {}
+  ScratchFolder(ScratchFolder&& other) noexcept
+      : path_(std::exchange(other.path_, {})), hold_(std::move(other.hold_)) {}
   ScratchFolder& operator=(ScratchFolder&& other) noexcept;
   ScratchFolder(const ScratchFolder&) = delete;
   ScratchFolder& operator=(const ScratchFolder&) = delete;
@@ -170,8 +174,13 @@ class ScratchFolder {
 
  private:
   std::filesystem::path path_;
+  core::WorkFileHold hold_;
 };
 }  // namespace detail
+
+// Whether `name` is that of a decoder's scratch folder ("kr-seek-" and six
+// letters or digits). A process killed while it decoded leaves one.
+bool is_scratch_folder_name(std::string_view name);
 
 // A cut playlist written to a file of its own.
 struct CutPlaylistFile {

@@ -17,6 +17,7 @@
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
+#include "core/work_file_hold.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/numbers.hpp"
 #include "platform/process.hpp"
@@ -55,18 +56,29 @@ constexpr std::string_view kPartialMark = ".partial-";
 // The temporary output beside `output`: a hidden name in the same folder
 // with the same extension (ffmpeg picks the container by the extension),
 // created exclusively so that no other file is ever overwritten, with the
-// permissions a new file would get.
-Result<fs::path, MediaError> create_partial_output(const fs::path& output) {
+// permissions a new file would get, and held for as long as the export runs
+// (see core/work_file_hold.hpp), so that only one killed midway is swept.
+struct PartialOutput {
+  fs::path path;
+  core::WorkFileHold hold;
+};
+Result<PartialOutput, MediaError> create_partial_output(const fs::path& output) {
   const std::string name = output.filename().string();
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
   std::string pattern = (output.parent_path() / ("." + stem + std::string(kPartialMark) + "XXXXXX" + extension)).string();
-  const int fd = ::mkstemps(pattern.data(), static_cast<int>(extension.size()));
-  if (fd < 0) return fail(MediaError::io_error(core::last_error()));
-  ::fchmod(fd, 0666 & ~current_umask());
-  ::close(fd);
-  return fs::path(pattern);
+  constexpr int kAttempts = 8;
+  for (int attempt = 1;; ++attempt) {
+    std::string name_pattern = pattern;
+    const core::FileDescriptor file(::mkostemps(name_pattern.data(), static_cast<int>(extension.size()), O_CLOEXEC));
+    if (!file.valid()) return fail(MediaError::io_error(core::last_error()));
+    ::fchmod(file.get(), 0666 & ~current_umask());
+    auto hold = core::WorkFileHold::take(file.get(), name_pattern);
+    if (hold) return PartialOutput{fs::path(name_pattern), std::move(*hold)};
+    // Another instance's sweep took the new file at once: try another name.
+    if (attempt == kAttempts) return fail(MediaError::io_error(hold.error()));
+  }
 }
 
 // Straight colour values by alpha and premultiplied colour: table[a][c].
@@ -322,6 +334,7 @@ struct VideoWriter::State {
   fs::path output_path;
   fs::path output_folder;
   fs::path partial_path;
+  core::WorkFileHold partial_hold;
   std::optional<ChapterFile> chapters;
   std::uint64_t frame_size = 0;
   std::uint64_t frames_written = 0;
@@ -405,7 +418,8 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
     KR_TRY_ASSIGN(ChapterFile file, ChapterFile::create(chapter_metadata_text(settings.chapters, end_ms)));
     chapters.emplace(std::move(file));
   }
-  KR_TRY_ASSIGN(fs::path partial, create_partial_output(output));
+  KR_TRY_ASSIGN(PartialOutput partial_output, create_partial_output(output));
+  const fs::path& partial = partial_output.path;
 
   const std::optional<fs::path> chapter_path = chapters ? std::optional(chapters->path()) : std::nullopt;
   for (std::string& a : writer_arguments(resolved, choose_encoders(settings.codec), chapter_path, partial))
@@ -426,7 +440,8 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   // when the working folder changes meanwhile.
   state->output_path = output;
   state->output_folder = output.parent_path();
-  state->partial_path = std::move(partial);
+  state->partial_path = std::move(partial_output.path);
+  state->partial_hold = std::move(partial_output.hold);
   state->chapters = std::move(chapters);
   state->frame_size = std::uint64_t{settings.width} * settings.height * 4;
   state->unpremultiply = settings.codec == VideoCodec::ProRes;

@@ -24,6 +24,10 @@
 
 #include <filesystem>
 #include <optional>
+#include <string_view>
+#include <system_error>
+
+#include "core/result.hpp"
 
 namespace kr::platform {
 
@@ -52,5 +56,19 @@ struct UserFolders {
 // are at this call). Creates no folder. Tests point it at a temporary folder
 // with `kr::test::ScopedUserFolders` (platform/testing/user_folders.hpp).
 UserFolders user_folders();
+
+// What stands in for a per-user folder that cannot be named (no HOME): a
+// folder of this process alone in the system's temporary folder (/tmp when
+// that cannot be named), "kestrova-<purpose>-XXXXXX" with six random letters
+// or digits, made with mode 0700 under a name nobody held, so that no other
+// user can have made it first, predict it or reach into it. Made at the
+// first call for `purpose` and the same for the rest of the process's life
+// (a new one only when the temporary folder changes or the old one is
+// gone), held all that time (core/work_file_hold.hpp). Errors: the system's
+// error.
+Result<std::filesystem::path, std::error_code> stand_in_folder(std::string_view purpose);
+
+// Whether `name` is that of a `stand_in_folder` for `purpose`.
+bool is_stand_in_folder_name(std::string_view name, std::string_view purpose);
 
 }  // namespace kr::platform

@@ -110,6 +110,11 @@ struct Command {
   // keeps looking at. Every other child is ended with the program.
   bool outlives_program = false;
 
+  // The files and folders the child creates are its user's alone (created
+  // without any permission for group or others: a file mode creation mask
+  // of 077 on Linux), whatever this process's own mask.
+  bool private_files = false;
+
   // Windows starts console programs without a console window when set
   // (CREATE_NO_WINDOW). Linux has no such window: there it has no effect.
   bool no_console_window = false;

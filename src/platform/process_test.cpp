@@ -76,6 +76,26 @@ TEST(Process, EnvironmentAndWorkingFolder) {
   EXPECT_EQ(out->stdout_bytes, "/tmp\nset unset\n");
 }
 
+// A child asked for private files creates them without group's or others'
+// bits, whatever this process's mask; this process's own mask stays.
+TEST(Process, PrivateFilesAreTheOwnersAlone) {
+  kr::test::TempFolder temp;
+  const mode_t old_mask = ::umask(0);
+  for (const bool private_files : {true, false}) {
+    const fs::path folder = temp.path() / (private_files ? "private" : "open");
+    auto c = sh("mkdir folder && echo x > folder/file && umask");
+    fs::create_directories(folder);
+    c.working_dir = folder;
+    c.private_files = private_files;
+    auto out = run_to_completion(c);
+    ASSERT_TRUE(out);
+    EXPECT_EQ(out->stdout_bytes, private_files ? "0077\n" : "0000\n");
+    EXPECT_EQ(fs::status(folder / "folder").permissions(), fs::perms(private_files ? 0700 : 0777));
+    EXPECT_EQ(fs::status(folder / "folder" / "file").permissions(), fs::perms(private_files ? 0600 : 0666));
+  }
+  EXPECT_EQ(::umask(old_mask), 0u);
+}
+
 TEST(Process, ExitStatusTexts) {
   struct Case {
     const char* script;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 
+#include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/join_source.hpp"
 
@@ -78,7 +79,7 @@ Result<fs::path, RecordingError> make_aside_folder(const fs::path& folder) {
     std::string name(kAsideName);
     if (attempt > 1) name += "-" + std::to_string(attempt);
     const fs::path aside = folder / name;
-    if (::mkdir(aside.c_str(), 0755) == 0) return aside;
+    if (::mkdir(aside.c_str(), core::kPrivateFolderMode) == 0) return aside;
     if (errno != EEXIST) return fail(RecordingError::io(aside, std::error_code(errno, std::generic_category())));
   }
   return fail(RecordingError::io(folder / kAsideName, std::make_error_code(std::errc::file_exists)));

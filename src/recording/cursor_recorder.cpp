@@ -4,6 +4,7 @@
 #include <system_error>
 
 #include "core/files.hpp"
+#include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/input_merge.hpp"
 #include "recording/worker_thread.hpp"
@@ -67,7 +68,7 @@ Result<SavedCursor, RecordingError> save_cursor_image(CursorStore& store, std::s
   if (!png) return fail(RecordingError::capture("cursor " + std::string(id) + ": png encode failed"));
   const fs::path png_path = store.folder_ / kCursorImagesFolder / (std::string(id) + ".png");
   const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-  if (auto written = core::atomic_write(png_path, bytes); !written)
+  if (auto written = core::atomic_write(png_path, bytes, core::kPrivateFileMode); !written)
     return fail(RecordingError::io(png_path, written.error().text()));
 
   project::CursorInfo entry;
@@ -167,10 +168,7 @@ Result<CursorRecorder, RecordingError> start_cursor_recorder(const fs::path& fol
                                                              CursorChangeNotifier notifier,
                                                              const CursorServices& services) {
   const fs::path images = folder / kCursorImagesFolder;
-  std::error_code error;
-  fs::create_directories(images, error);
-  if (error || !fs::is_directory(images, error))
-    return fail(RecordingError::io(images, error ? error : std::make_error_code(std::errc::not_a_directory)));
+  if (auto made = core::create_private_folders(images); !made) return fail(RecordingError::io(images, made.error()));
 
   double scale = 1.0;
   for (const auto& monitor : services.displays.enumerate_monitors())

@@ -8,6 +8,7 @@
 
 #include "core/json/json_writer.hpp"
 #include "core/posix_file.hpp"
+#include "core/private_files.hpp"
 #include "recording/metadata_writer.hpp"
 
 namespace kr::recording {
@@ -126,7 +127,7 @@ EventFile::~EventFile() {
 Result<EventFile, RecordingError> open_event_file(const fs::path& path) {
   int fd;
   do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, core::kPrivateFileMode);
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return fail(RecordingError::io(path, core::last_error()));
   return EventFileAccess::make(path, fd);

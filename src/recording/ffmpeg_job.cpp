@@ -114,6 +114,7 @@ Result<void, RecordingError> run_ffmpeg_job(std::vector<std::string> arguments, 
   command.args = std::move(arguments);
   command.working_dir = work_folder;
   command.no_console_window = true;
+  command.private_files = true;  // its output becomes part of a recording
   command.stdin_mode = platform::Stdio::Null;
   command.stdout_mode = platform::Stdio::Pipe;
   command.stderr_mode = platform::Stdio::Pipe;  // drained by the process's own thread

@@ -17,6 +17,9 @@ Result<platform::Command, RecordingError> ffmpeg_command() {
   KR_TRY_ASSIGN(std::filesystem::path program, ffmpeg_path());
   platform::Command command(std::move(program));
   command.no_console_window = true;
+  // What the recorder's ffmpeg writes is part of a recording, which holds
+  // what was typed while it ran.
+  command.private_files = true;
   command.args_from({"-hide_banner", "-loglevel", "warning"});
   return command;
 }

@@ -25,7 +25,8 @@ namespace kr::recording {
 Result<std::filesystem::path, RecordingError> ffmpeg_path();
 
 // A new command for the process's ffmpeg with the leading arguments
-// "-hide_banner" "-loglevel" "warning" and no console window; callers append
+// "-hide_banner" "-loglevel" "warning", no console window and private files
+// (what it writes belongs to a recording, its owner's alone); callers append
 // their own arguments (a later "-loglevel" overrides this one) and set the
 // streams and working folder. The standard input stays open to a pipe when
 // the caller asks for one, so that "q" can end a capture. FfmpegNotFound when

@@ -5,6 +5,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "core/private_files.hpp"
 #include "recording/channel_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/folder_model.hpp"
@@ -95,7 +96,7 @@ Result<WorkFolder, RecordingError> make_work_folder(const fs::path& folder, std:
   std::error_code ec;
   fs::remove_all(path, ec);  // what an earlier attempt left
   ec.clear();
-  fs::create_directories(path, ec);
+  if (auto made = core::create_private_folders(path); !made) ec = made.error();
   if (ec || !fs::is_directory(path)) return fail(RecordingError::io(path, ec ? ec : std::make_error_code(std::errc::not_a_directory)));
   return WorkFolder(path);
 }
@@ -130,7 +131,7 @@ Result<void, RecordingError> finish_folder_edit(const fs::path& folder, WorkFold
     KR_TRY(check_stage(check, FolderEditStage::CursorImagesCopied));
   }
   const fs::path metadata_path = folder / kMetadataFileName;
-  if (auto written = core::atomic_write(metadata_path, text); !written)
+  if (auto written = core::atomic_write(metadata_path, text, core::kPrivateFileMode); !written)
     return fail(RecordingError::io(metadata_path, written.error().text()));
   if (added) added->keep();
   swap.commit();

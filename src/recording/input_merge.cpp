@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
+#include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 
 namespace kr::recording {
@@ -117,7 +118,7 @@ Result<void, RecordingError> add_events(ArrayFileText& out, const fs::path& path
 }
 
 Result<void, RecordingError> write_array_file(const fs::path& path, ArrayFileText text) {
-  if (auto written = core::atomic_write(path, std::move(text).finish()); !written)
+  if (auto written = core::atomic_write(path, std::move(text).finish(), core::kPrivateFileMode); !written)
     return fail(RecordingError::io(path, written.error().text()));
   return {};
 }
@@ -349,8 +350,8 @@ Result<void, RecordingError> copy_cursor_images(const JoinSource& base, const Jo
   std::error_code ec;
   fs::directory_iterator it(source, ec);
   if (ec) return {};
-  fs::create_directories(destination, ec);
-  if (ec) return fail(RecordingError::io(destination, ec));
+  if (auto made = core::create_private_folders(destination); !made)
+    return fail(RecordingError::io(destination, made.error()));
   for (; it != fs::directory_iterator(); it.increment(ec)) {
     if (ec) break;  // what could be listed is copied; the rest of a folder that fails to list is skipped
     std::error_code status_ec;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/private_files.hpp"
 #include "recording/channel_files.hpp"
 #include "recording/encoder_args.hpp"
 #include "recording/ffmpeg_job.hpp"
@@ -332,6 +333,8 @@ Result<JoinResult, RecordingError> join_recordings(const fs::path& base_folder, 
   KR_TRY(finish_folder_edit(
       base_folder, std::move(work), command.replaced, metadata, [&] { return copy_cursor_images(base, appended); },
       images, check));
+  // What came from the appended recording is as private as the rest.
+  (void)core::make_tree_private(base_folder);
   return command.result;
 }
 

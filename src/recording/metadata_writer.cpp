@@ -2,6 +2,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/recorder_log.hpp"
 
@@ -66,7 +67,8 @@ Json recorder(Json configuration, std::string id, Json sessions, std::string_vie
 }
 
 Result<void, RecordingError> write_metadata_file(const std::filesystem::path& path, std::string_view bytes) {
-  auto written = core::atomic_write(path, bytes);  // leaves no temporary file when it fails
+  // Leaves no temporary file when it fails.
+  auto written = core::atomic_write(path, bytes, core::kPrivateFileMode);
   if (!written) {
     const core::ProjectError& error = written.error();
     if (error.kind() == core::ProjectError::Kind::Io) return fail(RecordingError::io(error.path(), error.text()));

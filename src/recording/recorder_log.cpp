@@ -13,6 +13,7 @@
 
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
+#include "core/private_files.hpp"
 
 namespace kr::recording {
 namespace {
@@ -47,7 +48,7 @@ struct RecorderLog::State {
 
 Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRecorderLogName;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, core::kPrivateFileMode);
   if (fd < 0) return fail(core::last_error());
   auto state = std::make_shared<RecorderLog::State>();
   state->fd = fd;

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "core/json/json_writer.hpp"
+#include "core/private_files.hpp"
 #include "recording/capture_source.hpp"
 #include "recording/ffmpeg_child.hpp"
 #include "recording/ffmpeg_tools.hpp"
@@ -68,8 +69,8 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
     fs::directory_iterator entries(folder, error);
     if (error || entries != fs::directory_iterator()) return fail(RecordingError::output_exists(folder));
   }
-  fs::create_directories(folder, error);
-  if (error) return fail(RecordingError::io(folder, error));
+  // Private to the user from the start: the input files hold every key typed.
+  if (auto made = core::create_private_folders(folder); !made) return fail(RecordingError::io(folder, made.error()));
   auto opened_log = open_recorder_log(folder);
   if (!opened_log) return fail(RecordingError::io(folder / "ravazavizire.log", opened_log.error()));
   const RecorderLog log = *opened_log;

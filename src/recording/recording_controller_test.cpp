@@ -1,5 +1,7 @@
 // The recording controller: its start checks without any worker, and whole
 // recordings on the test X server, sound server and test camera.
+#include <sys/stat.h>
+
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -211,6 +213,19 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   }
   EXPECT_TRUE(fs::exists(folder / "cursors.json"));
   EXPECT_TRUE(fs::exists(folder / "metadata-raw.json"));
+  // What was typed is the user's alone: every folder of the recording is
+  // 0700 and no file is open to group or others, whatever the umask.
+  const auto mode_of = [](const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  };
+  EXPECT_EQ(mode_of(folder), 0700u);
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    if (entry.is_directory()) EXPECT_EQ(mode_of(entry.path()), 0700u) << entry.path();
+    else EXPECT_EQ(mode_of(entry.path()) & 077, 0u) << entry.path();
+  }
+  EXPECT_EQ(mode_of(folder / "keystrokes-0.json"), 0600u);
   for (const char* line : {"[Recorder] Recorder started. version=kestrova-test target=Display { display_id: ",
                            "[Recorder] Display plan: DisplayPlan {", "[Recorder] Session 0 started. processTimeStartMs=",
                            "[Recorder] Session 0 camera finished. frames=", "[Recorder] Session 1 video finished. frames=",

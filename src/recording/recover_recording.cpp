@@ -9,6 +9,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
+#include "core/private_files.hpp"
 #include "recording/fmp4_scan.hpp"
 #include "recording/folder_edit.hpp"
 #include "recording/folder_json.hpp"
@@ -129,7 +130,7 @@ Result<RebuiltPlaylist, RecordingError> rebuild_playlist(const fs::path& folder,
                            std::to_string(static_cast<long long>(std::ceil(longest))) +
                            "\n#EXT-X-MEDIA-SEQUENCE:1\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-INDEPENDENT-SEGMENTS\n"
                            "#EXT-X-MAP:URI=\"" + init + "\"\n" + entries + "#EXT-X-ENDLIST\n";
-  if (auto written = core::atomic_write(folder / name, text); !written)
+  if (auto written = core::atomic_write(folder / name, text, core::kPrivateFileMode); !written)
     return fail(RecordingError::io(folder / name, written.error().text()));
   return rebuilt;
 }
@@ -283,7 +284,7 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   metadata["state"] = kStateComplete;
   metadata[std::string(kRecoveredKey)] = true;
   KR_TRY_ASSIGN(std::string text, recording_metadata_text(metadata));
-  if (auto written = core::atomic_write(folder / kMetadataFileName, text); !written)
+  if (auto written = core::atomic_write(folder / kMetadataFileName, text, core::kPrivateFileMode); !written)
     return fail(RecordingError::io(folder / kMetadataFileName, written.error().text()));
 
   char seconds[32];

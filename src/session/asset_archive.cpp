@@ -193,10 +193,9 @@ std::shared_ptr<AsarArchive> open_asar_archive(const fs::path& path, const fs::p
 
 fs::path asar_extract_dir() {
   if (const auto cache = platform::user_folders().cache) return *cache / "assets";
-  std::error_code ec;
-  fs::path temp = fs::temp_directory_path(ec);
-  if (ec) temp = "/tmp";
-  return temp / "kestrova-assets";
+  if (auto stand_in = platform::stand_in_folder("assets")) return *stand_in;
+  // No private folder can be made: copying out fails, with the reason.
+  return fs::path("/nonexistent") / "kestrova-assets";
 }
 
 std::shared_ptr<AsarArchive> open_ruzadevoridi_assets() {

@@ -89,8 +89,9 @@ std::shared_ptr<AsarArchive> open_asar_archive(const std::filesystem::path& path
                                                const std::filesystem::path& extract_dir);
 
 // The folder that files of the other recorder's archive are copied into:
-// "assets" in the program's cache folder, or "kestrova-assets" in the
-// temporary folder when there is no cache folder.
+// "assets" in the program's cache folder, or this process's private
+// stand-in folder "kestrova-assets-XXXXXX" in the temporary folder
+// (platform::stand_in_folder) when there is no cache folder.
 std::filesystem::path asar_extract_dir();
 
 // The other recorder's archive where it is installed:

@@ -8,6 +8,7 @@
 #include "core/files.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "platform/paths.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "session/asset_test_support.hpp"
 
@@ -219,8 +220,14 @@ TEST(RuzadevoridiAssets, FoundBelowHomeWithTheCacheInTheUserCacheFolder) {
 TEST(RuzadevoridiAssets, WithoutCacheFolderCopiesGoToTheTemporaryFolder) {
   test::ScopedEnv home("HOME", std::nullopt);
   test::ScopedEnv cache("XDG_CACHE_HOME", std::nullopt);
-  test::ScopedEnv temp("TMPDIR", "/var/tmp");
-  EXPECT_EQ(asar_extract_dir(), fs::path("/var/tmp/kestrova-assets"));
+  test::TempFolder folder;
+  test::ScopedEnv temp("TMPDIR", folder.path().string());
+  // A folder of this process alone, not a name another user could take first.
+  const fs::path extract = asar_extract_dir();
+  EXPECT_EQ(extract.parent_path(), folder.path());
+  EXPECT_TRUE(platform::is_stand_in_folder_name(extract.filename().string(), "assets")) << extract;
+  EXPECT_EQ(fs::status(extract).permissions(), fs::perms::owner_all);
+  EXPECT_EQ(asar_extract_dir(), extract);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include "core/id.hpp"
 #include "core/instant.hpp"
 #include "core/log.hpp"
+#include "core/private_files.hpp"
 #include "core/utf8.hpp"
 #include "engine/auto_zooms.hpp"
 #include "engine/device_mockup.hpp"
@@ -250,6 +251,11 @@ Result<project::PackageFiles, SessionError> create_package(const fs::path& recor
   const fs::path recording_dir = package / "recording";
   auto moved = move_folder(recording_folder, recording_dir, remover);
   if (!moved) return fail(SessionError(std::move(moved.error())).with_context("moving the recording into the package"));
+  // The recording holds what was typed while it ran; a copy, or a recording
+  // of an earlier version, becomes private to the user as well.
+  if (auto made = core::make_tree_private(recording_dir); !made)
+    log()->warn("Not every file of {} could be made private to you: {}", core::path_display(recording_dir),
+                made.error().message());
   if (moved->source_left)
     log()->warn("The recording was copied into {}, but its old folder could not be removed: {}",
                 core::path_display(package), moved->source_left->display());

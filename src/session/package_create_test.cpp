@@ -1,5 +1,6 @@
 #include "session/package_create.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -82,6 +83,7 @@ class CreatePackage : public ::testing::Test {
   fs::path recording(const std::string& recorders, const std::string& name = "Display 2026-12-15 07.01.44") {
     const fs::path folder = dir_.path() / "recordings" / name;
     fs::create_directories(folder);
+    fs::permissions(folder, fs::perms(0755));
     std::ofstream(folder / "metadata.json")
         << R"({"recorders": [)" << recorders
         << R"(], "sessions": [{"durationMs": 10000, "processTimeStartMs": 0, "processTimeEndMs": 10000,)"
@@ -161,6 +163,13 @@ TEST_F(CreatePackage, WritesThePackageFolder) {
                             "recording-markers.json", "data/recordingFlags"})
     EXPECT_TRUE(fs::exists(expected / entry)) << entry;
   EXPECT_FALSE(fs::exists(expected / "project.json.bak"));
+  // The recording (of an earlier version, open to everyone here) becomes
+  // the user's alone in the package: it holds what was typed.
+  for (const auto& [entry, mode] : {std::pair{"recording", 0700u}, std::pair{"recording/metadata.json", 0600u}}) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((expected / entry).c_str(), &st), 0) << entry;
+    EXPECT_EQ(st.st_mode & 0777, mode) << entry;
+  }
 
   auto read = project::read_package_files(expected);
   ASSERT_TRUE(read) << read.error().display();

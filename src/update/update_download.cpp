@@ -13,9 +13,10 @@
 
 #include "core/posix_file.hpp"
 #include "core/sha256.hpp"
-#include "update/update_common.hpp"
+#include "core/work_file_hold.hpp"
 #include "net/http_client.hpp"
 #include "platform/paths.hpp"
+#include "update/update_common.hpp"
 
 namespace kr::update {
 namespace {
@@ -113,6 +114,9 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
   // the package's name.
   const std::filesystem::path partial = partial_download_path(destination);
   KR_TRY_ASSIGN(core::FileDescriptor file, create_package_file(partial));
+  // Held while it fills, so that another instance's start sweeps only one
+  // that a killed download left.
+  const auto hold = core::WorkFileHold::take(file.get(), partial);
   core::Sha256 hash;
   std::vector<std::byte> buffer(kDownloadBufferBytes);
   std::uint64_t downloaded = 0;

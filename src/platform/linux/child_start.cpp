@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,6 +77,8 @@ int run_child(void* data) {
   // code in this process opened without close-on-exec.
   close_from(3);
   if (start.working_dir != nullptr && ::chdir(start.working_dir) != 0) failed(errno);
+  // The mask, like the working folder, is the child's own (no CLONE_FS).
+  if (start.private_files) ::umask(077);
 
   // Handlers of this process must not run in the child (they would run on
   // the parent's memory); ignored signals stay ignored across exec, except

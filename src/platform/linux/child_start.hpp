@@ -30,6 +30,9 @@ struct ChildStart {
   // False: the child is killed (SIGKILL) when this process ends, however it
   // ends, also when it ends between the start and the exec.
   bool outlives_program = false;
+  // True: the child's file mode creation mask is 077, so that what it
+  // creates is its owner's alone.
+  bool private_files = false;
 };
 
 // Starts the child: only the three standard streams reach it, its signals

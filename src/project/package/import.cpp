@@ -1,12 +1,18 @@
 #include "project/package/import.hpp"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
 #include "core/free_name.hpp"
 #include "core/id.hpp"
+#include "core/posix_file.hpp"
+#include "core/private_files.hpp"
 #include "core/rename_no_replace.hpp"
 #include "core/utf8.hpp"
+#include "core/work_file_hold.hpp"
 #include "project/package/package_files.hpp"
 
 namespace kr::project {
@@ -66,9 +72,19 @@ Result<ImportedPackage, core::ProjectError> import_package(const fs::path& sourc
   const fs::path staging = projects_folder / (std::string(kImportStagingPrefix) + core::new_id());
 
   auto finish = [&]() -> Result<ImportedPackage, core::ProjectError> {
+    // Held while the copy goes in, so that another instance's start leaves
+    // it alone; one a killed import left is swept.
+    if (::mkdir(staging.c_str(), 0755) != 0 && errno != EEXIST)
+      return fail(core::ProjectError::io(staging, core::last_error()));
+    auto hold = core::WorkFileHold::open(staging);
+    if (!hold) return fail(core::ProjectError::io(staging, hold.error()));
     KR_TRY_ASSIGN(std::vector<std::string> skipped, copy_dir_recursive(source, staging, progress));
     // A project.json that was a link was not copied: what arrived is no package.
     if (!is_project_package(staging)) return fail(core::ProjectError::not_a_package(source));
+    // The recording holds what was typed while it ran: the copy is the
+    // user's alone, whoever could read the original.
+    if (std::error_code ignored; fs::is_directory(staging / "recording", ignored))
+      (void)core::make_tree_private(staging / "recording");
     KR_TRY_ASSIGN(fs::path target, rename_to_free_package_path(staging, projects_folder, name));
     return ImportedPackage{std::move(target), std::move(skipped)};
   };

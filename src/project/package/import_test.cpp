@@ -65,10 +65,24 @@ TEST(ImportPackage, CopiesAForeignPackageUnderAFreeName) {
   EXPECT_EQ(snapshot(imported->path), snapshot(source));
   EXPECT_EQ(progress.bytes.total(), directory_size(source));
   EXPECT_EQ(progress.bytes.done(), progress.bytes.total());
-  // Imported files can be written, so the package can be saved.
-  const auto mode = fs::status(imported->path / "recording/deep/take.wav").permissions();
-  EXPECT_NE(mode & fs::perms::owner_write, fs::perms::none);
-  EXPECT_NE(mode & fs::perms::others_read, fs::perms::none);
+  // Imported files can be written, so the package can be saved. The
+  // recording, which holds what was typed, is the user's alone however open
+  // the source was; the rest keeps the source's bits.
+  const auto mode_of = [](const fs::path& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 0777;
+  };
+  ::chmod((source / "recording").c_str(), 0755);
+  ::chmod((source / "recording/deep").c_str(), 0755);
+  ::chmod((source / ".hidden").c_str(), 0644);
+  auto again = import_package(source, projects, progress);
+  ASSERT_TRUE(again) << again.error().display();
+  EXPECT_EQ(mode_of(again->path / "recording/deep/take.wav"), 0600u);
+  EXPECT_EQ(mode_of(again->path / "recording/deep"), 0700u);
+  EXPECT_EQ(mode_of(again->path / "recording"), 0700u);
+  EXPECT_EQ(mode_of(again->path / ".hidden"), 0644u);
+  fs::remove_all(again->path);
   EXPECT_TRUE(is_project_package(imported->path));
   // Nothing but the two packages is left in the projects folder.
   std::vector<std::string> names;

@@ -84,7 +84,9 @@ Result<void, core::ProjectError> copy_file_contents(const fs::path& source, cons
     return fail(core::ProjectError::io(source, core::not_a_regular_file(fs::status(source, ignored).type())));
   }
   const int create = create_new ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
-  auto out = core::FileDescriptor::open(destination, O_WRONLY | create | O_NOFOLLOW);
+  // Created with the source's permission bits, so that a private file is
+  // never readable by others, not even while it fills.
+  auto out = core::FileDescriptor::open(destination, O_WRONLY | create | O_NOFOLLOW, (st.st_mode & 0777) | S_IWUSR);
   if (!out) return fail(core::ProjectError::io(destination, out.error()));
   if (create_new) {
     // A file made new is not left behind half written.
@@ -154,6 +156,9 @@ Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::pat
   std::error_code error;
   fs::create_directories(destination, error);
   if (error) return fail(core::ProjectError::io(destination, error));
+  // The folder gets the source's permission bits (and stays open to its
+  // owner): a private folder stays private in the copy.
+  if (struct stat st {}; ::stat(source.c_str(), &st) == 0) ::chmod(destination.c_str(), (st.st_mode & 0777) | S_IRWXU);
   fs::directory_iterator entries(source, error);
   if (error) return fail(core::ProjectError::io(source, error));
   for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {

@@ -42,6 +42,30 @@ TEST(CopyDirRecursive, LinksAndSpecialFilesAreNotFollowed) {
   EXPECT_FALSE(fs::exists(source / "sub"));
 }
 
+// A private recording stays private in its copy: folders and files keep
+// their permission bits (the owner may always write, so the copy can be
+// saved), and no file is open to others while it fills.
+TEST(CopyDirRecursive, CopiesKeepPermissionBits) {
+  TempFolder temp;
+  const fs::path source = temp.path() / "source";
+  write_text(source / "recording" / "keystrokes-0.json", "[]");
+  write_text(source / "recording" / "cursors" / "arrow.png", "png");
+  write_text(source / "project.json", "{}");
+  const std::pair<const char*, unsigned> modes[] = {
+      {"", 0755}, {"recording", 0700}, {"recording/cursors", 0700}, {"recording/keystrokes-0.json", 0600},
+      {"recording/cursors/arrow.png", 0400}, {"project.json", 0644}};
+  for (const auto& [name, mode] : modes) ASSERT_EQ(::chmod((source / name).c_str(), mode), 0) << name;
+
+  ImportProgress progress;
+  const fs::path copy = temp.path() / "copy";
+  ASSERT_TRUE(copy_dir_recursive(source, copy, progress));
+  for (const auto& [name, mode] : modes) {
+    struct stat st {};
+    ASSERT_EQ(::lstat((copy / name).c_str(), &st), 0) << name;
+    EXPECT_EQ(st.st_mode & 0777, mode | S_IWUSR) << name;
+  }
+}
+
 TEST(CopyDirRecursive, FailuresNameThePath) {
   TempFolder temp;
   const fs::path source = temp.path() / "source";
