@@ -75,13 +75,13 @@ struct Compositor::State {
   State& operator=(const State&) = delete;
   ~State() {
     if (!gpu) return;
-    auto bound = detail::ContextScope::enter(*gpu.device());
-    if (!bound) return;
-    for (GLuint program : programs) glDeleteProgram(program);
-    glDeleteVertexArrays(1, &vertex_array);
-    glDeleteBuffers(1, &uniforms);
-    glDeleteSamplers(1, &sampler);
-    glDeleteFramebuffers(1, &framebuffer);
+    using detail::GlObject;
+    const detail::GpuDevice& device = *gpu.device();
+    for (GLuint program : programs) device.release(GlObject::Program, program);
+    device.release(GlObject::VertexArray, vertex_array);
+    device.release(GlObject::Buffer, uniforms);
+    device.release(GlObject::Sampler, sampler);
+    device.release(GlObject::Framebuffer, framebuffer);
   }
 
   Result<void> ensure_target(std::uint32_t width, std::uint32_t height);

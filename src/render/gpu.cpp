@@ -85,6 +85,50 @@ Result<void> GpuDevice::bind() const {
                    egl_error_name(eglGetError()) + ".");
 }
 
+namespace {
+
+void delete_object(GlObject kind, std::uintptr_t name) {
+  const auto id = static_cast<GLuint>(name);
+  switch (kind) {
+    case GlObject::Texture: glDeleteTextures(1, &id); break;
+    case GlObject::Buffer: glDeleteBuffers(1, &id); break;
+    case GlObject::Sync: glDeleteSync(reinterpret_cast<GLsync>(name)); break;
+    case GlObject::Program: glDeleteProgram(id); break;
+    case GlObject::VertexArray: glDeleteVertexArrays(1, &id); break;
+    case GlObject::Sampler: glDeleteSamplers(1, &id); break;
+    case GlObject::Framebuffer: glDeleteFramebuffers(1, &id); break;
+  }
+}
+
+}  // namespace
+
+void GpuDevice::release(GlObject kind, std::uintptr_t name) const {
+  if (name == 0) return;
+  if (auto scope = ContextScope::enter(*this)) {
+    delete_object(kind, name);
+    return;
+  }
+  std::lock_guard lock(handed_over_mutex_);
+  handed_over_.emplace_back(kind, name);
+  any_handed_over_ = true;
+}
+
+void GpuDevice::release_handed_over() const {
+  if (!any_handed_over_.load(std::memory_order_acquire)) return;
+  std::vector<std::pair<GlObject, std::uintptr_t>> objects;
+  {
+    std::lock_guard lock(handed_over_mutex_);
+    objects.swap(handed_over_);
+    any_handed_over_ = false;
+  }
+  for (const auto& [kind, name] : objects) delete_object(kind, name);
+}
+
+std::size_t GpuDevice::handed_over_count() const {
+  std::lock_guard lock(handed_over_mutex_);
+  return handed_over_.size();
+}
+
 CurrentBinding CurrentBinding::of_this_thread() {
   CurrentBinding binding;
   binding.context = eglGetCurrentContext();
@@ -103,11 +147,15 @@ void CurrentBinding::restore(EGLDisplay display_in_use) const {
 
 Result<ContextScope> ContextScope::enter(const GpuDevice& device) {
   ContextScope scope;
-  if (eglGetCurrentContext() == device.context && eglGetCurrentDisplay() == device.display) return scope;
+  if (eglGetCurrentContext() == device.context && eglGetCurrentDisplay() == device.display) {
+    device.release_handed_over();
+    return scope;
+  }
   scope.previous_ = CurrentBinding::of_this_thread();
   KR_TRY(device.bind());
   scope.restore_ = true;
   scope.device_display_ = device.display;
+  device.release_handed_over();
   return scope;
 }
 
@@ -261,8 +309,11 @@ bool Gpu::is_hardware() const { return device_->hardware; }
 Result<void> Gpu::make_current() const {
   KR_TRY(device_->bind());
   detail::release_at_thread_exit();
+  device_->release_handed_over();
   return {};
 }
+
+std::size_t Gpu::objects_handed_over() const { return device_->handed_over_count(); }
 
 void Gpu::release_current() const {
   if (eglGetCurrentContext() == device_->context)

@@ -2,6 +2,7 @@
 // The headless GPU device: an OpenGL 4.5 core context that belongs to no
 // window, made through EGL without any display server.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,6 +47,11 @@ class Gpu {
   // Releases the context from the calling thread, when it is current here,
   // so that another thread can take it over.
   void release_current() const;
+
+  // How many GL objects whose last handle went on a thread that could not
+  // make the context current wait to be deleted by the next call that makes
+  // it current (any thread's). Tests look at it.
+  std::size_t objects_handed_over() const;
 
   // Takes every error the GPU has recorded since the last check; fails with
   // one sentence naming them ("The GPU reported GL_OUT_OF_MEMORY.").

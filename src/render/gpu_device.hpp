@@ -2,8 +2,12 @@
 // The inside of a `Gpu`, for the files of this library only: the EGL objects
 // of one context and the limits read from it.
 
+#include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <epoxy/egl.h>
 #include <epoxy/gl.h>
@@ -11,6 +15,9 @@
 #include "core/result.hpp"
 
 namespace kr::render::detail {
+
+// The kinds of GL objects this library makes and deletes.
+enum class GlObject { Texture, Buffer, Sync, Program, VertexArray, Sampler, Framebuffer };
 
 struct GpuDevice {
   EGLDisplay display = EGL_NO_DISPLAY;
@@ -28,6 +35,23 @@ struct GpuDevice {
 
   // Makes the context current on the calling thread unless it already is.
   Result<void> bind() const;
+
+  // Deletes the object `name` (a GLsync's pointer for `Sync`) of this
+  // context: at once when the context can be made current on the calling
+  // thread, else (another thread holds it, or the thread has another
+  // window system's context current) it is handed to the next call of this
+  // library that makes the context current, on whatever thread that is. A
+  // context that goes first takes its objects with it.
+  void release(GlObject kind, std::uintptr_t name) const;
+  // Deletes what was handed over; the context must be current here.
+  void release_handed_over() const;
+  // How many objects wait for the context to be made current.
+  std::size_t handed_over_count() const;
+
+ private:
+  mutable std::mutex handed_over_mutex_;
+  mutable std::vector<std::pair<GlObject, std::uintptr_t>> handed_over_;
+  mutable std::atomic<bool> any_handed_over_{false};
 };
 
 // What the calling thread has current, kept to be given back later.

@@ -104,6 +104,31 @@ TEST(Gpu, DevicesAreIndependentAndMoveBetweenThreads) {
   }).join();
 }
 
+// An object whose last handle goes on a thread that cannot make its context
+// current (another thread holds it) is deleted by the next call that can,
+// on whichever thread that is, and nothing waits after it.
+TEST(Gpu, AnObjectDroppedWhereItsContextIsBusyIsDeletedByTheNextCallThatCanMakeItCurrent) {
+  auto gpu = gpu_init();
+  ASSERT_TRUE(gpu) << gpu.error().text();
+  const std::uint8_t grey[4] = {9, 9, 9, 255};
+  auto made = create_rgba_texture(*gpu, 1, 1, grey, "grey");
+  ASSERT_TRUE(made);
+  const GLuint name = made->gl_name();
+  std::optional<GpuImage> texture(std::move(*made));
+  std::thread([&] {
+    ASSERT_TRUE(gpu->make_current());
+    std::thread([&] { texture.reset(); }).join();
+    EXPECT_EQ(gpu->objects_handed_over(), 1u);
+    EXPECT_TRUE(glIsTexture(name)) << "the texture lives on while its context is busy";
+    gpu->release_current();
+  }).join();
+  EXPECT_TRUE(gpu->check_errors());
+  EXPECT_EQ(gpu->objects_handed_over(), 0u);
+  ASSERT_TRUE(gpu->make_current());
+  EXPECT_FALSE(glIsTexture(name));
+  gpu->release_current();
+}
+
 // A number of this process's status file ("Threads:", "VmRSS:" in kB).
 long process_status(const std::string& key) {
   std::ifstream status("/proc/self/status");

@@ -243,15 +243,7 @@ std::uint16_t float_to_half(float value) {
   return static_cast<std::uint16_t>(sign | half);
 }
 
-LutTexture::~LutTexture() {
-  if (name_ == 0) return;
-  auto bound = detail::ContextScope::enter(*gpu_.device());
-  if (!bound) {
-    core::logger("kr_render::lut")->warn("look-up table \"{}\" not released: {}", title_, bound.error().text());
-    return;
-  }
-  glDeleteTextures(1, &name_);
-}
+LutTexture::~LutTexture() { gpu_.device()->release(detail::GlObject::Texture, name_); }
 
 Result<LutTextureRef> upload_lut_texture(const Gpu& gpu, const Lut3d& lut, std::string_view label) {
   const std::uint64_t n = lut.size;

@@ -58,10 +58,9 @@ struct ReadBackRing::Slot {
   Slot(const Slot&) = delete;
   Slot& operator=(const Slot&) = delete;
   ~Slot() {
-    auto bound = detail::ContextScope::enter(*gpu.device());
-    if (!bound) return;
-    if (fence) glDeleteSync(fence);
-    if (buffer) glDeleteBuffers(1, &buffer);
+    const detail::GpuDevice& device = *gpu.device();
+    device.release(detail::GlObject::Sync, reinterpret_cast<std::uintptr_t>(fence));
+    device.release(detail::GlObject::Buffer, buffer);
   }
 };
 

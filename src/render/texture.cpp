@@ -23,16 +23,7 @@ struct ImageState {
   ImageState() = default;
   ImageState(const ImageState&) = delete;
   ImageState& operator=(const ImageState&) = delete;
-  ~ImageState() {
-    if (name == 0) return;
-    auto bound = ContextScope::enter(*gpu.device());
-    if (!bound) {
-      core::logger("kr_render::texture")
-          ->warn("texture \"{}\" not released: {}", label, bound.error().text());
-      return;
-    }
-    glDeleteTextures(1, &name);
-  }
+  ~ImageState() { gpu.device()->release(GlObject::Texture, name); }
 };
 
 }  // namespace detail

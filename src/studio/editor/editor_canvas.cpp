@@ -107,11 +107,10 @@ void direct_edits(app::EditorState& editor, const app::CanvasMapping& mapping) {
     return;
   }
   mask_areas(editor, mapping);
-  if (editor.inline_title) {
-    inline_title_editor(editor, mapping);
-  } else {
-    canvas_layer_items(editor, mapping);
-  }
+  // A click that starts rewriting a title opens its field in the same
+  // frame, so that the field asks for the keyboard at once.
+  if (!editor.inline_title) canvas_layer_items(editor, mapping);
+  if (editor.inline_title) inline_title_editor(editor, mapping);
 }
 
 // The picture and what it answers to.

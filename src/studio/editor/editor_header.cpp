@@ -77,8 +77,11 @@ void rename_field(app::EditorState& editor, ImVec2 centre) {
     const float frame_height = ImGui::GetFrameHeight();
     ImGui::SetCursorScreenPos({left, centre.y - frame_height / 2});
     ImGui::SetNextItemWidth(width);
-    // The field keeps the focus for as long as the rename lasts.
-    if (ImGui::GetActiveID() != ImGui::GetID("##rename")) ImGui::SetKeyboardFocusHere();
+    // The field keeps the keyboard for as long as the rename lasts: asked
+    // for in the frame it opens, it has the keys from the next frame on.
+    const ImGuiID field = ImGui::GetID("##rename");
+    if (ImGui::GetActiveID() != field && ImGui::GetCurrentContext()->NavActivateInputId != field)
+      ImGui::SetKeyboardFocusHere();
     ImGui::InputText("##rename", &text, ImGuiInputTextFlags_AutoSelectAll);
   }
   paint_line(suffix, left + width + 4, centre.y, ui::kFaintText);
@@ -102,11 +105,10 @@ std::optional<std::string>& header_rename_text(const app::EditorState& editor) {
 void editor_header(app::App&, app::EditorState& editor, bool& leave, const app::PointRect& region) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 centre{region.x + region.width / 2, region.y + region.height / 2};
-  if (header_rename_text(editor)) {
-    rename_field(editor, centre);
-  } else {
-    project_name(editor, centre);
-  }
+  // A click on the name opens the field in the same frame, so that the
+  // field asks for the keyboard at once.
+  if (!header_rename_text(editor)) project_name(editor, centre);
+  if (header_rename_text(editor)) rename_field(editor, centre);
   const float row_top = centre.y - kButtonRow / 2;
   ImGui::SetCursorScreenPos({origin.x, row_top + (kButtonRow - 26) / 2});
   editor_project_buttons(editor, leave);

@@ -40,6 +40,14 @@ void keep_shortcut_keys_from_navigation() {
   ImGui::NavMoveRequestCancel();
 }
 
+// True while a text field has the keyboard, and in the frame a field takes
+// it (asked the frame before, when the field opened): the keys of that frame
+// are already the field's.
+bool text_field_has_keyboard() {
+  const ImGuiContext& g = *ImGui::GetCurrentContext();
+  return g.IO.WantTextInput || g.NavActivateInputId != 0;
+}
+
 bool pointer_held() {
   const ImGuiIO& io = ImGui::GetIO();
   for (const bool down : io.MouseDown) {
@@ -120,10 +128,10 @@ void preset_dialog_over_editor(app::EditorState& editor) {
 }  // namespace
 
 bool editor_panel(app::App& app, app::Frame& frame, app::EditorState& editor) {
-  const ImGuiIO& io = ImGui::GetIO();
   const app::SidebarSection section = editor.sidebar_section;
-  if (app::editor_shortcuts_listen(editor, io.WantTextInput)) keep_shortcut_keys_from_navigation();
-  app::EditorFrameInput input{app::EditorClock::now(), pointer_held(), io.WantTextInput};
+  const bool text_focused = text_field_has_keyboard();
+  if (app::editor_shortcuts_listen(editor, text_focused)) keep_shortcut_keys_from_navigation();
+  app::EditorFrameInput input{app::EditorClock::now(), pointer_held(), text_focused};
   std::vector<app::KeyPress> presses = frame.input.key_presses;
   app::FrameRepaint repaint;
   app::editor_frame_steps(editor, input, presses, repaint);

@@ -27,27 +27,6 @@
 namespace kr::studio {
 namespace {
 
-std::uint32_t button_bit(const SDL_Event& event) { return 1u << (event.button.button & 31u); }
-
-}  // namespace
-
-void WindowHost::PointerFrame::note(const SDL_Event& event) {
-  if (event.type == SDL_MOUSEMOTION) moved = true;
-  if (event.type == SDL_MOUSEBUTTONDOWN) pressed |= button_bit(event);
-}
-
-bool WindowHost::PointerFrame::for_next_frame(const SDL_Event& event) const {
-  // The toolkit sees one pointer place and one state of each button a
-  // frame: a press after the pointer moved waits until the pointer's new
-  // place has been seen (so what lies under it is hovered, as when a hand
-  // moves and then presses), and a release waits for the frame after its press.
-  if (event.type == SDL_MOUSEBUTTONDOWN) return moved;
-  if (event.type == SDL_MOUSEBUTTONUP) return (pressed & button_bit(event)) != 0;
-  return false;
-}
-
-namespace {
-
 using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host"); }
@@ -270,7 +249,7 @@ void WindowHost::wait_for_frame() {
   // until the earliest requested frame, or until an event wakes the loop.
   SDL_Event event;
   bool any = false;
-  pointer_frame_ = {};
+  input_frame_ = {};
   while (next_event(event)) {
     handle_event(event);
     any = true;
@@ -287,7 +266,7 @@ void WindowHost::wait_for_frame() {
       if (timeout < 0) break;  // an error: draw rather than spin
       continue;
     }
-    pointer_frame_.note(event);
+    input_frame_.take(event);
     handle_event(event);
     any = true;
     while (next_event(event)) handle_event(event);
@@ -303,15 +282,15 @@ bool WindowHost::next_event(SDL_Event& event) {
     // Held back last frame: the frame after the press has come.
     event = *held_event_;
     held_event_.reset();
-    pointer_frame_.note(event);
+    input_frame_.take(event);
     return true;
   }
   if (!SDL_PollEvent(&event)) return false;
-  if (pointer_frame_.for_next_frame(event)) {
+  if (input_frame_.for_next_frame(event)) {
     held_event_ = std::make_unique<SDL_Event>(event);
     return false;
   }
-  pointer_frame_.note(event);
+  input_frame_.take(event);
   return true;
 }
 
@@ -378,11 +357,15 @@ void WindowHost::handle_event(const SDL_Event& event) {
       raw_input_.events.emplace_back(
           app::pointer_event::Moved{{static_cast<float>(event.motion.x) / ppp, static_cast<float>(event.motion.y) / ppp}});
       break;
+    case SDL_MOUSEBUTTONDOWN: buttons_down_ |= SDL_BUTTON(event.button.button); break;
+    case SDL_MOUSEBUTTONUP: buttons_down_ &= ~SDL_BUTTON(event.button.button); break;
     case SDL_KEYDOWN:
+      key_mods_ = event.key.keysym.mod;
       if (auto press = key_press_for(event.key.keysym.sym, event.key.keysym.mod, event.key.repeat != 0)) {
         key_presses_.push_back(*press);
       }
       break;
+    case SDL_KEYUP: key_mods_ = event.key.keysym.mod; break;
     case SDL_DROPFILE:
       if (event.drop.file) {
         dropped_files_.emplace_back(event.drop.file);
@@ -395,6 +378,24 @@ void WindowHost::handle_event(const SDL_Event& event) {
       break;
     default: break;
   }
+}
+
+void WindowHost::hand_over_buttons_and_modifiers(ImGuiIO& io) {
+  // The toolkit's back end reads the buttons and modifiers as SDL has them
+  // now, which counts the events still waiting for a later frame: the frame
+  // takes them as of the events it was handed. With nothing waiting, SDL's
+  // own state is the truth again (a release that reached another window).
+  if (!held_event_) {
+    buttons_down_ = SDL_GetMouseState(nullptr, nullptr);
+    key_mods_ = static_cast<std::uint16_t>(SDL_GetModState());
+  }
+  io.MouseDown[ImGuiMouseButton_Left] = (buttons_down_ & SDL_BUTTON_LMASK) != 0;
+  io.MouseDown[ImGuiMouseButton_Right] = (buttons_down_ & SDL_BUTTON_RMASK) != 0;
+  io.MouseDown[ImGuiMouseButton_Middle] = (buttons_down_ & SDL_BUTTON_MMASK) != 0;
+  io.KeyShift = (key_mods_ & KMOD_SHIFT) != 0;
+  io.KeyCtrl = (key_mods_ & KMOD_CTRL) != 0;
+  io.KeyAlt = (key_mods_ & KMOD_ALT) != 0;
+  io.KeySuper = (key_mods_ & KMOD_GUI) != 0;
 }
 
 app::PointSize WindowHost::inner_size_points() const {
@@ -420,6 +421,7 @@ void WindowHost::draw_frame(app::App& app) {
 
   // The GUI measures in points; SDL reports pixels.
   ImGuiIO& io = ImGui::GetIO();
+  hand_over_buttons_and_modifiers(io);
   int pixel_w = 0, pixel_h = 0;
   SDL_GL_GetDrawableSize(window_, &pixel_w, &pixel_h);
   const app::PointSize screen = inner_size_points();

@@ -31,6 +31,7 @@
 #include "app/raw_input.hpp"
 #include "ui/imgui_context.hpp"
 #include "studio/host/grab_cursor.hpp"
+#include "studio/host/input_frame.hpp"
 #include "ui/widget_host.hpp"
 
 struct SDL_Window;
@@ -137,11 +138,12 @@ class WindowHost final : public app::AppHost {
   WindowHost() = default;
   class WidgetTextures;
   void wait_for_frame();
-  // The next event for this frame, false when there is none. A press that
-  // would land in the frame where the pointer moved, or a release in the
-  // frame of its press, is held back for the next frame with every event
-  // after it (`PointerFrame`).
+  // The next event for this frame, false when there is none. An event the
+  // frame must not take (`InputFrame`) is held back for the next frame with
+  // every event after it.
   bool next_event(SDL_Event& event);
+  // Sets the toolkit's buttons and modifiers as of the events handed over.
+  void hand_over_buttons_and_modifiers(ImGuiIO& io);
   void handle_event(const SDL_Event& event);
   void apply_command(const app::WindowCommand& command);
   // Moves the window so that its client area's top-left corner is at (x, y)
@@ -190,19 +192,13 @@ class WindowHost final : public app::AppHost {
   double frame_time_ = 0;
   std::uint64_t frames_drawn_ = 0;
   int settle_frames_ = 0;
-  // The toolkit reads the pointer and each button once a frame: a quick
-  // click (a tap, or a press and release in one burst of events when a
-  // frame is slow) would be lost, and a press arriving with the pointer's
-  // move would go to what was under the pointer before. What the frame
-  // being gathered saw, and the event held for the next frame.
-  struct PointerFrame {
-    bool moved = false;
-    std::uint32_t pressed = 0;  // bits by SDL button number
-    void note(const SDL_Event& event);
-    bool for_next_frame(const SDL_Event& event) const;
-  };
-  PointerFrame pointer_frame_;
+  // What this frame hands the toolkit (`InputFrame`), the event held for
+  // the next frame, and the buttons (SDL's mask) and modifiers as of the
+  // last event handed over.
+  InputFrame input_frame_;
   std::unique_ptr<SDL_Event> held_event_;
+  std::uint32_t buttons_down_ = 0;
+  std::uint16_t key_mods_ = 0;
 
   // The window's mode as last commanded (the hit test reads it).
   bool decorated_ = false;

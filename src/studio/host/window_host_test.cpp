@@ -9,6 +9,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -354,7 +356,8 @@ class XWindowReader {
 // update checks off (so that nothing leaves the machine), passing
 // `argument` when it is not empty. The sound server is the test's.
 pid_t start_program(const std::string& display, const std::filesystem::path& home, const std::string& argument = {},
-                    const std::string& prefs_json = "{\"recent\": [], \"check_updates\": false}") {
+                    const std::string& prefs_json = "{\"recent\": [], \"check_updates\": false}",
+                    const std::filesystem::path& log_file = {}) {
   const std::string program = std::string(KR_BINARY_DIR) + "/kestrova";
   const std::string config = (home / "config").string(), data = (home / "data").string();
   const pid_t child = ::fork();
@@ -363,6 +366,11 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
     ::setenv("HOME", home.c_str(), 1);
+    if (!log_file.empty()) {
+      ::setenv("KR_LOG", "info", 1);
+      ::setenv("NO_COLOR", "1", 1);
+      if (!std::freopen(log_file.c_str(), "w", stderr)) ::_exit(126);
+    }
     ::mkdir((config).c_str(), 0755);
     ::mkdir((config + "/kestrova").c_str(), 0755);
     if (FILE* prefs = std::fopen((config + "/kestrova/prefs.json").c_str(), "w")) {
@@ -1321,6 +1329,164 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
   EXPECT_TRUE(wait_until(middle_changed, 20)) << "the quick click on Export was lost";
   test::write_screenshot_png(*shot, "editor-frame-export-dialog.png");
   EXPECT_EQ(close_program(child), 0);
+}
+
+// The editor of a six-second recording opened from the command line on the
+// desktop with a window manager, its output in a log, once its canvas shows
+// the recording.
+class LiveEditor {
+ public:
+  LiveEditor(const kr::test::TestServices& services, const std::filesystem::path& folder, const std::string& name)
+      : display_(services.wm_display), x_(services.wm_display), screenshots_(platform::x11_screenshot_service(display_)) {
+    kr::test::RecordingSpec spec = app::testing::small_recording();
+    spec.session_ms = {6000};
+    package = session::testing::write_package(folder / (name + ".kestrova"), spec);
+    log = folder / "program.log";
+    child = start_program(display_, folder, package.string(), "{\"recent\": [], \"check_updates\": false}", log);
+    if (child <= 0 || !x_.ok()) return;
+    window = program_window(x_, geometry, [](const std::array<int, 4>& g) { return g[2] == 1240 && g[3] == 640; });
+    if (window != 0) showing = wait_until([&] { return picture_shows(); }, 30);
+  }
+  ~LiveEditor() {
+    if (child > 0 && !closed) close_program(child);
+  }
+
+  bool capture() {
+    shot = screenshots_->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    return shot.has_value();
+  }
+  // Some strongly coloured pixel of the recording's bars shows on the canvas.
+  bool picture_shows() {
+    if (!capture()) return false;
+    for (std::uint32_t y = 120; y < 300; y += 4)
+      for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
+        const auto p = pixel(*shot, x_px, y);
+        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
+      }
+    return false;
+  }
+  // Runs xdotool with `arguments` on the program's display.
+  void xdotool(const std::string& arguments) {
+    const std::string line = "DISPLAY=" + display_ + " xdotool " + arguments;
+    ASSERT_EQ(std::system(line.c_str()), 0) << line;
+  }
+  // The xdotool words that click the project's name in the header.
+  std::string click_on_the_name() const {
+    return "mousemove --sync " + std::to_string(geometry[0] + geometry[2] / 2) + " " + std::to_string(geometry[1] + 28) +
+           " click 1";
+  }
+  std::string log_text() const {
+    std::ifstream file(log);
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+  }
+  int close() {
+    closed = true;
+    return close_program(child);
+  }
+
+  std::filesystem::path package, log;
+  pid_t child = -1;
+  Window window = 0;
+  std::array<int, 4> geometry{};
+  bool showing = false, closed = false;
+  std::optional<platform::Screenshot> shot;
+
+ private:
+  std::string display_;
+  XWindowReader x_;
+  std::unique_ptr<platform::ScreenshotService> screenshots_;
+};
+
+// What the log must never hold: a GPU object that could not be released
+// where it was made, a context that could not be made current, a rename that
+// could not reopen the recording, a reader of the old folder.
+void expect_a_clean_log(const std::string& log) {
+  for (const char* fault : {"not released", "EGL_BAD_ACCESS", "reopening failed", "ffmpeg failed"})
+    EXPECT_EQ(log.find(fault), std::string::npos) << fault << " in the log:\n" << log;
+}
+
+// One click on the name, typing at once and Enter rename the project: the
+// letters are the field's (R and Space open and record no voice-over), the
+// package moves, and the preview plays the renamed package.
+TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewPlaysOn) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  LiveEditor editor(services, temp.path(), "Trip");
+  ASSERT_TRUE(editor.showing) << "the editor never showed the recording\n" << editor.log_text();
+  const std::filesystem::path renamed = temp.path() / "Road1 walk.kestrova";
+  // xdotool's "type" takes every word after it: Return comes in a call of
+  // its own, at once.
+  editor.xdotool(editor.click_on_the_name() + " type --delay 30 'Road1 walk'");
+  editor.xdotool("key Return");
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(renamed / "project.json"); }, 30))
+      << "the project was not renamed\n" << editor.log_text();
+  EXPECT_FALSE(std::filesystem::exists(editor.package));
+  EXPECT_FALSE(std::filesystem::exists(renamed / "voiceovers")) << "a typed letter ran the voice-over shortcuts";
+  editor.capture();
+  test::write_screenshot_png(*editor.shot, "editor-renamed.png");
+
+  // Space plays the renamed package: the picture moves on.
+  const platform::Screenshot paused = *editor.shot;
+  editor.xdotool("key space");
+  EXPECT_TRUE(wait_until([&] { return editor.capture() && editor.shot->rgba != paused.rgba; }, 30))
+      << "nothing moved while playing";
+  EXPECT_TRUE(wait_until([&] { return editor.picture_shows(); }, 30)) << "the canvas lost the recording";
+  editor.xdotool("key space");
+  EXPECT_EQ(editor.close(), 0);
+  expect_a_clean_log(editor.log_text());
+}
+
+// Keeps every processor busy while it lives.
+class BusyMachine {
+ public:
+  BusyMachine() {
+    for (unsigned i = 0; i < std::max(2u, std::thread::hardware_concurrency()); ++i)
+      threads_.emplace_back([this] {
+        while (!stop_.load(std::memory_order_relaxed)) {
+        }
+      });
+  }
+  ~BusyMachine() {
+    stop_ = true;
+    for (std::thread& thread : threads_) thread.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::vector<std::thread> threads_;
+};
+
+// 200 keys at 5 ms, each pressed and released at once, reach the rename
+// field in order, and the Return 5 ms after them renames: on an idle
+// machine, then with every processor busy.
+TEST(WindowHostLive, EveryKeyOfAQuickBurstReachesTheRenameField) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  LiveEditor editor(services, temp.path(), "Burst");
+  ASSERT_TRUE(editor.showing) << "the editor never showed the recording\n" << editor.log_text();
+  // Forty groups of five keys: a letter or digit, the same key again, one
+  // more, and two BackSpaces, which leave the group's first.
+  const std::string firsts = "abcdefghijklmnopqrstuvwxyz0123456789abcd";
+  std::string keys;
+  for (const char c : firsts) keys += std::string(" ") + c + " " + c + " k BackSpace BackSpace";
+  for (const bool busy : {false, true}) {
+    SCOPED_TRACE(busy ? "busy" : "idle");
+    const std::string name = (busy ? "b" : "i") + firsts.substr(1);
+    std::string typed = " " + std::string(1, busy ? 'b' : 'i') + keys.substr(2);
+    const std::filesystem::path renamed = temp.path() / (name + ".kestrova");
+    std::optional<BusyMachine> load;
+    if (busy) load.emplace();
+    editor.xdotool(editor.click_on_the_name() + " key --delay 5" + typed + " Return");
+    const bool done = wait_until([&] { return std::filesystem::exists(renamed / "project.json"); }, 120);
+    load.reset();
+    std::string found;
+    for (const auto& item : std::filesystem::directory_iterator(temp.path())) found += item.path().filename().string() + "\n";
+    ASSERT_TRUE(done) << "not renamed to " << name << "; the folder holds:\n" << found;
+  }
+  EXPECT_EQ(editor.close(), 0);
+  expect_a_clean_log(editor.log_text());
 }
 
 }  // namespace
