@@ -54,7 +54,8 @@ std::pair<std::uint32_t, std::uint32_t> canvas_render_size(const EditorState& ed
 }
 
 bool canvas_needs_render(const EditorState& editor) {
-  return !editor.rendered_preview_time || *editor.rendered_preview_time != editor.playhead_ms;
+  return !editor.rendered_preview_time || *editor.rendered_preview_time != editor.playhead_ms ||
+         session::session_has_decoded_news(editor.session);
 }
 
 double canvas_decode_divisor(const EditorState& editor) {

@@ -33,8 +33,10 @@ std::uint32_t canvas_render_height(const EditorState& editor);
 // width for the render height (`preview_width_for`, even).
 std::pair<std::uint32_t, std::uint32_t> canvas_render_size(const EditorState& editor);
 
-// True when the picture is stale: nothing rendered yet, or last rendered at
-// another playhead time (every edit clears `rendered_preview_time`).
+// True when the picture is stale: nothing rendered yet, last rendered at
+// another playhead time (every edit clears `rendered_preview_time`), or
+// rendered with a picture other than the exact one while a background
+// decoder has decoded something since (`session_has_decoded_news`).
 bool canvas_needs_render(const EditorState& editor);
 
 // The decode speed for the frame reader: while playing, the time scale of the
