@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "core/files.hpp"
+#include "session/background_decoder.hpp"
 #include "session/frame_background.hpp"
 
 namespace kr::session {
@@ -200,12 +201,25 @@ Result<void, SessionError> session_relocate(EditSession& session, const fs::path
   session.package.path = path;
   KR_TRY_ASSIGN(RecordingSources sources, locate_recording_sources(session.package));
   KR_TRY_ASSIGN(Channels channels, new_channels(session.gpu, sources));
+  std::optional<core::RepaintRequest> background;
+  if (session.screen.background) background = session.screen.background->repaint();
   session.sources = std::move(sources);
   session.screen = std::move(channels.screen);
   session.screen.width_limit = session.preview_width;
   session.camera = std::move(channels.camera);
   session.frame_state.previous_time_ms.reset();
+  if (background) session_decode_in_background(session, std::move(*background));
   return {};
+}
+
+void session_decode_in_background(EditSession& session, core::RepaintRequest repaint) {
+  decode_in_background(session.screen, repaint,
+                       std::pair{session.sources.video_width, session.sources.video_height});
+  if (session.camera) decode_in_background(*session.camera, std::move(repaint));
+}
+
+bool session_has_decoded_news(const EditSession& session) {
+  return background_has_news(session.screen) || (session.camera && background_has_news(*session.camera));
 }
 
 std::optional<fs::path> package_assets_file(const fs::path& package_folder, std::string_view name) {

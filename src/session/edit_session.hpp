@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/jobs.hpp"
+#include "core/repaint.hpp"
 #include "core/result.hpp"
 #include "engine/input_timeline.hpp"
 #include "engine/timeline.hpp"
@@ -126,6 +127,9 @@ struct EditSession {
   // The playback speed: channels decode at 60 / max(`decode_divisor`, 1)
   // frames per second. 1 at opening.
   double decode_divisor = 1.0;
+  // Set by the editor while the playhead is dragged: the screen then
+  // decodes at most `kScrubWidth` wide, so that a new time decodes sooner.
+  bool scrubbing = false;
   // The GPU every texture of the session lives on.
   render::Gpu gpu;
   AssetRoots asset_roots;
@@ -245,6 +249,20 @@ Result<void, SessionError> session_refresh(EditSession& session);
 // project is rebuilt. Fails with the error of `locate_recording_sources`; the
 // session then holds the new path with its old sources and channels.
 Result<void, SessionError> session_relocate(EditSession& session, const std::filesystem::path& path);
+
+// Moves the decoding of the screen and camera channels onto background
+// decoders (`decode_in_background`), also of the channels a later
+// relocation makes: their frames are then never waited for, and a frame
+// holds the nearest picture at hand until the exact one is decoded.
+// `repaint` asks the GUI for a frame.
+void session_decode_in_background(EditSession& session, core::RepaintRequest repaint);
+
+// True when a channel decoding in the background has something newer for
+// the frame drawn last, which showed a picture other than the exact one.
+bool session_has_decoded_news(const EditSession& session);
+
+// The width limit of the screen's decoding while scrubbing.
+inline constexpr std::uint32_t kScrubWidth = 640;
 
 // The file of the package folder `package_folder`'s "assets" folder named by
 // the part of `name` after its last "/" (the whole name without one), when

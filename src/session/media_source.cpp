@@ -8,6 +8,7 @@
 
 #include "core/log.hpp"
 #include "core/unicode_case.hpp"
+#include "session/background_decoder.hpp"
 
 namespace kr::session {
 namespace {
@@ -213,6 +214,7 @@ Result<void, SessionError> restart(MediaSource& source, std::size_t piece, doubl
                         .fps = f,
                         .width_limit = source.width_limit,
                         .probe = wanted.probe ? &*wanted.probe : nullptr};
+  ++source.reader_starts;
   auto opened = source.open_reader(request);
   if (!opened) return fail(remember_failure(source, std::move(opened).error(), t));
   if (!wanted.probe && (*opened)->media_info()) wanted.probe = *(*opened)->media_info();
@@ -242,23 +244,23 @@ Result<void, SessionError> read_on(MediaSource& source, double t) {
 
 }  // namespace
 
-Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms) {
+Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms) {
   if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));
   const double t = time_ms > 0 ? time_ms : 0.0;  // also for not-a-number
   const double f = source.fps;
   const double h = 500.0 / f;
   const std::size_t piece = piece_at(source.pieces, t);
+  using Decoded = std::optional<media::Frame>;
 
   const bool reads_on = source.reader && source.reader->piece == piece && !rate_differs(source.reader->fps, f) &&
                         (!source.reader->last || !is_jump(t, source.reader->last->time_ms, h));
   // The decoder's last frame is the one wanted, or the frame is one step on.
   if (reads_on && source.reader->last && t < source.reader->last->time_ms + 3 * h) {
     KR_TRY(read_on(source, t));
-    if (!source.reader->last) return false;
-    return show(source, gpu, *source.reader->last);
+    return Decoded(source.reader->last);
   }
   if (const media::Frame* kept = find_shown_frame(source.shown, piece, f, source.width_limit, t))
-    return show(source, gpu, *kept);
+    return Decoded(*kept);
 
   if (!reads_on) {
     // A failed decoder is started again only after a while or for a seek,
@@ -269,10 +271,21 @@ Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gp
     KR_TRY(restart(source, piece, t));
   }
   KR_TRY(read_on(source, t));
-  if (!source.reader->last) return false;
+  if (!source.reader->last) return Decoded();
   if (!reads_on)
     remember_shown_frame(source.shown, {*source.reader->last, piece, f, source.width_limit});
-  return show(source, gpu, *source.reader->last);
+  return Decoded(source.reader->last);
+}
+
+Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms) {
+  if (source.background) return background_frame_at(source, gpu, time_ms);
+  KR_TRY_ASSIGN(const std::optional<media::Frame> frame, decode_frame_at(source, time_ms));
+  if (!frame) return false;
+  return show(source, gpu, *frame);
+}
+
+Result<bool, SessionError> show_source_frame(MediaSource& source, const render::Gpu& gpu, const media::Frame& frame) {
+  return show(source, gpu, frame);
 }
 
 }  // namespace kr::session

@@ -23,6 +23,8 @@
 
 namespace kr::session {
 
+class BackgroundDecoder;
+
 // One file of a source and where it stands in the source's time: a
 // recording paused and resumed has one file per session, one after the other.
 struct MediaPiece {
@@ -149,6 +151,18 @@ struct MediaSource {
   // failures compares it before and after a call, so that it reports real
   // attempts and not every repetition of a remembered failure.
   std::uint64_t failed_attempts = 0;
+  // How many decoders have started.
+  std::uint64_t reader_starts = 0;
+
+  // Set by `decode_in_background` (session/background_decoder.hpp): the
+  // decoder, the files and the frames kept live on a thread of their own,
+  // and `source_frame_at` never waits for them.
+  std::shared_ptr<BackgroundDecoder> background;
+  // With a background decoder: the held frame is not yet the one for the
+  // time asked last (it is the nearest one at hand), and the decoder had
+  // published `seen_publication` frames when it was picked.
+  bool awaiting_exact = false;
+  std::uint64_t seen_publication = 0;
 };
 
 // A source on `pieces` (at least one) with no decoder, no held frame, no
@@ -181,6 +195,21 @@ Result<MediaSource, SessionError> new_media_source(const render::Gpu& gpu, std::
 // a GPU error of the upload. After a failure, calls within
 // `kReopenInterval` that are no seek from the failed time return the same
 // error at once instead of starting ffmpeg again and again.
+//
+// With a background decoder (`decode_in_background`) it never waits: it asks
+// the decoder's thread for the time and holds the frame for it when that is
+// decoded, else the nearest frame at hand (`awaiting_exact` then tells);
+// the error is the one the thread met on the time asked last.
 Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms);
+
+// The decoding half of `source_frame_at` without a background decoder: the
+// frame it would hold for `time_ms` (none when the stream ended before any
+// frame), with the decoder, the kept frames and the failure brought along
+// as it does; the texture and the held frame stay. Needs no GPU.
+Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms);
+
+// Holds `frame` and puts it into the texture (made anew only for a new
+// size): false when it is held already.
+Result<bool, SessionError> show_source_frame(MediaSource& source, const render::Gpu& gpu, const media::Frame& frame);
 
 }  // namespace kr::session

@@ -14,6 +14,8 @@ namespace {
 
 constexpr std::uint32_t kFullRows = 1080;
 constexpr std::uint32_t kPerformanceRows = 720;
+constexpr std::uint32_t kShownRowsStep = 180;
+constexpr std::uint32_t kFewestRows = 540;
 constexpr double kIndicatorFrom = 1.02;
 constexpr float kWantedHeight = 308;
 constexpr float kMonitorMargin = 80;
@@ -43,7 +45,10 @@ Result<void, std::string> render_styled_frame(EditorState& editor, std::uint32_t
 }  // namespace
 
 std::uint32_t canvas_render_height(const EditorState& editor) {
-  return editor.preview_performance ? kPerformanceRows : kFullRows;
+  const std::uint32_t chosen = editor.preview_performance ? kPerformanceRows : kFullRows;
+  if (!editor.canvas.shown_rows || !(*editor.canvas.shown_rows > 0)) return chosen;
+  const double steps = std::ceil(std::min(double(*editor.canvas.shown_rows), double(kFullRows)) / kShownRowsStep);
+  return std::min(chosen, std::max(kFewestRows, static_cast<std::uint32_t>(steps) * kShownRowsStep));
 }
 
 std::pair<std::uint32_t, std::uint32_t> canvas_render_size(const EditorState& editor) {
@@ -54,7 +59,8 @@ std::pair<std::uint32_t, std::uint32_t> canvas_render_size(const EditorState& ed
 }
 
 bool canvas_needs_render(const EditorState& editor) {
-  return !editor.rendered_preview_time || *editor.rendered_preview_time != editor.playhead_ms;
+  return !editor.rendered_preview_time || *editor.rendered_preview_time != editor.playhead_ms ||
+         session::session_has_decoded_news(editor.session);
 }
 
 double canvas_decode_divisor(const EditorState& editor) {

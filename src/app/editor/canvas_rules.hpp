@@ -25,7 +25,11 @@ namespace kr::app {
 // ---------------------------------------------------------------------------
 // Rendering
 
-// 720 rows for the "Performance" preview quality, 1080 for "Full".
+// 720 rows for the "Performance" preview quality, 1080 for "Full"; fewer
+// when the picture is shown smaller (`canvas.shown_rows`): its height on the
+// screen rounded up to a multiple of 180 rows, at least 540, so that a
+// frame costs what it shows and a window resized by a few pixels renders
+// at the same size.
 std::uint32_t canvas_render_height(const EditorState& editor);
 
 // The preview frame's size: with the crop dialog open, the recorded area's
@@ -33,8 +37,10 @@ std::uint32_t canvas_render_height(const EditorState& editor);
 // width for the render height (`preview_width_for`, even).
 std::pair<std::uint32_t, std::uint32_t> canvas_render_size(const EditorState& editor);
 
-// True when the picture is stale: nothing rendered yet, or last rendered at
-// another playhead time (every edit clears `rendered_preview_time`).
+// True when the picture is stale: nothing rendered yet, last rendered at
+// another playhead time (every edit clears `rendered_preview_time`), or
+// rendered with a picture other than the exact one while a background
+// decoder has decoded something since (`session_has_decoded_news`).
 bool canvas_needs_render(const EditorState& editor);
 
 // The decode speed for the frame reader: while playing, the time scale of the

@@ -41,6 +41,31 @@ TEST(CanvasRender, MovesAndEditsRenderAStillPlayheadDoesNot) {
   EXPECT_EQ(editor.preview_height, 720u);
 }
 
+TEST(CanvasRender, RendersNoMoreRowsThanThePictureShows) {
+  AgentEditorFixture f;
+  EditorState& editor = f.editor();
+  struct Case {
+    std::optional<float> shown_rows;
+    bool performance;
+    std::uint32_t rows;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, 1080}, {std::nullopt, true, 720}, {0.0f, false, 1080},
+      {254.0f, false, 540},        {541.0f, false, 720},      {700.0f, true, 720},
+      {900.5f, false, 1080},       {4000.0f, false, 1080},    {4000.0f, true, 720},
+  };
+  for (const Case& c : cases) {
+    editor.canvas.shown_rows = c.shown_rows;
+    editor.preview_performance = c.performance;
+    EXPECT_EQ(canvas_render_height(editor), c.rows) << c.shown_rows.value_or(-1) << (c.performance ? " performance" : "");
+  }
+  editor.canvas.shown_rows = 254.0f;
+  editor.preview_performance = false;
+  ASSERT_TRUE(render_canvas_frame(editor));
+  EXPECT_EQ(editor.compositor->target().height(), 540u);
+  EXPECT_EQ(editor.session.preview_width, editor.preview_width) << "the decoders follow";
+}
+
 TEST(CanvasRender, AFailureToastsOnceAndKeepsThePicture) {
   AgentEditorFixture f;
   EditorState& editor = f.editor();

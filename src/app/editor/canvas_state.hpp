@@ -72,6 +72,9 @@ struct CanvasState {
   std::uint8_t frames_shown = 0;
   // Renders done (tests and the benchmark count them).
   std::uint64_t renders = 0;
+  // The picture's height on the screen in pixels as the window last laid it
+  // out; none before (and without a window).
+  std::optional<float> shown_rows;
 };
 
 }  // namespace kr::app

@@ -151,7 +151,13 @@ void note_timeline_playback(TimelineState& state, bool playing) {
   state.was_playing = playing;
 }
 
-void apply_timeline_seek(EditorState& editor, const TimelineState& state, std::optional<double> seek_ms) {
+void apply_timeline_seek(EditorState& editor, const TimelineState& state, std::optional<double> seek_ms,
+                         bool button_held) {
+  const bool scrubbing = seek_ms && button_held && !state.range_drag;
+  if (editor.session.scrubbing != scrubbing) {
+    editor.session.scrubbing = scrubbing;
+    editor.rendered_preview_time.reset();
+  }
   if (!seek_ms || state.range_drag) return;
   editor.playing = false;
   editor.playback_tick_at.reset();

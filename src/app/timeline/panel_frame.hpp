@@ -99,7 +99,11 @@ void note_timeline_playback(TimelineState& state, bool playing);
 // Applies the frame's seek, unless a range drag runs (then it is dropped):
 // playback stops, in the editor and the player, and the playhead and the
 // player's position move to the time clamped to [0, timeline end].
-void apply_timeline_seek(EditorState& editor, const TimelineState& state, std::optional<double> seek_ms);
+// `button_held`: the pointer's button is still down, so the seek is a step
+// of a drag; the session scrubs (`session.scrubbing`) while such seeks come,
+// and the first frame without one renders the picture again, at full size.
+void apply_timeline_seek(EditorState& editor, const TimelineState& state, std::optional<double> seek_ms,
+                         bool button_held = false);
 
 // A clip, zoom, mask or detached audio clip selected clears the voice-over
 // and music selections; any selection besides a chapter clears the chapter's.

@@ -161,6 +161,33 @@ TEST(TimelinePanelFrame, SeekStopsPlaybackAndIsDroppedDuringARangeDrag) {
   EXPECT_DOUBLE_EQ(editor.playhead_ms, 0);
 }
 
+TEST(TimelinePanelFrame, SeeksWithTheButtonHeldScrubUntilAFrameWithoutOne) {
+  EditorState editor = editor_of({video_slice("a", 0, 9000)});
+  TimelineState state;
+  struct Step {
+    std::optional<double> seek;
+    bool held;
+    bool scrubbing;
+    bool renders_again;  // the picture drawn last is stale at once
+  };
+  const Step steps[] = {
+      {2000.0, false, false, false},  // a click: no drag
+      {2500.0, true, true, true},     // the drag's first step
+      {3000.0, true, true, false},    // steps on: the playhead moves anyway
+      {std::nullopt, false, false, true},  // the release: the full picture again
+      {std::nullopt, false, false, false},
+  };
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    editor.rendered_preview_time = editor.playhead_ms;
+    apply_timeline_seek(editor, state, steps[i].seek, steps[i].held);
+    EXPECT_EQ(editor.session.scrubbing, steps[i].scrubbing) << i;
+    EXPECT_EQ(!editor.rendered_preview_time, steps[i].renders_again) << i;
+  }
+  state.range_drag = RangeDrag{};
+  apply_timeline_seek(editor, state, 4000, true);
+  EXPECT_FALSE(editor.session.scrubbing) << "a range drag is no scrub";
+}
+
 TEST(TimelinePanelFrame, FollowsThePlayheadToAFifthOfThePanel) {
   EditorState editor = editor_of({video_slice("a", 0, 600000)});
   const TimelineAxis axis = timeline_axis(editor.session.segments);

@@ -157,6 +157,9 @@ void editor_canvas(app::EditorState& editor, const app::PointRect& region, platf
   crop_and_view_bar(editor);
   const float top = region.y + kRowHeight + kBelowRow;
   const app::PointRect available{region.x, top, region.width, std::max(region.y + region.height - top, 0.0f)};
+  const app::PointRect laid_out =
+      app::canvas_picture_rect(available, app::canvas_render_size(editor), editor.preview_scale);
+  editor.canvas.shown_rows = laid_out.height * ImGui::GetIO().DisplayFramebufferScale.y;
   refresh_preview_picture(editor);
   picture(editor, available);
   grow_window_once(editor, available.height);

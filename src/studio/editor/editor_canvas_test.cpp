@@ -45,6 +45,8 @@ struct CanvasFixture : app::testing::AgentEditorFixture {
 
 TEST(EditorCanvas, TheTextureIsMadeOnceAndRefilledInPlace) {
   CanvasFixture f;
+  // Zoomed in, the picture stands taller than the full quality's rows.
+  f.editor().preview_scale = 2;
   f.frame();
   EXPECT_EQ(f.textures.uploads, 1);
   EXPECT_EQ(f.textures.last_height, 1080);

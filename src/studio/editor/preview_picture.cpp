@@ -8,10 +8,16 @@
 #include <utility>
 
 #include "app/editor/canvas_rules.hpp"
+#include "core/log.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
+
+std::shared_ptr<spdlog::logger> frames_log() {
+  static const std::shared_ptr<spdlog::logger> logger = core::logger("kestrova::frames");
+  return logger;
+}
 
 // While playing, the next frame follows at once.
 constexpr double kPlayingRepaint = 0.0;
@@ -78,6 +84,9 @@ bool refresh_preview_picture(app::EditorState& editor) {
   if (editor.playing) ui::request_repaint_after(kPlayingRepaint);
   if (!frame) return false;
   const bool shown = show_preview_frame(editor, *frame);
+  const session::MediaSource& screen = editor.session.screen;
+  frames_log()->debug("picture at {:.1f} ms: screen at {:.1f} ms{}", editor.playhead_ms,
+                      screen.held ? screen.held->time_ms : -1.0, screen.awaiting_exact ? ", exact one awaited" : "");
   if (editor.canvas.ring) editor.canvas.ring->buffers()->give_back(std::move(frame->pixels));
   return shown;
 }

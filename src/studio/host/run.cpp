@@ -13,6 +13,7 @@
 #include "studio/host/desktop_theme_watch.hpp"
 #include "studio/host/stand_in_screens.hpp"
 #include "app/editor/editor_open.hpp"
+#include "session/edit_session.hpp"
 #include "studio/editor/editor_panel.hpp"
 #include "studio/editor/preview_picture.hpp"
 #include "studio/loading_card.hpp"
@@ -52,7 +53,11 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   // The editor makes the preview's compositor while the window's GL context
   // is let go: an EGL context made beside a current window system context
   // could not be bound again, and the preview would show only an error.
-  start.services.open_editor = [](session::EditSession session) {
+  // Its pictures decode in the background, so that a frame never waits for
+  // ffmpeg: a frame shows the nearest picture at hand until the exact one
+  // arrives and asks for the next frame.
+  start.services.open_editor = [repaint = window.repaint_handle()](session::EditSession session) {
+    session::session_decode_in_background(session, repaint);
     const GuiContextReleased released;
     return app::open_editor(std::move(session));
   };

@@ -30,6 +30,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host"); }
+std::shared_ptr<spdlog::logger> frames_log() {
+  static const std::shared_ptr<spdlog::logger> logger = core::logger("kestrova::frames");
+  return logger;
+}
 
 std::string sdl_error(std::string_view what) { return std::string(what) + ": " + SDL_GetError() + "."; }
 
@@ -414,7 +418,8 @@ std::optional<app::PointSize> WindowHost::monitor_size() const {
 
 void WindowHost::draw_frame(app::App& app) {
   imgui_->make_current();
-  frame_time_ = std::chrono::duration<double>(Clock::now() - started_).count();
+  const Clock::time_point frame_start = Clock::now();
+  frame_time_ = std::chrono::duration<double>(frame_start - started_).count();
   next_frame_.reset();
   ImGui_ImplOpenGL3_NewFrame();
   ImGui_ImplSDL2_NewFrame();
@@ -480,6 +485,10 @@ void WindowHost::draw_frame(app::App& app) {
   }
   SDL_GL_SwapWindow(window_);
   ++frames_drawn_;
+  // The frame's work, from its start to the picture handed to the window
+  // system: `KR_LOG=kestrova::frames=debug` lists it frame by frame.
+  frames_log()->debug("frame {} work {:.2f} ms", frames_drawn_,
+                      std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
 
   for (const app::WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
 }

@@ -206,7 +206,7 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
     frame.seek = app::timeline_time_at_x(frame.scale, frame.axis, background.pointer.x);
   }
   run_timeline_menu(state, editor);
-  app::apply_timeline_seek(editor, state, frame.seek);
+  app::apply_timeline_seek(editor, state, frame.seek, ImGui::IsMouseDown(ImGuiMouseButton_Left));
   app::tidy_timeline_selection(editor);
   paint_snap_guide(frame.painter, frame.panel, state.snap_guide);
   paint_playhead(frame.painter, frame.panel, frame.scale, frame.axis, editor.playhead_ms);

@@ -1,0 +1,298 @@
+#include "session/background_decoder.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <utility>
+
+#include "core/files.hpp"
+#include "core/jobs.hpp"
+#include "core/log.hpp"
+#include "core/unicode_case.hpp"
+#include "media/key_frames.hpp"
+
+namespace kr::session {
+namespace {
+
+std::shared_ptr<spdlog::logger> background_log() {
+  static const std::shared_ptr<spdlog::logger> logger = core::logger("kr_session::background");
+  return logger;
+}
+
+double half_frame_ms(double fps) { return 500.0 / fps; }
+
+bool same_rate(double a, double b) { return std::fabs(a - b) <= 0.001; }
+
+}  // namespace
+
+std::optional<media::Frame> KeyFrameStrip::nearest(double time_ms) const {
+  std::lock_guard lock(mutex_);
+  if (frames_.empty()) return std::nullopt;
+  auto after = std::lower_bound(frames_.begin(), frames_.end(), time_ms,
+                                [](const media::Frame& frame, double t) { return frame.time_ms < t; });
+  if (after == frames_.end()) return frames_.back();
+  if (after == frames_.begin()) return *after;
+  auto before = std::prev(after);
+  return time_ms - before->time_ms <= after->time_ms - time_ms ? *before : *after;
+}
+
+std::size_t KeyFrameStrip::size() const {
+  std::lock_guard lock(mutex_);
+  return frames_.size();
+}
+
+bool KeyFrameStrip::finished() const {
+  std::lock_guard lock(mutex_);
+  return finished_;
+}
+
+void KeyFrameStrip::add(media::Frame frame) {
+  std::lock_guard lock(mutex_);
+  auto at = std::lower_bound(frames_.begin(), frames_.end(), frame.time_ms,
+                             [](const media::Frame& kept, double t) { return kept.time_ms < t; });
+  frames_.insert(at, std::move(frame));
+}
+
+void KeyFrameStrip::drop_piece(double from_ms) {
+  std::lock_guard lock(mutex_);
+  std::erase_if(frames_, [&](const media::Frame& frame) { return frame.time_ms >= from_ms; });
+}
+
+void KeyFrameStrip::finish() {
+  std::lock_guard lock(mutex_);
+  finished_ = true;
+}
+
+BackgroundDecoder::BackgroundDecoder(MediaSource decoding, core::RepaintRequest repaint,
+                                     std::optional<std::pair<std::uint32_t, std::uint32_t>> strip_size)
+    : decoding_(std::move(decoding)), reader_width_limit_(decoding_.width_limit), repaint_(std::move(repaint)) {
+  if (strip_size && strip_size->first > 0 && strip_size->second > 0) {
+    const auto [width, height] = media::reader_output_size(strip_size->first, strip_size->second, kStripWidth);
+    if (width > 0 && height > 0)
+      strip_thread_ = core::spawn_named("key-frames", [this, pieces = decoding_.pieces, width, height] {
+        make_strip(pieces, width, height);
+      });
+  }
+  if (!strip_thread_.joinable()) strip_->finish();
+  thread_ = core::spawn_named("decode-" + decoding_.label, [this] { run(); });
+}
+
+BackgroundDecoder::~BackgroundDecoder() {
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  strip_stop_ = true;
+  changed_.notify_all();
+  if (thread_.joinable()) thread_.join();
+  if (strip_thread_.joinable()) strip_thread_.join();
+}
+
+void BackgroundDecoder::make_strip(std::vector<MediaPiece> pieces, std::uint32_t width, std::uint32_t height) {
+  const std::size_t frame_bytes = std::size_t{width} * height * 4;
+  for (std::size_t p = 0; p < pieces.size() && !strip_stop_; ++p) {
+    const MediaPiece& piece = pieces[p];
+    if (core::ascii_lower(piece.file.extension().string()) != ".m3u8") continue;
+    auto text = core::read_file(piece.file);
+    if (!text) continue;
+    const std::optional<media::Fmp4Playlist> playlist = media::read_fmp4_playlist(*text, piece.file.parent_path());
+    if (!playlist) continue;
+    const std::vector<media::Fmp4Playlist::Segment>& segments = playlist->segments;
+    // Shown from the piece's start on (the first piece from time 0), up to
+    // the next piece's start.
+    const double shift = piece.start_ms - piece.file_offset_ms;
+    const double from_ms = p == 0 ? 0.0 : piece.start_ms;
+    const double until_ms = p + 1 < pieces.size() ? pieces[p + 1].start_ms : 1e300;
+    const std::size_t budget = std::max<std::size_t>(kStripBytes / pieces.size() / frame_bytes, 1);
+    const std::size_t every = (segments.size() + budget - 1) / budget;
+    std::size_t seen = 0;
+    auto decoded = media::decode_key_frames(
+        piece.file, media::InputOrigin::Foreign, width, height, strip_stop_,
+        [&](std::size_t index, std::shared_ptr<const std::uint8_t[]> pixels) {
+          seen = index + 1;
+          if (index >= segments.size() || index % every != 0) return;
+          const double t = std::max(segments[index].start_ms + shift, from_ms);
+          if (t >= until_ms) return;
+          strip_->add({.data = std::move(pixels), .time_ms = t, .width = width, .height = height});
+        });
+    if (!decoded || seen != segments.size()) {
+      if (strip_stop_) break;
+      background_log()->debug("no key-frame strip of {}: {}", piece.file.string(),
+                              decoded ? std::to_string(seen) + " key frames for " +
+                                            std::to_string(segments.size()) + " segments"
+                                      : decoded.error().display());
+      strip_->drop_piece(from_ms);
+    }
+  }
+  strip_->finish();
+  core::request_repaint(repaint_);
+}
+
+void BackgroundDecoder::ask(const DecodeAsk& ask) {
+  {
+    std::lock_guard lock(mutex_);
+    if (asked_serial_ > 0 && asked_ == ask) return;
+    asked_ = ask;
+    ++asked_serial_;
+  }
+  changed_.notify_all();
+}
+
+std::uint64_t BackgroundDecoder::publications() const {
+  std::lock_guard lock(mutex_);
+  return publications_;
+}
+
+const BackgroundDecoder::Recent* BackgroundDecoder::recent_on_grid(const DecodeAsk& ask) const {
+  const double h = half_frame_ms(ask.fps);
+  for (auto it = recent_.rbegin(); it != recent_.rend(); ++it) {
+    if (!same_rate(it->fps, ask.fps) || it->width_limit != ask.width_limit) continue;
+    if (it->frame.time_ms - h <= ask.time_ms && ask.time_ms < it->frame.time_ms + h) return &*it;
+  }
+  return nullptr;
+}
+
+void BackgroundDecoder::keep_recent(const media::Frame& frame, const DecodeAsk& ask) {
+  for (const Recent& kept : recent_)
+    if (kept.frame.data == frame.data) return;
+  recent_.push_back({frame, ask.fps, ask.width_limit});
+  recent_bytes_ += frame.size_bytes();
+  while (recent_.size() > 1 && (recent_.size() > kRecentFrames || recent_bytes_ > kRecentFrameBytes)) {
+    recent_bytes_ -= recent_.front().frame.size_bytes();
+    recent_.pop_front();
+  }
+}
+
+DecodePick BackgroundDecoder::pick(const DecodeAsk& ask) const {
+  std::lock_guard lock(mutex_);
+  DecodePick pick;
+  pick.publication = publications_;
+  if (served_.serial == asked_serial_ && asked_ == ask) {
+    pick.exact = true;
+    pick.error = served_.error;
+    pick.frame = served_.frame;
+    return pick;
+  }
+  if (const Recent* kept = recent_on_grid(ask)) {
+    pick.frame = kept->frame;
+    pick.exact = true;
+    return pick;
+  }
+  const auto distance = [&](const media::Frame& frame) { return std::fabs(frame.time_ms - ask.time_ms); };
+  for (const Recent& kept : recent_)
+    if (!pick.frame || distance(kept.frame) < distance(*pick.frame)) pick.frame = kept.frame;
+  if (served_.frame && (!pick.frame || distance(*served_.frame) < distance(*pick.frame))) pick.frame = served_.frame;
+  if (auto key = strip_->nearest(ask.time_ms); key && (!pick.frame || distance(*key) < distance(*pick.frame)))
+    pick.frame = std::move(key);
+  return pick;
+}
+
+bool BackgroundDecoder::wants_ahead() const {
+  if (ahead_ended_ || taken_serial_ != asked_serial_ || served_.serial != taken_serial_ || !served_.frame)
+    return false;
+  if (!decoding_.reader || !decoding_.reader->last) return false;
+  const double step = 1000.0 / asked_.fps;
+  return decoding_.reader->last->time_ms < asked_.time_ms + (double(kFramesAhead) - 0.5) * step;
+}
+
+void BackgroundDecoder::run() {
+  std::unique_lock lock(mutex_);
+  for (;;) {
+    changed_.wait(lock, [&] { return stopping_ || asked_serial_ != taken_serial_ || wants_ahead(); });
+    if (stopping_) return;
+    const bool fresh = asked_serial_ != taken_serial_;
+    DecodeAsk ask = asked_;
+    const std::uint64_t serial = asked_serial_;
+    double previous_ms = 0;
+    if (fresh) {
+      taken_serial_ = serial;
+      ahead_ended_ = false;
+      if (const Recent* kept = recent_on_grid(ask)) {
+        served_ = {serial, kept->frame, std::nullopt};
+        ++publications_;
+        lock.unlock();
+        core::request_repaint(repaint_);
+        lock.lock();
+        continue;
+      }
+    } else {
+      previous_ms = decoding_.reader->last->time_ms;
+      ask.time_ms = previous_ms + 1000.0 / ask.fps;
+    }
+    lock.unlock();
+
+    // A decoder of frames of another size must start again (a drag's small
+    // frames, then the exact one at full size).
+    if (ask.width_limit != reader_width_limit_) decoding_.reader.reset();
+    decoding_.fps = ask.fps;
+    decoding_.width_limit = ask.width_limit;
+    const auto started = std::chrono::steady_clock::now();
+    const std::uint64_t starts = decoding_.reader_starts;
+    auto decoded = decode_frame_at(decoding_, ask.time_ms);
+    reader_width_limit_ = ask.width_limit;
+    background_log()->trace("{} at {:.1f} ms{}{} in {:.1f} ms", decoding_.label, ask.time_ms, fresh ? "" : " (ahead)",
+                 decoding_.reader_starts != starts ? ", a new decoder," : "",
+                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+
+    lock.lock();
+    const bool has_frame = decoded && decoded->has_value();
+    if (has_frame && (fresh || (*decoded)->time_ms > previous_ms)) {
+      keep_recent(**decoded, ask);
+    } else {
+      ahead_ended_ = true;
+    }
+    if (!fresh) continue;
+    served_ = {serial, has_frame ? std::optional<media::Frame>(**decoded) : std::nullopt,
+               decoded ? std::nullopt : std::optional<SessionError>(decoded.error())};
+    ++publications_;
+    lock.unlock();
+    core::request_repaint(repaint_);
+    lock.lock();
+  }
+}
+
+void decode_in_background(MediaSource& source, core::RepaintRequest repaint,
+                          std::optional<std::pair<std::uint32_t, std::uint32_t>> strip_size) {
+  if (source.background) return;
+  MediaSource decoding;
+  decoding.reader = std::move(source.reader);
+  decoding.pieces = source.pieces;
+  decoding.width_limit = source.width_limit;
+  decoding.label = source.label;
+  decoding.fps = source.fps;
+  decoding.open_reader = std::move(source.open_reader);
+  decoding.failure = std::move(source.failure);
+  decoding.shown = std::move(source.shown);
+  source.reader.reset();
+  source.failure.reset();
+  source.shown = {};
+  source.background = std::make_shared<BackgroundDecoder>(std::move(decoding), std::move(repaint), strip_size);
+}
+
+bool background_has_news(const MediaSource& source) {
+  return source.background && source.awaiting_exact && source.background->publications() != source.seen_publication;
+}
+
+Result<bool, SessionError> background_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms) {
+  if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));
+  const DecodeAsk ask{time_ms > 0 ? time_ms : 0.0, source.fps, source.width_limit};  // also for not-a-number
+  BackgroundDecoder& decoder = *source.background;
+  decoder.ask(ask);
+  DecodePick pick = decoder.pick(ask);
+  const bool news = pick.publication != source.seen_publication;
+  source.seen_publication = pick.publication;
+  source.awaiting_exact = !pick.exact;
+  if (pick.error) {
+    if (news) ++source.failed_attempts;
+    return fail(std::move(*pick.error));
+  }
+  if (!pick.frame) return false;
+  // A frame nearer than the one at hand is worth showing; a farther one
+  // only when it is the exact one.
+  if (!pick.exact && source.held &&
+      std::fabs(source.held->time_ms - ask.time_ms) <= std::fabs(pick.frame->time_ms - ask.time_ms))
+    return false;
+  return show_source_frame(source, gpu, *pick.frame);
+}
+
+}  // namespace kr::session
