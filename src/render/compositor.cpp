@@ -7,6 +7,7 @@
 #include "core/log.hpp"
 #include "render/composite_shader.hpp"
 #include "render/gpu_device.hpp"
+#include "render/yuv420.hpp"
 
 namespace kr::render {
 namespace {
@@ -28,10 +29,9 @@ Result<GLuint> compile_stage(GLenum stage, const char* source) {
   return fail_with("The composite shader did not compile: " + std::string(log.c_str()));
 }
 
-// Links the compiled vertex stage with the fragment stage of `variant`.
-Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
-  const std::string fragment_source = composite_fragment_shader(variant);
-  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source.c_str()));
+// Links the compiled vertex stage with the fragment stage of `source`.
+Result<GLuint> build_program(GLuint vertex, const char* fragment_source, const char* label) {
+  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source));
   const GLuint program = glCreateProgram();
   glAttachShader(program, vertex);
   glAttachShader(program, fragment);
@@ -41,7 +41,7 @@ Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok == GL_TRUE) {
-    detail::label_object(GL_PROGRAM, program, "composite");
+    detail::label_object(GL_PROGRAM, program, label);
     return program;
   }
   GLint length = 0;
@@ -58,6 +58,9 @@ struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
   std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
+  GLuint yuv_program = 0;
+  GLuint yuv_framebuffer = 0;
+  GpuImage yuv;
   GLuint vertex_array = 0;
   GLuint uniforms = 0;
   GLuint sampler = 0;
@@ -78,6 +81,8 @@ struct Compositor::State {
     auto bound = detail::ContextScope::enter(*gpu.device());
     if (!bound) return;
     for (GLuint program : programs) glDeleteProgram(program);
+    glDeleteProgram(yuv_program);
+    glDeleteFramebuffers(1, &yuv_framebuffer);
     glDeleteVertexArrays(1, &vertex_array);
     glDeleteBuffers(1, &uniforms);
     glDeleteSamplers(1, &sampler);
@@ -100,6 +105,7 @@ const Gpu& Compositor::gpu() const { return state_->gpu; }
 std::uint32_t Compositor::block_stride() const { return state_->stride; }
 const GpuImage& Compositor::target() const { return state_->target; }
 const GpuImage& Compositor::held_image() const { return state_->held; }
+const GpuImage& Compositor::yuv420_image() const { return state_->yuv; }
 
 Result<Compositor> compositor_new(const Gpu& gpu) {
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
@@ -108,7 +114,8 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
   s->stride = block_stride(gpu.uniform_offset_alignment());
   KR_TRY_ASSIGN(const GLuint vertex, compile_stage(GL_VERTEX_SHADER, kCompositeVertexShader));
   for (std::size_t v = 0; v < kShaderVariantCount; ++v) {
-    auto program = build_program(vertex, static_cast<ShaderVariant>(v));
+    const std::string fragment = composite_fragment_shader(static_cast<ShaderVariant>(v));
+    auto program = build_program(vertex, fragment.c_str(), "composite");
     if (!program) {
       glDeleteShader(vertex);
       return fail(program.error());
@@ -116,6 +123,12 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
     s->programs[v] = *program;
   }
   glDeleteShader(vertex);
+  KR_TRY_ASSIGN(const GLuint yuv_vertex, compile_stage(GL_VERTEX_SHADER, kYuv420VertexShader));
+  auto yuv_program = build_program(yuv_vertex, kYuv420FragmentShader, "yuv420");
+  glDeleteShader(yuv_vertex);
+  if (!yuv_program) return fail(yuv_program.error());
+  s->yuv_program = *yuv_program;
+  glCreateFramebuffers(1, &s->yuv_framebuffer);
   glCreateVertexArrays(1, &s->vertex_array);
   glCreateBuffers(1, &s->uniforms);
   glNamedBufferData(s->uniforms, static_cast<GLsizeiptr>(kBatchQuads * s->stride), nullptr, GL_STREAM_DRAW);
@@ -236,6 +249,34 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id) {
   const Compositor::State& s = *compositor.state_;
   return s.held && s.held_id == held_id && s.target && s.held.width() == s.target.width() &&
          s.held.height() == s.target.height();
+}
+
+Result<void> convert_frame_to_yuv420(Compositor& compositor) {
+  Compositor::State& s = *compositor.state_;
+  if (!s.target) return fail_with("nothing rendered");
+  const std::uint32_t width = s.target.width(), height = s.target.height();
+  if (!yuv420_convertible(width, height))
+    return fail_with("A " + std::to_string(width) + " × " + std::to_string(height) +
+                     " frame cannot be converted to planar YUV: its width must be a multiple of 8 and its height "
+                     "of 4.");
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
+  if (!s.yuv || s.yuv.width() != packed_width || s.yuv.height() != packed_height) {
+    KR_TRY_ASSIGN(s.yuv, create_frame_texture(s.gpu, packed_width, packed_height, "yuv420-frame"));
+    glNamedFramebufferTexture(s.yuv_framebuffer, GL_COLOR_ATTACHMENT0, s.yuv.gl_name(), 0);
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.yuv_framebuffer);
+  glViewport(0, 0, static_cast<GLsizei>(packed_width), static_cast<GLsizei>(packed_height));
+  glDisable(GL_BLEND);
+  glUseProgram(s.yuv_program);
+  glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
+  glBindTextureUnit(1, s.target.gl_name());
+  glBindVertexArray(s.vertex_array);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glFlush();
+  return detail::take_gl_errors("The frame could not be converted to planar YUV");
 }
 
 Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor) {
