@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "core/log.hpp"
 #include "render/composite_shader.hpp"
@@ -52,6 +53,24 @@ Result<GLuint> build_program(GLuint vertex, const char* fragment_source, const c
   return fail_with("The composite shader did not link: " + std::string(log.c_str()));
 }
 
+// The length of the still prefix of `quads`: the leading quads whose pixels
+// depend on their uniform block alone (no texture: solids, gradients,
+// shadows, dimming) or on the frame's background picture, which does not
+// change while it is shown. Video frames are written into the same texture
+// again and again, so any other texture ends the prefix.
+std::size_t still_prefix_length(const std::vector<Quad>& quads, const GpuImage& background) {
+  std::size_t n = 0;
+  while (n < quads.size() && !quads[n].lut && (!quads[n].texture || (background && quads[n].texture == background)))
+    ++n;
+  return n;
+}
+
+bool same_quads(std::span<const Quad> a, std::span<const Quad> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Quad& x, const Quad& y) {
+    return x.params == y.params && x.texture == y.texture && x.lut == y.lut;
+  });
+}
+
 }  // namespace
 
 struct Compositor::State {
@@ -72,6 +91,13 @@ struct Compositor::State {
   std::uint64_t held_id = 0;
   bool overflow_logged = false;
   std::vector<std::uint8_t> upload;  // reused from frame to frame
+  // The frame's still prefix as drawn once (`still_quads`), and the prefix
+  // of the frame before, which is kept in `still` when the next frame
+  // repeats it.
+  GpuImage still;
+  std::vector<Quad> still_quads;
+  std::vector<Quad> last_prefix;
+  std::uint64_t still_copies = 0;
 
   State() = default;
   State(const State&) = delete;
@@ -90,9 +116,15 @@ struct Compositor::State {
   }
 
   Result<void> ensure_target(std::uint32_t width, std::uint32_t height);
-  // Draws `quads` in order; with `copies`, those that copy pixel for pixel
-  // are copied instead.
-  void draw(const std::vector<Quad>& quads, bool copies);
+  // Clears the target to transparent black and sets the state every draw
+  // takes.
+  void clear();
+  // Draws `quads` in order over the target; with `copies`, those that copy
+  // pixel for pixel are copied instead.
+  void draw(std::span<const Quad> quads, bool copies);
+  // Draws `quads` after a clear, taking their still prefix from `still`
+  // when it holds that prefix (see `composite_frame`).
+  Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background);
   Result<void> hold(std::uint64_t id);
 };
 
@@ -106,6 +138,7 @@ std::uint32_t Compositor::block_stride() const { return state_->stride; }
 const GpuImage& Compositor::target() const { return state_->target; }
 const GpuImage& Compositor::held_image() const { return state_->held; }
 const GpuImage& Compositor::yuv420_image() const { return state_->yuv; }
+std::uint64_t Compositor::still_copies() const { return state_->still_copies; }
 
 Result<Compositor> compositor_new(const Gpu& gpu) {
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
@@ -165,7 +198,7 @@ Result<void> Compositor::State::ensure_target(std::uint32_t width, std::uint32_t
   return {};
 }
 
-void Compositor::State::draw(const std::vector<Quad>& quads, bool copies) {
+void Compositor::State::clear() {
   const auto width = static_cast<GLsizei>(target.width()), height = static_cast<GLsizei>(target.height());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
@@ -174,7 +207,11 @@ void Compositor::State::draw(const std::vector<Quad>& quads, bool copies) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const GLfloat transparent[4] = {0, 0, 0, 0};
   glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, transparent);
+}
+
+void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
   if (quads.empty()) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
 
   // Premultiplied colour: source × 1 + destination × (1 - source alpha).
   glEnable(GL_BLEND);
@@ -230,6 +267,37 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
   return {};
 }
 
+Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, const GpuImage& background) {
+  const std::size_t prefix = still_prefix_length(quads, background);
+  const std::span<const Quad> first(quads.data(), prefix), rest(quads.data() + prefix, quads.size() - prefix);
+  const bool held_still = still && still.width() == target.width() && still.height() == target.height();
+  const auto copy = [&](const GpuImage& from, const GpuImage& to) {
+    glCopyImageSubData(from.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, to.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                       static_cast<GLsizei>(target.width()), static_cast<GLsizei>(target.height()), 1);
+  };
+  if (prefix > 0 && held_still && same_quads(first, still_quads)) {
+    copy(still, target);
+    ++still_copies;
+  } else {
+    draw(first, true);
+    // Kept once a second frame repeats the prefix: a prefix that changes
+    // from frame to frame (a zoom) costs no copy.
+    if (prefix > 0 && same_quads(first, last_prefix)) {
+      if (!held_still) {
+        // What the GPU reported so far belongs to the frame, not to the
+        // texture made for it.
+        KR_TRY(detail::take_gl_errors("The frame could not be drawn"));
+        KR_TRY_ASSIGN(still, create_frame_texture(gpu, target.width(), target.height(), "still-layers"));
+      }
+      copy(target, still);
+      still_quads.assign(first.begin(), first.end());
+    }
+    last_prefix.assign(first.begin(), first.end());
+  }
+  draw(rest, true);
+  return {};
+}
+
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing) {
   Compositor::State& s = *compositor.state_;
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
@@ -238,8 +306,14 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
   std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
   const bool shortcuts = drawing == FrameDrawing::Shortcuts;
-  if (shortcuts) drop_covered_quads(quads, s.target.width(), s.target.height());
-  s.draw(quads, shortcuts);
+  s.clear();
+  if (shortcuts) {
+    drop_covered_quads(quads, s.target.width(), s.target.height());
+    const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
+    KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}));
+  } else {
+    s.draw(quads, false);
+  }
   if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
   glFlush();  // start the GPU on the frame; nothing waits for it
   return detail::take_gl_errors("The frame could not be drawn");

@@ -44,6 +44,9 @@ class Compositor {
   // The planar YUV frame of the last `convert_frame_to_yuv420` (see
   // yuv420.hpp for its layout), empty before the first.
   const GpuImage& yuv420_image() const;
+  // How many frames took their still prefix from the kept copy (see
+  // `composite_frame`), for tests and benchmarks.
+  std::uint64_t still_copies() const;
 
   struct State;
 
@@ -69,6 +72,13 @@ Result<Compositor> compositor_new(const Gpu& gpu);
 // default without those wholly covered by opaque ones above them, and
 // copying opaque pictures that land pixel for pixel, see `FrameDrawing`);
 // then, when the scene asks for it, copies the result into the held frame.
+//
+// By default the frame's still prefix (its first quads that draw no
+// changing picture: the background, and the solids and shadows right above
+// it, such as the screen's drop shadow) is drawn only while it changes:
+// once two frames in a row have the same prefix, it is kept in a texture,
+// and later frames with that prefix copy it instead of drawing it. The
+// frame is the same, byte for byte.
 // Does not wait for the GPU. Fails when the frame is larger than the GPU
 // allows or the GPU reported an error while the frame was drawn.
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene,
