@@ -192,6 +192,22 @@ void BM_StageDraw(benchmark::State& state) {
 }
 BENCHMARK(BM_StageDraw)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
+// Converting a drawn frame into planar YUV on the GPU, waiting for it.
+void BM_StageYuvConversion(benchmark::State& state) {
+  session::EditSession session = open_session();
+  render::Compositor compositor = new_compositor();
+  if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return state.SkipWithError("no frame");
+  gpu_finish();
+  time_stage(state, [&]() -> const char* {
+    for (int i = 0; i < kStageFrames; ++i) {
+      if (!render::convert_frame_to_yuv420(compositor)) return "no conversion";
+      gpu_finish();
+    }
+    return nullptr;
+  });
+}
+BENCHMARK(BM_StageYuvConversion)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // Reading a drawn frame back into memory, blocking.
 void BM_StageReadBack(benchmark::State& state) {
   session::EditSession session = open_session();

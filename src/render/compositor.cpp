@@ -77,7 +77,8 @@ struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
   std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
-  GLuint yuv_program = 0;
+  GLuint yuv_luma_program = 0;
+  GLuint yuv_chroma_program = 0;
   GLuint yuv_framebuffer = 0;
   GpuImage yuv;
   GLuint vertex_array = 0;
@@ -107,7 +108,8 @@ struct Compositor::State {
     auto bound = detail::ContextScope::enter(*gpu.device());
     if (!bound) return;
     for (GLuint program : programs) glDeleteProgram(program);
-    glDeleteProgram(yuv_program);
+    glDeleteProgram(yuv_luma_program);
+    glDeleteProgram(yuv_chroma_program);
     glDeleteFramebuffers(1, &yuv_framebuffer);
     glDeleteVertexArrays(1, &vertex_array);
     glDeleteBuffers(1, &uniforms);
@@ -157,10 +159,13 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
   }
   glDeleteShader(vertex);
   KR_TRY_ASSIGN(const GLuint yuv_vertex, compile_stage(GL_VERTEX_SHADER, kYuv420VertexShader));
-  auto yuv_program = build_program(yuv_vertex, kYuv420FragmentShader, "yuv420");
+  auto luma = build_program(yuv_vertex, kYuv420LumaShader, "yuv420-luma");
+  auto chroma = build_program(yuv_vertex, kYuv420ChromaShader, "yuv420-chroma");
   glDeleteShader(yuv_vertex);
-  if (!yuv_program) return fail(yuv_program.error());
-  s->yuv_program = *yuv_program;
+  if (luma) s->yuv_luma_program = *luma;
+  if (chroma) s->yuv_chroma_program = *chroma;
+  if (!luma) return fail(luma.error());
+  if (!chroma) return fail(chroma.error());
   glCreateFramebuffers(1, &s->yuv_framebuffer);
   glCreateVertexArrays(1, &s->vertex_array);
   glCreateBuffers(1, &s->uniforms);
@@ -340,13 +345,18 @@ Result<void> convert_frame_to_yuv420(Compositor& compositor) {
     glNamedFramebufferTexture(s.yuv_framebuffer, GL_COLOR_ATTACHMENT0, s.yuv.gl_name(), 0);
   }
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.yuv_framebuffer);
-  glViewport(0, 0, static_cast<GLsizei>(packed_width), static_cast<GLsizei>(packed_height));
   glDisable(GL_BLEND);
-  glUseProgram(s.yuv_program);
-  glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
   glBindTextureUnit(1, s.target.gl_name());
+  glBindSampler(1, s.sampler);
   glBindVertexArray(s.vertex_array);
-  glDrawArrays(GL_TRIANGLES, 0, 3);
+  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows) {
+    glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
+    glUseProgram(program);
+    glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  };
+  stage(s.yuv_luma_program, 0, height);
+  stage(s.yuv_chroma_program, height, packed_height - height);
   glBindVertexArray(0);
   glUseProgram(0);
   glFlush();

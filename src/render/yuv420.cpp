@@ -32,21 +32,32 @@ void main() {
 )glsl";
 
 // Each fragment writes four consecutive bytes of the planes. Rows 0 to H - 1
-// of the packed texture hold the Y plane, a texel four pixels of a row. The
-// rows after them hold the U plane, then the V plane, each H / 4 rows: a row
-// holds two chroma rows of W / 2 bytes, so texels 0 to W / 8 - 1 belong to
-// the first and the others to the second.
-const char* const kYuv420FragmentShader = R"glsl(#version 450 core
-layout(binding = 1) uniform sampler2D frame;
-layout(location = 0) uniform ivec2 size;
-layout(location = 0) out vec4 out_bytes;
+// of the packed texture hold the Y plane, a texel four pixels of a row; the
+// luma stage draws them. The rows after them hold the U plane, then the V
+// plane, each H / 4 rows: a row holds two chroma rows of W / 2 bytes, so
+// texels 0 to W / 8 - 1 belong to the first and the others to the second;
+// the chroma stage draws them. Two stages drawn apart, because a software
+// renderer runs both sides of a branch its fragments do not all take.
+#define KR_YUV420_COMMON                                             \
+  "#version 450 core\n"                                              \
+  "layout(binding = 1) uniform sampler2D frame;\n"                   \
+  "layout(location = 0) uniform ivec2 size;\n"                       \
+  "layout(location = 0) out vec4 out_bytes;\n"                       \
+  "const vec3 LUMA = vec3(0.2126, 0.7152, 0.0722);\n"                \
+  "vec3 rgb_at(int x, int y) { return texelFetch(frame, ivec2(x, y), 0).rgb; }\n"
 
-const vec3 LUMA = vec3(0.2126, 0.7152, 0.0722);
-
-vec3 rgb_at(int x, int y) { return texelFetch(frame, ivec2(x, y), 0).rgb; }
-
+const char* const kYuv420LumaShader = KR_YUV420_COMMON R"glsl(
 float luma_level(vec3 c) { return (16.0 + 219.0 * dot(c, LUMA)) / 255.0; }
 
+void main() {
+  ivec2 p = ivec2(gl_FragCoord.xy);
+  int x = p.x * 4;
+  out_bytes = vec4(luma_level(rgb_at(x, p.y)), luma_level(rgb_at(x + 1, p.y)), luma_level(rgb_at(x + 2, p.y)),
+                   luma_level(rgb_at(x + 3, p.y)));
+}
+)glsl";
+
+const char* const kYuv420ChromaShader = KR_YUV420_COMMON R"glsl(
 // U (x) and V (y) of the 2 x 2 pixels from (2 cx, 2 cy) on.
 vec2 chroma_levels(int cx, int cy) {
   int x = 2 * cx;
@@ -60,12 +71,6 @@ void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
   int w = size.x;
   int h = size.y;
-  if (p.y < h) {
-    int x = p.x * 4;
-    out_bytes = vec4(luma_level(rgb_at(x, p.y)), luma_level(rgb_at(x + 1, p.y)), luma_level(rgb_at(x + 2, p.y)),
-                     luma_level(rgb_at(x + 3, p.y)));
-    return;
-  }
   int row = p.y - h;
   int quarter = h / 4;
   bool v_plane = row >= quarter;

@@ -25,11 +25,14 @@ bool yuv420_convertible(std::uint32_t width, std::uint32_t height);
 // The bytes of one such frame: width × height × 3 / 2.
 std::uint64_t yuv420_frame_bytes(std::uint32_t width, std::uint32_t height);
 
-// The shader stages of the conversion: a triangle over the packed texture,
-// reading the frame from texture unit 1 with texelFetch; uniform location 0
-// holds the frame's size (ivec2).
+// The shader stages of the conversion: a triangle over the packed texture
+// (its viewport limited to the rows of one stage), reading the frame from
+// texture unit 1 with texelFetch; uniform location 0 holds the frame's size
+// (ivec2). The luma stage draws the Y rows, the chroma stage the U and V
+// rows.
 extern const char* const kYuv420VertexShader;
-extern const char* const kYuv420FragmentShader;
+extern const char* const kYuv420LumaShader;
+extern const char* const kYuv420ChromaShader;
 
 // The same conversion on the processor, for comparing: `rgba` holds width ×
 // height pixels, rows top to bottom; the result is `yuv420_frame_bytes` long.
