@@ -240,15 +240,18 @@ std::vector<std::string> plain_filter_graph_args(const fs::path& output) {
   const std::string at = whole(screen.x * k) + ":" + whole(screen.y * k);
   const std::string shadow_at = whole(screen.x * k + shadow->offset.x - margin) + ":" +
                                 whole(screen.y * k + shadow->offset.y - margin);
+  // Each still is worked on once and then repeated (the loop filter), as a
+  // user who knows ffmpeg writes it; repeated stills cost only the overlays.
+  const std::string repeat = ",loop=loop=-1:size=1";
   const std::string graph =
       "[2:v]scale=" + frame + ":force_original_aspect_ratio=increase:out_color_matrix=bt709:out_range=tv,crop=" +
-      frame + ",format=yuv420p[wall];[4:v]format=gbrap,gblur=sigma=" + std::to_string(shadow->blur / 2) +
-      "[shadow];[wall][shadow]overlay=" + shadow_at + "[under];[0:v]scale=" + sw + ":" + sh +
-      ",format=yuva420p[screen];[3:v]format=gray[mask];[screen][mask]alphamerge[cut];[under][cut]overlay=" + at +
-      ":shortest=1,format=yuv420p[v]";
+      frame + ",format=yuv420p" + repeat + "[wall];[4:v]format=gbrap,gblur=sigma=" + std::to_string(shadow->blur / 2) +
+      repeat + "[shadow];[wall][shadow]overlay=" + shadow_at + "[under];[0:v]scale=" + sw + ":" + sh +
+      ",format=yuva420p[screen];[3:v]format=gray" + repeat +
+      "[mask];[screen][mask]alphamerge[cut];[under][cut]overlay=" + at + ":shortest=1,format=yuv420p[v]";
   std::vector<std::string> args = recording_inputs();
   for (const fs::path& still : {*wallpaper, mask, shadow_png})
-    args.insert(args.end(), {"-loop", "1", "-framerate", "30", "-i", still.string()});
+    args.insert(args.end(), {"-framerate", "30", "-i", still.string()});
   args.insert(args.end(), {"-filter_complex", graph, "-map", "[v]", "-map", "1:a"});
   for (std::string& a : export_codec_args()) args.push_back(std::move(a));
   for (std::string& a : audio_args()) args.push_back(std::move(a));
