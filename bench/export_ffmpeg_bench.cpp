@@ -15,7 +15,6 @@
 // the machine's load average over the last minute when the rounds ended.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <array>
@@ -28,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_export.hpp"
 #include "bench_rounds.hpp"
 #include "core/files.hpp"
 #include "export/export_worker.hpp"
@@ -49,6 +49,7 @@ namespace {
 
 using namespace kr;
 namespace fs = std::filesystem;
+using bench::cpu_seconds;
 
 constexpr double kFps = 30;
 constexpr std::uint32_t kWidth = 1920;
@@ -57,13 +58,7 @@ constexpr double kQuality = 0.75;
 constexpr double kPadding = 0.1;
 constexpr double kCornerRadius = 16;  // layout units, the default styles' radius
 
-const kr::test::RecordingSpec kSpec{.session_ms = {60000},
-                                    .width = kWidth,
-                                    .height = kHeight,
-                                    .fps = kFps,
-                                    .preset = "veryfast",
-                                    .microphone = true,
-                                    .input_events = true};
+const kr::test::RecordingSpec& kSpec = bench::kExportRecording;
 
 fs::path work_folder() { return fs::temp_directory_path() / "kr_export_ffmpeg_bench"; }
 
@@ -113,28 +108,10 @@ const fs::path& padded_package() {
   return package;
 }
 
-double cpu_seconds() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    total += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
-    total += double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
-}
-
 // The export job at 1080p30 with the sound, as the export panel starts it.
 void run_export(const fs::path& package, const fs::path& output) {
-  auto [progress_tx, progress_rx] = core::make_channel<export_::ExportProgress>();
-  auto [details_tx, details_rx] = core::make_channel<export_::VideoDetails>();
-  { auto dropped = std::move(details_tx); }  // local details at once
-  export_::ExportJob job{output, kFps, kQuality, kHeight, true, export_::OutputKind::H264,
-                         std::move(progress_tx), std::move(details_rx), package, {}, core::CancelFlag{}};
-  export_::export_worker(std::move(job));
-  for (auto& message : progress_rx.drain())
-    if (auto* finished = std::get_if<export_::ExportFinished>(&message))
-      if (auto* error = std::get_if<std::string>(&finished->result)) stop_run(*error);
+  auto exported = bench::run_export_job(package, output, kFps, kQuality, kHeight);
+  if (!exported) stop_run(exported.error());
 }
 
 // The export's own video codec options without its conversion filter: the
