@@ -12,7 +12,6 @@
 // machine's load average over the last minute when the run ended.
 
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 
 #include <chrono>
 #include <cstdio>
@@ -24,6 +23,7 @@
 
 #include <epoxy/gl.h>
 
+#include "bench_export.hpp"
 #include "bench_gpu.hpp"
 #include "export/export_worker.hpp"
 #include "fixtures/recording_folder.hpp"
@@ -41,6 +41,7 @@ namespace {
 using namespace kr;
 namespace fs = std::filesystem;
 using bench::bench_gpu;
+using bench::cpu_seconds;
 using bench::new_compositor;
 using bench::gpu_finish;
 using Clock = std::chrono::steady_clock;
@@ -50,13 +51,7 @@ constexpr std::uint32_t kWidth = 1920;
 constexpr std::uint32_t kHeight = 1080;
 constexpr int kStageFrames = 300;  // 10 s of the video per stage measurement
 
-const kr::test::RecordingSpec kSpec{.session_ms = {60000},
-                                    .width = kWidth,
-                                    .height = kHeight,
-                                    .fps = kFps,
-                                    .preset = "veryfast",
-                                    .microphone = true,
-                                    .input_events = true};
+const kr::test::RecordingSpec& kSpec = bench::kExportRecording;
 
 fs::path work_folder() { return fs::temp_directory_path() / "kr_export_cpu_bench"; }
 
@@ -81,18 +76,6 @@ const fs::path& bench_package() {
   return package;
 }
 
-// CPU-seconds used so far by this process and its children that were waited for.
-double cpu_seconds() {
-  double total = 0;
-  for (int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-    rusage usage{};
-    ::getrusage(who, &usage);
-    total += double(usage.ru_utime.tv_sec) + double(usage.ru_utime.tv_usec) / 1e6;
-    total += double(usage.ru_stime.tv_sec) + double(usage.ru_stime.tv_usec) / 1e6;
-  }
-  return total;
-}
-
 double seconds_since(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 void report_load(benchmark::State& state) {
@@ -113,21 +96,13 @@ void BM_ExportJob(benchmark::State& state) {
   double cpu = 0, wall = 0;
   std::uint64_t frames = 0;
   for (auto _ : state) {
-    auto [progress_tx, progress_rx] = core::make_channel<export_::ExportProgress>();
-    auto [details_tx, details_rx] = core::make_channel<export_::VideoDetails>();
-    { auto dropped = std::move(details_tx); }  // local details at once
-    export_::ExportJob job{output, kFps, 0.75, kHeight, true, export_::OutputKind::H264,
-                           std::move(progress_tx), std::move(details_rx), package, {}, core::CancelFlag{}};
     const double cpu_before = cpu_seconds();
     const auto start = Clock::now();
-    export_::export_worker(std::move(job));
+    auto exported = bench::run_export_job(package, output, kFps, 0.75, kHeight);
     wall += seconds_since(start);
     cpu += cpu_seconds() - cpu_before;
-    for (auto& message : progress_rx.drain()) {
-      if (auto* progress = std::get_if<export_::ExportFrameProgress>(&message)) frames = progress->frames_done;
-      if (auto* finished = std::get_if<export_::ExportFinished>(&message))
-        if (auto* error = std::get_if<std::string>(&finished->result)) return state.SkipWithError(error->c_str());
-    }
+    if (!exported) return state.SkipWithError(exported.error().c_str());
+    frames = *exported;
   }
   const double n = double(state.iterations());
   state.counters["cpu_s"] = cpu / n;
@@ -191,6 +166,22 @@ void BM_StageDraw(benchmark::State& state) {
   });
 }
 BENCHMARK(BM_StageDraw)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Converting a drawn frame into planar YUV on the GPU, waiting for it.
+void BM_StageYuvConversion(benchmark::State& state) {
+  session::EditSession session = open_session();
+  render::Compositor compositor = new_compositor();
+  if (!session::render_session_frame(session, compositor, 20000, kWidth, kHeight)) return state.SkipWithError("no frame");
+  gpu_finish();
+  time_stage(state, [&]() -> const char* {
+    for (int i = 0; i < kStageFrames; ++i) {
+      if (!render::convert_frame_to_yuv420(compositor)) return "no conversion";
+      gpu_finish();
+    }
+    return nullptr;
+  });
+}
+BENCHMARK(BM_StageYuvConversion)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // Reading a drawn frame back into memory, blocking.
 void BM_StageReadBack(benchmark::State& state) {

@@ -13,6 +13,7 @@
 #include "media/writer.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
+#include "render/yuv420.hpp"
 #include "session/edit_session.hpp"
 #include "session/frame_pipeline.hpp"
 
@@ -88,11 +89,15 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   settings.sample_rate = 48000;
   settings.bgra = false;
   settings.codec = codec_of(job.kind);
+  // The GPU converts the frames into the encoder's own format where the
+  // codec takes it: less to read back and to pipe, nothing to convert.
+  settings.yuv420p = media::codec_takes_yuv420p(settings.codec) && render::yuv420_convertible(size.width, size.height);
 
   auto writer = media::video_writer_spawn(job.output, settings);
   if (!writer) return fail(writer.error().display());
-  const session::FramePipeline pipeline{size.width, size.height, frame_count, frame_ms, options.ring_depth,
-                                        options.queue_depth};
+  session::FramePipeline pipeline{size.width, size.height, frame_count, frame_ms, options.ring_depth,
+                                  options.queue_depth};
+  pipeline.yuv420p = settings.yuv420p;
   auto encoded = session::encode_session_frames(
       session, *compositor, *writer, pipeline, job.cancel, [&](std::uint64_t index) {
         if (frame_written) frame_written({index + 1, frame_count, double(index) * frame_ms});

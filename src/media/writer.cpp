@@ -151,13 +151,19 @@ std::uint64_t videotoolbox_kbps(int level, std::uint32_t width, std::uint32_t he
   return static_cast<std::uint64_t>(kbps);
 }
 
+bool codec_takes_yuv420p(VideoCodec codec) {
+  return codec == VideoCodec::H264 || codec == VideoCodec::Hevc || codec == VideoCodec::WebM;
+}
+
 std::vector<std::string> video_codec_args(const WriterSettings& s, const EncoderChoice& encoders) {
   const int level = quality_level(s.quality);
   const std::uint64_t rate = videotoolbox_kbps(level, s.width, s.height, s.fps);
   const std::string kbps = std::to_string(rate);
   std::vector<std::string> args;
-  auto yuv420_bt709 = [&args] {
-    args.insert(args.end(), {"-vf", std::string(kBt709Conversion), "-pix_fmt", "yuv420p"});
+  // Frames pushed as planar YUV are already what the encoder takes.
+  auto yuv420_bt709 = [&args, &s] {
+    if (!s.yuv420p) args.insert(args.end(), {"-vf", std::string(kBt709Conversion)});
+    args.insert(args.end(), {"-pix_fmt", "yuv420p"});
   };
   switch (s.codec) {
     case VideoCodec::H264:
@@ -216,7 +222,8 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
 
 std::vector<std::string> writer_arguments(const WriterSettings& s, const EncoderChoice& encoders,
                                           const std::optional<fs::path>& chapter_file, const fs::path& output) {
-  std::vector<std::string> args = {"-y", "-f", "rawvideo", "-pix_fmt", s.bgra ? "bgra" : "rgba",
+  const char* pixels = s.yuv420p ? "yuv420p" : s.bgra ? "bgra" : "rgba";
+  std::vector<std::string> args = {"-y", "-f", "rawvideo", "-pix_fmt", pixels,
                                    "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
                                    "-framerate", shortest_decimal_text(s.fps), "-thread_queue_size",
                                    std::to_string(kVideoInputQueue), "-i", "pipe:0"};
@@ -400,6 +407,9 @@ std::optional<fs::path> VideoWriter::chapters_file() const {
 
 Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, const WriterSettings& settings) {
   KR_TRY_ASSIGN(platform::Command command, ffmpeg_base_command());
+  if (settings.yuv420p &&
+      (!codec_takes_yuv420p(settings.codec) || settings.width % 2 != 0 || settings.height % 2 != 0))
+    return fail(MediaError::io_error(std::make_error_code(std::errc::invalid_argument)));
 
   // Sound paths come from the project: each must be a regular file, and is
   // made absolute so that ffmpeg never reads it as an option or a protocol.
@@ -443,7 +453,8 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   state->partial_path = std::move(partial_output.path);
   state->partial_hold = std::move(partial_output.hold);
   state->chapters = std::move(chapters);
-  state->frame_size = std::uint64_t{settings.width} * settings.height * 4;
+  state->frame_size = settings.yuv420p ? std::uint64_t{settings.width} * settings.height * 3 / 2
+                                       : std::uint64_t{settings.width} * settings.height * 4;
   state->unpremultiply = settings.codec == VideoCodec::ProRes;
   state->lender.configure(state->frame_size, state->process.stdin_pipe_capacity());
   return VideoWriter(std::move(state));

@@ -46,8 +46,17 @@ struct WriterSettings {
   std::uint32_t height = 0;
   std::uint32_t sample_rate = 48000;
   bool bgra = false;  // byte order of the pushed frames: BGRA, else RGBA
+  // The pushed frames are planar YUV 4:2:0, BT.709 at limited range
+  // ("yuv420p", width × height × 3 / 2 bytes), which the encoder takes as
+  // they are; `bgra` then does not apply. Only for the codecs that
+  // `codec_takes_yuv420p` names, and an even width and height.
+  bool yuv420p = false;
   VideoCodec codec = VideoCodec::H264;
 };
+
+// True for the codecs whose output is BT.709 YUV 4:2:0 at limited range
+// (H.264, HEVC, VP9): they can take frames already in that form.
+bool codec_takes_yuv420p(VideoCodec codec);
 
 // Which hardware encoders of the platform are usable (the VideoToolbox ones
 // exist only on macOS builds of ffmpeg).
@@ -82,11 +91,13 @@ inline constexpr std::string_view kBt709Conversion = "scale=out_color_matrix=bt7
 // the pipe overlaps converting and encoding the frame before.
 inline constexpr int kVideoInputQueue = 4;
 
-// The video codec options of `settings.codec`.
+// The video codec options of `settings.codec`; without the conversion
+// filter for frames pushed as planar YUV.
 std::vector<std::string> video_codec_args(const WriterSettings& settings, const EncoderChoice& encoders);
 
 // Every encoder argument after the shared ones of `ffmpeg_base_command`:
-// "-y", the raw video on "pipe:0" (read on its own thread), the sounds, the
+// "-y", the raw video on "pipe:0" (read on its own thread; "rgba", "bgra"
+// or "yuv420p" as the settings name), the sounds, the
 // chapter file (when given), the mix, the codec, the chapter map without
 // audio, "-t", and `output` last. Paths are used as given.
 std::vector<std::string> writer_arguments(const WriterSettings& settings, const EncoderChoice& encoders,
@@ -122,7 +133,8 @@ class VideoWriter {
   VideoWriter& operator=(const VideoWriter&) = delete;
   ~VideoWriter();
 
-  // width x height x 4: the byte length of one frame.
+  // The byte length of one frame: width × height × 4, or × 3 / 2 for
+  // planar YUV.
   std::uint64_t frame_size() const;
   // Frames written completely so far.
   std::uint64_t frames_written() const;
@@ -147,14 +159,15 @@ class VideoWriter {
 // Writes the chapter file when there are chapters (not for GIF), creates the
 // temporary output beside `output_path` and starts the encoder.
 // Errors: FfmpegNotFound; Probe when a sound's path is not a regular file;
-// Io when `output_path` is a folder, when the chapter file or the temporary
+// Io (invalid argument) for planar YUV frames with another codec or an odd
+// side; Io when `output_path` is a folder, when the chapter file or the temporary
 // output cannot be made (a missing folder, say), or when ffmpeg cannot start
 // (then no file is left behind).
 Result<VideoWriter, MediaError> video_writer_spawn(const std::filesystem::path& output_path,
                                                    const WriterSettings& settings);
 
 // Hands one premultiplied frame to the encoder: exactly `frame_size` bytes
-// in the order `bgra` names, rows top to bottom without gaps. Blocks while the encoder
+// in the order `bgra` names (or planar YUV), rows top to bottom without gaps. Blocks while the encoder
 // has not taken the previous bytes, so encoding speed throttles rendering.
 // For ProRes 4444 the premultiplied frame is un-premultiplied first.
 // Errors: FfmpegFailed once, when the encoder has ended with a failure (the

@@ -71,6 +71,19 @@ TEST(WriterArguments, VideoCodecOptions) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(video_codec_args(hd(c.codec), c.encoders), c.args) << static_cast<int>(c.codec);
+
+  // Frames pushed as planar YUV are taken as "yuv420p" and not converted;
+  // everything else stays.
+  for (const VideoCodec codec : {VideoCodec::H264, VideoCodec::Hevc, VideoCodec::WebM}) {
+    WriterSettings s = hd(codec);
+    Args want = video_codec_args(s, none);
+    want.erase(std::find(want.begin(), want.end(), "-vf"), std::find(want.begin(), want.end(), "-vf") + 2);
+    s.yuv420p = true;
+    EXPECT_EQ(video_codec_args(s, none), want) << static_cast<int>(codec);
+    const Args whole = writer_arguments(s, none, std::nullopt, "/out/v.mp4");
+    EXPECT_EQ(value_after(whole, "-pix_fmt"), "yuv420p");
+    EXPECT_EQ(value_after(whole, "-vf"), "");
+  }
 }
 
 TEST(WriterArguments, QualityLevels) {

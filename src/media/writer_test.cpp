@@ -272,6 +272,62 @@ TEST_F(RealWriter, ColourBarsComeBackWhenDecodedAsBt709) {
   }
 }
 
+// Frames pushed as planar BT.709 YUV go into the video unconverted: the
+// bars given by their limited-range levels come back as the same colours.
+// The other codecs and odd sizes refuse such frames.
+TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
+  constexpr std::uint32_t kWidth = 128, kHeight = 64, kBar = kWidth / 8;
+  struct Bar {
+    std::array<int, 3> rgb;
+    std::array<std::uint8_t, 3> yuv;
+  };
+  const Bar bars[] = {{{255, 255, 255}, {235, 128, 128}}, {{255, 255, 0}, {219, 16, 138}},
+                      {{0, 255, 255}, {188, 154, 16}},    {{0, 255, 0}, {173, 42, 26}},
+                      {{255, 0, 255}, {78, 214, 230}},    {{255, 0, 0}, {63, 102, 240}},
+                      {{0, 0, 255}, {32, 240, 118}},      {{0, 0, 0}, {16, 128, 128}}};
+  Frame frame(std::size_t{kWidth} * kHeight * 3 / 2);
+  const std::size_t chroma = std::size_t{kWidth / 2} * (kHeight / 2);
+  for (std::uint32_t y = 0; y < kHeight; ++y)
+    for (std::uint32_t x = 0; x < kWidth; ++x) frame[y * kWidth + x] = std::byte{bars[x / kBar].yuv[0]};
+  for (std::uint32_t y = 0; y < kHeight / 2; ++y)
+    for (std::uint32_t x = 0; x < kWidth / 2; ++x) {
+      const std::size_t at = std::size_t{kWidth} * kHeight + y * (kWidth / 2) + x;
+      frame[at] = std::byte{bars[2 * x / kBar].yuv[1]};
+      frame[at + chroma] = std::byte{bars[2 * x / kBar].yuv[2]};
+    }
+
+  const std::pair<VideoCodec, const char*> cases[] = {
+      {VideoCodec::H264, "yuv.mp4"}, {VideoCodec::Hevc, "yuv-hevc.mp4"}, {VideoCodec::WebM, "yuv.webm"}};
+  for (const auto& [codec, name] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(codec_takes_yuv420p(codec));
+    const fs::path out = dir_ / name;
+    auto writer = video_writer_spawn(
+        out, {.fps = 10, .quality = 0.95, .width = kWidth, .height = kHeight, .yuv420p = true, .codec = codec});
+    ASSERT_TRUE(writer) << writer.error().display();
+    EXPECT_EQ(writer->frame_size(), frame.size());
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+    ASSERT_TRUE(video_writer_finish(std::move(*writer)));
+    auto p = probe_flat(out);
+    EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
+    EXPECT_EQ(p["streams.stream.0.color_space"], "bt709");
+    const Frame decoded = decode_first_frame(out, "scale=in_color_matrix=bt709:in_range=tv");
+    for (std::size_t i = 0; i < std::size(bars); ++i)
+      expect_pixel_near(decoded, kWidth * (kHeight / 2) + kBar * i + kBar / 2,
+                        {bars[i].rgb[0], bars[i].rgb[1], bars[i].rgb[2], 255}, 3, "bar " + std::to_string(i));
+  }
+
+  for (const WriterSettings& refused :
+       {WriterSettings{.width = kWidth, .height = kHeight, .yuv420p = true, .codec = VideoCodec::ProRes},
+        WriterSettings{.width = kWidth, .height = kHeight, .yuv420p = true, .codec = VideoCodec::Gif},
+        WriterSettings{.width = kWidth - 1, .height = kHeight, .yuv420p = true}}) {
+    auto writer = video_writer_spawn(dir_ / "refused.mp4", refused);
+    ASSERT_FALSE(writer);
+    EXPECT_EQ(writer.error().io, std::errc::invalid_argument);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "refused.mp4"));
+}
+
 // Every byte arrives, in order and unchanged, when the caller refills one
 // buffer after each push and the encoder reads slowly (a stand-in that
 // copies its input to the output file in pieces, with pauses): for frames

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <span>
 
 #include "core/log.hpp"
 #include "render/composite_shader.hpp"
 #include "render/gpu_device.hpp"
+#include "render/yuv420.hpp"
 
 namespace kr::render {
 namespace {
@@ -28,10 +30,9 @@ Result<GLuint> compile_stage(GLenum stage, const char* source) {
   return fail_with("The composite shader did not compile: " + std::string(log.c_str()));
 }
 
-// Links the compiled vertex stage with the fragment stage of `variant`.
-Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
-  const std::string fragment_source = composite_fragment_shader(variant);
-  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source.c_str()));
+// Links the compiled vertex stage with the fragment stage of `source`.
+Result<GLuint> build_program(GLuint vertex, const char* fragment_source, const char* label) {
+  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source));
   const GLuint program = glCreateProgram();
   glAttachShader(program, vertex);
   glAttachShader(program, fragment);
@@ -41,7 +42,7 @@ Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
   GLint ok = GL_FALSE;
   glGetProgramiv(program, GL_LINK_STATUS, &ok);
   if (ok == GL_TRUE) {
-    detail::label_object(GL_PROGRAM, program, "composite");
+    detail::label_object(GL_PROGRAM, program, label);
     return program;
   }
   GLint length = 0;
@@ -52,12 +53,34 @@ Result<GLuint> build_program(GLuint vertex, ShaderVariant variant) {
   return fail_with("The composite shader did not link: " + std::string(log.c_str()));
 }
 
+// The length of the still prefix of `quads`: the leading quads whose pixels
+// depend on their uniform block alone (no texture: solids, gradients,
+// shadows, dimming) or on the frame's background picture, which does not
+// change while it is shown. Video frames are written into the same texture
+// again and again, so any other texture ends the prefix.
+std::size_t still_prefix_length(const std::vector<Quad>& quads, const GpuImage& background) {
+  std::size_t n = 0;
+  while (n < quads.size() && !quads[n].lut && (!quads[n].texture || (background && quads[n].texture == background)))
+    ++n;
+  return n;
+}
+
+bool same_quads(std::span<const Quad> a, std::span<const Quad> b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Quad& x, const Quad& y) {
+    return x.params == y.params && x.texture == y.texture && x.lut == y.lut;
+  });
+}
+
 }  // namespace
 
 struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
   std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
+  GLuint yuv_luma_program = 0;
+  GLuint yuv_chroma_program = 0;
+  GLuint yuv_framebuffer = 0;
+  GpuImage yuv;
   GLuint vertex_array = 0;
   GLuint uniforms = 0;
   GLuint sampler = 0;
@@ -69,6 +92,13 @@ struct Compositor::State {
   std::uint64_t held_id = 0;
   bool overflow_logged = false;
   std::vector<std::uint8_t> upload;  // reused from frame to frame
+  // The frame's still prefix as drawn once (`still_quads`), and the prefix
+  // of the frame before, which is kept in `still` when the next frame
+  // repeats it.
+  GpuImage still;
+  std::vector<Quad> still_quads;
+  std::vector<Quad> last_prefix;
+  std::uint64_t still_copies = 0;
 
   State() = default;
   State(const State&) = delete;
@@ -78,6 +108,9 @@ struct Compositor::State {
     using detail::GlObject;
     const detail::GpuDevice& device = *gpu.device();
     for (GLuint program : programs) device.release(GlObject::Program, program);
+    device.release(GlObject::Program, yuv_luma_program);
+    device.release(GlObject::Program, yuv_chroma_program);
+    device.release(GlObject::Framebuffer, yuv_framebuffer);
     device.release(GlObject::VertexArray, vertex_array);
     device.release(GlObject::Buffer, uniforms);
     device.release(GlObject::Sampler, sampler);
@@ -85,9 +118,15 @@ struct Compositor::State {
   }
 
   Result<void> ensure_target(std::uint32_t width, std::uint32_t height);
-  // Draws `quads` in order; with `copies`, those that copy pixel for pixel
-  // are copied instead.
-  void draw(const std::vector<Quad>& quads, bool copies);
+  // Clears the target to transparent black and sets the state every draw
+  // takes.
+  void clear();
+  // Draws `quads` in order over the target; with `copies`, those that copy
+  // pixel for pixel are copied instead.
+  void draw(std::span<const Quad> quads, bool copies);
+  // Draws `quads` after a clear, taking their still prefix from `still`
+  // when it holds that prefix (see `composite_frame`).
+  Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background);
   Result<void> hold(std::uint64_t id);
 };
 
@@ -100,6 +139,8 @@ const Gpu& Compositor::gpu() const { return state_->gpu; }
 std::uint32_t Compositor::block_stride() const { return state_->stride; }
 const GpuImage& Compositor::target() const { return state_->target; }
 const GpuImage& Compositor::held_image() const { return state_->held; }
+const GpuImage& Compositor::yuv420_image() const { return state_->yuv; }
+std::uint64_t Compositor::still_copies() const { return state_->still_copies; }
 
 Result<Compositor> compositor_new(const Gpu& gpu) {
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
@@ -108,7 +149,8 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
   s->stride = block_stride(gpu.uniform_offset_alignment());
   KR_TRY_ASSIGN(const GLuint vertex, compile_stage(GL_VERTEX_SHADER, kCompositeVertexShader));
   for (std::size_t v = 0; v < kShaderVariantCount; ++v) {
-    auto program = build_program(vertex, static_cast<ShaderVariant>(v));
+    const std::string fragment = composite_fragment_shader(static_cast<ShaderVariant>(v));
+    auto program = build_program(vertex, fragment.c_str(), "composite");
     if (!program) {
       glDeleteShader(vertex);
       return fail(program.error());
@@ -116,6 +158,15 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
     s->programs[v] = *program;
   }
   glDeleteShader(vertex);
+  KR_TRY_ASSIGN(const GLuint yuv_vertex, compile_stage(GL_VERTEX_SHADER, kYuv420VertexShader));
+  auto luma = build_program(yuv_vertex, kYuv420LumaShader, "yuv420-luma");
+  auto chroma = build_program(yuv_vertex, kYuv420ChromaShader, "yuv420-chroma");
+  glDeleteShader(yuv_vertex);
+  if (luma) s->yuv_luma_program = *luma;
+  if (chroma) s->yuv_chroma_program = *chroma;
+  if (!luma) return fail(luma.error());
+  if (!chroma) return fail(chroma.error());
+  glCreateFramebuffers(1, &s->yuv_framebuffer);
   glCreateVertexArrays(1, &s->vertex_array);
   glCreateBuffers(1, &s->uniforms);
   glNamedBufferData(s->uniforms, static_cast<GLsizeiptr>(kBatchQuads * s->stride), nullptr, GL_STREAM_DRAW);
@@ -152,7 +203,7 @@ Result<void> Compositor::State::ensure_target(std::uint32_t width, std::uint32_t
   return {};
 }
 
-void Compositor::State::draw(const std::vector<Quad>& quads, bool copies) {
+void Compositor::State::clear() {
   const auto width = static_cast<GLsizei>(target.width()), height = static_cast<GLsizei>(target.height());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
@@ -161,7 +212,11 @@ void Compositor::State::draw(const std::vector<Quad>& quads, bool copies) {
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
   const GLfloat transparent[4] = {0, 0, 0, 0};
   glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, transparent);
+}
+
+void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
   if (quads.empty()) return;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
 
   // Premultiplied colour: source × 1 + destination × (1 - source alpha).
   glEnable(GL_BLEND);
@@ -217,6 +272,37 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
   return {};
 }
 
+Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, const GpuImage& background) {
+  const std::size_t prefix = still_prefix_length(quads, background);
+  const std::span<const Quad> first(quads.data(), prefix), rest(quads.data() + prefix, quads.size() - prefix);
+  const bool held_still = still && still.width() == target.width() && still.height() == target.height();
+  const auto copy = [&](const GpuImage& from, const GpuImage& to) {
+    glCopyImageSubData(from.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, to.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                       static_cast<GLsizei>(target.width()), static_cast<GLsizei>(target.height()), 1);
+  };
+  if (prefix > 0 && held_still && same_quads(first, still_quads)) {
+    copy(still, target);
+    ++still_copies;
+  } else {
+    draw(first, true);
+    // Kept once a second frame repeats the prefix: a prefix that changes
+    // from frame to frame (a zoom) costs no copy.
+    if (prefix > 0 && same_quads(first, last_prefix)) {
+      if (!held_still) {
+        // What the GPU reported so far belongs to the frame, not to the
+        // texture made for it.
+        KR_TRY(detail::take_gl_errors("The frame could not be drawn"));
+        KR_TRY_ASSIGN(still, create_frame_texture(gpu, target.width(), target.height(), "still-layers"));
+      }
+      copy(target, still);
+      still_quads.assign(first.begin(), first.end());
+    }
+    last_prefix.assign(first.begin(), first.end());
+  }
+  draw(rest, true);
+  return {};
+}
+
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing) {
   Compositor::State& s = *compositor.state_;
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
@@ -225,8 +311,14 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
   std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
   const bool shortcuts = drawing == FrameDrawing::Shortcuts;
-  if (shortcuts) drop_covered_quads(quads, s.target.width(), s.target.height());
-  s.draw(quads, shortcuts);
+  s.clear();
+  if (shortcuts) {
+    drop_covered_quads(quads, s.target.width(), s.target.height());
+    const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
+    KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}));
+  } else {
+    s.draw(quads, false);
+  }
   if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
   glFlush();  // start the GPU on the frame; nothing waits for it
   return detail::take_gl_errors("The frame could not be drawn");
@@ -236,6 +328,39 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id) {
   const Compositor::State& s = *compositor.state_;
   return s.held && s.held_id == held_id && s.target && s.held.width() == s.target.width() &&
          s.held.height() == s.target.height();
+}
+
+Result<void> convert_frame_to_yuv420(Compositor& compositor) {
+  Compositor::State& s = *compositor.state_;
+  if (!s.target) return fail_with("nothing rendered");
+  const std::uint32_t width = s.target.width(), height = s.target.height();
+  if (!yuv420_convertible(width, height))
+    return fail_with("A " + std::to_string(width) + " × " + std::to_string(height) +
+                     " frame cannot be converted to planar YUV: its width must be a multiple of 8 and its height "
+                     "of 4.");
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
+  if (!s.yuv || s.yuv.width() != packed_width || s.yuv.height() != packed_height) {
+    KR_TRY_ASSIGN(s.yuv, create_frame_texture(s.gpu, packed_width, packed_height, "yuv420-frame"));
+    glNamedFramebufferTexture(s.yuv_framebuffer, GL_COLOR_ATTACHMENT0, s.yuv.gl_name(), 0);
+  }
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.yuv_framebuffer);
+  glDisable(GL_BLEND);
+  glBindTextureUnit(1, s.target.gl_name());
+  glBindSampler(1, s.sampler);
+  glBindVertexArray(s.vertex_array);
+  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows) {
+    glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
+    glUseProgram(program);
+    glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+  };
+  stage(s.yuv_luma_program, 0, height);
+  stage(s.yuv_chroma_program, height, packed_height - height);
+  glBindVertexArray(0);
+  glUseProgram(0);
+  glFlush();
+  return detail::take_gl_errors("The frame could not be converted to planar YUV");
 }
 
 Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor) {

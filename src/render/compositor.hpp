@@ -41,6 +41,12 @@ class Compositor {
   const GpuImage& target() const;
   // The held frame, empty until a frame was held.
   const GpuImage& held_image() const;
+  // The planar YUV frame of the last `convert_frame_to_yuv420` (see
+  // yuv420.hpp for its layout), empty before the first.
+  const GpuImage& yuv420_image() const;
+  // How many frames took their still prefix from the kept copy (see
+  // `composite_frame`), for tests and benchmarks.
+  std::uint64_t still_copies() const;
 
   struct State;
 
@@ -49,6 +55,7 @@ class Compositor {
   friend Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing);
   friend Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor);
   friend bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
+  friend Result<void> convert_frame_to_yuv420(Compositor& compositor);
   explicit Compositor(std::unique_ptr<State> state);
 
   std::unique_ptr<State> state_;
@@ -65,6 +72,13 @@ Result<Compositor> compositor_new(const Gpu& gpu);
 // default without those wholly covered by opaque ones above them, and
 // copying opaque pictures that land pixel for pixel, see `FrameDrawing`);
 // then, when the scene asks for it, copies the result into the held frame.
+//
+// By default the frame's still prefix (its first quads that draw no
+// changing picture: the background, and the solids and shadows right above
+// it, such as the screen's drop shadow) is drawn only while it changes:
+// once two frames in a row have the same prefix, it is kept in a texture,
+// and later frames with that prefix copy it instead of drawing it. The
+// frame is the same, byte for byte.
 // Does not wait for the GPU. Fails when the frame is larger than the GPU
 // allows or the GPU reported an error while the frame was drawn.
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene,
@@ -73,6 +87,13 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene,
 // True when a transition naming `held_id` would find its held frame: one is
 // held under that id and has the size of the current target.
 bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
+
+// Converts the target, as drawn so far, into planar YUV 4:2:0 (BT.709,
+// limited range) in `yuv420_image()`, re-created when the size changes.
+// Does not wait for the GPU. Fails with "nothing rendered" before the first
+// frame, when the target's size is not `yuv420_convertible`, or on a GPU
+// error.
+Result<void> convert_frame_to_yuv420(Compositor& compositor);
 
 // Copies the target into memory: width × height × 4 bytes, rows top to
 // bottom, RGBA premultiplied, no spare bytes between rows. Waits for the GPU.

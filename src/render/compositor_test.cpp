@@ -135,6 +135,59 @@ TEST(Compositor, OverlaysAndBackgroundPicturesMatchTheReference) {
   EXPECT_TRUE(matches_reference(scene));
 }
 
+// The padded look: a background picture, the screen's shadow under it and
+// a screen whose video texture is written anew for every frame. The still
+// prefix is kept once a second frame repeats it and copied while it holds;
+// a zoom (the shadow moves), a size change or another background draws it
+// again. Every frame equals the one drawn quad by quad.
+TEST(Compositor, StillLayersAreDrawnOnceWhileTheyHold) {
+  const GpuImage wallpaper = pattern(100, 100);
+  const GpuImage other_wallpaper = pattern(50, 60);
+  const GpuImage video = pattern(160, 90);
+  const auto scene_at = [&](std::uint32_t width, bool zoomed, const GpuImage& background, int content) {
+    FrameScene scene = scene_of(width, width * 9 / 16);
+    scene.background = FrameBackground::Image{background};
+    Bytes pixels(160 * 90 * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = i % 4 == 3 ? 255 : std::uint8_t(i * 7 + content * 40);
+    EXPECT_TRUE(write_rgba_pixels(video, pixels));
+    Layer::Textured screen;
+    screen.texture = video;
+    const double w = width;
+    screen.rect = zoomed ? Rect{w * 0.05, w * 0.03, w * 0.9, w * 0.5} : Rect{w * 0.1, w * 0.05, w * 0.8, w * 0.45};
+    screen.radius = 8;
+    screen.shadow = LayerShadow{{0, 0, 0, 1}, {6, 6}, 10, 0.4f, 26};
+    scene.layers.push_back(screen);
+    scene.layers.push_back(Layer::Cursor{pattern(8, 8, true), {w * 0.5, w * 0.2, 8, 8}, {float(w * 0.5), float(w * 0.2)}, 0, 1});
+    return scene;
+  };
+  struct Step {
+    std::uint32_t width;
+    bool zoomed;
+    bool other_background;
+    std::uint64_t copies;  // frames copied from the kept prefix so far
+  };
+  const Step steps[] = {
+      {320, false, false, 0}, {320, false, false, 0},  // the second frame keeps the prefix
+      {320, false, false, 1}, {320, false, false, 2},  // then it is copied
+      {320, true, false, 2},  {320, true, false, 2},   // a zoom draws its own, and keeps it
+      {320, true, false, 3},  {320, false, false, 3},  // back from the zoom: drawn again
+      {320, false, false, 3}, {320, false, false, 4},  {256, false, false, 4},
+      {256, false, false, 4}, {256, false, false, 5},  {256, false, true, 5}, {256, false, true, 5},
+  };
+  Compositor cached = new_compositor();
+  Compositor every = new_compositor();
+  int content = 0;
+  for (const Step& step : steps) {
+    SCOPED_TRACE("frame " + std::to_string(content));
+    const FrameScene scene = scene_at(step.width, step.zoomed, step.other_background ? other_wallpaper : wallpaper,
+                                      content++);
+    const Bytes drawn = draw(cached, scene);
+    ASSERT_TRUE(composite_frame(every, scene, FrameDrawing::EveryQuad));
+    EXPECT_EQ(drawn, read_back_frame(every).value()) << "the same frame, byte for byte";
+    EXPECT_EQ(cached.still_copies(), step.copies);
+  }
+}
+
 TEST(ReadBack, RowsAreTopDownAndTightlyPacked) {
   Compositor compositor = new_compositor();
   auto nothing = read_back_frame(compositor);

@@ -147,7 +147,9 @@ struct FrameBackground {
     Vec2 start;
     Vec2 end = {1, 1};
   };
-  // A picture cropped to cover the frame, centred.
+  // A picture cropped to cover the frame, centred. Its pixels must stay as
+  // they are while it is shown (a new picture is a new texture): the
+  // compositor keeps what it drew of it from frame to frame.
   struct Image {
     GpuImage image;
   };

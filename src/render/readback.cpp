@@ -97,8 +97,9 @@ ReadBackMode ReadBackRing::mode() const { return mode_; }
 bool ReadBackRing::mode_chosen() const { return !trial_; }
 const std::shared_ptr<PixelBufferPool>& ReadBackRing::buffers() const { return buffers_; }
 
-Result<void> ReadBackRing::start(const Compositor& compositor) {
-  const GpuImage& target = compositor.target();
+Result<void> ReadBackRing::start(const Compositor& compositor) { return start(compositor.target()); }
+
+Result<void> ReadBackRing::start(const GpuImage& target) {
   if (!target) return fail_with("nothing rendered");
   if (queued_.size() == slots_.size())
     return fail_with("Every read-back buffer is in use; finish a frame before starting another.");

@@ -97,6 +97,9 @@ class ReadBackRing {
   // rendered" before its first frame, when all `depth` frames are pending,
   // or on a GPU error.
   Result<void> start(const Compositor& compositor);
+  // The same for any RGBA8 texture of the ring's GPU, `compositor.yuv420_image()`
+  // say: the frame read back holds its width × height × 4 bytes.
+  Result<void> start(const GpuImage& image);
   // Returns the oldest pending frame, waiting for its copy. Fails when
   // nothing is pending or the GPU fails.
   Result<ReadBackFrame> finish();

@@ -122,9 +122,13 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     const double t = double(i) * pipeline.frame_ms;
     if (auto drawn = render_session_frame(session, compositor, t, pipeline.width, pipeline.height); !drawn)
       return end(failure(drawn.error().chain()));
+    if (pipeline.yuv420p)
+      if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
+        return end(failure(converted.error().text()));
     if (ring.pending() == ring.depth())
       if (auto stopped = hand_oldest()) return end(std::move(stopped));
-    if (auto started = ring.start(compositor); !started) return end(failure(started.error().text()));
+    auto started = pipeline.yuv420p ? ring.start(compositor.yuv420_image()) : ring.start(compositor);
+    if (!started) return end(failure(started.error().text()));
   }
   while (ring.pending() > 0)
     if (auto stopped = hand_oldest()) return end(std::move(stopped));

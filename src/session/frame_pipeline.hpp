@@ -39,6 +39,11 @@ struct FramePipeline {
   // How frames leave the GPU: by default the faster way on this GPU, as
   // the first frames measure it. The frames are the same either way.
   render::ReadBackMode read_back = render::ReadBackMode::Measured;
+  // Each frame is converted on the GPU into planar YUV 4:2:0 and read back
+  // so (`render::convert_frame_to_yuv420`), for a writer that takes
+  // "yuv420p"; else the RGBA target is read back. The size must then be
+  // `render::yuv420_convertible`.
+  bool yuv420p = false;
 };
 
 // Told after the encoder took frame `index` (counted from 0), on the
@@ -52,7 +57,8 @@ struct FramePipelineStop {
   std::string text;  // the failure and its causes; empty when cancelled
 };
 
-// Draws, reads back and encodes the frames of `pipeline` into `writer`,
+// Draws, reads back (in the writer's pixel format, which `pipeline.yuv420p`
+// must match) and encodes the frames of `pipeline` into `writer`,
 // looking at `cancel` before each frame is drawn. The encoder's own failure
 // is the one reported when the drawing side stopped after it. On a stop the
 // writer holds the frames taken so far; the caller then aborts it.
