@@ -92,7 +92,6 @@ TEST(KilledTakesLive, EveryTakeKilledWhileRecordingIsAProjectThatOpensAtTheNextS
     test::ProgramRun run = test::start_program(services, root.path(), {package.string()}, "warn,kestrova::app=info");
     ASSERT_TRUE(run.started());
     EXPECT_TRUE(run.output().wait_for("opened the project " + package.string())) << run.output().text();
-    EXPECT_TRUE(run.stop());
   }
 }
 

@@ -324,20 +324,27 @@ std::size_t saved_slices(const fs::path& package) {
 
 // A run of splits 0.6 s apart, each of which alone would hold the quiet save
 // back, killed 1.9 s after its first split: the save came before the kill,
-// ten times out of ten.
+// ten times out of ten. Each round edits a fresh copy of one imported
+// project, so its splits are its own.
 TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder root;
   const fs::path clip = root.path() / "Clip.mp4";
-  make_media(clip, "testsrc2=size=640x360:rate=30:duration=60", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
-  const fs::path package = root.path() / "home" / "Documents" / "Kestrova Projects" / "Clip.kestrova";
-  std::vector<std::string> opened = {clip.string()};
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=20", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  const fs::path projects = root.path() / "home" / "Documents" / "Kestrova Projects";
+  {
+    test::ProgramRun run = start_program(services, root.path(), {clip.string()}, "warn,kestrova::app=info");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.output().wait_for("opened the project " + (projects / "Clip.kestrova").string()))
+        << run.output().text();
+  }
   for (int round = 0; round < 10; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
-    test::ProgramRun run = start_program(services, root.path(), opened, "warn,kestrova::app=info");
+    const fs::path package = projects / ("Round " + std::to_string(round) + ".kestrova");
+    fs::copy(projects / "Clip.kestrova", package, fs::copy_options::recursive);
+    test::ProgramRun run = start_program(services, root.path(), {package.string()}, "warn,kestrova::app=info");
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(run.output().wait_for("opened the project " + package.string())) << run.output().text();
-    opened = {package.string()};
     ProgramWindow window(services.wm_display);
     ASSERT_TRUE(window.ok());
     ASSERT_TRUE(window.find(run.pid()));
@@ -352,14 +359,9 @@ TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
         still.emplace(place, now);
       return window.focused() && now - still->second >= 400ms;
     })) << "the editor holds still with the keyboard";
-    // Each round splits at seconds of its own, from 4 r + 1 s and three
-    // frames on; its first split, once saved, tells that the keys reach the
-    // editor.
-    std::vector<std::string> to_start = {"Home"};
-    to_start.insert(to_start.end(), 4 * round + 1, "shift+Right");
-    to_start.insert(to_start.end(), {"Right", "Right", "Right", "s"});
+    // A first split, once saved, tells that the keys reach the editor.
     const std::size_t ready = saved_slices(package);
-    press_keys(services.wm_display, to_start);
+    press_keys(services.wm_display, {"shift+Right", "s"});
     if (!ProgramWindow::wait_until([&] { return saved_slices(package) > ready; })) {
       if (const auto shot = drawn_window(services.wm_display, window))
         test::write_screenshot_png(*shot, "edits_not_saved.png");
