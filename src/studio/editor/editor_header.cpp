@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "project/package/import.hpp"
@@ -35,7 +36,8 @@ void paint_line(std::string_view text, float left, float cy, std::size_t colour)
   paint_text(ImGui::GetWindowDrawList(), text, kNamePoints, palette_u32(colour), {left, cy - size.y / 2});
 }
 
-void project_name(app::EditorState& editor, ImVec2 centre) {
+// The name, click to rename; returns the right edge of what it drew.
+float project_name(app::EditorState& editor, ImVec2 centre) {
   const std::string& name = editor.session.package.project.name;
   const std::string suffix = package_suffix();
   const float name_width = name.empty() ? 0 : ui::text_width(name, kNamePoints);
@@ -54,9 +56,11 @@ void project_name(app::EditorState& editor, ImVec2 centre) {
     ImGui::GetWindowDrawList()->AddCircleFilled({left + total + 10, centre.y}, 3, palette_u32(ui::kAccentLight));
   }
   if (r.clicked) header_rename_text(editor) = name;
+  return std::max(r.max.x, left + total + 13);
 }
 
-void rename_field(app::EditorState& editor, ImVec2 centre) {
+// The rename field; returns the right edge of what it drew.
+float rename_field(app::EditorState& editor, ImVec2 centre) {
   std::optional<std::string>& renaming = header_rename_text(editor);
   std::string& text = *renaming;
   const std::string suffix = package_suffix();
@@ -80,6 +84,7 @@ void rename_field(app::EditorState& editor, ImVec2 centre) {
     renaming.reset();
     app::commit_project_rename(editor, typed);
   }
+  return left + width + 4 + suffix_width;
 }
 
 }  // namespace
@@ -93,16 +98,12 @@ std::optional<std::string>& header_rename_text(const app::EditorState& editor) {
 void editor_header(app::App&, app::EditorState& editor, bool& leave, const app::PointRect& region) {
   const ImVec2 origin = ImGui::GetCursorScreenPos();
   const ImVec2 centre{region.x + region.width / 2, region.y + region.height / 2};
-  if (header_rename_text(editor)) {
-    rename_field(editor, centre);
-  } else {
-    project_name(editor, centre);
-  }
+  const float name_right = header_rename_text(editor) ? rename_field(editor, centre) : project_name(editor, centre);
   const float row_top = centre.y - kButtonRow / 2;
   ImGui::SetCursorScreenPos({origin.x, row_top + (kButtonRow - 26) / 2});
   editor_project_buttons(editor, leave);
   ImGui::SetCursorScreenPos({origin.x, row_top});
-  editor_top_bar(editor, kButtonRow);
+  editor_top_bar(editor, kButtonRow, {}, name_right + 16);
 }
 
 }  // namespace kr::studio

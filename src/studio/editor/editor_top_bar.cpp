@@ -15,6 +15,7 @@
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -35,6 +36,7 @@ class RightToLeft {
     ImGui::SetCursorScreenPos({x_, middle_ - height / 2});
   }
   void gap(float points) { x_ -= points; }
+  float x() const { return x_; }
 
  private:
   float x_;
@@ -96,9 +98,24 @@ void update_badge(app::EditorState& editor, RightToLeft& row, const TopBarServic
   }
 }
 
+// The notice at the row's left end, within the room from `left` to the
+// row's next place: a notice longer than that is cut with an ellipsis and
+// shows whole as its hover text; where no word fits it is left out.
+void notice_line(const std::string& text, RightToLeft& row, float left) {
+  const float room = row.x() - left;
+  const float points = ImGui::GetFontSize();
+  if (room < ui::text_width("\xE2\x80\xA6", points) * 4) return;
+  const std::string shown = ui::cut_to_width(text, points, room);
+  row.next(ui::text_width(shown, points), ImGui::GetTextLineHeight());
+  ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kMutedText));
+  ImGui::TextUnformatted(shown.c_str());
+  ImGui::PopStyleColor();
+  if (shown != text && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+}
+
 }  // namespace
 
-void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services) {
+void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services, float notice_left) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right = ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x;
   RightToLeft row(right, start.y + row_height / 2);
@@ -137,12 +154,8 @@ void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServ
   ui::icon_button(ui::IconKind::Shortcuts, 16, kShortcutsHelp, text);
 
   if (editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now())) {
-    const float width = ImGui::CalcTextSize(editor.notice->text.c_str()).x;
     row.gap(kGap);
-    row.next(width, ImGui::GetTextLineHeight());
-    ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kMutedText));
-    ImGui::TextUnformatted(editor.notice->text.c_str());
-    ImGui::PopStyleColor();
+    notice_line(editor.notice->text, row, notice_left);
   }
   ImGui::SetCursorScreenPos({start.x, start.y + row_height});
 }

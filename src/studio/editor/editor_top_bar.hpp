@@ -29,7 +29,9 @@ struct TopBarServices {
 };
 
 // One frame of the group, vertically centred in a row `row_height` high
-// starting at the cursor's y.
-void editor_top_bar(app::EditorState& editor, float row_height = 32, const TopBarServices& services = {});
+// starting at the cursor's y. The notice line keeps right of `notice_left`
+// (screen x; what lies left of it, the project's name, is never drawn over).
+void editor_top_bar(app::EditorState& editor, float row_height = 32, const TopBarServices& services = {},
+                    float notice_left = 0);
 
 }  // namespace kr::studio
