@@ -156,7 +156,8 @@ struct AppServices {
   std::function<void(core::RepaintRequest)> spawn_update_check;
   // Applies the appearance to the toolkit (fonts and theme are the host's).
   std::function<void(Appearance)> apply_appearance;
-  // Starts the once-per-process voice services (the cloned voice's status).
+  // Starts the once-per-process voice services (the cloned voice's status,
+  // the saved cloud-voice list and its refresh).
   std::function<void()> start_voice_services;
   // Starts the once-per-process sweep of the work files that killed jobs
   // left behind (app/work_files.hpp).

@@ -15,6 +15,7 @@
 #include "app/recorder/prepare.hpp"
 #include "app/shell_services.hpp"
 #include "app/work_files.hpp"
+#include "library/narration/voice_list_refresh.hpp"
 #include "library/voices/studio_voice.hpp"
 
 namespace kr::app {
@@ -41,7 +42,13 @@ AppServices default_app_services() {
   services.pick_project_folder = [] { return app::pick_project_folder(); };
   services.pick_video_file = [] { return app::pick_video_file(); };
   services.spawn_update_check = [](core::RepaintRequest repaint) { update::spawn_update_check(std::move(repaint)); };
-  services.start_voice_services = library::start_studio_voice_status;
+  // The studio voice's status, and the cloud voices: the list an earlier run
+  // saved, then a refresh from the backend, so that the pickers offer them
+  // from the start.
+  services.start_voice_services = [] {
+    library::start_studio_voice_status();
+    library::load_cached_voice_catalog_once();
+  };
   services.sweep_work_files = spawn_work_file_sweep;
   services.permission_override = permissions_from_env;
   services.open_privacy_settings = [](recording::PermissionKind kind) { (void)recording::open_privacy_settings(kind); };

@@ -99,7 +99,9 @@ struct PickerState {
   // The source tile chosen last (highlighted on the bar); none until one is.
   std::optional<SourceKind> source_kind;
   // The picker has prepared the texts of its lists; cleared whenever the
-  // lists change, so that it prepares them again.
+  // lists change. No warm-up reads it: the GUI's font atlas is built whole at
+  // start-up, every glyph range the program draws included, so laying the
+  // texts out ahead of their first use would add no glyph to it.
   bool texts_warmed = false;
 };
 

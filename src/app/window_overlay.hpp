@@ -69,7 +69,7 @@ WindowOverlayFrame window_selection_step(WindowSelection& selection, const Windo
 using MoveWindow = std::function<bool(std::uint32_t pid, const project::Rect& hint, const project::Rect& target)>;
 
 // The text shown when a preset could not resize the window.
-inline constexpr const char* kResizeFailed = "Kestrova could not resize this window";
+inline constexpr const char* kResizeFailed = "Allow Kestrova in Accessibility settings to resize windows";
 
 // Applies preset `preset` (an index of `kAspectPresets`): the hovered window
 // becomes the chosen one when none is (with neither nothing happens), its

@@ -10,6 +10,7 @@
 #include "core/utf8.hpp"
 #include "export/share_links.hpp"
 #include "export/side_files.hpp"
+#include "net/backend_settings.hpp"
 #include "app/editor/editor_state.hpp"
 #include "studio/export_panel.hpp"
 #include "ui/icons.hpp"
@@ -114,6 +115,13 @@ void start_export_default(app::EditorState& editor, const ExportPanelServices& s
 // The share section of the dialog.
 void share_section(app::ExportPanelState& panel, const ExportPanelServices& services) {
   ui::field_label("Share link");
+  // Without a backend there is no link to show or make: the section says why.
+  if (const Result<void> backend = net::backend_available(); !backend) {
+    wrapped(backend.error().text(), 13, colour(ui::kMutedText));
+    space(4);
+    ImGui::Separator();
+    return;
+  }
   if (auto link = share_link_id(panel.project_id, panel.share_result)) {
     ui::qr_code_view(*link, &panel.settings.show_link_qr);
     space(6);
@@ -178,6 +186,10 @@ void links_section(app::ExportPanelState& panel) {
       wrapped("The upload failed: " + failed->message, 13, colour(ui::kError));
       space(4);
     }
+  }
+  if (const Result<void> backend = net::backend_available(); !backend && !shared_ok) {
+    wrapped(backend.error().text(), 13, colour(ui::kMutedText));
+    return;
   }
   std::vector<LinkRow> rows;
   if (shared_ok) {

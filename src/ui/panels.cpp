@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/widget_memory.hpp"
 
 namespace kr::ui {
@@ -17,6 +19,8 @@ struct PanelMemory {
   float size = 0;
   // While its edge is dragged: the size and the pointer at the press.
   bool dragging = false;
+  // Whether the pointer was over the resize edge in the last frame.
+  bool over = false;
   float size_at_press = 0;
   ImVec2 pointer_at_press;
 };
@@ -28,9 +32,47 @@ float clamp_size(const SidePanel& panel, float size, float available) {
   return std::max(0.0f, std::min(bounded, available));
 }
 
-// The panel's window over `rect` with the body inside its margin.
+// The grip of a resizable panel's edge, so that the edge shows it can be
+// dragged: a thin rule along the edge and a short rounded bar across its
+// middle, in the faint text colour, in the accent while the pointer is over
+// the edge or drags it. Drawn into the panel's own window, on its side of
+// the edge, under the panel's content.
+void paint_resize_grip(const SidePanel& panel, const PanelRect& rect, bool lit) {
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  const Palette palette = current_palette();
+  const ImU32 rule = to_imgui_u32(palette[kSurface3]);
+  const ImU32 bar = to_imgui_u32(palette[lit ? kAccent : kFaintText]);
+  switch (panel.edge) {
+    case PanelEdge::Bottom: {
+      const float mid = rect.x + rect.width / 2;
+      painter->AddRectFilled({rect.x, rect.y}, {rect.x + rect.width, rect.y + 1}, rule);
+      painter->AddRectFilled({mid - kGripLength / 2, rect.y + 1}, {mid + kGripLength / 2, rect.y + 1 + kGripThickness},
+                             bar, kGripThickness / 2);
+      break;
+    }
+    case PanelEdge::Right: {
+      const float mid = rect.y + rect.height / 2;
+      painter->AddRectFilled({rect.x, rect.y}, {rect.x + 1, rect.y + rect.height}, rule);
+      painter->AddRectFilled({rect.x + 1, mid - kGripLength / 2}, {rect.x + 1 + kGripThickness, mid + kGripLength / 2},
+                             bar, kGripThickness / 2);
+      break;
+    }
+    case PanelEdge::Top: {
+      const float mid = rect.x + rect.width / 2;
+      const float bottom = rect.y + rect.height;
+      painter->AddRectFilled({rect.x, bottom - 1}, {rect.x + rect.width, bottom}, rule);
+      painter->AddRectFilled({mid - kGripLength / 2, bottom - 1 - kGripThickness}, {mid + kGripLength / 2, bottom - 1},
+                             bar, kGripThickness / 2);
+      break;
+    }
+  }
+}
+
+// The panel's window over `rect` with the body inside its margin, and the
+// resize grip when `grip` is given (lit or not).
 void panel_window(const char* id, const PanelRect& rect, const PanelMargin& margin, ImU32 fill,
-                  const std::function<void(const PanelRect&)>& body) {
+                  const std::function<void(const PanelRect&)>& body, const SidePanel* grip = nullptr,
+                  bool lit = false) {
   ImGui::SetNextWindowPos(ImVec2(rect.x, rect.y));
   ImGui::SetNextWindowSize(ImVec2(rect.width, rect.height));
   ImGui::PushStyleColor(ImGuiCol_WindowBg, fill);
@@ -41,6 +83,7 @@ void panel_window(const char* id, const PanelRect& rect, const PanelMargin& marg
   ImGui::PopStyleVar(3);
   ImGui::PopStyleColor();
   if (open) {
+    if (grip) paint_resize_grip(*grip, rect, lit);
     const PanelRect content{rect.x + margin.left, rect.y + margin.top,
                             std::max(0.0f, rect.width - margin.left - margin.right),
                             std::max(0.0f, rect.height - margin.top - margin.bottom)};
@@ -68,6 +111,7 @@ void resize_edge(const SidePanel& panel, const PanelRect& strip, PanelMemory& me
   const bool within = vertical_edge ? pointer.y >= strip.y && pointer.y <= strip.y + strip.height
                                     : pointer.x >= strip.x && pointer.x <= strip.x + strip.width;
   const bool over = within && std::abs(along - edge) <= kResizeGrab / 2;
+  memory.over = over;
   const bool free = !ImGui::IsAnyItemActive() && !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
   if (!memory.dragging && over && free && ImGui::IsMouseClicked(ImGuiMouseButton_Left)) {
     memory.dragging = true;
@@ -131,7 +175,9 @@ PanelRect side_panel(const SidePanel& panel, PanelRect& space, float shown,
       space.height -= size;
       break;
   }
-  panel_window(panel.id, strip, panel.margin, panel.fill, body);
+  const bool grip = panel.resizable && shown >= 1;
+  panel_window(panel.id, strip, panel.margin, panel.fill, body, grip ? &panel : nullptr,
+               memory->dragging || memory->over);
   if (panel.resizable && shown >= 1) resize_edge(panel, strip, *memory, available);
   return strip;
 }

@@ -8,7 +8,9 @@
 //
 // A resizable panel has a resize edge on its inner side (the grab is 6
 // points wide, half on each side of the edge, the pointer shows the resize
-// arrows): dragging it changes the panel's size within its bounds. The size
+// arrows), marked by a grip: a 1-point rule along the edge and a 36 × 3 bar
+// across its middle, lit in the accent while the pointer is on the edge.
+// Dragging it changes the panel's size within its bounds. The size
 // is kept in the toolkit's per-id memory under the panel's id; it starts at
 // the panel's default. GUI thread only; call between NewFrame and Render.
 
@@ -51,6 +53,9 @@ struct SidePanel {
 
 // The grab of a resize edge is this wide.
 inline constexpr float kResizeGrab = 6;
+// The grip's bar: its length along the edge and its thickness.
+inline constexpr float kGripLength = 36;
+inline constexpr float kGripThickness = 3;
 
 // The whole main viewport as the space the first panel takes from.
 PanelRect viewport_space();

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "ui/testing/widget_driver.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
 
 namespace kr::ui {
 namespace {
@@ -88,6 +90,31 @@ TEST(Panels, DraggingAnEdgeResizesWithinTheBounds) {
   driver.frame(draw);
   EXPECT_EQ(layout.sidebar.width, 360);
   EXPECT_EQ(side_panel_size(SidePanel{"##right", PanelEdge::Right, 430, 360}, 2000), 360);
+}
+
+TEST(Panels, AResizableEdgeShowsAGripThatLightsUnderThePointer) {
+  testing::WidgetDriver driver;
+  Layout layout;
+  const auto draw = [&] { layout.draw(); };
+  driver.hover({400, 300}, draw);
+  const ImU32 faint = to_imgui_u32(current_palette()[kFaintText]);
+  const ImU32 lit = to_imgui_u32(current_palette()[kAccent]);
+  // The bottom area's grip: a bar across the middle of its top edge; the
+  // sidebar's: one down the middle of its left edge. The fixed header has none.
+  const float top = layout.bottom.y;
+  const float mid_x = layout.bottom.x + layout.bottom.width / 2;
+  const float mid_y = layout.sidebar.y + layout.sidebar.height / 2;
+  const ImVec2 bottom_min{mid_x - kGripLength / 2, top}, bottom_max{mid_x + kGripLength / 2, top + 5};
+  const ImVec2 side_min{layout.sidebar.x, mid_y - kGripLength / 2}, side_max{layout.sidebar.x + 5, mid_y + kGripLength / 2};
+  EXPECT_GT(driver.count_in(bottom_min, bottom_max, faint), 0);
+  EXPECT_GT(driver.count_in(side_min, side_max, faint), 0);
+  EXPECT_EQ(driver.count_in({0, 50}, {1280, 60}, faint), 0);
+  // The pointer on the bottom edge lights its grip alone.
+  driver.hover({200, top + 1}, draw);
+  driver.frame(draw);
+  EXPECT_GT(driver.count_in(bottom_min, bottom_max, lit), 0);
+  EXPECT_EQ(driver.count_in(bottom_min, bottom_max, faint), 0);
+  EXPECT_GT(driver.count_in(side_min, side_max, faint), 0);
 }
 
 }  // namespace

@@ -145,9 +145,11 @@ MenuStyle::MenuStyle(const MenuColours& colours) {
   for (const ImGuiCol pressed : {ImGuiCol_HeaderActive, ImGuiCol_ButtonActive, ImGuiCol_FrameBgActive}) {
     ImGui::PushStyleColor(pressed, overlay_fill(dark, 48));
   }
+  push_menu_selection_look({overlay_fill(dark, 22), colours.accent_light});
 }
 
 MenuStyle::~MenuStyle() {
+  pop_menu_selection_look();
   ImGui::PopStyleColor(kMenuStyleColours);
   ImGui::PopStyleVar(kMenuStyleVars);
 }

@@ -11,6 +11,7 @@
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
+#include "ui/widgets_check.hpp"
 
 namespace kr::ui {
 namespace {
@@ -248,6 +249,30 @@ TEST(MenuStyle, PushedForItsScopeAndGoneAfter) {
   });
   EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(inside.Colors[ImGuiCol_ButtonHovered]), black(36));
   EXPECT_EQ(ImGui::ColorConvertFloat4ToU32(inside.Colors[ImGuiCol_Text]), entry(kStrongText));
+}
+
+// Inside the menu look the row of the current choice has the selection fill
+// and a 1-point outline in the light accent; the other rows and a ticked row
+// outside a menu look have neither.
+TEST(MenuStyle, TheCurrentRowIsOutlinedInTheLightAccent) {
+  WidgetDriver ui;
+  const ImU32 outline = IM_COL32(1, 2, 3, 255);
+  Response ticked, other, outside;
+  const auto body = [&] {
+    {
+      const MenuStyle style = apply_menu_style({outline, IM_COL32(200, 100, 50, 255)});
+      ticked = check_menu_item(true, "Built-in microphone");
+      other = check_menu_item(false, "USB microphone");
+    }
+    outside = check_menu_item(true, "Elsewhere");
+  };
+  ui.hover({900, 700}, body);
+  EXPECT_GT(ui.count_in(ticked.min, ticked.max, outline), 0);
+  EXPECT_GT(ui.count_in(ticked.min, ticked.max, white(22)), 0);
+  EXPECT_EQ(ui.count_in(other.min, other.max, outline), 0);
+  EXPECT_EQ(ui.count_in(other.min, other.max, white(22)), 0);
+  EXPECT_EQ(ui.count_in(outside.min, outside.max, outline), 0);
+  EXPECT_EQ(menu_selection_look(), nullptr);
 }
 
 // Draws `body` in a window of its own that fits its content, and gives the

@@ -58,12 +58,9 @@ ProgressRingShape progress_ring_shape(ImVec2 min, ImVec2 max, std::optional<floa
 }
 
 ImU32 scaled_colour(ImU32 colour, float factor) {
-  const auto channel = [&](int shift) {
-    const float v = static_cast<float>((colour >> shift) & 0xFF) * factor;
-    return static_cast<ImU32>(std::clamp(std::lround(v), 0L, 255L)) << shift;
-  };
-  return channel(IM_COL32_R_SHIFT) | channel(IM_COL32_G_SHIFT) | channel(IM_COL32_B_SHIFT) |
-         channel(IM_COL32_A_SHIFT);
+  const float alpha = static_cast<float>((colour >> IM_COL32_A_SHIFT) & 0xFF) * factor;
+  const auto scaled = static_cast<ImU32>(std::clamp(std::lround(alpha), 0L, 255L));
+  return (colour & ~IM_COL32_A_MASK) | (scaled << IM_COL32_A_SHIFT);
 }
 
 void paint_progress_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, std::optional<float> fraction) {

@@ -42,14 +42,18 @@ struct ProgressRingShape {
 // 5 × `time_seconds` radians, unlabelled.
 ProgressRingShape progress_ring_shape(ImVec2 min, ImVec2 max, std::optional<float> fraction, double time_seconds);
 
-// Paints the ring over the tile: a veil of the window background at 60 % of
-// each channel (corners of radius 9), the track in the faint text colour at
+// Paints the ring over the tile: a veil of the window background at 60 %
+// (corners of radius 9), the track in the faint text colour at
 // 60 %, the arc 3 wide in the accent and the label at 11 points in the text
 // colour; `fraction` as for the shape, at the toolkit's time. Takes no input
 // and asks for the next frame at once, so the arc keeps moving.
 void paint_progress_ring(ImDrawList* painter, ImVec2 min, ImVec2 max, std::optional<float> fraction);
 
-// `colour` with its four channels multiplied by `factor` (rounded, 0..255).
+// `colour` at `factor` of its opacity: its alpha multiplied by `factor`
+// (rounded, within 0..255), its red, green and blue kept. The toolkit blends
+// straight (not premultiplied) alpha, so scaling the colour channels too
+// would darken the colour instead of fading it. Every "colour at N %" of the
+// program's drawing is this one helper.
 ImU32 scaled_colour(ImU32 colour, float factor);
 
 }  // namespace kr::ui

@@ -8,6 +8,29 @@
 
 namespace kr::ui {
 
+// The program's metrics the toolkit has no setting for, which the widgets
+// apply themselves (points): menus keep `kMenuMarginPoints` inside each edge
+// (`menu_slot`), sliders draw a rail `kSliderRailPoints` high
+// (`labeled_slider`). The others are the sizes of the program's own
+// controls, which their widgets fix: the least size of an interactive
+// control, 36 x 24; a slider 200 wide and a combo box 120 wide where a panel
+// does not give them its row.
+inline constexpr float kMinInteractiveWidth = 36.0f;
+inline constexpr float kMinInteractiveHeight = 24.0f;
+inline constexpr float kSliderWidthPoints = 200.0f;
+inline constexpr float kSliderRailPoints = 3.0f;
+inline constexpr float kComboWidthPoints = 120.0f;
+inline constexpr float kMenuMarginPoints = 8.0f;
+
+// The text styles: sizes in points of the proportional font (the monospace
+// one for `kTextStyleMonospace`). The body and button text is the fonts'
+// own size; section titles are drawn in the bold face.
+inline constexpr float kTextStyleSmall = 11.5f;
+inline constexpr float kTextStyleBody = 14.0f;
+inline constexpr float kTextStyleButton = 14.0f;
+inline constexpr float kTextStyleHeading = 18.0f;
+inline constexpr float kTextStyleMonospace = 13.0f;
+
 // Corner radii in points.
 inline constexpr float kWindowRounding = 14.0f;
 inline constexpr float kMenuRounding = 8.0f;

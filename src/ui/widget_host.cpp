@@ -17,6 +17,8 @@ namespace {
 
 struct HostState {
   std::vector<ImFont*> fonts;
+  ImFont* bold = nullptr;
+  std::vector<MenuSelectionLook> menu_selection;
   std::function<void(double)> repaint;
   TextureStore* textures = nullptr;
   // The sizes in force, innermost last, so that leaving a nested size brings
@@ -77,7 +79,22 @@ void register_widget_font(ImFont* font) {
   }
 }
 
-void clear_widget_fonts() { host().fonts.clear(); }
+void clear_widget_fonts() {
+  host().fonts.clear();
+  host().bold = nullptr;
+}
+
+void register_bold_font(ImFont* font) { host().bold = font; }
+
+void push_menu_selection_look(MenuSelectionLook look) { host().menu_selection.push_back(look); }
+
+void pop_menu_selection_look() {
+  if (!host().menu_selection.empty()) host().menu_selection.pop_back();
+}
+
+const MenuSelectionLook* menu_selection_look() {
+  return host().menu_selection.empty() ? nullptr : &host().menu_selection.back();
+}
 
 FontAtSize font_at_size(float points) { return {nearest_font(points), points}; }
 
@@ -88,7 +105,8 @@ ImVec2 text_size(std::string_view text, float points, float wrap_width) {
 
 float text_width(std::string_view text, float points) { return text_size(text, points).x; }
 
-ScopedFontSize::ScopedFontSize(float points) : font_(nearest_font(points)) {
+ScopedFontSize::ScopedFontSize(float points, bool bold)
+    : font_(bold && host().bold != nullptr ? host().bold : nearest_font(points)) {
   scale_ = points / (font_->FontSize * ImGui::GetIO().FontGlobalScale);
   ImGui::PushFont(font_);
   make_current(font_, scale_);

@@ -42,11 +42,26 @@ inline constexpr ImU32 kBlack = IM_COL32(0, 0, 0, 255);
 // `clear_widget_fonts` forgets them all (a font atlas rebuilt).
 void register_widget_font(ImFont* font);
 void clear_widget_fonts();
+// How a menu row that holds the current choice is drawn inside a menu look
+// (`apply_menu_style`): filled and outlined 1 point inside its edge. Set by
+// the menu look for its scope, innermost last; none outside one.
+struct MenuSelectionLook {
+  ImU32 fill = 0;
+  ImU32 outline = 0;
+};
+void push_menu_selection_look(MenuSelectionLook look);
+void pop_menu_selection_look();
+const MenuSelectionLook* menu_selection_look();
 
-// Makes text drawn by the toolkit inside its scope `points` high. Nests.
+// The bold face that section titles are drawn in (`ScopedFontSize` with
+// `bold`); without one they are drawn in the registered fonts.
+void register_bold_font(ImFont* font);
+
+// Makes text drawn by the toolkit inside its scope `points` high, in the
+// bold face when `bold` and one is registered. Nests.
 class ScopedFontSize {
  public:
-  explicit ScopedFontSize(float points);
+  explicit ScopedFontSize(float points, bool bold = false);
   ~ScopedFontSize();
   ScopedFontSize(const ScopedFontSize&) = delete;
   ScopedFontSize& operator=(const ScopedFontSize&) = delete;

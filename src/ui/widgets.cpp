@@ -194,15 +194,21 @@ Response icon_button(IconKind kind, float size, std::string_view hover_text, ImU
 }
 
 Response icon_label_button(IconKind kind, std::string_view label, bool chevron) {
+  return icon_label_button(kind, label, {}, chevron);
+}
+
+Response icon_label_button(IconKind kind, std::string_view label, std::string_view description, bool chevron) {
   const WidgetColours c = widget_colours();
-  const float width = text_width(label, 14) + 46 + (chevron ? 18 : 0);
-  const Response r = sense_rect(id_of(label), {width, 32});
+  const bool described = !description.empty();
+  const float text = described ? std::max(text_width(label, 14), text_width(description, 12)) : text_width(label, 14);
+  const Response r = sense_rect(id_of(label), {text + 46 + (chevron ? 18 : 0), described ? 46.0f : 32.0f});
   pointer_cursor_when(r.hovered);
   ImDrawList* list = ImGui::GetWindowDrawList();
   if (r.hovered) list->AddRectFilled(r.min, r.max, c.surface2, 8);
   const float cy = centre_of(r).y;
   draw_icon_centred(list, {r.min.x + 19, cy}, 15, kind, c.text);
-  draw_text_left(list, label, 14, r.min.x + 34, cy, c.text);
+  draw_text_left(list, label, 14, r.min.x + 34, described ? r.min.y + 15 : cy, c.text);
+  if (described) draw_text_left(list, description, 12, r.min.x + 34, r.min.y + 32, c.muted_text);
   if (chevron) draw_icon_centred(list, {r.max.x - 14, cy}, 10, IconKind::ChevronDown, c.muted_text);
   return r;
 }

@@ -47,6 +47,10 @@ Response icon_button(IconKind kind, float size, std::string_view hover_text, ImU
 // An icon and a label for menus and tool rows, 32 high, with an optional
 // drop-down chevron (18 points more).
 Response icon_label_button(IconKind kind, std::string_view label, bool chevron);
+// The same with a description line under the label (12 points, muted), 46
+// high and as wide as the longer of the two lines needs; an empty
+// description gives the plain entry.
+Response icon_label_button(IconKind kind, std::string_view label, std::string_view description, bool chevron);
 // A square 32-point icon entry whose label is its hover text.
 Response icon_menu_entry(IconKind kind, std::string_view hover_text);
 // A 40-point tool-bar button; active shows surface 3, an accent icon and a dot.

@@ -52,6 +52,12 @@ Response check_menu_item(bool checked, std::string_view label) {
   const Response r = sense_menu_row(id_of(label), {width, 24});
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float cy = (r.min.y + r.max.y) * 0.5f;
+  const MenuSelectionLook* selection = menu_selection_look();
+  if (checked && enabled && selection != nullptr) {
+    // The current choice in a menu look: its selection fill and outline.
+    list->AddRectFilled(r.min, r.max, selection->fill, 2);
+    list->AddRect({r.min.x + 0.5f, r.min.y + 0.5f}, {r.max.x - 0.5f, r.max.y - 0.5f}, selection->outline, 2, 0, 1);
+  }
   if (enabled && r.hovered) {
     ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     list->AddRectFilled(r.min, r.max, c.surface2, 2);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "ui/chip_row.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -174,34 +177,61 @@ bool toggle_row(std::string_view label, std::string_view explanation, bool& valu
   return r.clicked;
 }
 
+std::string slider_value_text(double value, int decimals, std::string_view suffix) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value);
+  std::string out = text;
+  out.append(suffix);
+  return out;
+}
+
+double round_to_decimals(double value, int decimals) {
+  const double scale = std::pow(10.0, decimals);
+  return std::round(value * scale) / scale;
+}
+
 SliderResult labeled_slider(std::string_view label, double& value, double min, double max,
                             std::optional<double> reset, std::string_view suffix) {
   const WidgetColours c = widget_colours();
   SliderResult result;
   ImGui::PushID(&value);
   vertical_space(6);
-  {
-    const ScopedFontSize size(15);
-    ImGui::PushStyleColor(ImGuiCol_Text, c.text);
-    ImGui::TextUnformatted(label.data(), label.data() + label.size());
-    ImGui::PopStyleColor();
-  }
-  vertical_space(2);
   const float available = ImGui::GetContentRegionAvail().x;
   const float width = reset ? std::max(available - 64, 80.0f) : std::max(available, 80.0f);
   const double span = std::abs(max - min);
-  std::string format = span >= 100 ? "%.0f" : span >= 1 ? "%.2f" : "%.3f";
-  for (const char ch : suffix) {
-    format += ch;
-    if (ch == '%') format += '%';
+  const int decimals = span >= 100 ? 0 : span >= 1 ? 2 : 3;
+  {
+    // The label, and the value at the slider's right end on the label's
+    // line, where the slider's thumb never covers it.
+    const ScopedFontSize size(15);
+    const ImVec2 start = ImGui::GetCursorScreenPos();
+    ImGui::PushStyleColor(ImGuiCol_Text, c.text);
+    ImGui::TextUnformatted(label.data(), label.data() + label.size());
+    ImGui::PopStyleColor();
+    const std::string shown = slider_value_text(value, decimals, suffix);
+    const ImVec2 shown_size = ImGui::CalcTextSize(shown.c_str());
+    ImGui::GetWindowDrawList()->AddText({start.x + width - shown_size.x, start.y}, c.muted_text, shown.c_str());
   }
+  vertical_space(2);
   ImGui::SetNextItemWidth(width);
   // The style's grab minimum is the scroll bars' handle length; the slider
   // keeps its own narrower grab.
+  {
+    const ImVec2 at = ImGui::GetCursorScreenPos();
+    const float middle = at.y + ImGui::GetFrameHeight() / 2;
+    ImGui::GetWindowDrawList()->AddRectFilled({at.x, middle - kSliderRailPoints / 2},
+                                              {at.x + width, middle + kSliderRailPoints / 2}, c.surface3,
+                                              kSliderRailPoints / 2);
+  }
   ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kSliderGrabPoints);
-  const bool slid = ImGui::SliderScalar("##slider", ImGuiDataType_Double, &value, &min, &max,
-                                        format.c_str());
+  for (const ImGuiCol frame : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive}) {
+    ImGui::PushStyleColor(frame, IM_COL32(0, 0, 0, 0));
+  }
+  const bool slid = ImGui::SliderScalar("##slider", ImGuiDataType_Double, &value, &min, &max, "",
+                                        ImGuiSliderFlags_AlwaysClamp);
+  ImGui::PopStyleColor(3);
   ImGui::PopStyleVar();
+  if (slid) value = round_to_decimals(value, decimals);
   result.response = detail::last_item_response();
   result.response.changed = slid;
   result.changed = slid;
@@ -318,11 +348,21 @@ Response hint_text(std::string_view text, float points) {
   return detail::last_item_response();
 }
 
+Response error_text(std::string_view text) {
+  const ScopedFontSize size(13);
+  ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_u32(current_palette()[kError]));
+  ImGui::PushTextWrapPos(0);
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::PopTextWrapPos();
+  ImGui::PopStyleColor();
+  return detail::last_item_response();
+}
+
 void field_label(std::string_view text) {
   const WidgetColours c = widget_colours();
   vertical_space(6);
   {
-    const ScopedFontSize size(16);
+    const ScopedFontSize size(16, true);
     ImGui::PushStyleColor(ImGuiCol_Text, c.text);
     ImGui::TextUnformatted(text.data(), text.data() + text.size());
     ImGui::PopStyleColor();

@@ -31,11 +31,19 @@ struct SliderResult {
   Response response;
   bool changed = false;
 };
-// A label over a slider for `value` in [min, max] showing the value and
-// `suffix`; with a reset value also a "Reset" button, enabled while the value
-// is more than 1e-9 from it.
+// A label over a slider for `value` in [min, max], with the value and
+// `suffix` at the slider's right end on the label's line (so that the thumb
+// never covers it), shown with 0 decimals for a range of 100 or more, 2 for
+// one of 1 or more, else 3, to which a slid value is rounded; with a reset
+// value also a "Reset" button, enabled while the value is more than 1e-9
+// from it.
 SliderResult labeled_slider(std::string_view label, double& value, double min, double max,
                             std::optional<double> reset, std::string_view suffix);
+
+// A slider's value as it shows: `decimals` after the point, then `suffix`.
+std::string slider_value_text(double value, int decimals, std::string_view suffix);
+// `value` rounded to `decimals` after the point.
+double round_to_decimals(double value, int decimals);
 
 // Options side by side, wrapping; the selected one lit. Options whose index is
 // in `unavailable` are disabled and show `unavailable_hover`. Gives the index
@@ -54,7 +62,11 @@ std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
 // A wrapped explanation in the muted colour, 13 points unless asked
 // otherwise.
 Response hint_text(std::string_view text, float points = 13);
-// A 16-point caption with 6 points above and 4 below.
+// What failed, wrapped, 13 points in the palette's error colour: drawn
+// beside the control whose action failed.
+Response error_text(std::string_view text);
+// A 16-point section title, in the bold face, with 6 points above and 4
+// below.
 void field_label(std::string_view text);
 
 // `text` cut at a character boundary (blanks before the cut dropped) and

@@ -151,7 +151,12 @@ TEST(ProgressRing, ShapeOfTheArcAndItsLabel) {
 }
 
 TEST(ProgressRing, PaintsAVeilAt60PercentAndAsksForTheNextFrame) {
-  EXPECT_EQ(scaled_colour(IM_COL32(100, 200, 255, 255), 0.6f), IM_COL32(60, 120, 153, 153));
+  // A colour at N % keeps its colour and fades: only its alpha is scaled,
+  // rounded to the nearest step and held within 0..255.
+  EXPECT_EQ(scaled_colour(IM_COL32(100, 200, 255, 255), 0.6f), IM_COL32(100, 200, 255, 153));
+  EXPECT_EQ(scaled_colour(IM_COL32(100, 200, 255, 101), 0.5f), IM_COL32(100, 200, 255, 51));
+  EXPECT_EQ(scaled_colour(IM_COL32(1, 2, 3, 200), 2.0f), IM_COL32(1, 2, 3, 255));
+  EXPECT_EQ(scaled_colour(IM_COL32(1, 2, 3, 200), 0.0f), IM_COL32(1, 2, 3, 0));
   WidgetDriver ui;
   int repaints = 0;
   set_repaint_hook([&](double) { ++repaints; });

@@ -291,6 +291,41 @@ TEST(LabeledSlider, ResetIsDisabledWithin1e9AndSetsTheValueOtherwise) {
   EXPECT_EQ(result.response.size().x, 1280 - 16);
 }
 
+TEST(LabeledSlider, TheValueShowsAboveTheSlidersEndAndNeverUnderItsThumb) {
+  WidgetDriver ui;
+  const WidgetColours c = widget_colours();
+  SliderResult result;
+  for (const double value : {0.0, 1.0, 2.0}) {
+    double shown = value;
+    ui.frame([&] { result = labeled_slider("Volume", shown, 0, 2, 1.0, "\xC3\x97"); });
+    ui.frame([&] { result = labeled_slider("Volume", shown, 0, 2, 1.0, "\xC3\x97"); });
+    const ImVec2 min = result.response.min;
+    const ImVec2 max = result.response.max;
+    EXPECT_EQ(ui.count_in(min, max, c.muted_text), 0) << value;
+    // "1.00×" on the label's line, ending at the slider's right end.
+    const float width = ImGui::CalcTextSize(slider_value_text(value, 2, "\xC3\x97").c_str()).x;
+    EXPECT_GT(ui.count_in({max.x - width - 1, min.y - 30}, {max.x + 1, min.y}, c.muted_text), 4 * 4) << value;
+    // The rail: 3 points high through the slider's middle, no frame around.
+    const float middle = (min.y + max.y) / 2;
+    EXPECT_GT(ui.count_in({min.x, middle - 1.6f}, {max.x, middle + 1.6f}, c.surface3), 0) << value;
+    EXPECT_EQ(ui.count_in({min.x, min.y}, {max.x, middle - 2}, c.surface3), 0) << value;
+    EXPECT_EQ(ui.count_in(min, max, c.surface2), 0) << value;
+  }
+  // Values show and are kept to the decimals of their range.
+  struct Case {
+    double value;
+    int decimals;
+    const char* suffix;
+    const char* text;
+  };
+  for (const Case& k : {Case{1, 2, "\xC3\x97", "1.00\xC3\x97"}, Case{0.12345, 3, "", "0.123"},
+                        Case{250.4, 0, " px", "250 px"}, Case{-0.5, 2, "%", "-0.50%"}}) {
+    EXPECT_EQ(slider_value_text(k.value, k.decimals, k.suffix), k.text);
+  }
+  EXPECT_DOUBLE_EQ(round_to_decimals(0.12345, 3), 0.123);
+  EXPECT_DOUBLE_EQ(round_to_decimals(433.6, 0), 434);
+}
+
 TEST(SegmentedChoice, IgnoresClicksOnUnavailableOptionsAndOnTheSelectedOne) {
   WidgetDriver ui;
   const std::string_view options[] = {"Auto", "Manual", "Later"};

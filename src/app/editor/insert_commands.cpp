@@ -9,6 +9,7 @@
 #include "core/log.hpp"
 #include "engine/auto_zooms.hpp"
 #include "project/editing/track_clips.hpp"
+#include "app/editor/chrome_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/voice_over_takes.hpp"
@@ -34,7 +35,14 @@ using ImportResult = Result<project::MediaItem, std::string>;
 void add_title_over_video(EditorState& editor) {
   project::Clip title = project::new_text_clip(0, kNewTitleMs, std::string(kNewCardTitle));
   place_new_layer_item(title, editor.session.segments, editor.playhead_ms, kNewTitleMs);
+  // The title starts at the playhead with its entrance, where it is not yet
+  // seen: the playhead moves to the end of the entrance (within the title),
+  // so that the preview shows the text the user places and writes.
+  const double entrance = title.animIn ? std::max(title.animIn->durationMs, 0.0) : 0.0;
+  const double length = std::max(title.sourceEndMs - title.sourceStartMs, 0.0) / std::max(title.speed, 0.01);
+  const double shown_at = title.outputStartMs + std::min(entrance, length / 2);
   add_layer_item(editor, std::move(title), std::nullopt);
+  if (!editor.playing) jump_playhead_to(editor, std::clamp(shown_at, 0.0, std::max(editor.timeline_end_ms(), 0.0)));
   show_notice(editor, "Added a title: write it in the sidebar, drag it on the preview");
 }
 

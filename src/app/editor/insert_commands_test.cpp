@@ -108,6 +108,9 @@ TEST(InsertCommands, ATitleOverTheVideoIsPinnedUnlessOnACard) {
   ASSERT_TRUE(title.link);
   EXPECT_NEAR(title.link->sourceMs, *engine::timeline_source_time(f.editor().session.segments, 6000), 1e-9);
   EXPECT_EQ(f.editor().undo_history.size(), 1u);
+  // The playhead stands where the title's entrance has ended: it shows.
+  ASSERT_TRUE(title.animIn);
+  EXPECT_DOUBLE_EQ(f.editor().playhead_ms, 6000 + title.animIn->durationMs);
   editor_undo(f.editor());
   EXPECT_EQ(f.written(), before);
 

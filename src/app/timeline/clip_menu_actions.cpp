@@ -141,7 +141,9 @@ bool run_clip_menu_action(EditorState& editor, std::size_t slice_index, double m
       editor.selected_cut.reset();
       edit_slices(editor, [&](const auto& list) { return engine::remove_slice(list, i); });
       show_notice(editor, "Deleted clip");
-      return true;
+      // The menu stays, drawn again for the clip now at this index (it
+      // closes when none is).
+      return false;
     case ClipMenuAction::HideCursor:
       undoable_edit(editor, [&] { live_slices(editor)[i].hideCursor = !live_slices(editor)[i].hideCursor; });
       return false;

@@ -65,8 +65,8 @@ std::vector<ClipMenuRow> clip_menu_rows(const EditorState& editor, std::size_t s
 
 // Runs the row action `action` on slice `slice_index` with the menu opened at
 // output time `menu_time_ms`. Returns whether the menu closes: the card rows,
-// the audio rows, "Delete" and "Delete title card" close it, the others keep
-// it open on the edited project.
+// the audio rows and "Delete title card" close it, the others keep it open on
+// the edited project (closing it when the slice index is no longer there).
 //  - AddCardBefore/After: `add_title_card` at the slice's index / the next.
 //  - DetachAudio: a detached clip per slice for each of the recording's
 //    tracks (microphone first), "Audio detached: edit it on its own track".

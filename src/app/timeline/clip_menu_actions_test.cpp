@@ -120,7 +120,7 @@ TEST(ClipMenuActions, EditsOfTheSliceListEachOneStep) {
   };
   const std::vector<Case> cases{
       {{video_slice("a", 0, 3000), video_slice("b", 3000, 8000)},
-       ClipMenuAction::Delete, true, "Deleted clip", {{3000, 8000}}},
+       ClipMenuAction::Delete, false, "Deleted clip", {{3000, 8000}}},
       {{video_slice("a", 0, 3000), video_slice("b", 3000.5, 8000)},
        ClipMenuAction::MergeWithNext, false, "Merged clips", {{0, 8000}}},
       {{video_slice("a", 500, 3000), video_slice("b", 5000, 8000)},

@@ -101,7 +101,8 @@ void fit_timeline_once(TimelineState& state, float panel_width, const TimelineAx
   if (const auto fit = timeline_fit_zoom(panel_width, axis_content_ms(axis))) state.px_per_second = *fit;
 }
 
-void apply_timeline_wheel(TimelineState& state, const TimelineWheel& wheel, float origin_x) {
+float apply_timeline_wheel(TimelineState& state, const TimelineWheel& wheel, float origin_x) {
+  if (wheel.alt) return -wheel.dy;
   float dx = wheel.dx;
   float zoom = wheel.zoom_factor;
   if (wheel.shift) {
@@ -124,6 +125,7 @@ void apply_timeline_wheel(TimelineState& state, const TimelineWheel& wheel, floa
     state.scroll_x -= dx;
     state.follow_playhead = false;
   }
+  return 0;
 }
 
 void zoom_timeline_in(TimelineState& state) {

@@ -66,18 +66,22 @@ std::optional<float> timeline_fit_zoom(float panel_width, double content_ms);
 void fit_timeline_once(TimelineState& state, float panel_width, const TimelineAxis& axis);
 
 // One frame's wheel over the panel: the toolkit's scroll (dx, dy), its zoom
-// factor (1: none), Shift, and the pointer's x when known.
+// factor (1: none), Shift, the pointer's x when known, and Alt.
 struct TimelineWheel {
   float dx = 0;
   float dy = 0;
   float zoom_factor = 1;
   bool shift = false;
   std::optional<float> pointer_x;
+  bool alt = false;
 };
 // Shift turns the vertical wheel into a scroll; otherwise a mostly vertical
 // wheel zooms by clamp(1 + 0.004 dy, 0.5, 2). A zoom keeps the time under the
-// pointer in place; a zoom or scroll stops following the playhead.
-void apply_timeline_wheel(TimelineState& state, const TimelineWheel& wheel, float origin_x);
+// pointer in place; a zoom or scroll stops following the playhead. With Alt
+// held the vertical wheel moves the lanes instead, and neither zooms nor
+// scrolls the time: returns how far the lanes' vertical scroll moves (points,
+// down positive; 0 without Alt).
+float apply_timeline_wheel(TimelineState& state, const TimelineWheel& wheel, float origin_x);
 
 // The keyboard zoom (Ctrl with = or -): times or divided by 1.25 within the
 // bounds; no anchor, following untouched.

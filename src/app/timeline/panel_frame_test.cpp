@@ -114,6 +114,18 @@ TEST(TimelinePanelFrame, WheelZoomsAroundThePointerAndScrollsWithShift) {
       EXPECT_NEAR(timeline_time_to_x(after, hour, time_under).first, *c.wheel.pointer_x, 0.5) << c.what;
     }
   }
+  // With Alt the vertical wheel moves the lanes: a notch up scrolls them up
+  // by 50, and the time's zoom, scroll and following stay.
+  TimelineState state;
+  state.scroll_x = 1000;
+  TimelineWheel alt{0, 50, 1, false, 700};
+  alt.alt = true;
+  EXPECT_FLOAT_EQ(apply_timeline_wheel(state, alt, origin), -50);
+  EXPECT_FLOAT_EQ(state.px_per_second, 40);
+  EXPECT_FLOAT_EQ(state.scroll_x, 1000);
+  EXPECT_TRUE(state.follow_playhead);
+  alt.alt = false;
+  EXPECT_FLOAT_EQ(apply_timeline_wheel(state, alt, origin), 0);
 }
 
 TEST(TimelinePanelFrame, ScrollIsClampedToTheContent) {

@@ -10,26 +10,69 @@
 namespace kr::app {
 namespace {
 
-// A copy of the chosen track's samples (shared, not copied), taken under
-// the player's mutex.
-std::optional<audio::TrackSamples> waveform_track(audio::EditorAudio& audio, project::AudioTrackKind wanted) {
-  std::lock_guard lock(audio.player->mutex);
-  const audio::DecodedTrack* chosen = nullptr;
-  for (const audio::DecodedTrack& track : audio.player->state.tracks) {
-    if (track.kind != wanted || track.start_ms != 0 || !track.audio.owner()) continue;
-    if (!chosen || track.boost_db < chosen->boost_db) chosen = &track;
-  }
-  if (!chosen) return std::nullopt;
-  return chosen->audio;
-}
-
-bool same_buffer(const std::weak_ptr<const void>& a, const std::shared_ptr<const void>& b) {
-  return !a.owner_before(b) && !b.owner_before(a);
-}
+// One file of the track: its samples (shared, not copied) and where it lies
+// in source time.
+struct TrackFile {
+  audio::TrackSamples samples;
+  double start_ms = 0;
+  double end_ms = 0;
+};
 
 double track_duration_ms(const audio::TrackSamples& track) {
   if (track.sample_rate() == 0) return 0;
   return static_cast<double>(track.frames()) * 1000 / track.sample_rate();
+}
+
+// The files of the chosen track in source-time order, taken under the
+// player's mutex: per start, the copy at the lowest boost. Empty unless one
+// starts at source time 0.
+std::vector<TrackFile> waveform_files(audio::EditorAudio& audio, project::AudioTrackKind wanted) {
+  std::lock_guard lock(audio.player->mutex);
+  std::vector<const audio::DecodedTrack*> chosen;
+  for (const audio::DecodedTrack& track : audio.player->state.tracks) {
+    if (track.kind != wanted || !track.audio.owner()) continue;
+    const auto same_start = std::find_if(chosen.begin(), chosen.end(),
+                                         [&](const audio::DecodedTrack* c) { return c->start_ms == track.start_ms; });
+    if (same_start == chosen.end()) {
+      chosen.push_back(&track);
+    } else if (track.boost_db < (*same_start)->boost_db) {
+      *same_start = &track;
+    }
+  }
+  std::sort(chosen.begin(), chosen.end(), [](const auto* a, const auto* b) { return a->start_ms < b->start_ms; });
+  std::vector<TrackFile> files;
+  if (chosen.empty() || chosen.front()->start_ms != 0) return files;
+  for (const audio::DecodedTrack* track : chosen) {
+    const double end = std::min(track->start_ms + track_duration_ms(track->audio), track->end_ms);
+    files.push_back({track->audio, track->start_ms, std::max(end, track->start_ms)});
+  }
+  return files;
+}
+
+bool same_buffers(const std::vector<std::weak_ptr<const void>>& kept, const std::vector<TrackFile>& files) {
+  if (kept.size() != files.size()) return false;
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    const std::shared_ptr<const void> owner = files[i].samples.owner();
+    if (kept[i].owner_before(owner) || owner.owner_before(kept[i])) return false;
+  }
+  return true;
+}
+
+// The peaks of `files` over `duration_ms` in `buckets` buckets: each file's
+// own peaks in the buckets its stretch of source time covers.
+std::vector<float> files_peaks(const std::vector<TrackFile>& files, double duration_ms, std::size_t buckets) {
+  if (files.size() == 1 || !(duration_ms > 0)) return audio::track_peaks(files.front().samples, buckets);
+  std::vector<float> peaks(buckets, 0.0f);
+  const double per_ms = static_cast<double>(buckets) / duration_ms;
+  for (const TrackFile& file : files) {
+    const auto first = std::min(static_cast<std::size_t>(std::floor(file.start_ms * per_ms)), buckets - 1);
+    const auto last = std::clamp(static_cast<std::size_t>(std::ceil(file.end_ms * per_ms)), first + 1, buckets);
+    const std::vector<float> own = audio::track_peaks(file.samples, last - first);
+    for (std::size_t i = 0; i < own.size() && first + i < buckets; ++i) {
+      peaks[first + i] = std::max(peaks[first + i], own[i]);
+    }
+  }
+  return peaks;
 }
 
 }  // namespace
@@ -45,16 +88,20 @@ void waveform_peaks(WaveformCache& cache, audio::EditorAudio& audio, project::Au
   // Read before the look-up, so that a change during it shows next frame.
   const std::uint64_t revision = audio.counters->audio_revision.load(std::memory_order_acquire);
   if (cache.peaks && cache.kind == wanted && cache.revision == revision) return;
-  const std::optional<audio::TrackSamples> track = waveform_track(audio, wanted);
-  if (!track) return;
-  if (cache.peaks && cache.kind == wanted && same_buffer(cache.source, track->owner())) {
+  const std::vector<TrackFile> files = waveform_files(audio, wanted);
+  if (files.empty()) return;
+  if (cache.peaks && cache.kind == wanted && same_buffers(cache.sources, files)) {
     cache.revision = revision;
     return;
   }
-  cache.peaks = audio::track_peaks(*track, kWaveformBuckets);
+  double duration = 0;
+  for (const TrackFile& file : files) duration = std::max(duration, file.end_ms);
+  if (files.size() == 1) duration = track_duration_ms(files.front().samples);
+  cache.peaks = files_peaks(files, duration, kWaveformBuckets);
   cache.kind = wanted;
-  cache.duration_ms = track_duration_ms(*track);
-  cache.source = track->owner();
+  cache.duration_ms = duration;
+  cache.sources.clear();
+  for (const TrackFile& file : files) cache.sources.push_back(file.samples.owner());
   cache.revision = revision;
 }
 

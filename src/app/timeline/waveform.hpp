@@ -1,7 +1,9 @@
 #pragma once
 // The waveform of the recording's own audio that the clip row and the
 // recorded-audio lanes draw: the peak levels of one decoded recording track
-// in 6000 equal buckets, with the track's duration, kept between frames.
+// (each of its files, a paused recording's later ones after their pauses)
+// in 6000 equal buckets of source time, with the track's duration, kept
+// between frames.
 //
 // The peaks are computed again only when the audio player's decoded audio
 // changes or another track kind is wanted; every other frame costs one
@@ -31,8 +33,9 @@ struct WaveformCache {
   std::optional<std::vector<float>> peaks;
   project::AudioTrackKind kind = project::AudioTrackKind::Microphone;
   double duration_ms = 0;
-  // What held the samples the peaks were made from (`TrackSamples::owner`).
-  std::weak_ptr<const void> source;
+  // What held the samples the peaks were made from (`TrackSamples::owner`),
+  // one per file in source-time order.
+  std::vector<std::weak_ptr<const void>> sources;
   // The player's audio revision when the cache was last found current.
   std::uint64_t revision = 0;
 };
@@ -42,15 +45,18 @@ struct WaveformCache {
 project::AudioTrackKind waveform_track_kind(const std::vector<project::AudioTrackKind>& recorded);
 
 // Brings `cache` up to date with the player's decoded recording track of
-// kind `wanted`: the first copy of that kind whose own time 0 lies at source
-// time 0, at the lowest boost when the track is decoded at several. When
-// peaks of that kind are there and the player's audio revision has not
-// moved, returns at once without locking. When the track's sample buffer is
-// the one the peaks came from, only the revision is noted. Otherwise the
-// peaks and duration (interleaved samples / max(channels, 1) x 1000 / rate;
-// 0 without a rate) are computed from the buffer after the mutex is
-// released. While no such track is decoded the cache is left as it was, and
-// the next call looks again. GUI thread.
+// kind `wanted`: its files, each the copy at the lowest boost when a file is
+// decoded at several, the first one's own time 0 at source time 0 and each
+// later one's at its start (`DecodedTrack::start_ms`). When peaks of that
+// kind are there and the player's audio revision has not moved, returns at
+// once without locking. When the files' sample buffers are the ones the
+// peaks came from, only the revision is noted. Otherwise the duration (the
+// latest end of a file: its start plus interleaved samples / max(channels,
+// 1) x 1000 / rate, 0 without a rate, within its `end_ms`) and the peaks
+// (each file's in the buckets its stretch covers, the larger where two
+// meet) are computed from the buffers after the mutex is released. While no
+// file at source time 0 is decoded the cache is left as it was, and the next
+// call looks again. GUI thread.
 void waveform_peaks(WaveformCache& cache, audio::EditorAudio& audio, project::AudioTrackKind wanted);
 
 // The peak at source time `source_ms`: bucket floor(s / duration x n), a

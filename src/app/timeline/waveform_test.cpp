@@ -78,14 +78,13 @@ TEST(Waveform, TakesTheTrackOfTheWantedKindAtTimeZeroAtItsLowestBoost) {
   audio::EditorAudio audio;
   reload(audio, {
                     track_of(AudioTrackKind::Microphone, 48000, 0.5f, 0.5f, 2, 6),
-                    track_of(AudioTrackKind::Microphone, 96000, 0.75f, 0.75f, 2, 0, 1000),
                     track_of(AudioTrackKind::Microphone, 48000, 0.2f, 0.2f, 2, 0),
                     track_of(AudioTrackKind::SystemAudio, 24000, 0.1f, 0.1f, 0),
                 });
   WaveformCache cache;
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
   ASSERT_TRUE(cache.peaks);
-  EXPECT_EQ(cache.peaks->front(), 0.2f) << "the copy without boost, not the later part";
+  EXPECT_EQ(cache.peaks->front(), 0.2f) << "the copy without boost";
   EXPECT_EQ(cache.duration_ms, 1000);
 
   // The microphone track went: the wanted kind switches and the peaks follow.
@@ -97,6 +96,44 @@ TEST(Waveform, TakesTheTrackOfTheWantedKindAtTimeZeroAtItsLowestBoost) {
   EXPECT_EQ(waveform_track_kind({AudioTrackKind::Microphone, AudioTrackKind::SystemAudio}),
             AudioTrackKind::Microphone);
   EXPECT_EQ(waveform_track_kind({AudioTrackKind::SystemAudio}), AudioTrackKind::SystemAudio);
+}
+
+// A paused recording's microphone: a second file from 3 s after a pause,
+// decoded at two boosts, and a third from 6 s. The waveform runs to the end
+// of the last file, each file's level in its own stretch, silence in the
+// pause.
+TEST(Waveform, OfAPausedRecordingCoversEveryFileAfterItsPause) {
+  audio::EditorAudio audio;
+  reload(audio, {
+                    track_of(AudioTrackKind::Microphone, 96000, 0.2f, 0.2f, 2, 0, 0),
+                    track_of(AudioTrackKind::Microphone, 96000, 0.9f, 0.9f, 2, 6, 3000),
+                    track_of(AudioTrackKind::Microphone, 96000, 0.5f, 0.5f, 2, 0, 3000),
+                    track_of(AudioTrackKind::Microphone, 48000, 0.7f, 0.7f, 2, 0, 6000),
+                });
+  WaveformCache cache;
+  waveform_peaks(cache, audio, AudioTrackKind::Microphone);
+  ASSERT_TRUE(cache.peaks);
+  EXPECT_EQ(cache.duration_ms, 7000);
+  EXPECT_EQ(cache.peaks->size(), kWaveformBuckets);
+  struct Case {
+    double at_ms;
+    float peak;
+  };
+  for (const Case& c : {Case{500, 0.2f}, Case{2500, 0.0f}, Case{3500, 0.5f}, Case{4900, 0.5f}, Case{5500, 0.0f},
+                        Case{6500, 0.7f}, Case{6999, 0.7f}}) {
+    EXPECT_EQ(waveform_peak_at(cache, c.at_ms), c.peak) << c.at_ms;
+  }
+  // The same files again: the peaks are kept.
+  const float* kept = cache.peaks->data();
+  audio.counters->audio_revision.fetch_add(1);
+  waveform_peaks(cache, audio, AudioTrackKind::Microphone);
+  EXPECT_EQ(cache.peaks->data(), kept);
+
+  // Without a file at time 0 there is no waveform yet.
+  reload(audio, {track_of(AudioTrackKind::SystemAudio, 96000, 0.5f, 0.5f, 2, 0, 3000)});
+  WaveformCache later;
+  waveform_peaks(later, audio, AudioTrackKind::SystemAudio);
+  EXPECT_FALSE(later.peaks);
 }
 
 TEST(Waveform, FollowsTracksSwappedBetweenCallsAndKeepsItsPeaksWhileNoneIsThere) {

@@ -18,6 +18,8 @@ namespace {
 
 constexpr const char* kPromptField = "##agent_prompt";
 constexpr float kPromptMaxHeight = 180;
+// Points between the inspector's contents and its scroll bar.
+constexpr float kInspectorBarGap = 8;
 
 // `points` of vertical space on top of the item spacing.
 void add_space(float points) { ImGui::Dummy({0, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f)}); }
@@ -207,6 +209,19 @@ void show_agent_composer(app::AgentPanel& panel, std::string_view hint, const Ag
   show_agent_model_menu(panel, send_requested);
 }
 
+namespace {
+
+// The inspector's contents end `gap` points left of its scroll bar's place:
+// the toolkit puts the bar right against them, where a full-width row (a
+// slider without a reset) would run into it.
+void keep_clear_of_scroll_bar(float gap) {
+  ImGuiWindow* window = ImGui::GetCurrentWindow();
+  window->WorkRect.Max.x -= gap;
+  window->ContentRegionRect.Max.x -= gap;
+}
+
+}  // namespace
+
 void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
   // The agent's tab draws no sidebar: a chapter or layer title edit ends with
   // its tab.
@@ -218,6 +233,7 @@ void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
     ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 6);
     ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, 12);
     ImGui::BeginChild(ImGui::GetID("##sidebar_inspector"), ImGui::GetContentRegionAvail());
+    keep_clear_of_scroll_bar(kInspectorBarGap);
     sidebar_host(editor, tab);
     ImGui::EndChild();
     ImGui::PopStyleVar(2);

@@ -12,6 +12,11 @@ namespace kr::studio {
 
 namespace {
 
+// The time button's padding beside its text, and the trash column's width:
+// the 13-point icon button is 25 wide.
+constexpr float kTimePadding = 4;
+constexpr float kTrashWidth = 25;
+
 // The title field of one row: the text being edited, kept in per-id memory
 // so that the field keeps its identity, and whether the field had the focus
 // in the last frame (while it has not, the text follows the stored title).
@@ -37,16 +42,19 @@ void chapter_list_row(const ChapterRowContext& row) {
     ImGui::PopID();
     return;
   }
-  ImGui::TableSetupColumn("time", ImGuiTableColumnFlags_WidthFixed);
-  ImGui::TableSetupColumn("title", ImGuiTableColumnFlags_WidthStretch);
-  ImGui::TableSetupColumn("trash", ImGuiTableColumnFlags_WidthFixed, 25);
-  ImGui::TableNextColumn();
+  // The fixed columns get their widths from the start: a width the table
+  // measured would only come a frame later, and the first frame (the only
+  // one while nothing else changes) would cut the time and the trash icon.
   const std::string time = engine::chapter_time_text(chapter.output_ms, row.timeline_end_ms);
+  ImGui::TableSetupColumn("time", ImGuiTableColumnFlags_WidthFixed, ui::text_width(time, 13) + 2 * kTimePadding);
+  ImGui::TableSetupColumn("title", ImGuiTableColumnFlags_WidthStretch);
+  ImGui::TableSetupColumn("trash", ImGuiTableColumnFlags_WidthFixed, kTrashWidth);
+  ImGui::TableNextColumn();
   {
     const ui::ScopedFontSize size(13);
     ImGui::PushStyleColor(ImGuiCol_Text, row.selected ? row.accent_colour : row.muted_colour);
     ImGui::PushStyleColor(ImGuiCol_Button, 0);
-    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {4, (36 - ImGui::GetFontSize()) * 0.5f});
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {kTimePadding, (36 - ImGui::GetFontSize()) * 0.5f});
     const bool clicked = ImGui::Button(time.c_str());
     ImGui::PopStyleVar();
     ImGui::PopStyleColor(2);

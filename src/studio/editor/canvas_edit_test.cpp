@@ -4,10 +4,13 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include <cmath>
 #include <cstdint>
+#include <algorithm>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +27,8 @@
 #include "app/layers/item_inspector_rules.hpp"
 #include "studio/editor/editor_canvas.hpp"
 #include "ui/testing/counting_textures.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {
@@ -203,6 +208,69 @@ TEST(CanvasTitle, EnterBreaksTheLineAndCtrlEnterEnds) {
   f.driver.hold_ctrl(false);
   EXPECT_FALSE(f.editor().inline_title);
   EXPECT_EQ(f.editor().undo_history.size(), 1u);
+}
+
+// A title rewritten in place keeps its alignment in the field: with two
+// lines of different lengths, the short line starts with the long one for
+// "left", is centred under it for "center" and ends with it for "right".
+TEST(CanvasTitle, EachLineOfTheFieldStandsByTheTitlesAlignment) {
+  EditFixture f;
+  f.add_title();
+  const ImU32 text = ui::to_imgui_u32(ui::current_palette()[ui::kText]);
+  // What the box over the title drew in the last frame.
+  const auto box_vertices = [] {
+    for (const ImGuiWindow* window : ImGui::GetCurrentContext()->Windows) {
+      if (window->Active && std::string_view(window->Name).find("##box") != std::string_view::npos) {
+        return std::vector<ImDrawVert>(window->DrawList->VtxBuffer.begin(), window->DrawList->VtxBuffer.end());
+      }
+    }
+    ADD_FAILURE() << "no box";
+    return std::vector<ImDrawVert>{};
+  };
+  std::vector<float> short_line_left;
+  for (const char* align : {"left", "center", "right"}) {
+    project::Scene& scene = f.editor().session.package.project.scenes.front();
+    std::vector<project::Track> tracks = project::read_scene_tracks(scene);
+    project::Clip* clip = project::find_track_clip(tracks, f.title_id);
+    clip->text->align = align;
+    clip->text->content = "A much longer first line\nShort";
+    clip->text->position01 = {0.5, 0.5};
+    project::write_scene_tracks(scene, tracks);
+    app::editor_after_edit(f.editor());
+    // The picture drawn again, so that the title's drawn rectangle is the
+    // new text's.
+    for (int i = 0; i < 3; ++i) f.frame();
+    app::start_inline_title(f.editor(), f.title_id);
+    f.frame();
+    f.frame();
+    // The caret to the end, out of the way of the lines' left ends.
+    f.driver.press(ImGuiKey_End, [&] { f.draw(); });
+    f.frame();
+    // The text colour's glyphs of the lower half of the field: the short line.
+    const std::vector<ImDrawVert> drawn = box_vertices();
+    float left = 1e9f;
+    float top = 1e9f;
+    float bottom = -1e9f;
+    for (const ImDrawVert& v : drawn) {
+      if (v.col != text) continue;
+      top = std::min(top, v.pos.y);
+      bottom = std::max(bottom, v.pos.y);
+    }
+    float long_left = 1e9f;
+    for (const ImDrawVert& v : drawn) {
+      if (v.col != text) continue;
+      if (v.pos.y > (top + bottom) / 2 + 2) left = std::min(left, v.pos.x);
+      else long_left = std::min(long_left, v.pos.x);
+    }
+    // How far right of the long line the short one starts.
+    short_line_left.push_back(left - long_left);
+    app::end_inline_title(f.editor());
+    f.frame();
+  }
+  ASSERT_EQ(short_line_left.size(), 3u);
+  EXPECT_NEAR(short_line_left[0], 0, 3) << "left: both lines start together";
+  EXPECT_GT(short_line_left[1], 20) << "centred: the short line starts further right";
+  EXPECT_GT(short_line_left[2], short_line_left[1] + 20) << "right: further still, ending with the long line";
 }
 
 TEST(CanvasMask, AnEdgeDragStoresWholePixelsTheTitleAboveWinsAndThePictureFollows) {

@@ -25,13 +25,13 @@ ui::IconKind icon_of(std::uint8_t number) { return static_cast<ui::IconKind>(num
 
 bool clicked(const ui::Response& response) { return response.clicked; }
 
-// One menu row: the entry's icon and label, its hover text while hovered.
+// One menu row: the entry's icon and label with its description line under
+// the label.
 bool entry_row(const app::EditorState& editor, app::InsertEntry entry) {
   const app::InsertEntryLook look = app::insert_entry_look(entry, editor.voice_over_take.has_value());
   ImGui::PushID(static_cast<int>(entry));
-  const ui::Response row = ui::icon_label_button(icon_of(look.icon), look.label, false);
+  const ui::Response row = ui::icon_label_button(icon_of(look.icon), look.label, look.hover, false);
   ImGui::PopID();
-  ui::detail::attach_hover_text(row, look.hover);
   return clicked(row);
 }
 

@@ -20,6 +20,7 @@
 #include "studio/layers/canvas_items.hpp"
 #include "studio/layers/inline_title.hpp"
 #include "studio/masks/mask_areas.hpp"
+#include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
@@ -32,14 +33,6 @@ constexpr float kBelowRow = 6;
 
 ImU32 palette_colour(std::size_t entry) { return ui::to_imgui_u32(ui::current_palette()[entry]); }
 
-// Each channel of a premultiplied colour scaled by `factor`, rounded.
-ImU32 scaled(ImU32 colour, float factor) {
-  const auto channel = [&](int shift) {
-    return static_cast<ImU32>(std::lround(static_cast<float>((colour >> shift) & 0xFF) * factor)) << shift;
-  };
-  return channel(IM_COL32_R_SHIFT) | channel(IM_COL32_G_SHIFT) | channel(IM_COL32_B_SHIFT) |
-         channel(IM_COL32_A_SHIFT);
-}
 
 void centred_text(ImDrawList* painter, const app::PointRect& area, const std::string& text, ImU32 colour) {
   const ui::FontAtSize font = ui::font_at_size(14);
@@ -64,7 +57,7 @@ void zoom_indicator(ImDrawList* painter, const app::PointRect& picture, const ap
   const ImVec2 shown_size{std::max(static_cast<float>(std::max(zoom.u1x - zoom.u0x, 0.0)) * frame_size.x, 2.0f),
                           std::max(static_cast<float>(std::max(zoom.u1y - zoom.u0y, 0.0)) * frame_size.y, 2.0f)};
   const ImVec2 shown_max{shown.x + shown_size.x, shown.y + shown_size.y};
-  painter->AddRectFilled(shown, shown_max, scaled(palette_colour(ui::kAccent), 0.35f), 1);
+  painter->AddRectFilled(shown, shown_max, ui::scaled_colour(palette_colour(ui::kAccent), 0.35f), 1);
   painter->AddRect({shown.x + 0.5f, shown.y + 0.5f}, {shown_max.x - 0.5f, shown_max.y - 0.5f},
                    palette_colour(ui::kAccentLight), 1, 0, 1);
   const ui::FontAtSize font = ui::font_at_size(13);

@@ -15,6 +15,7 @@
 #include "studio/editor/preview_menus.hpp"
 #include "ui/testing/counting_textures.hpp"
 #include "ui/testing/widget_driver.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -84,10 +85,17 @@ TEST(EditorCanvas, TheTextMenuRunsTheTitleCard) {
   f.frame();
   ImGuiWindow* menu = CanvasFixture::top_popup();
   ASSERT_NE(menu, nullptr) << "the Text menu opens";
-  // The second row: the title card (rows are 32 high and spaced by the
-  // menu's item spacing).
-  const float row = 32 + ImGui::GetStyle().ItemSpacing.y;
-  const ImVec2 card{menu->Pos.x + 40, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + row + 16};
+  // The second row: the title card (rows are 46 high, the label over its
+  // description line, and spaced by the menu's item spacing).
+  const float row = 46 + ImGui::GetStyle().ItemSpacing.y;
+  const ImVec2 card{menu->Pos.x + 40, menu->Pos.y + ImGui::GetStyle().WindowPadding.y + row + 23};
+  // Each row shows its description in the muted colour under its label,
+  // and the menu is wide enough for the longer one.
+  const ImU32 muted = ui::widget_colours().muted_text;
+  const ImVec2 description_min{menu->Pos.x, menu->Pos.y + 30};
+  const ImVec2 description_max{menu->Pos.x + menu->Size.x, menu->Pos.y + 60};
+  EXPECT_GT(f.driver.count_in(description_min, description_max, muted), 4 * 20);
+  EXPECT_GE(menu->Size.x, ui::text_width("A blank clip with a title, before the clip at the playhead", 12) + 46);
   const std::size_t slices = f.editor().session.package.project.scenes.front().slices.size();
   f.click(card);
   EXPECT_EQ(f.editor().session.package.project.scenes.front().slices.size(), slices + 1) << "a title card";

@@ -24,6 +24,8 @@
 #include "studio/editor/transport_row.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
+#include "ui/theme.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::studio {
@@ -135,6 +137,19 @@ TEST_F(EditorChrome, TheNoticeShowsInTheRowForFourSeconds) {
   editor().notice->at = app::EditorClock::now() - std::chrono::milliseconds(4000);
   driver.frame(body);
   EXPECT_EQ(driver.vertices().size() + 4 * 5, with) << "five glyphs of four vertices each";
+}
+
+TEST_F(EditorChrome, ALongNoticeIsCutBeforeTheProjectsName) {
+  const auto body = [&] { header(); };
+  std::string text = "Could not save the project because";
+  for (int i = 0; i < 8; ++i) text += " the folder is full";
+  editor().notice = app::Notice{text, app::EditorClock::now()};
+  driver.frame(body);
+  driver.frame(body);
+  const ImU32 muted = ui::to_imgui_u32(ui::current_palette()[ui::kMutedText]);
+  const float name_right = 640 + ui::text_width(editor().session.package.project.name + ".kestrova", 15) / 2;
+  EXPECT_EQ(driver.count_in({400, 0}, {name_right + 8, 56}, muted), 0);
+  EXPECT_GT(driver.count_in({name_right + 8, 0}, {1280, 56}, muted), 4 * 20);
 }
 
 TEST_F(EditorChrome, TheTabStripStoresTheClickedSection) {

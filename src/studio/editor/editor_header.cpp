@@ -6,6 +6,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <string>
 
 #include "project/package/import.hpp"
@@ -35,16 +36,8 @@ void paint_line(std::string_view text, float left, float cy, std::size_t colour)
   paint_text(ImGui::GetWindowDrawList(), text, kNamePoints, palette_u32(colour), {left, cy - size.y / 2});
 }
 
-// Half the width the project's name (or its rename field) takes.
-float name_half_width(const app::EditorState& editor) {
-  const float suffix = ui::text_width(package_suffix(), kNamePoints);
-  if (const std::optional<std::string>& renaming = header_rename_text(editor))
-    return (app::rename_field_width(ui::text_width(*renaming, kNamePoints)) + 4 + suffix) / 2;
-  const std::string& name = editor.session.package.project.name;
-  return ((name.empty() ? 0 : ui::text_width(name, kNamePoints)) + suffix) / 2 + 16;
-}
-
-void project_name(app::EditorState& editor, ImVec2 centre) {
+// The name, click to rename; returns the right edge of what it drew.
+float project_name(app::EditorState& editor, ImVec2 centre) {
   const std::string& name = editor.session.package.project.name;
   const std::string suffix = package_suffix();
   const float name_width = name.empty() ? 0 : ui::text_width(name, kNamePoints);
@@ -63,9 +56,11 @@ void project_name(app::EditorState& editor, ImVec2 centre) {
     ImGui::GetWindowDrawList()->AddCircleFilled({left + total + 10, centre.y}, 3, palette_u32(ui::kAccentLight));
   }
   if (r.clicked) header_rename_text(editor) = name;
+  return std::max(r.max.x, left + total + 13);
 }
 
-void rename_field(app::EditorState& editor, ImVec2 centre) {
+// The rename field; returns the right edge of what it drew.
+float rename_field(app::EditorState& editor, ImVec2 centre) {
   std::optional<std::string>& renaming = header_rename_text(editor);
   std::string& text = *renaming;
   const std::string suffix = package_suffix();
@@ -92,6 +87,7 @@ void rename_field(app::EditorState& editor, ImVec2 centre) {
     renaming.reset();
     app::commit_project_rename(editor, typed);
   }
+  return left + width + 4 + suffix_width;
 }
 
 }  // namespace
@@ -107,13 +103,14 @@ void editor_header(app::App&, app::EditorState& editor, bool& leave, const app::
   const ImVec2 centre{region.x + region.width / 2, region.y + region.height / 2};
   // A click on the name opens the field in the same frame, so that the
   // field asks for the keyboard at once.
-  if (!header_rename_text(editor)) project_name(editor, centre);
-  if (header_rename_text(editor)) rename_field(editor, centre);
+  float name_right = 0;
+  if (!header_rename_text(editor)) name_right = project_name(editor, centre);
+  if (header_rename_text(editor)) name_right = rename_field(editor, centre);
   const float row_top = centre.y - kButtonRow / 2;
   ImGui::SetCursorScreenPos({origin.x, row_top + (kButtonRow - 26) / 2});
   editor_project_buttons(editor, leave);
   ImGui::SetCursorScreenPos({origin.x, row_top});
-  editor_top_bar(editor, kButtonRow, {}, centre.x + name_half_width(editor) + 16);
+  editor_top_bar(editor, kButtonRow, {}, name_right + 16);
 }
 
 }  // namespace kr::studio

@@ -16,6 +16,7 @@
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -98,6 +99,21 @@ void update_badge(app::EditorState& editor, RightToLeft& row, const TopBarServic
   }
 }
 
+// The notice at the row's left end, within the room from `left` to the
+// row's next place: a notice longer than that is cut with an ellipsis and
+// shows whole as its hover text; where no word fits it is left out.
+void notice_line(const std::string& text, RightToLeft& row, float left) {
+  const float room = row.x() - left;
+  const float points = ImGui::GetFontSize();
+  if (room < ui::text_width("\xE2\x80\xA6", points) * 4) return;
+  const std::string shown = ui::cut_to_width(text, points, room);
+  row.next(ui::text_width(shown, points), ImGui::GetTextLineHeight());
+  ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kMutedText));
+  ImGui::TextUnformatted(shown.c_str());
+  ImGui::PopStyleColor();
+  if (shown != text && ImGui::IsItemHovered()) ImGui::SetTooltip("%s", text.c_str());
+}
+
 }  // namespace
 
 void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services, float left_limit) {
@@ -138,22 +154,23 @@ void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServ
   row.next(16 + 12, 16 + 8);
   ui::icon_button(ui::IconKind::Shortcuts, 16, kShortcutsHelp, text);
 
-  // Why the project is not saved, else a notice showing, left of the icons
-  // and never over the project's name: wrapped onto more lines when one is
-  // too wide for the room there.
-  const bool notice =
-      !editor.save_problem && editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now());
-  const std::string* line = editor.save_problem ? &*editor.save_problem : notice ? &editor.notice->text : nullptr;
+  // Why the project is not saved, in the error colour and wrapped onto more
+  // lines when one is too wide for the room; else a notice showing, cut to
+  // the room with its whole text on hover. Both stay left of the icons and
+  // never over the project's name.
   row.gap(kGap);
   const float room = row.x() - left_limit;
-  if (line && room > 40) {
-    const ImVec2 size = ImGui::CalcTextSize(line->c_str(), nullptr, false, room);
+  if (editor.save_problem && room > 40) {
+    const std::string& line = *editor.save_problem;
+    const ImVec2 size = ImGui::CalcTextSize(line.c_str(), nullptr, false, room);
     row.next(std::min(size.x, room), size.y);
     ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + room);
-    ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(notice ? ui::kMutedText : ui::kError));
-    ImGui::TextUnformatted(line->c_str());
+    ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kError));
+    ImGui::TextUnformatted(line.c_str());
     ImGui::PopStyleColor();
     ImGui::PopTextWrapPos();
+  } else if (!editor.save_problem && editor.notice && app::notice_showing(*editor.notice, app::EditorClock::now())) {
+    notice_line(editor.notice->text, row, left_limit);
   }
   ImGui::SetCursorScreenPos({start.x, start.y + row_height});
 }

@@ -130,9 +130,18 @@ void transport_row(app::EditorState& editor) {
 void editor_main_view(app::EditorState& editor, const app::PointRect&) {
   transport_row(editor);
   vertical_space(4);
-  if (ImGui::BeginChild("##timeline", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollWithMouse)) {
-    editor_timeline_panel(editor);
-  }
+  // When the lanes are taller than the area they scroll up and down under a
+  // scroll bar that shows at rest (the wheel zooms the time, so the bar, or
+  // the wheel with Alt or over the bar, is how a user finds the lanes below).
+  ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, kTimelineScrollBarWidth);
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarBg, palette_u32(ui::kSurface1));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrab, palette_u32(ui::kFaintText));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabHovered, palette_u32(ui::kMutedText));
+  ImGui::PushStyleColor(ImGuiCol_ScrollbarGrabActive, palette_u32(ui::kAccent));
+  const bool shown = ImGui::BeginChild("##timeline", ImVec2(0, 0), false, ImGuiWindowFlags_NoScrollWithMouse);
+  ImGui::PopStyleColor(4);
+  ImGui::PopStyleVar();
+  if (shown) editor_timeline_panel(editor);
   ImGui::EndChild();
 }
 

@@ -6,6 +6,9 @@
 namespace kr::studio {
 
 inline constexpr float kTransportHeight = 40;
+// The width of the timeline's vertical scroll bar, shown when its lanes are
+// taller than the main view.
+inline constexpr float kTimelineScrollBarWidth = 10;
 
 // Draws the row across the current window's available width at the cursor,
 // kTransportHeight high, and carries out a click in the same frame: split at

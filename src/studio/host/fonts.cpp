@@ -30,15 +30,15 @@ constexpr ImWchar kTamil[] = {0x0B80, 0x0BFF, 0};
 
 // Signs the timeline and the editor draw in their labels and buttons: the
 // scissors, stopwatch, option key, up and down arrows, times, middle dot, em
-// dash, ellipsis, the transport's skip to start and end, and the command and
-// shift keys of the shortcut texts. Where the faces
+// dash, ellipsis, the transport's skip to start and end, and the command,
+// shift and erase keys of the shortcut texts. Where the faces
 // merged before them lack one, the installed face that has it is merged for
 // that sign alone, so that no label shows the missing-glyph box.
 constexpr ImWchar kDrawnSigns[][3] = {{0x2702, 0x2702, 0}, {0x23F1, 0x23F1, 0}, {0x2325, 0x2325, 0},
                                       {0x2191, 0x2191, 0}, {0x2193, 0x2193, 0}, {0x00D7, 0x00D7, 0},
                                       {0x00B7, 0x00B7, 0}, {0x2014, 0x2014, 0}, {0x2026, 0x2026, 0},
                                       {0x23EE, 0x23EE, 0}, {0x23ED, 0x23ED, 0}, {0x2318, 0x2318, 0},
-                                      {0x21E7, 0x21E7, 0}};
+                                      {0x21E7, 0x21E7, 0}, {0x232B, 0x232B, 0}};
 
 struct ScriptSample {
   char32_t character;
@@ -75,10 +75,11 @@ std::string utf8_of(char32_t c) {
   return out;
 }
 
-// A face of the installed fonts of `family` that covers `c`.
-const render::FontFace* family_face(std::string_view family, char32_t c) {
+// A face of the installed fonts of `family` at `weight` (the nearest the
+// family has) that covers `c`.
+const render::FontFace* family_face(std::string_view family, char32_t c, int weight = 400) {
   render::FontLibrary& fonts = render::system_fonts();
-  const std::optional<render::FontId> id = fonts.database().best_face(family, 400);
+  const std::optional<render::FontId> id = fonts.database().best_face(family, weight);
   if (!id) return nullptr;
   return fonts.database_face_for(*id, c);
 }
@@ -92,9 +93,9 @@ const render::FontFace* symbol_face() {
   return render::fallback_font_for(U'\u2699');
 }
 
-const render::FontFace* sans_face() {
+const render::FontFace* sans_face(int weight = 400) {
   for (std::string_view family : {"Noto Sans", "DejaVu Sans", "Liberation Sans"}) {
-    if (const render::FontFace* face = family_face(family, U'A')) return face;
+    if (const render::FontFace* face = family_face(family, U'A', weight)) return face;
   }
   return render::fallback_font_for(U'A');
 }
@@ -196,12 +197,24 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   for (const MergedFace& face : merged) proportional.add(face.face, face.name, face.ranges);
   proportional.add_sign_faces();
 
+  // The bold face of the section titles, whose texts are the program's own:
+  // the base ranges and the signs, without the large script faces.
+  const render::FontFace* bold_face = sans_face(700);
+  std::vector<std::string> bold_names;
+  FontBuilder bold(atlas, pixels, bold_names);
+  if (bold_face != nullptr && bold_face != sans_face()) {
+    bold.add(bold_face, "sans-bold", kBaseRanges);
+    bold.add_sign_faces();
+  }
+
   FontBuilder monospace(atlas, pixels, installed.faces);
   monospace.add(hack, "Hack", kBaseRanges);
   for (const MergedFace& face : merged) monospace.add(face.face, face.name, face.ranges);
   monospace.add_sign_faces();
 
   installed.proportional = proportional.font();
+  installed.bold = bold.font() != nullptr ? bold.font() : proportional.font();
+  if (bold.font() != nullptr) installed.faces.emplace_back("sans-bold");
   installed.monospace = monospace.font();
   if (!installed.proportional) {
     core::logger("kestrova::fonts")->warn("No installed font face was found; the built-in font stands in.");
@@ -210,6 +223,7 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
     installed.proportional = atlas.AddFontDefault(&config);
   }
   if (!installed.monospace) installed.monospace = installed.proportional;
+  if (!installed.bold) installed.bold = installed.proportional;
   atlas.Build();
   if (ImGui::GetCurrentContext()) {
     ImGui::GetIO().FontDefault = installed.proportional;

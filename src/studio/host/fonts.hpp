@@ -1,6 +1,7 @@
 #pragma once
-// The GUI's fonts: one proportional and one monospace font, each with the
-// faces merged in that give the glyphs its first face lacks.
+// The GUI's fonts: one proportional, one bold (the section titles) and one
+// monospace font, each with the faces merged in that give the glyphs its
+// first face lacks.
 //
 // Dear ImGui has no font families, so fallbacks are merged into each font:
 // the monospace face "Hack", a symbol face of the installed fonts, and for
@@ -18,9 +19,10 @@
 namespace kr::studio {
 
 struct FontOptions {
-  // Text size in points; glyphs are rasterised at this size times the pixels
-  // per point, so text stays sharp on scaled displays.
-  float size_points = 15.0f;
+  // Text size in points (the body and button text); glyphs are rasterised at
+  // this size times the pixels per point, so text stays sharp on scaled
+  // displays.
+  float size_points = 14.0f;
   float pixels_per_point = 1.0f;
   // Merge the script faces (Chinese, Japanese and Korean included). Without
   // them start-up is faster and the atlas small.
@@ -29,13 +31,15 @@ struct FontOptions {
 
 struct InstalledFonts {
   ImFont* proportional = nullptr;  // the atlas's default font
+  ImFont* bold = nullptr;          // the proportional family's bold face
   ImFont* monospace = nullptr;
   // The faces each font is made of, by name ("sans", "Hack", "symbols",
   // "script-" followed by the sample character), in merge order.
   std::vector<std::string> faces;
 };
 
-// Adds the two fonts to `atlas` (cleared first) and builds it. The font data
+// Adds the three fonts to `atlas` (cleared first) and builds it; without a
+// bold face installed the proportional font stands in for the bold one. The font data
 // stays owned by the process's font library, which outlives the atlas. When
 // no installed face can be found the toolkit's built-in font stands in.
 // Sets the context's global font scale to 1 / pixels_per_point when a

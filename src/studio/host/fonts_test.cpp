@@ -1,6 +1,13 @@
 #include "studio/host/fonts.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "core/files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +30,16 @@ TEST(Fonts, FallbacksAreMergedIntoBothFonts) {
   EXPECT_NE(fonts.proportional, fonts.monospace);
   EXPECT_TRUE(has(fonts.faces, "Hack"));
   EXPECT_TRUE(has(fonts.faces, "symbols"));
+  // The section titles' bold face is a font of its own.
+  EXPECT_TRUE(has(fonts.faces, "sans-bold"));
+  ASSERT_TRUE(fonts.bold);
+  EXPECT_NE(fonts.bold, fonts.proportional);
+  EXPECT_TRUE(fonts.bold->FindGlyphNoFallback(u'A'));
   // The test machine has Noto's Devanagari and CJK faces.
   EXPECT_TRUE(has(fonts.faces, "script-\u0928"));
   EXPECT_TRUE(has(fonts.faces, "script-\u4F60"));
   for (ImFont* font : {fonts.proportional, fonts.monospace}) {
-    EXPECT_FLOAT_EQ(font->FontSize, 30.0f) << "15 points at 2 pixels a point";
+    EXPECT_FLOAT_EQ(font->FontSize, 28.0f) << "14 points at 2 pixels a point";
     for (ImWchar c : {ImWchar(u'A'), ImWchar(u'\u2699'), ImWchar(u'\u0928'), ImWchar(u'\u4F60'), ImWchar(u'\u3053'),
                       ImWchar(u'\uC548')})
       EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c;
@@ -52,6 +64,86 @@ TEST(Fonts, DrawnSignsHaveGlyphsInBothFonts) {
         EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c << (font == fonts.monospace ? " mono" : " sans");
       }
     }
+  }
+}
+
+// The bytes of the string literals in C++ source `text` (comments skipped,
+// escapes such as \xE2 decoded), one string per literal.
+std::vector<std::string> string_literals(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    if (text.compare(i, 2, "//") == 0) {
+      i = text.find('\n', i);
+    } else if (text.compare(i, 2, "/*") == 0) {
+      i = text.find("*/", i);
+      if (i != std::string_view::npos) i += 2;
+    } else if (text[i] == '\'') {
+      // A character literal, which may hold an escaped quote.
+      i = text.find('\'', i + (i + 1 < text.size() && text[i + 1] == '\\' ? 3 : 2));
+      if (i != std::string_view::npos) ++i;
+    } else if (text[i] == '"') {
+      std::string bytes;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] != '\\') {
+          bytes += text[i];
+        } else if (text[++i] == 'x') {
+          std::size_t end = i + 1;
+          while (end < text.size() && std::isxdigit(static_cast<unsigned char>(text[end]))) ++end;
+          bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 1, end - i - 1)), nullptr, 16));
+          i = end - 1;
+        } else {
+          bytes += text[i];
+        }
+      }
+      out.push_back(std::move(bytes));
+      if (i < text.size()) ++i;
+    } else {
+      ++i;
+    }
+  }
+  return out;
+}
+
+// The code points beyond ASCII of UTF-8 `bytes`.
+std::vector<char32_t> wide_code_points(std::string_view bytes) {
+  std::vector<char32_t> out;
+  for (std::size_t i = 0; i < bytes.size();) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    const int length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    char32_t c = length == 1 ? lead : lead & (0x7F >> length);
+    for (int k = 1; k < length && i + k < bytes.size(); ++k) c = (c << 6) | (bytes[i + k] & 0x3F);
+    if (c >= 0x80) out.push_back(c);
+    i += length;
+  }
+  return out;
+}
+
+// Every sign beyond ASCII in the texts of the application, the widgets and
+// the drawing code (their sources, tests aside), each with a file it is in,
+// is drawn from the fonts: no label shows the missing-glyph box.
+TEST(Fonts, EverySignOfTheProgramsTextsHasAGlyph) {
+  namespace fs = std::filesystem;
+  std::map<char32_t, std::string> signs;
+  for (const char* folder : {"src/app", "src/ui", "src/studio"}) {
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(fs::path(KR_SOURCE_DIR) / folder)) {
+      const std::string name = entry.path().filename().string();
+      const bool source = name.ends_with(".cpp") || name.ends_with(".hpp");
+      if (!source || name.ends_with("_test.cpp") || name.find("test_support") != std::string::npos ||
+          entry.path().string().find("/testing/") != std::string::npos)
+        continue;
+      const auto text = core::read_file(entry.path());
+      ASSERT_TRUE(text.has_value()) << entry.path();
+      for (const std::string& literal : string_literals(*text))
+        for (const char32_t c : wide_code_points(literal)) signs.emplace(c, name);
+    }
+  }
+  ASSERT_TRUE(signs.contains(U'\u232B')) << "the erase key of the shortcut texts";
+  ui::testing::HeadlessImGui gui;
+  const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, FontOptions{});
+  for (const auto& [c, file] : signs) {
+    EXPECT_TRUE(c <= 0xFFFF && fonts.proportional->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+        << "U+" << std::hex << static_cast<std::uint32_t>(c) << " of " << file;
   }
 }
 

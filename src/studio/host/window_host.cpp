@@ -182,6 +182,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   ui::apply_theme();
   ui::clear_widget_fonts();
   ui::register_widget_font(host->fonts_.proportional);
+  ui::register_bold_font(host->fonts_.bold);
   WindowHost* self = host.get();
   ui::set_repaint_hook([self](double seconds) {
     self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));

@@ -4,7 +4,10 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include <algorithm>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "app/layers/canvas_item_rules.hpp"
 #include "studio/shell_paint.hpp"
@@ -22,6 +25,85 @@ constexpr float kBoxFill = 0.92f;
 ImU32 palette_colour(std::size_t entry) { return ui::to_imgui_u32(ui::current_palette()[entry]); }
 
 bool ctrl_enter_pressed() { return enter_pressed() && ImGui::GetIO().KeyCtrl; }
+
+// The lines of the text being edited, each as it is drawn: its bytes and
+// how far right of the field's text start the title's alignment puts it.
+struct AlignedLine {
+  std::string_view text;
+  std::size_t begin = 0;  // byte offset in the whole text
+  float offset = 0;
+};
+
+// The toolkit's field lays every line out from its left edge; the field
+// below draws the lines itself instead, each where the title's alignment
+// puts it within `room` (left, centred or right), in the current font.
+std::vector<AlignedLine> align_lines(std::string_view text, const std::string& align, float room) {
+  const float share = align == "center" ? 0.5f : align == "right" ? 1.0f : 0.0f;
+  std::vector<AlignedLine> lines;
+  std::size_t begin = 0;
+  while (true) {
+    const std::size_t end = std::min(text.find('\n', begin), text.size());
+    const std::string_view line = text.substr(begin, end - begin);
+    const float width = ImGui::CalcTextSize(line.data(), line.data() + line.size()).x;
+    lines.push_back({line, begin, std::max(room - width, 0.0f) * share});
+    if (end == text.size()) break;
+    begin = end + 1;
+  }
+  return lines;
+}
+
+// The byte offset of the `wide`-th character of UTF-8 `text` (the toolkit's
+// field counts its cursor in characters).
+std::size_t byte_of_character(std::string_view text, int wide) {
+  std::size_t at = 0;
+  for (int n = 0; n < wide && at < text.size(); ++n) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    at += lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+  }
+  return std::min(at, text.size());
+}
+
+// The line holding byte `at`.
+std::size_t line_of(const std::vector<AlignedLine>& lines, std::size_t at) {
+  std::size_t i = 0;
+  while (i + 1 < lines.size() && lines[i + 1].begin <= at) ++i;
+  return i;
+}
+
+// Draws the lines, the selection and the caret of the field `id` whose text
+// starts at `origin`, in `colour`.
+void paint_aligned_field(ImGuiID id, const std::vector<AlignedLine>& lines, ImVec2 origin, ImU32 colour,
+                         const std::string& text) {
+  ImDrawList* painter = ImGui::GetWindowDrawList();
+  const float line_height = ImGui::GetTextLineHeight();
+  const auto x_at = [&](std::size_t byte) {
+    const AlignedLine& line = lines[line_of(lines, byte)];
+    const std::string_view before = std::string_view(text).substr(line.begin, byte - line.begin);
+    return origin.x + line.offset + ImGui::CalcTextSize(before.data(), before.data() + before.size()).x;
+  };
+  const ImGuiInputTextState* state = ImGui::GetInputTextState(id);
+  if (state != nullptr && state->HasSelection()) {
+    const std::size_t from = byte_of_character(text, std::min(state->Stb.select_start, state->Stb.select_end));
+    const std::size_t to = byte_of_character(text, std::max(state->Stb.select_start, state->Stb.select_end));
+    for (std::size_t i = line_of(lines, from); i <= line_of(lines, to); ++i) {
+      const std::size_t line_end = lines[i].begin + lines[i].text.size();
+      const float y = origin.y + line_height * static_cast<float>(i);
+      painter->AddRectFilled({x_at(std::max(from, lines[i].begin)), y}, {x_at(std::min(to, line_end)), y + line_height},
+                             ImGui::GetColorU32(ImGuiCol_TextSelectedBg));
+    }
+  }
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const AlignedLine& line = lines[i];
+    painter->AddText({origin.x + line.offset, origin.y + line_height * static_cast<float>(i)}, colour,
+                     line.text.data(), line.text.data() + line.text.size());
+  }
+  if (state != nullptr && ImGui::GetActiveID() == id) {
+    const std::size_t caret = byte_of_character(text, state->Stb.cursor);
+    const float x = x_at(caret);
+    const float y = origin.y + line_height * static_cast<float>(line_of(lines, caret));
+    painter->AddLine({x, y}, {x, y + line_height}, colour, 1);
+  }
+}
 
 }  // namespace
 
@@ -69,8 +151,27 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
     if (ImGui::GetActiveID() != field && ImGui::GetCurrentContext()->NavActivateInputId != field)
       ImGui::SetKeyboardFocusHere();
     edit.focus_requested = true;
+    // The field takes the keys and the pointer with its own text hidden; the
+    // pointer is moved by its line's offset for the field, so that a click
+    // lands on the character drawn under it.
+    const ImVec2 padding = ImGui::GetStyle().FramePadding;
+    const ImVec2 text_origin{ImGui::GetCursorScreenPos().x + padding.x, ImGui::GetCursorScreenPos().y + padding.y};
+    const float room = box.width - 12 - 2 * padding.x;
+    std::vector<AlignedLine> lines = align_lines(edit.text, clip->text->align, room);
+    ImGuiIO& io = ImGui::GetIO();
+    const ImVec2 pointer = io.MousePos;
+    const float pointer_line = std::floor((pointer.y - text_origin.y) / ImGui::GetTextLineHeight());
+    if (pointer_line >= 0 && pointer_line < static_cast<float>(lines.size())) {
+      io.MousePos.x -= lines[static_cast<std::size_t>(pointer_line)].offset;
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
+    ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, IM_COL32(0, 0, 0, 0));
     changed = ImGui::InputTextMultiline("##text", &edit.text, {box.width - 12, inner_size.y});
     deactivated = ImGui::IsItemDeactivated();
+    ImGui::PopStyleColor(2);
+    io.MousePos = pointer;
+    if (changed) lines = align_lines(edit.text, clip->text->align, room);
+    paint_aligned_field(field, lines, text_origin, palette_colour(ui::kText), edit.text);
     ImGui::PopStyleColor(2);
   }
   ImGui::EndChild();

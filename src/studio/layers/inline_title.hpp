@@ -4,8 +4,11 @@
 // written into the project at once (the rendered title follows), and the
 // whole editing becomes one undo step when it ends: Escape, Ctrl+Enter, the
 // field losing the focus, or the title no longer drawn. Enter breaks the
-// line. The field edits left-aligned (the toolkit's field aligns no other
-// way); the rendered title keeps its own alignment. Keeps nothing of its own
+// line. Each line stands by the title's alignment (left, centred or right),
+// as the title draws it: the toolkit's field, which lays lines out from the
+// left alone, takes the keys and the pointer with its own text hidden, and
+// the lines, the selection and the caret are drawn where they align. Keeps
+// nothing of its own
 // (`EditorState::inline_title`). GUI thread only, inside a toolkit window.
 
 #include "app/editor/canvas_rules.hpp"

@@ -2,14 +2,17 @@
 
 #include <imgui.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "studio/recorder/camera_bubble.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/icons.hpp"
+#include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
@@ -29,24 +32,8 @@ constexpr float kStatusLineHeight = 18;
 
 ImU32 entry(std::size_t n) { return ui::to_imgui_u32(ui::palette_colour(n)); }
 
-// Every channel of a premultiplied colour scaled by `factor`.
-ImU32 scaled(ImU32 colour, float factor) {
-  ImU32 out = 0;
-  for (int shift = 0; shift < 32; shift += 8) {
-    const float channel = static_cast<float>((colour >> shift) & 0xff) * factor + 0.5f;
-    out |= static_cast<ImU32>(channel) << shift;
-  }
-  return out;
-}
 
-// The bar's frame in screen points: its left edge, top and middle line.
-struct BarFrame {
-  float left = 0;
-  float top = 0;
-  float cy = 0;
-  float cx = 0;
-  ImDrawList* painter = nullptr;
-};
+
 
 void text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text, float points, ImU32 colour,
                   ImFont* font = nullptr) {
@@ -72,6 +59,25 @@ ImFont* monospace_font() {
   return atlas->Fonts.Size > 1 ? atlas->Fonts[1] : nullptr;
 }
 
+// The hover text of the control under the pointer, drawn above the bar: the
+// window's shape keeps only the bar and its lines, so a tooltip of the
+// toolkit's would be cut off by it, and would cover the bar's icons.
+struct HoverLabel {
+  std::string text;
+  float cx = 0;  // the control's middle
+};
+
+// The bar's frame in screen points: its left edge, top and middle line, and
+// the frame's hover text.
+struct BarFrame {
+  float left = 0;
+  float top = 0;
+  float cy = 0;
+  float cx = 0;
+  ImDrawList* painter = nullptr;
+  std::optional<HoverLabel>* hover = nullptr;
+};
+
 // A click-sensing control over [min, max] with the pointing hand while
 // hovered; its id is "hud-button" and `name`.
 ui::Response sense(std::string_view name, ImVec2 min, ImVec2 max) {
@@ -84,18 +90,25 @@ ui::Response sense(std::string_view name, ImVec2 min, ImVec2 max) {
   return response;
 }
 
+// Keeps `text` as the frame's hover text while `response` is hovered.
+void note_hover(const BarFrame& bar, const ui::Response& response, std::string_view text) {
+  if (response.hovered && bar.hover != nullptr) *bar.hover = HoverLabel{std::string(text), (response.min.x + response.max.x) / 2};
+}
+
 // A HUD button: its highlight while hovered or pressed, then its hover text.
 ui::Response hud_button(std::string_view name, ImVec2 min, ImVec2 max, std::string_view hover_text,
-                        ImDrawList* painter) {
+                        const BarFrame& bar) {
+  ImDrawList* painter = bar.painter;
   const ui::Response response = sense(name, min, max);
   const bool dark = ui::current_palette().dark;
   const bool pressed = response.hovered && ImGui::IsMouseDown(ImGuiMouseButton_Left);
   if (response.hovered) {
+    // White over the dark bar, black over the light one, at 17 % or 11 %.
     const int alpha = pressed ? 44 : 28;
-    const ImU32 fill = dark ? IM_COL32(alpha, alpha, alpha, alpha) : IM_COL32(0, 0, 0, alpha);
+    const ImU32 fill = dark ? IM_COL32(255, 255, 255, alpha) : IM_COL32(0, 0, 0, alpha);
     painter->AddRectFilled(min, max, fill, 2);
   }
-  ui::detail::attach_hover_text(response, hover_text);
+  note_hover(bar, response, hover_text);
   return response;
 }
 
@@ -114,7 +127,7 @@ void countdown_view(const BarFrame& bar, const app::HudView& view, app::HudInput
   text_from_left(painter, l + 46, cy, view.countdown_text, 13.5f, entry(ui::kStrongText));
   const ImVec2 min{l + 224, cy - 14};
   const ImVec2 max{l + 288, cy + 14};
-  input.cancel_countdown = hud_button("cancel-countdown", min, max, "Cancel (Esc)", painter).clicked;
+  input.cancel_countdown = hud_button("cancel-countdown", min, max, "Cancel (Esc)", bar).clicked;
   text_centred(painter, {(min.x + max.x) / 2, cy}, "Cancel", 13, entry(ui::kStrongText));
 }
 
@@ -124,10 +137,10 @@ void finish_button(const BarFrame& bar, app::HudInput& input) {
   const ui::Response response = sense("finish", min, max);
   const bool pressed = response.hovered && ImGui::IsMouseDown(ImGuiMouseButton_Left);
   const float strength = pressed ? 0.8f : response.hovered ? 0.9f : 1.0f;
-  bar.painter->AddRectFilled(min, max, scaled(entry(ui::kError), strength), 2);
+  bar.painter->AddRectFilled(min, max, ui::scaled_colour(entry(ui::kError), strength), 2);
   const ImVec2 centre{(min.x + max.x) / 2, (min.y + max.y) / 2};
   bar.painter->AddRectFilled({centre.x - 5, centre.y - 5}, {centre.x + 5, centre.y + 5}, ui::kWhite, 1);
-  ui::detail::attach_hover_text(response, "Finish recording (Esc)");
+  note_hover(bar, response, "Finish recording (Esc)");
   input.finish = response.clicked;
 }
 
@@ -156,11 +169,11 @@ void running_view(const BarFrame& bar, const app::HudView& view, double input_se
 
   const auto slot = [&](float offset) { return std::pair<ImVec2, ImVec2>{{m + offset, cy - 14}, {m + offset + 28, cy + 14}}; };
   auto [pause_min, pause_max] = slot(17);
-  input.pause = hud_button("pause", pause_min, pause_max, view.paused ? "Resume" : "Pause", painter).clicked;
+  input.pause = hud_button("pause", pause_min, pause_max, view.paused ? "Resume" : "Pause", bar).clicked;
   icon_in(painter, pause_min, pause_max, 14, view.paused ? ui::IconKind::Play : ui::IconKind::Pause, strong);
 
   auto [marker_min, marker_max] = slot(47);
-  input.marker = hud_button("marker", marker_min, marker_max, view.marker_hover, painter).clicked;
+  input.marker = hud_button("marker", marker_min, marker_max, view.marker_hover, bar).clicked;
   icon_in(painter, marker_min, marker_max, 14, ui::IconKind::ChapterFlag, strong);
   if (view.markers > 0) {
     const ImVec2 centre{marker_max.x - 5, marker_min.y + 5};
@@ -169,11 +182,11 @@ void running_view(const BarFrame& bar, const app::HudView& view, double input_se
   }
 
   auto [restart_min, restart_max] = slot(77);
-  input.restart = hud_button("restart", restart_min, restart_max, "Start over", painter).clicked;
+  input.restart = hud_button("restart", restart_min, restart_max, "Start over", bar).clicked;
   icon_in(painter, restart_min, restart_max, 15, ui::IconKind::Restart, strong);
 
   auto [cancel_min, cancel_max] = slot(107);
-  input.discard = hud_button("cancel", cancel_min, cancel_max, "Delete this recording", painter).clicked;
+  input.discard = hud_button("cancel", cancel_min, cancel_max, "Delete this recording", bar).clicked;
   icon_in(painter, cancel_min, cancel_max, 14, ui::IconKind::Trash, strong);
 }
 
@@ -190,7 +203,8 @@ std::vector<app::PointRect> draw_bar(const app::HudView& view, double input_seco
   painter->AddRectFilled(min, max, entry(ui::kTranslucent2), kBarRounding);
   painter->AddRect({min.x + 0.5f, min.y + 0.5f}, {max.x - 0.5f, max.y - 0.5f}, entry(ui::kTranslucent3),
                    kBarRounding);
-  const BarFrame bar{min.x, min.y, bottom - 32, cx, painter};
+  std::optional<HoverLabel> hover;
+  const BarFrame bar{min.x, min.y, bottom - 32, cx, painter, &hover};
   switch (view.kind) {
     case app::HudViewKind::Countdown: countdown_view(bar, view, input); break;
     case app::HudViewKind::Running: running_view(bar, view, input_seconds, input); break;
@@ -200,7 +214,17 @@ std::vector<app::PointRect> draw_bar(const app::HudView& view, double input_seco
   }
   std::vector<app::PointRect> rects{
       {min.x - viewport->Pos.x, min.y - viewport->Pos.y, max.x - min.x, max.y - min.y}};
-  if (view.kind == app::HudViewKind::Running && view.status_message) {
+  if (hover) {
+    // On a pill over the line above the bar, centred on its control and kept
+    // within the bar's width; the shape takes the pill in.
+    const float width = ui::text_width(hover->text, 12) + 16;
+    const float left = std::clamp(hover->cx - width / 2, min.x, std::max(min.x, max.x - width));
+    const ImVec2 pill_min{left, bar.top - 16 - kStatusLineHeight / 2};
+    const ImVec2 pill_max{left + width, bar.top - 16 + kStatusLineHeight / 2};
+    painter->AddRectFilled(pill_min, pill_max, entry(ui::kTranslucent2), kStatusLineHeight / 2);
+    text_centred(painter, {left + width / 2, bar.top - 16}, hover->text, 12, entry(ui::kStrongText));
+    rects.push_back({pill_min.x - viewport->Pos.x, pill_min.y - viewport->Pos.y, width, kStatusLineHeight});
+  } else if (view.kind == app::HudViewKind::Running && view.status_message) {
     text_centred(painter, {cx, bar.top - 16}, *view.status_message, 12, entry(ui::kError));
     const float width = ui::text_width(*view.status_message, 12) + 16;
     rects.push_back({cx - width / 2 - viewport->Pos.x, bar.top - 16 - kStatusLineHeight / 2 - viewport->Pos.y, width,

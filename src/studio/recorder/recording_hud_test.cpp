@@ -5,6 +5,7 @@
 #include <functional>
 
 #include <gtest/gtest.h>
+#include <imgui_internal.h>
 
 #include "app/testing/fake_app_host.hpp"
 #include "app/testing/fake_recorder.hpp"
@@ -27,6 +28,11 @@ class HudGui {
     const app::HudOutcome outcome = recording_hud(app_, frame, screen, recorder.ops(), clock);
     gui_.end_frame();
     return outcome;
+  }
+  app::HudOutcome hover(app::RecorderScreen& screen, ImVec2 at) {
+    gui_.io().MousePos = at;
+    frame(screen);
+    return frame(screen);
   }
   app::HudOutcome click(app::RecorderScreen& screen, ImVec2 at) {
     gui_.io().MousePos = at;
@@ -92,6 +98,38 @@ TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   EXPECT_EQ(gui.recorder.finish_job->markers.size(), 1u);
   gui.frame(screen);
   EXPECT_EQ(screen.controls_rects[0].width, 156);
+}
+
+// A button's hover text shows on a pill above the bar, centred on the
+// button and kept within the bar, and the window's shape takes it in: no
+// tooltip of the toolkit's, which the shape would cut and which would cover
+// the icons.
+TEST(RecordingHud, HoverTextsShowAboveTheBarInsideTheWindowsShape) {
+  HudGui gui;
+  app::RecorderScreen screen = counting(3000, gui.clock);
+  gui.frame(screen);
+  gui.clock.now += 3s;
+  gui.frame(screen);
+  gui.frame(screen);
+  ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
+  const app::PointRect bar = screen.controls_rects.at(0);
+  const float m = bar.x + 126;
+  struct Case {
+    const char* what;
+    ImVec2 at;
+  };
+  for (const Case& c : {Case{"pause", {m + 31, 78}}, Case{"delete", {m + 121, 78}}, Case{"finish", {bar.x + 22, 78}}}) {
+    gui.hover(screen, c.at);
+    ASSERT_EQ(screen.controls_rects.size(), 2u) << c.what;
+    const app::PointRect pill = screen.controls_rects[1];
+    EXPECT_LE(pill.y + pill.height, bar.y) << c.what;
+    EXPECT_GE(pill.x, bar.x) << c.what;
+    EXPECT_LE(pill.x + pill.width, bar.x + bar.width + 0.01f) << c.what;
+    const ImGuiWindow* tooltip = ImGui::FindWindowByName("##Tooltip_00");
+    EXPECT_TRUE(tooltip == nullptr || !tooltip->Active) << c.what;
+  }
+  gui.hover(screen, {5, 5});
+  EXPECT_EQ(screen.controls_rects.size(), 1u) << "nothing hovered: the bar alone";
 }
 
 TEST(RecordingHud, EscapeCancelsTheCountdownAndTheCancelButtonToo) {

@@ -73,7 +73,7 @@ void audio_clip_inspector(app::EditorState& editor) {
   audio_clip_layer_buttons(editor, id, copy->layer);
   ui::hint_text(
       "Clips on one layer never overlap; clips on different layers can, and play together. Drag a clip down onto the "
-      "empty lane to start a new layer (Alt+Up / Alt+Down).");
+      "empty lane to start a new layer (\u2325\u2191 / \u2325\u2193).");
   ImGui::PopID();
 }
 

@@ -100,9 +100,6 @@ bool face_follow_unavailable_row(bool& follow) {
   const bool changed = ui::toggle_row("Follow my face", "The face detector failed to load.", follow);
   ImGui::EndGroup();
   ImGui::EndDisabled();
-  if (ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
-    ImGui::SetTooltip("%s", "Not available yet \u00b7 on the product roadmap");
-  }
   return changed;
 }
 

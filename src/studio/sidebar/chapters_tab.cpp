@@ -26,7 +26,7 @@ void youtube_rows(app::EditorState& editor, const std::vector<engine::ChapterMar
   section_space(14);
   const engine::ChapterList list = engine::youtube_chapters(marks, editor.timeline_end_ms());
   {
-    const ui::ScopedFontSize size(15);
+    const ui::ScopedFontSize size(15, true);
     ImGui::TextUnformatted("YouTube");
   }
   section_space(4);

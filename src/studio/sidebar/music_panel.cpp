@@ -26,12 +26,6 @@ core::RepaintRequest gui_repaint() {
   return [] { ui::wake_gui_thread(); };
 }
 
-void error_label(const std::string& text) {
-  const ui::ScopedFontSize size(13);
-  ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kError));
-  ImGui::TextWrapped("%s", text.c_str());
-  ImGui::PopStyleColor();
-}
 
 void link_body(app::EditorState& editor) {
   MusicPanelState& state = editor.music_panel;
@@ -41,7 +35,7 @@ void link_body(app::EditorState& editor) {
   if (std::holds_alternative<app::MusicJobLinkImport>(state.job)) {
     ui::hint_text(app::music_download_text(state.job_progress->load()));
   }
-  if (state.link_error) error_label(*state.link_error);
+  if (state.link_error) ui::error_text(*state.link_error);
   ui::hint_text(
       "A direct link to an MP3, M4A, AAC, WAV, OGG, FLAC or AIFF file (Dropbox share links work too). Use only "
       "music you have the rights to.");
@@ -56,7 +50,11 @@ void jamendo_head(MusicPanelState& state) {
   search = ui::toggle_row("Non-commercial too", "Only for videos that earn nothing.", state.include_noncommercial) ||
            search;
   if (search) app::spawn_jamendo_search(state, gui_repaint(), 1);
-  if (const std::optional<std::string> status = app::jamendo_status_line(state)) ui::hint_text(*status);
+  // A failed search shows as the error it is; the other lines are hints.
+  if (const std::optional<std::string> status = app::jamendo_status_line(state)) {
+    if (state.list_error) ui::error_text(*status);
+    else ui::hint_text(*status);
+  }
 }
 
 std::span<const library::Track> tab_tracks(const MusicPanelState& state) {

@@ -47,8 +47,38 @@ struct PanelFrame {
   }
   void status_row_if(app::StatusRowPlace place) const {
     if (status == place) narration_job_status_row(editor);
+    if (error_place(editor.narration) == place) error_line(editor.narration);
+  }
+
+  // Where the last job's error shows: beside the control that started the
+  // job (the voice model's row for its download or removal, the preview
+  // button, the read button for one reading, the takes for several);
+  // nowhere while a job runs or without an error.
+  static app::StatusRowPlace error_place(const library::NarrationJob& job) {
+    if (!job.error || library::narration_job_running(job)) return app::StatusRowPlace::Nowhere;
+    switch (job.activity) {
+      case library::NarrationActivity::ModelDownload:
+        return app::StatusRowPlace::VoiceModel;
+      case library::NarrationActivity::Preview:
+        return app::StatusRowPlace::Preview;
+      case library::NarrationActivity::Reading:
+        return job.take_count > 1 ? app::StatusRowPlace::Takes : app::StatusRowPlace::ReadButton;
+    }
+    return app::StatusRowPlace::Nowhere;
+  }
+
+  static void error_line(const library::NarrationJob& job) {
+    section_space(4);
+    ui::error_text(*job.error);
   }
 };
+
+// A voice picked in the panel: the error of a job for the voice before it
+// has lost its cause, and goes.
+void pick_voice(const PanelFrame& f, std::string voice) {
+  if (!library::narration_job_running(f.editor.narration)) f.editor.narration.error.reset();
+  app::pick_narration_voice(f.editor, std::move(voice));
+}
 
 project::AudioConfig& audio_of(app::EditorState& editor) { return editor.session.package.project.config.audio; }
 
@@ -68,13 +98,9 @@ void language_section(const PanelFrame& f) {
 void voice_section(const PanelFrame& f) {
   ui::field_label("Voice");
   const VoicePicker picker{"panel", f.voice, true, false, f.language};
-  if (std::optional<std::string> chosen = narration_voice_picker(picker)) {
-    app::pick_narration_voice(f.editor, std::move(*chosen));
-  }
+  if (std::optional<std::string> chosen = narration_voice_picker(picker)) pick_voice(f, std::move(*chosen));
   if (!f.cloud) {
-    if (std::optional<std::string> chosen = my_voice_panel(f.editor, f.voice)) {
-      app::pick_narration_voice(f.editor, std::move(*chosen));
-    }
+    if (std::optional<std::string> chosen = my_voice_panel(f.editor, f.voice)) pick_voice(f, std::move(*chosen));
   }
   section_space(4);
   for (const std::string& hint : app::narration_engine_hints(f.voice, f.language)) ui::hint_text(hint);
@@ -119,7 +145,10 @@ void voice_model_section(const PanelFrame& f) {
     if (remove_voice_model_button(!f.busy).clicked && !f.busy) {
       stop_preview(job);
       job.error = library::remove_voice_model();
+      // Its error shows on this row, where the model's download shows its own.
+      job.activity = library::NarrationActivity::ModelDownload;
     }
+    f.status_row_if(app::StatusRowPlace::VoiceModel);
     return;
   }
   ui::hint_text(
@@ -128,6 +157,7 @@ void voice_model_section(const PanelFrame& f) {
   if (ui::primary_button("Download voice model").clicked && !f.busy) {
     library::start_voice_model_download(job, f.services.models);
   }
+  f.status_row_if(app::StatusRowPlace::VoiceModel);
 }
 
 void script_section(const PanelFrame& f) {
@@ -155,15 +185,6 @@ void takes_section(const PanelFrame& f) {
   f.status_row_if(app::StatusRowPlace::Takes);
 }
 
-void error_line(const library::NarrationJob& job) {
-  if (!job.error) return;
-  section_space(6);
-  const ui::ScopedFontSize size(13);
-  ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kError));
-  ImGui::TextWrapped("%s", job.error->c_str());
-  ImGui::PopStyleColor();
-}
-
 }  // namespace
 
 void narration_panel(app::EditorState& editor, const library::NarrationServices& services) {
@@ -189,7 +210,11 @@ void narration_panel(app::EditorState& editor, const library::NarrationServices&
   voice_model_section(f);
   script_section(f);
   takes_section(f);
-  error_line(editor.narration);
+  // An error whose place is not drawn (the voice model's row is left out
+  // for a cloud or own voice) shows at the end.
+  const app::StatusRowPlace error_at = PanelFrame::error_place(editor.narration);
+  const bool model_row_drawn = !(f.cloud || f.own);
+  if (error_at == app::StatusRowPlace::VoiceModel && !model_row_drawn) PanelFrame::error_line(editor.narration);
   ImGui::PopID();
 }
 

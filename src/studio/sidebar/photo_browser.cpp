@@ -56,7 +56,11 @@ void photo_browser(app::EditorState& editor, platform::ShellOpener& opener) {
   const bool asked = search_row(browser.search.text);
   ui::hint_text("Leave it empty to browse Unsplash's wallpapers.");
   if (asked) app::search_photos_again(browser, repaint);
-  if (const std::optional<std::string> status = app::photo_status_line(browser)) ui::hint_text(*status);
+  // A failed search shows as the error it is; the other lines are hints.
+  if (const std::optional<std::string> status = app::photo_status_line(browser)) {
+    if (browser.search.error) ui::error_text(*status);
+    else ui::hint_text(*status);
+  }
 
   const float side = photo_tile_side(ImGui::GetContentRegionAvail().x);
   std::optional<std::string_view> downloading;

@@ -9,6 +9,7 @@
 
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/sidebar/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
@@ -52,18 +53,22 @@ ui::SliderResult zoom_slider_row(std::string_view label, double& value, double m
   ImGui::AlignTextToFramePadding();
   ImGui::TextUnformatted(name.c_str());
   ImGui::SameLine(kLabelColumn);
-  const float unit_width = unit.empty() ? 0 : ImGui::CalcTextSize(unit.c_str()).x + ImGui::GetStyle().ItemSpacing.x;
-  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - unit_width, 60.0f));
+  // The value and its unit follow the slider, in a column as wide as the
+  // widest value, so that neither the thumb nor the card's edge covers them.
+  const float spacing = ImGui::GetStyle().ItemSpacing.x;
+  const float value_width = std::max(ImGui::CalcTextSize(ui::slider_value_text(min, 2, unit).c_str()).x,
+                                     ImGui::CalcTextSize(ui::slider_value_text(max, 2, unit).c_str()).x);
+  ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - value_width - spacing, 60.0f));
   ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kGrabPoints);
-  const bool slid = ImGui::SliderScalar("##value", ImGuiDataType_Double, &value, &min, &max, "%.2f");
+  const bool slid =
+      ImGui::SliderScalar("##value", ImGuiDataType_Double, &value, &min, &max, "", ImGuiSliderFlags_AlwaysClamp);
   ImGui::PopStyleVar();
+  if (slid) value = ui::round_to_decimals(value, 2);
   result.response = ui::detail::last_item_response();
   result.response.changed = slid;
   result.changed = slid;
-  if (!unit.empty()) {
-    ImGui::SameLine();
-    ImGui::TextUnformatted(unit.c_str());
-  }
+  ImGui::SameLine(0, spacing);
+  ImGui::TextUnformatted(ui::slider_value_text(value, 2, unit).c_str());
   ImGui::PopID();
   return result;
 }

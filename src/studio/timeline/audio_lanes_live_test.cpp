@@ -8,7 +8,10 @@
 // to trim", and a press there dragged starts an end trim; the muted take
 // dragged below the last lane offers "Drop here for a new layer" and lands
 // on a new lane; the saved project.json holds it, and undo gives the
-// project back byte for byte.
+// project back byte for byte. The same package with a title lane, a zoom
+// and two chapters in the main view of a 1440 × 900 editor: the lanes below
+// its bottom scroll into view with the wheel over the scroll bar
+// ("screenshots/lanes-reach-*.png").
 
 #include <chrono>
 #include <cmath>
@@ -21,6 +24,7 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_internal.h>
 
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
@@ -38,6 +42,10 @@
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/package_test_support.hpp"
+#include "app/layers/layer_test_support.hpp"
+#include "app/timeline/range_items_test_support.hpp"
+#include "studio/editor/editor_regions.hpp"
+#include "studio/live_test_support.hpp"
 #include "studio/timeline/audio_items_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
@@ -99,6 +107,14 @@ fs::path lanes_package(const fs::path& folder) {
   return package;
 }
 
+// The package of `lanes_package` written in `shell`'s folder and opened in
+// its editor.
+fs::path open_lanes_package(app::testing::EditorApp& shell) {
+  const fs::path package = lanes_package(shell.folder / "Lanes.kestrova");
+  shell.open_editor(package);
+  return package;
+}
+
 void use_palette(ui::ThemePreference preference) {
   ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
   ui::process_theme().apply_theme();
@@ -107,8 +123,7 @@ void use_palette(ui::ThemePreference preference) {
 TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   KR_TEST_SERVICES_OR_FAIL(services);
   app::testing::EditorApp shell;
-  const fs::path package = lanes_package(shell.folder / "Lanes.kestrova");
-  shell.open_editor(package);
+  const fs::path package = open_lanes_package(shell);
   ASSERT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(30)));
   app::EditorState& editor = shell.editor();
   test::ScopedEnv display("DISPLAY", services.display);
@@ -224,6 +239,81 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   app::editor_undo(editor);
   EXPECT_EQ(written(editor), before);
   EXPECT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(20)));
+}
+
+// The main view of a 1440 × 900 editor (its bottom area at the default 280
+// points less its margins) over the package with a title lane, a zoom and
+// two chapters added: the rows are taller than the view. The wheel over the
+// scroll bar moves them up until the zoom row shows whole.
+TEST(AudioLanesLive, EveryLaneScrollsIntoReachOfAShortMainView) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  app::testing::EditorApp shell;
+  const fs::path package = open_lanes_package(shell);
+  ASSERT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(30)));
+  app::EditorState& editor = shell.editor();
+  project::Scene& scene = editor.session.package.project.scenes.front();
+  project::write_scene_tracks(scene, {app::testing::layer_lane("titles", {app::testing::layer_item("t", 1000, 6000)})});
+  scene.zooms = {app::testing::zoom("z", 20000, 30000)};
+  project::Chapter intro;
+  intro.id = "c1";
+  intro.title = "Intro";
+  intro.sourceMs = 0;
+  project::Chapter demo = intro;
+  demo.id = "c2";
+  demo.title = "Demo";
+  demo.sourceMs = 30000;
+  project::write_scene_chapters(scene, {intro, demo});
+  app::editor_after_edit(editor);
+  test::ScopedEnv display("DISPLAY", services.display);
+  use_palette(ui::ThemePreference::Dark);
+  auto window = GalleryWindow::open("x11");
+  ASSERT_TRUE(window.has_value()) << window.error().text();
+  const auto screen = platform::x11_screenshot_service(services.display);
+
+  const ImVec2 kView{960, 266};
+  ImGuiWindow* lanes = nullptr;
+  const auto body = [&] {
+    ImGui::BeginChild("##main", kView);
+    editor_main_view(editor, {});
+    lanes = ImGui::GetCurrentWindow()->DC.ChildWindows.back();
+    ImGui::EndChild();
+  };
+  const auto shoot = [&](const std::string& name) {
+    auto shot = (*window)->screenshot(name, 1000, static_cast<int>(kView.y) + 16, body, *screen);
+    ASSERT_TRUE(shot.has_value()) << shot.error().text();
+    fs::create_directories(fs::current_path() / "screenshots");
+    ASSERT_TRUE(ui::gallery::write_page_png(*shot, fs::current_path() / "screenshots"));
+  };
+  for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
+  ASSERT_NE(lanes, nullptr);
+  const app::TimelineLayout layout = app::timeline_layout(app::timeline_rows(editor, editor.timeline));
+  ASSERT_GT(layout.layer_height, 0);
+  ASSERT_GT(layout.content_height, lanes->Size.y);
+  EXPECT_GT(lanes->ScrollbarSizes.x, 0) << "the scroll bar shows";
+  shoot("lanes-reach-top");
+
+  // The wheel over the scroll bar, as a hand turns it, one notch once the
+  // frames have seen the one before.
+  const auto [wx, wy] = (*window)->position();
+  const int px = wx + static_cast<int>(lanes->Pos.x + lanes->Size.x - 4);
+  const int py = wy + static_cast<int>(lanes->Pos.y + 120);
+  xdotool("mousemove --sync " + std::to_string(px + 1) + " " + std::to_string(py) + " mousemove --sync " +
+          std::to_string(px) + " " + std::to_string(py));
+  const float zoom = editor.timeline.px_per_second;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (lanes->Scroll.y < lanes->ScrollMax.y && std::chrono::steady_clock::now() < deadline) {
+    const float before = lanes->Scroll.y;
+    xdotool("click 5");
+    testing::desktop_frames_until(**window, body, [&] { return lanes->Scroll.y > before; });
+  }
+  ASSERT_FLOAT_EQ(lanes->Scroll.y, lanes->ScrollMax.y)
+      << "pointer " << ImGui::GetIO().MousePos.x << "," << ImGui::GetIO().MousePos.y << " lanes " << lanes->Pos.x
+      << "," << lanes->Pos.y << " " << lanes->Size.x << "x" << lanes->Size.y << " hovered "
+      << (ImGui::GetCurrentContext()->HoveredWindow ? ImGui::GetCurrentContext()->HoveredWindow->Name : "none");
+  EXPECT_FLOAT_EQ(editor.timeline.px_per_second, zoom) << "the time is not zoomed";
+  const float zoom_bottom = lanes->Pos.y - lanes->Scroll.y + layout.zoom_row + app::kRangeRowHeight;
+  EXPECT_LE(zoom_bottom, lanes->Pos.y + lanes->Size.y);
+  shoot("lanes-reach-bottom");
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The clip menu driven in the headless toolkit through the timeline panel on
 // a real package: a secondary click on a clip opens it; Detach audio, Speed
 // 2×, Split here, Delete and Reset trim each land in the saved project.json,
-// Delete and the speed close the menu, Split keeps it open, a disabled row
+// the speed closes the menu, Split and Delete keep it open, a disabled row
 // does nothing, and five undos give the document back byte for byte.
 // Also the layer clip menu's and the lane-move rows' clicks.
 
@@ -111,9 +111,14 @@ TEST(ClipMenu, EachRowLandsInTheSavedProjectAndUndoesByteForByte) {
   p.driver.frame(p.body);
   rows = find_menu_rows(open_menu_window(), {"Delete"}, [&](ImVec2 q) { p.driver.hover(q, p.body); });
   p.click(rows["Delete"]);
-  EXPECT_FALSE(p.menu_open()) << "Delete closes the menu";
+  EXPECT_TRUE(p.menu_open()) << "Delete leaves the menu open, on the clip now at its place";
   ASSERT_EQ(p.f.slices().size(), 1u);
   p.saved();
+  rows = find_menu_rows(open_menu_window(), {"Delete"}, [&](ImVec2 q) { p.driver.hover(q, p.body); });
+  p.click(rows["Delete"]);
+  EXPECT_EQ(p.f.slices().size(), 1u) << "the last clip's Delete is disabled";
+  p.click({1200, 700});  // beside the menu: it closes
+  EXPECT_FALSE(p.menu_open());
 
   rows = p.open_at(100, {"Reset trim"});
   p.click(rows["Reset trim"]);

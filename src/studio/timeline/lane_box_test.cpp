@@ -44,7 +44,8 @@ TEST(LaneItemBox, SelectedIsBrighterWithAFullColourStroke) {
   EXPECT_TRUE(plain.count(ui::scaled_colour(kItem, 0.26f)));
   EXPECT_TRUE(plain.count(ui::scaled_colour(kItem, 0.75f)));
   EXPECT_FALSE(plain.count(kItem));
-  EXPECT_EQ(ui::scaled_colour(kItem, 0.42f), IM_COL32(34, 67, 101, 107));
+  // The colour at 42 % of its opacity: the same colour, fainter.
+  EXPECT_EQ(ui::scaled_colour(kItem, 0.42f), IM_COL32(80, 160, 240, 107));
 }
 
 TEST(LaneItemBox, DrawsBothStatesOnTheOffscreenDriver) {

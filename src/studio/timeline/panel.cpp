@@ -57,8 +57,27 @@ app::TimelineWheel frame_wheel(const ImGuiIO& io) {
   wheel.dx = io.MouseWheelH * kWheelNotch;
   wheel.dy = io.MouseWheel * kWheelNotch;
   wheel.shift = io.KeyShift;
+  wheel.alt = io.KeyAlt;
   if (ImGui::IsMousePosValid()) wheel.pointer_x = io.MousePos.x;
   return wheel;
+}
+
+// The wheel over the panel's window: over the rows it zooms and scrolls the
+// time (with Alt it moves the lanes up and down), over the window's vertical
+// scroll bar it moves the lanes. The lanes are the window's own vertical
+// scroll, which the main view's window keeps and shows as a scroll bar when
+// the rows are taller than it.
+void timeline_wheel(app::TimelineState& state, ImVec2 origin, ImVec2 visible_max) {
+  if (!ImGui::IsWindowHovered()) return;
+  const ImGuiIO& io = ImGui::GetIO();
+  float lanes = 0;
+  if (ImGui::IsMouseHoveringRect(origin, visible_max, false)) {
+    lanes = app::apply_timeline_wheel(state, frame_wheel(io), origin.x);
+  } else if (const ImVec2 at = ImGui::GetWindowPos(), size = ImGui::GetWindowSize();
+             ImGui::IsMouseHoveringRect({visible_max.x, at.y}, {at.x + size.x, at.y + size.y}, false)) {
+    lanes = -io.MouseWheel * kWheelNotch;
+  }
+  if (lanes != 0) ImGui::SetScrollY(ImGui::GetScrollY() + lanes);
 }
 
 // The lanes the panel hosts, in their order: the recording's tracks and
@@ -182,9 +201,7 @@ void timeline_panel(app::TimelineState& state, app::EditorState& editor) {
   app::note_timeline_playback(state, editor.playing);
   const ImVec2 visible_max(origin.x + width, std::min(origin.y + height, ImGui::GetWindowPos().y +
                                                                             ImGui::GetWindowSize().y));
-  if (ImGui::IsWindowHovered() && ImGui::IsMouseHoveringRect(origin, visible_max, false)) {
-    app::apply_timeline_wheel(state, frame_wheel(ImGui::GetIO()), origin.x);
-  }
+  timeline_wheel(state, origin, visible_max);
   app::clamp_timeline_scroll(state, frame.axis, width);
   frame.scale = {origin.x, state.px_per_second, state.scroll_x};
   const bool dragged = run_timeline_gestures(frame, state, editor);

@@ -14,6 +14,10 @@
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/zoom_mask.hpp"
 #include "app/editor/editor_playback.hpp"
+#include "app/layers/layer_test_support.hpp"
+#include "project/timeline/scene_lists.hpp"
+#include "studio/editor/editor_regions.hpp"
+#include "studio/timeline/audio_items_test_support.hpp"
 #include "engine/engine_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/theme.hpp"
@@ -137,6 +141,66 @@ TEST(TimelinePanel, TheContextMenuRunsUntilItCloses) {
   f.driver.click({600, 300}, f.body);  // beside the menu: it closes
   f.driver.frame(f.body);
   EXPECT_FALSE(f.editor.timeline.menu);
+}
+
+// The main view of a 1440 × 900 editor (the bottom area at its default
+// height) over a project with two voice-overs, music, a title lane, a zoom
+// and the chapter lane: the rows are taller than the view, which scrolls.
+TEST(TimelinePanel, LanesTallerThanTheMainViewScrollIntoReach) {
+  PanelFixture f;
+  project::Project& project = f.editor.session.package.project;
+  project::Scene& scene = project.scenes[0];
+  scene.voiceOvers = {testing::take("v1", 2000, 5000, 0), testing::take("v2", 3000, 5000, 1)};
+  project.config.audio.backgroundAudioFileName = "song.mp3";
+  project::write_scene_music_clips(scene, std::vector{testing::music("m", 0, 20000, 2)});
+  project::write_scene_tracks(scene, {app::testing::layer_lane("titles", {app::testing::layer_item("t", 1000, 3000)})});
+  scene.zooms = {project::new_click_zoom(10000, 20000, 2)};
+  const app::TimelineLayout layout = app::timeline_layout(app::timeline_rows(f.editor, f.editor.timeline));
+  ASSERT_EQ(layout.audio_height, 3 * 44 + 2 * 4 + 8);
+  ASSERT_GT(layout.layer_height, 0);
+
+  ImGuiWindow* lanes = nullptr;
+  const std::function<void()> body = [&] {
+    ImGui::BeginChild("##main", {986, 266});
+    editor_main_view(f.editor, {});
+    lanes = ImGui::GetCurrentWindow()->DC.ChildWindows.back();
+    ImGui::EndChild();
+  };
+  f.driver.frame(body);
+  f.driver.frame(body);
+  ASSERT_NE(lanes, nullptr);
+  const float zoom_bottom_at_rest = lanes->Pos.y + layout.zoom_row + app::kRangeRowHeight;
+  const float view_bottom = lanes->Pos.y + lanes->Size.y;
+  ASSERT_GT(zoom_bottom_at_rest, view_bottom);
+  EXPECT_FLOAT_EQ(lanes->ScrollMax.y, layout.content_height - lanes->Size.y);
+  EXPECT_GT(lanes->ScrollbarSizes.x, 0);  // the scroll bar shows
+
+  // The wheel with Alt over the rows moves them up, and neither zooms nor
+  // scrolls the time.
+  const float zoom = f.editor.timeline.px_per_second;
+  const ImVec2 over{lanes->Pos.x + 300, lanes->Pos.y + 100};
+  f.driver.hold_alt(true);
+  for (int i = 0; i < 10; ++i) f.driver.wheel(over, -1, body);
+  f.driver.hold_alt(false);
+  f.driver.frame(body);
+  EXPECT_FLOAT_EQ(lanes->Scroll.y, lanes->ScrollMax.y);
+  EXPECT_FLOAT_EQ(f.editor.timeline.px_per_second, zoom);
+  EXPECT_FLOAT_EQ(f.editor.timeline.scroll_x, 0);
+  const float zoom_top = lanes->Pos.y - lanes->Scroll.y + layout.zoom_row;
+  EXPECT_LE(zoom_top + app::kRangeRowHeight, view_bottom);
+
+  // What came into view takes clicks: the zoom is selected.
+  const ImVec2 on_zoom{lanes->Pos.x + f.x_of(15000) - PanelFixture::kLeft, zoom_top + 24};
+  f.driver.hover(on_zoom, body);
+  f.driver.click(on_zoom, body);
+  EXPECT_EQ(f.editor.selected_zoom, scene.zooms[0].id);
+
+  // The wheel over the scroll bar moves the rows back to the top.
+  const ImVec2 on_bar{lanes->Pos.x + lanes->Size.x - 4, lanes->Pos.y + 60};
+  for (int i = 0; i < 10; ++i) f.driver.wheel(on_bar, 1, body);
+  f.driver.frame(body);
+  EXPECT_FLOAT_EQ(lanes->Scroll.y, 0);
+  EXPECT_FLOAT_EQ(f.editor.timeline.px_per_second, zoom);
 }
 
 }  // namespace

@@ -76,9 +76,10 @@ class WidgetDriver {
     click(at, body);
   }
 
-  // Holds Shift or Ctrl for the frames that follow, until set back.
+  // Holds Shift, Ctrl or Alt for the frames that follow, until set back.
   void hold_shift(bool down) { gui_.io().KeyShift = down; }
   void hold_ctrl(bool down) { gui_.io().KeyCtrl = down; }
+  void hold_alt(bool down) { gui_.io().KeyAlt = down; }
 
   // Turns the wheel by `notches` (vertical, up positive; `horizontal`
   // sideways) with the pointer at `at` and runs a frame.
