@@ -4,11 +4,19 @@
 // preview of a 60 s recording with an automatic zoom: a frame after a seek
 // (to a time seen before, to a time not shown before, and to a new time
 // right after an edit), and a frame while playing. A seek should cost at
-// most three frames while playing.
+// most three frames while playing. And the screen decoded in the background
+// as the editor has it: a click's first picture and exact frame, and a drag
+// of the playhead (its frames' calls, the pictures it shows a second, the
+// release's exact frame).
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+#include <thread>
 #include <filesystem>
 #include <iterator>
 #include <optional>
@@ -19,6 +27,7 @@
 #include "project/package/tree_copy.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
+#include "session/background_decoder.hpp"
 #include "session/edit_session.hpp"
 #include "session/session_queries.hpp"
 #include "session/frame_motion.hpp"
@@ -109,6 +118,114 @@ void BM_OneSessionFrame(benchmark::State& state) {
 }
 BENCHMARK(BM_OneSessionFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// Times all over the recording, visited in turn: every frame is a seek.
+constexpr double kSeekTimes[] = {5000, 50000, 20000, 35000, 10000, 55000, 25000, 40000};
+
+// The editor's screen decoded in the background, as the program has it,
+// once its key-frame strip is made; `wait_for_news` waits for the decoder's
+// next repaint (a frame decoded) for at most a second.
+struct BackgroundScreen {
+  std::optional<session::EditSession> session;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::uint64_t repaints = 0;
+
+  BackgroundScreen() {
+    auto opened = session::open_package(bench_package(), bench_gpu());
+    if (!opened) return;
+    session.emplace(std::move(*opened));
+    session::session_decode_in_background(*session, [this] {
+      {
+        std::lock_guard lock(mutex);
+        ++repaints;
+      }
+      changed.notify_all();
+    });
+    session->screen.width_limit = kWidth;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!session->screen.background->strip().finished() && std::chrono::steady_clock::now() < deadline)
+      wait_for_news();
+  }
+  std::uint64_t news() {
+    std::lock_guard lock(mutex);
+    return repaints;
+  }
+  void wait_for_news() {
+    std::unique_lock lock(mutex);
+    const std::uint64_t seen = repaints;
+    changed.wait_for(lock, std::chrono::seconds(1), [&] { return repaints != seen; });
+  }
+  bool ask(double t) { return session::source_frame_at(session->screen, bench_gpu(), t).has_value(); }
+};
+
+using Milliseconds = std::chrono::duration<double, std::milli>;
+
+// A click at a time not shown before: how long the frame's call takes and
+// how far from the time the picture it shows lies, then how long until the
+// exact frame is shown (asked again on every repaint, as the window does).
+void BM_BackgroundJump(benchmark::State& state) {
+  BackgroundScreen screen;
+  if (!screen.session) return state.SkipWithError("no session");
+  std::size_t next = 0;
+  double call_ms = 0, apart_ms = 0, exact_ms = 0;
+  for (auto _ : state) {
+    const double t = kSeekTimes[next % std::size(kSeekTimes)] + double(1 + next / std::size(kSeekTimes)) * 70.0;
+    ++next;
+    const auto start = std::chrono::steady_clock::now();
+    if (!screen.ask(t)) state.SkipWithError("no frame");
+    call_ms += Milliseconds(std::chrono::steady_clock::now() - start).count();
+    if (screen.session->screen.held) apart_ms += std::fabs(screen.session->screen.held->time_ms - t);
+    while (screen.session->screen.awaiting_exact) {
+      screen.wait_for_news();
+      if (!screen.ask(t)) state.SkipWithError("no frame");
+    }
+    exact_ms += Milliseconds(std::chrono::steady_clock::now() - start).count();
+  }
+  const double n = double(state.iterations());
+  state.counters["first_call_ms"] = call_ms / n;
+  state.counters["first_apart_ms"] = apart_ms / n;
+  state.counters["exact_ms"] = exact_ms / n;
+}
+BENCHMARK(BM_BackgroundJump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(16);
+
+// Dragging the playhead at 2 s of video a second for 3 s, one frame every
+// 1/60 s: the longest frame's call and the different pictures shown a
+// second; then the release's exact frame at full size.
+void BM_BackgroundDrag(benchmark::State& state) {
+  BackgroundScreen screen;
+  if (!screen.session) return state.SkipWithError("no session");
+  double longest_ms = 0, pictures_per_s = 0, release_ms = 0;
+  double from = 4000;
+  for (auto _ : state) {
+    std::set<const std::uint8_t*> pictures;
+    screen.session->screen.width_limit = session::kScrubWidth;
+    const auto start = std::chrono::steady_clock::now();
+    double t = from;
+    for (int frame = 0; frame < 180; ++frame) {
+      std::this_thread::sleep_until(start + std::chrono::microseconds(16667 * frame));
+      t += 2000.0 / 60;
+      const auto asked = std::chrono::steady_clock::now();
+      if (!screen.ask(t)) state.SkipWithError("no frame");
+      longest_ms = std::max(longest_ms, Milliseconds(std::chrono::steady_clock::now() - asked).count());
+      if (screen.session->screen.held) pictures.insert(screen.session->screen.held->data.get());
+    }
+    pictures_per_s += double(pictures.size()) / 3.0;
+    screen.session->screen.width_limit = kWidth;
+    const auto released = std::chrono::steady_clock::now();
+    do {
+      if (!screen.ask(t)) state.SkipWithError("no frame");
+      if (screen.session->screen.awaiting_exact) screen.wait_for_news();
+    } while (screen.session->screen.awaiting_exact);
+    release_ms += Milliseconds(std::chrono::steady_clock::now() - released).count();
+    from = from > 40000 ? 4000 : t + 3000;
+  }
+  const double n = double(state.iterations());
+  state.counters["longest_call_ms"] = longest_ms;
+  state.counters["pictures_per_s"] = pictures_per_s / n;
+  state.counters["release_exact_ms"] = release_ms / n;
+}
+BENCHMARK(BM_BackgroundDrag)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
 // The same recording without a camera but with input events, made into a
 // package with automatic zooms as the recording screen does.
 const kr::test::RecordingSpec kZoomSpec{.session_ms = {60000},
@@ -123,8 +240,6 @@ const fs::path& zoom_package() {
   return package;
 }
 
-// Times all over the recording, visited in turn: every frame is a seek.
-constexpr double kSeekTimes[] = {5000, 50000, 20000, 35000, 10000, 55000, 25000, 40000};
 
 struct SeekPreview {
   std::optional<session::EditSession> session;

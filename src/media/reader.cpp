@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include <deque>
 #include <fstream>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -294,15 +296,35 @@ PlaylistStart fmp4_playlist_start(const fs::path& input, double start_ms) {
 
 namespace detail {
 
-// The pixel buffers of one reader's frames. A buffer whose last frame has
-// gone is handed out again: a fresh one would be fresh memory, which costs
-// its page faults (2048 of them for a 1080p frame) on every frame.
+// Memory of a frame's pixels taken from the system on its own
+// (anonymous pages) and given back to it when the frame goes. Frames are
+// megabytes each and made and dropped on several threads: from the heap,
+// the allocator would keep their memory in per-thread arenas, which grow
+// with every new reader's thread and are never given back.
+struct PixelPages {
+  void operator()(std::uint8_t* pixels) const { ::munmap(pixels, size); }
+  std::size_t size = 0;
+};
+using PixelBuffer = std::unique_ptr<std::uint8_t[], PixelPages>;
+
+PixelBuffer map_pixels(std::size_t size) {
+  void* pages = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (pages == MAP_FAILED) throw std::bad_alloc();
+  return PixelBuffer(static_cast<std::uint8_t*>(pages), PixelPages{size});
+}
+
+// The pixel buffers of one reader's frames. While the reader runs, a
+// buffer whose last frame has gone is handed out again: a fresh one would be
+// fresh memory, which costs its page faults (2048 of them for a 1080p
+// frame) on every frame. Once the reader has gone (`close`) its buffers go
+// back to the system with their frames, though frames kept elsewhere (a
+// preview's frames shown) keep this object alive.
 class FrameBuffers : public std::enable_shared_from_this<FrameBuffers> {
  public:
   FrameBuffers(std::size_t size, std::size_t spare) : size_(size), keep_(spare) {}
 
   std::shared_ptr<std::uint8_t[]> take() {
-    std::unique_ptr<std::uint8_t[]> buffer;
+    PixelBuffer buffer;
     {
       std::lock_guard lock(mutex_);
       if (!spare_.empty()) {
@@ -310,23 +332,32 @@ class FrameBuffers : public std::enable_shared_from_this<FrameBuffers> {
         spare_.pop_back();
       }
     }
-    if (!buffer) buffer.reset(new std::uint8_t[size_]);
+    if (!buffer) buffer = map_pixels(size_);
     return std::shared_ptr<std::uint8_t[]>(buffer.release(),
                                            [owner = shared_from_this()](std::uint8_t* p) { owner->give_back(p); });
+  }
+
+  // Keeps no spare buffer from now on.
+  void close() {
+    std::vector<PixelBuffer> spare;
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    spare.swap(spare_);
   }
 
  private:
   // Frames may go on any thread.
   void give_back(std::uint8_t* pixels) {
-    std::unique_ptr<std::uint8_t[]> buffer(pixels);
+    PixelBuffer buffer(pixels, PixelPages{size_});
     std::lock_guard lock(mutex_);
-    if (spare_.size() < keep_) spare_.push_back(std::move(buffer));
+    if (!closed_ && spare_.size() < keep_) spare_.push_back(std::move(buffer));
   }
 
   const std::size_t size_;
   const std::size_t keep_;
   std::mutex mutex_;
-  std::vector<std::unique_ptr<std::uint8_t[]>> spare_;
+  bool closed_ = false;
+  std::vector<PixelBuffer> spare_;
 };
 
 // The decoder's output, one frame after the other: read on the caller's
@@ -356,6 +387,7 @@ class FrameStream {
       (void)process_.kill();  // a read blocked in the pipe returns
       thread_.join();
     }
+    buffers_->close();
   }
 
   // The next frame; once the stream has ended (or failed) the same outcome

@@ -107,6 +107,11 @@ struct BackgroundSource {
     }
     return false;
   }
+  // The exact frame of `time_ms` shown and the frames after it read ahead,
+  // so that the decoder rests.
+  bool rests_at(double time_ms, GatedDecoders& decoders) {
+    return shows_exact(time_ms) && decoders.read_ahead_of(time_ms);
+  }
   double held_ms() const { return source.held ? source.held->time_ms : -1; }
 
   test::Watched<int> repaints;
@@ -133,8 +138,7 @@ TEST(BackgroundDecoder, NeverWaitsForTheDecoderAndShowsTheExactFrameOnceDecoded)
 TEST(BackgroundDecoder, ADraggedPlayheadDecodesOnlyTheNewestTime) {
   GatedDecoders decoders;
   BackgroundSource screen(decoders);
-  ASSERT_TRUE(screen.shows_exact(1000));
-  ASSERT_TRUE(decoders.read_ahead_of(1000));
+  ASSERT_TRUE(screen.rests_at(1000, decoders));
   // The decoder of the first jump is held while the playhead moves on over
   // three more times; only the newest of them is decoded after it.
   decoders.set_open(false);
@@ -159,8 +163,7 @@ TEST(BackgroundDecoder, ADraggedPlayheadDecodesOnlyTheNewestTime) {
 TEST(BackgroundDecoder, PlayingFindsItsNextFramesDecodedAhead) {
   GatedDecoders decoders;
   BackgroundSource screen(decoders);
-  ASSERT_TRUE(screen.shows_exact(2000));
-  ASSERT_TRUE(decoders.read_ahead_of(2000));
+  ASSERT_TRUE(screen.rests_at(2000, decoders));
   // The next frames are there before they are asked for, from the same
   // decoder.
   decoders.set_open(false);
@@ -179,10 +182,8 @@ TEST(BackgroundDecoder, PlayingFindsItsNextFramesDecodedAhead) {
 TEST(BackgroundDecoder, ShowsTheNearestFrameAtHandUntilTheExactOne) {
   GatedDecoders decoders;
   BackgroundSource screen(decoders);
-  ASSERT_TRUE(screen.shows_exact(4000));
-  ASSERT_TRUE(decoders.read_ahead_of(4000));
-  ASSERT_TRUE(screen.shows_exact(20000));
-  ASSERT_TRUE(decoders.read_ahead_of(20000));
+  ASSERT_TRUE(screen.rests_at(4000, decoders));
+  ASSERT_TRUE(screen.rests_at(20000, decoders));
   // Back near the first time: the frames around 4000 ms are nearer than the
   // one held, so the nearest shows at once while the exact one decodes.
   decoders.set_open(false);

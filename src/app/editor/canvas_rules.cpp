@@ -46,7 +46,8 @@ Result<void, std::string> render_styled_frame(EditorState& editor, std::uint32_t
 
 std::uint32_t canvas_render_height(const EditorState& editor) {
   const std::uint32_t chosen = editor.preview_performance ? kPerformanceRows : kFullRows;
-  if (!editor.canvas.shown_rows || !(*editor.canvas.shown_rows > 0)) return chosen;
+  // The crop dialog shows the recording itself, to the pixel.
+  if (editor.crop_dialog || !editor.canvas.shown_rows || !(*editor.canvas.shown_rows > 0)) return chosen;
   const double steps = std::ceil(std::min(double(*editor.canvas.shown_rows), double(kFullRows)) / kShownRowsStep);
   return std::min(chosen, std::max(kFewestRows, static_cast<std::uint32_t>(steps) * kShownRowsStep));
 }

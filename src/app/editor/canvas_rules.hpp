@@ -26,7 +26,8 @@ namespace kr::app {
 // Rendering
 
 // 720 rows for the "Performance" preview quality, 1080 for "Full"; fewer
-// when the picture is shown smaller (`canvas.shown_rows`): its height on the
+// when the picture is shown smaller (`canvas.shown_rows`), the crop dialog
+// aside: its height on the
 // screen rounded up to a multiple of 180 rows, at least 540, so that a
 // frame costs what it shows and a window resized by a few pixels renders
 // at the same size.

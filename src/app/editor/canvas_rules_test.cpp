@@ -61,6 +61,9 @@ TEST(CanvasRender, RendersNoMoreRowsThanThePictureShows) {
   }
   editor.canvas.shown_rows = 254.0f;
   editor.preview_performance = false;
+  editor.crop_dialog = CropDialog{{0, 0, 1, 1}};
+  EXPECT_EQ(canvas_render_height(editor), 1080u) << "the crop dialog shows the recording to the pixel";
+  editor.crop_dialog.reset();
   ASSERT_TRUE(render_canvas_frame(editor));
   EXPECT_EQ(editor.compositor->target().height(), 540u);
   EXPECT_EQ(editor.session.preview_width, editor.preview_width) << "the decoders follow";
