@@ -196,7 +196,12 @@ Result<Json, std::string> post_agent_envelope(const AgentBackendConfig& config, 
   for (int try_number = 1;; ++try_number) {
     if (abandoned(control.abandon)) return fail(std::string(kAgentRequestAbandoned));
     // A client of its own per try: nothing of an earlier try is reused.
-    const net::Client client(net::backend_client_settings(kTimeLimitSeconds));
+    net::ClientSettings settings = net::backend_client_settings(kTimeLimitSeconds);
+    // A reply that trickles (a byte every half second) fails instead of
+    // holding the agent until the whole-exchange limit.
+    settings.low_speed = net::download_low_speed(config.low_speed_period);
+    settings.low_speed->after_head = true;
+    const net::Client client(std::move(settings));
     TryOutcome outcome = one_try(client, config, envelope, control, try_number);
     if (outcome.final) {
       const auto elapsed =

@@ -64,6 +64,10 @@ struct AgentBackendConfig {
   std::string api_key;
   // This computer's identifier, as every backend request sends it.
   std::string device_id;
+  // The period of the floor under the speed of a reply's body
+  // (net::download_low_speed, measured once the head has arrived: the model
+  // may think for minutes before it answers); tests shorten it.
+  std::chrono::milliseconds low_speed_period{std::chrono::seconds(60)};
 };
 
 // Where the agent's requests go for the agent settings `settings` (the

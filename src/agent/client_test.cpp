@@ -138,6 +138,28 @@ TEST(AgentRequest, UnreadableSuccessRepliesAreNotRetried) {
   EXPECT_TRUE(backend.waits->empty());
 }
 
+// A server that answers at once and then sends its reply a byte at a time
+// is given up on after the speed floor's period, not after the whole
+// exchange's ten minutes; one that thinks longer than that period before it
+// answers is waited for.
+TEST(AgentRequest, AReplyThatTricklesFailsAfterTheSpeedFloorsPeriod) {
+  AgentBackend backend;
+  backend.config.low_speed_period = 600ms;
+  backend.answer({Reply::drip(4096, 1, 500ms)});
+  const auto started = std::chrono::steady_clock::now();
+  auto dripped = backend.post();
+  const auto took = std::chrono::steady_clock::now() - started;
+  ASSERT_FALSE(dripped);
+  EXPECT_EQ(dripped.error().rfind("Claude sent a reply that could not be read: ", 0), 0u) << dripped.error();
+  EXPECT_NE(dripped.error().find("per second arrived for"), std::string::npos) << dripped.error();
+  EXPECT_LT(took, 60s);
+
+  Reply thinking = Reply::json(R"({"content":[]})");
+  thinking.delay = 1500ms;
+  backend.answer({thinking});
+  EXPECT_EQ(shown(backend.post()), R"(value {"content":[]})");
+}
+
 TEST(AgentRequest, ARedirectToAnotherHostGetsNeitherTheKeyNorTheWords) {
   AgentBackend backend;
   HttpsServer elsewhere({"elsewhere.test"});

@@ -105,6 +105,9 @@ class AppFixture {
     services.pick_video_file = [this] { return chosen_video; };
     services.spawn_update_check = [this](core::RepaintRequest) { ++update_checks; };
     services.start_voice_services = [] {};
+    // The start's sweep would take the machine's own work files; its tests
+    // give it folders of their own.
+    services.sweep_work_files = [] {};
     services.apply_appearance = [this](Appearance appearance) { applied.push_back(appearance); };
     services.updater = updater;
     return services;

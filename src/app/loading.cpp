@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "core/log.hpp"
 #include "recording/video_probe.hpp"
@@ -54,6 +55,7 @@ void finish_with_error(App& app, Frame& frame, const fs::path& source, const Job
 void finish_with_project(App& app, Frame& frame, const fs::path& source, session::EditSession session,
                          bool fresh) {
   const fs::path package = session.package.path;
+  std::optional<std::string> open_notice = std::exchange(session.open_notice, std::nullopt);
   EditorStatePtr editor =
       app.services.open_editor ? app.services.open_editor(std::move(session)) : open_editor(std::move(session));
   editor->fresh_recording = fresh;
@@ -72,6 +74,8 @@ void finish_with_project(App& app, Frame& frame, const fs::path& source, session
   }
   if (notice) {
     app.error_message = "Could not add " + core::path_display(source) + " to this project:\n" + *notice;
+  } else if (open_notice) {
+    app.error_message = std::move(*open_notice);
   }
 }
 

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -72,20 +73,35 @@ void kill_child(pid_t child) {
   ::waitpid(child, &status, 0);
 }
 
-// A child process that runs `start` and then waits to be killed, as a
-// running instance of the program does; killed when the value goes at the
-// latest, so that a failed test leaves no process behind.
+// What a running instance does in a child process: this test binary run
+// again for `WorkFilesHelper.ActsAsARunningInstance` (a fork alone would
+// share this process's child starter, whose thread the fork has not got).
+// The role and its paths go through the environment; the child says on the
+// pipe named there whether its role began, then waits to be killed. Killed
+// when the value goes at the latest, so that a failed test leaves no process
+// behind.
 class RunningChild {
  public:
-  explicit RunningChild(const std::function<bool()>& start) {
+  RunningChild(const std::string& role, const std::vector<std::string>& paths) {
     int ready[2];
     if (::pipe(ready) != 0) return;
+    std::vector<std::string> variables;
+    for (char** entry = environ; *entry; ++entry) variables.emplace_back(*entry);
+    variables.push_back("KR_WORK_FILES_ROLE=" + role);
+    variables.push_back("KR_WORK_FILES_READY_FD=" + std::to_string(ready[1]));
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      variables.push_back("KR_WORK_FILES_PATH" + std::to_string(i) + "=" + paths[i]);
+    std::vector<char*> envp;
+    for (std::string& variable : variables) envp.push_back(variable.data());
+    envp.push_back(nullptr);
+    std::string filter = "--gtest_filter=WorkFilesHelper.ActsAsARunningInstance";
+    std::string program = "/proc/self/exe";
+    char* argv[] = {program.data(), filter.data(), nullptr};
     pid_ = ::fork();
     if (pid_ == 0) {
       ::close(ready[0]);
-      const char done = start() ? '1' : '0';
-      (void)::write(ready[1], &done, 1);
-      while (true) ::pause();
+      ::execve(program.c_str(), argv, envp.data());
+      std::_Exit(127);
     }
     ::close(ready[1]);
     char done = 0;
@@ -96,7 +112,7 @@ class RunningChild {
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
-  // Whether `start` succeeded in the child.
+  // Whether the role began in the child.
   bool started() const { return started_; }
   void kill() {
     if (pid_ > 0) kill_child(std::exchange(pid_, -1));
@@ -106,6 +122,54 @@ class RunningChild {
   pid_t pid_ = -1;
   bool started_ = false;
 };
+
+// The child's side of RunningChild; skipped when run on its own.
+TEST(WorkFilesHelper, ActsAsARunningInstance) {
+  const char* role = std::getenv("KR_WORK_FILES_ROLE");
+  const char* ready = std::getenv("KR_WORK_FILES_READY_FD");
+  if (!role || !ready) GTEST_SKIP() << "the side of a child process";
+  const auto path = [](int n) { return fs::path(std::getenv(("KR_WORK_FILES_PATH" + std::to_string(n)).c_str())); };
+  const int ready_fd = std::atoi(ready);
+  const auto say = [ready_fd](bool began) {
+    const char done = began ? '1' : '0';
+    (void)::write(ready_fd, &done, 1);
+    ::close(ready_fd);
+  };
+  const std::string_view what = role;
+  // What each role holds stays alive until the process is killed.
+  std::optional<media::VideoWriter> writer;
+  std::optional<media::PlaylistStart> seek;
+  std::optional<std::pair<fs::path, core::WorkFileHold>> scratch;
+  if (what == "import") {
+    say(true);
+    project::ImportProgress progress;
+    (void)project::import_package(path(0), path(1), progress);
+  } else if (what == "export") {
+    media::WriterSettings settings{.chapters = {{0, "Intro"}}, .fps = 30, .width = 64, .height = 64};
+    auto spawned = media::video_writer_spawn(path(0), settings);
+    if (spawned) {
+      writer.emplace(std::move(*spawned));
+      const std::vector<std::byte> frame(writer->frame_size(), std::byte{0x80});
+      for (int i = 0; i < 5; ++i) (void)media::video_writer_push_frame(*writer, frame);
+    }
+    say(writer.has_value());
+  } else if (what == "preview") {
+    seek.emplace(media::fmp4_playlist_start(path(0), 3000));
+    say(seek->cut.has_value());
+  } else if (what == "seek-folder") {
+    auto made = core::make_held_work_folder(path(0), "kr-seek");
+    if (made) scratch.emplace(std::move(*made));
+    say(scratch.has_value());
+  } else if (what == "stand-ins") {
+    auto audio = platform::stand_in_folder("audio");
+    auto again = platform::stand_in_folder("audio");
+    auto recordings = platform::stand_in_folder("recordings");
+    say(audio && again && *audio == *again && recordings);
+  } else {
+    say(false);
+  }
+  while (true) ::pause();
+}
 
 // An import, an export and a preview's seek, each in a child process killed
 // with SIGKILL halfway, and a download cut short: the next start's sweep,
@@ -124,34 +188,21 @@ TEST(WorkFiles, KillsDuringAnImportAnExportAndAPreviewLeaveNothingAfterTheNextSt
   const fs::path source = temp.path() / "Source.kestrova";
   test::write_text(source / "project.json", "{}");
   for (int i = 0; i < 3000; ++i) test::write_text(source / "recording" / ("part-" + std::to_string(i)), "x");
-  const pid_t importer = ::fork();
-  ASSERT_GE(importer, 0);
-  if (importer == 0) {
-    project::ImportProgress progress;
-    (void)project::import_package(source, projects, progress);
-    std::_Exit(0);
+  {
+    RunningChild importer("import", {source.string(), projects.string()});
+    ASSERT_TRUE(importer.started());
+    ASSERT_TRUE(wait_until([&] { return !names_in(projects, project::is_import_staging_name).empty(); }));
   }
-  const bool staged = wait_until([&] { return !names_in(projects, project::is_import_staging_name).empty(); });
-  kill_child(importer);
-  ASSERT_TRUE(staged);
 
   // An export with chapters that is still encoding when it is killed.
-  const pid_t exporter = ::fork();
-  ASSERT_GE(exporter, 0);
-  if (exporter == 0) {
-    media::WriterSettings settings{.chapters = {{0, "Intro"}}, .fps = 30, .width = 64, .height = 64};
-    auto writer = media::video_writer_spawn(projects / "Demo.mp4", settings);
-    if (!writer) std::_Exit(1);
-    const std::vector<std::byte> frame(writer->frame_size(), std::byte{0x80});
-    for (int i = 0; i < 5; ++i) (void)media::video_writer_push_frame(*writer, frame);
-    while (true) ::pause();
+  {
+    RunningChild exporter("export", {(projects / "Demo.mp4").string()});
+    ASSERT_TRUE(exporter.started());
+    ASSERT_TRUE(wait_until([&] {
+      return !names_in(projects, media::is_partial_output_name).empty() &&
+             !names_in(tmp, media::is_chapter_folder_name).empty();
+    }));
   }
-  const bool encoding = wait_until([&] {
-    return !names_in(projects, media::is_partial_output_name).empty() &&
-           !names_in(tmp, media::is_chapter_folder_name).empty();
-  });
-  kill_child(exporter);
-  ASSERT_TRUE(encoding);
   // Its encoder, in a process group of its own, outlives it until its input
   // ends; its file is left once it is gone.
   const fs::path partial = projects / names_in(projects, media::is_partial_output_name).front();
@@ -162,16 +213,11 @@ TEST(WorkFiles, KillsDuringAnImportAnExportAndAPreviewLeaveNothingAfterTheNextSt
   test::write_text(playlist,
                    "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:2\n#EXT-X-MAP:URI=\"init.mp4\"\n"
                    "#EXTINF:2.0,\nsegment-0.m4s\n#EXTINF:2.0,\nsegment-1.m4s\n#EXT-X-ENDLIST\n");
-  const pid_t previewer = ::fork();
-  ASSERT_GE(previewer, 0);
-  if (previewer == 0) {
-    const media::PlaylistStart start = media::fmp4_playlist_start(playlist, 3000);
-    if (!start.cut) std::_Exit(1);
-    while (true) ::pause();
+  {
+    RunningChild previewer("preview", {playlist.string()});
+    ASSERT_TRUE(previewer.started());
+    ASSERT_FALSE(names_in(tmp, media::is_scratch_folder_name).empty());
   }
-  const bool seeking = wait_until([&] { return !names_in(tmp, media::is_scratch_folder_name).empty(); });
-  kill_child(previewer);
-  ASSERT_TRUE(seeking);
 
   const fs::path update = *update::update_work_folder();
   test::write_text(update::partial_download_path(update / "kestrova_amd64.deb"), "cut short");
@@ -217,13 +263,10 @@ TEST(WorkFiles, TheStartLeavesWhatARunningInstanceHolds) {
   const fs::path projects = *platform::user_folders().projects;
   fs::create_directories(projects);
 
-  RunningChild running([&] {
-    media::WriterSettings settings{.chapters = {{0, "Intro"}}, .fps = 30, .width = 64, .height = 64};
-    static auto writer = media::video_writer_spawn(projects / "Demo.mp4", settings);
-    static auto scratch = core::make_held_work_folder(tmp, "kr-seek");
-    return writer && scratch;
-  });
-  ASSERT_TRUE(running.started());
+  RunningChild exporter("export", {(projects / "Demo.mp4").string()});
+  RunningChild seeker("seek-folder", {tmp.string()});
+  ASSERT_TRUE(exporter.started());
+  ASSERT_TRUE(seeker.started());
   // Work a day old that a killed job left, beside it.
   test::write_text(tmp / "kr-chapters-Zy9xW8" / "chapters.txt", ";FFMETADATA1");
   fs::last_write_time(tmp / "kr-chapters-Zy9xW8", fs::file_time_type::clock::now() - 25h);
@@ -233,7 +276,8 @@ TEST(WorkFiles, TheStartLeavesWhatARunningInstanceHolds) {
   EXPECT_EQ(names_in(tmp, media::is_chapter_folder_name).size(), 1u);
   EXPECT_EQ(names_in(tmp, media::is_scratch_folder_name).size(), 1u);
 
-  running.kill();
+  exporter.kill();
+  seeker.kill();
   const std::vector<std::string> partials = names_in(projects, media::is_partial_output_name);
   ASSERT_EQ(partials.size(), 1u);
   ASSERT_TRUE(wait_until([&] { return !process_names(projects / partials.front()); }));
@@ -249,12 +293,7 @@ TEST(WorkFiles, StandInFoldersArePrivateUniqueAndSweptOnceTheirProcessEnded) {
   const fs::path tmp = temp.path() / "tmp";
   fs::create_directories(tmp);
   test::ScopedEnv tmpdir("TMPDIR", tmp.string());
-  RunningChild child([] {
-    auto audio = platform::stand_in_folder("audio");
-    auto again = platform::stand_in_folder("audio");
-    auto recordings = platform::stand_in_folder("recordings");
-    return audio && again && *audio == *again && recordings;
-  });
+  RunningChild child("stand-ins", {});
   ASSERT_TRUE(child.started());
   const auto everything = [](std::string_view) { return true; };
   std::vector<std::string> made = names_in(tmp, everything);

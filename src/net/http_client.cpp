@@ -487,7 +487,7 @@ std::optional<TransportError> Transfer::limit_reached(Clock::time_point wait_sta
     return error(TransportKind::TimedOut, sending ? "the server took no data for " + describe_duration(*limit)
                                                   : "no data arrived for " + describe_duration(*limit));
   }
-  if (low_speed && sending) restart_speed_measure(now);
+  if (low_speed && (sending || (low_speed->after_head && !head_done))) restart_speed_measure(now);
   if (low_speed && !sending && too_slow(now)) {
     const auto rate = low_speed->bytes_per_second;
     return error(TransportKind::TimedOut, "less than " + std::to_string(rate) + (rate == 1 ? " byte" : " bytes") +

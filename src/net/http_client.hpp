@@ -69,6 +69,11 @@ std::optional<std::uint64_t> parse_unsigned_decimal(std::string_view text);
 struct LowSpeedLimit {
   std::uint64_t bytes_per_second = 1;
   std::chrono::milliseconds period{std::chrono::seconds(60)};
+  // Measured only once the answer's head has arrived: for a service that
+  // may think for minutes before it answers, and then sends its answer at
+  // once (the agent), the floor catches a body that trickles without ending
+  // a long wait for the head, which the whole-exchange limit bounds.
+  bool after_head = false;
 };
 
 // The floor of every download too large for a whole-exchange time limit

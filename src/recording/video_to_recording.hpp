@@ -16,6 +16,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "recording/video_probe.hpp"
@@ -46,5 +47,8 @@ std::uint64_t video_import_bitrate(std::uint32_t width, std::uint32_t height, do
 // channel. Never fails and runs nothing.
 std::vector<std::string> video_to_recording_args(const std::filesystem::path& source, const VideoProbe& probe,
                                                  double quality);
+
+// The screen playlist that `video_to_recording_args` makes in its folder.
+inline constexpr std::string_view kImportedScreenPlaylist = "channel-1-display-0.m3u8";
 
 }  // namespace kr::recording

@@ -124,6 +124,10 @@ struct EditSession {
   // The width limit for decoding, set by the editor; absent at opening.
   // Callers copy it into a channel's `width_limit` before it decodes.
   std::optional<std::uint32_t> preview_width;
+  // What the user should read once the project shows, set by the job that
+  // opened it (an imported video that held less than it claimed); the
+  // editor's opening takes it.
+  std::optional<std::string> open_notice;
   // The playback speed: channels decode at 60 / max(`decode_divisor`, 1)
   // frames per second. 1 at opening.
   double decode_divisor = 1.0;

@@ -73,7 +73,38 @@ TEST(OpenProjectJob, ImportsARotatedVideoWithSoundAndOpensIt) {
   EXPECT_TRUE(fs::exists(package / "recording" / "channel-2-microphone-0.m4a"));
   // The recording folder moved into the package: nothing is left behind.
   EXPECT_TRUE(fs::is_empty(temp.path() / "Recordings"));
+  EXPECT_FALSE(outcome->open_notice) << *outcome->open_notice;
   while (session::preview_in_progress(package)) std::this_thread::sleep_for(20ms);
+}
+
+// An MP4 cut short whose index, up front, still claims all 20 s: the
+// project is as long as what could be converted, and the import says so.
+TEST(OpenProjectJob, AVideoCutShortGivesAProjectOfWhatItHoldsAndSaysSo) {
+  kr::test::TempFolder temp("kr-open-cut");
+  const fs::path whole = temp.path() / "whole.mp4";
+  recording::test::run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30", "-t", "20", "-c:v",
+                                    "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-movflags", "+faststart",
+                                    whole.string()});
+  const fs::path video = temp.path() / "Cut.mp4";
+  fs::copy_file(whole, video);
+  fs::resize_file(video, fs::file_size(whole) * 2 / 5);
+
+  JobProgress progress;
+  auto receiver = start_open_project(video, progress, {}, folders_in(temp.path()));
+  auto outcome = wait_for(receiver);
+  ASSERT_TRUE(outcome) << outcome.error().chain();
+  ASSERT_TRUE(outcome->package.recording);
+  ASSERT_EQ(outcome->package.recording->sessions.size(), 1u);
+  const double kept_ms = outcome->package.recording->sessions[0].durationMs;
+  EXPECT_GT(kept_ms, 2000);
+  EXPECT_LT(kept_ms, 16000);
+  const auto& slices = outcome->package.project.scenes.at(0).slices;
+  ASSERT_EQ(slices.size(), 1u);
+  EXPECT_DOUBLE_EQ(slices[0].sourceEndMs, kept_ms);
+  ASSERT_TRUE(outcome->open_notice);
+  EXPECT_TRUE(outcome->open_notice->starts_with("“Cut.mp4” is shorter than it claims: it says it holds 20.0 s, but only "))
+      << *outcome->open_notice;
+  while (session::preview_in_progress(outcome->package.path)) std::this_thread::sleep_for(20ms);
 }
 
 TEST(OpenProjectJob, ImportFailuresLeaveNoFolderBehind) {

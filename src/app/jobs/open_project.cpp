@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <ctime>
 #include <system_error>
 #include <memory>
 #include <thread>
 
+#include "core/private_files.hpp"
 #include "core/utf8.hpp"
 #include "update/release_manifest.hpp"
 #include "recording/ffmpeg_job.hpp"
@@ -45,11 +47,26 @@ double unix_now_ms() {
   return static_cast<double>(duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count());
 }
 
+// How much shorter than its declared length a converted video may come out
+// before the import says so: containers round their lengths, and a last
+// frame's length is counted one way or the other.
+constexpr double kShortfallAllowanceMs = 500;
+
+// "8.3 s" (tenths of a second).
+std::string seconds_text(double ms) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", std::max(ms, 0.0) / 1000.0);
+  return text;
+}
+
 // The conversion of `video` into the new folder `folder`, then its metadata.
+// The recording's length is what was converted: a file cut short (whose
+// index still claims its whole length) gives a shorter recording, and
+// `notice` then says so.
 Result<void, RecordingError> convert_video(const fs::path& video, const recording::VideoProbe& probe,
                                            const fs::path& folder, const JobProgress& progress,
-                                           std::optional<std::uint64_t> share) {
-  const double duration = probe.duration_ms;
+                                           std::optional<std::uint64_t> share, std::optional<std::string>& notice) {
+  double duration = probe.duration_ms;
   auto on_done = [&](std::uint64_t ms) {
     if (!share) {
       progress.progress.set_done(ms);
@@ -60,6 +77,14 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
   };
   KR_TRY(recording::run_ffmpeg_job(recording::video_to_recording_args(video, probe, recording::kVideoImportQuality),
                                    folder, "convert the video", duration, on_done, progress.cancel));
+  if (auto converted = recording::ffprobe_json(folder / recording::kImportedScreenPlaylist,
+                                               media::InputOrigin::OwnRecording);
+      converted && converted->duration_ms < duration - kShortfallAllowanceMs) {
+    notice = "“" + core::path_display(video.filename()) + "” is shorter than it claims: it says it holds " +
+             seconds_text(duration) + ", but only " + seconds_text(converted->duration_ms) +
+             " of it could be read. The project holds those " + seconds_text(converted->duration_ms) + ".";
+    duration = converted->duration_ms;
+  }
 
   recording::RecordingDescription description;
   description.version = "kestrova-import-" + update::app_version();
@@ -83,7 +108,7 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
 
 Result<fs::path, JobError> import_video_as(const fs::path& video, const JobProgress& progress,
                                            std::optional<std::uint64_t> share, const JobFolders& folders,
-                                           std::string stem) {
+                                           std::string stem, std::optional<std::string>& notice) {
   KR_TRY_ASSIGN(auto probe, recording::ffprobe_json(video));
   if (!share) progress.progress.set_total(std::max<std::uint64_t>(saturating_count(probe.duration_ms), 1));
 
@@ -93,11 +118,11 @@ Result<fs::path, JobError> import_video_as(const fs::path& video, const JobProgr
   if (fs::exists(folder, ec)) {
     fs::directory_iterator entries(folder, ec);
     if (ec || entries != fs::directory_iterator()) return fail(RecordingError::output_exists(folder));
-  } else if (fs::create_directories(folder, ec); ec) {
-    return fail(RecordingError::io(folder, ec));
+  } else if (auto made = core::create_private_folders(folder); !made) {
+    return fail(RecordingError::io(folder, made.error()));
   }
   // `run_ffmpeg_job` and the metadata step remove the folder on their failures.
-  KR_TRY(convert_video(video, probe, folder, progress, share));
+  KR_TRY(convert_video(video, probe, folder, progress, share, notice));
 
   session::NewPackageOptions options;
   options.title = stem;
@@ -127,8 +152,12 @@ std::string local_folder_stamp() {
 }
 
 Result<fs::path, JobError> import_video_file(const fs::path& video, const JobProgress& progress,
-                                             std::optional<std::uint64_t> share, const JobFolders& folders) {
-  return import_video_as(video, progress, share, folders, video_stem(video));
+                                             std::optional<std::uint64_t> share, const JobFolders& folders,
+                                             std::optional<std::string>* notice) {
+  std::optional<std::string> said;
+  auto imported = import_video_as(video, progress, share, folders, video_stem(video), said);
+  if (notice) *notice = std::move(said);
+  return imported;
 }
 
 std::optional<std::string> loom_link_text(const fs::path& path, const recording::LoomSettings& loom) {
@@ -155,9 +184,7 @@ Result<fs::path, JobError> import_loom_video(std::string_view link, const JobPro
         "Loom offers this video only in a format Kestrova cannot download. Download it from Loom and drop the "
         "file here instead."));
 
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) return fail(RecordingError::io(folder, ec));
+  if (auto made = core::create_private_folders(folder); !made) return fail(RecordingError::io(folder, made.error()));
   auto imported = [&]() -> Result<fs::path, JobError> {
     const std::string name = recording::sanitize_import_file_name(video.name);
     const fs::path file = folder / (name + ".mp4");
@@ -174,20 +201,22 @@ Result<fs::path, JobError> import_loom_video(std::string_view link, const JobPro
     } else {
       KR_TRY(recording::loom_download_and_remux(source.url, file, on_fraction, progress.cancel.flag(), loom));
     }
-    return import_video_as(file, progress, kLoomDownloadShare, folders, name);
+    std::optional<std::string> ignored;  // a download that ended early fails as such
+    return import_video_as(file, progress, kLoomDownloadShare, folders, name, ignored);
   }();
   remove_tree(folder);
   return imported;
 }
 
 Result<fs::path, JobError> prepare_package_path(const fs::path& path, const JobProgress& progress,
-                                                const JobFolders& folders, const recording::LoomSettings& loom) {
+                                                const JobFolders& folders, const recording::LoomSettings& loom,
+                                                std::optional<std::string>* notice) {
   if (auto link = loom_link_text(path, loom)) return import_loom_video(*link, progress, folders, loom);
   std::error_code error;
   if (!fs::exists(fs::symlink_status(path, error)))
     return fail(JobError::message(core::path_display(path.filename().empty() ? path : path.filename()) +
                                   " does not exist."));
-  if (recording::is_video_file(path)) return import_video_file(path, progress, std::nullopt, folders);
+  if (recording::is_video_file(path)) return import_video_file(path, progress, std::nullopt, folders, notice);
   if (is_recording_folder(path)) {
     // A package's own recording folder opens its package; any other is a
     // take that never became a project.
@@ -202,7 +231,8 @@ Result<fs::path, JobError> prepare_package_path(const fs::path& path, const JobP
 
 void open_project_worker(OpenJob job) {
   auto outcome = [&]() -> OpenOutcome {
-    KR_TRY_ASSIGN(auto package, prepare_package_path(job.path, job.progress, job.folders, job.loom));
+    std::optional<std::string> notice;
+    KR_TRY_ASSIGN(auto package, prepare_package_path(job.path, job.progress, job.folders, job.loom, &notice));
     // A GL context belongs to one thread: the job opens on a device of its own.
     auto gpu = render::gpu_init();
     if (!gpu) return fail(JobError::message("could not start the GPU: " + gpu.error().text()));
@@ -211,6 +241,7 @@ void open_project_worker(OpenJob job) {
     // The editor shows the first frame while the input events are read.
     KR_TRY_ASSIGN(auto session, session::open_package(package, *gpu, session::InputEventsRead::Later));
     session.preview_width = kOpenPreviewLimit;
+    session.open_notice = std::move(notice);
     return session;
   }();
   (void)std::move(job.reply).send(std::move(outcome));

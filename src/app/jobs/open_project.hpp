@@ -58,10 +58,13 @@ core::ReplyReceiver<OpenOutcome> start_open_project(std::filesystem::path path, 
 // (`make_take_a_project`; the recording folder of a package gives that
 // package), the other recorder's package becomes a package of ours; every
 // other path comes back unchanged. A path with
-// nothing there fails with "<its last component> does not exist.".
+// nothing there fails with "<its last component> does not exist.". What the
+// user should know of a preparation that succeeded (an imported video
+// shorter than it claims) goes to `notice` when one is given.
 Result<std::filesystem::path, JobError> prepare_package_path(const std::filesystem::path& path,
                                                              const JobProgress& progress, const JobFolders& folders,
-                                                             const recording::LoomSettings& loom = {});
+                                                             const recording::LoomSettings& loom = {},
+                                                             std::optional<std::string>* notice = nullptr);
 
 // Converts `video` into a new recording folder "Import <stem> <local time>"
 // in the recordings folder and makes a package of it in the projects folder
@@ -70,10 +73,13 @@ Result<std::filesystem::path, JobError> prepare_package_path(const std::filesyst
 // `done` follows the conversion; with a `share`, `done` runs from share to
 // 2 × share instead. A cancel kills ffmpeg and fails with "capture:
 // cancelled". Any failure before the package exists removes the recording
-// folder the import made.
+// folder the import made. The project's length is what was converted: when
+// that is shorter than the video claims (a file cut short whose index is up
+// front), `notice` (when given) gets a sentence saying both lengths.
 Result<std::filesystem::path, JobError> import_video_file(const std::filesystem::path& video,
                                                           const JobProgress& progress, std::optional<std::uint64_t> share,
-                                                          const JobFolders& folders);
+                                                          const JobFolders& folders,
+                                                          std::optional<std::string>* notice = nullptr);
 
 // The trimmed text of `path` when it is a Loom share link; none otherwise.
 std::optional<std::string> loom_link_text(const std::filesystem::path& path,

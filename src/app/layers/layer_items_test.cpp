@@ -194,6 +194,40 @@ TEST(MediaItemFromFile, RefusesWhatIsNoPictureOrVideo) {
   EXPECT_FALSE(fs::exists(package));
 }
 
+// A picture the compositor could not load is refused at once with the
+// limit named, instead of lying on its lane and never drawn.
+TEST(MediaItemFromFile, APictureLargerThanCanBeDrawnIsRefusedWithTheLimit) {
+  LayerEditor f;
+  const fs::path in = f.shell.folder / "in";
+  fs::create_directories(in);
+  struct Case {
+    const char* name;
+    const char* size;
+    bool taken;
+  };
+  const Case cases[] = {{"wide.png", "20000x64", false}, {"tall.png", "64x16386", false}, {"edge.png", "16384x64", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    media::testing_support::make_media({"-f", "lavfi", "-i", std::string("color=c=black:s=") + c.size, "-frames:v",
+                                        "1", "-pix_fmt", "monob", (in / c.name).string()});
+    auto item = media_item_from_file(f.package, in / c.name);
+    if (c.taken) {
+      ASSERT_TRUE(item) << item.error();
+      EXPECT_TRUE(fs::exists(f.package / item->path));
+      continue;
+    }
+    ASSERT_FALSE(item);
+    std::string size = c.size;
+    size.replace(size.find('x'), 1, " \u00d7 ");
+    EXPECT_EQ(item.error(), "could not add " + (in / c.name).string() + ": the picture is " + size +
+                                " pixels, and a picture may be at most 16384 pixels wide and high");
+  }
+  // Nothing of the refused pictures was copied.
+  std::size_t copied = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator(f.package / "media")) ++copied;
+  EXPECT_EQ(copied, 1u);
+}
+
 TEST(LayerEditing, ImportsACardAndADragAreSavedAndUndoneByteForByte) {
   LayerEditor f;
   f.scene().slices = engine::split_slices_at(f.scene().slices, 4000);

@@ -1,14 +1,42 @@
 #include "app/layers/media_item_file.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "core/project_error.hpp"
 #include "media/probe.hpp"
 #include "project/editing/media_import.hpp"
 #include "project/package_folder.hpp"
+#include "render/image.hpp"
 
 namespace kr::app {
+namespace {
+
+// Refuses a picture the compositor could not load (it would be placed on its
+// lane and never drawn): one wider or taller than the largest texture side,
+// or with more pixels than a picture may hold.
+Result<void, std::string> check_picture_size(const std::filesystem::path& path, const std::string& shown) {
+  auto probe = media::probe_media(path);
+  if (!probe) return fail("could not read " + shown + ": " + probe.error().display());
+  const auto picture = std::find_if(probe->streams.begin(), probe->streams.end(),
+                                    [](const media::StreamInfo& stream) { return stream.codec_type == "video"; });
+  if (picture == probe->streams.end() || !picture->width || !picture->height)
+    return fail("could not read " + shown + ": it holds no picture");
+  const render::ImageLimits limits;
+  const std::uint32_t width = *picture->width;
+  const std::uint32_t height = *picture->height;
+  const std::string size = std::to_string(width) + " \u00d7 " + std::to_string(height) + " pixels";
+  if (width > limits.max_side || height > limits.max_side)
+    return fail("could not add " + shown + ": the picture is " + size + ", and a picture may be at most " +
+                std::to_string(limits.max_side) + " pixels wide and high");
+  if (std::uint64_t{width} * height > limits.max_pixels)
+    return fail("could not add " + shown + ": the picture is " + size + ", more than the " +
+                std::to_string(limits.max_pixels / 1'000'000) + " million pixels a picture may hold");
+  return {};
+}
+
+}  // namespace
 
 Result<project::MediaItem, std::string> media_item_from_file(const std::filesystem::path& package_dir,
                                                              const std::filesystem::path& path) {
@@ -21,7 +49,9 @@ Result<project::MediaItem, std::string> media_item_from_file(const std::filesyst
 
   std::optional<double> duration_ms;
   bool has_audio = false;
-  if (*kind == project::MediaKind::Video) {
+  if (*kind == project::MediaKind::Image) {
+    KR_TRY(check_picture_size(path, shown));
+  } else if (*kind == project::MediaKind::Video) {
     auto probe = media::probe_media(path);
     if (!probe) return fail("could not read " + shown + ": " + probe.error().display());
     duration_ms = media::media_duration_ms(*probe);

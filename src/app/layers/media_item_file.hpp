@@ -15,14 +15,16 @@ namespace kr::app {
 // Checks `path` by its extension (pictures png, jpg, jpeg, gif, bmp, tif,
 // tiff, webp; videos mp4, mov, m4v, mkv, webm; ASCII case ignored), probes a
 // video with ffprobe (its length from the container, else the first stream
-// that has one; audio when any stream is audio; pictures are not probed),
-// then copies it into the package's `media` folder with
+// that has one; audio when any stream is audio) and a picture for its size
+// (refused when the compositor could not load it), then copies it into the package's `media` folder with
 // project::import_media_file and returns the new item. The package folder
 // must be there: one deleted while open is refused before anything is probed
 // or made; only `media` is made. Errors: "<path> is not an image or a video"
 // (audio files included); "could not add <path>: the project folder no longer
 // exists"; "could not read <path>: " + the probe's error; "could not add
-// <path>: " + the copy's error.
+// <path>: the picture is 20000 × 20000 pixels, and a picture may be at most
+// 16384 pixels wide and high" (or "…, more than the 100 million pixels a
+// picture may hold"); "could not add <path>: " + the copy's error.
 Result<project::MediaItem, std::string> media_item_from_file(const std::filesystem::path& package_dir,
                                                              const std::filesystem::path& path);
 

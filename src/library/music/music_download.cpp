@@ -33,6 +33,8 @@ net::ClientSettings download_client_settings(bool https_only) {
   net::ClientSettings settings;
   settings.user_agent = "Kestrova";
   settings.total_timeout = 180s;
+  // A server that stalls part way fails the download within a minute.
+  settings.low_speed = net::download_low_speed();
   settings.max_redirects = 5;
   // The announced length must count the file's own bytes (limit, progress).
   settings.accept_gzip = false;

@@ -33,6 +33,8 @@ bool is_unsplash_image(std::string_view url) {
 net::ClientSettings image_client_settings() {
   net::ClientSettings settings;
   settings.total_timeout = 60s;
+  // A server that stalls part way fails the download before the whole limit.
+  settings.low_speed = net::download_low_speed(20s);
   // The announced length must count the image's own bytes.
   settings.accept_gzip = false;
   settings.https_only = true;
