@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/process.hpp"
@@ -115,19 +116,19 @@ struct Monitor {
   }
   // Waits until the monitor has carried `duration` more sound (stereo at
   // 48 kHz) than it had at the call; false when it has not after `limit`.
-  bool wait_for_more(std::chrono::milliseconds duration, std::chrono::milliseconds limit = 5s) {
+  bool wait_for_more(std::chrono::milliseconds duration, std::chrono::milliseconds limit = test::kEventWaitLimit) {
     std::unique_lock lock(mutex);
     const std::size_t wanted = samples.size() + static_cast<std::size_t>(2 * 48 * duration.count());
     return changed.wait_for(lock, limit, [&] { return samples.size() >= wanted; });
   }
   // Waits until it has carried `count` samples since the last `clear`.
-  bool wait_for_samples(std::size_t count, std::chrono::milliseconds limit = 5s) {
+  bool wait_for_samples(std::size_t count, std::chrono::milliseconds limit = test::kEventWaitLimit) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, limit, [&] { return samples.size() >= count; });
   }
   // Waits for a sample above `level` and gives when it was captured; none
   // when none has come within `limit`.
-  std::optional<PlayerClock::time_point> wait_for_sound(float level, std::chrono::milliseconds limit = 5s) {
+  std::optional<PlayerClock::time_point> wait_for_sound(float level, std::chrono::milliseconds limit = test::kEventWaitLimit) {
     std::unique_lock lock(mutex);
     std::optional<PlayerClock::time_point> heard;
     changed.wait_for(lock, limit, [&] { return (heard = first_sound(level)).has_value(); });
@@ -260,8 +261,6 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   std::filesystem::create_directories(package / "assets");
   make_tone(package / "voiceovers/take.wav", 700, 1.5);
   make_tone(package / "assets/bed.wav", 500, 1.5);
-  // The test GPU forgets DISPLAY for the process; the next live test wants it.
-  const kr::test::ScopedEnv display("DISPLAY", services.display);
   auto session = session::open_package(package, render::testing::test_gpu());
   ASSERT_TRUE(session.has_value()) << session.error().chain();
   ASSERT_FALSE(session->sources.microphone_files.empty());

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
@@ -135,7 +136,7 @@ TEST(MicrophoneLive, ATakeReturnsWhatThePipeSourceCarriedInEachLayout) {
       std::lock_guard lock(take->capture->mutex);
       return find_run(take->capture->capture.samples, expected, c.tolerance) != std::string::npos;
     };
-    const auto deadline = Clock::now() + 5s;
+    const auto deadline = Clock::now() + test::kEventWaitLimit;
     while (!found() && Clock::now() < deadline) std::this_thread::sleep_for(10ms);
     const TakeCapture captured = stop_microphone_take(std::move(*take));
     EXPECT_NE(find_run(captured.samples, expected, c.tolerance), std::string::npos);
@@ -177,11 +178,11 @@ TEST(MicrophoneLive, AMeterFollowsASineThenDecaysInSilence) {
   });
 
   float highest = 0;
-  auto deadline = Clock::now() + 5s;
+  auto deadline = Clock::now() + test::kEventWaitLimit;
   while (meter->level->load() < 0.45f && Clock::now() < deadline) std::this_thread::sleep_for(1ms);
   // Through the rest of the sine and into the silence, the level never
   // passes the sine's peak and falls away once the silence arrives.
-  deadline = Clock::now() + 5s;
+  deadline = Clock::now() + test::kEventWaitLimit;
   float level = meter->level->load();
   while (level >= 0.02f && Clock::now() < deadline) {
     highest = std::max(highest, level);

@@ -5,6 +5,7 @@
 #include <pthread.h>
 #include <system_error>
 
+#include "core/detached_threads.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::core {
@@ -31,11 +32,13 @@ DetachedThreads& detached_threads() {
   return *threads;
 }
 
-void wait_for_detached_threads() {
+bool wait_for_detached(std::chrono::milliseconds limit) {
   DetachedThreads& threads = detached_threads();
   std::unique_lock lock(threads.mutex);
-  threads.ended.wait_for(lock, kExitWait, [&] { return threads.running == 0; });
+  return threads.ended.wait_for(lock, limit, [&] { return threads.running == 0; });
 }
+
+void wait_at_exit() { (void)wait_for_detached(kExitWait); }
 
 // One detached thread in the count, from its start until its body has ended.
 class DetachedCount {
@@ -43,7 +46,7 @@ class DetachedCount {
   DetachedCount() {
     static std::once_flag registered;
     std::call_once(registered, [] {
-      std::atexit(wait_for_detached_threads);
+      std::atexit(wait_at_exit);
       // A forked child has none of its parent's threads, so it waits for
       // none; the count's lock is held across the fork so that the child's
       // copy is never left locked.
@@ -103,5 +106,7 @@ bool spawn_detached(std::string name, std::function<void()> body) {
     return false;
   }
 }
+
+bool wait_for_detached_threads(std::chrono::milliseconds limit) { return wait_for_detached(limit); }
 
 }  // namespace kr::core

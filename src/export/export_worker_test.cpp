@@ -230,10 +230,14 @@ TEST(ExportWorker, GifHasNoAudioAndNoChaptersFile) {
   session::testing::SessionFolder folder;
   const fs::path package = showcase_with_chapters(folder / "Demo.kestrova");
   const fs::path output = folder / "Demo.gif";
+  // A worker that waited for the dropped details sender would take the
+  // whole wait on top of the video; a wait far longer than any export on a
+  // busy machine tells the two apart.
+  constexpr auto kWait = std::chrono::minutes(5);
   const auto started = std::chrono::steady_clock::now();
-  const Sent sent = run(make_job(package, output, OutputKind::Gif));
+  const Sent sent = run(make_job(package, output, OutputKind::Gif), {.details_wait = kWait});
   ASSERT_TRUE(sent.video()) << sent.error();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 50s) << "a dropped details sender is not waited for";
+  EXPECT_LT(std::chrono::steady_clock::now() - started, kWait) << "a dropped details sender is not waited for";
   EXPECT_EQ(ffprobe(output, "stream=codec_type").find("audio"), std::string::npos);
   EXPECT_FALSE(fs::exists(folder / "Demo.chapters.txt"));
   ASSERT_TRUE(sent.details);

@@ -79,7 +79,7 @@ TEST(AudioOutputLive, PlaysFloatSamplesOnTheDefaultSink) {
   };
   auto stream = output->open_output_stream(*device, request);
   ASSERT_TRUE(stream.has_value()) << stream.error().text();
-  EXPECT_TRUE(samples_asked.wait_until([](std::size_t asked) { return asked >= 2 * 48000 / 10; }, 5s));
+  EXPECT_TRUE(samples_asked.wait_until([](std::size_t asked) { return asked >= 2 * 48000 / 10; }));
   stream->reset();
   EXPECT_GE(samples_asked.get(), 2u * 48000 / 10);
   EXPECT_EQ(samples_asked.get() % 2, 0u);  // whole stereo frames

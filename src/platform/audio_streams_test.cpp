@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
@@ -84,13 +85,13 @@ struct Collected {
   // Waits until `done()` holds (called under the lock, after every buffer
   // and error); false when it still does not after `limit`.
   template <class Done>
-  bool wait_until(Done&& done, std::chrono::milliseconds limit = 5s) {
+  bool wait_until(Done&& done, std::chrono::milliseconds limit = test::kEventWaitLimit) {
     std::unique_lock lock(mutex);
     return changed.wait_for(lock, limit, done);
   }
 
   // Waits until `count` bytes have arrived; false after `limit`.
-  bool wait_for_bytes(std::size_t count, std::chrono::milliseconds limit = 5s) {
+  bool wait_for_bytes(std::size_t count, std::chrono::milliseconds limit = test::kEventWaitLimit) {
     return wait_until([&] { return bytes.size() >= count; }, limit);
   }
 
@@ -118,7 +119,7 @@ TEST(AudioStreamsLive, CapturesTheSineSourceWithCaptureInstants) {
   const auto opened_at = Clock::now();
   auto stream = system_audio_streams().open_capture_stream(collected.request("kr_sine", format));
   ASSERT_TRUE(stream.has_value()) << stream.error().text();
-  ASSERT_TRUE(collected.wait_for_bytes(48000 * sizeof(float) * 3, 6s));
+  ASSERT_TRUE(collected.wait_for_bytes(48000 * sizeof(float) * 3));
   stream->reset();
   const auto closed_at = Clock::now();
 
@@ -207,14 +208,14 @@ TEST(AudioStreamsLive, PlaysIntoTheNullSinkAndItsMonitorCarriesIt) {
     }
     return false;
   };
-  EXPECT_TRUE(collected.wait_until(tone_arrived, 6s));
+  EXPECT_TRUE(collected.wait_until(tone_arrived));
   player->reset();
   // No fill runs once the stream is destroyed: one that did would be counted
   // here, while the monitor goes on until it has carried the silence after
   // the tone.
   const int fills_at_stop = fills.load();
   const std::size_t heard_at_stop = collected.size();
-  EXPECT_TRUE(collected.wait_for_bytes(heard_at_stop + 48000 * 2 * sizeof(float), 6s));
+  EXPECT_TRUE(collected.wait_for_bytes(heard_at_stop + 48000 * 2 * sizeof(float)));
   EXPECT_EQ(fills.load(), fills_at_stop) << "no fill after the stream is destroyed";
   monitor->reset();
 

@@ -229,10 +229,14 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
     start_aligned(*repeater, session, folder.path());
     const auto start = Clock::now();
     std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
-    const auto length = Clock::now() - start;  // a little more on a busy machine
+    // The session ticks until its end is handled, which a busy machine may
+    // do a while after it was asked for: the ticks lie between the two.
+    const auto asked = Clock::now() - start;
     auto frames = end_camera_session(*repeater);
+    const auto ended = Clock::now() - start;
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_NEAR(static_cast<double>(frames->ticks), static_cast<double>(length / kCameraFramePeriod), 2.0);
+    EXPECT_GE(static_cast<double>(frames->ticks), static_cast<double>(asked / kCameraFramePeriod) - 2.0);
+    EXPECT_LE(static_cast<double>(frames->ticks), static_cast<double>(ended / kCameraFramePeriod) + 2.0);
     EXPECT_GE(frames->ticks, session == 0 ? 89u : 29u);
     const fs::path playlist = folder / ("channel-2-camera-" + std::to_string(session) + ".m3u8");
     EXPECT_NE(read_whole_file(playlist).find("#EXT-X-ENDLIST"), std::string::npos);

@@ -72,8 +72,9 @@ TEST(RecordedPackageLive, ARecordingWithAPauseBecomesAPackageThatOpens) {
   auto compositor = render::compositor_new(render::testing::test_gpu());
   ASSERT_TRUE(compositor) << compositor.error().text();
   // The recorded red window shows somewhere in a frame of each session. A
-  // capture started late on a busy machine leaves the first instants of a
-  // session without a picture, so each session is looked at in two places.
+  // capture started late on a busy machine leaves the first part of a
+  // session without a picture, however long, so each session is looked at
+  // every 100 ms along its length.
   const auto png_folder = std::filesystem::temp_directory_path() / "kr_recorded_package";
   std::filesystem::create_directories(png_folder);
   auto red_share = [&](double time_ms) -> double {
@@ -87,8 +88,15 @@ TEST(RecordedPackageLive, ARecordingWithAPauseBecomesAPackageThatOpens) {
       if ((*pixels)[i] > 180 && (*pixels)[i + 1] < 80 && (*pixels)[i + 2] < 80) ++red;
     return static_cast<double>(red) / (double{kW} * kH);
   };
-  EXPECT_GT(std::max(red_share(700), red_share(1300)), 0.02) << "first session, see " << png_folder;
-  EXPECT_GT(std::max(red_share(2000), red_share(2300)), 0.02) << "second session, see " << png_folder;
+  const auto most_red = [&](double from_ms, double to_ms) {
+    double most = 0;
+    for (double at = from_ms + 50; at < to_ms && most <= 0.02; at += 100) most = std::max(most, red_share(at));
+    return most;
+  };
+  const double first_ms = metadata->sessions[0].durationMs;
+  const double both_ms = first_ms + metadata->sessions[1].durationMs;
+  EXPECT_GT(most_red(0, first_ms), 0.02) << "first session, see " << png_folder;
+  EXPECT_GT(most_red(first_ms, both_ms), 0.02) << "second session, see " << png_folder;
 }
 
 }  // namespace

@@ -10,6 +10,15 @@
 // claimed set's file, and KR_TEST_SERVICES=1, which
 // platform/testing/services.hpp checks.
 //
+// Each test of the process starts with those variables again, so that a test
+// that changed or removed one (the headless GPU's opening, a test's own
+// sound server) leaves the services in reach of the tests after it.
+//
+// Every test binary, live or not, waits before it exits for the threads its
+// tests left running on their own (core::spawn_detached), for as long as a
+// live test waits for an event: the process's own exit waits only a few
+// seconds, which a busy machine can exceed.
+//
 // When CTest hands out the sets as resources (scripts/test passes the
 // resource file that CMake writes, so at most one live test per set starts),
 // the set it names is tried first.
@@ -24,6 +33,13 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/detached_threads.hpp"
+#include "core/testing/watched.hpp"
 
 namespace {
 
@@ -67,6 +83,26 @@ std::string claim_set(const std::string& first) {
   }
 }
 
+// The claimed set's variables, as the process got them.
+std::vector<std::pair<std::string, std::string>>& claimed_variables() {
+  static std::vector<std::pair<std::string, std::string>> variables;
+  return variables;
+}
+
+// Sets only what differs: threads a test left running may read the
+// environment, and an unchanged one is never written under them.
+void apply_claimed_variables() {
+  for (const auto& [name, value] : claimed_variables()) {
+    const char* now = std::getenv(name.c_str());
+    if (now == nullptr || value != now) ::setenv(name.c_str(), value.c_str(), 1);
+  }
+}
+
+// Puts the claimed set's variables back before each test.
+class ServicesForEveryTest : public ::testing::EmptyTestEventListener {
+  void OnTestStart(const ::testing::TestInfo&) override { apply_claimed_variables(); }
+};
+
 bool load_test_services_environment() {
   const char* named = std::getenv("KR_TEST_SERVICES_ENV");
   if (named == nullptr || *named == '\0') return false;
@@ -75,20 +111,31 @@ bool load_test_services_environment() {
   std::ifstream in(file);
   if (!in) return false;
   std::string line;
-  bool any = false;
+  auto& variables = claimed_variables();
   while (std::getline(in, line)) {
     const std::size_t equals = line.find('=');
     if (equals == 0 || equals == std::string::npos) continue;
-    ::setenv(line.substr(0, equals).c_str(), line.substr(equals + 1).c_str(), 1);
-    any = true;
+    variables.emplace_back(line.substr(0, equals), line.substr(equals + 1));
   }
-  if (any) {
-    ::setenv("KR_TEST_SERVICES_ENV", file.c_str(), 1);
-    ::setenv("KR_TEST_SERVICES", "1", 1);
-  }
-  return any;
+  if (variables.empty()) return false;
+  variables.emplace_back("KR_TEST_SERVICES_ENV", file);
+  variables.emplace_back("KR_TEST_SERVICES", "1");
+  apply_claimed_variables();
+  ::testing::UnitTest::GetInstance()->listeners().Append(new ServicesForEveryTest);
+  return true;
 }
 
 [[maybe_unused]] const bool loaded = load_test_services_environment();
+
+class DetachedThreadsEnd : public ::testing::Environment {
+  void TearDown() override {
+    if (!kr::core::wait_for_detached_threads(kr::test::kEventWaitLimit)) {
+      std::fprintf(stderr, "threads the tests started were still running when the test binary ended\n");
+    }
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const detached_threads_end =
+    ::testing::AddGlobalTestEnvironment(new DetachedThreadsEnd);
 
 }  // namespace

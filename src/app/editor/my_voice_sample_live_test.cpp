@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "app/editor/my_voice_form.hpp"
 #include "audio/microphone.hpp"
 #include "core/testing/temp_folder.hpp"
@@ -120,7 +121,7 @@ TEST(MyVoiceSampleLive, PipeTakesAreJudgedGoodSilentAndDistorted) {
       // The server sends silence until the feed writes, which can take a
       // while on a busy machine: the take must hold 0.8 s from the first
       // block on, so each case judges what it fed.
-      const auto deadline = std::chrono::steady_clock::now() + 10s;
+      const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
       while (!feed.started() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
       const std::size_t before_feed = captured();
       const auto enough = [&] { return captured() >= before_feed + 48000 * 8 / 10; };

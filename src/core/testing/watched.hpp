@@ -16,6 +16,13 @@
 
 namespace kr::test {
 
+// How long a test waits for an event it needs before it gives up: an overall
+// limit for a machine far busier than a whole test run makes it. A test waits
+// on the event itself, so a run that works never waits this long; only a
+// fault does. A wait for something that must not happen takes a limit of its
+// own.
+inline constexpr std::chrono::milliseconds kEventWaitLimit = std::chrono::seconds(60);
+
 template <class T>
 class Watched {
  public:
@@ -37,7 +44,7 @@ class Watched {
   // Waits until `condition(const T&)` holds, looking again after every
   // change; false when it still does not hold after `limit`.
   template <class Condition>
-  bool wait_until(Condition&& condition, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  bool wait_until(Condition&& condition, std::chrono::milliseconds limit = kEventWaitLimit) {
     std::unique_lock lock(mutex_);
     return changed_.wait_for(lock, limit, [&] { return condition(std::as_const(value_)); });
   }

@@ -274,14 +274,14 @@ TEST(NarrationPreviewLive, PlaysIntoTheDefaultSink) {
   ASSERT_FALSE(job.error) << *job.error;
   ASSERT_TRUE(job.preview_stream);
 
-  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
   while (job.preview_stream && std::chrono::steady_clock::now() < deadline) {
     std::this_thread::sleep_for(20ms);
     poll_narration_job(job, *speaker);
   }
   EXPECT_FALSE(job.preview_stream) << "the stream was not closed after the preview";
   // The null sink first plays in blocks: the monitor may carry it later.
-  EXPECT_TRUE(loudest.wait_until([](float peak) { return peak > 0.1f; }, 5s)) << "the monitor stayed silent";
+  EXPECT_TRUE(loudest.wait_until([](float peak) { return peak > 0.1f; })) << "the monitor stayed silent";
 }
 
 }  // namespace

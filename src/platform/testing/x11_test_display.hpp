@@ -32,6 +32,8 @@
 #include <string>
 #include <vector>
 
+#include "core/testing/watched.hpp"
+
 namespace kr::test {
 
 class X11TestDisplay {
@@ -195,8 +197,8 @@ class X11TestDisplay {
   }
 
   // The next ButtonPress this connection listens to (see `listen`), or none
-  // within `limit`.
-  std::optional<XButtonEvent> next_button_press(std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+  // within `limit` (a test that expects none gives a short one).
+  std::optional<XButtonEvent> next_button_press(std::chrono::milliseconds limit = kEventWaitLimit) {
     std::optional<XButtonEvent> press;
     wait_for_events(
         [&](const XEvent& event) {
@@ -278,7 +280,7 @@ class X11TestDisplay {
   // not hold after `limit`. The condition must follow from what the
   // connection listens to (see above), since nothing else wakes the wait.
   bool wait_until(const std::function<bool()>& condition,
-                  std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                  std::chrono::milliseconds limit = kEventWaitLimit) {
     return wait_for_events(
         [&](const XEvent&) { return false; }, condition, limit);
   }
@@ -288,7 +290,7 @@ class X11TestDisplay {
   // (false). For waiting on events the test itself listens to, such as the
   // ButtonPress of a faked click.
   bool wait_for_events(const std::function<bool(const XEvent&)>& wanted, const std::function<bool()>& condition,
-                       std::chrono::milliseconds limit = std::chrono::milliseconds(5000)) {
+                       std::chrono::milliseconds limit = kEventWaitLimit) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     XSync(display_, False);
     while (true) {

@@ -5,15 +5,18 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/scoped_env.hpp"
 #include "render/gpu.hpp"
 
 namespace kr::render::testing {
 
-// The process's GPU, opened on first use with no display server in reach.
+// The process's GPU, opened on first use with no display server in reach
+// (the display variables are put back once it is open, for the live tests
+// that run after it in the same process).
 inline const Gpu& test_gpu() {
   static const Gpu gpu = [] {
-    ::unsetenv("DISPLAY");
-    ::unsetenv("WAYLAND_DISPLAY");
+    const test::ScopedEnv no_display("DISPLAY", std::nullopt);
+    const test::ScopedEnv no_wayland("WAYLAND_DISPLAY", std::nullopt);
     auto opened = gpu_init();
     if (!opened) {
       ADD_FAILURE() << opened.error().text();

@@ -4,6 +4,7 @@
 #include "studio/host/window_host.hpp"
 
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -28,6 +29,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/cursors.hpp"
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
@@ -323,10 +325,10 @@ class XWindowReader {
   bool point_seen_at(std::array<int, 2> control, std::array<int, 2> at) {
     const auto before = pixels_around(control);
     point(control);
-    if (!redrawn_from(control, before, std::chrono::seconds(10))) return false;
+    if (!redrawn_from(control, before, test::kEventWaitLimit)) return false;
     const auto hovered = pixels_around(control);
     point(at);
-    return redrawn_from(control, hovered, std::chrono::seconds(10));
+    return redrawn_from(control, hovered, test::kEventWaitLimit);
   }
 
   // The rectangles of the window's bounding shape (window pixels).
@@ -362,6 +364,10 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
   const std::string config = (home / "config").string(), data = (home / "data").string();
   const pid_t child = ::fork();
   if (child == 0) {
+    // Gone with the test's process, also when a failed step ends the test
+    // before it closes the program: the program would hold the test's
+    // output open, and its runner would wait for it.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     ::setenv("DISPLAY", display.c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     ::setenv("XDG_DATA_HOME", data.c_str(), 1);
@@ -395,7 +401,8 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
 int close_program(pid_t child) {
   ::kill(child, SIGTERM);
   int status = -1;
-  for (int i = 0; i < 100 && ::waitpid(child, &status, WNOHANG) == 0; ++i)
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+  while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
   if (!WIFEXITED(status)) {
     ::kill(child, SIGKILL);
@@ -405,9 +412,13 @@ int close_program(pid_t child) {
   return WEXITSTATUS(status);
 }
 
+// The overall limit of the waits below, in their whole seconds.
+constexpr int kWaitSeconds = static_cast<int>(
+    std::chrono::duration_cast<std::chrono::seconds>(test::kEventWaitLimit).count());
+
 // Waits up to `seconds` for `done`, looking every 50 ms.
 template <class Done>
-bool wait_until(Done done, int seconds = 10) {
+bool wait_until(Done done, int seconds = kWaitSeconds) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
@@ -421,7 +432,7 @@ bool wait_until(Done done, int seconds = 10) {
 // placing it, change it between frames, and a busy machine draws those
 // frames further apart than two quick looks.
 template <class Read, class Wanted>
-bool wait_until_still(Read read, Wanted wanted, int seconds = 10) {
+bool wait_until_still(Read read, Wanted wanted, int seconds = kWaitSeconds) {
   using Value = std::decay_t<decltype(read())>;
   std::optional<Value> last;
   auto since = std::chrono::steady_clock::now();
@@ -468,8 +479,7 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
         window = x.find("kestrova");
         if (window) geometry = x.geometry(window);
         return window && geometry[3] == 600 && geometry[1] == 24;
-      },
-      std::chrono::seconds(10)));
+      }));
   ASSERT_NE(window, 0u) << "no window of class kestrova";
   EXPECT_EQ(x.text(window, "_NET_WM_NAME"), "Kestrova");
   const std::vector<unsigned long> state = x.cardinals(window, "_NET_WM_STATE", XA_ATOM);
@@ -702,7 +712,7 @@ TEST(WindowHostLive, AProjectOnTheCommandLineOpensInTheEditorWithItsSpeaker) {
   // The editor takes the full window: 1280 x 720 less 40 and 80 points.
   Window window = 0;
   std::array<int, 4> geometry{};
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
   while (std::chrono::steady_clock::now() < deadline && geometry[2] != 1240) {
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     window = x.find("kestrova");

@@ -128,6 +128,12 @@ TEST_F(NarrationLive, AScriptReadIntoATakeIsSelectedAndCanBeReadAgain) {
   shoot("narration-status-reading");
   editor().narration = {};
 
+  // Without the voice model: its size, the download button, and where a copy
+  // the user already has goes.
+  ASSERT_TRUE(speech::remove_kokoro_model());
+  ASSERT_TRUE(frames_until([&] { return !speech::kokoro_model_installed(); }));
+  shoot("narration-no-model");
+
   // The cloud engine with its language, and a recorded take's enhance section.
   audio.krNarrationVoice = "el_es_alberto";
   audio.krNarrationLanguage = "es";
