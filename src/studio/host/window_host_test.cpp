@@ -370,6 +370,8 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
       ::setenv("KR_LOG", "info", 1);
       ::setenv("NO_COLOR", "1", 1);
       if (!std::freopen(log_file.c_str(), "w", stderr)) ::_exit(126);
+      std::setvbuf(stderr, nullptr, _IONBF, 0);
+      ::dup2(STDERR_FILENO, STDOUT_FILENO);
     }
     ::mkdir((config).c_str(), 0755);
     ::mkdir((config + "/kestrova").c_str(), 0755);
@@ -1370,9 +1372,10 @@ class LiveEditor {
     const std::string line = "DISPLAY=" + display_ + " xdotool " + arguments;
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
-  // The xdotool words that click the project's name in the header.
+  // The xdotool words that click the project's name in the header of the
+  // focused window (typing goes to the window that has the focus).
   std::string click_on_the_name() const {
-    return "mousemove --sync " + std::to_string(geometry[0] + geometry[2] / 2) + " " + std::to_string(geometry[1] + 28) +
+    return "windowactivate --sync " + std::to_string(window) + " mousemove --sync " + std::to_string(geometry[0] + geometry[2] / 2) + " " + std::to_string(geometry[1] + 28) +
            " click 1";
   }
   std::string log_text() const {
@@ -1424,6 +1427,8 @@ TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewP
       << "the project was not renamed\n" << editor.log_text();
   EXPECT_FALSE(std::filesystem::exists(editor.package));
   EXPECT_FALSE(std::filesystem::exists(renamed / "voiceovers")) << "a typed letter ran the voice-over shortcuts";
+  EXPECT_TRUE(wait_until([&] { return editor.log_text().find("renamed the project to") != std::string::npos; }))
+      << "the session did not move with the package\n" << editor.log_text();
   editor.capture();
   test::write_screenshot_png(*editor.shot, "editor-renamed.png");
 

@@ -1,7 +1,6 @@
 #include "studio/layers/inline_title.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <string>
@@ -49,6 +48,7 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
     return;
   }
   app::InlineTitleEdit& edit = *editor.inline_title;
+  const bool focus_was_requested = edit.focus_requested;
   const ImVec2 inner_min{min.x + kFieldInset, min.y + kFieldInset};
   const ImVec2 inner_size{std::max(box.width - 2 * kFieldInset, 1.0f), std::max(box.height - 2 * kFieldInset, 1.0f)};
   ImGui::SetCursorScreenPos(inner_min);
@@ -63,12 +63,12 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
     const ui::ScopedFontSize type(points);
     ImGui::PushStyleColor(ImGuiCol_Text, palette_colour(ui::kText));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    // The field asks for the keyboard from the frame it opens until it has
-    // it; once it had it, losing it (a click elsewhere) ends the editing.
-    const ImGuiID field = ImGui::GetID("##text");
-    if (ImGui::GetActiveID() != field && ImGui::GetCurrentContext()->NavActivateInputId != field)
-      ImGui::SetKeyboardFocusHere();
-    edit.focus_requested = true;
+    // The field takes the keyboard in the frame it opens; losing it later
+    // (a click elsewhere) ends the editing.
+    if (!focus_was_requested) {
+      take_keyboard_now(ImGui::GetID("##text"));
+      edit.focus_requested = true;
+    }
     changed = ImGui::InputTextMultiline("##text", &edit.text, {box.width - 12, inner_size.y});
     deactivated = ImGui::IsItemDeactivated();
     ImGui::PopStyleColor(2);
@@ -78,7 +78,7 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
   ImGui::PopID();
 
   if (changed) app::write_inline_title_text(editor, edit.text);
-  if (deactivated) app::end_inline_title(editor);
+  if (focus_was_requested && deactivated) app::end_inline_title(editor);
 }
 
 }  // namespace kr::studio
