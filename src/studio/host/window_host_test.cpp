@@ -1052,14 +1052,11 @@ struct CameraCountdown {
       menu = shape_box(x.shape(window), 0, 528);
       return menu[3] - menu[1] > 40;
     })) << "no test camera in the camera menu";
-    // The menu stays open after the choice; the button closes it.
+    // The choice closes the menu.
     x.click(at((menu[0] + menu[2]) / 2, menu[1] + (menu[3] - menu[1]) * 3 / 4));
-    (void)wait_until([&] { return shape_box(x.shape(window), 524)[2] != bar[2]; });
-    x.point({0, 0});
-    ASSERT_TRUE(bar_settles());
-    x.click(camera_button());
     ASSERT_TRUE(wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; })) << "the menu stays open";
     x.point({0, 0});
+    ASSERT_TRUE(bar_settles());
 
     // Display: the controls count down and the bubble opens.
     x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
