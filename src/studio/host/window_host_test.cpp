@@ -1222,6 +1222,17 @@ TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
 
 // How many slices the saved project of `package` holds (each has one
 // "sourceStartMs"); -1 while it cannot be read.
+// Whether the editor's canvas in `shot` (its window) shows the recording:
+// some strongly coloured pixel of its bars where the picture stands.
+bool shows_the_recording(const platform::Screenshot& shot) {
+  for (std::uint32_t y = 120; y < 300; y += 4)
+    for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
+      const auto p = pixel(shot, x_px, y);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
+    }
+  return false;
+}
+
 int saved_slices(const std::filesystem::path& package) {
   std::ifstream file(package / "project.json");
   if (!file) return -1;
@@ -1274,15 +1285,8 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
     return shot.has_value();
   };
   // The canvas shows the recording's picture once it has rendered.
-  ASSERT_TRUE(wait_until([&] {
-    if (!capture()) return false;
-    for (std::uint32_t y = 120; y < 300; y += 4)
-      for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
-        const auto p = pixel(*shot, x_px, y);
-        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
-      }
-    return false;
-  }, 20)) << "the canvas never showed the recording";
+  ASSERT_TRUE(wait_until([&] { return capture() && shows_the_recording(*shot); }, 20))
+      << "the canvas never showed the recording";
   test::write_screenshot_png(*shot, "editor-frame-layout.png");
 
   const auto keys = [&](const std::string& names) {
@@ -1354,16 +1358,7 @@ class LiveEditor {
     shot = screenshots_->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
     return shot.has_value();
   }
-  // Some strongly coloured pixel of the recording's bars shows on the canvas.
-  bool picture_shows() {
-    if (!capture()) return false;
-    for (std::uint32_t y = 120; y < 300; y += 4)
-      for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
-        const auto p = pixel(*shot, x_px, y);
-        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
-      }
-    return false;
-  }
+  bool picture_shows() { return capture() && shows_the_recording(*shot); }
   // Runs xdotool with `arguments` on the program's display.
   void xdotool(const std::string& arguments) {
     const std::string line = "DISPLAY=" + display_ + " xdotool " + arguments;
