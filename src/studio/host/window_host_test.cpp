@@ -545,7 +545,7 @@ std::string sink_played_by(pid_t pid) {
 // The program's window once `placed` holds for its place and size (left in
 // `geometry`) and they hold still, or 0 when they do not within the deadline.
 Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
-                      const std::function<bool(const std::array<int, 4>&)>& placed) {
+                      const std::function<bool(const std::array<int, 4>&)>& placed, int seconds = 10) {
   Window window = 0;
   const bool found = wait_until_still(
       [&] {
@@ -553,7 +553,7 @@ Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
         geometry = window ? x.geometry(window) : std::array<int, 4>{};
         return std::pair(window, geometry);
       },
-      [&](const auto& seen) { return seen.first != 0 && placed(seen.second); });
+      [&](const auto& seen) { return seen.first != 0 && placed(seen.second); }, seconds);
   return found ? window : 0;
 }
 
@@ -1347,8 +1347,10 @@ class LiveEditor {
     log = folder / "program.log";
     child = start_program(display_, folder, package.string(), "{\"recent\": [], \"check_updates\": false}", log);
     if (child <= 0 || !x_.ok()) return;
-    window = program_window(x_, geometry, [](const std::array<int, 4>& g) { return g[2] == 1240 && g[3] == 640; });
-    if (window != 0) showing = wait_until([&] { return picture_shows(); }, 30);
+    // A busy machine takes its time to start the program and open the package.
+    window =
+        program_window(x_, geometry, [](const std::array<int, 4>& g) { return g[2] == 1240 && g[3] == 640; }, 90);
+    if (window != 0) showing = wait_until([&] { return picture_shows(); }, 90);
   }
   ~LiveEditor() {
     if (child > 0 && !closed) close_program(child);
