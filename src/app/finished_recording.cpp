@@ -38,7 +38,6 @@ std::string open_project_name(const EditorState& editor) {
 }
 
 void ask_keep_recording(App& app, Frame& frame, const KeepRecordingAnswer& answer, platform::Trash& trash) {
-  (void)frame;
   EditorState* editor = app.editor();
   if (app.keep_recording_prompt != KeepRecordingPrompt::Requested || !editor) return;
   if (answer.escape || answer.cancel) {
@@ -49,7 +48,10 @@ void ask_keep_recording(App& app, Frame& frame, const KeepRecordingAnswer& answe
   app.keep_recording_prompt = KeepRecordingPrompt::None;
   editor->fresh_recording = false;
   if (answer.choice == KeepChoice::Keep) {
+    // The question came from leaving the editor (its Projects button, or
+    // the window's close): kept, the recording is left as asked.
     save(app, *editor);
+    frame.leave_editor = true;
     return;
   }
   const fs::path package = editor->package_path();

@@ -48,7 +48,8 @@ std::string open_project_name(const EditorState& editor);
 // Carries out the answer to "Keep this recording?" while it is pending and
 // the editor shows (nothing otherwise; a pending question waits for an
 // editor). Escape or Cancel only close it, so the next leave asks again.
-// Keep saves the project and the editor stays. Move to Trash saves a project
+// Keep saves the project and leaves the editor, as the leave or close that
+// asked wanted. Move to Trash saves a project
 // that needs it (when its folder still exists), shows a fresh start picker
 // without saving anything more or changing the window, and moves the
 // package to the Trash; no notice on success, on failure the error dialog

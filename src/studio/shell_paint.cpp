@@ -159,6 +159,14 @@ bool modal_close_requested() {
 
 bool escape_pressed() { return key_pressed(ImGuiKey_Escape); }
 
+void take_keyboard_now(ImGuiID id) {
+  // The activation keyboard navigation hands a field that it entered: the
+  // field starts its editing in this frame's call.
+  ImGuiContext& g = *ImGui::GetCurrentContext();
+  g.NavActivateInputId = id;
+  g.NavActivateFlags = ImGuiActivateFlags_PreferInput;
+}
+
 bool enter_pressed() { return key_pressed(ImGuiKey_Enter) || key_pressed(ImGuiKey_KeyPadEnter); }
 
 }  // namespace kr::studio

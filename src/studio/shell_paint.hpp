@@ -48,4 +48,10 @@ bool escape_pressed();
 // a field left with the pointer or Tab is not.
 bool enter_pressed();
 
+// Makes the text field `id` take the keyboard when it is drawn next in this
+// frame, as a click inside it would, so that the keys of the next frame are
+// already its own. For a field that opens on a click elsewhere (the rename
+// field, a title rewritten in place).
+void take_keyboard_now(ImGuiID id);
+
 }  // namespace kr::studio

@@ -66,6 +66,9 @@ void add_chapter_at_time(EditorState& editor, double output_ms) {
   const std::string id = chapter.id;
   chapters.push_back(std::move(chapter));
   undoable_edit(editor, [&] { project::write_scene_chapters(first_scene(editor), std::move(chapters)); });
+  // The new chapter is the one selection, whichever route added it: the
+  // timeline keeps a chapter selected only alone.
+  clear_item_selection(editor);
   editor.selected_chapter = id;
   editor.sidebar_open = true;
   editor.sidebar_section = SidebarSection::Chapters;

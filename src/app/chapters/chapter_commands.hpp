@@ -42,8 +42,8 @@ std::string chapter_title(std::span<const engine::CaptionWord> words, std::optio
 // (`engine::card_at_time`), its title `chapter_title` over the session's
 // caption words with the number of chapters plus one. One undo step, the
 // chapter appended to the first scene's list (not sorted), the after-edit
-// refresh; then it is the selected chapter and the sidebar shows its
-// Chapters section. Never refused, also where a chapter already is.
+// refresh; then it is the selected chapter, every other selection cleared,
+// and the sidebar shows its Chapters section. Never refused, also where a chapter already is.
 void add_chapter_at_time(EditorState& editor, double output_ms);
 
 // Removes every chapter of the first scene with the id `id` (the others keep

@@ -9,6 +9,7 @@
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/timeline/panel_frame.hpp"
 
 namespace kr::app {
 namespace {
@@ -107,6 +108,19 @@ TEST_F(ChapterCommands, AddAnchorsTheChapterWhereTheTimeFalls) {
     EXPECT_TRUE(editor().sidebar_open);
     EXPECT_EQ(editor().sidebar_section, SidebarSection::Chapters);
   }
+}
+
+// Added while a clip is selected (the Chapters tab's button), the chapter is
+// the selection the timeline keeps.
+TEST_F(ChapterCommands, AnAddedChapterStaysSelectedWhenAnotherItemWasSelected) {
+  editor().selected_cut = 0;
+  editor().selected_zoom = "z";
+  add_chapter_at_time(editor(), 1000);
+  tidy_timeline_selection(editor());
+  ASSERT_EQ(chapters().size(), 1u);
+  EXPECT_EQ(editor().selected_chapter, chapters()[0].id);
+  EXPECT_FALSE(editor().selected_cut);
+  EXPECT_FALSE(editor().selected_zoom);
 }
 
 TEST_F(ChapterCommands, NumbersCountEveryChapterAlsoThoseInCuts) {

@@ -10,7 +10,9 @@
 #include <system_error>
 #include <utility>
 
+#include "core/log.hpp"
 #include "core/posix_file.hpp"
+#include "core/project_error.hpp"
 #include "core/rename_no_replace.hpp"
 #include "project/package/import.hpp"
 #include "session/package_create.hpp"
@@ -102,7 +104,14 @@ void commit_project_rename(EditorState& editor, std::string_view typed) {
   editor_after_edit(editor);
   editor_save_project(editor, SaveForm::WithFeedback);
   editor.renamed_package = new_folder;
-  if (!relocated) show_notice(editor, "Renamed, but reopening failed: " + relocated.error().chain());
+  if (!relocated) {
+    std::string text = "Renamed, but reopening failed: ";
+    text.append(relocated.error().chain());
+    core::logger("kestrova::editor")->warn("{}", text);
+    show_notice(editor, std::move(text));
+    return;
+  }
+  core::logger("kestrova::editor")->info("renamed the project to {}", core::path_display(new_folder));
 }
 
 }  // namespace kr::app

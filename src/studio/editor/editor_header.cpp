@@ -14,6 +14,7 @@
 #include "studio/editor/editor_regions.hpp"
 #include "studio/editor/editor_header.hpp"
 #include "studio/editor/editor_top_bar.hpp"
+#include "studio/editor/preview_picture.hpp"
 #include "studio/shell_paint.hpp"
 #include "studio/trash_dialogs.hpp"
 #include "ui/theme.hpp"
@@ -72,11 +73,10 @@ float rename_field(app::EditorState& editor, ImVec2 centre) {
     const float frame_height = ImGui::GetFrameHeight();
     ImGui::SetCursorScreenPos({left, centre.y - frame_height / 2});
     ImGui::SetNextItemWidth(width);
-    // The field keeps the keyboard for as long as the rename lasts: asked
-    // for in the frame it opens, it has the keys from the next frame on.
+    // The field has the keyboard for as long as the rename lasts, from the
+    // frame it opens on.
     const ImGuiID field = ImGui::GetID("##rename");
-    if (ImGui::GetActiveID() != field && ImGui::GetCurrentContext()->NavActivateInputId != field)
-      ImGui::SetKeyboardFocusHere();
+    if (ImGui::GetActiveID() != field) take_keyboard_now(field);
     ImGui::InputText("##rename", &text, ImGuiInputTextFlags_AutoSelectAll);
   }
   paint_line(suffix, left + width + 4, centre.y, ui::kFaintText);
@@ -85,6 +85,8 @@ float rename_field(app::EditorState& editor, ImVec2 centre) {
   } else if (enter_pressed()) {
     const std::string typed = std::move(text);
     renaming.reset();
+    // The session reopens the moved recording on the compositor's GPU.
+    const GuiContextReleased released;
     app::commit_project_rename(editor, typed);
   }
   return left + width + 4 + suffix_width;

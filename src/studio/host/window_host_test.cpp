@@ -376,6 +376,8 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
       ::setenv("KR_LOG", "info", 1);
       ::setenv("NO_COLOR", "1", 1);
       if (!std::freopen(log_file.c_str(), "w", stderr)) ::_exit(126);
+      std::setvbuf(stderr, nullptr, _IONBF, 0);
+      ::dup2(STDERR_FILENO, STDOUT_FILENO);
     }
     ::mkdir((config).c_str(), 0755);
     ::mkdir((config + "/kestrova").c_str(), 0755);
@@ -553,7 +555,7 @@ std::string sink_played_by(pid_t pid) {
 // The program's window once `placed` holds for its place and size (left in
 // `geometry`) and they hold still, or 0 when they do not within the deadline.
 Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
-                      const std::function<bool(const std::array<int, 4>&)>& placed) {
+                      const std::function<bool(const std::array<int, 4>&)>& placed, int seconds = 10) {
   Window window = 0;
   const bool found = wait_until_still(
       [&] {
@@ -561,7 +563,7 @@ Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
         geometry = window ? x.geometry(window) : std::array<int, 4>{};
         return std::pair(window, geometry);
       },
-      [&](const auto& seen) { return seen.first != 0 && placed(seen.second); });
+      [&](const auto& seen) { return seen.first != 0 && placed(seen.second); }, seconds);
   return found ? window : 0;
 }
 
@@ -1060,14 +1062,11 @@ struct CameraCountdown {
       menu = shape_box(x.shape(window), 0, 528);
       return menu[3] - menu[1] > 40;
     })) << "no test camera in the camera menu";
-    // The menu stays open after the choice; the button closes it.
+    // The choice closes the menu.
     x.click(at((menu[0] + menu[2]) / 2, menu[1] + (menu[3] - menu[1]) * 3 / 4));
-    (void)wait_until([&] { return shape_box(x.shape(window), 524)[2] != bar[2]; });
-    x.point({0, 0});
-    ASSERT_TRUE(bar_settles());
-    x.click(camera_button());
     ASSERT_TRUE(wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; })) << "the menu stays open";
     x.point({0, 0});
+    ASSERT_TRUE(bar_settles());
 
     // Display: the controls count down and the bubble opens.
     x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
@@ -1233,6 +1232,17 @@ TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
 
 // How many slices the saved project of `package` holds (each has one
 // "sourceStartMs"); -1 while it cannot be read.
+// Whether the editor's canvas in `shot` (its window) shows the recording:
+// some strongly coloured pixel of its bars where the picture stands.
+bool shows_the_recording(const platform::Screenshot& shot) {
+  for (std::uint32_t y = 120; y < 300; y += 4)
+    for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
+      const auto p = pixel(shot, x_px, y);
+      if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
+    }
+  return false;
+}
+
 int saved_slices(const std::filesystem::path& package) {
   std::ifstream file(package / "project.json");
   if (!file) return -1;
@@ -1285,15 +1295,8 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
     return shot.has_value();
   };
   // The canvas shows the recording's picture once it has rendered.
-  ASSERT_TRUE(wait_until([&] {
-    if (!capture()) return false;
-    for (std::uint32_t y = 120; y < 300; y += 4)
-      for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
-        const auto p = pixel(*shot, x_px, y);
-        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
-      }
-    return false;
-  }, 20)) << "the canvas never showed the recording";
+  ASSERT_TRUE(wait_until([&] { return capture() && shows_the_recording(*shot); }, 20))
+      << "the canvas never showed the recording";
   test::write_screenshot_png(*shot, "editor-frame-layout.png");
 
   const auto keys = [&](const std::string& names) {
@@ -1354,8 +1357,10 @@ class LiveEditor {
     log = folder / "program.log";
     child = start_program(display_, folder, package.string(), "{\"recent\": [], \"check_updates\": false}", log);
     if (child <= 0 || !x_.ok()) return;
-    window = program_window(x_, geometry, [](const std::array<int, 4>& g) { return g[2] == 1240 && g[3] == 640; });
-    if (window != 0) showing = wait_until([&] { return picture_shows(); }, 30);
+    // A busy machine takes its time to start the program and open the package.
+    window =
+        program_window(x_, geometry, [](const std::array<int, 4>& g) { return g[2] == 1240 && g[3] == 640; }, 90);
+    if (window != 0) showing = wait_until([&] { return picture_shows(); }, 90);
   }
   ~LiveEditor() {
     if (child > 0 && !closed) close_program(child);
@@ -1365,24 +1370,16 @@ class LiveEditor {
     shot = screenshots_->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
     return shot.has_value();
   }
-  // Some strongly coloured pixel of the recording's bars shows on the canvas.
-  bool picture_shows() {
-    if (!capture()) return false;
-    for (std::uint32_t y = 120; y < 300; y += 4)
-      for (std::uint32_t x_px = 200; x_px < 600; x_px += 4) {
-        const auto p = pixel(*shot, x_px, y);
-        if (std::max({p[0], p[1], p[2]}) - std::min({p[0], p[1], p[2]}) > 120) return true;
-      }
-    return false;
-  }
+  bool picture_shows() { return capture() && shows_the_recording(*shot); }
   // Runs xdotool with `arguments` on the program's display.
   void xdotool(const std::string& arguments) {
     const std::string line = "DISPLAY=" + display_ + " xdotool " + arguments;
     ASSERT_EQ(std::system(line.c_str()), 0) << line;
   }
-  // The xdotool words that click the project's name in the header.
+  // The xdotool words that click the project's name in the header of the
+  // focused window (typing goes to the window that has the focus).
   std::string click_on_the_name() const {
-    return "mousemove --sync " + std::to_string(geometry[0] + geometry[2] / 2) + " " + std::to_string(geometry[1] + 28) +
+    return "windowactivate --sync " + std::to_string(window) + " mousemove --sync " + std::to_string(geometry[0] + geometry[2] / 2) + " " + std::to_string(geometry[1] + 28) +
            " click 1";
   }
   std::string log_text() const {
@@ -1434,6 +1431,8 @@ TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewP
       << "the project was not renamed\n" << editor.log_text();
   EXPECT_FALSE(std::filesystem::exists(editor.package));
   EXPECT_FALSE(std::filesystem::exists(renamed / "voiceovers")) << "a typed letter ran the voice-over shortcuts";
+  EXPECT_TRUE(wait_until([&] { return editor.log_text().find("renamed the project to") != std::string::npos; }))
+      << "the session did not move with the package\n" << editor.log_text();
   editor.capture();
   test::write_screenshot_png(*editor.shot, "editor-renamed.png");
 

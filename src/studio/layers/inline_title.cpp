@@ -1,7 +1,6 @@
 #include "studio/layers/inline_title.hpp"
 
 #include <imgui.h>
-#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>
@@ -131,6 +130,7 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
     return;
   }
   app::InlineTitleEdit& edit = *editor.inline_title;
+  const bool focus_was_requested = edit.focus_requested;
   const ImVec2 inner_min{min.x + kFieldInset, min.y + kFieldInset};
   const ImVec2 inner_size{std::max(box.width - 2 * kFieldInset, 1.0f), std::max(box.height - 2 * kFieldInset, 1.0f)};
   ImGui::SetCursorScreenPos(inner_min);
@@ -145,12 +145,13 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
     const ui::ScopedFontSize type(points);
     ImGui::PushStyleColor(ImGuiCol_Text, palette_colour(ui::kText));
     ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
-    // The field asks for the keyboard from the frame it opens until it has
-    // it; once it had it, losing it (a click elsewhere) ends the editing.
+    // The field takes the keyboard in the frame it opens; losing it later
+    // (a click elsewhere) ends the editing.
     const ImGuiID field = ImGui::GetID("##text");
-    if (ImGui::GetActiveID() != field && ImGui::GetCurrentContext()->NavActivateInputId != field)
-      ImGui::SetKeyboardFocusHere();
-    edit.focus_requested = true;
+    if (!focus_was_requested) {
+      take_keyboard_now(field);
+      edit.focus_requested = true;
+    }
     // The field takes the keys and the pointer with its own text hidden; the
     // pointer is moved by its line's offset for the field, so that a click
     // lands on the character drawn under it.
@@ -179,7 +180,7 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
   ImGui::PopID();
 
   if (changed) app::write_inline_title_text(editor, edit.text);
-  if (deactivated) app::end_inline_title(editor);
+  if (focus_was_requested && deactivated) app::end_inline_title(editor);
 }
 
 }  // namespace kr::studio

@@ -133,6 +133,11 @@ std::string capture_label(const std::vector<app::DeviceChoice>& devices, const s
   return device ? device->label : std::string(unset);
 }
 
+// A choice in a capture button's menu is the whole answer: the menu closes.
+void close_on_choice(bool chosen) {
+  if (chosen) ImGui::CloseCurrentPopup();
+}
+
 bool capture_buttons(app::PickerState& picker, BarRow& row, std::optional<float> level) {
   const ui::MenuColours colours = ui::menu_colours();
   app::PickerSources& sources = picker.sources;
@@ -141,15 +146,15 @@ bool capture_buttons(app::PickerState& picker, BarRow& row, std::optional<float>
   hovered |= draw_capture_button(
       {"##camera", capture_label(sources.cameras, choices.camera, "No camera"), ui::IconKind::Camera,
        choices.camera.has_value(), std::nullopt},
-      row, [&] { camera_menu(colours, sources.cameras, choices.camera); });
+      row, [&] { close_on_choice(camera_menu(colours, sources.cameras, choices.camera)); });
   hovered |= draw_capture_button(
       {"##microphone", capture_label(sources.microphones, choices.microphone, "No microphone"),
        ui::IconKind::Microphone, choices.microphone.has_value(), level},
-      row, [&] { microphone_menu(colours, sources.microphones, choices.microphone); });
+      row, [&] { close_on_choice(microphone_menu(colours, sources.microphones, choices.microphone)); });
   hovered |= draw_capture_button(
       {"##system-audio", choices.system_audio ? "System audio" : "No system audio", ui::IconKind::Speaker,
        choices.system_audio, std::nullopt},
-      row, [&] { system_audio_menu(colours, sources.system_audio_available, choices.system_audio); });
+      row, [&] { close_on_choice(system_audio_menu(colours, sources.system_audio_available, choices.system_audio)); });
   return hovered;
 }
 

@@ -258,6 +258,32 @@ TEST_F(StartPickerFrames, ANoticeOfferingAProjectOpensItFromItsButton) {
   EXPECT_FALSE(picker.notice);
 }
 
+// The camera menu closes on a choice (which it makes), on Escape and on a
+// click beside it.
+TEST_F(StartPickerFrames, TheCameraMenuClosesOnAChoiceOnEscapeAndOnAClickBesideIt) {
+  picker.sources.cameras = {{"cam-1", "Cam One"}};
+  enum class Close { Choice, Escape, ClickBeside };
+  for (const Close how : {Close::Choice, Close::Escape, Close::ClickBeside}) {
+    SCOPED_TRACE(static_cast<int>(how));
+    picker.choices.camera = "cam-1";
+    settle();
+    click(camera_button());
+    frame();
+    ImGuiContext& g = *ImGui::GetCurrentContext();
+    ASSERT_EQ(g.OpenPopupStack.Size, 1) << "the camera menu opened";
+    const ImGuiWindow* menu = g.OpenPopupStack[0].Window;
+    ASSERT_NE(menu, nullptr);
+    switch (how) {
+      case Close::Choice: click({menu->Pos.x + 40, menu->Pos.y + 6 + 12}); break;  // "Don't record camera"
+      case Close::Escape: gui.press(ImGuiKey_Escape, body()); break;
+      case Close::ClickBeside: click(close_button()); break;
+    }
+    frame();
+    EXPECT_EQ(g.OpenPopupStack.Size, 0) << "the menu closed";
+    EXPECT_EQ(picker.choices.camera.has_value(), how != Close::Choice);
+  }
+}
+
 TEST_F(StartPickerFrames, DesiredHeightFollowsTheMenuButtonsAndAHeldPointer) {
   settle();
   EXPECT_EQ(picker.desired_height, 82);

@@ -89,6 +89,9 @@ void language_section(const PanelFrame& f) {
   std::optional<std::string> picked;
   if (ImGui::BeginCombo("##language", shown.c_str())) {
     picked = narration_language_menu(f.language);
+    // Its rows are the menu's own, not the toolkit's selectables: a choice
+    // or Escape closes the list here.
+    if (picked || escape_pressed()) ImGui::CloseCurrentPopup();
     ImGui::EndCombo();
   }
   if (picked) app::pick_narration_language(f.editor, *picked);
