@@ -24,6 +24,10 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kChannelBase = "channel-1-display";
 
+// While the encoder is behind, the newest waiting frame is replaced by a
+// fresh grab once it is this old.
+constexpr auto kFreshGrab = std::chrono::milliseconds(100);
+
 // round(value) as i64, half away from zero, saturating; NaN gives 0.
 std::int64_t round_to_i64(double value) {
   if (std::isnan(value)) return 0;
@@ -102,10 +106,14 @@ std::vector<std::string> display_output_args(const DisplayCaptureSettings& setti
   if (encoder == "libx264") {
     // The low-latency tuning encodes each frame in slices, one frame at a
     // time, which keeps only a few cores busy: at 1080p60 it falls behind
-    // even on a quiet machine. Frame threads keep up; without B-frames every
-    // frame is written in order, and the video's first frame is its time 0.
+    // even on a quiet machine. Frame threads and the faster preset keep up
+    // (on a busy computer the faster preset keeps a third more frames);
+    // without B-frames every frame is written in order, and the video's
+    // first frame is its time 0.
     const auto tune = std::find(encoding.begin(), encoding.end(), "-tune");
     if (tune != encoding.end() && tune + 1 != encoding.end()) encoding.erase(tune, tune + 2);
+    const auto preset = std::find(encoding.begin(), encoding.end(), "-preset");
+    if (preset != encoding.end() && preset + 1 != encoding.end()) *(preset + 1) = "superfast";
     const auto profile = std::find(encoding.begin(), encoding.end(), "-profile:v");
     encoding.insert(profile, {"-bf", "0"});
   }
@@ -189,6 +197,7 @@ struct DisplaySession {
   std::mutex mutex;
   std::condition_variable changed;
   std::deque<Frame> queue;                // oldest first
+  std::chrono::steady_clock::time_point last_taken;  // the grab of the frame the encoder took last
   std::vector<std::vector<std::byte>> free_buffers;
   bool stop_grabbing = false;
   bool stop_encoding = false;
@@ -198,6 +207,7 @@ struct DisplaySession {
   std::uint64_t written = 0;
   std::atomic<std::uint64_t> dropped{0};
   std::uint64_t late_slots = 0;  // of `dropped`: slots the grabs themselves passed
+  std::uint64_t grabs = 1;       // the first one included
   std::chrono::steady_clock::duration grabbing_time{};  // spent in grabs
   std::atomic<double> last_drop_ms{-1};
   // Set once the poll found the encoder or grabber dead.
@@ -223,6 +233,27 @@ struct DisplaySession {
     return std::vector<std::byte>(bytes);
   }
 
+  // Makes room for a frame grabbed at `newest`: drops the waiting frame
+  // whose neighbours lie closest together (the frame the encoder took last
+  // before the first, `newest` after the last), so that the frames kept
+  // through a stall of the encoder stay spread over it. Called with `mutex`
+  // held and the queue full.
+  void drop_thinnest(std::chrono::steady_clock::time_point newest) {
+    std::size_t thinnest = 0;
+    auto narrowest = std::chrono::steady_clock::duration::max();
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const auto before = i == 0 ? last_taken : queue[i - 1].grabbed;
+      const auto after = i + 1 == queue.size() ? newest : queue[i + 1].grabbed;
+      if (after - before < narrowest) {
+        narrowest = after - before;
+        thinnest = i;
+      }
+    }
+    free_buffers.push_back(std::move(queue[thinnest].pixels));
+    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(thinnest));
+    count_drops(1);
+  }
+
   void count_drops(std::uint64_t frames) {
     dropped.fetch_add(frames, std::memory_order_relaxed);
     last_drop_ms.store(process_time_ms(), std::memory_order_relaxed);
@@ -235,11 +266,22 @@ struct DisplaySession {
     while (true) {
       const auto due = origin + period * static_cast<std::int64_t>(slot);
       if (changed.wait_until(lock, due, [&] { return stop_grabbing; })) return;
+      if (queue.size() >= capacity && queue.back().grabbed + kFreshGrab > due) {
+        // The encoder is behind and the newest waiting frame is fresh: this
+        // slot is skipped without a grab, which would only take the
+        // processor from the encoder. An older one gives its place to a
+        // fresh grab (the oldest waiting frame is dropped), so that no
+        // stretch of the video lacks a frame for long.
+        count_drops(1);
+        ++slot;
+        continue;
+      }
       std::vector<std::byte> buffer = take_buffer(bytes);
       lock.unlock();
       const auto grabbed = std::chrono::steady_clock::now();
       auto done = grabber->grab(buffer);
       grabbing_time += std::chrono::steady_clock::now() - grabbed;
+      ++grabs;
       // A slot whose time has passed by the next one is skipped: the video
       // lacks it, and later grabs stay on their times.
       const auto after = std::chrono::steady_clock::now();
@@ -256,11 +298,7 @@ struct DisplaySession {
         changed.notify_all();
         return;
       }
-      if (queue.size() >= capacity) {
-        free_buffers.push_back(std::move(queue.front().pixels));
-        queue.pop_front();
-        count_drops(1);
-      }
+      if (queue.size() >= capacity) drop_thinnest(grabbed);
       queue.push_back({std::move(buffer), grabbed});
       changed.notify_all();
     }
@@ -279,6 +317,7 @@ struct DisplaySession {
       }
       Frame frame = std::move(queue.front());
       queue.pop_front();
+      last_taken = frame.grabbed;
       lock.unlock();
       // Milliseconds after the first grab, always rising.
       std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
@@ -396,12 +435,11 @@ Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::uni
   DisplaySessionEnd end;
   end.frames = session->written;
   end.dropped = session->dropped.load(std::memory_order_relaxed);
-  const std::uint64_t grabs = end.frames + end.dropped - session->late_slots;
   log_notice(log_, kDisplayRecorderSource,
-             "Grabbed " + std::to_string(grabs) + " frames in " +
+             "Grabbed " + std::to_string(session->grabs) + " frames in " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(session->grabbing_time).count()) +
                  " ms; skipped " + std::to_string(session->late_slots) + " slots the grabs passed and " +
-                 std::to_string(end.dropped - session->late_slots) + " frames the encoder could not take.");
+                 std::to_string(end.dropped - session->late_slots) + " the encoder could not take.");
   {
     std::lock_guard lock(session_mutex_);
     dropped_before_.fetch_add(end.dropped, std::memory_order_relaxed);

@@ -16,9 +16,13 @@
 // recorder's).
 //
 // Grabbing never waits for the encoder: the frames wait in a short queue,
-// and when the encoder falls behind the oldest waiting frame is dropped, so
-// that the video covers the whole session on a busy computer, with fewer
-// frames rather than late ones. The frames dropped are counted
+// and while it is full the grabs of the frame rate's slots are skipped (the
+// frame rate steps down to what the encoder takes, and no grab takes the
+// processor from it) until its newest frame is a tenth of a second old; a
+// fresh grab then joins it, and the waiting frame whose neighbours lie
+// closest together is dropped, so that the frames kept through a stall of
+// the encoder stay spread over it. So the video covers the whole session on
+// a busy computer, with fewer frames rather than late ones. The frames dropped are counted
 // (`frames_dropped`) and logged at each session's end. Ending a session
 // hands the encoder every frame still waiting and waits for it to write
 // them, as long as it makes progress.
@@ -123,9 +127,10 @@ std::vector<std::string> display_input_args(const DisplayCaptureSettings& settin
 // ("scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"); every
 // frame at its grab time ("-fps_mode" "passthrough"); then
 // `h264_encoder_args` of the channel "channel-1-display" at
-// `display_bitrate`, with libx264 made to keep up with the screen (no
-// B-frames, which would also shift the first frame's time, and frame
-// threads instead of the low-latency tuning's slices).
+// `display_bitrate`, with libx264 made to keep up with the screen (the
+// preset "superfast", no B-frames, which would also shift the first
+// frame's time, and frame threads instead of the low-latency tuning's
+// slices).
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                               std::uint64_t session);
 

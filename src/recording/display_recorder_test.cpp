@@ -77,7 +77,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   const std::vector<std::string> expected = {
       "-y", "-f", "matroska", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0",
       "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-fps_mode", "passthrough",
-      "-c:v", "libx264", "-preset", "veryfast", "-bf", "0", "-profile:v", "high", "-b:v", "8132811",
+      "-c:v", "libx264", "-preset", "superfast", "-bf", "0", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
       "h264_metadata=video_full_range_flag=0:colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1",
