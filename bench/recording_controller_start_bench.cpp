@@ -1,6 +1,6 @@
 // From the start request to the first segment on disk: `start_recording` of
 // a display-only recording of the whole screen at 60 fps, against a bare
-// `ffmpeg -f x11grab` with the recorder's own input and output arguments,
+// `ffmpeg -f x11grab` with the recorder's own output arguments,
 // started in the same run. Both are timed to the HLS init segment
 // ("-0000.mp4") and to the first media segment ("-0001.m4s"). Rounds
 // alternate recorder, peer, peer, recorder; the counters are medians of the
@@ -80,8 +80,15 @@ Times run_peer(const fs::path& folder, const DisplayCaptureSettings& settings, b
   fs::remove_all(folder);
   fs::create_directories(folder);
   const auto start = Clock::now();
-  auto child = spawn_ffmpeg(display_capture_args(settings, video_encoder_name(), 0), folder, RecorderLog(), "peer",
-                            {.takes_commands = true});
+  // The peer grabs with x11grab itself, into the recorder's output arguments.
+  const DisplayRegion& region = settings.region;
+  std::vector<std::string> args = {"-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate",
+                                   std::to_string(settings.fps), "-probesize", "32", "-video_size",
+                                   std::to_string(region.width) + "x" + std::to_string(region.height), "-i",
+                                   settings.x_display + "+" + std::to_string(region.x) + "," +
+                                       std::to_string(region.y)};
+  for (std::string& a : display_output_args(settings, video_encoder_name(), 0)) args.push_back(std::move(a));
+  auto child = spawn_ffmpeg(std::move(args), folder, RecorderLog(), "peer", {.takes_commands = true});
   if (!child) {
     state.SkipWithError(child.error().display().c_str());
     return {};

@@ -483,6 +483,22 @@ TEST(AppClose, ARecordingBeingFinishedIsNotClosedAndItsMessageComesWithThePackag
   EXPECT_TRUE(counting.host.closed);
 }
 
+TEST(AppClose, ClosingWhileRecordingFinishesTheTakeInsteadOfQuitting) {
+  AppFixture f;
+  f.frame();
+  picker_gives(f, picker_action::RecordNow{});
+  f.frame();
+  ASSERT_EQ(f.screen(), "recording");
+  std::get<RecordingScreen>(f.app->screen).state.phase = hud_phase::Running{};
+  f.host.clear_requests();
+  f.frame_with_close();
+  EXPECT_TRUE(f.host.close_cancelled);
+  EXPECT_FALSE(f.host.closed);
+  EXPECT_EQ(f.screen(), "recording");
+  // The recording screen's next frame finishes it as the finish button does.
+  EXPECT_TRUE(std::get<RecordingScreen>(f.app->screen).state.finish_asked);
+}
+
 TEST(AppClose, AnEditorDialogKeepsTheWindowAndTheEditor) {
   AppFixture f;
   f.frame();

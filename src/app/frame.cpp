@@ -142,6 +142,15 @@ void handle_close_request(App& app, Frame& frame) {
     frame.host.cancel_close();
     return;
   }
+  // A close while recording keeps the take: it is finished into a project,
+  // which then opens, as the finish button does.
+  if (auto* recording = screen_as<RecordingScreen>(app.screen);
+      recording && std::holds_alternative<hud_phase::Running>(recording->state.phase)) {
+    log()->info("the window was closed while recording; finishing the recording into a project");
+    recording->state.finish_asked = true;
+    frame.host.cancel_close();
+    return;
+  }
   frame.host.close_window();
 }
 

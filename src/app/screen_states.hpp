@@ -7,6 +7,7 @@
 // screen anew. The editor's state has a header of its own
 // (app/editor/editor_state.hpp); here it is only named.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -150,6 +151,9 @@ namespace hud_phase {
 struct Countdown {
   std::uint64_t duration_ms = 0;
   std::chrono::steady_clock::time_point deadline;
+  // Frames drawn since the countdown ended, with the bar in its recording
+  // look: the recorder starts once the countdown is off the screen.
+  int frames_over = 0;
 };
 // The recorder runs; dropping the controller ends its running session and
 // stops its workers (the recording folder stays).
@@ -161,6 +165,10 @@ struct Running {
 // project on the thread "finish-recording" (the window must not close).
 struct Finishing {
   std::optional<core::ReplyReceiver<FinishedRecording>> answer;
+  // The frames the screen's encoder still has to take, and when finishing
+  // began: the bar shows them once it takes more than a moment.
+  std::shared_ptr<const std::atomic<std::uint64_t>> frames_left;
+  std::chrono::steady_clock::time_point started;
 };
 }  // namespace hud_phase
 
@@ -201,6 +209,9 @@ struct RecorderScreen {
     // The disk filled and the recording was stopped: the recorded time then.
     std::optional<double> filled_at_ms;
   } disk;
+  // The window was closed while recording: the next frame finishes the
+  // recording into a project as the finish button does.
+  bool finish_asked = false;
 };
 
 // The editor's state (app/editor/editor_state.hpp). The shell holds it

@@ -63,8 +63,13 @@ double distance(const MousePoint& a, const MousePoint& b) {
 }
 
 // Drops the points that jump away from both of their next two points and
-// back (a shaking hand), with the release that follows a dropped press. The
-// comparisons look at the sorted records, dropped or not.
+// back within `kShakeWindowMs` (a shaking hand), with the release that
+// follows a dropped press. The comparisons look at the sorted records,
+// dropped or not. A point the pointer rested at for longer is where it was
+// (the pointer's place at a session's start, before its first move), never
+// a shake.
+constexpr double kShakeWindowMs = 250;
+
 std::vector<MousePoint> shake_filter(const std::vector<PointRecord>& records, double threshold) {
   std::vector<MousePoint> kept;
   kept.reserve(records.size());
@@ -76,7 +81,7 @@ std::vector<MousePoint> shake_filter(const std::vector<PointRecord>& records, do
       pending = false;
       continue;
     }
-    if (threshold > 0 && i + 2 < n &&
+    if (threshold > 0 && i + 2 < n && records[i + 2].point.time_ms - record.point.time_ms <= kShakeWindowMs &&
         distance(record.point, records[i + 1].point) > threshold &&
         distance(record.point, records[i + 2].point) > threshold) {
       if (record.press) pending = true;

@@ -158,6 +158,11 @@ TEST(InputTimeline, ShakeFilter) {
   for (double off : {0.0, -1.0, std::nan("")}) {
     EXPECT_EQ(kept_x(jump, {}, off).size(), 4u) << off;
   }
+  // A pointer that rests for 3 s before it moves far away was there: the
+  // session's first point stays.
+  const std::vector<InputEvent> rest = {event("mouseMoved", -40, 564, 935), event("mouseMoved", 3000, 1200, 400),
+                                        event("mouseMoved", 3016, 1201, 400), event("mouseMoved", 3032, 1202, 400)};
+  EXPECT_EQ(kept_x(rest, {}, 500), (std::vector<double>{564, 1200, 1201, 1202}));
   // Distance is |dx| + |dy|: 300 + 300 is past 500.
   const std::vector<InputEvent> diagonal = {event("mouseMoved", 0, 0, 0), event("mouseMoved", 1, 300, 300),
                                             event("mouseMoved", 2, 0, 0), event("mouseMoved", 3, 0, 0)};

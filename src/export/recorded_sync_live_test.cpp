@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "platform/windows.hpp"
 #include "recording/recording_config.hpp"
 #include "recording/recording_controller.hpp"
+#include "recording/testing/busy_computer.hpp"
 #include "recording/testing/pipe_microphone.hpp"
 #include "render/gpu.hpp"
 #include "session/edit_session.hpp"
@@ -176,12 +178,23 @@ std::string text_of(const Offsets& offsets) {
   return text;
 }
 
-class RecordedSyncLive : public ::testing::TestWithParam<std::uint32_t> {};
+// The frame rate, and whether every processor is kept busy meanwhile (two
+// spinning processes per processor): then five flashes, and the median must
+// hold within two frames.
+struct SyncCase {
+  std::uint32_t fps = 30;
+  bool busy = false;
+};
+
+class RecordedSyncLive : public ::testing::TestWithParam<SyncCase> {};
 
 TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
   KR_TEST_SERVICES_OR_FAIL(services);
-  const std::uint32_t fps = GetParam();
+  const std::uint32_t fps = GetParam().fps;
+  const bool busy = GetParam().busy;
   const double frame_ms = 1000.0 / fps;
+  const int flashes = busy ? 5 : 3;
+  const double tolerance_ms = busy ? 2 * frame_ms : frame_ms;
   kr::test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
   kr::test::ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
   session::testing::SessionFolder folder;
@@ -208,6 +221,8 @@ TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
   config.fps = fps;
   config.microphone = "kr_pipe";
   config.source = recording::CaptureSource::Area{monitors.front().number, {kAreaX, kAreaY, kAreaW, kAreaH}};
+  std::optional<recording::test::BusyComputer> load;
+  if (busy) load.emplace();
   auto started = recording::start_recording(config, nullptr, recorder_services);
   ASSERT_TRUE(started) << started.error().display();
   auto controller = std::move(*started);
@@ -221,16 +236,17 @@ TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
   // the three is what the recording's timing gives. Each tone starts once
   // the X server has drawn its flash.
   const double origin = controller->running_session()->media_start_ms;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < flashes; ++i) {
     const double flash_ms = origin + (std::floor((600 + 400 * i) / frame_ms) + 0.5) * frame_ms;
     std::this_thread::sleep_until(recording::process_start_instant() +
                                   std::chrono::duration_cast<Clock::duration>(
                                       std::chrono::duration<double, std::milli>(flash_ms)));
-    x.fill(window, 0, 0, kWindowW, kWindowH, i == 1 ? 0x000000 : 0xffffff);
+    x.fill(window, 0, 0, kWindowW, kWindowH, i % 2 == 1 ? 0x000000 : 0xffffff);
     microphone.tone(Clock::now(), 150ms);
   }
   std::this_thread::sleep_for(600ms);
   auto metadata = recording::complete_recording(std::move(controller));
+  load.reset();
   ASSERT_TRUE(metadata) << metadata.error().display();
   // How late the screen's first grab came after the session's start: where
   // a reader that ignored it would misplace the picture.
@@ -257,14 +273,15 @@ TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
       crossings(video_brightness(job.output), stream_start_ms(job.output, "v:0"), fps);
   const Offsets in_export = offsets_of(exported_flashes, tone_onsets(job.output, stream_start_ms(job.output, "a:0")));
 
-  std::printf("%u fps: first grab %.1f ms after the session's start; picture minus sound %.1f ms in the package "
+  std::printf("%u fps%s: first grab %.1f ms after the session's start; picture minus sound %.1f ms in the package "
               "(%s), %.1f ms in the export (%s)\n",
-              fps, grab_delay, in_package.median, text_of(in_package).c_str(), in_export.median,
+              fps, busy ? " on a busy computer" : "", grab_delay, in_package.median, text_of(in_package).c_str(), in_export.median,
               text_of(in_export).c_str());
-  ASSERT_EQ(in_package.each.size(), 3u) << "the package is " << opened->sources.duration_ms << " ms long";
-  ASSERT_EQ(in_export.each.size(), 3u);
-  EXPECT_LE(std::abs(in_package.median), frame_ms);
-  EXPECT_LE(std::abs(in_export.median), frame_ms);
+  ASSERT_EQ(in_package.each.size(), std::size_t(flashes)) << "the package is " << opened->sources.duration_ms
+                                                           << " ms long";
+  ASSERT_EQ(in_export.each.size(), std::size_t(flashes));
+  EXPECT_LE(std::abs(in_package.median), tolerance_ms);
+  EXPECT_LE(std::abs(in_export.median), tolerance_ms);
 
   // A frame of the export after the first flash, for a look.
   const fs::path shots = fs::current_path() / "screenshots";
@@ -273,12 +290,15 @@ TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
   frame.args_from({"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-ss"});
   frame.arg(std::to_string((exported_flashes.front() + 100) / 1000.0));
   frame.args_from({"-i", job.output.string(), "-frames:v", "1"});
-  frame.arg((shots / ("recorded_sync_" + std::to_string(fps) + ".png")).string());
+  frame.arg((shots / ("recorded_sync_" + std::to_string(fps) + (busy ? "_busy" : "") + ".png")).string());
   (void)platform::run_to_completion(frame, {.time_limit = 60s});
 }
 
-INSTANTIATE_TEST_SUITE_P(Rates, RecordedSyncLive, ::testing::Values(30u, 60u),
-                         [](const auto& info) { return std::to_string(info.param) + "fps"; });
+INSTANTIATE_TEST_SUITE_P(Rates, RecordedSyncLive,
+                         ::testing::Values(SyncCase{30, false}, SyncCase{60, false}, SyncCase{60, true}),
+                         [](const auto& info) {
+                           return std::to_string(info.param.fps) + "fps" + (info.param.busy ? "Busy" : "");
+                         });
 
 }  // namespace
 }  // namespace kr::export_

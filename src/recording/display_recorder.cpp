@@ -4,6 +4,8 @@
 #include <charconv>
 #include <cmath>
 #include <condition_variable>
+#include <deque>
+#include <thread>
 #include <cstdlib>
 #include <limits>
 
@@ -12,6 +14,8 @@
 #include "recording/debug_form.hpp"
 #include "recording/encoder_args.hpp"
 #include "recording/ffmpeg_tools.hpp"
+#include "recording/grab_stream.hpp"
+#include "recording/worker_thread.hpp"
 
 namespace kr::recording {
 namespace {
@@ -19,6 +23,10 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kChannelBase = "channel-1-display";
+
+// While the encoder is behind, the newest waiting frame is replaced by a
+// fresh grab once it is this old.
+constexpr auto kFreshGrab = std::chrono::milliseconds(100);
 
 // round(value) as i64, half away from zero, saturating; NaN gives 0.
 std::int64_t round_to_i64(double value) {
@@ -71,24 +79,10 @@ std::uint64_t display_bitrate(std::uint32_t width_px, std::uint32_t height_px, d
   return capture_bitrate(width_px, height_px, quality);
 }
 
-std::vector<std::string> display_input_args(const DisplayCaptureSettings& settings) {
-  const DisplayRegion& region = settings.region;
-  return {"-y",
-          "-f",
-          "x11grab",
-          "-draw_mouse",
-          "0",
-          "-framerate",
-          std::to_string(settings.fps),
-          // The grabber's format is known without probing: it opens, and
-          // reports its first grab, at once instead of after half a second
-          // of frames.
-          "-probesize",
-          "32",
-          "-video_size",
-          std::to_string(region.width) + "x" + std::to_string(region.height),
-          "-i",
-          settings.x_display + "+" + std::to_string(region.x) + "," + std::to_string(region.y)};
+std::vector<std::string> display_input_args(const DisplayCaptureSettings&) {
+  // The stream's header says everything: no probing, so that the encoder
+  // takes the first frame at once.
+  return {"-y", "-f", "matroska", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0"};
 }
 
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
@@ -97,28 +91,33 @@ std::vector<std::string> display_output_args(const DisplayCaptureSettings& setti
   // tagged; ffmpeg's own default conversion would use BT.601 and every
   // player honouring the tags would show shifted colours (pure green as
   // 0, 215, 0).
-  //
-  // Every grab goes to the slot of the frame grid nearest to the time it was
-  // grabbed (the fps filter): a slot without a grab repeats the one before,
-  // a second grab for one slot is dropped. ffmpeg's own constant-rate output
-  // alone puts each grab into the next free slot, so the grabs that come in
-  // a burst after a stall (the encoder's start stalls the grabber) push
-  // every later picture one or two frames behind its time for the rest of
-  // the session.
-  const std::string fps = std::to_string(settings.fps);
   std::vector<std::string> args{"-vf"};
   if (settings.region.width != settings.width_px || settings.region.height != settings.height_px) {
-    args.push_back("fps=" + fps + ",scale=" + std::to_string(settings.width_px) + ":" +
-                   std::to_string(settings.height_px) + ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
+    args.push_back("scale=" + std::to_string(settings.width_px) + ":" + std::to_string(settings.height_px) +
+                   ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
   } else {
-    args.push_back("fps=" + fps + "," + std::string(media::kBt709Conversion));
+    args.emplace_back(media::kBt709Conversion);
   }
-  // The output's rate is the recorder's, not ffmpeg's guess from the first
-  // grabs (on a busy machine their times jitter and it guesses 30000/1001
-  // for 30).
-  args.insert(args.end(), {"-r", fps, "-fps_mode", "cfr"});
+  // Every frame keeps its grab time: a frame the recorder dropped leaves a
+  // gap, never a copy of the one before.
+  args.insert(args.end(), {"-fps_mode", "passthrough"});
   const std::uint64_t bitrate = display_bitrate(settings.width_px, settings.height_px, settings.quality);
-  for (std::string& a : h264_encoder_args(kChannelBase, bitrate, encoder, session)) args.push_back(std::move(a));
+  std::vector<std::string> encoding = h264_encoder_args(kChannelBase, bitrate, encoder, session);
+  if (encoder == "libx264") {
+    // The low-latency tuning encodes each frame in slices, one frame at a
+    // time, which keeps only a few cores busy: at 1080p60 it falls behind
+    // even on a quiet machine. Frame threads and the faster preset keep up
+    // (on a busy computer the faster preset keeps a third more frames);
+    // without B-frames every frame is written in order, and the video's
+    // first frame is its time 0.
+    const auto tune = std::find(encoding.begin(), encoding.end(), "-tune");
+    if (tune != encoding.end() && tune + 1 != encoding.end()) encoding.erase(tune, tune + 2);
+    const auto preset = std::find(encoding.begin(), encoding.end(), "-preset");
+    if (preset != encoding.end() && preset + 1 != encoding.end()) *(preset + 1) = "superfast";
+    const auto profile = std::find(encoding.begin(), encoding.end(), "-profile:v");
+    encoding.insert(profile, {"-bf", "0"});
+  }
+  for (std::string& a : encoding) args.push_back(std::move(a));
   return args;
 }
 
@@ -129,16 +128,14 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
   return args;
 }
 
+std::size_t grab_queue_frames(std::size_t frame_bytes, std::uint32_t fps) {
+  const std::size_t by_memory = frame_bytes == 0 ? kGrabQueueBytes : kGrabQueueBytes / frame_bytes;
+  return std::max<std::size_t>(2, std::min<std::size_t>(by_memory, std::max<std::uint32_t>(fps / 2, 2)));
+}
+
 DisplayCaptureServices DisplayCaptureServices::system() {
   const char* display = std::getenv("DISPLAY");
   return {platform::system_displays(), platform::system_windows(), display != nullptr ? display : ""};
-}
-
-std::uint64_t estimated_frame_count(std::uint32_t fps, std::chrono::nanoseconds elapsed) {
-  if (elapsed.count() <= 0) return 0;
-  const double frames = static_cast<double>(fps) * std::chrono::duration<double>(elapsed).count();
-  if (frames >= 18446744073709551616.0) return std::numeric_limits<std::uint64_t>::max();
-  return static_cast<std::uint64_t>(frames);
 }
 
 Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
@@ -159,12 +156,11 @@ Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder
   settings.fps = std::max<std::uint32_t>(config.fps, 1);
   settings.quality = config.quality;
 
-  if (!media::ffmpeg_lists(media::FfmpegListing::Devices, "x11grab")) {
-    return fail(RecordingError::capture("this ffmpeg has no x11grab"));
-  }
-
-  std::unique_ptr<DisplayRecorder> recorder(
-      new DisplayRecorder(plan, CaptureBackend::X11Grab{}, std::move(settings), std::move(log), services.windows));
+  std::shared_ptr<const platform::ScreenGrabberService> grabbers = services.grabbers;
+  if (!grabbers) grabbers = platform::x11_screen_grabber_service(services.x_display);
+  std::unique_ptr<DisplayRecorder> recorder(new DisplayRecorder(plan, CaptureBackend::X11Grab{}, std::move(settings),
+                                                                std::move(log), services.windows,
+                                                                std::move(grabbers)));
   for (std::uint32_t id : config.excluded_window_ids) {
     // Window ids are 32-bit handles widened with their sign.
     const auto handle = static_cast<platform::WindowHandle>(static_cast<std::int64_t>(static_cast<std::int32_t>(id)));
@@ -179,6 +175,197 @@ Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder
   return recorder;
 }
 
+// One session: the grabbing thread puts frames into the queue by the
+// clock, the encoding thread takes them out into the encoder's input.
+struct DisplaySession {
+  struct Frame {
+    std::vector<std::byte> pixels;
+    std::chrono::steady_clock::time_point grabbed;
+  };
+
+  DisplaySession(FfmpegChild encoder, std::unique_ptr<platform::ScreenGrabber> screen)
+      : child(std::move(encoder)), grabber(std::move(screen)) {}
+
+  FfmpegChild child;
+  std::unique_ptr<platform::ScreenGrabber> grabber;
+  std::chrono::steady_clock::time_point origin;  // the first grab
+  std::chrono::steady_clock::duration period;
+  std::size_t capacity = 2;
+  std::filesystem::path folder;
+  std::string file_prefix;  // "channel-1-display-<n>"
+
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::deque<Frame> queue;                // oldest first
+  std::chrono::steady_clock::time_point last_taken;  // the grab of the frame the encoder took last
+  std::vector<std::vector<std::byte>> free_buffers;
+  bool stop_grabbing = false;
+  bool stop_encoding = false;
+  bool encoding_ended = false;  // the encoding thread has returned
+  std::optional<std::string> grab_failure;
+  std::optional<std::error_code> write_failure;
+  std::uint64_t written = 0;
+  std::atomic<std::uint64_t> dropped{0};
+  std::uint64_t late_slots = 0;  // of `dropped`: slots the grabs themselves passed
+  std::uint64_t grabs = 1;       // the first one included
+  std::chrono::steady_clock::duration grabbing_time{};  // spent in grabs
+  std::atomic<double> last_drop_ms{-1};
+  // Set once the poll found the encoder or grabber dead.
+  std::optional<RecordingError> ended_early;
+
+  std::thread grabbing;
+  std::thread encoding;
+
+  // A buffer to grab into: a free one, else the oldest waiting frame's,
+  // which is dropped. Called with `mutex` held.
+  std::vector<std::byte> take_buffer(std::size_t bytes) {
+    if (!free_buffers.empty()) {
+      std::vector<std::byte> buffer = std::move(free_buffers.back());
+      free_buffers.pop_back();
+      return buffer;
+    }
+    if (queue.size() >= capacity) {
+      std::vector<std::byte> buffer = std::move(queue.front().pixels);
+      queue.pop_front();
+      count_drops(1);
+      return buffer;
+    }
+    return std::vector<std::byte>(bytes);
+  }
+
+  // Makes room for a frame grabbed at `newest`: drops the waiting frame
+  // whose neighbours lie closest together (the frame the encoder took last
+  // before the first, `newest` after the last), so that the frames kept
+  // through a stall of the encoder stay spread over it. Called with `mutex`
+  // held and the queue full.
+  void drop_thinnest(std::chrono::steady_clock::time_point newest) {
+    std::size_t thinnest = 0;
+    auto narrowest = std::chrono::steady_clock::duration::max();
+    for (std::size_t i = 0; i < queue.size(); ++i) {
+      const auto before = i == 0 ? last_taken : queue[i - 1].grabbed;
+      const auto after = i + 1 == queue.size() ? newest : queue[i + 1].grabbed;
+      if (after - before < narrowest) {
+        narrowest = after - before;
+        thinnest = i;
+      }
+    }
+    free_buffers.push_back(std::move(queue[thinnest].pixels));
+    queue.erase(queue.begin() + static_cast<std::ptrdiff_t>(thinnest));
+    count_drops(1);
+  }
+
+  void count_drops(std::uint64_t frames) {
+    dropped.fetch_add(frames, std::memory_order_relaxed);
+    last_drop_ms.store(process_time_ms(), std::memory_order_relaxed);
+  }
+
+  void grab_loop() {
+    const std::size_t bytes = grabber->frame_bytes();
+    std::uint64_t slot = 1;
+    std::unique_lock lock(mutex);
+    while (true) {
+      const auto due = origin + period * static_cast<std::int64_t>(slot);
+      if (changed.wait_until(lock, due, [&] { return stop_grabbing; })) return;
+      if (queue.size() >= capacity && queue.back().grabbed + kFreshGrab > due) {
+        // The encoder is behind and the newest waiting frame is fresh: this
+        // slot is skipped without a grab, which would only take the
+        // processor from the encoder. An older one gives its place to a
+        // fresh grab (the oldest waiting frame is dropped), so that no
+        // stretch of the video lacks a frame for long.
+        count_drops(1);
+        ++slot;
+        continue;
+      }
+      std::vector<std::byte> buffer = take_buffer(bytes);
+      lock.unlock();
+      const auto grabbed = std::chrono::steady_clock::now();
+      auto done = grabber->grab(buffer);
+      grabbing_time += std::chrono::steady_clock::now() - grabbed;
+      ++grabs;
+      // A slot whose time has passed by the next one is skipped: the video
+      // lacks it, and later grabs stay on their times.
+      const auto after = std::chrono::steady_clock::now();
+      std::uint64_t next = slot + 1;
+      if (after > origin + period * static_cast<std::int64_t>(next)) {
+        next = static_cast<std::uint64_t>((after - origin) / period) + 1;
+        count_drops(next - slot - 1);
+        late_slots += next - slot - 1;
+      }
+      slot = next;
+      lock.lock();
+      if (!done) {
+        grab_failure = done.error().text();
+        changed.notify_all();
+        return;
+      }
+      if (queue.size() >= capacity) drop_thinnest(grabbed);
+      queue.push_back({std::move(buffer), grabbed});
+      changed.notify_all();
+    }
+  }
+
+  void encode_loop() {
+    const std::size_t bytes = grabber->frame_bytes();
+    std::optional<std::uint64_t> last_ms;
+    std::unique_lock lock(mutex);
+    while (true) {
+      changed.wait(lock, [&] { return !queue.empty() || stop_encoding; });
+      if (queue.empty()) {
+        encoding_ended = true;
+        changed.notify_all();
+        return;
+      }
+      Frame frame = std::move(queue.front());
+      queue.pop_front();
+      last_taken = frame.grabbed;
+      lock.unlock();
+      // Milliseconds after the first grab, always rising.
+      std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::milliseconds>(frame.grabbed - origin).count()));
+      if (last_ms && ms <= *last_ms) ms = *last_ms + 1;
+      last_ms = ms;
+      const auto header = grab_frame_header(ms, bytes);
+      auto sent = child.write_stdin(std::span<const std::byte>(header));
+      if (sent) sent = child.write_stdin(std::span<const std::byte>(frame.pixels));
+      lock.lock();
+      free_buffers.push_back(std::move(frame.pixels));
+      if (!sent) {
+        write_failure = sent.error();
+        // Nothing more reaches the encoder: what waits is dropped.
+        count_drops(queue.size());
+        for (Frame& rest : queue) free_buffers.push_back(std::move(rest.pixels));
+        queue.clear();
+        stop_encoding = true;
+        stop_grabbing = true;
+        encoding_ended = true;
+        changed.notify_all();
+        return;
+      }
+      ++written;
+      changed.notify_all();
+    }
+  }
+
+  // The size of the session's files: it grows while the encoder writes.
+  std::uint64_t files_size() const {
+    std::uint64_t total = 0;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+      const std::string name = entry.path().filename().string();
+      if (!name.starts_with(file_prefix + "-") && !name.starts_with(file_prefix + ".")) continue;
+      const auto size = entry.file_size(error);
+      if (!error) total += size;
+    }
+    return total;
+  }
+};
+
+DisplayRecorder::DisplayRecorder(DisplayPlan plan, CaptureBackend backend, DisplayCaptureSettings settings,
+                                 RecorderLog log, const platform::WindowService& windows,
+                                 std::shared_ptr<const platform::ScreenGrabberService> grabbers)
+    : plan_(std::move(plan)), backend_(backend), settings_(std::move(settings)), log_(std::move(log)),
+      windows_(&windows), grabbers_(std::move(grabbers)) {}
+
 DisplayRecorder::~DisplayRecorder() { shutdown_display_recorder(*this); }
 
 std::optional<std::string> DisplayRecorder::last_error() const {
@@ -186,122 +373,162 @@ std::optional<std::string> DisplayRecorder::last_error() const {
   return last_error_;
 }
 
+std::uint64_t DisplayRecorder::frames_dropped() const {
+  std::uint64_t total = dropped_before_.load(std::memory_order_relaxed);
+  std::lock_guard lock(session_mutex_);
+  if (session_) total += session_->dropped.load(std::memory_order_relaxed);
+  return total;
+}
+
+std::optional<double> DisplayRecorder::last_drop_ms() const {
+  std::lock_guard lock(session_mutex_);
+  double at = last_drop_before_;
+  if (session_) at = std::max(at, session_->last_drop_ms.load(std::memory_order_relaxed));
+  if (at < 0) return std::nullopt;
+  return at;
+}
+
 void DisplayRecorder::remember_failure(const RecordingError& error) {
   std::lock_guard lock(error_mutex_);
   last_error_ = error.display();
 }
 
-Result<void, RecordingError> DisplayRecorder::stop_session(Session session) {
-  auto stopped = quit_ffmpeg(std::move(session.child), quit_deadline_);
-  // A grabber found dead earlier fails with what was found then.
-  if (session.ended_early) return fail(std::move(*session.ended_early));
-  return stopped;
-}
-
-std::optional<double> input_start_unix_ms(std::string_view info_line) {
-  constexpr std::string_view kDuration = "Duration: ";
-  constexpr std::string_view kStart = ", start: ";
-  const std::size_t duration = info_line.find(kDuration);
-  if (duration == std::string_view::npos) return std::nullopt;
-  const std::size_t start = info_line.find(kStart, duration);
-  if (start == std::string_view::npos) return std::nullopt;
-  const std::string_view rest = info_line.substr(start + kStart.size());
-  double seconds = 0;
-  const auto [end, error] = std::from_chars(rest.data(), rest.data() + rest.size(), seconds);
-  if (error != std::errc() || end == rest.data() || !std::isfinite(seconds)) return std::nullopt;
-  return seconds * 1000.0;
-}
-
 namespace {
 
-// The first grab's Unix time, handed from the grabber's error-stream reader
-// to the session's start.
-struct FirstGrab {
-  std::mutex mutex;
-  std::condition_variable reported;
-  std::optional<double> unix_ms;
-};
-
-// Waits for the report of `grab` while `child` runs, at most until
-// `deadline`; the first grab on the process clock.
-std::optional<double> wait_for_first_grab(FirstGrab& grab, FfmpegChild& child,
-                                          std::chrono::steady_clock::time_point deadline) {
-  std::unique_lock lock(grab.mutex);
-  while (!grab.unix_ms) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now >= deadline) return std::nullopt;
-    // The report comes as a line of the error stream; a grabber that ends
-    // first never sends it.
-    grab.reported.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, 20ms));
-    if (grab.unix_ms) break;
-    lock.unlock();
-    auto ended = child.try_wait();
-    lock.lock();
-    if (!ended || *ended) return std::nullopt;
-  }
-  // Both clocks read at one instant: their difference moves a Unix time onto
-  // the process clock.
-  return *grab.unix_ms - (unix_time_ms() - process_time_ms());
+RecordingError grab_error(std::string_view sentence) {
+  return RecordingError::capture(std::string(kDisplayRecorderSource) + ": " + std::string(sentence));
 }
 
 }  // namespace
 
-Result<std::optional<double>, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
-                                                                    const std::filesystem::path& folder) {
-  std::vector<std::string> args = display_capture_args(recorder.settings_, video_encoder_name(), session);
-  auto grab = std::make_shared<FirstGrab>();
-  auto on_info = [grab](std::string_view line) {
-    std::lock_guard lock(grab->mutex);
-    if (grab->unix_ms) return;
-    grab->unix_ms = input_start_unix_ms(line);
-    if (grab->unix_ms) grab->reported.notify_all();
-  };
-  const auto spawned = std::chrono::steady_clock::now();
-  KR_TRY_ASSIGN(FfmpegChild child,
-                spawn_ffmpeg(std::move(args), folder, recorder.log_, std::string(kDisplayRecorderSource),
-                             {.takes_commands = true, .info_lines = std::move(on_info)}));
-  std::optional<double> first = wait_for_first_grab(*grab, child, spawned + recorder.first_grab_deadline_);
-  // The frame count runs from the first grab.
-  auto video_start = spawned;
-  if (first) {
-    video_start = process_start_instant() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                std::chrono::duration<double, std::milli>(*first));
-  } else {
-    log_warning(recorder.log_, kDisplayRecorderSource,
-                "The grabber did not report its first frame; the video is placed at the session's start.");
-  }
-  std::optional<DisplayRecorder::Session> earlier;
+Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::unique_ptr<DisplaySession> session) {
   {
-    std::lock_guard lock(recorder.session_mutex_);
-    earlier = std::exchange(recorder.session_, DisplayRecorder::Session{std::move(child), video_start, {}});
+    std::lock_guard lock(session->mutex);
+    session->stop_grabbing = true;
+    session->changed.notify_all();
   }
-  if (earlier) (void)recorder.stop_session(std::move(*earlier));
-  return first;
+  if (session->grabbing.joinable()) session->grabbing.join();
+  {
+    std::unique_lock lock(session->mutex);
+    session->stop_encoding = true;
+    session->changed.notify_all();
+    // The frames grabbed go to the encoder before its input closes, for as
+    // long as it takes them.
+    std::uint64_t written = session->written;
+    auto last_progress = std::chrono::steady_clock::now();
+    while (!session->queue.empty() && !session->encoding_ended) {
+      waiting_->store(session->queue.size(), std::memory_order_relaxed);
+      session->changed.wait_for(lock, std::chrono::milliseconds(100));
+      const auto now = std::chrono::steady_clock::now();
+      if (session->written != written) {
+        written = session->written;
+        last_progress = now;
+      } else if (now - last_progress >= stall_deadline_) {
+        log_warning(log_, kDisplayRecorderSource, "The encoder took no frame for a while; it is stopped.");
+        session->child.kill_now();
+        last_progress = now;
+      }
+    }
+  }
+  if (session->encoding.joinable()) session->encoding.join();
+  waiting_->store(0, std::memory_order_relaxed);
+  DisplaySessionEnd end;
+  end.frames = session->written;
+  end.dropped = session->dropped.load(std::memory_order_relaxed);
+  log_notice(log_, kDisplayRecorderSource,
+             "Grabbed " + std::to_string(session->grabs) + " frames in " +
+                 std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(session->grabbing_time).count()) +
+                 " ms; skipped " + std::to_string(session->late_slots) + " slots the grabs passed and " +
+                 std::to_string(end.dropped - session->late_slots) + " the encoder could not take.");
+  {
+    std::lock_guard lock(session_mutex_);
+    dropped_before_.fetch_add(end.dropped, std::memory_order_relaxed);
+    last_drop_before_ = std::max(last_drop_before_, session->last_drop_ms.load(std::memory_order_relaxed));
+  }
+  DisplaySession* raw = session.get();
+  auto stopped = finish_ffmpeg_while_progressing(std::move(session->child), [raw] { return raw->files_size(); },
+                                                 stall_deadline_);
+  // A failure found earlier is the session's failure.
+  if (session->ended_early) return fail(std::move(*session->ended_early));
+  if (session->grab_failure) return fail(grab_error(*session->grab_failure));
+  if (!stopped) return fail(std::move(stopped.error()));
+  return end;
 }
 
-Result<std::uint64_t, RecordingError> end_display_session(DisplayRecorder& recorder) {
-  std::optional<DisplayRecorder::Session> session;
+Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                     const std::filesystem::path& folder) {
+  const DisplayCaptureSettings& settings = recorder.settings_;
+  const platform::GrabRegion region{settings.region.x, settings.region.y, settings.region.width,
+                                    settings.region.height};
+  auto grabber = recorder.grabbers_->open_grabber(region);
+  if (!grabber) return fail(grab_error(grabber.error().text()));
+  KR_TRY_ASSIGN(FfmpegChild child,
+                spawn_ffmpeg(display_capture_args(settings, video_encoder_name(), session), folder, recorder.log_,
+                             std::string(kDisplayRecorderSource), {.takes_commands = false}));
+  auto state = std::make_unique<DisplaySession>(std::move(child), std::move(*grabber));
+  state->period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+      std::chrono::duration<double>(1.0 / settings.fps));
+  state->capacity = grab_queue_frames(state->grabber->frame_bytes(), settings.fps);
+  state->folder = folder;
+  state->file_prefix = std::string(kChannelBase) + "-" + std::to_string(session);
+
+  const std::string header = grab_stream_header(settings.region.width, settings.region.height, settings.fps);
+  // The first frame is grabbed here: its time is the video's time 0.
+  std::vector<std::byte> first(state->grabber->frame_bytes());
+  state->origin = std::chrono::steady_clock::now();
+  if (auto grabbed = state->grabber->grab(first); !grabbed) {
+    (void)kill_ffmpeg(std::move(state->child));
+    return fail(grab_error(grabbed.error().text()));
+  }
+  if (auto sent = state->child.write_stdin(header); !sent) {
+    log_warning(recorder.log_, kDisplayRecorderSource, "The encoder did not take the stream: " + sent.error().message());
+  }
+  state->queue.push_back({std::move(first), state->origin});
+
+  DisplaySession* raw = state.get();
+  auto encoding = spawn_worker_thread("display-encode", [raw] { raw->encode_loop(); });
+  if (!encoding) {
+    (void)kill_ffmpeg(std::move(state->child));
+    return fail(encoding.error());
+  }
+  state->encoding = std::move(*encoding);
+  auto grabbing = spawn_worker_thread("display-grab", [raw] { raw->grab_loop(); });
+  if (!grabbing) {
+    (void)recorder.stop_session(std::move(state));
+    return fail(grabbing.error());
+  }
+  state->grabbing = std::move(*grabbing);
+
+  const double origin_ms =
+      std::chrono::duration<double, std::milli>(state->origin - process_start_instant()).count();
+  std::unique_ptr<DisplaySession> earlier;
   {
     std::lock_guard lock(recorder.session_mutex_);
-    session = std::exchange(recorder.session_, std::nullopt);
+    earlier = std::exchange(recorder.session_, std::move(state));
   }
-  if (!session) return 0;
-  const auto elapsed = std::chrono::steady_clock::now() - session->start;
-  auto stopped = recorder.stop_session(std::move(*session));
-  if (!stopped) {
-    recorder.remember_failure(stopped.error());
-    return fail(std::move(stopped.error()));
+  if (earlier) (void)recorder.stop_session(std::move(earlier));
+  return origin_ms;
+}
+
+Result<DisplaySessionEnd, RecordingError> end_display_session(DisplayRecorder& recorder) {
+  std::unique_ptr<DisplaySession> session;
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    session = std::exchange(recorder.session_, nullptr);
   }
-  return estimated_frame_count(recorder.settings_.fps, elapsed);
+  if (!session) return DisplaySessionEnd{};
+  auto stopped = recorder.stop_session(std::move(session));
+  if (!stopped) recorder.remember_failure(stopped.error());
+  return stopped;
 }
 
 void shutdown_display_recorder(DisplayRecorder& recorder) {
-  std::optional<DisplayRecorder::Session> session;
+  std::unique_ptr<DisplaySession> session;
   {
     std::lock_guard lock(recorder.session_mutex_);
-    session = std::exchange(recorder.session_, std::nullopt);
+    session = std::exchange(recorder.session_, nullptr);
   }
-  if (session) (void)recorder.stop_session(std::move(*session));
+  if (session) (void)recorder.stop_session(std::move(session));
   for (platform::WindowHandle handle : recorder.excluded_windows_) {
     (void)recorder.windows_->set_excluded_from_capture(handle, false);
   }
@@ -311,21 +538,26 @@ void shutdown_display_recorder(DisplayRecorder& recorder) {
 std::optional<std::string> poll_display_recorder(DisplayRecorder& recorder) {
   {
     std::lock_guard lock(recorder.session_mutex_);
-    if (recorder.session_ && !recorder.session_->ended_early) {
-      // A look that fails tells nothing about the grabber; the session end
-      // will wait for it properly.
-      auto status = recorder.session_->child.try_wait();
+    DisplaySession* session = recorder.session_.get();
+    if (session && !session->ended_early) {
       std::optional<RecordingError> failure;
-      if (status && *status) {
+      {
+        std::lock_guard state(session->mutex);
+        if (session->grab_failure) failure = grab_error(*session->grab_failure);
+      }
+      // A look that fails tells nothing about the encoder; the session end
+      // will wait for it properly.
+      auto status = session->child.try_wait();
+      if (!failure && status && *status) {
         auto judged = ffmpeg_exit_result(kDisplayRecorderSource, **status);
         failure = judged ? RecordingError::capture(std::string(kDisplayRecorderSource) +
-                                                   ": ffmpeg stopped grabbing before the session ended")
+                                                   ": ffmpeg stopped encoding before the session ended")
                          : std::move(judged.error());
       }
       if (failure) {
         log_error(recorder.log_, kDisplayRecorderSource, failure->display());
         recorder.remember_failure(*failure);
-        recorder.session_->ended_early = std::move(failure);
+        session->ended_early = std::move(failure);
       }
     }
   }

@@ -1,29 +1,47 @@
 #pragma once
 // The display recorder: channel 1 of a recording folder, the pixels of one
-// display or of a rectangle on it. It never grabs pixels itself: every capture
-// session runs one ffmpeg child that grabs the X screen (x11grab, without the
-// pointer, which is recorded apart), scales when the planned video size
-// differs from the grabbed region, encodes H.264 and writes the session's HLS
-// playlist with fragmented-MP4 segments into the recording folder:
+// display or of a rectangle on it. Every capture session grabs the region
+// itself (`platform::ScreenGrabber`, without the pointer, which is recorded
+// apart) on a thread of its own, at the recorder's frame rate by the clock,
+// and hands each frame with its grab time to one ffmpeg child, which scales
+// when the planned video size differs from the grabbed region, encodes H.264
+// and writes the session's HLS playlist with fragmented-MP4 segments into the
+// recording folder:
 //   channel-1-display-<n>.m3u8        the playlist (VOD, every segment listed)
 //   channel-1-display-<n>-0000.mp4    the initialisation segment
 //   channel-1-display-<n>-0001.m4s …  media segments of about 2 s
 // The video is H.264 at the plan's `width_px` × `height_px`, yuv420p, limited
-// range, tagged BT.709, a key frame at least every 120 frames, at the
-// recorder's frame rate.
+// range, tagged BT.709, a key frame at least every 120 frames. Each frame
+// keeps the time it was grabbed at (variable frame rate, at most the
+// recorder's).
+//
+// Grabbing never waits for the encoder: the frames wait in a short queue,
+// and while it is full the grabs of the frame rate's slots are skipped (the
+// frame rate steps down to what the encoder takes, and no grab takes the
+// processor from it) until its newest frame is a tenth of a second old; a
+// fresh grab then joins it, and the waiting frame whose neighbours lie
+// closest together is dropped, so that the frames kept through a stall of
+// the encoder stay spread over it. So the video covers the whole session on
+// a busy computer, with fewer frames rather than late ones. The frames dropped are counted
+// (`frames_dropped`) and logged at each session's end. Ending a session
+// hands the encoder every frame still waiting and waits for it to write
+// them, as long as it makes progress.
 //
 // The controller creates one recorder per recording, begins a display
 // session as the last step of every session start and ends it as the last
 // step of every session end, and shuts the recorder down first in its final
 // stop. Between them it reads `poll_display_recorder` for the recorder
-// status: a grabber that died mid-session (a closed X server, a region off
-// the screen, a crash) shows there at once instead of at the next pause.
+// status: an encoder that died mid-session (a crash, a full disk) or a screen
+// that can no longer be read shows there at once instead of at the next
+// pause.
 //
 // The recorder asks the window service to keep the configuration's windows
 // out of the capture for its whole life; X11 cannot, so there they appear in
 // the video like any other window.
 
+#include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -35,6 +53,7 @@
 
 #include "core/result.hpp"
 #include "platform/displays.hpp"
+#include "platform/screen_grabber.hpp"
 #include "platform/windows.hpp"
 #include "recording/capture_source.hpp"
 #include "recording/capture_targets.hpp"
@@ -48,9 +67,17 @@ namespace kr::recording {
 // The source name of the recorder's log lines and of its errors.
 inline constexpr std::string_view kDisplayRecorderSource = "DisplayRecorder";
 
-// How long a session's start waits for the grabber to report its first
-// grab before it goes on without knowing when that was.
-inline constexpr std::chrono::milliseconds kFirstGrabDeadline{5000};
+// How long the end of a session waits for the encoder while it shows no
+// progress (no frame taken, nothing written) before it kills it.
+inline constexpr std::chrono::milliseconds kEncoderStallDeadline{10000};
+
+// The most memory the frames waiting for the encoder may take; the queue
+// holds at least 2 frames and at most half a second of them.
+inline constexpr std::size_t kGrabQueueBytes = 64u << 20;
+
+// How many frames wait for the encoder at most, for frames of `frame_bytes`
+// at `fps`.
+std::size_t grab_queue_frames(std::size_t frame_bytes, std::uint32_t fps);
 
 // The captured rectangle in pixels of the X screen.
 struct DisplayRegion {
@@ -89,27 +116,33 @@ struct DisplayCaptureSettings {
 std::vector<std::string> display_capture_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                               std::uint64_t session);
 
-// The x11grab input: "-y" "-f" "x11grab" "-draw_mouse" "0" "-framerate" F
-// "-probesize" "32" "-video_size" WxH "-i" "<display>+X,Y".
+// The grabbed frames on the standard input: "-y" "-f" "matroska"
+// "-probesize" "32" "-analyzeduration" "0" "-i" "pipe:0" (the stream of
+// `grab_stream.hpp`).
 std::vector<std::string> display_input_args(const DisplayCaptureSettings& settings);
 
-// What follows the input: "-vf" with the grabs put on the frame grid by
-// their times ("fps=F") and the conversion to BT.709 limited-range YUV
-// ("fps=F,scale=out_color_matrix=bt709:out_range=tv"), which also scales
+// What follows the input: "-vf" with the conversion to BT.709 limited-range
+// YUV ("scale=out_color_matrix=bt709:out_range=tv"), which also scales
 // (bicubic) when the region's size is not the video's
-// ("fps=F,scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"), the
-// constant frame rate ("-r" F "-fps_mode" "cfr"), then `h264_encoder_args`
-// of the channel "channel-1-display" at `display_bitrate`.
+// ("scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"); every
+// frame at its grab time ("-fps_mode" "passthrough"); then
+// `h264_encoder_args` of the channel "channel-1-display" at
+// `display_bitrate`, with libx264 made to keep up with the screen (the
+// preset "superfast", no B-frames, which would also shift the first
+// frame's time, and frame threads instead of the low-latency tuning's
+// slices).
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                               std::uint64_t session);
 
 // Where the recorder finds the monitors, keeps windows out of the capture,
-// and which X display the grabber opens. The services must outlive every
-// recorder made with them.
+// and grabs the screen. The services must outlive every recorder made with
+// them.
 struct DisplayCaptureServices {
   const platform::DisplayService& displays;
   const platform::WindowService& windows;
-  std::string x_display;
+  std::string x_display;  // the X display the recorder grabs (":1", ":1.2")
+  // The grabber; none: the X server `x_display`.
+  std::shared_ptr<const platform::ScreenGrabberService> grabbers = nullptr;
 
   // The machine's services and $DISPLAY as it is now.
   static DisplayCaptureServices system();
@@ -119,16 +152,23 @@ class DisplayRecorder;
 
 // Makes the recorder for `plan`: finds the monitor whose number is the plan's
 // `display_id`, computes the region from the plan's bounds at the monitor's
-// scale, checks that ffmpeg has the x11grab device (its device listing is
-// asked once per process), asks that the configuration's
-// `excluded_window_ids` be kept out of the capture, and logs the backend,
-// region, monitor offset, scale, excluded window count and plan. The frame
-// rate is the configuration's `fps` (1 for 0). Errors: InvalidConfig
-// "display <id> not found", InvalidConfig "no X display is set (DISPLAY)",
-// Capture "this ffmpeg has no x11grab".
+// scale, asks that the configuration's `excluded_window_ids` be kept out of
+// the capture, and logs the backend, region, monitor offset, scale,
+// excluded window count and plan. The frame rate is the configuration's
+// `fps` (1 for 0). Errors: InvalidConfig "display <id> not found",
+// InvalidConfig "no X display is set (DISPLAY)".
 Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
     const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log,
     const DisplayCaptureServices& services = DisplayCaptureServices::system());
+
+// What a session's end tells of its video.
+struct DisplaySessionEnd {
+  std::uint64_t frames = 0;   // frames handed to the encoder
+  std::uint64_t dropped = 0;  // frames of the frame rate that the video lacks
+  friend bool operator==(const DisplaySessionEnd&, const DisplaySessionEnd&) = default;
+};
+
+struct DisplaySession;
 
 // The display recorder of one recording. Its functions may be called from
 // any thread; the controller drives it from one, the status may be read from
@@ -137,7 +177,7 @@ class DisplayRecorder {
  public:
   DisplayRecorder(const DisplayRecorder&) = delete;
   DisplayRecorder& operator=(const DisplayRecorder&) = delete;
-  // Ends a running session's child as `shutdown_display_recorder` would.
+  // Ends a running session as `shutdown_display_recorder` would.
   ~DisplayRecorder();
 
   const DisplayPlan& plan() const { return plan_; }
@@ -149,38 +189,36 @@ class DisplayRecorder {
   const std::vector<platform::WindowHandle>& excluded_windows() const { return excluded_windows_; }
 
   // The display text of the recorder's last failure: a session end that
-  // failed, or a grabber found dead by `poll_display_recorder`. Later
-  // successful sessions do not clear it.
+  // failed, or an encoder or grabber found dead by `poll_display_recorder`.
+  // Later successful sessions do not clear it.
   std::optional<std::string> last_error() const;
 
-  // How long a session end waits for the grabber to obey "q" before it kills
-  // it (`kQuitDeadline`); tests shorten it.
-  void set_quit_deadline(std::chrono::milliseconds deadline) { quit_deadline_ = deadline; }
-  // How long a session's start waits for the first grab
-  // (`kFirstGrabDeadline`); tests shorten it.
-  void set_first_grab_deadline(std::chrono::milliseconds deadline) { first_grab_deadline_ = deadline; }
+  // The frames dropped so far in all sessions, the running one included.
+  std::uint64_t frames_dropped() const;
+  // The process time (ms) of the latest frame dropped; none before the first.
+  std::optional<double> last_drop_ms() const;
+  // The frames still waiting for the encoder while a session ends (0 when
+  // none ends), for the progress of finishing. The counter may be kept and
+  // read on any thread after the recorder is gone.
+  std::uint64_t frames_waiting() const { return waiting_->load(std::memory_order_relaxed); }
+  std::shared_ptr<const std::atomic<std::uint64_t>> frames_waiting_counter() const { return waiting_; }
+
+  // How long a session end waits for an encoder that shows no progress
+  // before it kills it (`kEncoderStallDeadline`); tests shorten it.
+  void set_stall_deadline(std::chrono::milliseconds deadline) { stall_deadline_ = deadline; }
 
  private:
-  struct Session {
-    FfmpegChild child;
-    std::chrono::steady_clock::time_point start;  // the first grab, else the grabber's start
-    // Set once the child was found to have ended by itself.
-    std::optional<RecordingError> ended_early;
-  };
-
   DisplayRecorder(DisplayPlan plan, CaptureBackend backend, DisplayCaptureSettings settings, RecorderLog log,
-                  const platform::WindowService& windows)
-      : plan_(std::move(plan)), backend_(backend), settings_(std::move(settings)), log_(std::move(log)),
-        windows_(&windows) {}
+                  const platform::WindowService& windows,
+                  std::shared_ptr<const platform::ScreenGrabberService> grabbers);
   void remember_failure(const RecordingError& error);
-  Result<void, RecordingError> stop_session(Session session);
+  Result<DisplaySessionEnd, RecordingError> stop_session(std::unique_ptr<DisplaySession> session);
 
   friend Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
       const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log, const DisplayCaptureServices& services);
-  friend Result<std::optional<double>, RecordingError> begin_display_session(DisplayRecorder& recorder,
-                                                                             std::uint64_t session,
-                                                                             const std::filesystem::path& folder);
-  friend Result<std::uint64_t, RecordingError> end_display_session(DisplayRecorder& recorder);
+  friend Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                              const std::filesystem::path& folder);
+  friend Result<DisplaySessionEnd, RecordingError> end_display_session(DisplayRecorder& recorder);
   friend void shutdown_display_recorder(DisplayRecorder& recorder);
   friend std::optional<std::string> poll_display_recorder(DisplayRecorder& recorder);
 
@@ -189,56 +227,50 @@ class DisplayRecorder {
   DisplayCaptureSettings settings_;
   RecorderLog log_;
   const platform::WindowService* windows_;
+  std::shared_ptr<const platform::ScreenGrabberService> grabbers_;
   std::vector<platform::WindowHandle> excluded_windows_;
-  std::chrono::milliseconds quit_deadline_ = kQuitDeadline;
-  std::chrono::milliseconds first_grab_deadline_ = kFirstGrabDeadline;
+  std::chrono::milliseconds stall_deadline_ = kEncoderStallDeadline;
 
-  std::mutex session_mutex_;
-  std::optional<Session> session_;
+  mutable std::mutex session_mutex_;
+  std::unique_ptr<DisplaySession> session_;
+  double last_drop_before_ = -1;  // the latest drop of the sessions that ended
+  std::atomic<std::uint64_t> dropped_before_{0};  // by the sessions that ended
+  std::shared_ptr<std::atomic<std::uint64_t>> waiting_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   mutable std::mutex error_mutex_;
   std::optional<std::string> last_error_;
 };
 
-// Starts session `session`'s grabber in `folder` (its working folder, where
+// Starts session `session` in `folder` (the encoder's working folder, where
 // its files go); a session still running is ended first, its result
-// ignored. Waits until the grabber reports when it grabbed its first frame
-// (the video's time 0), at most `kFirstGrabDeadline` or until it ends, and
-// gives that instant on the process clock: a grabber takes from 60 ms to
-// several hundred after its start to grab, and the video must be placed
-// where it was grabbed, not where the session began. None when the grabber
-// did not tell (logged as a warning). Errors: those of `spawn_ffmpeg`, with
-// no session stored.
-Result<std::optional<double>, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
-                                                                    const std::filesystem::path& folder);
+// ignored. Grabs the first frame before it returns and gives the instant of
+// that grab on the process clock: the video's time 0, where the sound and
+// the camera are lined up. Errors: Capture with the grabber's sentence when
+// the screen cannot be read, those of `spawn_ffmpeg`; no session is stored
+// then.
+Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                     const std::filesystem::path& folder);
 
-// The Unix time in milliseconds of ffmpeg's informational line that dates
-// its input's first frame ("  Duration: N/A, start: 1798403076.154834,
-// bitrate: ..."); none for any other line. x11grab dates every frame with
-// the wall clock when it grabs it.
-std::optional<double> input_start_unix_ms(std::string_view info_line);
-
-// Ends the running session: "q" to the grabber, at most the quit deadline to
-// finish its files, a kill after it. Gives the estimated frame count (frame
-// rate × seconds since the begin, for the log), 0 when no session ran.
-// Errors: Capture "DisplayRecorder: ffmpeg exited with <status>" for a
-// non-zero status (a killed grabber included), or the failure the poll found;
-// the text is also kept as `last_error`.
-Result<std::uint64_t, RecordingError> end_display_session(DisplayRecorder& recorder);
+// Ends the running session: stops grabbing, hands the encoder the frames
+// still waiting, closes its input and waits for it to write its files for as
+// long as it makes progress (a stall of the stall deadline kills it). Gives
+// the session's frame counts, zeros when no session ran. Errors: Capture
+// "DisplayRecorder: ffmpeg exited with <status>" for a non-zero status (a
+// killed encoder included), or the failure the poll found; the text is also
+// kept as `last_error`.
+Result<DisplaySessionEnd, RecordingError> end_display_session(DisplayRecorder& recorder);
 
 // Ends a running session (its result ignored) and lets the excluded windows
 // back into captures.
 void shutdown_display_recorder(DisplayRecorder& recorder);
 
 // The recorder status's question: looks whether the running session's
-// grabber has ended by itself (without waiting) and, when it has, keeps its
-// failure as `last_error` at once and logs it: Capture "DisplayRecorder:
-// ffmpeg exited with <status>", or for a grabber that ended cleanly Capture
-// "DisplayRecorder: ffmpeg stopped grabbing before the session ended". The
-// session stays until `end_display_session`, which then fails with the same
-// error. Returns `last_error` after the look.
+// encoder has ended by itself or its grabber has failed (without waiting)
+// and, when so, keeps the failure as `last_error` at once and logs it:
+// Capture "DisplayRecorder: ffmpeg exited with <status>", Capture
+// "DisplayRecorder: ffmpeg stopped encoding before the session ended" for an
+// encoder that ended cleanly, or Capture "DisplayRecorder: <the grabber's
+// sentence>". The session stays until `end_display_session`, which then
+// fails with the same error. Returns `last_error` after the look.
 std::optional<std::string> poll_display_recorder(DisplayRecorder& recorder);
-
-// The estimated frame count of `elapsed` at `fps`: truncated, saturating.
-std::uint64_t estimated_frame_count(std::uint32_t fps, std::chrono::nanoseconds elapsed);
 
 }  // namespace kr::recording

@@ -3,6 +3,7 @@
 
 #include "recording/display_recorder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <thread>
@@ -11,6 +12,7 @@
 
 #include "core/testing/temp_folder.hpp"
 #include "platform/fake/displays.hpp"
+#include "platform/fake/screen_grabber.hpp"
 #include "platform/fake/windows.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "platform/testing/services.hpp"
@@ -73,10 +75,9 @@ TEST(DisplayRecorder, BitrateFollowsPixelsAndQuality) {
 TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   DisplayCaptureSettings settings{":0", {0, 0, 1920, 1080, 0, 0}, 1920, 1080, 60, 0.85};
   const std::vector<std::string> expected = {
-      "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate", "60", "-probesize", "32", "-video_size", "1920x1080",
-      "-i", ":0+0,0",
-      "-vf", "fps=60,scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr",
-      "-c:v", "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
+      "-y", "-f", "matroska", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0",
+      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-fps_mode", "passthrough",
+      "-c:v", "libx264", "-preset", "superfast", "-bf", "0", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
       "h264_metadata=video_full_range_flag=0:colour_primaries=1:transfer_characteristics=1:matrix_coefficients=1",
@@ -88,31 +89,36 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
 
   // A region of another size than the video is scaled, and later sessions
   // write their own files.
-  settings.x_display = ":3.1";
   settings.region = {100, 50, 1500, 900, 100, 50};
   settings.width_px = 1000;
   settings.height_px = 600;
   const auto scaled = display_capture_args(settings, "libx264", 2);
   ASSERT_GT(scaled.size(), 15u);
-  EXPECT_EQ(scaled[10], "1500x900");
-  EXPECT_EQ(scaled[12], ":3.1+100,50");
-  EXPECT_EQ(scaled[13], "-vf");
-  EXPECT_EQ(scaled[14], "fps=60,scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
+  EXPECT_EQ(scaled[9], "-vf");
+  EXPECT_EQ(scaled[10], "scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
   EXPECT_EQ(scaled.back(), "channel-1-display-2.m3u8");
+
+  // Another encoder keeps its own settings.
+  const auto nvenc = display_capture_args(settings, "h264_nvenc", 0);
+  EXPECT_NE(std::find(nvenc.begin(), nvenc.end(), "-tune"), nvenc.end());
+  EXPECT_EQ(std::find(nvenc.begin(), nvenc.end(), "-bf"), nvenc.end());
 }
 
-TEST(DisplayRecorder, FrameCountEstimate) {
-  EXPECT_EQ(estimated_frame_count(60, 10500ms), 630u);
-  EXPECT_EQ(estimated_frame_count(30, 999ms), 29u);
-  EXPECT_EQ(estimated_frame_count(60, -5ms), 0u);
+TEST(DisplayRecorder, QueueHoldsAtLeastTwoFramesAndAtMostHalfASecond) {
+  EXPECT_EQ(grab_queue_frames(1920 * 1080 * 4, 60), 8u);  // 64 MB of them
+  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 60), 30u);
+  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 1), 2u);
+  EXPECT_EQ(grab_queue_frames(7680 * 4320 * 4, 60), 2u);
 }
 
-// A recorder on a fake monitor whose ffmpeg is a script; the X display is
-// never opened.
+// A recorder on a fake monitor whose ffmpeg is a script and whose screen is
+// a fake grabber; the X display is never opened.
 struct FakeDesktop {
   platform::fake::FakeDisplayService displays;
   platform::fake::FakeWindowService windows;
-  DisplayCaptureServices services{displays, windows, ":99"};
+  std::shared_ptr<platform::fake::FakeScreenGrabberService> grabbers =
+      std::make_shared<platform::fake::FakeScreenGrabberService>();
+  DisplayCaptureServices services{displays, windows, ":99", grabbers};
   DisplayPlan plan;
 
   FakeDesktop() {
@@ -130,33 +136,20 @@ RecorderLog open_log(const fs::path& folder) {
   return log ? *log : RecorderLog();
 }
 
-// A script line that answers the device listing with x11grab (counting the
-// listings in `count_file`), then runs `rest` for a capture.
-std::string fake_ffmpeg(const fs::path& count_file, const std::string& rest) {
-  return "case \" $* \" in *\" -devices \"*) echo x >> '" + count_file.string() +
-         "'; printf ' D  x11grab         X11 screen capture\\n'; exit 0;; esac\n" + rest;
-}
-
-TEST(DisplayRecorder, CreationChecksDisplayAndGrabberOncePerProcess) {
+TEST(DisplayRecorder, CreationFindsTheMonitorAndRegion) {
   kr::test::TempFolder folder("create");
-  const fs::path count = folder / "listings";
-  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(count, "exit 0")).string());
   FakeDesktop desktop;
   RecordingConfig config;
   config.fps = 0;
   config.excluded_window_ids = {7, 8};
 
-  for (int i = 0; i < 2; ++i) {
-    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
-    ASSERT_TRUE(recorder) << recorder.error().display();
-    EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
-    EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
-    EXPECT_EQ((*recorder)->frame_rate(), 1u);
-    // X11 keeps no window out of a capture.
-    EXPECT_TRUE((*recorder)->excluded_windows().empty());
-  }
-  // The second recorder on the display asked ffmpeg nothing.
-  EXPECT_EQ(read_whole_file(count), "x\n");
+  auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
+  EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
+  EXPECT_EQ((*recorder)->frame_rate(), 1u);
+  // X11 keeps no window out of a capture.
+  EXPECT_TRUE((*recorder)->excluded_windows().empty());
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("[DisplayRecorder] X11Grab region=(100, 50, 320, 240) monitorOffset=(100, 50) scale=1 "
                      "excludedWindows=0 plan=DisplayPlan { display_id: 1,"),
@@ -170,16 +163,6 @@ TEST(DisplayRecorder, CreationChecksDisplayAndGrabberOncePerProcess) {
   EXPECT_EQ(missing.error().display(), "invalid configuration: display 3 not found");
 }
 
-TEST(DisplayRecorder, FfmpegWithoutX11GrabIsRefused) {
-  kr::test::TempFolder folder("no_x11grab");
-  ScopedEnv ffmpeg("KR_FFMPEG",
-                   kr::test::write_fake_program(folder / "bin", "ffmpeg", "printf ' D  fbdev  Linux framebuffer\\n'").string());
-  FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, RecorderLog(), desktop.services);
-  ASSERT_FALSE(recorder);
-  EXPECT_EQ(recorder.error(), RecordingError::capture("this ffmpeg has no x11grab"));
-}
-
 // Polls as the recorder status does, every frame, until a failure shows.
 std::optional<std::string> poll_until_failure(DisplayRecorder& recorder, std::chrono::milliseconds limit) {
   const auto end = std::chrono::steady_clock::now() + limit;
@@ -190,35 +173,40 @@ std::optional<std::string> poll_until_failure(DisplayRecorder& recorder, std::ch
   return std::nullopt;
 }
 
-TEST(DisplayRecorder, AGrabberThatEndsMidSessionShowsAtOnce) {
+TEST(DisplayRecorder, AnEncoderOrGrabberThatEndsMidSessionShowsAtOnce) {
   struct Case {
     const char* script;
+    std::uint32_t grabs_fail_from;
     const char* failure;
   };
   const Case cases[] = {
-      {"echo 'Cannot open display :99, error 1.' >&2; exit 1", "capture: DisplayRecorder: ffmpeg exited with exit code: 1"},
-      {"exit 0", "capture: DisplayRecorder: ffmpeg stopped grabbing before the session ended"},
+      {"echo 'Unknown encoder' >&2; exit 1", ~0u, "capture: DisplayRecorder: ffmpeg exited with exit code: 1"},
+      {"exit 0", ~0u, "capture: DisplayRecorder: ffmpeg stopped encoding before the session ended"},
+      // The X server went away after three frames.
+      {"exec cat > /dev/null", 3, "capture: DisplayRecorder: The screen could not be read."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.script);
     kr::test::TempFolder folder("dies");
-    ScopedEnv ffmpeg("KR_FFMPEG",
-                     kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(folder / "n", c.script)).string());
+    ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", c.script).string());
     FakeDesktop desktop;
-    auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+    desktop.grabbers->fail_from->store(c.grabs_fail_from);
+    RecordingConfig config;
+    config.fps = 30;
+    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
     ASSERT_TRUE(recorder) << recorder.error().display();
     DisplayRecorder& display = **recorder;
     ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
 
     // The session is still open, yet the status already holds the failure.
-    EXPECT_EQ(poll_until_failure(display, 10s), c.failure);
+    EXPECT_EQ(poll_until_failure(display, 30s), c.failure);
     EXPECT_EQ(display.last_error(), c.failure);
     auto ended = end_display_session(display);
     ASSERT_FALSE(ended);
     EXPECT_EQ(ended.error().display(), c.failure);
     EXPECT_EQ(display.last_error(), c.failure);
     // Ending again finds no session and keeps the failure.
-    EXPECT_EQ(end_display_session(display), 0u);
+    EXPECT_EQ(end_display_session(display), DisplaySessionEnd{});
     EXPECT_EQ(poll_display_recorder(display), c.failure);
 
     const std::string log = read_whole_file(folder / kRecorderLogName);
@@ -226,89 +214,38 @@ TEST(DisplayRecorder, AGrabberThatEndsMidSessionShowsAtOnce) {
   }
 }
 
-TEST(DisplayRecorder, AGrabberIgnoringQuitIsKilled) {
+TEST(DisplayRecorder, AnEncoderThatTakesNothingIsKilledAfterTheStallDeadline) {
   kr::test::TempFolder folder("stubborn");
-  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg",
-                                                             fake_ffmpeg(folder / "n", "exec /bin/sleep 60"))
-                                    .string());
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exec /bin/sleep 60").string());
   FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+  RecordingConfig config;
+  config.fps = 30;
+  auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
-  display.set_quit_deadline(300ms);
-  display.set_first_grab_deadline(200ms);
-  // A grabber that never tells when it grabbed: the session goes on without.
-  auto begun = begin_display_session(display, 0, folder.path());
-  ASSERT_TRUE(begun);
-  EXPECT_EQ(*begun, std::nullopt);
-  EXPECT_NE(read_whole_file(folder / kRecorderLogName)
-                .find("warning  [DisplayRecorder] The grabber did not report its first frame; the video is placed at "
-                      "the session's start."),
-            std::string::npos);
-  std::this_thread::sleep_for(100ms);
+  display.set_stall_deadline(300ms);
+  ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
+  // The pipe fills and the encoder's input stops moving; frames are dropped
+  // while grabbing goes on.
+  const auto dropping_until = std::chrono::steady_clock::now() + 30s;
+  while (display.frames_dropped() == 0 && std::chrono::steady_clock::now() < dropping_until)
+    std::this_thread::sleep_for(10ms);
+  EXPECT_GT(display.frames_dropped(), 0u);
+  EXPECT_TRUE(display.last_drop_ms());
   EXPECT_EQ(poll_display_recorder(display), std::nullopt);  // still running
 
   const auto start = std::chrono::steady_clock::now();
   auto ended = end_display_session(display);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 20s);
   ASSERT_FALSE(ended);
   const std::string killed = "capture: DisplayRecorder: ffmpeg exited with signal: 9 (SIGKILL)";
   EXPECT_EQ(ended.error().display(), killed);
   EXPECT_EQ(display.last_error(), killed);
 }
 
-TEST(DisplayRecorder, TheSessionStartsWithTheFirstGrab) {
-  kr::test::TempFolder folder("first-grab");
-  // A grabber that reports, at ffmpeg's informational level, an input that
-  // began 150 ms from now, prints a warning and some chatter, then runs.
-  const std::string script =
-      "echo \"$*\" > '" + (folder / "grab-args").string() + "'\n"
-      "start=$(date +%s.%N | awk '{ printf \"%.6f\", $1 + 0.15 }')\n"
-      "echo \"[info] Input #0, x11grab, from ':0+0,0':\" >&2\n"
-      "echo \"[info]   Duration: N/A, start: $start, bitrate: 73728 kb/s\" >&2\n"
-      "echo '[x11grab @ 0x55e6] [warning] Stream #0: not enough frames to estimate rate' >&2\n"
-      "echo \"[hls @ 0x55e3] [info] Opening 'a.m4s' for writing\" >&2\n"
-      "exec /bin/sleep 60";
-  ScopedEnv ffmpeg("KR_FFMPEG",
-                   kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(folder / "n", script)).string());
-  FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
-  ASSERT_TRUE(recorder) << recorder.error().display();
-  (*recorder)->set_quit_deadline(300ms);
-  const double before = process_time_ms();
-  auto begun = begin_display_session(**recorder, 0, folder.path());
-  const double after = process_time_ms();
-  ASSERT_TRUE(begun) << begun.error().display();
-  ASSERT_TRUE(*begun);
-  EXPECT_GE(**begun, before + 150 - 5);
-  EXPECT_LE(**begun, after + 150 + 5);
-  (void)end_display_session(**recorder);
-
-  // The grabber was asked for its informational lines; only its warning
-  // reached the log, without the level tag.
-  EXPECT_NE(read_whole_file(folder / "grab-args").find("-loglevel warning -loglevel level+info -nostats -y -f x11grab"),
-            std::string::npos);
-  const std::string log = read_whole_file(folder / kRecorderLogName);
-  EXPECT_NE(log.find("warning  [DisplayRecorder] ffmpeg: [x11grab @ 0x55e6] Stream #0: not enough frames"),
-            std::string::npos)
-      << log;
-  EXPECT_EQ(log.find("Opening 'a.m4s'"), std::string::npos) << log;
-  EXPECT_EQ(log.find("Duration"), std::string::npos) << log;
-}
-
-TEST(DisplayRecorder, ReadsTheInputStartOfAnInformationalLine) {
-  EXPECT_EQ(input_start_unix_ms("  Duration: N/A, start: 1798403076.154834, bitrate: 73728 kb/s"),
-            1798403076154.834);
-  EXPECT_EQ(input_start_unix_ms("  Duration: N/A, start: 12.5, bitrate: N/A"), 12500.0);
-  for (const char* line : {"Input #0, x11grab, from ':0+0,0':", "  Duration: N/A, bitrate: N/A",
-                           "  Duration: N/A, start: N/A, bitrate: N/A", "start: 5"})
-    EXPECT_EQ(input_start_unix_ms(line), std::nullopt) << line;
-}
-
 TEST(DisplayRecorder, AGrabberThatCannotStartStoresNoSession) {
   kr::test::TempFolder folder("no_start");
-  ScopedEnv ffmpeg("KR_FFMPEG",
-                   kr::test::write_fake_program(folder / "bin", "ffmpeg", fake_ffmpeg(folder / "n", "exit 0")).string());
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exit 0").string());
   FakeDesktop desktop;
   auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, RecorderLog(), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
@@ -316,8 +253,75 @@ TEST(DisplayRecorder, AGrabberThatCannotStartStoresNoSession) {
   auto begun = begin_display_session(**recorder, 0, folder / "listings-missing" / "x");
   ASSERT_FALSE(begun);
   EXPECT_EQ(begun.error().kind(), RecordingError::Kind::Io);
-  EXPECT_EQ(end_display_session(**recorder), 0u);
+  // A screen that cannot be opened.
+  desktop.grabbers->fail_from->store(0);
+  begun = begin_display_session(**recorder, 0, folder.path());
+  ASSERT_FALSE(begun);
+  EXPECT_EQ(begun.error().display(), "capture: DisplayRecorder: The X display could not be opened for recording.");
+  EXPECT_EQ(end_display_session(**recorder), DisplaySessionEnd{});
   EXPECT_EQ((*recorder)->last_error(), std::nullopt);
+}
+
+// The times of the frames in a stream of grabbed frames, as ffprobe reads them.
+std::vector<std::string> frame_times(const fs::path& stream) {
+  platform::Command probe("/usr/bin/ffprobe");
+  probe.args = {"-v", "error", "-select_streams", "v:0", "-show_entries", "frame=pts_time", "-of", "csv=p=0",
+                stream.string()};
+  auto probed = platform::run_to_completion(std::move(probe), {.time_limit = std::chrono::seconds(60)});
+  EXPECT_TRUE(probed && probed->status.success()) << (probed ? probed->stderr_bytes : probed.error().message());
+  std::vector<std::string> times;
+  std::string text = probed ? probed->stdout_bytes : std::string();
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    times.push_back(text.substr(at, end - at));
+    at = end == std::string::npos ? text.size() : end + 1;
+  }
+  return times;
+}
+
+TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
+  // An encoder that takes nothing for a second, then everything.
+  kr::test::TempFolder folder("behind");
+  const fs::path stream = folder / "stream.mkv";
+  const std::string script = "sleep 1; exec dd of='" + stream.string() + "' bs=64k iflag=fullblock status=none";
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", script).string());
+  FakeDesktop desktop;
+  // Frames larger than the pipe holds.
+  desktop.plan.bounds = {0, 0, 640, 480};
+  desktop.plan.width_px = 640;
+  desktop.plan.height_px = 480;
+  RecordingConfig config;
+  config.fps = 60;
+  auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  DisplayRecorder& display = **recorder;
+  auto origin = begin_display_session(display, 0, folder.path());
+  ASSERT_TRUE(origin) << origin.error().display();
+  // The video's time 0 is the first grab, made before the begin returned.
+  EXPECT_LE(*origin, process_time_ms());
+  EXPECT_EQ(desktop.grabbers->grabs->load() >= 1, true);
+
+  // Grabbing goes on while the encoder takes nothing: the queue fills and
+  // its oldest frames are dropped.
+  const auto limit = std::chrono::steady_clock::now() + 30s;
+  while (display.frames_dropped() < 10 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
+  ASSERT_GE(display.frames_dropped(), 10u);
+  const double stop_ms = process_time_ms();
+  auto ended = end_display_session(display);
+  ASSERT_TRUE(ended) << ended.error().display();
+  EXPECT_GE(ended->dropped, 10u);
+  // Every frame handed over reached the file, and the last of them was
+  // grabbed when the session ended, not when the encoder stalled.
+  const std::vector<std::string> times = frame_times(stream);
+  EXPECT_EQ(times.size(), ended->frames);
+  ASSERT_GE(times.size(), 3u);
+  EXPECT_EQ(times.front(), "0.000000");
+  EXPECT_NEAR(std::stod(times.back()) * 1000, stop_ms - *origin, 200);
+  for (std::size_t i = 1; i < times.size(); ++i) EXPECT_LT(std::stod(times[i - 1]), std::stod(times[i])) << i;
+  // Grabs and drops account for every slot of the frame rate.
+  EXPECT_NEAR(double(ended->frames + ended->dropped), (stop_ms - *origin) * 60 / 1000, 3);
+  EXPECT_EQ(display.frames_dropped(), ended->dropped);
+  EXPECT_EQ(display.frames_waiting(), 0u);
 }
 
 // ---- Real captures of the test X server.
@@ -387,16 +391,15 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
     const double before = process_time_ms();
     auto first_grab = begin_display_session(**recorder, session, folder.path());
     ASSERT_TRUE(first_grab) << first_grab.error().display();
-    // The grabber grabs after its start, and says so at once.
-    ASSERT_TRUE(*first_grab);
-    EXPECT_GT(**first_grab, before);
-    EXPECT_LT(process_time_ms() - **first_grab, 100);
+    // The first grab is made before the begin returns.
+    EXPECT_GT(*first_grab, before);
+    EXPECT_LE(*first_grab, process_time_ms());
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(poll_display_recorder(**recorder), std::nullopt);
     auto frames = end_display_session(**recorder);
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_GE(*frames, 55u);
-    EXPECT_LE(*frames, 75u);
+    EXPECT_GE(frames->frames + frames->dropped, 55u);
+    EXPECT_LE(frames->frames + frames->dropped, 75u);
   }
   shutdown_display_recorder(**recorder);
 
@@ -434,8 +437,8 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
   expect_colour(rgb, 320, 318, 238, {0, 0, 255});
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
-  EXPECT_NE(log.find("Spawning ffmpeg -y -f x11grab -draw_mouse 0 -framerate 30 -probesize 32 -video_size 320x240 -i " +
-                     services.display + "+100,50 -vf fps=30,scale=out_color_matrix=bt709:out_range=tv -r 30 -fps_mode cfr -c:v libx264"),
+  EXPECT_NE(log.find("Spawning ffmpeg -y -f matroska -probesize 32 -analyzeduration 0 -i pipe:0 "
+                     "-vf scale=out_color_matrix=bt709:out_range=tv -fps_mode passthrough -c:v libx264"),
             std::string::npos)
       << log;
 }

@@ -75,6 +75,10 @@ void FfmpegChild::end_dropped() noexcept {
   process_.reset();
 }
 
+void FfmpegChild::kill_now() {
+  if (process_) (void)process_->kill();
+}
+
 int FfmpegChild::pid() const { return process_ ? process_->pid() : -1; }
 
 Result<void, std::error_code> FfmpegChild::write_stdin(std::span<const std::byte> bytes) {
@@ -166,6 +170,33 @@ Result<void, RecordingError> finish_ffmpeg(FfmpegChild child) {
   auto status = process->wait();
   if (!status) return fail(FfmpegChildAccess::wait_failed(child, status.error()));
   return FfmpegChildAccess::judge(child, *status);
+}
+
+Result<void, RecordingError> finish_ffmpeg_while_progressing(FfmpegChild child,
+                                                             const std::function<std::uint64_t()>& progress,
+                                                             std::chrono::milliseconds stall) {
+  auto& process = FfmpegChildAccess::process(child);
+  if (!process) return fail(RecordingError::io("ffmpeg", std::make_error_code(std::errc::no_such_process)));
+  FfmpegChildAccess::close_stdin(child);
+  std::uint64_t seen = progress();
+  auto last_change = std::chrono::steady_clock::now();
+  const auto step = std::clamp<std::chrono::milliseconds>(stall / 4, std::chrono::milliseconds(1),
+                                                          std::chrono::milliseconds(250));
+  while (true) {
+    auto ended = process->wait_for(step);
+    if (!ended) return fail(FfmpegChildAccess::wait_failed(child, ended.error()));
+    if (*ended) return FfmpegChildAccess::judge(child, **ended);
+    const auto now = std::chrono::steady_clock::now();
+    if (const std::uint64_t value = progress(); value != seen) {
+      seen = value;
+      last_change = now;
+    } else if (now - last_change >= stall) {
+      (void)process->kill();
+      auto killed = process->wait();
+      if (!killed) return fail(FfmpegChildAccess::wait_failed(child, killed.error()));
+      return FfmpegChildAccess::judge(child, *killed);
+    }
+  }
 }
 
 Result<void, RecordingError> quit_ffmpeg(FfmpegChild child, std::chrono::milliseconds deadline) {

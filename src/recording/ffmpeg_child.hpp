@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -90,6 +91,11 @@ class FfmpegChild {
 
   // The exit status once the child has ended by itself, nullopt while it runs.
   Result<std::optional<platform::ExitStatus>, std::error_code> try_wait();
+
+  // Kills the child (SIGKILL) without waiting for it; another thread may be
+  // writing to it meanwhile, and its write then fails. The child is still
+  // ended by one of the stop operations.
+  void kill_now();
 
   // Changes how long this child may take to finish when dropped.
   void set_drop_grace(std::chrono::milliseconds grace) { drop_grace_ = grace; }
@@ -157,6 +163,15 @@ std::optional<platform::ExitStatus> kill_ffmpeg(FfmpegChild child);
 // waits for it without limit. Errors: Io with the path "ffmpeg" when the wait
 // fails; the exit error of `ffmpeg_exit_result`.
 Result<void, RecordingError> finish_ffmpeg(FfmpegChild child);
+
+// Ends an encoder at the end of its input as `finish_ffmpeg` does, for as
+// long as it makes progress: `progress` (asked on this thread now and then)
+// gives a number that changes while the child works, such as the size of its
+// files; once it has stayed the same for `stall`, the child is killed
+// (SIGKILL) and reports that status. Errors as `finish_ffmpeg`.
+Result<void, RecordingError> finish_ffmpeg_while_progressing(FfmpegChild child,
+                                                             const std::function<std::uint64_t()>& progress,
+                                                             std::chrono::milliseconds stall);
 
 // Ends the display recorder's grabber: writes "q\n" to its standard input
 // (a failure, as from a child that has already ended, is ignored) and waits

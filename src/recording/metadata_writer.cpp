@@ -140,6 +140,8 @@ Json build_recording_metadata(const RecordingDescription& description, std::stri
                                                        "channel-1-display-" + std::to_string(record.index) + ".m3u8";
                                                    session["recordingScale"] =
                                                        recording_json_number(description.recording_scale);
+                                                   if (record.dropped_frames)
+                                                     session["krDroppedFrames"] = *record.dropped_frames;
                                                  }),
                                "display"));
 

@@ -74,6 +74,9 @@ struct SessionRecord {
   std::optional<double> media_start_ms;
   // The channels whose media began later than that.
   std::vector<ChannelStart> channel_starts;
+  // The frames of the frame rate that the session's video lacks because the
+  // computer was too busy to grab or encode them; none: not counted.
+  std::optional<std::uint64_t> dropped_frames;
 };
 
 // The session as the recorder of `channel` writes it: from its media's start

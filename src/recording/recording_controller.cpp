@@ -1,6 +1,10 @@
 #include "recording/recording_controller.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
 #include <string_view>
 #include <system_error>
 #include <utility>
@@ -38,6 +42,20 @@ const AudioWriterSender* audio_writer_of(const AudioChannelDescription& channel,
 }
 
 }  // namespace
+
+std::optional<double> playlist_length_ms(const fs::path& playlist) {
+  std::ifstream in(playlist);
+  if (!in) return std::nullopt;
+  double seconds = 0;
+  for (std::string line; std::getline(in, line);) {
+    if (!line.starts_with("#EXTINF:")) continue;
+    const char* begin = line.data() + 8;
+    double value = 0;
+    const auto [end, error] = std::from_chars(begin, line.data() + line.size(), value);
+    if (error == std::errc() && end != begin && std::isfinite(value) && value > 0) seconds += value;
+  }
+  return seconds * 1000;
+}
 
 std::string plain_number(double value) {
   std::string text = core::format_float_plain(value);
@@ -199,7 +217,7 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
   if (!first_grab) return undo(first_grab.error());
   // The screen's first grab is the session's time 0 for every channel: the
   // sound and the camera are lined up with it, the input events placed by it.
-  const double origin = first_grab->value_or(process_start);
+  const double origin = *first_grab;
   for (const AudioWriterSender* writer : audio_begun) align_audio_session(*writer, origin);
   if (controller.camera_) align_camera_session(*controller.camera_, origin);
 
@@ -256,18 +274,39 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
         starts.push_back({controller.description_.camera->channel, *ended->first_frame_ms});
     }
   }
+  std::optional<std::uint64_t> dropped;
   {
     auto ended = end_display_session(*controller.display_);
     if (!ended) {
       failed("video", ended.error());
     } else {
-      log_notice(controller.log_, kSource, "Session " + n + " video finished. frames=" + std::to_string(*ended));
+      dropped = ended->dropped;
+      log_notice(controller.log_, kSource,
+                 "Session " + n + " video finished. frames=" + std::to_string(ended->frames) +
+                     " dropped=" + std::to_string(ended->dropped));
     }
   }
 
-  controller.description_.sessions.push_back(SessionRecord{session.index, session.process_start_ms, process_end,
-                                                           session.unix_start_ms, unix_end, session.media_start_ms,
-                                                           std::move(starts)});
+  // A session ends where its picture does: a video cut short (a stopped
+  // encoder, a full disk) must not leave the project longer than its
+  // picture.
+  controller.recorded_ms_ += process_end - session.process_start_ms;
+  double session_end = process_end;
+  const fs::path playlist = controller.config_.output_dir / ("channel-1-display-" + n + ".m3u8");
+  // Only a video whose encoder failed can lack picture: one that ended well
+  // took every frame, the last of them grabbed as the session ended.
+  const double picture = dropped ? process_end - session.media_start_ms : playlist_length_ms(playlist).value_or(0);
+  if (session.media_start_ms + picture + kPictureShortfallToleranceMs < process_end) {
+    session_end = std::max(session.process_start_ms, session.media_start_ms + picture);
+    controller.picture_short_ = true;
+    log_warning(controller.log_, kSource,
+                "Session " + n + " holds " + plain_number(picture) + " ms of picture of the " +
+                    plain_number(process_end - session.media_start_ms) + " ms grabbed; it ends there.");
+  }
+  controller.description_.sessions.push_back(SessionRecord{session.index, session.process_start_ms, session_end,
+                                                           session.unix_start_ms,
+                                                           unix_end - (process_end - session_end),
+                                                           session.media_start_ms, std::move(starts), dropped});
   controller.state_ = RecorderState{};
   log_notice(controller.log_, kSource,
              "Session " + n + " ended. durationMs=" + plain_number(process_end - session.process_start_ms));
@@ -348,8 +387,19 @@ Result<RecordingMetadata, CompletionFailure> complete_recording(std::unique_ptr<
   log_notice(controller->log_, kSource,
              "Recording complete. sessions=" + std::to_string(written->sessions.size()) +
                  " durationMs=" + plain_number(total));
-  if (!ended) return fail(CompletionFailure{ended.error(), *std::move(written)});
-  if (failure) return fail(CompletionFailure{RecordingError::capture(*failure), *std::move(written)});
+  std::optional<std::string> notice;
+  if (controller->picture_short_) {
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "The recording holds %.1f s of picture of the %.1f s recorded; it ends where its picture ends.",
+                  total / 1000.0, controller->recorded_ms_ / 1000.0);
+    notice = text;
+  }
+  if (!ended) return fail(CompletionFailure{ended.error(), *std::move(written), notice});
+  if (failure) return fail(CompletionFailure{RecordingError::capture(*failure), *std::move(written), notice});
+  if (notice)
+    return fail(CompletionFailure{RecordingError::capture("the video holds less picture than the recording lasted"),
+                                  *std::move(written), notice});
   controller->state_ = RecorderState{RecorderState::Kind::Finished, {}};
   return *std::move(written);
 }

@@ -72,9 +72,21 @@ struct ActiveSession {
 struct CompletionFailure {
   RecordingError error;
   std::optional<RecordingMetadata> metadata;
+  // Said when the video holds less picture than the sessions lasted (an
+  // encoder that stopped, a full disk): "The recording holds 6.7 s of
+  // picture of the 19.0 s recorded; it ends where its picture ends."
+  std::optional<std::string> notice;
 
-  std::string display() const { return error.display(); }
+  std::string display() const { return notice ? error.display() + ". " + *notice : error.display(); }
 };
+
+// How much shorter than its session a session's picture may be before the
+// session is ended where its picture ends.
+inline constexpr double kPictureShortfallToleranceMs = 250;
+
+// The length of the picture a finished HLS playlist lists (the sum of its
+// segments' lengths); none when it cannot be read.
+std::optional<double> playlist_length_ms(const std::filesystem::path& playlist);
 
 class RecordingController;
 
@@ -103,7 +115,11 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
 Result<void, RecordingError> start_session(RecordingController& controller);
 
 // Ends the running session (audio, input, camera, display) and rewrites the
-// metadata as "partial"; without a running session it does nothing. Every
+// metadata as "partial"; without a running session it does nothing. A
+// session whose encoder failed and whose video holds less picture than the
+// session lasted (by more than `kPictureShortfallToleranceMs`, as its
+// playlist lists it) ends where its picture ends, so that the project's
+// length is its picture's. Every
 // worker that fails is logged as "<kind>: <error>"; the first error is
 // returned and becomes the `Failed` state.
 Result<void, RecordingError> end_session(RecordingController& controller);
@@ -133,7 +149,10 @@ void cancel_recording(std::unique_ptr<RecordingController> controller);
 // Ends a running session, stops every worker and writes `metadata.json` as
 // "complete". Errors by priority: the metadata write (no metadata then);
 // the error of ending the session; Capture with the display recorder's
-// failure text. The last two come with the metadata written.
+// failure text; Capture "the video holds less picture than the recording
+// lasted" for sessions ended where their picture ends. The last three come
+// with the metadata written, and with the `notice` when a session was
+// shortened.
 Result<RecordingMetadata, CompletionFailure> complete_recording(std::unique_ptr<RecordingController> controller);
 
 // The shortest decimal of `value` that reads back to it, without exponent,
@@ -188,6 +207,8 @@ class RecordingController {
   std::vector<double> markers_;
   RecorderState state_;
   bool stopped_ = false;
+  double recorded_ms_ = 0;  // the sessions' lengths before any ended at its picture
+  bool picture_short_ = false;
 };
 
 }  // namespace kr::recording

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/fake/displays.hpp"
+#include "platform/fake/screen_grabber.hpp"
 #include "platform/fake/windows.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "platform/testing/services.hpp"
@@ -295,7 +297,9 @@ TEST(RecordingControllerLive, TwoWorkerFailuresAtASessionEnd) {
   platform::fake::FakeWindowService windows;
   displays.monitors = {{.device_name = "screen", .bounds = {0, 0, 640, 480}, .number = 1, .primary = true}};
   RecorderServices recorder_services = RecorderServices::system();
-  RecorderServices fake_display{DisplayCaptureServices{displays, windows, ":99"}, recorder_services.audio,
+  RecorderServices fake_display{
+      DisplayCaptureServices{displays, windows, ":99", std::make_shared<platform::fake::FakeScreenGrabberService>()},
+      recorder_services.audio,
                                 recorder_services.input, recorder_services.cursor};
 
   const fs::path folder = scratch / "rec";
@@ -325,6 +329,30 @@ TEST(RecordingControllerLive, TwoWorkerFailuresAtASessionEnd) {
   ASSERT_TRUE(completed.error().metadata);
   EXPECT_EQ(completed.error().metadata->state, "complete");
   EXPECT_EQ(metadata_of(folder).state, "complete");
+  // The encoder wrote no picture: the session ends where its picture does,
+  // at its start, and the failure says so.
+  ASSERT_TRUE(completed.error().notice);
+  EXPECT_TRUE(completed.error().notice->starts_with("The recording holds 0.0 s of picture of the "))
+      << *completed.error().notice;
+  EXPECT_NE(completed.error().display().find(". The recording holds 0.0 s of picture"), std::string::npos);
+  EXPECT_LT(completed.error().metadata->sessions[0].durationMs, 100);
+}
+
+TEST(RecordingController, APlaylistsLengthIsTheSumOfItsSegments) {
+  kr::test::TempFolder folder("playlist");
+  const fs::path playlist = folder / "p.m3u8";
+  const std::pair<const char*, double> cases[] = {
+      {"#EXTM3U\n#EXT-X-TARGETDURATION:2\n#EXTINF:2.000000,\na.m4s\n#EXTINF:1.516667,\nb.m4s\n#EXT-X-ENDLIST\n",
+       3516.667},
+      {"#EXTM3U\n", 0},
+      {"#EXTM3U\n#EXTINF:x,\n#EXTINF:-1,\n#EXTINF:0.5\n", 500},
+  };
+  for (const auto& [text, ms] : cases) {
+    std::ofstream(playlist) << text;
+    ASSERT_TRUE(playlist_length_ms(playlist)) << text;
+    EXPECT_NEAR(*playlist_length_ms(playlist), ms, 0.01) << text;
+  }
+  EXPECT_EQ(playlist_length_ms(folder / "missing.m3u8"), std::nullopt);
 }
 
 TEST(RecordingControllerLive, CancelRemovesTheFolder) {

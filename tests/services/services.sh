@@ -3,7 +3,8 @@
 # run by the CTest fixture of tests/services/CMakeLists.txt:
 #
 #   an X server without a window manager   (DISPLAY; screen 0 is 1280x720,
-#                                            screen 1 is 800x600)
+#                                            screen 1 is 800x600, screen 2
+#                                            1920x1080)
 #   an X server with openbox               (KR_TEST_WM_DISPLAY, 1280x720)
 #   a PulseAudio daemon                     (PULSE_SERVER) with the null sink
 #                                           kr_null (the default sink), the
@@ -185,7 +186,7 @@ start_set() {
   mkdir -p "$XDG_CONFIG_HOME"
 
   local display wm_display started_display
-  start_xvfb "xvfb$suffix" -screen 0 1280x720x24 -screen 1 800x600x24 || return 1
+  start_xvfb "xvfb$suffix" -screen 0 1280x720x24 -screen 1 800x600x24 -screen 2 1920x1080x24 || return 1
   display=$started_display
   start_xvfb "xvfb-wm$suffix" -screen 0 1280x720x24 || return 1
   wm_display=$started_display

@@ -53,15 +53,16 @@ ControllerPtr take_controller(RecorderScreen& screen) {
   return controller;
 }
 
-void start_finishing(RecorderScreen& screen, const RecorderOps& ops) {
+void start_finishing(RecorderScreen& screen, const RecorderOps& ops, std::chrono::steady_clock::time_point now) {
   auto* running = std::get_if<hud_phase::Running>(&screen.phase);
   FinishJob job;
   job.markers = ops.markers(running->controller.get());
   job.output_folder = screen.output_folder;
   job.device = screen.request.kind == SourceKind::Device;
+  auto frames_left = ops.frames_to_finish ? ops.frames_to_finish(running->controller.get()) : nullptr;
   job.controller = take_controller(screen);
   screen.sessions.reset();
-  screen.phase = hud_phase::Finishing{ops.finish(std::move(job))};
+  screen.phase = hud_phase::Finishing{ops.finish(std::move(job)), std::move(frames_left), now};
 }
 
 // The time recorded in `sessions`, the running one up to now.
@@ -144,7 +145,7 @@ float hud_half_width(HudViewKind kind, bool microphone) {
   switch (kind) {
     case HudViewKind::Countdown: return 148;
     case HudViewKind::Running: return microphone ? 134.5f : 123.5f;
-    case HudViewKind::Finishing: return 78;
+    case HudViewKind::Finishing: return 150;
   }
   return 148;
 }
@@ -181,6 +182,7 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
   }
   if (auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase)) {
     if (countdown_shows(screen, *countdown, clock.now)) return std::nullopt;
+    if (countdown->frames_over++ < kFramesBeforeStart) return std::nullopt;
     return start_after_countdown(screen, ops);
   }
   if (auto* finishing = std::get_if<hud_phase::Finishing>(&screen.phase))
@@ -195,7 +197,11 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
   }
   if (const auto status = ops.status(running.controller.get()); status.kind == recording::RecorderState::Kind::Failed) {
     log()->warn("the recorder failed while recording ({}); finishing what it recorded", status.failure);
-    start_finishing(screen, ops);
+    start_finishing(screen, ops, clock.now);
+    return hud_outcome::Continue{};
+  }
+  if (std::exchange(screen.finish_asked, false)) {
+    start_finishing(screen, ops, clock.now);
     return hud_outcome::Continue{};
   }
   screen.sessions = ops.sessions(running.controller.get());
@@ -207,7 +213,14 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
   HudView view;
   view.microphone = screen.request.microphone.has_value();
   view.status_message = screen.status_message;
-  if (const auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase)) {
+  const auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase);
+  if (countdown && countdown->frames_over > 0) {
+    // Over: the bar as it records, before the recorder starts.
+    view.kind = HudViewKind::Running;
+    view.time_text = hud_time_text(0);
+    view.marker_hover = marker_hover_text(0);
+    view.marker_badge = "0";
+  } else if (countdown) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(remaining(*countdown, clock.now)).count();
     view.seconds_left = static_cast<std::uint64_t>((left + 999) / 1000);
     view.countdown_text = camera_pending(screen) && left == 0 ? "Starting camera\u2026" : "Recording starts\u2026";
@@ -226,8 +239,17 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
       const std::size_t back = kLevelHistoryLength - i;
       if (history.size() >= back) view.levels[i] = history[history.size() - back];
     }
+    if (!view.paused && ops.last_frame_drop_ms) {
+      const std::optional<double> dropped = ops.last_frame_drop_ms(controller);
+      if (dropped && ops.now_ms() - *dropped < kSkipNoticeMs) view.skip_notice = std::string(kFramesSkippedText);
+    }
   } else {
     view.kind = HudViewKind::Finishing;
+    view.finishing_text = std::string(kFinishingText);
+    const auto& finishing = std::get<hud_phase::Finishing>(screen.phase);
+    const std::uint64_t left = finishing.frames_left ? finishing.frames_left->load(std::memory_order_relaxed) : 0;
+    if (left > 0 && clock.now - finishing.started >= kFinishProgressAfter)
+      view.finishing_text += " " + std::to_string(left) + (left == 1 ? " frame left" : " frames left");
   }
   view.half_width = hud_half_width(view.kind, view.microphone);
   return view;
@@ -261,7 +283,7 @@ HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const
     screen.phase = countdown_of(kStartOverCountdownMs, clock.now);
     return hud_outcome::Continue{};
   }
-  if (input.finish || input.escape) start_finishing(screen, ops);
+  if (input.finish || input.escape) start_finishing(screen, ops, clock.now);
   return hud_outcome::Continue{};
 }
 
@@ -315,6 +337,8 @@ RecorderOps system_recorder_ops() {
     return sessions;
   };
   ops.microphone_level = [](const Controller* c) { return c->microphone_level(); };
+  ops.last_frame_drop_ms = [](const Controller* c) { return c->display().last_drop_ms(); };
+  ops.frames_to_finish = [](const Controller* c) { return c->display().frames_waiting_counter(); };
   ops.cancel = [](ControllerPtr c) { recording::cancel_recording(std::move(c)); };
   ops.finish = [](FinishJob job) { return spawn_finish_recording(std::move(job)); };
   ops.now_ms = [] { return recording::process_time_ms(); };

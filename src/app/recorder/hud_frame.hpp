@@ -24,6 +24,7 @@
 // tests can drive the screen with a fake recorder: the operations take the
 // phase's controller by pointer, which a fake's start leaves null.
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -41,6 +42,10 @@
 
 namespace kr::app {
 
+// The frames the bar is drawn in its recording look after the countdown
+// ends and before the recorder starts, so that the first frame grabbed shows
+// no countdown: one to draw, one for the screen to show it.
+inline constexpr int kFramesBeforeStart = 2;
 // A start over always counts down this long, whatever the request asked.
 inline constexpr std::uint64_t kStartOverCountdownMs = 3000;
 // The microphone level is sampled at most this often (seconds) and the last
@@ -61,6 +66,14 @@ inline constexpr double kDiskWarnSeconds = 120;
 inline constexpr std::string_view kFinishFailedPrefix = "Finishing the recording failed: ";
 inline constexpr std::string_view kPackageFailedPrefix = "Could not create the project: ";
 inline constexpr std::string_view kCameraErrorPrefix = "Camera: ";
+// Shown above the bar while frames are being skipped (within the last
+// `kSkipNoticeMs`).
+inline constexpr std::string_view kFramesSkippedText = "Your computer is too busy: some frames are being skipped";
+inline constexpr double kSkipNoticeMs = 2000;
+// The bar's text while the recording becomes a project; the frames left
+// join it once finishing has taken `kFinishProgressAfter`.
+inline constexpr std::string_view kFinishingText = "Finishing the recording\u2026";
+inline constexpr std::chrono::milliseconds kFinishProgressAfter{1000};
 
 using Controller = recording::RecordingController;
 using ControllerPtr = std::unique_ptr<recording::RecordingController>;
@@ -90,6 +103,11 @@ struct RecorderOps {
   std::function<std::optional<float>(const Controller*)> microphone_level;
   // Stops the recording and removes its folder.
   std::function<void(ControllerPtr)> cancel;
+  // The process time (ms) of the latest frame the screen's recording
+  // skipped because the computer was too busy; none before the first.
+  std::function<std::optional<double>(const Controller*)> last_frame_drop_ms;
+  // The frames the screen's encoder still has to take while finishing.
+  std::function<std::shared_ptr<const std::atomic<std::uint64_t>>(const Controller*)> frames_to_finish;
   // Starts finishing `job` in the background; the receiver gets the answer.
   std::function<core::ReplyReceiver<FinishedRecording>(FinishJob)> finish;
   // The recorder's process clock in milliseconds (`process_time_ms`).
@@ -167,10 +185,15 @@ struct HudView {
   std::string marker_badge;  // the count on the chapter button, at most "99"
   std::string marker_hover;
   std::optional<std::string> status_message;
+  // Running: `kFramesSkippedText` while frames are being skipped.
+  std::optional<std::string> skip_notice;
+  // Finishing: "Finishing the recording…", and "… 12 frames left" once it
+  // takes more than a moment.
+  std::string finishing_text;
 };
 
 // The bar's half width: 148 counting down, 134.5 running with a microphone
-// and 123.5 without, 78 finishing.
+// and 123.5 without, 150 finishing.
 float hud_half_width(HudViewKind kind, bool microphone);
 
 // "m:ss" of the whole seconds in `ms` (negative counts as 0): "0:00",
@@ -186,11 +209,15 @@ float meter_level(float amplitude);
 
 // Step 1 of a frame. Gives an outcome when the frame ends here:
 // - a camera error: "Camera: <text>" back to the picker (any phase);
-// - the countdown over (and no camera still opening): the recorder starts,
-//   the phase becomes Running and the frame ends with Continue; a start that
-//   fails goes back to the picker with its message;
+// - the countdown over (and no camera still opening) for
+//   `kFramesBeforeStart` frames, which draw the bar in its recording look at
+//   0:00: the recorder starts, the phase becomes Running and the frame ends
+//   with Continue; a start that fails goes back to the picker with its
+//   message;
 // - a recorder that failed while recording is finished into a project like
 //   a finish click (its failure reaches the error dialog with the package);
+// - a close of the window while recording (`finish_asked`) finishes the
+//   recording into a project like a finish click;
 // - the finishing job's answer: OpenPackage, or back to the picker with its
 //   message ("Finishing the recording failed: the finishing thread ended
 //   without an answer" when it ended without one).

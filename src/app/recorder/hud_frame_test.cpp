@@ -31,6 +31,7 @@ RecorderScreen screen_counting(std::uint64_t ms, std::chrono::steady_clock::time
 // A screen whose recorder runs (started through the fake).
 RecorderScreen running_screen(FakeRecorder& fake, const HudClock& clock, bool microphone = false) {
   RecorderScreen screen = screen_counting(0, clock.now, microphone);
+  for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
   EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
   return screen;
@@ -43,8 +44,17 @@ std::optional<std::string> back_message(const HudOutcome& outcome) {
 TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera) {
   FakeRecorder fake;
   const HudClock clock;
-  // 0 ms without a camera: the recorder starts on frame 1.
+  // 0 ms without a camera: the recorder starts once two frames have drawn
+  // the bar as it records, without the countdown, so that its first grab
+  // shows none.
   RecorderScreen at_once = screen_counting(0, clock.now);
+  for (int frame = 0; frame < kFramesBeforeStart; ++frame) {
+    ASSERT_FALSE(begin_hud_frame(at_once, clock, fake.ops()));
+    const HudView view = hud_view(at_once, clock, fake.ops());
+    EXPECT_EQ(view.kind, HudViewKind::Running);
+    EXPECT_EQ(view.time_text, "0:00");
+    EXPECT_EQ(fake.starts, 0);
+  }
   ASSERT_TRUE(begin_hud_frame(at_once, clock, fake.ops()));
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(at_once.phase));
   EXPECT_EQ(fake.starts, 1);
@@ -74,6 +84,7 @@ TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera)
   fake.start_error = "no display found";
   EXPECT_FALSE(begin_hud_frame(later, clock, fake.ops()));
   const HudClock over{clock.now + 2600ms, 3};
+  for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(later, over, fake.ops()));
   EXPECT_EQ(back_message(*begin_hud_frame(later, over, fake.ops())), "no display found");
   EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(later.phase));
 }
@@ -193,7 +204,7 @@ TEST(HudFrame, TextsAndWidths) {
   for (const auto& [ms, text] : times) EXPECT_EQ(hud_time_text(ms), text) << ms;
   EXPECT_EQ(hud_half_width(HudViewKind::Running, false) * 2, 247);
   EXPECT_EQ(hud_half_width(HudViewKind::Running, true) * 2, 269);
-  EXPECT_EQ(hud_half_width(HudViewKind::Finishing, true), 78);
+  EXPECT_EQ(hud_half_width(HudViewKind::Finishing, true), 150);
   EXPECT_EQ(meter_level(0), 0);
   EXPECT_EQ(meter_level(1), 1);
   EXPECT_NEAR(meter_level(0.1f), 0.6, 1e-5);  // -20 dB
@@ -234,7 +245,16 @@ TEST(HudFrame, FinishingRefusesNothingButAnswersOnceTheJobDoes) {
   EXPECT_TRUE(fake.finish_job->device);
   EXPECT_TRUE(recording_finishing(screen));
   EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
-  EXPECT_EQ(hud_view(screen, clock, fake.ops()).half_width, 78);
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).half_width, 150);
+  // The frames still to write join the text once finishing takes a while.
+  fake.frames_left->store(12);
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).finishing_text, "Finishing the recording\u2026");
+  const HudClock later{clock.now + kFinishProgressAfter, 0};
+  EXPECT_EQ(hud_view(screen, later, fake.ops()).finishing_text, "Finishing the recording\u2026 12 frames left");
+  fake.frames_left->store(1);
+  EXPECT_EQ(hud_view(screen, later, fake.ops()).finishing_text, "Finishing the recording\u2026 1 frame left");
+  fake.frames_left->store(0);
+  EXPECT_EQ(hud_view(screen, later, fake.ops()).finishing_text, "Finishing the recording\u2026");
   EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(act_on_hud_input(screen, {.escape = true}, clock, fake.ops())));
   ASSERT_TRUE(std::move(*fake.finish_reply).send({fs::path("/p/x.kestrova"), std::string("warning")}));
   const auto open = std::get<hud_outcome::OpenPackage>(*begin_hud_frame(screen, clock, fake.ops()));
@@ -248,6 +268,44 @@ TEST(HudFrame, FinishingRefusesNothingButAnswersOnceTheJobDoes) {
   fake.finish_reply.reset();
   EXPECT_EQ(back_message(*begin_hud_frame(dropped, clock, fake.ops())),
             "Finishing the recording failed: the finishing thread ended without an answer");
+}
+
+TEST(HudFrame, SkippedFramesAreSaidForTwoSecondsAfterTheLatest) {
+  FakeRecorder fake;
+  const HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock);
+  fake.now_ms = 10'000;
+  struct Case {
+    std::optional<double> dropped_at;
+    bool paused;
+    bool said;
+  };
+  const Case cases[] = {
+      {std::nullopt, false, false}, {9'000, false, true}, {8'001, false, true},
+      {8'000, false, false},        {9'500, true, false},
+  };
+  for (const Case& c : cases) {
+    fake.last_drop_ms = c.dropped_at;
+    fake.state.kind = c.paused ? Kind::Paused : Kind::Recording;
+    const HudView view = hud_view(screen, clock, fake.ops());
+    EXPECT_EQ(view.skip_notice.has_value(), c.said) << c.dropped_at.value_or(-1) << " paused " << c.paused;
+    if (c.said) {
+      EXPECT_EQ(*view.skip_notice, "Your computer is too busy: some frames are being skipped");
+    }
+  }
+}
+
+TEST(HudFrame, AClosedWindowFinishesTheRecordingIntoAProject) {
+  FakeRecorder fake;
+  const HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock);
+  fake.markers = {700};
+  screen.finish_asked = true;
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
+  ASSERT_TRUE(fake.finish_job);
+  EXPECT_EQ(fake.finish_job->markers, (std::vector<double>{700}));
+  EXPECT_TRUE(recording_finishing(screen));
+  EXPECT_FALSE(screen.finish_asked);
 }
 
 TEST(HudFrame, ARecorderThatFailsIsFinishedIntoAProject) {

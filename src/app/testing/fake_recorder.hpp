@@ -23,6 +23,8 @@ struct FakeRecorder {
   std::optional<float> level;
   // The free space of the recording's disk; none: not known.
   std::optional<std::uint64_t> free_bytes;
+  std::optional<double> last_drop_ms;
+  std::shared_ptr<std::atomic<std::uint64_t>> frames_left = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<std::string> start_error;
   std::optional<std::string> pause_error;
   int starts = 0, cancels = 0;
@@ -51,6 +53,8 @@ struct FakeRecorder {
     ops.markers = [this](const Controller*) { return markers; };
     ops.sessions = [this](const Controller*) { return sessions; };
     ops.microphone_level = [this](const Controller*) { return level; };
+    ops.last_frame_drop_ms = [this](const Controller*) { return last_drop_ms; };
+    ops.frames_to_finish = [this](const Controller*) { return frames_left; };
     ops.cancel = [this](ControllerPtr) { ++cancels; };
     ops.finish = [this](FinishJob job) {
       finish_job = std::move(job);

@@ -209,7 +209,7 @@ std::vector<app::PointRect> draw_bar(const app::HudView& view, double input_seco
     case app::HudViewKind::Countdown: countdown_view(bar, view, input); break;
     case app::HudViewKind::Running: running_view(bar, view, input_seconds, input); break;
     case app::HudViewKind::Finishing:
-      text_centred(painter, {cx, bar.cy}, "Finishing\u2026", 13.5f, entry(ui::kStrongText));
+      text_centred(painter, {cx, bar.cy}, view.finishing_text, 13.5f, entry(ui::kStrongText));
       break;
   }
   std::vector<app::PointRect> rects{
@@ -224,9 +224,11 @@ std::vector<app::PointRect> draw_bar(const app::HudView& view, double input_seco
     painter->AddRectFilled(pill_min, pill_max, entry(ui::kTranslucent2), kStatusLineHeight / 2);
     text_centred(painter, {left + width / 2, bar.top - 16}, hover->text, 12, entry(ui::kStrongText));
     rects.push_back({pill_min.x - viewport->Pos.x, pill_min.y - viewport->Pos.y, width, kStatusLineHeight});
-  } else if (view.kind == app::HudViewKind::Running && view.status_message) {
-    text_centred(painter, {cx, bar.top - 16}, *view.status_message, 12, entry(ui::kError));
-    const float width = ui::text_width(*view.status_message, 12) + 16;
+  } else if (const std::optional<std::string>& line = view.status_message ? view.status_message : view.skip_notice;
+             view.kind == app::HudViewKind::Running && line) {
+    // A failure said before a notice of skipped frames.
+    text_centred(painter, {cx, bar.top - 16}, *line, 12, entry(view.status_message ? ui::kError : ui::kStrongText));
+    const float width = ui::text_width(*line, 12) + 16;
     rects.push_back({cx - width / 2 - viewport->Pos.x, bar.top - 16 - kStatusLineHeight / 2 - viewport->Pos.y, width,
                      kStatusLineHeight});
   }

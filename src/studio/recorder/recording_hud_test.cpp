@@ -74,9 +74,15 @@ TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   EXPECT_EQ(screen.controls_rects[0], (app::PointRect{112, 56, 296, 44}));
   EXPECT_EQ(gui.host_.repaint_after, 50ms);
 
-  // Over: the recorder starts in a frame that draws nothing more, then the
-  // running bar is 269 wide.
+  // Over: two frames draw the running bar, 269 wide, without the countdown;
+  // then the recorder starts in a frame that draws nothing more.
   gui.clock.now += 3s;
+  for (int frame = 0; frame < app::kFramesBeforeStart; ++frame) {
+    gui.frame(screen);
+    ASSERT_TRUE(std::holds_alternative<app::hud_phase::Countdown>(screen.phase));
+    EXPECT_EQ(screen.controls_rects[0], (app::PointRect{125.5f, 56, 269, 44}));
+    EXPECT_EQ(gui.recorder.starts, 0);
+  }
   gui.frame(screen);
   ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
   gui.frame(screen);
@@ -97,7 +103,7 @@ TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   ASSERT_TRUE(gui.recorder.finish_job);
   EXPECT_EQ(gui.recorder.finish_job->markers.size(), 1u);
   gui.frame(screen);
-  EXPECT_EQ(screen.controls_rects[0].width, 156);
+  EXPECT_EQ(screen.controls_rects[0].width, 300);
 }
 
 // A button's hover text shows on a pill above the bar, centred on the
