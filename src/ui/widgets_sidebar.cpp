@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
 
@@ -18,12 +19,7 @@ constexpr float kCopyRowHeight = 30;
 constexpr float kCopyButtonHeight = 21;
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && core::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace

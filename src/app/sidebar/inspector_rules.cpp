@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/number_text.hpp"
+#include "core/unicode_case.hpp"
 #include "project/document/scene.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/session_queries.hpp"
@@ -134,10 +135,7 @@ std::size_t card_fill_choice(const std::optional<std::string>& background) {
 }
 
 bool background_is_colour(const project::Background& background, std::string_view fill) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return background.type == "color" && background.color.size() == fill.size() &&
-         std::equal(fill.begin(), fill.end(), background.color.begin(),
-                    [&](char a, char b) { return lower(a) == lower(b); });
+  return background.type == "color" && core::ascii_iequals(background.color, fill);
 }
 
 std::size_t transition_choice_index(
