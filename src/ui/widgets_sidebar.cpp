@@ -111,8 +111,10 @@ Response link_label(std::string_view text, std::string_view address, platform::S
   return r;
 }
 
+std::string own_voice_delete_question(std::string_view name) { return fmt::format("Delete {}?", name); }
+
 std::string own_voice_info_text(bool confirming_delete, std::string_view name, double seconds) {
-  if (confirming_delete) return fmt::format("Delete {}?", name);
+  if (confirming_delete) return own_voice_delete_question(name);
   return fmt::format("{:.0f} s of voice \xC2\xB7 on this computer", seconds);
 }
 
