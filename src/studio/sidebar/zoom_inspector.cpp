@@ -103,8 +103,8 @@ void zoom_inspector(app::EditorState& editor) {
   const std::string& id = copy->id;
   ImGui::PushID("zoom-inspector");
   ui::field_label("Zoom");
-  muted_line(app::zoom_source_line(*copy));
-  muted_line(app::zoom_timeline_line(*copy, editor.session.segments));
+  ui::hint_text(app::zoom_source_line(*copy));
+  ui::hint_text(app::zoom_timeline_line(*copy, editor.session.segments));
   section_space(4);
 
   double level = copy->zoom;
