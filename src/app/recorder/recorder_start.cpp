@@ -14,15 +14,9 @@ namespace {
 
 const recording::DisplayInfo* recorded_display(const std::vector<recording::DisplayInfo>& displays,
                                                const std::optional<std::string>& display_id) {
-  if (display_id) {
-    for (const auto& display : displays) {
-      if (std::to_string(display.id) == *display_id) return &display;
-    }
-  }
-  for (const auto& display : displays) {
-    if (display.primary) return &display;
-  }
-  return displays.empty() ? nullptr : &displays.front();
+  return recording::chosen_display(displays, [&](const recording::DisplayInfo& display) {
+    return display_id && std::to_string(display.id) == *display_id;
+  });
 }
 
 // `area` cut to the display, at least 32 points each way and even.
