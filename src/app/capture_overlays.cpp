@@ -6,6 +6,7 @@
 #include "core/log.hpp"
 #include "app/backdrop.hpp"
 #include "app/window_overlay.hpp"
+#include "recording/capture_targets.hpp"
 #include "recording/window_services.hpp"
 
 namespace kr::app {
@@ -95,14 +96,9 @@ CaptureOverlayServices system_capture_overlay_services() {
 }
 
 std::optional<OverlayDisplay> overlay_display(std::span<const recording::DisplayInfo> displays) {
-  if (displays.empty()) return std::nullopt;
-  const recording::DisplayInfo* display = &displays.front();
-  for (const auto& candidate : displays) {
-    if (candidate.primary) {
-      display = &candidate;
-      break;
-    }
-  }
+  const recording::DisplayInfo* display =
+      recording::chosen_display(displays, [](const recording::DisplayInfo&) { return false; });
+  if (display == nullptr) return std::nullopt;
   const auto& b = display->bounds;
   return OverlayDisplay{{static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.width),
                          static_cast<float>(b.height)},

@@ -1,6 +1,7 @@
 #include "audio/mic_meter.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/log.hpp"
 #include "audio/input_frames.hpp"
@@ -29,6 +30,11 @@ void meter_buffer(InputLevel& level, Walk&& walk) {
 }
 
 }  // namespace
+
+float meter_fraction(float amplitude) {
+  const double decibels = 20 * std::log10(std::max(static_cast<double>(amplitude), 0.000001));
+  return static_cast<float>(std::clamp((decibels + 50) / 50, 0.0, 1.0));
+}
 
 std::optional<LevelMeter> open_level_meter(std::string_view device_key, const recording::AudioServices& services) {
   auto devices = services.devices.list_audio_devices();

@@ -52,6 +52,10 @@ class MeterRetryGate {
   std::optional<double> failed_at_;
 };
 
+// A level's place on a meter, 0 to 1, for its linear amplitude: -50 dB and
+// below read 0, 0 dB and above read 1, linear in decibels between.
+float meter_fraction(float amplitude);
+
 // Moves `level` to the peak of one buffer of interleaved frames of
 // `channel_step` samples (at least 1), looking only at each frame's first
 // sample; 16-bit samples count v x 2^-15.

@@ -172,6 +172,20 @@ TEST(MicrophoneTakeSamples, KeepsTheFirstChannelOfEachFrame) {
   EXPECT_EQ(second.load(), 0.1f);
 }
 
+TEST(MicrophoneLevel, TheMeterReadsDecibelsFromMinusFiftyToZero) {
+  struct Case {
+    float amplitude;
+    float fraction;
+  };
+  for (const Case& c : {Case{0, 0}, Case{0.003f, 0}, Case{0.00316f, 0}, Case{0.1f, 0.6f}, Case{1, 1}, Case{2, 1},
+                        Case{4, 1}, Case{-1, 0}}) {
+    EXPECT_NEAR(meter_fraction(c.amplitude), c.fraction, 1e-5) << c.amplitude;
+  }
+  // The ends are exact, so a silent or a full-scale meter reads 0 or 1.
+  EXPECT_EQ(meter_fraction(0), 0);
+  EXPECT_EQ(meter_fraction(1), 1);
+}
+
 TEST(MicrophoneLevel, JumpsToLouderPeaksAndDecaysByAFactorPerBuffer) {
   for (const bool take : {true, false}) {
     SCOPED_TRACE(take ? "take" : "meter");

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <ranges>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,21 @@ struct DisplayInfo {
   bool primary = false;
   friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
 };
+
+// The display a recording or an overlay goes to: the first entry `wanted`
+// picks out, else the primary one, else the first; null when there is none.
+// Takes any list of entries with a `primary` flag (`DisplayInfo`, the
+// picker's display choices).
+template <std::ranges::contiguous_range Displays, class Wanted>
+const std::ranges::range_value_t<Displays>* chosen_display(const Displays& displays, Wanted wanted) {
+  for (const auto& display : displays) {
+    if (wanted(display)) return &display;
+  }
+  for (const auto& display : displays) {
+    if (display.primary) return &display;
+  }
+  return std::ranges::empty(displays) ? nullptr : &*std::ranges::begin(displays);
+}
 
 struct WindowInfo {
   std::string title;

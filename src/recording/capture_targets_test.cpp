@@ -43,6 +43,29 @@ platform::MonitorInfo monitor(std::uint32_t number, platform::Rect pixels, doubl
   return platform::MonitorInfo{"DP-" + std::to_string(number), pixels, scale, refresh, number, primary};
 }
 
+TEST(ChosenDisplay, TheWantedOneElseThePrimaryElseTheFirst) {
+  const std::vector<DisplayInfo> displays = {display(1, {0, 0, 800, 600}), display(2, {800, 0, 800, 600}, 1, true),
+                                             display(3, {1600, 0, 800, 600})};
+  const auto id_is = [](std::uint32_t id) { return [id](const DisplayInfo& d) { return d.id == id; }; };
+  struct Case {
+    std::vector<DisplayInfo> displays;
+    std::uint32_t wanted;
+    std::optional<std::uint32_t> chosen;
+  };
+  const Case cases[] = {
+      {displays, 3, 3},                        // the wanted one, also before the primary
+      {displays, 9, 2},                        // none wanted: the primary
+      {{displays[0], displays[2]}, 9, 1},      // no primary either: the first
+      {{}, 1, std::nullopt},                   // no display at all
+  };
+  for (const Case& c : cases) {
+    const DisplayInfo* chosen = chosen_display(c.displays, id_is(c.wanted));
+    EXPECT_EQ(chosen ? std::optional(chosen->id) : std::nullopt, c.chosen) << c.wanted;
+  }
+  // Two wanted: the first in the list.
+  EXPECT_EQ(chosen_display(displays, [](const DisplayInfo& d) { return d.id != 2; })->id, 1u);
+}
+
 TEST(PlanDisplay, SizesAWholeDisplay) {
   struct Case {
     const char* what;

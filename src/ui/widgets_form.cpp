@@ -21,8 +21,6 @@ using detail::attach_hover_text;
 using detail::id_of;
 using detail::sense_rect;
 
-constexpr float kSliderGrabPoints = 12;
-
 void vertical_space(float points) { ImGui::Dummy({0, points}); }
 
 float srgb_to_linear(float c) {

@@ -27,6 +27,9 @@ Response multiline_text_field(std::string& text, std::string_view hint, int rows
 // value changed this frame.
 bool toggle_row(std::string_view label, std::string_view explanation, bool& value);
 
+// The width of a slider's grab, the same for every slider of the sidebar.
+inline constexpr float kSliderGrabPoints = 12;
+
 struct SliderResult {
   Response response;
   bool changed = false;

@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "core/log.hpp"
+#include "core/unicode_case.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
 
@@ -18,12 +19,7 @@ constexpr float kCopyRowHeight = 30;
 constexpr float kCopyButtonHeight = 21;
 
 bool starts_with_ignoring_case(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (std::size_t i = 0; i < prefix.size(); ++i) {
-    const char c = text[i] >= 'A' && text[i] <= 'Z' ? static_cast<char>(text[i] - 'A' + 'a') : text[i];
-    if (c != prefix[i]) return false;
-  }
-  return true;
+  return text.size() >= prefix.size() && core::ascii_iequals(text.substr(0, prefix.size()), prefix);
 }
 
 }  // namespace
@@ -115,8 +111,10 @@ Response link_label(std::string_view text, std::string_view address, platform::S
   return r;
 }
 
+std::string own_voice_delete_question(std::string_view name) { return fmt::format("Delete {}?", name); }
+
 std::string own_voice_info_text(bool confirming_delete, std::string_view name, double seconds) {
-  if (confirming_delete) return fmt::format("Delete {}?", name);
+  if (confirming_delete) return own_voice_delete_question(name);
   return fmt::format("{:.0f} s of voice \xC2\xB7 on this computer", seconds);
 }
 

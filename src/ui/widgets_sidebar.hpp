@@ -40,8 +40,10 @@ bool is_web_address(std::string_view address);
 Response link_label(std::string_view text, std::string_view address,
                     platform::ShellOpener& opener = platform::system_shell_opener());
 
-// The status of an own voice: "Delete <name>?" while a delete waits for its
-// confirmation, else the recorded length to the whole second followed by
+// The question that confirms deleting the own voice `name`: "Delete <name>?".
+std::string own_voice_delete_question(std::string_view name);
+// The status of an own voice: `own_voice_delete_question` while a delete
+// waits for its confirmation, else the recorded length to the whole second followed by
 // " s of voice · on this computer".
 std::string own_voice_info_text(bool confirming_delete, std::string_view name, double seconds);
 // That text on one row at 12.5 points in `colour`, cut with "…" to the

@@ -68,14 +68,4 @@ agent::TextResult<std::string> import_file_into_assets(const fs::path& package_d
   }
 }
 
-std::string normalize_dropped_path(const fs::path& path) {
-  std::string text = core::utf8_lossy(path.string());
-  for (char& c : text) {
-    if (c == '\\') c = '/';
-  }
-  constexpr std::string_view kLongPath = "//?/";
-  while (std::string_view(text).starts_with(kLongPath)) text.erase(0, kLongPath.size());
-  return (text.starts_with('/') ? "file://" : "file:///") + text;
-}
-
 }  // namespace kr::app

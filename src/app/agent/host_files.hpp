@@ -1,7 +1,6 @@
 #pragma once
 // Files of this computer as the agent's host brings them into the open
-// package, and the address form of a local picture path for the editor's
-// image loaders.
+// package.
 //
 // Paths come from the model (the user's words): "~" at the start stands for
 // the home folder, and only regular files are taken (a named pipe would block
@@ -40,12 +39,5 @@ agent::TextResult<void> check_local_file(const std::filesystem::path& path);
 // large (over 150 MB)"; "could not copy it into the project: " + the cause.
 agent::TextResult<std::string> import_file_into_assets(const std::filesystem::path& package_dir,
                                                        const std::filesystem::path& source);
-
-// The address from which the editor's image loaders read a local picture:
-// the path as text (ill-formed parts as U+FFFD), every "\" made "/", every
-// leading "//?/" (the long-path prefix) removed, then "file://" before a
-// leading "/" and "file:///" before anything else. "/home/me/cat.png" gives
-// "file:///home/me/cat.png", "D:\Pictures\cat.png" "file:///D:/Pictures/cat.png".
-std::string normalize_dropped_path(const std::filesystem::path& path);
 
 }  // namespace kr::app

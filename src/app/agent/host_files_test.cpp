@@ -42,17 +42,6 @@ TEST(ExpandUserPath, TildeStandsForHomeOnlyAsTheFirstComponent) {
   }
 }
 
-TEST(NormalizeDroppedPath, GivesAFileAddress) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"/home/me/cat.png", "file:///home/me/cat.png"},
-      {"D:\\Pictures\\cat.png", "file:///D:/Pictures/cat.png"},
-      {"\\\\?\\D:\\Pictures\\cat.png", "file:///D:/Pictures/cat.png"},
-      {"//?///?/D:/cat.png", "file:///D:/cat.png"},
-      {std::string("/a/\xff.png"), "file:///a/\xef\xbf\xbd.png"},
-  };
-  for (const auto& [path, address] : cases) EXPECT_EQ(normalize_dropped_path(path), address) << path;
-}
-
 TEST(HostImportFile, CopiesRegularFilesUnderFreeNames) {
   HostFixture f;
   const auto host = f.host();

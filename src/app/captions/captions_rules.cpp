@@ -1,13 +1,14 @@
 #include "app/captions/captions_rules.hpp"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <system_error>
 
 #include "app/captions/transcription_job.hpp"
 #include "app/editor/editor_save.hpp"
 #include "core/files.hpp"
+#include "core/index_of.hpp"
+#include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "engine/subtitles.hpp"
 #include "project/timeline/voice_settings.hpp"
@@ -24,15 +25,6 @@ bool has_microphone_session(const EditorState& editor) {
   return std::any_of(recording->recorders.begin(), recording->recorders.end(), [](const project::Recorder& r) {
     return r.type == "microphone" && !r.sessions.empty();
   });
-}
-
-// The index of `value` among `texts`; `otherwise` when it is none of them.
-template <std::size_t N>
-std::size_t index_of(std::string_view value, const std::array<std::string_view, N>& texts, std::size_t otherwise) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (texts[i] == value) return i;
-  }
-  return otherwise;
 }
 
 constexpr std::array<std::string_view, 4> kFonts = {"sans-serif", "heavy", "serif", "mono"};
@@ -87,7 +79,9 @@ void pick_caption_style(project::CaptionsConfig& captions, std::size_t index) {
   if (captions.font == "heavy") captions.font = "sans-serif";
 }
 
-std::size_t caption_font_choice(const project::CaptionsConfig& captions) { return index_of(captions.font, kFonts, 0); }
+std::size_t caption_font_choice(const project::CaptionsConfig& captions) {
+  return core::index_of(kFonts, captions.font).value_or(0);
+}
 void pick_caption_font(project::CaptionsConfig& captions, std::size_t index) {
   captions.font = std::string(kFonts.at(index));
 }
@@ -102,7 +96,7 @@ void pick_caption_color(project::CaptionsConfig& captions, std::size_t index) {
 }
 
 std::size_t highlight_color_choice(const project::CaptionsConfig& captions) {
-  return captions.krHighlightColor ? index_of(*captions.krHighlightColor, kHighlightColors, 0) : 0;
+  return captions.krHighlightColor ? core::index_of(kHighlightColors, *captions.krHighlightColor).value_or(0) : 0;
 }
 void pick_highlight_color(project::CaptionsConfig& captions, std::size_t index) {
   captions.krHighlightColor = std::string(kHighlightColors.at(index));
@@ -135,14 +129,14 @@ void pick_word_reveal(project::CaptionsConfig& captions, std::size_t index) {
 bool line_growth_shown(const project::CaptionsConfig& captions) { return word_reveal_choice(captions) == 1; }
 
 std::size_t line_growth_choice(const project::CaptionsConfig& captions) {
-  return index_of(captions.lineGrowth, kGrowths, 0);
+  return core::index_of(kGrowths, captions.lineGrowth).value_or(0);
 }
 void pick_line_growth(project::CaptionsConfig& captions, std::size_t index) {
   captions.lineGrowth = std::string(kGrowths.at(index));
 }
 
 std::size_t word_animation_choice(const project::CaptionsConfig& captions) {
-  return index_of(captions.wordEntrance, kEntrances, 0);
+  return core::index_of(kEntrances, captions.wordEntrance).value_or(0);
 }
 void pick_word_animation(project::CaptionsConfig& captions, std::size_t index) {
   captions.wordEntrance = std::string(kEntrances.at(index));
@@ -152,11 +146,7 @@ bool caption_export_is_vtt(const fs::path& path) {
   const std::string name = path.filename().string();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
-  const std::string_view extension = std::string_view(name).substr(dot + 1);
-  if (extension.size() != 3) return false;
-  return std::equal(extension.begin(), extension.end(), "vtt", [](char a, char b) {
-    return std::tolower(static_cast<unsigned char>(a)) == b;
-  });
+  return core::ascii_iequals(std::string_view(name).substr(dot + 1), "vtt");
 }
 
 void export_captions(EditorState& editor, platform::Dialogs& dialogs) {

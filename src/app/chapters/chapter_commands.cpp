@@ -19,7 +19,6 @@ namespace {
 // too, so that words of punctuation alone leave no title behind.
 constexpr std::string_view kTrailingPunctuation = ",.!:;? ";
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
 // `output_ms` within [0, max(end - 1, 0)]; 0 when it is no number.
 double clamp_to_timeline(double output_ms, double end_ms) {
@@ -55,8 +54,8 @@ std::string chapter_title(std::span<const engine::CaptionWord> words, std::optio
 void add_chapter_at_time(EditorState& editor, double output_ms) {
   const engine::SegmentList& segments = editor.session.segments;
   const double t = clamp_to_timeline(output_ms, segments.output_length_ms());
-  engine::TimeAnchor anchor = engine::card_at_time(first_scene(editor), segments, t);
-  std::vector<project::Chapter> chapters = project::read_scene_chapters(first_scene(editor));
+  engine::TimeAnchor anchor = engine::card_at_time(*first_scene(editor), segments, t);
+  std::vector<project::Chapter> chapters = project::read_scene_chapters(*first_scene(editor));
   project::Chapter chapter;
   chapter.id = core::new_id();
   chapter.title = chapter_title(editor.session.captions.words, engine::timeline_source_time(segments, t),
@@ -65,7 +64,7 @@ void add_chapter_at_time(EditorState& editor, double output_ms) {
   chapter.card = std::move(anchor.card);
   const std::string id = chapter.id;
   chapters.push_back(std::move(chapter));
-  undoable_edit(editor, [&] { project::write_scene_chapters(first_scene(editor), std::move(chapters)); });
+  undoable_edit(editor, [&] { project::write_scene_chapters(*first_scene(editor), std::move(chapters)); });
   // The new chapter is the one selection, whichever route added it: the
   // timeline keeps a chapter selected only alone.
   clear_item_selection(editor);
@@ -77,9 +76,9 @@ void add_chapter_at_time(EditorState& editor, double output_ms) {
 void remove_chapter(EditorState& editor, std::string_view id) {
   if (editor.selected_chapter == id) editor.selected_chapter.reset();
   undoable_edit(editor, [&] {
-    std::vector<project::Chapter> chapters = project::read_scene_chapters(first_scene(editor));
+    std::vector<project::Chapter> chapters = project::read_scene_chapters(*first_scene(editor));
     std::erase_if(chapters, [&](const project::Chapter& chapter) { return chapter.id == id; });
-    project::write_scene_chapters(first_scene(editor), std::move(chapters));
+    project::write_scene_chapters(*first_scene(editor), std::move(chapters));
   });
 }
 

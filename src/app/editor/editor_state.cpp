@@ -28,6 +28,16 @@ constexpr std::array kSectionKeys{
 
 }  // namespace
 
+project::Scene* first_scene(EditorState& editor) {
+  std::vector<project::Scene>& scenes = editor.session.package.project.scenes;
+  return scenes.empty() ? nullptr : &scenes.front();
+}
+
+const project::Scene* first_scene(const EditorState& editor) {
+  const std::vector<project::Scene>& scenes = editor.session.package.project.scenes;
+  return scenes.empty() ? nullptr : &scenes.front();
+}
+
 void clear_item_selection(EditorState& editor) {
   editor.selected_zoom.reset();
   editor.selected_mask.reset();

@@ -285,6 +285,11 @@ struct EditorState {
   double timeline_end_ms() const { return session.segments.output_length_ms(); }
 };
 
+// The open project's first scene, the one the editor shows and edits; null
+// when the project has no scene.
+project::Scene* first_scene(EditorState& editor);
+const project::Scene* first_scene(const EditorState& editor);
+
 // Shows `text` in the notice line from now on, replacing any earlier notice.
 void show_notice(EditorState& editor, std::string text);
 

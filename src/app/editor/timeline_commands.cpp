@@ -22,7 +22,6 @@ namespace kr::app {
 
 namespace {
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
 bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
 
@@ -37,7 +36,7 @@ std::vector<project::MusicClip> music_clips(const EditorState& editor) {
 }
 
 bool voice_over_under_playhead(EditorState& editor, const std::string& id, double t) {
-  for (const engine::VoiceOverPlacement& p : engine::voice_over_placements(first_scene(editor), editor.session.segments)) {
+  for (const engine::VoiceOverPlacement& p : engine::voice_over_placements(*first_scene(editor), editor.session.segments)) {
     if (p.id == id) return p.output_start_ms <= t && t < p.output_end_ms;
   }
   return false;
@@ -51,7 +50,7 @@ bool music_clip_under_playhead(const EditorState& editor, const std::string& id,
 }
 
 bool audio_clip_under_playhead(EditorState& editor, const std::string& id, double t) {
-  const auto clips = project::read_scene_audio_clips(first_scene(editor));
+  const auto clips = project::read_scene_audio_clips(*first_scene(editor));
   if (!clips) return false;
   for (const project::AudioClip& clip : *clips) {
     if (clip.id == id) return clip.outputStartMs <= t && t < project::audio_clip_output_end(clip);
@@ -67,13 +66,13 @@ void delete_music_clip(EditorState& editor, const std::string& id) {
     show_notice(editor, "Removed background music");
     return;
   }
-  undoable_edit(editor, [&] { project::write_scene_music_clips(first_scene(editor), std::move(clips)); });
+  undoable_edit(editor, [&] { project::write_scene_music_clips(*first_scene(editor), std::move(clips)); });
   show_notice(editor, "Removed music clip");
 }
 
 void delete_audio_clip(EditorState& editor, const std::string& id) {
   undoable_edit(editor, [&] {
-    project::Scene& scene = first_scene(editor);
+    project::Scene& scene = *first_scene(editor);
     auto clips = project::read_scene_audio_clips(scene);
     if (!clips) return;
     std::erase_if(*clips, [&](const project::AudioClip& c) { return c.id == id; });
@@ -86,7 +85,7 @@ void delete_audio_clip(EditorState& editor, const std::string& id) {
 // The cut at slice `index`: a title card goes with its unpinned items; a
 // recording piece goes unless it is the last one.
 void delete_cut(EditorState& editor, std::size_t index) {
-  const std::vector<project::Slice>& slices = first_scene(editor).slices;
+  const std::vector<project::Slice>& slices = first_scene(editor)->slices;
   if (index >= slices.size()) return;
   if (slices[index].krCard) {
     editor_remove_title_card(editor, index);
@@ -107,12 +106,12 @@ void split_recording_at(EditorState& editor, double t) {
     show_notice(editor, "Move the playhead onto the recording to split it");
     return;
   }
-  std::vector<project::Slice> split = engine::split_slices_at(first_scene(editor).slices, t);
-  if (split.size() == first_scene(editor).slices.size()) {
+  std::vector<project::Slice> split = engine::split_slices_at(first_scene(editor)->slices, t);
+  if (split.size() == first_scene(editor)->slices.size()) {
     show_notice(editor, "Too close to the clip edge to split");
     return;
   }
-  undoable_edit(editor, [&] { first_scene(editor).slices = std::move(split); });
+  undoable_edit(editor, [&] { first_scene(editor)->slices = std::move(split); });
   show_notice(editor, "Split");
 }
 
@@ -136,13 +135,13 @@ void split_voice_over_at_playhead(EditorState& editor, std::string_view id, doub
   // alone: a refused split then leaves no trace, and the hour's slices and
   // lanes are not copied a second time beside the undo step.
   project::Scene takes;
-  takes.voiceOvers = first_scene(editor).voiceOvers;
+  takes.voiceOvers = first_scene(editor)->voiceOvers;
   const std::optional<std::string> right = engine::split_voice_over(takes, editor.session.segments, id, t);
   if (!right) {
     show_notice(editor, "Move the playhead inside the voice-over to split it");
     return;
   }
-  undoable_edit(editor, [&] { first_scene(editor).voiceOvers = std::move(takes.voiceOvers); });
+  undoable_edit(editor, [&] { first_scene(editor)->voiceOvers = std::move(takes.voiceOvers); });
   select_voice_over(editor, *right);
   show_notice(editor, "Split voice-over");
 }
@@ -159,7 +158,7 @@ void split_music_at_playhead(EditorState& editor, std::string_view id, double t)
   }
   std::string right_id = right->id;
   clips.insert(found + 1, std::move(*right));
-  undoable_edit(editor, [&] { project::write_scene_music_clips(first_scene(editor), std::move(clips)); });
+  undoable_edit(editor, [&] { project::write_scene_music_clips(*first_scene(editor), std::move(clips)); });
   select_music_clip(editor, std::move(right_id));
   show_notice(editor, "Split music");
 }
@@ -168,7 +167,7 @@ void split_audio_clip_at_playhead(EditorState& editor, std::string_view id, doub
   if (!has_scene(editor)) return;
   bool split = false;
   undoable_edit(editor, [&] {
-    project::Scene& scene = first_scene(editor);
+    project::Scene& scene = *first_scene(editor);
     auto clips = project::read_scene_audio_clips(scene);
     if (!clips) return;
     split = project::split_audio_clip(*clips, id, t, to_new_layer).has_value();
@@ -190,7 +189,7 @@ void delete_selection(EditorState& editor) {
     delete_music_clip(editor, *music);
   } else if (const auto id = take(editor.selected_voice_over)) {
     undoable_edit(editor, [&] {
-      std::erase_if(first_scene(editor).voiceOvers, [&](const project::VoiceOver& v) { return v.id == *id; });
+      std::erase_if(first_scene(editor)->voiceOvers, [&](const project::VoiceOver& v) { return v.id == *id; });
     });
     show_notice(editor, "Removed voice-over");
   } else if (const auto clip = take(editor.selected_audio_clip)) {
@@ -213,7 +212,7 @@ void remove_background_music(EditorState& editor) {
   editor.selected_music_clip.reset();
   undoable_edit(editor, [&] {
     editor.session.package.project.config.audio.backgroundAudioFileName.reset();
-    project::write_scene_music_clips(first_scene(editor), std::nullopt);
+    project::write_scene_music_clips(*first_scene(editor), std::nullopt);
   });
   audio::audio_decode_clips(editor.audio, editor.session);
 }
@@ -235,7 +234,7 @@ void move_item_to_adjacent_layer(EditorState& editor, std::string_view key, std:
 void set_clip_speed(EditorState& editor, std::string_view id, double speed) {
   if (!has_scene(editor)) return;
   undoable_edit(editor, [&] {
-    project::Scene& scene = first_scene(editor);
+    project::Scene& scene = *first_scene(editor);
     auto clips = project::read_scene_audio_clips(scene);
     if (!clips) return;
     const auto found = std::find_if(clips->begin(), clips->end(), [&](const project::AudioClip& c) { return c.id == id; });

@@ -10,7 +10,6 @@ namespace kr::app {
 
 namespace {
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
 template <class Item>
 void erase_with_id(std::vector<Item>& items, std::string_view id) {
@@ -20,23 +19,23 @@ void erase_with_id(std::vector<Item>& items, std::string_view id) {
 }  // namespace
 
 void remove_zoom_by_id(EditorState& editor, std::string_view id) {
-  undoable_edit(editor, [&] { erase_with_id(first_scene(editor).zooms, id); });
+  undoable_edit(editor, [&] { erase_with_id(first_scene(editor)->zooms, id); });
 }
 
 void remove_mask_by_id(EditorState& editor, std::string_view id) {
-  undoable_edit(editor, [&] { erase_with_id(first_scene(editor).masks, id); });
+  undoable_edit(editor, [&] { erase_with_id(first_scene(editor)->masks, id); });
 }
 
 void delete_clip_at(EditorState& editor, std::size_t index) {
   undoable_edit(editor, [&] {
-    std::vector<project::Slice>& slices = first_scene(editor).slices;
+    std::vector<project::Slice>& slices = first_scene(editor)->slices;
     slices = engine::remove_slice(slices, index);
   });
 }
 
 void set_clip_transition(EditorState& editor, std::string kind, std::size_t index) {
   undoable_edit(editor, [&] {
-    std::vector<project::Slice>& slices = first_scene(editor).slices;
+    std::vector<project::Slice>& slices = first_scene(editor)->slices;
     if (index < slices.size()) slices[index].krTransition = project::Transition{std::move(kind), kClipTransitionMs};
   });
 }

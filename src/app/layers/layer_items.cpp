@@ -15,11 +15,6 @@ namespace kr::app {
 
 namespace {
 
-project::Scene* first_scene(EditorState& editor) {
-  std::vector<project::Scene>& scenes = editor.session.package.project.scenes;
-  return scenes.empty() ? nullptr : &scenes.front();
-}
-
 // Appends `media` to the scene's media list unless an entry has its id.
 void add_media_entry(project::Scene& scene, project::MediaItem media) {
   std::vector<project::MediaItem> list = project::read_scene_media(scene);

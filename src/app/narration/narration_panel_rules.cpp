@@ -30,11 +30,6 @@ std::string first_cloud_voice(const std::optional<std::string>& code, const spee
   return builtin->empty() ? std::string(kDefaultNarrationVoice) : builtin->front()->id;
 }
 
-project::Scene* first_scene(EditorState& editor) {
-  auto& scenes = editor.session.package.project.scenes;
-  return scenes.empty() ? nullptr : &scenes.front();
-}
-
 }  // namespace
 
 std::string narration_voice_id(const project::AudioConfig& audio, const speech::CloudVoiceCatalogue& catalogue) {

@@ -33,9 +33,4 @@ PageDots strip_page_dots(std::size_t cards, float content_width, float visible_w
   return dots;
 }
 
-float mic_level_fraction(float amplitude) {
-  const float decibels = 20 * std::log10(std::max(amplitude, 0.000001f));
-  return std::clamp((decibels + 50) / 50, 0.0f, 1.0f);
-}
-
 }  // namespace kr::app

@@ -59,8 +59,4 @@ struct PageDots {
 // cards. Scrolled to the end the last dot is current.
 PageDots strip_page_dots(std::size_t cards, float content_width, float visible_width, float offset, float spacing);
 
-// The microphone button's level, 0 to 1, for a meter's linear amplitude:
-// -50 dB and below read 0, 0 dB reads 1, linear in decibels between.
-float mic_level_fraction(float amplitude);
-
 }  // namespace kr::app

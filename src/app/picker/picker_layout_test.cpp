@@ -41,16 +41,5 @@ TEST(PickerLayout, PanelHeightAndPageDots) {
   EXPECT_EQ(narrow.pages, 3u);
 }
 
-TEST(PickerLayout, MicrophoneLevelInDecibels) {
-  struct Case {
-    float amplitude;
-    float level;
-  };
-  for (const Case& c : {Case{0, 0}, Case{0.003f, 0}, Case{0.00316f, 0}, Case{0.1f, 0.6f}, Case{1, 1}, Case{4, 1},
-                        Case{-1, 0}}) {
-    EXPECT_NEAR(mic_level_fraction(c.amplitude), c.level, 1e-3) << c.amplitude;
-  }
-}
-
 }  // namespace
 }  // namespace kr::app

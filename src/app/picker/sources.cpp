@@ -8,6 +8,7 @@
 #include "audio/microphone.hpp"
 #include "core/log.hpp"
 #include "recording/camera_capture.hpp"
+#include "recording/capture_targets.hpp"
 #include "app/screen_states.hpp"
 
 namespace kr::app {
@@ -57,17 +58,9 @@ bool contains(const project::Rect& r, double x, double y) {
 
 const DisplayChoice* request_display(const std::vector<DisplayChoice>& displays,
                                      const std::optional<project::Rect>& area) {
-  if (area) {
-    const double cx = area->x + 0.5 * area->width;
-    const double cy = area->y + 0.5 * area->height;
-    for (const DisplayChoice& display : displays) {
-      if (contains(display.bounds, cx, cy)) return &display;
-    }
-  }
-  for (const DisplayChoice& display : displays) {
-    if (display.primary) return &display;
-  }
-  return displays.empty() ? nullptr : &displays.front();
+  return recording::chosen_display(displays, [&](const DisplayChoice& display) {
+    return area && contains(display.bounds, area->x + 0.5 * area->width, area->y + 0.5 * area->height);
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <system_error>
 #include <utility>
 
+#include "audio/mic_meter.hpp"
 #include "core/log.hpp"
 #include "session/package_preview.hpp"
 #include "app/recorder/prepare.hpp"
@@ -135,7 +136,7 @@ void sample_level(RecorderScreen& screen, const Controller* controller, const Hu
   const std::optional<float> level = ops.microphone_level(controller);
   if (!level) return;
   screen.last_level_sample = clock.input_seconds;
-  screen.level_history.push_back(meter_level(*level));
+  screen.level_history.push_back(audio::meter_fraction(*level));
   while (screen.level_history.size() > kLevelHistoryLength) screen.level_history.pop_front();
 }
 
@@ -160,11 +161,6 @@ std::string marker_hover_text(std::size_t markers) {
   std::string text = "Start a chapter here";
   if (markers > 0) text += " (" + std::to_string(markers) + " marked)";
   return text;
-}
-
-float meter_level(float amplitude) {
-  const double db = 20 * std::log10(std::max(static_cast<double>(amplitude), 0.000001));
-  return static_cast<float>(std::clamp((db + 50) / 50, 0.0, 1.0));
 }
 
 bool recording_finishing(const RecorderScreen& screen) {

@@ -203,9 +203,6 @@ std::string hud_time_text(double ms);
 // "Start a chapter here", with " (<n> marked)" once there are markers.
 std::string marker_hover_text(std::size_t markers);
 
-// A linear amplitude on the meter's 0..1 scale: -50 dB and below give 0,
-// 0 dB gives 1.
-float meter_level(float amplitude);
 
 // Step 1 of a frame. Gives an outcome when the frame ends here:
 // - a camera error: "Camera: <text>" back to the picker (any phase);

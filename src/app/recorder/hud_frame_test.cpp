@@ -5,6 +5,7 @@
 #include <chrono>
 #include <fstream>
 
+#include "audio/mic_meter.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -205,10 +206,6 @@ TEST(HudFrame, TextsAndWidths) {
   EXPECT_EQ(hud_half_width(HudViewKind::Running, false) * 2, 247);
   EXPECT_EQ(hud_half_width(HudViewKind::Running, true) * 2, 269);
   EXPECT_EQ(hud_half_width(HudViewKind::Finishing, true), 150);
-  EXPECT_EQ(meter_level(0), 0);
-  EXPECT_EQ(meter_level(1), 1);
-  EXPECT_NEAR(meter_level(0.1f), 0.6, 1e-5);  // -20 dB
-  EXPECT_EQ(meter_level(2), 1);
 }
 
 TEST(HudFrame, TheLevelIsSampledEverySixtyMillisecondsAndFourAreKept) {
@@ -222,8 +219,8 @@ TEST(HudFrame, TheLevelIsSampledEverySixtyMillisecondsAndFourAreKept) {
     begin_hud_frame(screen, clock, fake.ops());
   }
   ASSERT_EQ(screen.level_history.size(), 4u);
-  EXPECT_FLOAT_EQ(screen.level_history.back(), meter_level(12 / 12.0f));
-  EXPECT_FLOAT_EQ(screen.level_history.front(), meter_level(6 / 12.0f));
+  EXPECT_FLOAT_EQ(screen.level_history.back(), audio::meter_fraction(12 / 12.0f));
+  EXPECT_FLOAT_EQ(screen.level_history.front(), audio::meter_fraction(6 / 12.0f));
   const HudView view = hud_view(screen, clock, fake.ops());
   EXPECT_FLOAT_EQ(view.levels[3], screen.level_history.back());
   screen.level_history = {0.7f};

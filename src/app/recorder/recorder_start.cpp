@@ -1,7 +1,6 @@
 #include "app/recorder/recorder_start.hpp"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <string>
 
@@ -14,15 +13,9 @@ namespace {
 
 const recording::DisplayInfo* recorded_display(const std::vector<recording::DisplayInfo>& displays,
                                                const std::optional<std::string>& display_id) {
-  if (display_id) {
-    for (const auto& display : displays) {
-      if (std::to_string(display.id) == *display_id) return &display;
-    }
-  }
-  for (const auto& display : displays) {
-    if (display.primary) return &display;
-  }
-  return displays.empty() ? nullptr : &displays.front();
+  return recording::chosen_display(displays, [&](const recording::DisplayInfo& display) {
+    return display_id && std::to_string(display.id) == *display_id;
+  });
 }
 
 // `area` cut to the display, at least 32 points each way and even.
@@ -85,16 +78,6 @@ Result<recording::RecordingConfig> build_recording_config(const RecorderScreen& 
   config.record_input = request.capture_input;
   config.exclude_finder_desktop_icons = false;
   return config;
-}
-
-std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request) {
-  if (request.kind != SourceKind::Window || !request.window_id) return std::nullopt;
-  std::string_view text = *request.window_id;
-  if (text.starts_with('+')) text.remove_prefix(1);
-  std::uint32_t id = 0;
-  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
-  if (text.empty() || error != std::errc{} || end != text.data() + text.size()) return std::nullopt;
-  return id;
 }
 
 Result<std::unique_ptr<recording::RecordingController>> start_recorder(const RecorderScreen& screen,

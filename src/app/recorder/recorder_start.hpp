@@ -61,11 +61,6 @@ RecorderStartServices system_recorder_start_services();
 Result<recording::RecordingConfig> build_recording_config(
     const RecorderScreen& screen, const RecorderStartServices& services = system_recorder_start_services());
 
-// The window a Window recording follows: `window_id` as an unsigned 32-bit
-// decimal with at most one leading "+"; none for other kinds and for any
-// other text. The recorder's configuration has no field for it.
-std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request);
-
 // Builds the configuration and starts the recorder with the screen's opened
 // camera (when the request names one and it has opened). Errors: those of
 // `build_recording_config`, and "starting the recorder: " followed by the

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <limits>
 
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
@@ -115,23 +114,6 @@ TEST(RecordingConfigBuilding, TheFixedSettingsAndTheRequestsChoices) {
   config = build_recording_config(screen_for(request), start_services({display(1, {0, 0, 640, 480}, true)}));
   EXPECT_TRUE(config->capture_key_strokes);
   EXPECT_TRUE(config->record_input);
-}
-
-TEST(RecordingConfigBuilding, TheRecordedWindowId) {
-  const std::pair<const char*, std::optional<std::uint32_t>> cases[] = {
-      {"42", 42},          {"+42", 42},         {"42a", std::nullopt},  {"", std::nullopt},
-      {"+", std::nullopt}, {"++42", std::nullopt}, {"-1", std::nullopt}, {" 42", std::nullopt},
-      {"4294967295", std::numeric_limits<std::uint32_t>::max()},      {"4294967296", std::nullopt},
-  };
-  for (const auto& [text, id] : cases) {
-    RecordRequest request = request_of(SourceKind::Window);
-    request.window_id = text;
-    EXPECT_EQ(recorded_window_id(request), id) << '"' << text << '"';
-  }
-  RecordRequest area = request_of(SourceKind::Area);
-  area.window_id = "42";
-  EXPECT_EQ(recorded_window_id(area), std::nullopt);
-  EXPECT_EQ(recorded_window_id(request_of(SourceKind::Window)), std::nullopt);
 }
 
 // Two recordings of one kind in the same second share a folder: the second

@@ -36,11 +36,6 @@ std::vector<project::MusicClip> music_clips(const EditorState& editor) {
   return engine::project_music_clips(editor.session.package.project, editor.session.segments);
 }
 
-project::Scene* first_scene(EditorState& editor) {
-  auto& scenes = editor.session.package.project.scenes;
-  return scenes.empty() ? nullptr : &scenes.front();
-}
-
 // Changes the part `id` in the list of `project_music_clips` with `change`
 // and stores the list; false (nothing stored) when no clip has the id.
 template <class Change>

@@ -28,10 +28,6 @@ constexpr std::string_view kPreferredCategories[] = {
     "Windows", "macOS",    "Aurora",     "Dusk",     "Neon",          "Studio", "Spring",
     "Sunset",  "Radiant",  "Energy",     "Iridescent", "Midnight",    "Glassmorphism", "Raycast"};
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
-const project::Scene& first_scene(const EditorState& editor) {
-  return editor.session.package.project.scenes.front();
-}
 
 double slice_speed(const project::Slice& slice) { return 1 / std::max(slice.timeScale, kLeastTimeScale); }
 
@@ -56,12 +52,12 @@ std::uint8_t byte_of(double channel) {
 }  // namespace
 
 std::optional<std::size_t> speed_target_slice(const EditorState& editor) {
-  if (!editor.selected_cut || *editor.selected_cut >= first_scene(editor).slices.size()) return std::nullopt;
+  if (!editor.selected_cut || *editor.selected_cut >= first_scene(editor)->slices.size()) return std::nullopt;
   return editor.selected_cut;
 }
 
 std::optional<std::size_t> recording_speed_choice(const EditorState& editor) {
-  const std::vector<project::Slice>& slices = first_scene(editor).slices;
+  const std::vector<project::Slice>& slices = first_scene(editor)->slices;
   if (const std::optional<std::size_t> target = speed_target_slice(editor)) return preset_of(slice_speed(slices[*target]));
   if (slices.empty()) return std::nullopt;
   const double first = slice_speed(slices.front());
@@ -83,7 +79,7 @@ void choose_recording_speed(EditorState& editor, double speed) {
   const std::optional<std::size_t> target = speed_target_slice(editor);
   const std::optional<double> source = engine::timeline_source_time(editor.session.segments, editor.playhead_ms);
   undoable_edit(editor, [&] {
-    project::Scene& scene = first_scene(editor);
+    project::Scene& scene = *first_scene(editor);
     if (target) {
       scene.slices = engine::set_slice_speed(scene.slices, *target, speed);
       return;

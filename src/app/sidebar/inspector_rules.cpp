@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/number_text.hpp"
+#include "core/unicode_case.hpp"
 #include "project/document/scene.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/session_queries.hpp"
@@ -14,10 +15,6 @@ namespace kr::app {
 
 namespace {
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
-const project::Scene& first_scene(const EditorState& editor) {
-  return editor.session.package.project.scenes.front();
-}
 
 template <class Item>
 Item* find_by_id(std::vector<Item>& items, std::string_view id) {
@@ -46,11 +43,11 @@ double round_half_away(double value) { return std::round(value); }
 }  // namespace
 
 std::optional<project::Zoom> selected_zoom_entry(EditorState& editor) {
-  return selected_entry(editor.selected_zoom, first_scene(editor).zooms);
+  return selected_entry(editor.selected_zoom, first_scene(editor)->zooms);
 }
 
 std::optional<project::Mask> selected_mask_entry(EditorState& editor) {
-  return selected_entry(editor.selected_mask, first_scene(editor).masks);
+  return selected_entry(editor.selected_mask, first_scene(editor)->masks);
 }
 
 std::optional<project::AudioClip> selected_audio_clip_entry(EditorState& editor) {
@@ -64,13 +61,13 @@ std::optional<project::AudioClip> selected_audio_clip_entry(EditorState& editor)
 }
 
 std::optional<project::Slice> selected_slice_entry(const EditorState& editor) {
-  const std::vector<project::Slice>& slices = first_scene(editor).slices;
+  const std::vector<project::Slice>& slices = first_scene(editor)->slices;
   if (!editor.selected_cut || *editor.selected_cut >= slices.size()) return std::nullopt;
   return slices[*editor.selected_cut];
 }
 
-project::Zoom* find_zoom(EditorState& editor, std::string_view id) { return find_by_id(first_scene(editor).zooms, id); }
-project::Mask* find_mask(EditorState& editor, std::string_view id) { return find_by_id(first_scene(editor).masks, id); }
+project::Zoom* find_zoom(EditorState& editor, std::string_view id) { return find_by_id(first_scene(editor)->zooms, id); }
+project::Mask* find_mask(EditorState& editor, std::string_view id) { return find_by_id(first_scene(editor)->masks, id); }
 
 std::string zoom_source_line(const project::Zoom& zoom) {
   const double length = std::max(zoom.sourceEndMs - zoom.sourceStartMs, 0.0) / 1000;
@@ -138,10 +135,7 @@ std::size_t card_fill_choice(const std::optional<std::string>& background) {
 }
 
 bool background_is_colour(const project::Background& background, std::string_view fill) {
-  auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return background.type == "color" && background.color.size() == fill.size() &&
-         std::equal(fill.begin(), fill.end(), background.color.begin(),
-                    [&](char a, char b) { return lower(a) == lower(b); });
+  return background.type == "color" && core::ascii_iequals(background.color, fill);
 }
 
 std::size_t transition_choice_index(
@@ -186,11 +180,11 @@ std::optional<std::size_t> boost_choice_index(double boost_db) {
 namespace detail {
 
 std::optional<std::vector<project::AudioClip>> first_scene_audio_clips(const EditorState& editor) {
-  return project::read_scene_audio_clips(first_scene(editor));
+  return project::read_scene_audio_clips(*first_scene(editor));
 }
 
 void store_first_scene_audio_clips(EditorState& editor, std::vector<project::AudioClip> clips) {
-  project::write_scene_audio_clips(first_scene(editor), std::move(clips));
+  project::write_scene_audio_clips(*first_scene(editor), std::move(clips));
 }
 
 }  // namespace detail

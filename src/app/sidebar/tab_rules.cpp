@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "core/index_of.hpp"
 #include "engine/device_mockup.hpp"
 
 namespace kr::app {
@@ -12,14 +13,6 @@ namespace {
 
 constexpr std::string_view kMagicMouse = "apple-magic-mouse";
 constexpr std::string_view kMxMaster = "logitech-mx-master";
-
-template <class T, std::size_t N>
-std::size_t index_of(const std::array<T, N>& values, const T& value) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (values[i] == value) return i;
-  }
-  return 0;
-}
 
 }  // namespace
 
@@ -92,7 +85,8 @@ std::optional<DeviceFrame> device_frame_shown(const project::DeviceConfig& devic
   if (!device.enableMockup || !device.frameKey) return std::nullopt;
   const auto parsed = engine::parse_device_frame_key(*device.frameKey);
   if (!parsed) return std::nullopt;
-  return DeviceFrame{index_of(engine::kDeviceKinds, parsed->first), index_of(engine::kDeviceColors, parsed->second)};
+  return DeviceFrame{core::index_of(engine::kDeviceKinds, parsed->first).value_or(0),
+                     core::index_of(engine::kDeviceColors, parsed->second).value_or(0)};
 }
 
 std::size_t device_frame_choice(const project::DeviceConfig& device) {

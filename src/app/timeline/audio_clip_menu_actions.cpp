@@ -25,7 +25,6 @@ LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true
 LaneMenuRow row_of(LaneMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
 
 bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
 // One step in which every clip with the id `id` is changed by `change`, or
 // the list by `change_list`; an absent list changes nothing (the step and
@@ -33,10 +32,10 @@ project::Scene& first_scene(EditorState& editor) { return editor.session.package
 template <class ChangeList>
 void edit_audio_clips(EditorState& editor, ChangeList&& change_list) {
   undoable_edit(editor, [&] {
-    std::optional<std::vector<project::AudioClip>> clips = project::read_scene_audio_clips(first_scene(editor));
+    std::optional<std::vector<project::AudioClip>> clips = project::read_scene_audio_clips(*first_scene(editor));
     if (!clips) return;
     change_list(*clips);
-    project::write_scene_audio_clips(first_scene(editor), std::move(clips));
+    project::write_scene_audio_clips(*first_scene(editor), std::move(clips));
   });
 }
 

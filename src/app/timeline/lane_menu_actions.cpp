@@ -19,7 +19,6 @@ namespace {
 constexpr std::string_view kSplitHover = "S";
 constexpr std::string_view kFadeNote = "Edges that touch another music clip do not fade.";
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
 
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
@@ -43,7 +42,7 @@ LaneMenuRow split_at_playhead_row(double playhead, std::optional<std::pair<doubl
 template <class Change>
 void edit_voice_over(EditorState& editor, std::string_view id, Change&& change) {
   undoable_edit(editor, [&] {
-    for (project::VoiceOver& take : first_scene(editor).voiceOvers) {
+    for (project::VoiceOver& take : first_scene(editor)->voiceOvers) {
       if (take.id == id) change(take);
     }
   });
@@ -242,7 +241,7 @@ void set_music_fade(EditorState& editor, std::string_view id, FadeEdge edge, dou
     break;
   }
   if (!found) return;
-  undoable_edit(editor, [&] { project::write_scene_music_clips(first_scene(editor), std::move(clips)); });
+  undoable_edit(editor, [&] { project::write_scene_music_clips(*first_scene(editor), std::move(clips)); });
 }
 
 }  // namespace kr::app

@@ -21,7 +21,6 @@ constexpr double kLeastZoomMs = 100;
 constexpr double kLeastMaskMs = 500;
 constexpr double kNewZoomLevel = 2;
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
 // True when an item of `items` holds `t` (start included, end not).
 template <class Item>
@@ -69,11 +68,11 @@ void stop_playback(EditorState& editor) {
 }  // namespace
 
 void add_zoom_at(EditorState& editor, double t_ms) {
-  const std::vector<project::Zoom>& zooms = first_scene(editor).zooms;
+  const std::vector<project::Zoom>& zooms = first_scene(editor)->zooms;
   if (any_holds(zooms, t_ms)) return show_notice(editor, std::string(kZoomThereNotice));
   const double end = new_range_end(t_ms, next_start(zooms, t_ms), editor.session.sources.duration_ms);
   if (!(end - t_ms >= kLeastZoomMs)) return show_notice(editor, std::string(kNoRoomForZoomNotice));
-  undoable_edit(editor, [&] { first_scene(editor).zooms.push_back(project::new_click_zoom(t_ms, end, kNewZoomLevel)); });
+  undoable_edit(editor, [&] { first_scene(editor)->zooms.push_back(project::new_click_zoom(t_ms, end, kNewZoomLevel)); });
   show_notice(editor, std::string(kAddedZoomNotice));
 }
 
@@ -81,7 +80,7 @@ void add_blur_mask(EditorState& editor) {
   const std::optional<double> source = engine::timeline_source_time(editor.session.segments, editor.playhead_ms);
   if (!source) return;
   const double t = *source;
-  const std::vector<project::Mask>& masks = first_scene(editor).masks;
+  const std::vector<project::Mask>& masks = first_scene(editor)->masks;
   if (any_holds(masks, t)) return show_notice(editor, std::string(kMaskThereNotice));
   const double end = new_range_end(t, next_start(masks, t), editor.session.sources.duration_ms);
   if (!(end - t >= kLeastMaskMs)) return show_notice(editor, std::string(kNoRoomForMaskNotice));
@@ -89,7 +88,7 @@ void add_blur_mask(EditorState& editor) {
   project::Mask mask = project::new_mask(t, end, "sensitive-data", {centred_mask_box(width, height)});
   const std::string id = mask.id;
   stop_playback(editor);
-  undoable_edit(editor, [&] { first_scene(editor).masks.push_back(std::move(mask)); });
+  undoable_edit(editor, [&] { first_scene(editor)->masks.push_back(std::move(mask)); });
   select_mask(editor, id);
   show_notice(editor, std::string(kAddedMaskNotice));
 }

@@ -27,7 +27,6 @@ LaneMenuRow check(std::string label, LaneMenuAction action, bool checked) {
   return row;
 }
 
-project::Scene& first_scene(EditorState& editor) { return editor.session.package.project.scenes.front(); }
 
 // The two-decimal level of a zoom's submenu row: "Zoom level (2.00×)".
 std::string zoom_level_label(double level) {
@@ -45,7 +44,7 @@ std::optional<std::size_t> index_of(const List& list, std::string_view id) {
 }
 
 void run_mask_action(EditorState& editor, std::size_t i, LaneMenuAction action) {
-  std::vector<project::Mask>& masks = first_scene(editor).masks;
+  std::vector<project::Mask>& masks = first_scene(editor)->masks;
   switch (action) {
     case LaneMenuAction::SetBlur:
     case LaneMenuAction::SetHighlight:
@@ -66,7 +65,7 @@ void run_mask_action(EditorState& editor, std::size_t i, LaneMenuAction action) 
 }
 
 void run_zoom_action(EditorState& editor, std::size_t i, LaneMenuAction action) {
-  std::vector<project::Zoom>& zooms = first_scene(editor).zooms;
+  std::vector<project::Zoom>& zooms = first_scene(editor)->zooms;
   switch (action) {
     case LaneMenuAction::Delete:
       editor.selected_zoom.reset();
@@ -127,7 +126,7 @@ void run_zoom_mask_menu_action(EditorState& editor, bool is_mask, std::string_vi
 
 void duplicate_zoom(EditorState& editor, std::size_t index) {
   if (editor.session.package.project.scenes.empty()) return;
-  std::vector<project::Zoom>& zooms = first_scene(editor).zooms;
+  std::vector<project::Zoom>& zooms = first_scene(editor)->zooms;
   if (index >= zooms.size()) return;
   const double start = zooms[index].sourceStartMs;
   const double end = zooms[index].sourceEndMs;
@@ -164,7 +163,7 @@ std::optional<double> zoom_split_time(const EditorState& editor, std::size_t ind
 void split_zoom_at_playhead(EditorState& editor, std::size_t index) {
   const std::optional<double> s = zoom_split_time(editor, index);
   if (!s) return;
-  std::vector<project::Zoom>& zooms = first_scene(editor).zooms;
+  std::vector<project::Zoom>& zooms = first_scene(editor)->zooms;
   project::Zoom right = zooms[index];
   right.id = core::new_id();
   right.sourceStartMs = *s;
@@ -177,7 +176,7 @@ void split_zoom_at_playhead(EditorState& editor, std::size_t index) {
 
 void set_zoom_level(EditorState& editor, std::size_t index, double level) {
   if (editor.session.package.project.scenes.empty()) return;
-  std::vector<project::Zoom>& zooms = first_scene(editor).zooms;
+  std::vector<project::Zoom>& zooms = first_scene(editor)->zooms;
   if (index >= zooms.size() || menu_value_ticked(zooms[index].zoom, level)) return;
   undoable_edit(editor, [&] { zooms[index].zoom = level; });
 }

@@ -63,16 +63,6 @@ Result<std::vector<Track>, JsonError> parse_music_library_track(std::string_view
   return tracks;
 }
 
-Result<std::vector<Track>, JsonError> parse_music_search_track(const Json& value) {
-  // One reader for both forms: the value goes back to text and through the
-  // pull reader. Positions in that text mean nothing to the caller, so they
-  // are dropped. (A parsed value cannot hold a key twice.)
-  const std::string text = core::write_json_compact(value);
-  auto tracks = parse_music_library_track(text);
-  if (!tracks) return fail(JsonError{std::move(tracks.error().message)});
-  return tracks;
-}
-
 void music_track_to_value(Json::object_t& out, std::string_view key, std::span<const Track> tracks) {
   Json list = Json::array();
   auto& array = *list.get_ptr<Json::array_t*>();

@@ -57,10 +57,6 @@ struct Track {
 // position in the text.
 Result<std::vector<Track>, core::JsonError> parse_music_library_track(std::string_view text);
 
-// The same for an already parsed value (the results of a search reply). The
-// error texts are the same, without a position.
-Result<std::vector<Track>, core::JsonError> parse_music_search_track(const core::Json& value);
-
 // Reads a JSON array of track objects from `reader` (for the readers of files
 // that hold track lists).
 Result<std::vector<Track>, core::JsonError> read_music_tracks(core::JsonReader& reader);

@@ -102,23 +102,9 @@ TEST(MusicTrack, WritesNullsAndKindOnlyWhenNotFromJamendo) {
             R"({"id":"7","name":"N","artist":"A","duration":0,"download":"d","image":"cover","licenseUrl":null,"shareUrl":null,"kind":"library"},)"
             R"({"id":"7","name":"N","artist":"A","duration":61,"download":"d","image":null,"licenseUrl":null,"shareUrl":null,"kind":"own"}]})");
 
-  auto back = parse_music_search_track((*root.get_ptr<Json::object_t*>()).front().second);
+  auto back = parse_music_library_track(core::write_json_compact((*root.get_ptr<Json::object_t*>()).front().second));
   ASSERT_TRUE(back) << back.error().display();
   EXPECT_EQ(*back, tracks);
-}
-
-TEST(MusicTrack, AParsedValueReadsByTheSameRulesWithoutPositions) {
-  auto value = core::parse_json(R"([{"id":"1","name":"N","artist":"A","download":"d","duration":-4}])");
-  ASSERT_TRUE(value);
-  auto tracks = parse_music_search_track(*value);
-  ASSERT_FALSE(tracks);
-  EXPECT_EQ(tracks.error().message, "invalid value: integer `-4`, expected u32");
-  EXPECT_EQ(tracks.error().line, 0u);
-
-  EXPECT_FALSE(parse_music_search_track(Json::object()));
-  auto empty = parse_music_search_track(Json::array());
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
 }
 
 TEST(MusicTrack, LibraryAssetTrack) {

@@ -98,14 +98,6 @@ Result<SearchReply, JsonError> parse_photo_search_reply_text(std::string_view te
   return reply;
 }
 
-Result<SearchReply, JsonError> parse_photo_search_reply(const Json& reply) {
-  // One reader for both forms: the value goes back to text and through the
-  // pull reader; positions in that text mean nothing to the caller.
-  auto read = parse_photo_search_reply_text(core::write_json_compact(reply));
-  if (!read) return fail(JsonError{std::move(read.error().message)});
-  return read;
-}
-
 Json photo_search_request(std::string_view query, std::uint32_t page) {
   Json body = Json::object();
   body["query"] = std::string(query);

@@ -11,7 +11,7 @@
 //   photoUrl
 //   downloadLocation           string, required
 //   description                string or null
-// A search reply (`parse_photo_search_reply`): an object with `results` (a
+// A search reply (`parse_photo_search_reply_text`): an object with `results` (a
 // list of photos, required) and `totalPages` (0..4294967295, 0 when
 // missing), or an array of those one or two values. One bad photo fails the
 // whole reply.
@@ -68,9 +68,6 @@ Result<Photo, core::JsonError> parse_photo(core::JsonReader& reader);
 // A search reply from text (only white space may follow it); errors carry
 // their line and column.
 Result<SearchReply, core::JsonError> parse_photo_search_reply_text(std::string_view text);
-// The same for the backend's parsed reply, errors without a position. (A
-// parsed value has lost a repeated key's first value.)
-Result<SearchReply, core::JsonError> parse_photo_search_reply(const core::Json& reply);
 
 // The body of a search: {"query": <query>, "page": <page>}, in that order.
 core::Json photo_search_request(std::string_view query, std::uint32_t page);

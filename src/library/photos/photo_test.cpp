@@ -85,12 +85,6 @@ TEST(UnsplashPhoto, ABadPhotoOrPageCountFailsTheWholeReply) {
     EXPECT_EQ(reply.error().message, c.message) << c.text;
     EXPECT_NE(reply.error().line, 0u) << c.text;
   }
-  // A parsed reply is read with the same rules, without positions.
-  auto parsed = core::parse_json(R"({"results":[{"id":"a"}]})");
-  ASSERT_TRUE(parsed);
-  auto from_value = parse_photo_search_reply(*parsed);
-  ASSERT_FALSE(from_value);
-  EXPECT_EQ(from_value.error().display(), "missing field `thumb`");
 }
 
 TEST(UnsplashPhoto, TheSearchRequestAndTheProjectValueKeepTheirKeyOrder) {

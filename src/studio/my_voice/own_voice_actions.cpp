@@ -5,6 +5,7 @@
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_sidebar.hpp"
 
 namespace kr::studio {
 namespace {
@@ -57,7 +58,7 @@ void my_voice_row_actions(const MyVoiceRowActions& row) {
 }
 
 void delete_my_voice_confirm(std::string_view voice_id, std::string_view name, std::optional<std::string>& error) {
-  const std::string question = "Delete " + std::string(name) + "?";
+  const std::string question = ui::own_voice_delete_question(name);
   ImGui::TextUnformatted(question.c_str());
   if (ui::secondary_button("Cancel").clicked) ImGui::CloseCurrentPopup();
   ImGui::SameLine();

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/picker/picker_layout.hpp"
+#include "audio/mic_meter.hpp"
 #include "core/utf8.hpp"
 #include "studio/menu_parts.hpp"
 #include "studio/picker/menus.hpp"
@@ -124,7 +125,7 @@ std::optional<float> keep_mic_meter(app::PickerState& picker, const PickerEnviro
   }
   if (!picker.mic_meter) return std::nullopt;
   host.request_repaint_after(kMeterRepaint);
-  return app::mic_level_fraction(picker.mic_meter->level ? picker.mic_meter->level->load() : 0.0f);
+  return audio::meter_fraction(picker.mic_meter->level ? picker.mic_meter->level->load() : 0.0f);
 }
 
 std::string capture_label(const std::vector<app::DeviceChoice>& devices, const std::optional<std::string>& chosen,

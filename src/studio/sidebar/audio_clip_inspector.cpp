@@ -44,7 +44,7 @@ void audio_clip_inspector(app::EditorState& editor) {
   const std::string& id = copy->id;
   ImGui::PushID("audio-clip-inspector");
   ui::field_label("Audio clip");
-  muted_line(app::audio_clip_line(*copy));
+  ui::hint_text(app::audio_clip_line(*copy));
 
   double& volume = slider_value("Volume", copy->volume);
   const ui::SliderResult slider = ui::labeled_slider("Volume", volume, 0, 2, 1, "");

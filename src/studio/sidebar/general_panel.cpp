@@ -22,6 +22,7 @@
 #include "app/sidebar/general_rules.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/photo_browser.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {
 
@@ -212,22 +213,13 @@ void image_section(app::EditorState& editor) {
   if (plain_button("Choose image\u2026")) app::choose_background_image(editor, platform::system_dialogs());
 }
 
-// A live slider on one value of the frame style.
-template <class Write>
-void style_slider(app::EditorState& editor, std::string_view label, double shown, double min, double max,
-                  double reset, std::string_view suffix, Write&& write) {
-  double& value = slider_value(label, shown);
-  const ui::SliderResult slider = ui::labeled_slider(label, value, min, max, reset, suffix);
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] { write(value); });
-}
-
 void inset_rows(app::EditorState& editor) {
   bool on = app::inset_on(styles_of(editor).screenInset);
   if (ui::toggle_row("Inset", "Add inset around the screen.", on)) app::set_inset_on(editor, on);
   if (!on) return;
   const project::ScreenInset inset = styles_of(editor).screenInset;
-  style_slider(editor, "Inset size", inset.size, 0.125, 24, 8, "", [&](double v) { styles_of(editor).screenInset.size = v; });
-  style_slider(editor, "Inset opacity", inset.alpha, 0, 1, 0.5, "",
+  live_slider(editor, "Inset size", inset.size, 0.125, 24, 8, "", [&](double v) { styles_of(editor).screenInset.size = v; });
+  live_slider(editor, "Inset opacity", inset.alpha, 0, 1, 0.5, "",
                [&](double v) { styles_of(editor).screenInset.alpha = v; });
   colour_gesture_row(editor, "Inset color", inset.color,
                      [&](const std::string& colour) { styles_of(editor).screenInset.color = colour; });
@@ -235,7 +227,7 @@ void inset_rows(app::EditorState& editor) {
 
 void shadow_rows(app::EditorState& editor) {
   const project::Shadow shadow = styles_of(editor).shadow;
-  style_slider(editor, "Shadow", shadow.intensity, 0, 0.6, 0.3, "",
+  live_slider(editor, "Shadow", shadow.intensity, 0, 0.6, 0.3, "",
                [&](double v) { styles_of(editor).shadow.intensity = v; });
   constexpr std::string_view kStyles[] = {"Classic", "Directional"};
   ImGui::PushID("shadow-style");
@@ -243,21 +235,21 @@ void shadow_rows(app::EditorState& editor) {
   ImGui::PopID();
   if (style) app::undoable_edit(editor, [&] { styles_of(editor).shadow.isDirectional = *style == 1; });
   if (!ImGui::CollapsingHeader("Advanced shadow settings")) return;
-  style_slider(editor, "Shadow Distance", shadow.distance, 0, 100, 25, "",
+  live_slider(editor, "Shadow Distance", shadow.distance, 0, 100, 25, "",
                [&](double v) { styles_of(editor).shadow.distance = v; });
-  style_slider(editor, "Shadow Angle", shadow.angle, 0, 180, 45, "\u00b0",
+  live_slider(editor, "Shadow Angle", shadow.angle, 0, 180, 45, "\u00b0",
                [&](double v) { styles_of(editor).shadow.angle = v; });
-  style_slider(editor, "Shadow Blur", shadow.blur, 0, 30, 20, "", [&](double v) { styles_of(editor).shadow.blur = v; });
+  live_slider(editor, "Shadow Blur", shadow.blur, 0, 30, 20, "", [&](double v) { styles_of(editor).shadow.blur = v; });
 }
 
 void frame_style_rows(app::EditorState& editor) {
   const project::StylesConfig styles = styles_of(editor);
-  style_slider(editor, "Background blur", styles.background.blur, 0, 100, 0, "",
+  live_slider(editor, "Background blur", styles.background.blur, 0, 100, 0, "",
                [&](double v) { background_of(editor).blur = v; });
-  style_slider(editor, "Padding", app::padding_percent(editor.session.package.project.config.output.paddingRatio01), 0,
+  live_slider(editor, "Padding", app::padding_percent(editor.session.package.project.config.output.paddingRatio01), 0,
                40, 10, "%",
                [&](double v) { editor.session.package.project.config.output.paddingRatio01 = app::padding_ratio(v); });
-  style_slider(editor, "Screen rounded corners", styles.screenBorderRadius, 0, 64, 16, "",
+  live_slider(editor, "Screen rounded corners", styles.screenBorderRadius, 0, 64, 16, "",
                [&](double v) { styles_of(editor).screenBorderRadius = v; });
   inset_rows(editor);
   shadow_rows(editor);

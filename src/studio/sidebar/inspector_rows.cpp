@@ -36,15 +36,6 @@ void copy_credit_button(std::string_view line) {
   if (copy.clicked) ImGui::SetClipboardText(text.c_str());
 }
 
-void muted_line(std::string_view text) {
-  const ui::ScopedFontSize size(13);
-  ImGui::PushStyleColor(ImGuiCol_Text, ui::widget_colours().muted_text);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
-  ImGui::PopStyleColor();
-}
-
 bool check_box(std::string_view label, bool& value) {
   const std::string text(label);
   return ImGui::Checkbox(text.c_str(), &value);

@@ -19,9 +19,6 @@ app::SliderGesture slider_gesture_of(const ui::SliderResult& result);
 // variable would give it a new one whenever the call path changes.
 double& slider_value(std::string_view label, double shown);
 
-// A wrapped 13-point line in the muted text colour.
-void muted_line(std::string_view text);
-
 // A toolkit check box for `value` (as copied this frame); true when clicked,
 // `value` then holds the new state.
 bool check_box(std::string_view label, bool& value);

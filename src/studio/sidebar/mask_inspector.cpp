@@ -13,6 +13,7 @@
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {
 
@@ -21,14 +22,11 @@ namespace {
 constexpr std::string_view kBlurType = "sensitive-data";
 constexpr std::string_view kHighlightType = "highlight";
 
-// A live slider on one value of the mask `id`.
-void mask_slider(app::EditorState& editor, std::string_view id, std::string_view label, double shown,
-                 double min, double max, double reset, double project::Mask::*field) {
-  double& value = slider_value(label, shown);
-  const ui::SliderResult slider = ui::labeled_slider(label, value, min, max, reset, "");
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] {
+// Writes a slider's value into `field` of the mask `id`, when it is there.
+auto mask_field(app::EditorState& editor, std::string_view id, double project::Mask::*field) {
+  return [&editor, id, field](double value) {
     if (project::Mask* mask = app::find_mask(editor, id)) mask->*field = value;
-  });
+  };
 }
 
 }  // namespace
@@ -68,11 +66,11 @@ void mask_inspector(app::EditorState& editor) {
   }
   if (highlight) {
     ui::hint_text("Everything outside the areas is dimmed.");
-    mask_slider(editor, id, "Dim surroundings", copy->highlightMaskOpacity, 0, 1, 0.5,
-                &project::Mask::highlightMaskOpacity);
+    live_slider(editor, "Dim surroundings", copy->highlightMaskOpacity, 0, 1, 0.5, "",
+                mask_field(editor, id, &project::Mask::highlightMaskOpacity));
   } else {
     ui::hint_text("The areas are blurred, for passwords, emails and other private details.");
-    mask_slider(editor, id, "Blur amount", copy->blur, 4, 100, 32, &project::Mask::blur);
+    live_slider(editor, "Blur amount", copy->blur, 4, 100, 32, "", mask_field(editor, id, &project::Mask::blur));
   }
   mask_area_row(copy->bounds, editor, id);
   bool disabled = copy->isDisabled;

@@ -54,7 +54,7 @@ void tab_body(app::EditorState& editor, app::SidebarSection tab) {
     case Tab::Audio: return audio_panel(editor);
     case Tab::CameraStyle: return camera_panel(editor);
     case Tab::Captions: return captions_panel(editor);
-    default: muted_line(app::sidebar_section_key(tab));
+    default: ui::hint_text(app::sidebar_section_key(tab));
   }
 }
 

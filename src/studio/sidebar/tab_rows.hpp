@@ -7,6 +7,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
@@ -21,16 +22,27 @@ namespace kr::studio {
 // `slider_value` for the switch's identity and its animation.
 bool& toggle_value(std::string_view label, bool shown);
 
-// A labelled slider showing `shown` (as read this frame); every change is
-// written with `write(value)` as one frame of the slider's gesture, followed
-// by the live refresh.
+// A slider on a value showing `shown` (as read this frame), kept under
+// `label` (`slider_value`) and drawn by `draw(value)`, which gives the
+// slider's result; every change is written with `write(value)` as one frame
+// of the slider's gesture, followed by the live refresh.
+template <class Draw, class Write>
+void live_slider_drawn(app::EditorState& editor, std::string_view label, double shown, Draw&& draw,
+                       Write&& write, app::LiveAudio audio = app::LiveAudio::Sync) {
+  double& value = slider_value(label, shown);
+  const ui::SliderResult slider = draw(value);
+  app::apply_slider_gesture(editor, slider_gesture_of(slider), audio, [&] { write(value); });
+}
+
+// The same drawn as the sidebar's labelled slider (`ui::labeled_slider`).
 template <class Write>
 void live_slider(app::EditorState& editor, std::string_view label, double shown, double min, double max,
                  std::optional<double> reset, std::string_view suffix, Write&& write,
                  app::LiveAudio audio = app::LiveAudio::Sync) {
-  double& value = slider_value(label, shown);
-  const ui::SliderResult slider = ui::labeled_slider(label, value, min, max, reset, suffix);
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), audio, [&] { write(value); });
+  live_slider_drawn(
+      editor, label, shown,
+      [&](double& value) { return ui::labeled_slider(label, value, min, max, reset, suffix); },
+      std::forward<Write>(write), audio);
 }
 
 // A toggle row showing `shown`; a flip is one undoable edit `write(new value)`.

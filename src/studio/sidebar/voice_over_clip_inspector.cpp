@@ -154,7 +154,7 @@ void voice_over_clip_inspector(app::EditorState& editor, const library::Narratio
   const project::VoiceOver take = *found;
   ImGui::PushID("voice-over-inspector");
   ui::field_label("Voice-over");
-  muted_line(core::format_minutes_seconds(placement->output_start_ms, 1) + " \xE2\x80\x93 " +
+  ui::hint_text(core::format_minutes_seconds(placement->output_start_ms, 1) + " \xE2\x80\x93 " +
              core::format_minutes_seconds(placement->output_end_ms, 1) + " on the timeline");
   level_rows(editor, *placement, take);
   voice_over_action_row(*placement, editor, take.id);

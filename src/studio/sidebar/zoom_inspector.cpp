@@ -15,22 +15,25 @@
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {
 
 namespace {
 
 constexpr float kLabelColumn = 84;
-// The slider's grab, as wide as the other sidebar sliders' grabs.
-constexpr float kGrabPoints = 12;
 
-// Writes `write(zoom)` into the zoom `id` as one frame of the slider's gesture.
+// A live zoom-row slider (`zoom_slider_row`) on one value of the zoom `id`:
+// `write(zoom, value)` writes it; the playing audio is not touched.
 template <class Write>
-void zoom_slider_gesture(app::EditorState& editor, const ui::SliderResult& slider, std::string_view id,
-                         Write&& write) {
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Skip, [&] {
-    if (project::Zoom* zoom = app::find_zoom(editor, id)) write(*zoom);
-  });
+void zoom_slider(app::EditorState& editor, std::string_view id, std::string_view label, double shown, double min,
+                 double max, std::string_view suffix, Write&& write) {
+  live_slider_drawn(
+      editor, label, shown, [&](double& value) { return zoom_slider_row(label, value, min, max, suffix); },
+      [&](double value) {
+        if (project::Zoom* zoom = app::find_zoom(editor, id)) write(*zoom, value);
+      },
+      app::LiveAudio::Skip);
 }
 
 // A check box on one flag of the zoom `id`, one undo step per click.
@@ -59,7 +62,7 @@ ui::SliderResult zoom_slider_row(std::string_view label, double& value, double m
   const float value_width = std::max(ImGui::CalcTextSize(ui::slider_value_text(min, 2, unit).c_str()).x,
                                      ImGui::CalcTextSize(ui::slider_value_text(max, 2, unit).c_str()).x);
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - value_width - spacing, 60.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kGrabPoints);
+  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, ui::kSliderGrabPoints);
   const bool slid =
       ImGui::SliderScalar("##value", ImGuiDataType_Double, &value, &min, &max, "", ImGuiSliderFlags_AlwaysClamp);
   ImGui::PopStyleVar();
@@ -103,26 +106,22 @@ void zoom_inspector(app::EditorState& editor) {
   const std::string& id = copy->id;
   ImGui::PushID("zoom-inspector");
   ui::field_label("Zoom");
-  muted_line(app::zoom_source_line(*copy));
-  muted_line(app::zoom_timeline_line(*copy, editor.session.segments));
+  ui::hint_text(app::zoom_source_line(*copy));
+  ui::hint_text(app::zoom_timeline_line(*copy, editor.session.segments));
   section_space(4);
 
-  double level = copy->zoom;
-  const ui::SliderResult level_slider = zoom_slider_row("Level", level, 1, 4, "\u00d7");
-  zoom_slider_gesture(editor, level_slider, id, [&](project::Zoom& zoom) { zoom.zoom = level; });
+  zoom_slider(editor, id, "Level", copy->zoom, 1, 4, "\u00d7", [](project::Zoom& zoom, double level) {
+    zoom.zoom = level;
+  });
 
   const bool manual = copy->type == "manual";
   zoom_type_row(editor, id, manual);
   if (manual) {
     const core::Point target = app::moved_target(copy->manualTargetPoint, std::nullopt, std::nullopt);
-    double x = target.x;
-    const ui::SliderResult x_slider = zoom_slider_row("Target X", x, 0, 1, "");
-    zoom_slider_gesture(editor, x_slider, id, [&](project::Zoom& zoom) {
+    zoom_slider(editor, id, "Target X", target.x, 0, 1, "", [](project::Zoom& zoom, double x) {
       zoom.manualTargetPoint = app::moved_target(zoom.manualTargetPoint, x, std::nullopt);
     });
-    double y = target.y;
-    const ui::SliderResult y_slider = zoom_slider_row("Target Y", y, 0, 1, "");
-    zoom_slider_gesture(editor, y_slider, id, [&](project::Zoom& zoom) {
+    zoom_slider(editor, id, "Target Y", target.y, 0, 1, "", [](project::Zoom& zoom, double y) {
       zoom.manualTargetPoint = app::moved_target(zoom.manualTargetPoint, std::nullopt, y);
     });
   }
