@@ -188,7 +188,7 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
   if (disk_full(screen.disk)) {
     screen.disk.filled_at_ms = recorded_ms(ops.sessions(running.controller.get()), ops);
     log()->warn("the recording's disk has {} bytes left; stopping the recording", screen.disk.free_bytes);
-    start_finishing(screen, ops);
+    start_finishing(screen, ops, clock.now);
     return hud_outcome::Continue{};
   }
   if (const auto status = ops.status(running.controller.get()); status.kind == recording::RecorderState::Kind::Failed) {
