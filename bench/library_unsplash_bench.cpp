@@ -38,8 +38,7 @@ std::string reply_text() {
 
 void BM_ReadSearchReply(benchmark::State& state) {
   const std::string text = reply_text();
-  const core::Json value = *core::parse_json(text);
-  for (auto _ : state) benchmark::DoNotOptimize(parse_photo_search_reply(value));
+  for (auto _ : state) benchmark::DoNotOptimize(parse_photo_search_reply_text(text));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * text.size()));
 }
 BENCHMARK(BM_ReadSearchReply);
