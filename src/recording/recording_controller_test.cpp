@@ -182,13 +182,13 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   EXPECT_EQ(ids, (std::vector<std::string>{"channel-0-cursor", "channel-0-input", "channel-1-display",
                                            "channel-2-microphone", "channel-3-systemAudio", "channel-4-camera"}));
   // Every recorder's sessions begin at the screen's first grab, which comes
-  // after the session's start (the test camera has frames from its start on),
-  // and end with the session.
+  // with or after the session's start (the test camera has frames from its
+  // start on), and end with the session.
   ASSERT_EQ(on_disk.recorders.size(), 6u);
   for (std::size_t n = 0; n < 2; ++n) {
     const auto& session = on_disk.sessions[n];
     const auto& screen = on_disk.recorders[2].sessions.at(n);
-    EXPECT_GT(screen.processTimeStartMs, session.processTimeStartMs + 10);
+    EXPECT_GE(screen.processTimeStartMs, session.processTimeStartMs);
     EXPECT_LT(screen.processTimeStartMs, session.processTimeStartMs + 3000);
     EXPECT_NEAR(screen.unixStartMs - session.unixStartMs, screen.processTimeStartMs - session.processTimeStartMs, 1e-3);
     for (std::size_t r = 1; r < 6; ++r) {

@@ -115,7 +115,7 @@ TEST(RecordingHud, HoverTextsShowAboveTheBarInsideTheWindowsShape) {
   app::RecorderScreen screen = counting(3000, gui.clock);
   gui.frame(screen);
   gui.clock.now += 3s;
-  gui.frame(screen);
+  for (int frame = 0; frame <= app::kFramesBeforeStart; ++frame) gui.frame(screen);
   gui.frame(screen);
   ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
   const app::PointRect bar = screen.controls_rects.at(0);
