@@ -416,7 +416,7 @@ TEST(TrashDialogs, KeepDialogThroughTheFrame) {
   gui.driver.click(keep, frame);
   EXPECT_EQ(editor.app.keep_recording_prompt, app::KeepRecordingPrompt::None);
   EXPECT_EQ(editor.saves, 1);
-  EXPECT_FALSE(editor.editor().fresh_recording);
+  EXPECT_EQ(editor.app.editor(), nullptr) << "Keep leaves the editor, as the leave that asked wanted";
   (void)window_min;
 }
 
