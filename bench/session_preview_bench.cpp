@@ -41,15 +41,7 @@ using namespace kr;
 namespace fs = std::filesystem;
 using bench::bench_gpu;
 
-const kr::test::RecordingSpec kSpec{.session_ms = {60000},
-                                    .width = 1920,
-                                    .height = 1080,
-                                    .fps = 60,
-                                    .preset = "ultrafast",
-                                    .camera = true,
-                                    .camera_width = 640,
-                                    .camera_height = 480,
-                                    .input_events = false};
+const kr::test::RecordingSpec& kSpec = kr::test::kMinuteOfFullHdRecording;
 
 // A package made by package creation in the temporary folder `folder` around
 // a copy of the shared generated recording of `spec`.

@@ -28,15 +28,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-const test::RecordingSpec kLongRecording{.session_ms = {60000},
-                                         .width = 1920,
-                                         .height = 1080,
-                                         .fps = 60,
-                                         .preset = "ultrafast",
-                                         .camera = true,
-                                         .camera_width = 640,
-                                         .camera_height = 480,
-                                         .input_events = false};
+const test::RecordingSpec& kLongRecording = test::kMinuteOfFullHdRecording;
 
 std::size_t resident_bytes() {
   std::ifstream statm("/proc/self/statm");
