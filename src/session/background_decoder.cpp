@@ -67,11 +67,13 @@ BackgroundDecoder::BackgroundDecoder(MediaSource decoding, core::RepaintRequest 
                                      std::optional<std::pair<std::uint32_t, std::uint32_t>> strip_size)
     : decoding_(std::move(decoding)), reader_width_limit_(decoding_.width_limit), repaint_(std::move(repaint)) {
   if (strip_size && strip_size->first > 0 && strip_size->second > 0) {
-    const auto [width, height] = media::reader_output_size(strip_size->first, strip_size->second, kStripWidth);
-    if (width > 0 && height > 0)
-      strip_thread_ = core::spawn_named("key-frames", [this, pieces = decoding_.pieces, width, height] {
-        make_strip(pieces, width, height);
-      });
+    const auto [strip_width, strip_height] =
+        media::reader_output_size(strip_size->first, strip_size->second, kStripWidth);
+    if (strip_width > 0 && strip_height > 0)
+      strip_thread_ = core::spawn_named(
+          "key-frames", [this, pieces = decoding_.pieces, width = strip_width, height = strip_height] {
+            make_strip(pieces, width, height);
+          });
   }
   if (!strip_thread_.joinable()) strip_->finish();
   thread_ = core::spawn_named("decode-" + decoding_.label, [this] { run(); });
