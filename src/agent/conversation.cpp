@@ -222,7 +222,8 @@ std::vector<Json> run_agent_conversation(std::vector<Json> conversation, const A
     }
     auto reply = post_agent_envelope(client.backend, agent_turn_envelope(conversation, client), client.call);
     if (!reply) {
-      send(AgentEvent::Notice{std::move(reply.error())});
+      // A request cut short by the stop flag ends the loop as a stop.
+      send(AgentEvent::Notice{stopped() ? std::string(kStopped) : std::move(reply.error())});
       break;
     }
     send(read_usage(*reply));

@@ -18,10 +18,11 @@
 // ProjectEdited; Seek; the PanelAction events. A Notice, when the loop stops
 // for a reason the user should read, is the last event of the loop.
 //
-// The stop flag is read only before each request and before a reply's tool
-// calls: a request in flight and a batch of tool calls that has begun always
-// finish. The client's abandon flag (the editor is closing) ends the request
-// in flight at once instead.
+// The stop flag is read before each request and before a reply's tool
+// calls: a batch of tool calls that has begun always finishes. A caller that
+// also gives the stop flag as the client's abandon flag ends a request in
+// flight (or its wait before a retry) at once; the loop then ends with the
+// Notice "Stopped." rather than the client's error.
 //
 // Conversations are lists of {"role": "user" | "assistant", "content":
 // [blocks]} messages, oldest first. Assistant messages hold the reply's

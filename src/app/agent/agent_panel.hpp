@@ -68,7 +68,8 @@ class AgentRun {
   project::Project start_project;
   project::Project applied_project;
   core::Receiver<agent::AgentEvent> events;
-  // Set to end the run after its current step (Stop, a hand edit).
+  // Set to end the run (Stop, a hand edit): the model request in flight or
+  // its wait before a retry ends at once; a batch of tool calls finishes.
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
   // Set when nobody waits for the run any more: the request in flight ends.
   std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);

@@ -266,7 +266,10 @@ void start_agent_request(EditorState& editor, const core::RepaintRequest& repain
   context.host = build_agent_options(editor.session.package.project, std::move(host));
   agent::AgentClientSettings client{
       std::move(*backend), std::string(agent::resolve_model_id(agent::agent_model_setting(settings))),
-      agent::AgentCallControl{run.abandon.get(), panel.services.retry_wait}};
+      // The stop flag, which closing the editor also sets, ends the model
+      // request in flight and the wait before a retry at once: Stop never
+      // waits for a service that does not answer.
+      agent::AgentCallControl{run.stop.get(), panel.services.retry_wait}};
   auto inputs = std::make_shared<RunInputs>(RunInputs{std::move(context), std::move(sender), std::move(client),
                                                       panel.history, text, agent_editor_text(editor), run.stop,
                                                       repaint});

@@ -61,7 +61,9 @@ void apply_agent_events(EditorState& editor);
 // keyboard focus into the prompt field in the panel's next frame.
 void open_agent_tab(EditorState& editor);
 
-// Asks the run to stop after its current step; idle: nothing.
+// Asks the run to stop: a model request in flight or waiting to be tried
+// again ends at once, a batch of tool calls after it finishes, and the run
+// ends with "Stopped."; idle: nothing.
 void stop_agent_run(AgentPanel& panel);
 
 // Whether "Clear chat" may act: idle, with chat entries.

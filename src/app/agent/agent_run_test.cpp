@@ -248,6 +248,42 @@ TEST_F(AgentRuns, ClosingTheEditorEndsARunWaitingForTheModel) {
   EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
 }
 
+TEST_F(AgentRuns, StopEndsARunAtOnceWhileTheServiceIsSilentOrAskedToWait) {
+  test::Reply silent = test::Reply::json(R"({"content":[{"type":"text","text":"late"}],"stop_reason":"end_turn"})");
+  silent.delay = std::chrono::seconds(100);
+  test::Reply overloaded = test::Reply::json(R"({"error":"busy"})");
+  overloaded.status = 529;
+  overloaded.headers.emplace_back("retry-after", "30");
+  const struct {
+    const char* name;
+    test::Reply reply;
+  } cases[] = {{"a reply that never comes", silent}, {"a retry 30 s later", overloaded}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    backend.answer({c.reply});
+    const std::size_t tries_before = backend.tries();
+    panel().services.retry_wait = agent::sleep_unless_abandoned;
+    start_agent_request(editor(), {}, "cut the start");
+    ASSERT_TRUE(panel().run);
+    const auto asked = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (backend.tries() == tries_before && std::chrono::steady_clock::now() < asked) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(backend.tries(), tries_before + 1) << "the request never reached the service";
+    const auto pressed = std::chrono::steady_clock::now();
+    stop_agent_run(panel());
+    while (panel().run && std::chrono::steady_clock::now() - pressed < std::chrono::seconds(30)) {
+      apply_agent_events(editor());
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const auto took = std::chrono::steady_clock::now() - pressed;
+    ASSERT_FALSE(panel().run) << "the run did not end";
+    EXPECT_LT(took, std::chrono::seconds(1));
+    EXPECT_EQ(panel().chat.back(), (ChatEntry{Kind::Error, "Stopped."}));
+    EXPECT_EQ(backend.tries(), tries_before + 1) << "no further try after Stop";
+  }
+}
+
 TEST_F(AgentRuns, TheEditorText) {
   const struct {
     double ms;
