@@ -18,7 +18,7 @@
 #include "platform/windows.hpp"
 #include "app/app.hpp"
 #include "studio/host/grab_cursor.hpp"
-#include "studio/host/sdl_native.hpp"
+#include "studio/sdl_native.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"

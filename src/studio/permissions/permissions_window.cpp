@@ -12,7 +12,7 @@
 #include "render/resize.hpp"
 #include "app/app_icon.hpp"
 #include "app/permissions.hpp"
-#include "studio/host/extra_window.hpp"
+#include "studio/extra_window.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/clip_menu_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
