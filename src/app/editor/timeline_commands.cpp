@@ -26,11 +26,6 @@ namespace {
 bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
 
 // Reads a selection field and leaves it empty.
-template <class T>
-std::optional<T> take(std::optional<T>& field) {
-  return std::exchange(field, std::nullopt);
-}
-
 std::vector<project::MusicClip> music_clips(const EditorState& editor) {
   return engine::project_music_clips(editor.session.package.project, editor.session.segments);
 }
@@ -56,45 +51,6 @@ bool audio_clip_under_playhead(EditorState& editor, const std::string& id, doubl
     if (clip.id == id) return clip.outputStartMs <= t && t < project::audio_clip_output_end(clip);
   }
   return false;
-}
-
-void delete_music_clip(EditorState& editor, const std::string& id) {
-  std::vector<project::MusicClip> clips = music_clips(editor);
-  std::erase_if(clips, [&](const project::MusicClip& c) { return c.id == id; });
-  if (clips.empty()) {
-    remove_background_music(editor);
-    show_notice(editor, "Removed background music");
-    return;
-  }
-  undoable_edit(editor, [&] { project::write_scene_music_clips(*first_scene(editor), std::move(clips)); });
-  show_notice(editor, "Removed music clip");
-}
-
-void delete_audio_clip(EditorState& editor, const std::string& id) {
-  undoable_edit(editor, [&] {
-    project::Scene& scene = *first_scene(editor);
-    auto clips = project::read_scene_audio_clips(scene);
-    if (!clips) return;
-    std::erase_if(*clips, [&](const project::AudioClip& c) { return c.id == id; });
-    project::compact_audio_clip_layers(*clips);
-    project::write_scene_audio_clips(scene, std::move(clips));
-  });
-  show_notice(editor, "Removed audio clip");
-}
-
-// The cut at slice `index`: a title card goes with its unpinned items; a
-// recording piece goes unless it is the last one.
-void delete_cut(EditorState& editor, std::size_t index) {
-  const std::vector<project::Slice>& slices = first_scene(editor)->slices;
-  if (index >= slices.size()) return;
-  if (slices[index].krCard) {
-    editor_remove_title_card(editor, index);
-    return;
-  }
-  const auto pieces = std::count_if(slices.begin(), slices.end(), [](const project::Slice& s) { return !s.krCard; });
-  if (pieces < 2) return;
-  delete_clip_at(editor, index);
-  show_notice(editor, "Deleted clip");
 }
 
 }  // namespace
@@ -185,26 +141,81 @@ void delete_selection(EditorState& editor) {
   if (editor.selected_chapter) {
     remove_chapter(editor, std::string(*editor.selected_chapter));
     show_notice(editor, "Removed chapter");
-  } else if (const auto music = take(editor.selected_music_clip)) {
-    delete_music_clip(editor, *music);
-  } else if (const auto id = take(editor.selected_voice_over)) {
-    undoable_edit(editor, [&] {
-      std::erase_if(first_scene(editor)->voiceOvers, [&](const project::VoiceOver& v) { return v.id == *id; });
-    });
-    show_notice(editor, "Removed voice-over");
-  } else if (const auto clip = take(editor.selected_audio_clip)) {
-    delete_audio_clip(editor, *clip);
-  } else if (const auto zoom = take(editor.selected_zoom)) {
-    remove_zoom_by_id(editor, *zoom);
-    show_notice(editor, "Removed zoom");
-  } else if (const auto mask = take(editor.selected_mask)) {
-    remove_mask_by_id(editor, *mask);
-    show_notice(editor, "Removed mask");
+  } else if (editor.selected_music_clip) {
+    delete_music_clip(editor, std::string(*editor.selected_music_clip));
+  } else if (editor.selected_voice_over) {
+    delete_voice_over(editor, std::string(*editor.selected_voice_over));
+  } else if (editor.selected_audio_clip) {
+    delete_audio_clip(editor, std::string(*editor.selected_audio_clip));
+  } else if (editor.selected_zoom) {
+    delete_zoom(editor, std::string(*editor.selected_zoom));
+  } else if (editor.selected_mask) {
+    delete_mask(editor, std::string(*editor.selected_mask));
   } else if (editor.selected_layer_item) {
     remove_layer_item(editor, std::string(*editor.selected_layer_item));
-  } else if (const auto cut = take(editor.selected_cut)) {
-    delete_cut(editor, *cut);
+  } else if (editor.selected_cut) {
+    delete_cut(editor, *editor.selected_cut);
   }
+}
+
+void delete_music_clip(EditorState& editor, std::string_view id) {
+  editor.selected_music_clip.reset();
+  std::vector<project::MusicClip> clips = music_clips(editor);
+  std::erase_if(clips, [&](const project::MusicClip& c) { return c.id == id; });
+  if (clips.empty()) {
+    remove_background_music(editor);
+    show_notice(editor, "Removed background music");
+    return;
+  }
+  undoable_edit(editor, [&] { project::write_scene_music_clips(*first_scene(editor), std::move(clips)); });
+  show_notice(editor, "Removed music clip");
+}
+
+void delete_audio_clip(EditorState& editor, std::string_view id) {
+  editor.selected_audio_clip.reset();
+  undoable_edit(editor, [&] {
+    project::Scene& scene = *first_scene(editor);
+    auto clips = project::read_scene_audio_clips(scene);
+    if (!clips) return;
+    std::erase_if(*clips, [&](const project::AudioClip& c) { return c.id == id; });
+    project::compact_audio_clip_layers(*clips);
+    project::write_scene_audio_clips(scene, std::move(clips));
+  });
+  show_notice(editor, "Removed audio clip");
+}
+
+void delete_cut(EditorState& editor, std::size_t index) {
+  editor.selected_cut.reset();
+  const std::vector<project::Slice>& slices = first_scene(editor)->slices;
+  if (index >= slices.size()) return;
+  if (slices[index].krCard) {
+    editor_remove_title_card(editor, index);
+    return;
+  }
+  const auto pieces = std::count_if(slices.begin(), slices.end(), [](const project::Slice& s) { return !s.krCard; });
+  if (pieces < 2) return;
+  delete_clip_at(editor, index);
+  show_notice(editor, "Deleted clip");
+}
+
+void delete_voice_over(EditorState& editor, std::string_view id) {
+  editor.selected_voice_over.reset();
+  undoable_edit(editor, [&] {
+    std::erase_if(first_scene(editor)->voiceOvers, [&](const project::VoiceOver& v) { return v.id == id; });
+  });
+  show_notice(editor, "Removed voice-over");
+}
+
+void delete_zoom(EditorState& editor, std::string_view id) {
+  editor.selected_zoom.reset();
+  remove_zoom_by_id(editor, id);
+  show_notice(editor, "Removed zoom");
+}
+
+void delete_mask(EditorState& editor, std::string_view id) {
+  editor.selected_mask.reset();
+  remove_mask_by_id(editor, id);
+  show_notice(editor, "Removed mask");
 }
 
 void remove_chapter(EditorState& editor, std::string_view id) {

@@ -58,22 +58,37 @@ void split_music_at_playhead(EditorState& editor, std::string_view id, double t)
 // lies within 50 ms of an end or the scene has no detached clips.
 void split_audio_clip_at_playhead(EditorState& editor, std::string_view id, double t, bool to_new_layer);
 
-// Deletes the first selected kind, in this order, and only that one:
+// Deletes the first selected kind, in this order, and only that one, by the
+// kind's own delete command below (the one its menu uses too):
 //  - chapter: `remove_chapter`, "Removed chapter";
-//  - music clip: removed from the stored list in one step ("Removed music
-//    clip"); when none would remain (or there is no music at all),
-//    `remove_background_music` instead ("Removed background music");
-//  - voice-over take: "Removed voice-over";
-//  - detached audio clip: "Removed audio clip", the remaining layers
-//    numbered densely;
-//  - zoom: "Removed zoom"; mask: "Removed mask";
+//  - music clip: `delete_music_clip`; voice-over take: `delete_voice_over`;
+//  - detached audio clip: `delete_audio_clip`;
+//  - zoom: `delete_zoom`; mask: `delete_mask`;
 //  - layer item: `remove_layer_item` ("Removed");
-//  - cut: a title card slice goes with `editor_remove_title_card` ("Removed
-//    the title card"); a recording piece is deleted ("Deleted clip") unless
-//    it is the last one left, when nothing happens.
+//  - cut: `delete_cut`.
 // The selection field of the kind acted on is left empty, also when nothing
 // was removed; the others keep their values. Nothing selected: nothing.
 void delete_selection(EditorState& editor);
+
+// One delete command per thing, each one undo step that empties the
+// selection field of its kind (whatever it held) and shows its notice:
+//  - music clip `id`: removed from the stored list ("Removed music clip");
+//    when none would remain (or there is no music at all),
+//    `remove_background_music` instead ("Removed background music");
+//  - voice-over take `id`: "Removed voice-over";
+//  - detached audio clip `id`: "Removed audio clip", the remaining layers
+//    numbered densely;
+//  - zoom `id`: "Removed zoom"; mask `id`: "Removed mask";
+//  - the cut at slice `index`: a title card slice goes with
+//    `editor_remove_title_card` ("Removed the title card"); a recording piece
+//    is deleted ("Deleted clip") unless it is the last one left, when nothing
+//    happens (no step, no notice).
+void delete_music_clip(EditorState& editor, std::string_view id);
+void delete_voice_over(EditorState& editor, std::string_view id);
+void delete_audio_clip(EditorState& editor, std::string_view id);
+void delete_zoom(EditorState& editor, std::string_view id);
+void delete_mask(EditorState& editor, std::string_view id);
+void delete_cut(EditorState& editor, std::size_t index);
 
 // Removes every chapter of the first scene with the id `id` (the others keep
 // their order) and clears `selected_chapter` when it held the id. Records

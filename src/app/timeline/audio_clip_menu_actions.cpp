@@ -117,10 +117,7 @@ void run_audio_clip_menu_action(EditorState& editor, std::string_view id, double
       });
       break;
     case LaneMenuAction::Delete:
-      editor.selected_audio_clip.reset();
-      edit_audio_clips(editor, [&](std::vector<project::AudioClip>& clips) {
-        std::erase_if(clips, [&](const project::AudioClip& clip) { return clip.id == id; });
-      });
+      delete_audio_clip(editor, id);
       break;
     case LaneMenuAction::Relink:
       relink_recorded_audio(editor);

@@ -114,7 +114,10 @@ TEST(AudioClipMenu, EachActionIsOneStepAndUndoes) {
          e.selected_audio_clip = "c1";
          run_audio_clip_menu_action(e, "c0", 0, LaneMenuAction::Delete);
        },
-       [](VoiceOverEditor& f) { return f.clips().size() == 1 && !f.editor().selected_audio_clip; }, ""},
+       [](VoiceOverEditor& f) {
+         return f.clips().size() == 1 && f.clips()[0].layer == 0 && !f.editor().selected_audio_clip;
+       },
+       "Removed audio clip"},
       {"relink",
        [](EditorState& e) {
          e.selected_audio_clip = "c1";

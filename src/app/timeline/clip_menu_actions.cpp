@@ -138,9 +138,7 @@ bool run_clip_menu_action(EditorState& editor, std::size_t slice_index, double m
       split_recording_at(editor, menu_time_ms);
       return false;
     case ClipMenuAction::Delete:
-      editor.selected_cut.reset();
-      edit_slices(editor, [&](const auto& list) { return engine::remove_slice(list, i); });
-      show_notice(editor, "Deleted clip");
+      delete_cut(editor, i);
       // The menu stays, drawn again for the clip now at this index (it
       // closes when none is).
       return false;

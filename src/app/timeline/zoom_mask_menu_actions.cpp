@@ -11,6 +11,7 @@
 #include "core/number_text.hpp"
 #include "engine/timeline.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/timeline_commands.hpp"
 
 namespace kr::app {
 
@@ -54,10 +55,10 @@ void run_mask_action(EditorState& editor, std::size_t i, LaneMenuAction action) 
       undoable_edit(editor, [&] { masks[i].isDisabled = !masks[i].isDisabled; });
       break;
     case LaneMenuAction::Delete:
-      editor.selected_mask.reset();
+      // The mask's menu also lets a selected layer item go, so that Delete
+      // pressed next does not take it.
       editor.selected_layer_item.reset();
-      undoable_edit(editor, [&] { masks.erase(masks.begin() + static_cast<std::ptrdiff_t>(i)); });
-      show_notice(editor, "Removed mask");
+      delete_mask(editor, std::string(masks[i].id));
       break;
     default:
       break;
@@ -68,9 +69,7 @@ void run_zoom_action(EditorState& editor, std::size_t i, LaneMenuAction action) 
   std::vector<project::Zoom>& zooms = first_scene(editor)->zooms;
   switch (action) {
     case LaneMenuAction::Delete:
-      editor.selected_zoom.reset();
-      undoable_edit(editor, [&] { zooms.erase(zooms.begin() + static_cast<std::ptrdiff_t>(i)); });
-      show_notice(editor, "Removed zoom");
+      delete_zoom(editor, std::string(zooms[i].id));
       break;
     case LaneMenuAction::ToggleEnabled:
       undoable_edit(editor, [&] { zooms[i].isDisabled = !zooms[i].isDisabled; });
