@@ -71,22 +71,10 @@ void clip_edge_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& dra
   refresh_in_place(editor);
 }
 
-// One edge's snap for a zoom or mask drag: the edge's output time over the
-// snapshot, placed over the live axis; the snapped output time and how far it
-// pulled the edge in pixels.
-struct RangeSnap {
-  double output_ms = 0;
-  float pull_px = 0;
-};
-
-std::optional<RangeSnap> snap_range_edge(const EditorState& editor, const RangeDrag& drag,
-                                         const TimelineScale& scale, const TimelineAxis& live_axis,
-                                         double edge_source_ms) {
-  const std::optional<double> out = engine::timeline_output_time(drag.snapshot_segments, edge_source_ms);
-  if (!out) return std::nullopt;
-  const SnapResult snap = snap_time_to_edges(drag.snap_times, editor.playhead_ms, *out, scale, live_axis);
-  if (!snap.snapped) return std::nullopt;
-  return RangeSnap{snap.time_ms, std::abs(x_of(scale, live_axis, snap.time_ms) - x_of(scale, live_axis, *out))};
+// An edge of a zoom or mask drag on the timeline: its output time over the
+// snapshot, none where the snapshot does not show it.
+std::optional<double> range_edge_output(const RangeDrag& drag, double edge_source_ms) {
+  return engine::timeline_output_time(drag.snapshot_segments, edge_source_ms);
 }
 
 template <class Item>
@@ -117,22 +105,20 @@ void zoom_mask_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& dra
   double start = moves_start ? drag.orig_start_ms + delta : drag.orig_start_ms;
   double end = move ? start + length : (moves_start ? drag.orig_end_ms : drag.orig_end_ms + delta);
 
-  if (!pointer.shift) {
-    std::optional<RangeSnap> on_start = moves_start ? snap_range_edge(editor, drag, scale, live_axis, start) : std::nullopt;
-    std::optional<RangeSnap> on_end = (move || !moves_start) ? snap_range_edge(editor, drag, scale, live_axis, end) : std::nullopt;
-    const bool start_wins = on_start && (!on_end || on_start->pull_px <= on_end->pull_px);
-    const std::optional<RangeSnap>& winner = start_wins ? on_start : on_end;
-    if (winner) {
-      if (const auto source = engine::timeline_source_time(drag.snapshot_segments, winner->output_ms)) {
-        if (start_wins) {
-          start = *source;
-          if (move) end = start + length;
-        } else {
-          end = *source;
-          if (move) start = end - length;
-        }
-        guide = {true, x_of(scale, live_axis, winner->output_ms)};
+  const SnapTargets targets{drag.snap_times, editor.playhead_ms, scale, live_axis, pointer.shift};
+  const std::optional<double> start_out = moves_start ? range_edge_output(drag, start) : std::nullopt;
+  const std::optional<double> end_out = (move || !moves_start) ? range_edge_output(drag, end) : std::nullopt;
+  if (const std::optional<RangeEdgeSnap> snap = snap_moved_range(targets, start_out, end_out, guide)) {
+    if (const auto source = engine::timeline_source_time(drag.snapshot_segments, snap->time_ms)) {
+      if (snap->start) {
+        start = *source;
+        if (move) end = start + length;
+      } else {
+        end = *source;
+        if (move) start = end - length;
       }
+    } else {
+      guide.active = false;
     }
   }
 

@@ -57,22 +57,19 @@ double snap_edge(const SnapTargets& targets, double edge_ms, SnapGuide& guide) {
   return snap->time_ms;
 }
 
-double snap_moved_range(const SnapTargets& targets, double start_ms, double length_ms, SnapGuide& guide) {
+std::optional<RangeEdgeSnap> snap_moved_range(const SnapTargets& targets, std::optional<double> start_ms,
+                                              std::optional<double> end_ms, SnapGuide& guide) {
   if (targets.shift_held) {
     guide.active = false;
-    return start_ms;
+    return std::nullopt;
   }
-  const std::optional<EdgeSnap> start = nearest_snap(targets, start_ms);
-  const std::optional<EdgeSnap> end = nearest_snap(targets, start_ms + length_ms);
-  if (start && (!end || start->distance <= end->distance)) {
-    light(targets, guide, start->time_ms);
-    return start->time_ms;
-  }
-  if (end) {
-    light(targets, guide, end->time_ms);
-    return end->time_ms - length_ms;
-  }
-  return start_ms;
+  const std::optional<EdgeSnap> start = start_ms ? nearest_snap(targets, *start_ms) : std::nullopt;
+  const std::optional<EdgeSnap> end = end_ms ? nearest_snap(targets, *end_ms) : std::nullopt;
+  const bool start_wins = start && (!end || start->distance <= end->distance);
+  const std::optional<EdgeSnap>& winner = start_wins ? start : end;
+  if (!winner) return std::nullopt;
+  light(targets, guide, winner->time_ms);
+  return RangeEdgeSnap{start_wins, winner->time_ms};
 }
 
 double snap_moved_clip(const SnapTargets& targets, double start_ms, double length_ms, SnapGuide& guide) {

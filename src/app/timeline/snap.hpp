@@ -7,6 +7,7 @@
 // The panel clears the snap guide at the start of every frame; a gesture that
 // snaps lights it at the snapped x, and one that ends clears it.
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -54,12 +55,21 @@ struct SnapTargets {
 // held the guide is cleared.
 double snap_edge(const SnapTargets& targets, double edge_ms, SnapGuide& guide);
 
-// A moved zoom or mask range from `start_ms`, `length_ms` long: both edges
-// snap on their own, the one whose snap lies nearer to it in pixels wins
-// (the start on a tie), and the range moves so that the winner sits on its
-// snap. Returns the new start (`start_ms` when neither edge snaps) and
-// lights `guide` at the winning snap.
-double snap_moved_range(const SnapTargets& targets, double start_ms, double length_ms, SnapGuide& guide);
+// Which edge of a dragged zoom or mask range snapped, and to what time.
+struct RangeEdgeSnap {
+  bool start = true;
+  double time_ms = 0;
+};
+
+// A dragged zoom or mask range whose edges stand at `start_ms` and `end_ms`
+// (output times; none for an edge that does not move, or that has no place
+// on the timeline): each edge snaps on its own, the one whose snap lies
+// nearer to it in pixels wins (the start on a tie). Returns the winner and
+// lights `guide` at its snap; none when neither edge snaps (the guide as it
+// was) or with Shift held (the guide cleared). The caller moves the range so
+// that the winner sits on its snap.
+std::optional<RangeEdgeSnap> snap_moved_range(const SnapTargets& targets, std::optional<double> start_ms,
+                                              std::optional<double> end_ms, SnapGuide& guide);
 
 // A moved audio clip, voice-over take or music clip: the start edge is tried
 // first, the end edge only when the start does not snap (a snapped end puts

@@ -65,7 +65,10 @@ TEST(Snapping, MovedItemsFollowTheirOwnPolicyAndShiftTurnsSnappingOff) {
   const SnapTargets targets{edges, 90000, kScale, kFlat};
   SnapGuide guide;
   // A range snaps the nearer edge: its end.
-  EXPECT_EQ(snap_moved_range(targets, 20000, 10000, guide), 22000);
+  const std::optional<RangeEdgeSnap> range = snap_moved_range(targets, 20000, 30000, guide);
+  ASSERT_TRUE(range);
+  EXPECT_FALSE(range->start);
+  EXPECT_EQ(range->time_ms, 32000);
   EXPECT_TRUE(guide.active);
   EXPECT_EQ(guide.x, 12 + 32);
   // A clip snaps its start whenever the start snaps.
@@ -78,7 +81,15 @@ TEST(Snapping, MovedItemsFollowTheirOwnPolicyAndShiftTurnsSnappingOff) {
   EXPECT_EQ(guide.x, 12 + 32);
   // Equal distances: the range's start wins.
   const std::vector<double> even{18000, 32000};
-  EXPECT_EQ(snap_moved_range({even, 90000, kScale, kFlat}, 20000, 10000, guide), 18000);
+  const std::optional<RangeEdgeSnap> tie = snap_moved_range({even, 90000, kScale, kFlat}, 20000, 30000, guide);
+  ASSERT_TRUE(tie);
+  EXPECT_TRUE(tie->start);
+  EXPECT_EQ(tie->time_ms, 18000);
+  // An edge that does not move (a trim's other edge) never snaps.
+  const std::optional<RangeEdgeSnap> trim = snap_moved_range(targets, std::nullopt, 30000, guide);
+  ASSERT_TRUE(trim);
+  EXPECT_FALSE(trim->start);
+  EXPECT_FALSE(snap_moved_range(targets, 50000, std::nullopt, guide)) << "nothing in reach of the start alone";
   // Nothing in reach leaves the time and the guide as they were.
   guide = {};
   EXPECT_EQ(snap_edge(targets, 50000, guide), 50000);
@@ -88,7 +99,9 @@ TEST(Snapping, MovedItemsFollowTheirOwnPolicyAndShiftTurnsSnappingOff) {
   const SnapTargets shifted{edges, 90000, kScale, kFlat, true};
   EXPECT_EQ(snap_edge(shifted, 18000, guide), 18000);
   EXPECT_FALSE(guide.active);
-  EXPECT_EQ(snap_moved_range(shifted, 20000, 10000, guide), 20000);
+  guide.active = true;
+  EXPECT_FALSE(snap_moved_range(shifted, 20000, 30000, guide));
+  EXPECT_FALSE(guide.active);
   EXPECT_EQ(snap_moved_clip(shifted, 20000, 10000, guide), 20000);
 }
 
