@@ -45,6 +45,7 @@ inline constexpr std::size_t kSecondAccent = 10;
 inline constexpr std::size_t kSecondAccentLight = 11;
 inline constexpr std::size_t kShadow = 13;
 inline constexpr std::size_t kLabelHue1 = 14;  // label hues 1 to 7 are entries 14 to 20
+inline constexpr std::size_t kLaneFill = 21;  // the timeline lanes' and rows' background
 inline constexpr std::size_t kPlayhead = 22;  // the timeline's playhead
 inline constexpr std::size_t kRulerText = 23;  // the timeline ruler's labels and dots
 inline constexpr std::size_t kError = 24;

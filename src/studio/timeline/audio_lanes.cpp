@@ -123,7 +123,7 @@ void lane_entry(app::TimelineState& state, app::EditorState& editor, const Audio
     const float l = start ? min.x : max.x - app::kClipHandleWidthPx;
     const float r = start ? min.x + app::kClipHandleWidthPx : max.x;
     const ImGuiID id = ImGui::GetID(("lane-item-trim" + entry.lane_key + (start ? "1" : "0")).c_str());
-    const auto handle = lane_trim_handle(view, id, l, r, top, bottom, colours.handle);
+    const auto handle = paint_trim_handle(view.painter, id, {l, top}, {r, bottom}, view.area.left, view.area.right, colours.handle);
     if (!handle) continue;
     if (handle->hovered) ImGui::SetTooltip("Drag to trim");
     if (!handle->drag_started || !ImGui::IsMousePosValid()) continue;

@@ -155,12 +155,11 @@ void clip_handles(const app::ClipBox& box, float top, float bottom, app::Timelin
   if (!box.handles) return;
   for (const bool start : {true, false}) {
     const float from = start ? box.x0 + kBoxInset : box.x1 - kBoxInset - app::kClipHandleWidthPx;
-    const float left = std::max(from, box.vx0);
-    const float right = std::min(from + app::kClipHandleWidthPx, box.vx1);
-    if (!(right > left)) continue;
-    const ui::HitResponse handle = ui::hit_area(ImGui::GetID(start ? "start" : "end"), {left, top}, {right, bottom});
-    if (handle.hovered || handle.dragging) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-    if (handle.drag_started) {
+    const std::optional<ui::HitResponse> handle =
+        paint_trim_handle(ImGui::GetWindowDrawList(), ImGui::GetID(start ? "start" : "end"), {from, top},
+                          {from + app::kClipHandleWidthPx, bottom}, box.vx0, box.vx1, std::nullopt);
+    if (!handle) continue;
+    if (handle->drag_started) {
       app::begin_clip_edge_drag(state, editor, box.slice, start, ImGui::GetIO().MouseClickedPos[0].x);
     }
   }

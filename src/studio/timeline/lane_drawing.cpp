@@ -24,15 +24,4 @@ double lanes_time_at_x(const AudioLanesView& view, float x) {
   return app::timeline_time_at_x(view.scale, *view.axis, x);
 }
 
-std::optional<ui::HitResponse> lane_trim_handle(const AudioLanesView& view, ImGuiID id, float left, float right,
-                                                float top, float bottom, ImU32 fill) {
-  const float l = std::max(left, view.area.left);
-  const float r = std::min(right, view.area.right);
-  if (r <= l) return std::nullopt;
-  const ui::HitResponse handle = ui::hit_area(id, {l, top}, {r, bottom});
-  if (handle.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-  if (handle.hovered || handle.dragging) view.painter->AddRectFilled({l, top}, {r, bottom}, fill, 2);
-  return handle;
-}
-
 }  // namespace kr::studio

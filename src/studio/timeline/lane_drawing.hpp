@@ -1,7 +1,7 @@
 #pragma once
 // The small drawing steps the track lanes and the voice-over and music lanes
-// share: a palette entry as a toolkit colour, a label text, a trim handle
-// and the output time under an x.
+// share: a palette entry as a toolkit colour, a label text and the output
+// time under an x (their trim handles are `paint_trim_handle`, lane_box.hpp).
 
 #include <cstddef>
 #include <optional>
@@ -25,11 +25,5 @@ void paint_lane_text(ImDrawList* painter, std::string_view text, float points, f
 // The output time at screen x `x` on the lanes' axis.
 double lanes_time_at_x(const AudioLanesView& view, float x);
 
-// A trim handle over [`left`, `right`] x [`top`, `bottom`] cut to the lanes'
-// area, under `id`: the horizontal resize arrow while hovered and its fill
-// (`fill`, corner radius 2) while hovered or dragged. None when nothing of it
-// is left in the area.
-std::optional<ui::HitResponse> lane_trim_handle(const AudioLanesView& view, ImGuiID id, float left, float right,
-                                                float top, float bottom, ImU32 fill);
 
 }  // namespace kr::studio

@@ -25,20 +25,19 @@ constexpr float kLabelMinWidth = 40;
 constexpr float kLabelPoints = 12;
 constexpr float kHandleWidth = 6;
 constexpr float kHandleMinBoxPx = 18;
-// The kinds' palette entries: label hues 6 and 7, then the rows' background.
+// The kinds' palette entries: label hues 6 and 7.
 constexpr std::size_t kTitleEntry = ui::kLabelHue1 + 5;
 constexpr std::size_t kMediaEntry = ui::kLabelHue1 + 6;
-constexpr std::size_t kLaneBackgroundEntry = 21;
 
 struct LayerColours {
-  ImU32 background, border, text, accent, title, media;
+  LaneBackground background;
+  ImU32 text, accent, title, media;
 };
 
 LayerColours layer_colours() {
   const ui::Palette palette = ui::current_palette();
   const auto colour = [&](std::size_t entry) { return ui::to_imgui_u32(palette.colours[entry]); };
-  return {colour(kLaneBackgroundEntry), colour(ui::kSurface4), colour(ui::kText),
-          colour(ui::kAccent),          colour(kTitleEntry),   colour(kMediaEntry)};
+  return {lane_background(), colour(ui::kText), colour(ui::kAccent), colour(kTitleEntry), colour(kMediaEntry)};
 }
 
 struct LaneContext {
@@ -69,19 +68,11 @@ void paint_label(const LaneContext& lane, const project::Clip& item, ImVec2 visi
 
 void trim_handle(const LaneContext& lane, const project::Clip& item, bool start_edge, float left, float right,
                  float top, float bottom) {
-  left = std::max(left, lane.frame.area.left);
-  right = std::min(right, lane.frame.area.right);
-  if (right <= left) return;
-  const ImVec2 min{left, top};
-  const ImVec2 max{right, bottom};
   const ImGuiID id = ImHashStr(start_edge ? "start" : "end", 0, salted("layer-trim", item.id));
-  // A handle lies over its item's area, which would otherwise let the
-  // toolkit drop the handle's press in the frame after it.
-  ImGui::KeepAliveID(id);
-  const ui::HitResponse hit = ui::hit_area(id, min, max);
-  if (hit.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-  if (hit.hovered || hit.dragging) lane.frame.painter->AddRectFilled(min, max, ui::scaled_colour(lane.colours.accent, 0.7f), 2);
-  if (hit.drag_started && ImGui::IsMousePosValid()) {
+  const std::optional<ui::HitResponse> hit =
+      paint_trim_handle(lane.frame.painter, id, {left, top}, {right, bottom}, lane.frame.area.left,
+                        lane.frame.area.right, ui::scaled_colour(lane.colours.accent, 0.7f));
+  if (hit && hit->drag_started && ImGui::IsMousePosValid()) {
     app::select_layer_item(lane.editor, item.id);
     app::begin_layer_item_drag(lane.editor, item, start_edge ? app::LayerDragMode::TrimStart : app::LayerDragMode::TrimEnd,
                                0);
@@ -132,9 +123,7 @@ void layer_lane(const LaneContext& lane, const project::Track& track, float lane
   const LaneFrame& frame = lane.frame;
   const ImVec2 min{frame.area.left + 1.5f, lane_top};
   const ImVec2 max{frame.area.right - 1.5f, lane_top + kLaneHeight};
-  frame.painter->AddRectFilled(min, max, lane.colours.background, 10);
-  frame.painter->AddRect({min.x + 0.5f, min.y + 0.5f}, {max.x - 0.5f, max.y - 0.5f}, lane.colours.border, 10,
-                         ImDrawFlags_None, 1);
+  paint_lane_background(frame.painter, min, max, lane.colours.background);
   const ui::HitResponse row = ui::hit_area(salted("layer-lane", track.id), {frame.area.left, lane_top},
                                            {frame.area.right, lane_top + kLaneHeight});
   if (row.clicked && ImGui::IsMousePosValid()) frame.seek = frame.time_at(row.pointer.x);

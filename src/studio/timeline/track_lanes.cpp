@@ -24,8 +24,6 @@
 namespace kr::studio {
 namespace {
 
-// The lanes' background colour (the theme's lane fill).
-constexpr std::size_t kLaneFill = 21;
 constexpr float kLaneLabelPoints = 10;
 constexpr float kDropTextPoints = 11;
 constexpr float kClipLabelPoints = 10.5f;
@@ -36,17 +34,20 @@ bool moving_an_item(const app::TimelineState& state) {
 }
 
 void paint_lane_backgrounds(const AudioLanesView& view, bool drop_lane) {
-  const ImU32 fill = palette_colour(kLaneFill);
+  const LaneBackground plain = lane_background();
   const ImU32 label = ui::scaled_colour(palette_colour(ui::kMutedText), 0.7f);
   for (std::uint32_t i = 0; i < view.lane_count; ++i) {
     const float top = view.top + app::kAudioLanePitch * static_cast<float>(i);
     const ImVec2 min{view.area.left + 1.5f, top};
     const ImVec2 max{view.area.right - 1.5f, top + app::kAudioLaneHeight};
     const bool drop = drop_lane && i + 1 == view.lane_count;
-    view.painter->AddRectFilled(min, max, drop ? ui::scaled_colour(fill, 0.5f) : fill, 10);
-    const ImU32 outline = drop ? ui::scaled_colour(palette_colour(ui::kAccent), 0.5f) : palette_colour(ui::kSurface4);
-    view.painter->AddRect({min.x + 0.5f, min.y + 0.5f}, {max.x - 0.5f, max.y - 0.5f}, outline, 9.5f,
-                          ImDrawFlags_None, 1);
+    LaneBackground look = plain;
+    look.border_radius = 9.5f;
+    if (drop) {
+      look.fill = ui::scaled_colour(plain.fill, 0.5f);
+      look.border = ui::scaled_colour(palette_colour(ui::kAccent), 0.5f);
+    }
+    paint_lane_background(view.painter, min, max, look);
     const float middle = top + app::kAudioLaneHeight / 2;
     if (drop) {
       constexpr std::string_view kDrop = "Drop here for a new layer";
@@ -126,7 +127,7 @@ void track_clip(app::TimelineState& state, app::EditorState& editor, const Audio
     const float l = start ? box_min.x : box_max.x - app::kClipHandleWidthPx;
     const float r = start ? box_min.x + app::kClipHandleWidthPx : box_max.x;
     const ImGuiID id = ImGui::GetID(("h" + clip.id + (start ? "1" : "0")).c_str());
-    const auto handle = lane_trim_handle(view, id, l, r, top, bottom, handle_fill);
+    const auto handle = paint_trim_handle(view.painter, id, {l, top}, {r, bottom}, view.area.left, view.area.right, handle_fill);
     if (!handle || !handle->drag_started || !pointer) continue;
     const app::ItemDragMode mode = start ? app::ItemDragMode::TrimStart : app::ItemDragMode::TrimEnd;
     if (auto drag = app::begin_audio_clip_drag(editor, clip.id, mode, press_x)) {

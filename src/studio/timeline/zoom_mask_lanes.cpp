@@ -119,19 +119,13 @@ void item_input(const LaneContext& lane, const app::ZoomMaskLaneItem& item, cons
 
 void trim_handle(const LaneContext& lane, const app::ZoomMaskLaneItem& item, ImGuiID item_hit, bool start_edge,
                  float left, float right) {
-  left = std::max(left, lane.frame.area.left);
-  right = std::min(right, lane.frame.area.right);
-  if (right <= left) return;
-  const ImVec2 min{left, lane.top};
-  const ImVec2 max{right, lane.top + kZoomMaskRowHeight};
   const ImGuiID id = ImHashStr(start_edge ? "start" : "end", 0, item_hit);
-  // A handle lies over its item's area, which would otherwise let the
-  // toolkit drop the handle's press in the frame after it.
-  ImGui::KeepAliveID(id);
-  const ui::HitResponse hit = ui::hit_area(id, min, max);
-  if (hit.hovered) ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-  if (hit.hovered || hit.dragging) lane.frame.painter->AddRectFilled(min, max, ui::scaled_colour(lane.colours.accent, 0.7f), 2);
-  if (hit.drag_started && ImGui::IsMousePosValid()) start_drag(lane, item.id, {app::RangeDragMode::Trim, start_edge, 0});
+  const std::optional<ui::HitResponse> hit =
+      paint_trim_handle(lane.frame.painter, id, {left, lane.top}, {right, lane.top + kZoomMaskRowHeight},
+                        lane.frame.area.left, lane.frame.area.right, ui::scaled_colour(lane.colours.accent, 0.7f));
+  if (hit && hit->drag_started && ImGui::IsMousePosValid()) {
+    start_drag(lane, item.id, {app::RangeDragMode::Trim, start_edge, 0});
+  }
 }
 
 void lane_item(const LaneContext& lane, const app::ZoomMaskLaneItem& item, const std::optional<std::string>& selected_id) {

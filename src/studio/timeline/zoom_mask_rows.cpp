@@ -8,6 +8,7 @@
 #include "app/timeline/zoom_mask.hpp"
 #include "app/timeline/zoom_mask_lanes.hpp"
 #include "engine/timeline.hpp"
+#include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/zoom_mask_lanes.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/theme.hpp"
@@ -16,17 +17,9 @@
 namespace kr::studio {
 namespace {
 
-// The rows' background and border (palette entries).
-constexpr std::size_t kRowBackgroundEntry = 21;
-constexpr std::size_t kRowBorderEntry = ui::kSurface4;
-
 void paint_row_background(ImDrawList* painter, const TimelineRect& area, float top) {
-  const ui::Palette palette = ui::current_palette();
-  const ImVec2 min{area.left + 1.5f, top};
-  const ImVec2 max{area.right - 1.5f, top + kZoomMaskRowHeight};
-  painter->AddRectFilled(min, max, ui::to_imgui_u32(palette.colours[kRowBackgroundEntry]), 10);
-  painter->AddRect({min.x + 0.5f, min.y + 0.5f}, {max.x - 0.5f, max.y - 0.5f},
-                   ui::to_imgui_u32(palette.colours[kRowBorderEntry]), 10, ImDrawFlags_None, 1);
+  paint_lane_background(painter, {area.left + 1.5f, top}, {area.right - 1.5f, top + kZoomMaskRowHeight},
+                        lane_background());
 }
 
 // The row's own clicks, outside its items.
