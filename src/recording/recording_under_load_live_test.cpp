@@ -228,12 +228,15 @@ TEST(RecordingUnderLoadLive, AFullDisplayTakeKeepsItsLengthAndPictureOnABusyComp
   std::cout << "\n";
   std::cout << "  " << distinct_frames(frames) << " distinct, longest run of one picture "
             << longest_run_ms(frames, video_ms) << " ms\n";
+  if (const auto grabbed = log.find("Grabbed "); grabbed != std::string::npos)
+    std::cout << "  " << log.substr(grabbed, log.find('\n', grabbed) - grabbed) << "\n";
   // The picture covers the session: frames are dropped, never the clock.
   EXPECT_GE(video_ms, 0.97 * session_ms);
   // With two busy processes per processor the encoder keeps about a frame in
-  // five at 1080p; the stretches without a new frame stay short of the
-  // seconds that plain ffmpeg freezes for on the same computer.
-  EXPECT_LE(freeze, 2000);
+  // five at 1080p, spread over the take: no stretch where the screen moved
+  // shows one picture for longer than a quarter of a second, the encoder's
+  // start-up included.
+  EXPECT_LE(freeze, 250);
   // Frames skipped are said: counted while recording, in the log and in
   // the metadata.
   if (dropped_live > 0) {
