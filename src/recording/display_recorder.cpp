@@ -130,7 +130,7 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
 
 std::size_t grab_queue_frames(std::size_t frame_bytes, std::uint32_t fps) {
   const std::size_t by_memory = frame_bytes == 0 ? kGrabQueueBytes : kGrabQueueBytes / frame_bytes;
-  return std::max<std::size_t>(2, std::min<std::size_t>(by_memory, fps));
+  return std::max<std::size_t>(2, std::min<std::size_t>(by_memory, 2 * std::size_t{fps}));
 }
 
 DisplayCaptureServices DisplayCaptureServices::system() {

@@ -72,10 +72,12 @@ inline constexpr std::string_view kDisplayRecorderSource = "DisplayRecorder";
 inline constexpr std::chrono::milliseconds kEncoderStallDeadline{10000};
 
 // The most memory the frames waiting for the encoder may take; the queue
-// holds at least 2 frames and at most a second of them. An encoder that
+// holds at least 2 frames and at most two seconds of them. An encoder that
 // starts up or stalls for a second or two on a busy computer so still finds
 // frames spread over the stall, a tenth of a second apart or closer (32
-// frames of 1080p).
+// frames of 1080p), and a small area loses none: a flash in the first
+// second of a take shows in the frame grabbed after it, in step with its
+// sound.
 inline constexpr std::size_t kGrabQueueBytes = 256u << 20;
 
 // How many frames wait for the encoder at most, for frames of `frame_bytes`

@@ -105,10 +105,10 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   EXPECT_EQ(std::find(nvenc.begin(), nvenc.end(), "-bf"), nvenc.end());
 }
 
-TEST(DisplayRecorder, QueueHoldsAtLeastTwoFramesAndAtMostASecond) {
+TEST(DisplayRecorder, QueueHoldsAtLeastTwoFramesAndAtMostTwoSeconds) {
   EXPECT_EQ(grab_queue_frames(1920 * 1080 * 4, 60), 32u);  // 256 MB of them
-  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 60), 60u);
-  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 30), 30u);
+  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 60), 120u);
+  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 30), 60u);
   EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 1), 2u);
   EXPECT_EQ(grab_queue_frames(7680 * 4320 * 4, 60), 2u);
 }
@@ -282,11 +282,11 @@ std::vector<std::string> frame_times(const fs::path& stream) {
 }
 
 TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
-  // An encoder that takes nothing for three seconds (longer than the queue
+  // An encoder that takes nothing for four seconds (longer than the queue
   // holds), then everything.
   kr::test::TempFolder folder("behind");
   const fs::path stream = folder / "stream.mkv";
-  const std::string script = "sleep 3; exec dd of='" + stream.string() + "' bs=64k iflag=fullblock status=none";
+  const std::string script = "sleep 4; exec dd of='" + stream.string() + "' bs=64k iflag=fullblock status=none";
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", script).string());
   FakeDesktop desktop;
   // Frames larger than the pipe holds.
