@@ -13,7 +13,9 @@
 // Counters: kept_fps, the frames per second the encoder took; dropped_fps,
 // the frames of the frame rate it could not take; grab_ms, the mean time of
 // one grab; cpu_cores, the processor time of the recorder and its encoder
-// over the wall time (1 = one processor all the time).
+// over the wall time (1 = one processor all the time), own_cores the part of
+// it outside the encoder, and cpu_ms_per_frame their processor time per
+// frame kept.
 
 #include <benchmark/benchmark.h>
 
@@ -160,7 +162,7 @@ void BM_GrabEncode1080p60(benchmark::State& state) {
   }
   std::optional<BusyProcessors> busy;
   if (state.range(0) != 0) busy.emplace();
-  double kept = 0, dropped = 0, seconds = 0, cpu = 0, wall = 0, grab_ms = 0;
+  double kept = 0, dropped = 0, seconds = 0, cpu = 0, own_cpu = 0, wall = 0, grab_ms = 0;
   for (auto _ : state) {
     fs::remove_all(folder);
     fs::create_directories(folder);
@@ -171,7 +173,8 @@ void BM_GrabEncode1080p60(benchmark::State& state) {
       return;
     }
     (void)prepare_display_session(**recorder, 0, folder);
-    const double cpu_before = cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN);
+    const double own_before = cpu_seconds(RUSAGE_SELF);
+    const double cpu_before = own_before + cpu_seconds(RUSAGE_CHILDREN);
     const auto start = Clock::now();
     auto begun = begin_display_session(**recorder, 0, folder);
     if (!begun) {
@@ -186,6 +189,7 @@ void BM_GrabEncode1080p60(benchmark::State& state) {
       return;
     }
     cpu += cpu_seconds(RUSAGE_SELF) + cpu_seconds(RUSAGE_CHILDREN) - cpu_before;
+    own_cpu += cpu_seconds(RUSAGE_SELF) - own_before;
     kept += double(ended->frames);
     dropped += double(ended->dropped);
     seconds += std::chrono::duration<double>(kTake).count();
@@ -195,6 +199,8 @@ void BM_GrabEncode1080p60(benchmark::State& state) {
   state.counters["dropped_fps"] = dropped / seconds;
   state.counters["grab_ms"] = grab_ms / double(state.iterations());
   state.counters["cpu_cores"] = cpu / wall;
+  state.counters["own_cores"] = own_cpu / wall;
+  state.counters["cpu_ms_per_frame"] = kept > 0 ? cpu * 1000 / kept : 0;
   fs::remove_all(folder);
 }
 BENCHMARK(BM_GrabEncode1080p60)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
