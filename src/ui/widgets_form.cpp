@@ -281,7 +281,7 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6, ImGui::GetStyle().ItemSpacing.y});
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string label(options[i]);
-    const float width = ImGui::CalcTextSize(label.c_str()).x + 24;
+    const float width = std::max(ImGui::CalcTextSize(label.c_str()).x + 24, kMinInteractiveWidth);
     flow_item(i == 0, width, 6);
     const bool is_selected = i == selected;
     const bool is_unavailable =
@@ -292,7 +292,7 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, c.surface3);
     ImGui::PushStyleColor(ImGuiCol_Text, is_selected ? c.text : c.muted_text);
     ImGui::BeginDisabled(is_unavailable);
-    const bool clicked = ImGui::Button(label.c_str(), {0, 30});
+    const bool clicked = ImGui::Button(label.c_str(), {width, 30});
     ImGui::EndDisabled();
     if (is_unavailable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
       const std::string hover(unavailable_hover);

@@ -38,6 +38,7 @@ inline constexpr int kWindowWidth = 1000;
 inline constexpr int kWindowHeight = 1000;
 inline constexpr float kFrameSeconds = 1.0f / 60.0f;
 inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+inline constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf";
 
 // Textures of the shaped labels, on the window's GL context.
 class GlTextures : public TextureStore {
@@ -294,6 +295,10 @@ class GalleryWindow {
       if (font == nullptr) continue;
       register_widget_font(font);
       if (body == nullptr) body = font;
+    }
+    // The section titles' bold face at the body and heading sizes.
+    for (const float size : {kTextStyleBody, kTextStyleHeading}) {
+      register_widget_font(atlas->AddFontFromFileTTF(kBoldFontFile, size, nullptr, ranges), TextFace::Bold);
     }
     if (body == nullptr) atlas->AddFontDefault();
     atlas->Build();
