@@ -22,6 +22,9 @@ namespace {
 // letter-like symbols, arrows and mathematical operators.
 constexpr ImWchar kBaseRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF,
                                    0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x21FF, 0x2200, 0x22FF, 0};
+// What the text styles other than the body rasterise of their own face:
+// Latin, Latin extended, general punctuation and currency.
+constexpr ImWchar kStyleRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0};
 // Technical signs, box drawing, shapes, miscellaneous symbols and dingbats.
 constexpr ImWchar kSymbolRanges[] = {0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x27BF, 0x2B00, 0x2BFF, 0};
 constexpr ImWchar kDevanagari[] = {0x0900, 0x097F, 0};
@@ -213,24 +216,24 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   const render::FontFace* bold_face = sans_face(700);
   const bool has_bold = bold_face != nullptr && bold_face != regular;
 
-  // A proportional font of the text style `points` high, in the regular or
-  // the bold face, with the faces merged that give the glyphs the first one
-  // lacks. Only the body font takes the script faces (thousands of CJK
-  // glyphs); the others borrow them from it once the atlas is built.
+  // The body font: the regular face with the faces merged that give the
+  // glyphs it lacks. The other proportional styles rasterise only the Latin
+  // letters and punctuation of their own face, at their size, and borrow
+  // every other glyph from the body font once the atlas is built: the
+  // symbol and script faces (thousands of CJK glyphs) are rasterised once.
   std::vector<std::string> other_names;
   const auto proportional_font = [&](float points, bool bold, std::vector<std::string>& names) {
     FontBuilder font(atlas, points * pixels_per_body_point, names);
-    const bool body = !bold && points == ui::kTextStyleBody;
     if (bold) {
-      font.add(bold_face, "sans-bold", kBaseRanges);
+      font.add(bold_face, "sans-bold", kStyleRanges);
+    } else if (points != ui::kTextStyleBody) {
+      font.add(regular, "sans", kStyleRanges);
     } else {
       font.add(regular, "sans", kBaseRanges);
       font.add(hack, "Hack", kBaseRanges);
-      for (const MergedFace& face : merged) {
-        if (body || !face.name.starts_with("script-")) font.add(face.face, face.name, face.ranges);
-      }
+      for (const MergedFace& face : merged) font.add(face.face, face.name, face.ranges);
+      font.add_sign_faces();
     }
-    font.add_sign_faces();
     return font.font();
   };
   installed.proportional = proportional_font(ui::kTextStyleBody, false, installed.faces);
