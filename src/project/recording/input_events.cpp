@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
@@ -671,16 +672,28 @@ std::optional<std::vector<FileRange>> cut_at_line_starts(const std::filesystem::
   return ranges;
 }
 
-// Runs `work(i)` for every i below `count`, on a thread each but the first,
-// which runs on the caller's.
+// Runs `work(i)` for every i below `count` on at most `workers` threads, the
+// caller's one of them, each taking the next i that is left: on a busy
+// machine a thread that gets less time then holds up only the piece it is
+// on, not a whole share.
 template <class Work>
-void run_on_threads(std::size_t count, Work&& work) {
+void run_on_threads(std::size_t count, std::size_t workers, Work&& work) {
+  std::atomic<std::size_t> next{0};
+  auto take = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
   std::vector<std::thread> threads;
-  threads.reserve(count);
-  for (std::size_t i = 1; i < count; ++i) threads.push_back(core::spawn_named("event chunk", [&work, i] { work(i); }));
-  if (count > 0) work(0);
+  const std::size_t n = std::min(count, std::max<std::size_t>(workers, 1));
+  threads.reserve(n);
+  for (std::size_t i = 1; i < n; ++i) threads.push_back(core::spawn_named("event chunk", take));
+  take();
   for (std::thread& thread : threads) thread.join();
 }
+
+// The threads that read one file's pieces, and how many pieces each reads
+// on average.
+constexpr std::size_t kChunksPerThread = 4;
+std::size_t reading_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
 
 // Has the kernel back the room `list` holds beyond its size with memory,
 // on `threads` threads at once: moving the other parts' events there then
@@ -693,7 +706,7 @@ void populate_room(std::vector<InputEvent>& list, std::size_t threads) {
   if (page == 0 || to <= from || threads < 2) return;
   advise_large_pages(list);
   const std::uintptr_t share = ((to - from) / threads + page - 1) / page * page;
-  run_on_threads(threads, [&](std::size_t i) {
+  run_on_threads(threads, threads, [&](std::size_t i) {
     const std::uintptr_t begin = from + share * i;
     if (begin >= to) return;
     (void)::madvise(reinterpret_cast<void*>(begin), std::min(share, to - begin), MADV_POPULATE_WRITE);
@@ -714,7 +727,9 @@ std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesyst
   const std::size_t n = ranges->size();
   (*ranges)[0].list_for_bytes = ranges->back().end;
   std::vector<std::optional<std::vector<InputEvent>>> parts(n);
-  run_on_threads(n, [&](std::size_t i) { parts[i] = StreamingEventReader(kEventWindow, (*ranges)[i]).read(path); });
+  const std::size_t workers = std::min(n, reading_threads());
+  run_on_threads(n, workers,
+                 [&](std::size_t i) { parts[i] = StreamingEventReader(kEventWindow, (*ranges)[i]).read(path); });
 
   // The first part grows into the whole list; the others move into their
   // places side by side.
@@ -725,9 +740,9 @@ std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesyst
   }
   std::vector<InputEvent> events = std::move(*parts[0]);
   events.reserve(offsets[n]);
-  populate_room(events, n);
+  populate_room(events, workers);
   events.resize(offsets[n]);
-  run_on_threads(n - 1, [&](std::size_t i) {
+  run_on_threads(n - 1, workers, [&](std::size_t i) {
     std::vector<InputEvent>& part = *parts[i + 1];
     std::move(part.begin(), part.end(), events.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1]));
     part = {};
@@ -762,9 +777,10 @@ Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view t
 Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::size_t threads = reading_threads();
   if (!ec && size >= kChunkedReadingFrom && threads > 1) {
-    if (auto events = recording_detail::read_events_in_chunks(path, threads)) return std::move(*events);
+    if (auto events = recording_detail::read_events_in_chunks(path, threads * kChunksPerThread))
+      return std::move(*events);
   } else if (auto events = recording_detail::read_events_windowed(path, kEventWindow)) {
     return std::move(*events);
   }
