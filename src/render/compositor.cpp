@@ -2,8 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <span>
+#include <utility>
 
 #include "core/log.hpp"
 #include "render/composite_shader.hpp"
@@ -77,6 +80,10 @@ struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
   std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
+  // The variants that sample a planar YUV picture (BT.709, BT.601), built
+  // when first drawn with; the vertex stage is kept for them.
+  std::array<std::array<GLuint, kShaderVariantCount>, 2> planar_programs{};
+  GLuint vertex_shader = 0;
   GLuint yuv_luma_program = 0;
   GLuint yuv_chroma_program = 0;
   GLuint yuv_framebuffer = 0;
@@ -99,6 +106,13 @@ struct Compositor::State {
   std::vector<Quad> still_quads;
   std::vector<Quad> last_prefix;
   std::uint64_t still_copies = 0;
+  // Frames wanted as planar YUV alone (`set_yuv420_frames`); whether the
+  // last frame's YUV is made already, and how many frames passed planes.
+  bool yuv_only = false;
+  bool yuv_current = false;
+  std::uint64_t planes_passed = 0;
+  GLuint planes_buffer = 0;  // the planes on their way into `yuv`
+  std::size_t planes_buffer_bytes = 0;
 
   State() = default;
   State(const State&) = delete;
@@ -108,6 +122,9 @@ struct Compositor::State {
     using detail::GlObject;
     const detail::GpuDevice& device = *gpu.device();
     for (GLuint program : programs) device.release(GlObject::Program, program);
+    for (const auto& set : planar_programs)
+      for (GLuint program : set) device.release(GlObject::Program, program);
+    if (vertex_shader) glDeleteShader(vertex_shader);
     device.release(GlObject::Program, yuv_luma_program);
     device.release(GlObject::Program, yuv_chroma_program);
     device.release(GlObject::Framebuffer, yuv_framebuffer);
@@ -115,12 +132,13 @@ struct Compositor::State {
     device.release(GlObject::Buffer, uniforms);
     device.release(GlObject::Sampler, sampler);
     device.release(GlObject::Framebuffer, framebuffer);
+    device.release(GlObject::Buffer, planes_buffer);
   }
 
   Result<void> ensure_target(std::uint32_t width, std::uint32_t height);
-  // Clears the target to transparent black and sets the state every draw
-  // takes.
-  void clear();
+  // Clears the target to transparent black (unless `erase` is false) and
+  // sets the state every draw takes.
+  void clear(bool erase = true);
   // Draws `quads` in order over the target; with `copies`, those that copy
   // pixel for pixel are copied instead.
   void draw(std::span<const Quad> quads, bool copies);
@@ -128,6 +146,17 @@ struct Compositor::State {
   // when it holds that prefix (see `composite_frame`).
   Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background);
   Result<void> hold(std::uint64_t id);
+  // The program that draws `quad`: its variant, for the form of its
+  // picture. Zero when a planar variant does not build (logged).
+  GLuint program_for(const Quad& quad);
+  // Makes `yuv` for the target's size.
+  Result<void> ensure_yuv();
+  // Converts the target's rows [top, bottom) (multiples of 4; all rows
+  // when `bottom` is 0) into `yuv`.
+  void convert_rows(std::uint32_t top, std::uint32_t bottom);
+  // Draws `quads`, whose first passes its planes through, as
+  // `set_yuv420_frames` says.
+  Result<void> draw_over_planes(const std::vector<Quad>& quads);
 };
 
 Compositor::Compositor(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -153,11 +182,12 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
     auto program = build_program(vertex, fragment.c_str(), "composite");
     if (!program) {
       glDeleteShader(vertex);
+      s->vertex_shader = 0;
       return fail(program.error());
     }
     s->programs[v] = *program;
   }
-  glDeleteShader(vertex);
+  s->vertex_shader = vertex;
   KR_TRY_ASSIGN(const GLuint yuv_vertex, compile_stage(GL_VERTEX_SHADER, kYuv420VertexShader));
   auto luma = build_program(yuv_vertex, kYuv420LumaShader, "yuv420-luma");
   auto chroma = build_program(yuv_vertex, kYuv420ChromaShader, "yuv420-chroma");
@@ -203,13 +233,14 @@ Result<void> Compositor::State::ensure_target(std::uint32_t width, std::uint32_t
   return {};
 }
 
-void Compositor::State::clear() {
+void Compositor::State::clear(bool erase) {
   const auto width = static_cast<GLsizei>(target.width()), height = static_cast<GLsizei>(target.height());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE, GL_FRAMEBUFFER_SRGB})
     glDisable(cap);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!erase) return;
   const GLfloat transparent[4] = {0, 0, 0, 0};
   glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, transparent);
 }
@@ -245,7 +276,8 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
                            static_cast<GLsizei>(quad.texture.width()), static_cast<GLsizei>(quad.texture.height()), 1);
         continue;
       }
-      const GLuint program = programs[static_cast<std::size_t>(shader_variant(quad.params))];
+      const GLuint program = program_for(quad);
+      if (program == 0) continue;
       if (program != current) glUseProgram(current = program);
       glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
       glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
@@ -260,6 +292,23 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
     core::logger("kr_render::compositor")
         ->info("a frame of {} quads is drawn in batches of {}", quads.size(), kBatchQuads);
   }
+}
+
+GLuint Compositor::State::program_for(const Quad& quad) {
+  const auto variant = static_cast<std::size_t>(shader_variant(quad.params));
+  const PictureFormat format = quad.texture ? quad.texture.format() : PictureFormat::Rgba;
+  if (format == PictureFormat::Rgba) return programs[variant];
+  GLuint& program = planar_programs[static_cast<std::size_t>(format) - 1][variant];
+  if (program == 0) {
+    const std::string fragment = composite_fragment_shader(static_cast<ShaderVariant>(variant), format);
+    auto built = build_program(vertex_shader, fragment.c_str(), "composite-planar");
+    if (!built) {
+      core::logger("kr_render::compositor")->error("{}", built.error().text());
+      return 0;
+    }
+    program = *built;
+  }
+  return program;
 }
 
 Result<void> Compositor::State::hold(std::uint64_t id) {
@@ -311,12 +360,22 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
   std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
   const bool shortcuts = drawing == FrameDrawing::Shortcuts;
-  s.clear();
+  s.yuv_current = false;
   if (shortcuts) {
     drop_covered_quads(quads, s.target.width(), s.target.height());
+    if (s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height()) && !quads.empty() &&
+        passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
+      // The opaque picture covers every row drawn: nothing to clear.
+      s.clear(false);
+      KR_TRY(s.draw_over_planes(quads));
+      glFlush();
+      return detail::take_gl_errors("The frame could not be drawn");
+    }
+    s.clear();
     const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
     KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}));
   } else {
+    s.clear();
     s.draw(quads, false);
   }
   if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
@@ -330,6 +389,113 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id) {
          s.held.height() == s.target.height();
 }
 
+Result<void> Compositor::State::ensure_yuv() {
+  const std::uint32_t width = target.width(), height = target.height();
+  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
+  if (!yuv || yuv.width() != packed_width || yuv.height() != packed_height) {
+    KR_TRY_ASSIGN(yuv, create_frame_texture(gpu, packed_width, packed_height, "yuv420-frame"));
+    glNamedFramebufferTexture(yuv_framebuffer, GL_COLOR_ATTACHMENT0, yuv.gl_name(), 0);
+  }
+  return {};
+}
+
+void Compositor::State::convert_rows(std::uint32_t top, std::uint32_t bottom) {
+  const std::uint32_t width = target.width(), height = target.height();
+  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
+  const bool band = bottom > 0;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, yuv_framebuffer);
+  glDisable(GL_BLEND);
+  glBindTextureUnit(1, target.gl_name());
+  glBindSampler(1, sampler);
+  glBindVertexArray(vertex_array);
+  if (band) glEnable(GL_SCISSOR_TEST);
+  // Packed rows [first, first + rows) of one stage, cut to the band's rows
+  // [from, to) when there is one.
+  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows,
+                         std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> cuts) {
+    glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
+    glUseProgram(program);
+    glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
+    if (!band) {
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      return;
+    }
+    for (const auto& [from, to] : cuts) {
+      glScissor(0, static_cast<GLint>(from), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(to - from));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+  };
+  // Pixel rows [top, bottom) are luma rows [top, bottom) and chroma rows
+  // [top / 2, bottom / 2), which the packed texture holds two to a row.
+  const std::uint32_t quarter = height / 4;
+  stage(yuv_luma_program, 0, height, {{top, bottom}});
+  stage(yuv_chroma_program, height, packed_height - height,
+        {{height + top / 4, height + bottom / 4}, {height + quarter + top / 4, height + quarter + bottom / 4}});
+  if (band) glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads) {
+  const std::uint32_t width = target.width(), height = target.height();
+  KR_TRY(ensure_yuv());
+  // The picture's planes into the frame's: Y, U and V one after the other,
+  // through a buffer on the GPU.
+  const GpuImage& planes = quads.front().texture;
+  const std::size_t luma = std::size_t{width} * height, chroma = luma / 4, bytes = luma + 2 * chroma;
+  if (!planes_buffer) glCreateBuffers(1, &planes_buffer);
+  if (planes_buffer_bytes != bytes) {
+    glNamedBufferData(planes_buffer, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_COPY);
+    planes_buffer_bytes = bytes;
+  }
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, planes_buffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  const auto w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
+  const auto read = [&](GLint x, GLint y, GLsizei pw, GLsizei ph, std::size_t at) {
+    glGetTextureSubImage(planes.gl_name(), 0, x, y, 0, pw, ph, 1, GL_RED, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(bytes - at), reinterpret_cast<void*>(at));
+  };
+  read(0, 0, w, h, 0);
+  read(0, h, w / 2, h / 2, luma);
+  read(w / 2, h, w / 2, h / 2, luma + chroma);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, planes_buffer);
+  glTextureSubImage2D(yuv.gl_name(), 0, 0, 0, static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()),
+                      GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+
+  // The rows the other quads reach, widened to steps of 4 rows.
+  double top = height, bottom = 0;
+  for (std::size_t i = 1; i < quads.size(); ++i) {
+    const RowSpan rows = quad_rows(quads[i]);
+    top = std::min(top, rows.top);
+    bottom = std::max(bottom, rows.bottom);
+  }
+  if (top < bottom) {
+    const auto step = [&](double row, bool up) {
+      const double clamped = std::clamp(up ? std::ceil(row / 4) * 4 : std::floor(row / 4) * 4, 0.0, double(height));
+      return static_cast<std::uint32_t>(clamped);
+    };
+    const std::uint32_t from = step(top, false), to = step(bottom, true);
+    if (from < to) {
+      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+      glEnable(GL_SCISSOR_TEST);
+      glScissor(0, static_cast<GLint>(from), w, static_cast<GLsizei>(to - from));
+      draw(quads, false);
+      glDisable(GL_SCISSOR_TEST);
+      convert_rows(from, to);
+    }
+  }
+  ++planes_passed;
+  yuv_current = true;
+  return {};
+}
+
+void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }
+
+std::uint64_t planes_passed_through(const Compositor& compositor) { return compositor.state_->planes_passed; }
+
 Result<void> convert_frame_to_yuv420(Compositor& compositor) {
   Compositor::State& s = *compositor.state_;
   if (!s.target) return fail_with("nothing rendered");
@@ -338,27 +504,10 @@ Result<void> convert_frame_to_yuv420(Compositor& compositor) {
     return fail_with("A " + std::to_string(width) + " × " + std::to_string(height) +
                      " frame cannot be converted to planar YUV: its width must be a multiple of 8 and its height "
                      "of 4.");
+  if (s.yuv_current) return {};
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
-  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
-  if (!s.yuv || s.yuv.width() != packed_width || s.yuv.height() != packed_height) {
-    KR_TRY_ASSIGN(s.yuv, create_frame_texture(s.gpu, packed_width, packed_height, "yuv420-frame"));
-    glNamedFramebufferTexture(s.yuv_framebuffer, GL_COLOR_ATTACHMENT0, s.yuv.gl_name(), 0);
-  }
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.yuv_framebuffer);
-  glDisable(GL_BLEND);
-  glBindTextureUnit(1, s.target.gl_name());
-  glBindSampler(1, s.sampler);
-  glBindVertexArray(s.vertex_array);
-  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows) {
-    glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
-    glUseProgram(program);
-    glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  };
-  stage(s.yuv_luma_program, 0, height);
-  stage(s.yuv_chroma_program, height, packed_height - height);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  KR_TRY(s.ensure_yuv());
+  s.convert_rows(0, 0);
   glFlush();
   return detail::take_gl_errors("The frame could not be converted to planar YUV");
 }

@@ -56,6 +56,8 @@ class Compositor {
   friend Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor);
   friend bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
   friend Result<void> convert_frame_to_yuv420(Compositor& compositor);
+  friend void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
+  friend std::uint64_t planes_passed_through(const Compositor& compositor);
   explicit Compositor(std::unique_ptr<State> state);
 
   std::unique_ptr<State> state_;
@@ -94,6 +96,20 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
 // frame, when the target's size is not `yuv420_convertible`, or on a GPU
 // error.
 Result<void> convert_frame_to_yuv420(Compositor& compositor);
+
+// Tells the compositor that its frames are wanted as planar YUV alone (the
+// export's): a frame drawn by default whose bottom picture covers it with a
+// planar BT.709 picture of its size (`passes_planes_through`) then takes
+// that picture's planes as they are into `yuv420_image()`, and draws and
+// converts only the bands of rows the quads over it reach (whole rows in
+// steps of 4, so that each chroma sample has its pixels); the RGBA target
+// then holds only those bands, and `convert_frame_to_yuv420` has nothing
+// left to do. Frames kept as the held frame, and every other frame, are
+// drawn whole as without it. Off at first.
+void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
+
+// How many frames took their planes from a planar picture so.
+std::uint64_t planes_passed_through(const Compositor& compositor);
 
 // Copies the target into memory: width × height × 4 bytes, rows top to
 // bottom, RGBA premultiplied, no spare bytes between rows. Waits for the GPU.

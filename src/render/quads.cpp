@@ -324,12 +324,51 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
   quads.erase(quads.begin() + static_cast<std::ptrdiff_t>(kept), quads.end());
 }
 
+namespace {
+
+// A plain opaque picture showing the whole of its texture (the first part
+// of `copies_pixel_for_pixel`).
+bool whole_plain_picture(const Quad& quad) {
+  const Params& p = quad.params;
+  return p.mode == std::uint32_t(ShaderMode::Textured) && p.grade == 0 && p.mirror == 0 && p.alpha == 1.0f &&
+         p.radius == 0 && quad.texture && quad.texture.opaque() && p.uv == Vec4{0, 0, 1, 1};
+}
+
+}  // namespace
+
+bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  if (!whole_plain_picture(quad) || quad.texture.format() != PictureFormat::Yuv420Bt709) return false;
+  const Params& p = quad.params;
+  return quad.texture.width() == width && quad.texture.height() == height &&
+         p.dst == Vec4{0, 0, float(width), float(height)};
+}
+
+RowSpan quad_rows(const Quad& quad) {
+  const Params& p = quad.params;
+  double top = p.dst.y, bottom = double(p.dst.y) + p.dst.w;
+  if (p.mode == std::uint32_t(ShaderMode::Shadow)) {
+    // As the vertex stage widens a shadow's quad.
+    const double m = p.blur * 3.0 + std::max(std::abs(p.grad_start.x), std::abs(p.grad_start.y)) + 1.0;
+    top -= m;
+    bottom += m;
+  } else if (p.mode == std::uint32_t(ShaderMode::Sprite) && p.rotation != 0) {
+    const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+    top = bottom = p.pivot.y;
+    bool first = true;
+    for (const double x : {double(p.dst.x), double(p.dst.x) + p.dst.z})
+      for (const double y : {double(p.dst.y), double(p.dst.y) + p.dst.w}) {
+        const double turned = p.pivot.y + s * (x - p.pivot.x) + c * (y - p.pivot.y);
+        top = first ? turned : std::min(top, turned);
+        bottom = first ? turned : std::max(bottom, turned);
+        first = false;
+      }
+  }
+  return {top, bottom};
+}
+
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
   const Params& p = quad.params;
-  if (p.mode != std::uint32_t(ShaderMode::Textured) || p.grade != 0 || p.mirror != 0 || p.alpha != 1.0f ||
-      p.radius != 0 || !quad.texture || !quad.texture.opaque())
-    return false;
-  if (p.uv != Vec4{0, 0, 1, 1}) return false;
+  if (!whole_plain_picture(quad) || quad.texture.format() != PictureFormat::Rgba) return false;
   const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
   if (!whole(p.dst.x) || !whole(p.dst.y) || p.dst.z != float(quad.texture.width()) ||
       p.dst.w != float(quad.texture.height()))

@@ -77,12 +77,18 @@ FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
 
 void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
+  // The screen is shown nowhere but in the frames: its decoder's own YUV
+  // saves ffmpeg's conversion and most of the bytes through the pipe.
+  session.screen.yuv420p = true;
 }
 
 Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
                                                       media::VideoWriter& writer, const FramePipeline& pipeline,
                                                       const core::CancelFlag& cancel, const FrameEncoded& encoded) {
   render::ReadBackRing ring(compositor.gpu(), pipeline.ring_depth, pipeline.read_back);
+  // Frames leave as planar YUV alone: where the screen fills the frame as
+  // decoded, its planes pass through.
+  render::set_yuv420_frames(compositor, pipeline.yuv420p);
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
@@ -104,6 +110,7 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     if (stop) hand_over.stop();
     else hand_over.close();
     writer_thread.join();
+    render::set_yuv420_frames(compositor, false);
     if (write_error) return fail(failure(std::move(*write_error)));
     if (stop) return fail(std::move(*stop));
     return {};
