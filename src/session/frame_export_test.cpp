@@ -148,6 +148,9 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
   auto session = open_package(made->path, test_gpu());
   ASSERT_TRUE(session) << session.error().chain();
   prepare_export_session(*session, kFps);
+  EXPECT_FALSE(screen_planes_pass_through(*session, kW, kH));
+  ASSERT_TRUE(screen_planes_pass_through(*session, spec.width, spec.height));
+  session->screen.yuv420p = true;  // as the export decodes it at the recording's size
   auto compositor = render::compositor_new(test_gpu());
   ASSERT_TRUE(compositor) << compositor.error().text();
   // At twice the recording's size, and at its own, where the screen's
