@@ -212,8 +212,11 @@ void BM_UploadCompositeOverlappedReadBack(benchmark::State& state) { overlapped(
 // The export's padded frame of a 1080p recording as the export draws it:
 // a still wallpaper with the inset's shadow, the screen scaled into the
 // inset with rounded corners, the cursor, and the conversion to planar YUV;
-// the screen as an RGBA picture (range 0) or as the decoder's planes (1).
-// "cpu_ms" is the process's CPU time a frame, the GPU's threads included.
+// the screen as an RGBA picture (range 0) or as the decoder's planes (1),
+// or as an RGBA picture with the frames wanted as YUV alone (2), the
+// export's way, which keeps the still layers' YUV and converts only the
+// inset. "cpu_ms" is the process's CPU time a frame, the GPU's threads
+// included.
 void BM_PaddedExportFrame(benchmark::State& state) {
   Fixture& f = fixture();
   static const GpuImage wallpaper = picture(f.gpu, 1920, 1080, 255);
@@ -231,7 +234,7 @@ void BM_PaddedExportFrame(benchmark::State& state) {
   scene.background = FrameBackground::Image{wallpaper};
   Layer::Textured screen;
   screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 12}, 40, 0.5f, 0};
-  screen.texture = state.range(0) == 0 ? f.screen : planes;
+  screen.texture = state.range(0) == 1 ? planes : f.screen;
   screen.rect = {192, 108, 1536, 864};
   screen.radius = 17;
   scene.layers.push_back(screen);
@@ -241,6 +244,7 @@ void BM_PaddedExportFrame(benchmark::State& state) {
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   };
+  set_yuv420_frames(f.compositor, state.range(0) == 2);
   double spent = 0;
   for (auto _ : state) {
     const double before = cpu_ms();
@@ -250,6 +254,7 @@ void BM_PaddedExportFrame(benchmark::State& state) {
     f.gpu.release_current();
     spent += cpu_ms() - before;
   }
+  set_yuv420_frames(f.compositor, false);
   state.counters["cpu_ms"] = spent / double(state.iterations());
   report(state);
 }
@@ -263,4 +268,4 @@ BENCHMARK(BM_UploadCompositeOverlappedReadBack)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_FullFrameBlurQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrameThenReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <initializer_list>
+#include <optional>
 #include <span>
 #include <utility>
 
@@ -76,6 +77,14 @@ bool same_quads(std::span<const Quad> a, std::span<const Quad> b) {
 
 }  // namespace
 
+// A part of a frame in pixels: columns [left, right), rows [top, bottom).
+struct FrameArea {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t right = 0;
+  std::uint32_t bottom = 0;
+};
+
 struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
@@ -111,6 +120,11 @@ struct Compositor::State {
   bool yuv_only = false;
   bool yuv_current = false;
   std::uint64_t planes_passed = 0;
+  // The still prefix converted, kept with `still` for frames wanted as
+  // YUV alone; how many frames took it.
+  GpuImage still_yuv;
+  bool still_yuv_fresh = false;  // holds the YUV of `still` as it stands
+  std::uint64_t still_yuv_copies = 0;
   GLuint planes_buffer = 0;  // the planes on their way into `yuv`
   std::size_t planes_buffer_bytes = 0;
 
@@ -144,19 +158,30 @@ struct Compositor::State {
   void draw(std::span<const Quad> quads, bool copies);
   // Draws `quads` after a clear, taking their still prefix from `still`
   // when it holds that prefix (see `composite_frame`).
-  Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background);
+  // With `yuv_alone` (frames wanted as YUV alone, `set_yuv420_frames`)
+  // the prefix's YUV is kept as well, and a frame repeating the prefix is
+  // made from it (`draw_over_still_yuv`). Clears the target as it needs.
+  Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background, bool yuv_alone);
   Result<void> hold(std::uint64_t id);
   // The program that draws `quad`: its variant, for the form of its
   // picture. Zero when a planar variant does not build (logged).
   GLuint program_for(const Quad& quad);
   // Makes `yuv` for the target's size.
   Result<void> ensure_yuv();
-  // Converts the target's rows [top, bottom) (multiples of 4; all rows
-  // when `bottom` is 0) into `yuv`.
-  void convert_rows(std::uint32_t top, std::uint32_t bottom);
+  // Converts `source` (of the target's size) into `yuv`: within `area`
+  // only, or whole.
+  void convert_area(const GpuImage& source, std::optional<FrameArea> area);
+  // The part of the target `quads` reach, widened to whole packed texels;
+  // none when it is empty.
+  std::optional<FrameArea> area_of(std::span<const Quad> quads) const;
+  // Draws `quads` over the target within `area` alone.
+  void draw_area(std::span<const Quad> quads, const FrameArea& area, bool copies);
   // Draws `quads`, whose first passes its planes through, as
   // `set_yuv420_frames` says.
   Result<void> draw_over_planes(const std::vector<Quad>& quads);
+  // Makes the frame's YUV from the still prefix's kept YUV and `rest`, the
+  // quads over it, drawn and converted in the part they reach.
+  Result<void> draw_over_still_yuv(std::span<const Quad> rest);
 };
 
 Compositor::Compositor(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -321,18 +346,26 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
   return {};
 }
 
-Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, const GpuImage& background) {
+Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, const GpuImage& background,
+                                                 bool yuv_alone) {
   const std::size_t prefix = still_prefix_length(quads, background);
   const std::span<const Quad> first(quads.data(), prefix), rest(quads.data() + prefix, quads.size() - prefix);
   const bool held_still = still && still.width() == target.width() && still.height() == target.height();
   const auto copy = [&](const GpuImage& from, const GpuImage& to) {
     glCopyImageSubData(from.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, to.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                       static_cast<GLsizei>(target.width()), static_cast<GLsizei>(target.height()), 1);
+                       static_cast<GLsizei>(from.width()), static_cast<GLsizei>(from.height()), 1);
   };
   if (prefix > 0 && held_still && same_quads(first, still_quads)) {
+    if (yuv_alone && still_yuv_fresh) {
+      clear(false);
+      KR_TRY(ensure_yuv());
+      return draw_over_still_yuv(rest);
+    }
+    clear();
     copy(still, target);
     ++still_copies;
   } else {
+    clear();
     draw(first, true);
     // Kept once a second frame repeats the prefix: a prefix that changes
     // from frame to frame (a zoom) costs no copy.
@@ -345,6 +378,20 @@ Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, 
       }
       copy(target, still);
       still_quads.assign(first.begin(), first.end());
+      still_yuv_fresh = false;
+      if (yuv_alone) {
+        // Its YUV too, for the frames after this one: converted through
+        // the frame's own YUV texture, which this frame converts again.
+        KR_TRY(ensure_yuv());
+        convert_area(still, std::nullopt);
+        if (!still_yuv || still_yuv.width() != yuv.width() || still_yuv.height() != yuv.height()) {
+          KR_TRY(detail::take_gl_errors("The frame could not be drawn"));
+          KR_TRY_ASSIGN(still_yuv, create_frame_texture(gpu, yuv.width(), yuv.height(), "still-layers-yuv420"));
+        }
+        copy(yuv, still_yuv);
+        still_yuv_fresh = true;
+        clear(false);  // back to drawing into the target
+      }
     }
     last_prefix.assign(first.begin(), first.end());
   }
@@ -363,17 +410,16 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
   s.yuv_current = false;
   if (shortcuts) {
     drop_covered_quads(quads, s.target.width(), s.target.height());
-    if (s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height()) && !quads.empty() &&
-        passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
-      // The opaque picture covers every row drawn: nothing to clear.
+    const bool yuv_alone = s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height());
+    if (yuv_alone && !quads.empty() && passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
+      // The opaque picture covers everything drawn: nothing to clear.
       s.clear(false);
       KR_TRY(s.draw_over_planes(quads));
       glFlush();
       return detail::take_gl_errors("The frame could not be drawn");
     }
-    s.clear();
     const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
-    KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}));
+    KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}, yuv_alone));
   } else {
     s.clear();
     s.draw(quads, false);
@@ -399,41 +445,80 @@ Result<void> Compositor::State::ensure_yuv() {
   return {};
 }
 
-void Compositor::State::convert_rows(std::uint32_t top, std::uint32_t bottom) {
+void Compositor::State::convert_area(const GpuImage& source, std::optional<FrameArea> area) {
   const std::uint32_t width = target.width(), height = target.height();
   const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
-  const bool band = bottom > 0;
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, yuv_framebuffer);
   glDisable(GL_BLEND);
-  glBindTextureUnit(1, target.gl_name());
+  glBindTextureUnit(1, source.gl_name());
   glBindSampler(1, sampler);
   glBindVertexArray(vertex_array);
-  if (band) glEnable(GL_SCISSOR_TEST);
-  // Packed rows [first, first + rows) of one stage, cut to the band's rows
-  // [from, to) when there is one.
-  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows,
-                         std::initializer_list<std::pair<std::uint32_t, std::uint32_t>> cuts) {
+  if (area) glEnable(GL_SCISSOR_TEST);
+  struct Cut {
+    std::uint32_t x0, y0, x1, y1;  // packed texels
+  };
+  // Packed rows [first, first + rows) of one stage, cut to `cuts` when
+  // only an area is converted.
+  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows, std::initializer_list<Cut> cuts) {
     glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
     glUseProgram(program);
     glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
-    if (!band) {
+    if (!area) {
       glDrawArrays(GL_TRIANGLES, 0, 3);
       return;
     }
-    for (const auto& [from, to] : cuts) {
-      glScissor(0, static_cast<GLint>(from), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(to - from));
+    for (const Cut& cut : cuts) {
+      glScissor(static_cast<GLint>(cut.x0), static_cast<GLint>(cut.y0), static_cast<GLsizei>(cut.x1 - cut.x0),
+                static_cast<GLsizei>(cut.y1 - cut.y0));
       glDrawArrays(GL_TRIANGLES, 0, 3);
     }
   };
-  // Pixel rows [top, bottom) are luma rows [top, bottom) and chroma rows
-  // [top / 2, bottom / 2), which the packed texture holds two to a row.
-  const std::uint32_t quarter = height / 4;
-  stage(yuv_luma_program, 0, height, {{top, bottom}});
-  stage(yuv_chroma_program, height, packed_height - height,
-        {{height + top / 4, height + bottom / 4}, {height + quarter + top / 4, height + quarter + bottom / 4}});
-  if (band) glDisable(GL_SCISSOR_TEST);
+  // Pixels [left, right) × [top, bottom) are luma texels [left / 4, right /
+  // 4) of rows [top, bottom), and chroma samples [left / 2, right / 2) of
+  // chroma rows [top / 2, bottom / 2): the packed texture holds two chroma
+  // rows to a row, the first in its left half, four samples to a texel.
+  const FrameArea a = area.value_or(FrameArea{0, 0, width, height});
+  const std::uint32_t quarter = height / 4, half = packed_width / 2;
+  stage(yuv_luma_program, 0, height, {{a.left / 4, a.top, a.right / 4, a.bottom}});
+  const auto chroma_cuts = [&](std::uint32_t plane) {
+    return std::array<Cut, 2>{Cut{a.left / 8, plane + a.top / 4, a.right / 8, plane + a.bottom / 4},
+                              Cut{half + a.left / 8, plane + a.top / 4, half + a.right / 8, plane + a.bottom / 4}};
+  };
+  const auto u = chroma_cuts(height), v = chroma_cuts(height + quarter);
+  stage(yuv_chroma_program, height, packed_height - height, {u[0], u[1], v[0], v[1]});
+  if (area) glDisable(GL_SCISSOR_TEST);
   glBindVertexArray(0);
   glUseProgram(0);
+}
+
+std::optional<FrameArea> Compositor::State::area_of(std::span<const Quad> quads) const {
+  const double width = target.width(), height = target.height();
+  double left = width, top = height, right = 0, bottom = 0;
+  for (const Quad& quad : quads) {
+    const Rect bounds = quad_bounds(quad);
+    left = std::min(left, bounds.x);
+    top = std::min(top, bounds.y);
+    right = std::max(right, bounds.x + bounds.w);
+    bottom = std::max(bottom, bounds.y + bounds.h);
+  }
+  // Widened to whole chroma samples and packed texels: steps of 8 columns
+  // and 4 rows.
+  const auto step = [](double v, double by, bool up, double most) {
+    return static_cast<std::uint32_t>(std::clamp(up ? std::ceil(v / by) * by : std::floor(v / by) * by, 0.0, most));
+  };
+  const FrameArea area{step(left, 8, false, width), step(top, 4, false, height), step(right, 8, true, width),
+                       step(bottom, 4, true, height)};
+  if (area.left >= area.right || area.top >= area.bottom) return std::nullopt;
+  return area;
+}
+
+void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& area, bool copies) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.top), static_cast<GLsizei>(area.right - area.left),
+            static_cast<GLsizei>(area.bottom - area.top));
+  draw(quads, copies);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads) {
@@ -465,29 +550,32 @@ Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads)
                       GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
 
-  // The rows the other quads reach, widened to steps of 4 rows.
-  double top = height, bottom = 0;
-  for (std::size_t i = 1; i < quads.size(); ++i) {
-    const RowSpan rows = quad_rows(quads[i]);
-    top = std::min(top, rows.top);
-    bottom = std::max(bottom, rows.bottom);
-  }
-  if (top < bottom) {
-    const auto step = [&](double row, bool up) {
-      const double clamped = std::clamp(up ? std::ceil(row / 4) * 4 : std::floor(row / 4) * 4, 0.0, double(height));
-      return static_cast<std::uint32_t>(clamped);
-    };
-    const std::uint32_t from = step(top, false), to = step(bottom, true);
-    if (from < to) {
-      glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
-      glEnable(GL_SCISSOR_TEST);
-      glScissor(0, static_cast<GLint>(from), w, static_cast<GLsizei>(to - from));
-      draw(quads, false);
-      glDisable(GL_SCISSOR_TEST);
-      convert_rows(from, to);
-    }
+  // The part the other quads reach is drawn, the picture under them too,
+  // and converted.
+  if (const auto area = area_of(std::span(quads).subspan(1))) {
+    draw_area(quads, *area, false);
+    convert_area(target, area);
   }
   ++planes_passed;
+  yuv_current = true;
+  return {};
+}
+
+Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) {
+  glCopyImageSubData(still_yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                     static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()), 1);
+  if (const auto area = area_of(rest)) {
+    // The still layers under the part drawn, then what lies over them.
+    glCopyImageSubData(still.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(area->left),
+                       static_cast<GLint>(area->top), 0, target.gl_name(), GL_TEXTURE_2D, 0,
+                       static_cast<GLint>(area->left), static_cast<GLint>(area->top), 0,
+                       static_cast<GLsizei>(area->right - area->left), static_cast<GLsizei>(area->bottom - area->top),
+                       1);
+    draw_area(rest, *area, true);
+    convert_area(target, area);
+  }
+  ++still_copies;
+  ++still_yuv_copies;
   yuv_current = true;
   return {};
 }
@@ -495,6 +583,8 @@ Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads)
 void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }
 
 std::uint64_t planes_passed_through(const Compositor& compositor) { return compositor.state_->planes_passed; }
+
+std::uint64_t still_yuv_copies(const Compositor& compositor) { return compositor.state_->still_yuv_copies; }
 
 Result<void> convert_frame_to_yuv420(Compositor& compositor) {
   Compositor::State& s = *compositor.state_;
@@ -507,7 +597,7 @@ Result<void> convert_frame_to_yuv420(Compositor& compositor) {
   if (s.yuv_current) return {};
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
   KR_TRY(s.ensure_yuv());
-  s.convert_rows(0, 0);
+  s.convert_area(s.target, std::nullopt);
   glFlush();
   return detail::take_gl_errors("The frame could not be converted to planar YUV");
 }

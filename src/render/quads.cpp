@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace kr::render {
 namespace {
@@ -343,27 +344,32 @@ bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t 
          p.dst == Vec4{0, 0, float(width), float(height)};
 }
 
-RowSpan quad_rows(const Quad& quad) {
+Rect quad_bounds(const Quad& quad) {
   const Params& p = quad.params;
-  double top = p.dst.y, bottom = double(p.dst.y) + p.dst.w;
+  double left = p.dst.x, top = p.dst.y, right = double(p.dst.x) + p.dst.z, bottom = double(p.dst.y) + p.dst.w;
   if (p.mode == std::uint32_t(ShaderMode::Shadow)) {
     // As the vertex stage widens a shadow's quad.
     const double m = p.blur * 3.0 + std::max(std::abs(p.grad_start.x), std::abs(p.grad_start.y)) + 1.0;
+    left -= m;
     top -= m;
+    right += m;
     bottom += m;
   } else if (p.mode == std::uint32_t(ShaderMode::Sprite) && p.rotation != 0) {
     const double c = std::cos(p.rotation), s = std::sin(p.rotation);
-    top = bottom = p.pivot.y;
-    bool first = true;
-    for (const double x : {double(p.dst.x), double(p.dst.x) + p.dst.z})
-      for (const double y : {double(p.dst.y), double(p.dst.y) + p.dst.w}) {
-        const double turned = p.pivot.y + s * (x - p.pivot.x) + c * (y - p.pivot.y);
-        top = first ? turned : std::min(top, turned);
-        bottom = first ? turned : std::max(bottom, turned);
-        first = false;
+    const double xs[2] = {left, right}, ys[2] = {top, bottom};
+    left = top = std::numeric_limits<double>::infinity();
+    right = bottom = -std::numeric_limits<double>::infinity();
+    for (const double x : xs)
+      for (const double y : ys) {
+        const double tx = p.pivot.x + c * (x - p.pivot.x) - s * (y - p.pivot.y);
+        const double ty = p.pivot.y + s * (x - p.pivot.x) + c * (y - p.pivot.y);
+        left = std::min(left, tx);
+        right = std::max(right, tx);
+        top = std::min(top, ty);
+        bottom = std::max(bottom, ty);
       }
   }
-  return {top, bottom};
+  return {left, top, right - left, bottom - top};
 }
 
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {

@@ -63,13 +63,9 @@ bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t
 // is then the picture's own planes wherever nothing is drawn over it.
 bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t height);
 
-// The rows of the frame `quad` may write to: from its top to its bottom
-// edge as drawn (a shadow's feather and offset, a sprite's rotation
-// included), not cut to the frame.
-struct RowSpan {
-  double top = 0;
-  double bottom = 0;
-};
-RowSpan quad_rows(const Quad& quad);
+// The part of the frame `quad` may write to: its bounding box as drawn (a
+// shadow's feather and offset, a sprite's rotation included), not cut to
+// the frame.
+Rect quad_bounds(const Quad& quad);
 
 }  // namespace kr::render

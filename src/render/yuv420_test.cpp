@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "render/compositor.hpp"
 #include "render/readback.hpp"
@@ -97,6 +98,83 @@ TEST(Yuv420, TheGpuConversionEqualsTheReferenceAndReadsBackThroughTheRing) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
             "A 30 × 8 frame cannot be converted to planar YUV: its width must be a multiple of 8 and its height of 4.");
+}
+
+// Frames wanted as YUV alone: one over the kept still layers (a wallpaper,
+// a shadow) is drawn and converted only where its other layers reach, byte
+// for byte the whole frame converted; one over a planar picture of its
+// size takes the picture's planes, but where the cursor is drawn, which is
+// the whole frame converted.
+TEST(Yuv420, FramesWantedAsYuvAloneAreTheWholeFrameConverted) {
+  constexpr std::uint32_t kW = 96, kH = 56;
+  Bytes planes(std::size_t{kW} * kH * 3 / 2);
+  for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = std::uint8_t(40 + (i * 29 + i / kW * 3) % 170);
+  auto picture = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "planes");
+  ASSERT_TRUE(picture && write_yuv420_pixels(*picture, planes));
+  const GpuImage wallpaper = pattern(kW, kH);
+  const GpuImage sprite = pattern(10, 10, true);
+  // The padded look (the cursor moving on), and the screen filling the
+  // frame (a cursor, a rotated one, none).
+  struct Case {
+    const char* name;
+    bool padded;
+    std::optional<Rect> cursor;
+    float rotation = 0;
+  };
+  const Case cases[] = {{"padded", true, Rect{30, 20, 10, 10}},
+                        {"padded, moved", true, Rect{33, 27, 10, 10}},
+                        {"padded, off the inset", true, Rect{1, 1, 10, 10}},
+                        {"planes", false, Rect{41, 13, 10, 10}},
+                        {"planes, turned", false, Rect{60, 30, 10, 10}, 0.7f},
+                        {"planes alone", false, std::nullopt}};
+  Compositor whole = new_compositor();
+  Compositor alone = new_compositor();
+  set_yuv420_frames(alone, true);
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      FrameScene scene = scene_of(kW, kH);
+      Layer::Textured screen;
+      if (c.padded) {
+        scene.background = FrameBackground::Image{wallpaper};
+        screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 3}, 4, 0.5f, 0};
+        screen.texture = pattern(48, 28);
+        screen.rect = {24, 14, 48, 28};
+        screen.radius = 4;
+      } else {
+        screen.texture = *picture;
+        screen.rect = {0, 0, double(kW), double(kH)};
+      }
+      scene.layers.push_back(screen);
+      if (c.cursor) {
+        const Vec2 pivot{float(c.cursor->x), float(c.cursor->y)};
+        scene.layers.push_back(Layer::Cursor{sprite, *c.cursor, pivot, c.rotation, 1});
+      }
+      (void)draw(whole, scene);
+      ASSERT_TRUE(convert_frame_to_yuv420(whole));
+      ASSERT_TRUE(composite_frame(alone, scene));
+      ASSERT_TRUE(convert_frame_to_yuv420(alone));
+      auto want = read_rgba_pixels(whole.yuv420_image());
+      auto got = read_rgba_pixels(alone.yuv420_image());
+      ASSERT_TRUE(want && got);
+      std::size_t differing = 0, drawn = 0;
+      for (std::size_t i = 0; i < want->size(); ++i) {
+        const bool planar = (*got)[i] == planes[i] && !c.padded;
+        drawn += !planar;
+        differing += (*got)[i] != (*want)[i] && !planar;
+      }
+      EXPECT_EQ(differing, 0u) << "round " << round;
+      if (!c.padded) {
+        // The cursor's part alone is drawn: a few packed texels around it.
+        EXPECT_EQ(drawn > 0, c.cursor.has_value()) << drawn;
+        EXPECT_LT(drawn, want->size() / 4);
+      }
+    }
+  // The planar frames passed their planes each time; the padded ones took
+  // the still layers' YUV from the second on (the first two draw them).
+  EXPECT_EQ(planes_passed_through(alone), 6u);
+  EXPECT_EQ(still_yuv_copies(alone), 4u);
+  EXPECT_EQ(planes_passed_through(whole) + still_yuv_copies(whole), 0u);
 }
 
 // Planar YUV pictures (a decoder's frames) are converted where the shader
