@@ -71,11 +71,15 @@ std::uint32_t GpuImage::gl_name() const { return state_->name; }
 const Gpu& GpuImage::gpu() const { return state_->gpu; }
 PictureFormat GpuImage::format() const { return state_->format; }
 
-Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
-                                      std::string_view label) {
-  width = std::max(width, 1u);
-  height = std::max(height, 1u);
-  if (width > gpu.max_texture_size() || height > gpu.max_texture_size())
+namespace {
+
+// A texture of one level (so that it is complete with every filter),
+// filtered linearly and clamped, for a width × height picture in `format`
+// stored as `rows` rows of `storage` texels.
+Result<std::shared_ptr<detail::ImageState>> new_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                                        std::uint32_t rows, PictureFormat format, GLenum storage,
+                                                        std::string_view label) {
+  if (width > gpu.max_texture_size() || rows > gpu.max_texture_size())
     return fail_with("A " + size_text(width, height) + " texture is larger than the GPU allows (" +
                      std::to_string(gpu.max_texture_size()) + " pixels a side).");
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
@@ -84,15 +88,26 @@ Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::
   state->width = width;
   state->height = height;
   state->label = std::string(label);
+  state->format = format;
+  state->opaque = format != PictureFormat::Rgba;  // a planar picture has no alpha
   glCreateTextures(GL_TEXTURE_2D, 1, &state->name);
-  // One level, so the texture is complete with every filter.
-  glTextureStorage2D(state->name, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glTextureStorage2D(state->name, 1, storage, static_cast<GLsizei>(width), static_cast<GLsizei>(rows));
   glTextureParameteri(state->name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTextureParameteri(state->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTextureParameteri(state->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTextureParameteri(state->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   detail::label_object(GL_TEXTURE, state->name, state->label);
   KR_TRY(detail::take_gl_errors(("The texture \"" + state->label + "\" could not be created").c_str()));
+  return state;
+}
+
+}  // namespace
+
+Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                      std::string_view label) {
+  width = std::max(width, 1u);
+  height = std::max(height, 1u);
+  KR_TRY_ASSIGN(auto state, new_texture(gpu, width, height, height, PictureFormat::Rgba, GL_RGBA8, label));
   return GpuImage(std::move(state));
 }
 
@@ -124,26 +139,7 @@ Result<GpuImage> create_yuv420_texture(const Gpu& gpu, std::uint32_t width, std:
                                        PictureFormat format, std::string_view label) {
   if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || format == PictureFormat::Rgba)
     return fail_with("A planar YUV picture needs an even width and height, not " + size_text(width, height) + ".");
-  const std::uint32_t rows = height / 2 * 3;
-  if (width > gpu.max_texture_size() || rows > gpu.max_texture_size())
-    return fail_with("A " + size_text(width, height) + " planar picture is larger than the GPU allows (" +
-                     std::to_string(gpu.max_texture_size()) + " pixels a side).");
-  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
-  auto state = std::make_shared<detail::ImageState>();
-  state->gpu = gpu;
-  state->width = width;
-  state->height = height;
-  state->label = std::string(label);
-  state->format = format;
-  state->opaque = true;
-  glCreateTextures(GL_TEXTURE_2D, 1, &state->name);
-  glTextureStorage2D(state->name, 1, GL_R8, static_cast<GLsizei>(width), static_cast<GLsizei>(rows));
-  glTextureParameteri(state->name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-  glTextureParameteri(state->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-  glTextureParameteri(state->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-  glTextureParameteri(state->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-  detail::label_object(GL_TEXTURE, state->name, state->label);
-  KR_TRY(detail::take_gl_errors(("The texture \"" + state->label + "\" could not be created").c_str()));
+  KR_TRY_ASSIGN(auto state, new_texture(gpu, width, height, height / 2 * 3, format, GL_R8, label));
   return GpuImage(std::move(state));
 }
 
