@@ -94,8 +94,7 @@ struct LiveRow {
 // uploads the atlas.
 void use_program_fonts() {
   const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, FontOptions{});
-  ui::clear_widget_fonts();
-  ui::register_widget_font(fonts.proportional);
+  register_installed_fonts(fonts);
 }
 
 void set_theme(ui::ThemePreference preference) {
