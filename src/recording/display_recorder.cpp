@@ -24,9 +24,15 @@ using namespace std::chrono_literals;
 
 constexpr std::string_view kChannelBase = "channel-1-display";
 
-// While the encoder is behind, the newest waiting frame is replaced by a
-// fresh grab once it is this old.
+// While the encoder is behind, a fresh grab joins the full queue (and the
+// waiting frame in the thinnest place is dropped) once the newest waiting
+// frame is this old, or one and a half times the encoder's recent time per
+// frame when that is longer (at most `kFreshGrabLongest`): an encoder that
+// keeps taking frames, however slowly, is fed one fresh grab per frame it
+// takes, evenly spaced, and only one that stalls has its waiting frames
+// thinned.
 constexpr auto kFreshGrab = std::chrono::milliseconds(100);
+constexpr auto kFreshGrabLongest = std::chrono::milliseconds(200);
 
 // round(value) as i64, half away from zero, saturating; NaN gives 0.
 std::int64_t round_to_i64(double value) {
@@ -198,6 +204,8 @@ struct DisplaySession {
   std::condition_variable changed;
   std::deque<Frame> queue;                // oldest first
   std::chrono::steady_clock::time_point last_taken;  // the grab of the frame the encoder took last
+  std::optional<std::chrono::steady_clock::time_point> last_take_at;  // when the encoder took it
+  std::chrono::steady_clock::duration take_interval{};  // its recent time per frame
   std::vector<std::vector<std::byte>> free_buffers;
   bool stop_grabbing = false;
   bool stop_encoding = false;
@@ -209,6 +217,8 @@ struct DisplaySession {
   std::uint64_t late_slots = 0;  // of `dropped`: slots the grabs themselves passed
   std::uint64_t grabs = 1;       // the first one included
   std::chrono::steady_clock::duration grabbing_time{};  // spent in grabs
+  // The longest time from one grab's start to the next one's.
+  std::chrono::steady_clock::duration longest_between_grabs{};
   std::atomic<double> last_drop_ms{-1};
   // When the encoder had taken its first frame, and the longest time it
   // took for one frame (from the end of the frame before), with the end of
@@ -261,6 +271,25 @@ struct DisplaySession {
     count_drops(1);
   }
 
+  // Keeps the encoder's recent time per frame, from the instant it takes
+  // frame after frame. Called with `mutex` held.
+  void note_take(std::chrono::steady_clock::time_point now) {
+    if (last_take_at) {
+      const auto interval = now - *last_take_at;
+      take_interval = take_interval == std::chrono::steady_clock::duration::zero()
+                          ? interval
+                          : (take_interval * 4 + interval) / 5;
+    }
+    last_take_at = now;
+  }
+
+  // How old the newest waiting frame of a full queue gets before a fresh
+  // grab joins it (`kFreshGrab`). Called with `mutex` held.
+  std::chrono::steady_clock::duration fresh_grab_age() const {
+    const std::chrono::steady_clock::duration paced = take_interval * 3 / 2;
+    return std::clamp<std::chrono::steady_clock::duration>(paced, kFreshGrab, kFreshGrabLongest);
+  }
+
   void count_drops(std::uint64_t frames) {
     dropped.fetch_add(frames, std::memory_order_relaxed);
     last_drop_ms.store(process_time_ms(), std::memory_order_relaxed);
@@ -269,11 +298,12 @@ struct DisplaySession {
   void grab_loop() {
     const std::size_t bytes = grabber->frame_bytes();
     std::uint64_t slot = 1;
+    auto previous_grab = origin;
     std::unique_lock lock(mutex);
     while (true) {
       const auto due = origin + period * static_cast<std::int64_t>(slot);
       if (changed.wait_until(lock, due, [&] { return stop_grabbing; })) return;
-      if (queue.size() >= capacity && queue.back().grabbed + kFreshGrab > due) {
+      if (queue.size() >= capacity && queue.back().grabbed + fresh_grab_age() > due) {
         // The encoder is behind and the newest waiting frame is fresh: this
         // slot is skipped without a grab, which would only take the
         // processor from the encoder. An older one gives its place to a
@@ -286,6 +316,8 @@ struct DisplaySession {
       std::vector<std::byte> buffer = take_buffer(bytes);
       lock.unlock();
       const auto grabbed = std::chrono::steady_clock::now();
+      longest_between_grabs = std::max(longest_between_grabs, grabbed - previous_grab);
+      previous_grab = grabbed;
       auto done = grabber->grab(buffer);
       grabbing_time += std::chrono::steady_clock::now() - grabbed;
       ++grabs;
@@ -325,6 +357,7 @@ struct DisplaySession {
       Frame frame = std::move(queue.front());
       queue.pop_front();
       last_taken = frame.grabbed;
+      note_take(std::chrono::steady_clock::now());
       lock.unlock();
       // Milliseconds after the first grab, always rising.
       std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
@@ -468,7 +501,10 @@ Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::uni
   log_notice(log_, kDisplayRecorderSource,
              "Grabbed " + std::to_string(session->grabs) + " frames in " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(session->grabbing_time).count()) +
-                 " ms; skipped " + std::to_string(session->late_slots) + " slots the grabs passed and " +
+                 " ms, at most " +
+                 std::to_string(
+                     std::chrono::duration_cast<std::chrono::milliseconds>(session->longest_between_grabs).count()) +
+                 " ms apart; skipped " + std::to_string(session->late_slots) + " slots the grabs passed and " +
                  std::to_string(end.dropped - session->late_slots) + " the encoder could not take." +
                  session->encoder_timing());
   {

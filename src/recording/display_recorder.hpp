@@ -15,25 +15,27 @@
 // keeps the time it was grabbed at (variable frame rate, at most the
 // recorder's).
 //
-// Grabbing never waits for the encoder: the frames wait in a short queue,
-// and while it is full the grabs of the frame rate's slots are skipped (the
-// frame rate steps down to what the encoder takes, and no grab takes the
-// processor from it) until its newest frame is a tenth of a second old; a
-// fresh grab then joins it, and the waiting frame whose neighbours lie
-// closest together is dropped, so that the frames kept through a stall of
-// the encoder stay spread over it. So the video covers the whole session on
-// a busy computer, with fewer frames rather than late ones. The frames dropped are counted
-// (`frames_dropped`) and logged at each session's end. Ending a session
-// hands the encoder every frame still waiting and waits for it to write
-// them, as long as it makes progress.
+// Grabbing never waits for the encoder: the frames wait in a queue of up to
+// two seconds (`kGrabQueueBytes`), and while it is full the grabs of the
+// frame rate's slots are skipped (the frame rate steps down to what the
+// encoder takes, and no grab takes the processor from it) until its newest
+// frame is a tenth of a second old; a fresh grab then joins it, and the
+// waiting frame whose neighbours lie closest together is dropped, so that
+// the frames kept through a stall of the encoder stay spread over it. So the
+// video covers the whole session on a busy computer, with fewer frames
+// rather than late ones. The frames dropped are counted (`frames_dropped`)
+// and logged at each session's end. Ending a session hands the encoder every
+// frame still waiting and waits for it to write them, as long as it makes
+// progress.
 //
-// The controller creates one recorder per recording, begins a display
-// session as the last step of every session start and ends it as the last
-// step of every session end, and shuts the recorder down first in its final
-// stop. Between them it reads `poll_display_recorder` for the recorder
-// status: an encoder that died mid-session (a crash, a full disk) or a screen
-// that can no longer be read shows there at once instead of at the next
-// pause.
+// The controller creates one recorder per recording, prepares each
+// session's encoder first (`prepare_display_session`), so that it starts up
+// while the other workers start, begins a display session as the last step
+// of every session start and ends it as the last step of every session end,
+// and shuts the recorder down first in its final stop. Between them it reads
+// `poll_display_recorder` for the recorder status: an encoder that died
+// mid-session (a crash, a full disk) or a screen that can no longer be read
+// shows there at once instead of at the next pause.
 //
 // The recorder asks the window service to keep the configuration's windows
 // out of the capture for its whole life; X11 cannot, so there they appear in

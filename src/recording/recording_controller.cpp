@@ -324,6 +324,14 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   return {};
 }
 
+Result<void, RecordingError> pause_session(RecordingController& controller) {
+  auto ended = end_session(controller);
+  if (controller.display_)
+    (void)prepare_display_session(*controller.display_, controller.description_.sessions.size(),
+                                  controller.config_.output_dir);
+  return ended;
+}
+
 void stop_all_workers(RecordingController& controller) {
   if (controller.display_) shutdown_display_recorder(*controller.display_);
   if (controller.cursor_) stop_cursor_recorder(*controller.cursor_);

@@ -124,6 +124,12 @@ Result<void, RecordingError> start_session(RecordingController& controller);
 // returned and becomes the `Failed` state.
 Result<void, RecordingError> end_session(RecordingController& controller);
 
+// A pause: ends the running session as `end_session` does, then starts the
+// next session's screen encoder (`prepare_display_session`), so that a
+// resume finds it started up. A failure to start it is left to the resume,
+// which reports it.
+Result<void, RecordingError> pause_session(RecordingController& controller);
+
 // Stops every worker and waits for its threads: display, cursor, input,
 // microphone, system sound, camera.
 void stop_all_workers(RecordingController& controller);
@@ -186,6 +192,7 @@ class RecordingController {
       const RecordingConfig&, std::shared_ptr<CameraRecorder>, const RecorderServices&);
   friend Result<void, RecordingError> start_session(RecordingController&);
   friend Result<void, RecordingError> end_session(RecordingController&);
+  friend Result<void, RecordingError> pause_session(RecordingController&);
   friend void stop_all_workers(RecordingController&);
   friend void add_recording_marker(RecordingController&);
   friend std::vector<double> recording_markers(const RecordingController&);

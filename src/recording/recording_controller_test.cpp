@@ -1,10 +1,13 @@
 // The recording controller: its start checks without any worker, and whole
 // recordings on the test X server, sound server and test camera.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -90,6 +93,27 @@ TEST(RecordingController, StartChecksLeaveEverythingAsItWas) {
 }
 
 // The configuration of a live recording of the whole test screen.
+// Whether a child of this process runs with `argument` on its command line.
+bool child_runs_with(const std::string& argument) {
+  const std::string parent = std::to_string(::getpid());
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string pid = entry.path().filename().string();
+    if (pid.empty() || !std::all_of(pid.begin(), pid.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    const std::string stat = read_whole_file(entry.path() / "stat");
+    // "pid (name) state ppid …"
+    const auto name_end = stat.rfind(')');
+    if (name_end == std::string::npos) continue;
+    std::istringstream fields(stat.substr(name_end + 2));
+    std::string state, ppid;
+    if (!(fields >> state >> ppid) || ppid != parent) continue;
+    std::string command_line = read_whole_file(entry.path() / "cmdline");
+    std::replace(command_line.begin(), command_line.end(), '\0', '\n');
+    if (("\n" + command_line).find("\n" + argument + "\n") != std::string::npos) return true;
+  }
+  return false;
+}
+
 RecordingConfig live_config(const fs::path& folder) {
   RecordingConfig config;
   const auto displays = list_displays();
@@ -143,9 +167,11 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   std::this_thread::sleep_for(1500ms);
   add_recording_marker(*controller);
 
-  ASSERT_TRUE(end_session(*controller));
+  ASSERT_TRUE(pause_session(*controller));
   const double after_pause = process_time_ms();
   EXPECT_EQ(recorder_status(*controller), RecorderState{});
+  // The pause has started the next session's screen encoder.
+  EXPECT_TRUE(child_runs_with("channel-1-display-1.m3u8"));
   // Pausing again does nothing.
   ASSERT_TRUE(end_session(*controller));
   ASSERT_EQ(controller->description().sessions.size(), 1u);

@@ -322,7 +322,7 @@ RecorderOps system_recorder_ops() {
   RecorderOps ops;
   ops.start = [](const RecorderScreen& screen) { return start_recorder(screen); };
   ops.status = [](const Controller* c) { return recording::recorder_status(*c); };
-  ops.pause = [](Controller* c) { return recording::end_session(*c); };
+  ops.pause = [](Controller* c) { return recording::pause_session(*c); };
   ops.resume = [](Controller* c) { return recording::start_session(*c); };
   ops.add_marker = [](Controller* c) { recording::add_recording_marker(*c); };
   ops.markers = [](const Controller* c) { return recording::recording_markers(*c); };
