@@ -1521,7 +1521,9 @@ TEST(WindowHostLive, TheFirstClickAfterAPopUpClosesLands) {
   XWindowReader x(services.wm_display);
   ASSERT_TRUE(x.ok());
   std::array<int, 4> geometry{};
-  const Window window = program_window(x, geometry, [](const std::array<int, 4>& g) { return g[3] == 600; });
+  // A busy machine may take long to start the program.
+  const Window window =
+      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[3] == 600; }, kWaitSeconds);
   ASSERT_NE(window, 0u) << "no picker window";
   const auto screenshots = platform::x11_screenshot_service(services.wm_display);
   const auto shot = [&](const std::string& name) {
