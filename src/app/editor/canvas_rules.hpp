@@ -17,8 +17,8 @@
 #include "render/readback.hpp"
 #include "session/edit_session.hpp"
 #include "app/app_host.hpp"
+#include "app/editor/insert_menu.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/editor/insert_commands.hpp"
 
 namespace kr::app {
 
