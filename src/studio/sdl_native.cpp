@@ -33,4 +33,14 @@ std::optional<std::uint64_t> sdl_x11_client_message_type(const SDL_Event& event)
   return static_cast<std::uint64_t>(x.xclient.message_type);
 }
 
+std::optional<X11ButtonPress> sdl_x11_button_press_place(const SDL_Event& event, std::uint64_t window) {
+  if (event.type != SDL_SYSWMEVENT || event.syswm.msg == nullptr || event.syswm.msg->subsystem != SDL_SYSWM_X11)
+    return std::nullopt;
+  const XEvent& x = event.syswm.msg->msg.x11.event;
+  if (x.type != ButtonPress || x.xbutton.window != window || x.xbutton.button < Button1 || x.xbutton.button > Button3)
+    return std::nullopt;
+  // X numbers the middle button 2 and the right one 3, as SDL does.
+  return X11ButtonPress{static_cast<int>(x.xbutton.button), {x.xbutton.x, x.xbutton.y}};
+}
+
 }  // namespace kr::studio

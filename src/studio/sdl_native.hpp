@@ -3,6 +3,7 @@
 // that SDL_syswm.h pulls in define macros (True, False, None) that clash
 // with the program's own names.
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -22,5 +23,15 @@ void sdl_x11_no_focus_when_mapped(SDL_Window* window);
 // The message type (an atom) of an X11 client message that SDL handed out as
 // a window-system event; nothing for any other event.
 std::optional<std::uint64_t> sdl_x11_client_message_type(const SDL_Event& event);
+
+// A press of the first, middle or right button in an X11 window: the
+// button (SDL's number) and where the pointer was in the window.
+struct X11ButtonPress {
+  int button = 0;
+  std::array<int, 2> place{};
+};
+// The press in the X11 window `window` that SDL handed out as a
+// window-system event; nothing for any other event.
+std::optional<X11ButtonPress> sdl_x11_button_press_place(const SDL_Event& event, std::uint64_t window);
 
 }  // namespace kr::studio

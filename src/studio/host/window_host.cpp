@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 #include "core/log.hpp"
 #include "platform/displays.hpp"
@@ -191,11 +192,11 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
 
   SDL_SetWindowHitTest(host->window_, hit_test, &host->drag_place_);
   SDL_EventState(SDL_DROPFILE, SDL_ENABLE);
-  if (sdl_x11_window(host->window_)) {
-    if (auto reader = platform::open_x11_drag_path_reader()) {
-      host->drag_paths_ = std::move(*reader);
-      SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
-    }
+  if (const auto x11 = sdl_x11_window(host->window_)) {
+    host->x11_window_ = *x11;
+    if (auto reader = platform::open_x11_drag_path_reader()) host->drag_paths_ = std::move(*reader);
+    // The drops' client messages and the places of presses.
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
   SDL_ShowWindow(host->window_);
   host->next_frame_ = Clock::now();
@@ -253,6 +254,7 @@ void WindowHost::wait_for_frame() {
   SDL_Event event;
   bool any = false;
   input_frame_ = {};
+  frame_share_ended_ = false;
   while (next_event(event)) {
     handle_event(event);
     any = true;
@@ -269,6 +271,7 @@ void WindowHost::wait_for_frame() {
       if (timeout < 0) break;  // an error: draw rather than spin
       continue;
     }
+    catch_up_before_press(event);
     input_frame_.take(event);
     handle_event(event);
     any = true;
@@ -281,10 +284,12 @@ void WindowHost::wait_for_frame() {
 }
 
 bool WindowHost::next_event(SDL_Event& event) {
+  if (frame_share_ended_) return false;
   if (held_event_) {
     // Held back last frame: the frame after the press has come.
     event = *held_event_;
     held_event_.reset();
+    catch_up_before_press(event);
     input_frame_.take(event);
     return true;
   }
@@ -293,7 +298,51 @@ bool WindowHost::next_event(SDL_Event& event) {
     held_event_ = std::make_unique<SDL_Event>(event);
     return false;
   }
+  catch_up_before_press(event);
   input_frame_.take(event);
+  return true;
+}
+
+bool WindowHost::catch_up_before_press(SDL_Event& event) {
+  if (const auto press = sdl_x11_button_press_place(event, x11_window_)) {
+    press_place_ = press->place;
+    // SDL hands out no press of a button it still counts as held: its
+    // release went to another window that closed before it came (the
+    // permissions window closing on a click). Then the toolkit gets that
+    // release now, and the press after it, as the hand made it.
+    const std::uint32_t mask = SDL_BUTTON(press->button);
+    SDL_Event coming{};
+    const bool press_coming = SDL_PeepEvents(&coming, 1, SDL_PEEKEVENT, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONDOWN) > 0;
+    if (held_event_ || press_coming || (SDL_GetMouseState(nullptr, nullptr) & mask) == 0) return false;
+    SDL_Event pressed{};
+    pressed.type = SDL_MOUSEBUTTONDOWN;
+    pressed.button.timestamp = SDL_GetTicks();
+    pressed.button.windowID = SDL_GetWindowID(window_);
+    pressed.button.button = static_cast<std::uint8_t>(press->button);
+    pressed.button.state = SDL_PRESSED;
+    pressed.button.clicks = 1;
+    pressed.button.x = press->place[0];
+    pressed.button.y = press->place[1];
+    held_event_ = std::make_unique<SDL_Event>(pressed);
+    frame_share_ended_ = true;
+    event = pressed;
+    event.type = SDL_MOUSEBUTTONUP;
+    event.button.state = SDL_RELEASED;
+    return true;
+  }
+  if (event.type != SDL_MOUSEBUTTONDOWN || !press_place_ || held_event_) return false;
+  const std::array<int, 2> at = *std::exchange(press_place_, std::nullopt);
+  if (pointer_px_ == at) return false;
+  held_event_ = std::make_unique<SDL_Event>(event);
+  frame_share_ended_ = true;
+  SDL_Event moved{};
+  moved.type = SDL_MOUSEMOTION;
+  moved.motion.timestamp = event.button.timestamp;
+  moved.motion.windowID = event.button.windowID;
+  moved.motion.which = event.button.which;
+  moved.motion.x = at[0];
+  moved.motion.y = at[1];
+  event = moved;
   return true;
 }
 

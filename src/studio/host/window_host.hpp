@@ -142,6 +142,15 @@ class WindowHost final : public app::AppHost {
   // frame must not take (`InputFrame`) is held back for the next frame with
   // every event after it.
   bool next_event(SDL_Event& event);
+  // Makes the press that `event` is (or announces, as the window system's
+  // event) land where the hand made it, when SDL would not: SDL dates a
+  // press at its last motion, and no motion came since another window
+  // closed over ours, so a press at another place first becomes a motion
+  // there (the press waits for the next frame: the toolkit sees what lies
+  // under the pointer first); and SDL hands out no press of a button whose
+  // release went to a window that closed before it came, so the toolkit
+  // gets that release, then the press. True when `event` was replaced.
+  bool catch_up_before_press(SDL_Event& event);
   // Sets the toolkit's buttons and modifiers as of the events handed over.
   void hand_over_buttons_and_modifiers(ImGuiIO& io);
   void handle_event(const SDL_Event& event);
@@ -197,6 +206,14 @@ class WindowHost final : public app::AppHost {
   // last event handed over.
   InputFrame input_frame_;
   std::unique_ptr<SDL_Event> held_event_;
+  // Set once this frame's share of events has ended early: the held event
+  // waits for the next frame.
+  bool frame_share_ended_ = false;
+  // Where the window system put the press that SDL hands out next (window
+  // pixels), from its window-system event.
+  std::optional<std::array<int, 2>> press_place_;
+  // The window's X11 id; 0 off X11.
+  std::uint64_t x11_window_ = 0;
   std::uint32_t buttons_down_ = 0;
   std::uint16_t key_mods_ = 0;
 

@@ -229,6 +229,13 @@ class XWindowReader {
     return 0;
   }
 
+  // The managed window titled `name`, or 0.
+  Window find_named(const std::string& name) {
+    for (unsigned long window : cardinals(DefaultRootWindow(display_), "_NET_CLIENT_LIST", XA_WINDOW, 1024))
+      if (text(window, "_NET_WM_NAME") == name) return window;
+    return 0;
+  }
+
   Atom atom(const char* name) { return XInternAtom(display_, name, 0); }
 
   // Presses the first button at `from`, moves the pointer to `to` in steps
@@ -1648,6 +1655,117 @@ TEST(WindowHostLive, EveryKeyOfAQuickBurstReachesTheRenameField) {
   }
   EXPECT_EQ(editor.close(), 0);
   expect_a_clean_log(editor.log_text());
+}
+
+// The first click after a pop-up or another window closed lands, each
+// made once, as soon as what it aims at is in its place: the camera menu
+// after the permissions window, the microphone menu after a choice in it
+// re-laid the bar out, and Display after a camera was chosen.
+TEST(WindowHostLive, TheFirstClickAfterAPopUpClosesLands) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  test::ScopedEnv permissions("KR_SHOW_PERMISSIONS", "1");
+  test::ScopedEnv mic("KR_TEST_MIC", "Sine");
+  test::ScopedEnv camera("KR_TEST_CAMERA", std::string(recording::kTestCameraName) + ":320x240@30");
+  test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  const pid_t child = start_program(services.wm_display, temp.path());
+  ASSERT_GT(child, 0);
+  XWindowReader x(services.wm_display);
+  ASSERT_TRUE(x.ok());
+  std::array<int, 4> geometry{};
+  // A busy machine may take long to start the program.
+  const Window window =
+      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[3] == 600; }, kWaitSeconds);
+  ASSERT_NE(window, 0u) << "no picker window";
+  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
+  const auto shot = [&](const std::string& name) {
+    auto picture = screenshots->capture_display_screenshot(0, 0, 1280, 720);
+    if (picture) test::write_screenshot_png(*picture, "first-click-" + name + ".png");
+  };
+  const auto at = [&](int px, int py) { return std::array<int, 2>{geometry[0] + px, geometry[1] + py}; };
+  std::array<int, 4> bar{};
+  const auto bar_settles = [&] {
+    return wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                            [](const std::array<int, 4>& b) { return b[1] == 528; });
+  };
+  std::array<int, 4> menu{};
+  const auto menu_open = [&](int min_height) {
+    return wait_until([&] {
+      menu = shape_box(x.shape(window), 0, 528);
+      return menu[3] - menu[1] > min_height;
+    });
+  };
+  const auto menu_closed = [&] { return wait_until([&] { return shape_box(x.shape(window), 0, 528)[2] == 0; }); };
+  // The row `row` of `rows` of the open menu.
+  const auto menu_row = [&](int row, int rows) {
+    return at((menu[0] + menu[2]) / 2, menu[1] + (menu[3] - menu[1]) * (2 * row + 1) / (2 * rows));
+  };
+  const auto camera_button = [&] { return at(bar[0] + 380 + 20, (bar[1] + bar[3]) / 2); };
+  // The microphone button: where its icon shows the sine's level.
+  const ui::Rgba8 level = ui::kestrova_dark_palette()[ui::kSuccess];
+  std::optional<std::array<int, 2>> microphone;
+  const auto find_microphone = [&] {
+    return wait_until([&] {
+      auto picture = screenshots->capture_display_screenshot(geometry[0] + bar[0], geometry[1] + bar[1],
+                                                             bar[2] - bar[0], bar[3] - bar[1]);
+      long sum = 0, n = 0;
+      for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4) {
+        if (picture->rgba[i] == level.r && picture->rgba[i + 1] == level.g && picture->rgba[i + 2] == level.b) {
+          sum += static_cast<long>((i / 4) % picture->width);
+          ++n;
+        }
+      }
+      if (n > 4) microphone = at(bar[0] + static_cast<int>(sum / n), (bar[1] + bar[3]) / 2);
+      return n > 4;
+    });
+  };
+
+  // The permissions window, then the camera menu.
+  Window welcome = 0;
+  ASSERT_TRUE(wait_until([&] { return (welcome = x.find_named("Kestrova permissions")) != 0; }))
+      << "no permissions window";
+  const std::array<int, 4> box = x.geometry(welcome);
+  x.click({box[0] + 57, box[1] + box[3] - 38});
+  ASSERT_TRUE(wait_until([&] { return x.find_named("Kestrova permissions") == 0; })) << "the window stays";
+  ASSERT_TRUE(bar_settles());
+  x.click(camera_button());
+  if (!menu_open(40)) shot("camera-menu");
+  ASSERT_GT(menu[3] - menu[1], 40) << "the camera menu did not open with the test camera";
+  x.click(menu_row(0, 2));
+  ASSERT_TRUE(menu_closed()) << "the camera menu stays";
+
+  // A microphone chosen in its menu re-lays the bar out; then its menu.
+  ASSERT_TRUE(bar_settles());
+  ASSERT_TRUE(find_microphone()) << "no microphone level";
+  x.click(*microphone);
+  ASSERT_TRUE(menu_open(80)) << "the microphone menu did not open";
+  const int width_before = bar[2] - bar[0];
+  x.click(menu_row(2, 4));
+  ASSERT_TRUE(menu_closed()) << "the microphone menu stays";
+  ASSERT_TRUE(bar_settles());
+  EXPECT_NE(bar[2] - bar[0], width_before) << "the bar kept its layout";
+  ASSERT_TRUE(find_microphone());
+  x.click(*microphone);
+  if (!menu_open(80)) shot("microphone-menu");
+  ASSERT_GT(menu[3] - menu[1], 80) << "the first click after the new layout did not open the microphone menu";
+  x.click(menu_row(2, 4));
+  ASSERT_TRUE(menu_closed());
+
+  // The test camera chosen, then Display.
+  ASSERT_TRUE(bar_settles());
+  x.click(camera_button());
+  ASSERT_TRUE(menu_open(40));
+  x.click(menu_row(1, 2));
+  ASSERT_TRUE(menu_closed());
+  ASSERT_TRUE(bar_settles());
+  x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
+  const bool counting = wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 520 && geometry[3] == 110;
+  });
+  if (!counting) shot("display");
+  EXPECT_TRUE(counting) << "the first click on Display after choosing the camera started no recording";
+  EXPECT_EQ(close_program(child), 0);
 }
 
 }  // namespace
