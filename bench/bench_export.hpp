@@ -17,12 +17,13 @@
 namespace kr::bench {
 
 // 60 s of a 1920 × 1080 display at 30 frames a second, as the recorder
-// encodes it, with the microphone and the input events.
+// encodes and tags it, with the microphone and the input events.
 inline const kr::test::RecordingSpec kExportRecording{.session_ms = {60000},
                                                      .width = 1920,
                                                      .height = 1080,
                                                      .fps = 30,
                                                      .preset = "veryfast",
+                                                     .bt709_tags = true,
                                                      .microphone = true,
                                                      .input_events = true};
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 
 #include <epoxy/gl.h>
 
@@ -208,6 +209,56 @@ void BM_WorstCaseFrameThenReadBack(benchmark::State& state) {
 }
 void BM_UploadCompositeOverlappedReadBack(benchmark::State& state) { overlapped(state, true); }
 
+// The export's padded frame of a 1080p recording as the export draws it:
+// a still wallpaper with the inset's shadow, the screen scaled into the
+// inset with rounded corners, the cursor, and the conversion to planar YUV;
+// the screen as an RGBA picture (range 0) or as the decoder's planes (1),
+// or as an RGBA picture with the frames wanted as YUV alone (2), the
+// export's way, which keeps the still layers' YUV and converts only the
+// inset. "cpu_ms" is the process's CPU time a frame, the GPU's threads
+// included.
+void BM_PaddedExportFrame(benchmark::State& state) {
+  Fixture& f = fixture();
+  static const GpuImage wallpaper = picture(f.gpu, 1920, 1080, 255);
+  static const GpuImage planes = [&] {
+    GpuImage made = create_yuv420_texture(f.gpu, 1920, 1080, PictureFormat::Yuv420Bt709, "bench-planes").value();
+    std::vector<std::uint8_t> bytes(1920ull * 1080 * 3 / 2);
+    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<std::uint8_t>(16 + (i * 7 + i / 1920) % 200);
+    if (!write_yuv420_pixels(made, bytes)) std::abort();
+    return made;
+  }();
+  static const GpuImage cursor = picture(f.gpu, 48, 48, 200);
+  FrameScene scene;
+  scene.width = 1920;
+  scene.height = 1080;
+  scene.background = FrameBackground::Image{wallpaper};
+  Layer::Textured screen;
+  screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 12}, 40, 0.5f, 0};
+  screen.texture = state.range(0) == 1 ? planes : f.screen;
+  screen.rect = {192, 108, 1536, 864};
+  screen.radius = 17;
+  scene.layers.push_back(screen);
+  scene.layers.push_back(Layer::Cursor{cursor, {700, 500, 48, 48}, {700, 500}, 0, 1});
+  const auto cpu_ms = [] {
+    timespec t{};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+  };
+  set_yuv420_frames(f.compositor, state.range(0) == 2);
+  double spent = 0;
+  for (auto _ : state) {
+    const double before = cpu_ms();
+    if (!composite_frame(f.compositor, scene) || !convert_frame_to_yuv420(f.compositor) || !f.gpu.make_current())
+      std::abort();
+    glFinish();
+    f.gpu.release_current();
+    spent += cpu_ms() - before;
+  }
+  set_yuv420_frames(f.compositor, false);
+  state.counters["cpu_ms"] = spent / double(state.iterations());
+  report(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_ReadBackOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -217,3 +268,4 @@ BENCHMARK(BM_UploadCompositeOverlappedReadBack)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_FullFrameBlurQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrameThenReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();

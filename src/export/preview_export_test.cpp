@@ -222,6 +222,37 @@ TEST(PreviewExport, AFrameIsTheSameHoweverItIsReached) {
   write_picture("preview-export-sought-back", reached["backward"][middle], size);
 }
 
+// A recording tagged as the recorder tags its own, exported at its own
+// size: the export takes the screen's planes as decoded, drawing only the
+// cursor's rows (and the zoom's frames whole from the planes), and still
+// shows what the preview, decoding RGBA, shows.
+TEST(PreviewExport, TheScreensOwnPlanesShowWhatThePreviewShows) {
+  session::testing::SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {4000}, .width = 640, .height = kHeight, .bt709_tags = true};
+  const fs::path package = created_package(folder, spec, true);
+  ASSERT_FALSE(package.empty());
+  const auto video = export_video(package, folder / "out.mp4");
+  ASSERT_TRUE(video) << video.error();
+  const ExportSize size = video->size;
+  ASSERT_EQ(size.width, spec.width);
+
+  // Frames before, in and after the zoom of the recording's click.
+  std::vector<int> indices;
+  for (int k = 0; k < 12; ++k) indices.push_back(3 + 10 * k);
+  const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
+  std::map<int, Pixels> shown;
+  auto preview = open_preview(package);
+  ASSERT_TRUE(preview);
+  for (int index : indices) shown[index] = preview_frame(*preview, double(index) * kFrameMs, size);
+  const std::map<int, double> loss = encoder_loss(shown, size, folder / "stills.mp4");
+  for (int index : indices) {
+    const double beyond_encoder = rmse_percent(shown.at(index), exported.at(index).data()) - loss.at(index);
+    EXPECT_LE(beyond_encoder, 1.0) << "frame " << index;
+    std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index,
+                rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
+  }
+}
+
 // The mean colour of a `side` x `side` square at (x, y) of an RGBA picture
 // `width` wide.
 std::array<double, 3> mean_colour(const std::uint8_t* rgba, std::uint32_t width, std::uint32_t x, std::uint32_t y,

@@ -125,6 +125,9 @@ const Field<StreamInfo> kStreamFields[] = {
     KR_U32_FIELD(StreamInfo, channels),
     KR_TEXT_FIELD(StreamInfo, duration),
     KR_TEXT_FIELD(StreamInfo, nb_frames),
+    KR_TEXT_FIELD(StreamInfo, pix_fmt),
+    KR_TEXT_FIELD(StreamInfo, color_space),
+    KR_TEXT_FIELD(StreamInfo, color_range),
     {"side_data_list",
      [](JsonReader& r, StreamInfo& out) -> Result<void, JsonError> {
        KR_TRY_ASSIGN(auto rotation, read_side_data_rotation(r));

@@ -36,6 +36,11 @@ struct StreamInfo {
   // The stream's "rotate" tag, in degrees clockwise: where an ffprobe before
   // version 5 gives the display rotation.
   std::optional<std::string> rotate_tag;
+  // The decoded pixel format ("yuv420p"), the colour matrix ("bt709") and
+  // the range ("tv", "pc") as ffprobe names them; absent when it gives none.
+  std::optional<std::string> pix_fmt;
+  std::optional<std::string> color_space;
+  std::optional<std::string> color_range;
 
   friend bool operator==(const StreamInfo&, const StreamInfo&) = default;
 };

@@ -159,6 +159,40 @@ SeekPlan plan_seek(const fs::path& input, std::uint64_t first_frame, double fps,
 
 }  // namespace
 
+std::size_t frame_bytes(PixelFormat format, std::uint32_t width, std::uint32_t height) {
+  const std::size_t pixels = std::size_t{width} * height;
+  return format == PixelFormat::Rgba ? pixels * 4 : pixels + 2 * (std::size_t{width / 2} * (height / 2));
+}
+
+PixelFormat yuv420p_format_of(const StreamInfo& video, std::uint32_t width, std::uint32_t height) {
+  if (width % 2 != 0 || height % 2 != 0 || video.pix_fmt != "yuv420p") return PixelFormat::Rgba;
+  if (video.color_range && *video.color_range != "tv" && *video.color_range != "unknown") return PixelFormat::Rgba;
+  const std::string matrix = video.color_space.value_or("unknown");
+  if (matrix == "bt709") return PixelFormat::Yuv420pBt709;
+  if (matrix == "unknown" || matrix == "smpte170m" || matrix == "bt470bg") return PixelFormat::Yuv420pBt601;
+  return PixelFormat::Rgba;
+}
+
+std::array<std::uint8_t, 3> frame_rgb_at(const Frame& frame, std::uint32_t x, std::uint32_t y) {
+  const std::uint8_t* bytes = frame.data.get();
+  const std::size_t w = frame.width, h = frame.height;
+  if (frame.format == PixelFormat::Rgba) {
+    const std::uint8_t* p = bytes + (y * w + x) * 4;
+    return {p[0], p[1], p[2]};
+  }
+  const std::size_t chroma = (y / 2) * (w / 2) + x / 2;
+  const double l = 1.16438356 * (bytes[y * w + x] - 16.0);
+  const double cb = bytes[w * h + chroma] - 128.0;
+  const double cr = bytes[w * h + (w / 2) * (h / 2) + chroma] - 128.0;
+  const bool bt709 = frame.format == PixelFormat::Yuv420pBt709;
+  const double rgb[3] = {l + (bt709 ? 1.79274107 : 1.59602679) * cr,
+                         l - (bt709 ? 0.21324861 : 0.39176229) * cb - (bt709 ? 0.53290933 : 0.81296765) * cr,
+                         l + (bt709 ? 2.11240179 : 2.01723214) * cb};
+  std::array<std::uint8_t, 3> out{};
+  for (int c = 0; c < 3; ++c) out[c] = static_cast<std::uint8_t>(std::clamp(std::lround(rgb[c]), 0l, 255l));
+  return out;
+}
+
 std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_width,
                                                            std::uint32_t source_height,
                                                            std::optional<std::uint32_t> max_width) {
@@ -175,7 +209,7 @@ std::vector<std::string> quick_start_input_options() {
 std::vector<std::string> quick_start_output_options() { return {"-threads", "1"}; }
 
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
-                                 std::uint32_t width, std::uint32_t height, bool quick_start) {
+                                 std::uint32_t width, std::uint32_t height, bool quick_start, PixelFormat pixels) {
   if (seek.input_seek_ms > 0) {
     base.arg("-ss");
     base.arg(seconds_text(seek.input_seek_ms));
@@ -189,7 +223,7 @@ platform::Command reader_command(platform::Command base, const SeekPlan& seek, I
   base.arg(reader_filter(fps, seek.skip_frames, width, height));
   if (quick_start && seek.fmp4_playlist)
     for (auto& option : quick_start_output_options()) base.arg(std::move(option));
-  base.args_from({"-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+  base.args_from({"-f", "rawvideo", "-pix_fmt", pixels == PixelFormat::Rgba ? "rgba" : "yuv420p", "-"});
   return base;
 }
 
@@ -603,14 +637,16 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
   // writes into a pipe nobody drains.
   if (width == 0 || height == 0) return fail(MediaError::probe(path.string() + ": video stream has no frame size"));
   const double fps = options.fps.value_or(60.0);
-  const std::size_t frame_size = std::size_t{width} * height * 4;
+  const PixelFormat format = options.yuv420p ? yuv420p_format_of(*video, width, height) : PixelFormat::Rgba;
+  const std::size_t frame_size = frame_bytes(format, width, height);
   const std::uint64_t first_frame = first_frame_at(options.start_ms, fps);
 
   VideoReader reader;
   std::optional<platform::Process> process;
   const double frame_ms = double(first_frame) * 1000.0 / fps;
   std::optional<std::string> playlist;
-  if (standby && *standby && (*standby)->origin() == options.origin) playlist = fmp4_playlist_text(input);
+  if (standby && *standby && (*standby)->origin() == options.origin && format == PixelFormat::Rgba)
+    playlist = fmp4_playlist_text(input);
   std::optional<PlaylistCut> cut;
   if (playlist) cut = cut_fmp4_playlist(*playlist, input.parent_path(), frame_ms);
   if (cut) {
@@ -629,7 +665,7 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
     detail::ScratchFolder scratch;
     const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
     platform::Command command =
-        reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start);
+        reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start, format);
     pipe_frames(command, frame_size);
     core::logger("kr_media::reader")->debug("starting {}", command.display());
     auto spawned = platform::Process::spawn(command);
@@ -649,6 +685,7 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
   reader.height_ = height;
   reader.source_width_ = source_width;
   reader.source_height_ = source_height;
+  reader.format_ = format;
   return reader;
 }
 
@@ -669,6 +706,7 @@ Result<std::optional<Frame>, MediaError> VideoReader::next_frame() {
   frame.time_ms = double(first_frame_ + frames_read_) * 1000.0 / fps_;
   frame.width = width_;
   frame.height = height_;
+  frame.format = format_;
   frame.data = std::move(*pixels);
   ++frames_read_;
   return std::optional<Frame>(std::move(frame));

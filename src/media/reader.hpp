@@ -3,6 +3,7 @@
 // playlist of a recording) from a start time into raw RGBA frames of a chosen
 // rate and size, read whole from its standard output.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,17 @@
 
 namespace kr::media {
 
+// The bytes of a decoded frame. RGBA: 4 a pixel, red, green, blue, alpha.
+// The YUV forms are ffmpeg's "yuv420p" at limited range: the Y plane
+// (width × height bytes), then the U and the V plane (each width / 2 ×
+// height / 2 bytes, a sample for each 2 × 2 pixels), rows top to bottom;
+// they differ in the colour matrix the planes were made with (BT.709, or
+// BT.601, which ffmpeg assumes for a video that names none).
+enum class PixelFormat : std::uint8_t { Rgba, Yuv420pBt709, Yuv420pBt601 };
+
+// Bytes of a width × height frame in `format`.
+std::size_t frame_bytes(PixelFormat format, std::uint32_t width, std::uint32_t height);
+
 struct ReaderOptions {
   std::optional<double> fps;              // frame rate of the frames; 60 when absent
   std::optional<std::uint32_t> max_width;  // scale down to at most this width, never up
@@ -36,7 +48,21 @@ struct ReaderOptions {
   // (a preview's jump), as a standby decoder always is: see
   // `quick_start_input_options`. The frames are the same.
   bool quick_start = false;
+  // Asks for the decoder's own planar YUV instead of RGBA, for a caller
+  // that converts on the GPU: 2.7 times fewer bytes and no conversion in
+  // ffmpeg. Given only where ffmpeg's RGBA would be those planes converted
+  // with a plain matrix (`yuv420p_format_of`); elsewhere the frames stay
+  // RGBA. The frame's `format` tells. Such a reader takes no standby
+  // decoder (those write RGBA).
+  bool yuv420p = false;
 };
+
+// The YUV form a reader asking for it gives for `video` at an output size
+// of width × height: the stream's own planes where its pixel format is
+// "yuv420p" at limited range ("tv" or none) with the matrix "bt709" (BT.709)
+// or none, "smpte170m", "bt470bg" (BT.601, ffmpeg's choice for RGBA) and
+// the size is even; RGBA otherwise.
+PixelFormat yuv420p_format_of(const StreamInfo& video, std::uint32_t width, std::uint32_t height);
 
 // The options (placed before the input) of a decoder tuned for its first
 // frame on a recording's fMP4 playlist. Four decoding threads instead of ffmpeg's one per
@@ -57,9 +83,9 @@ std::vector<std::string> quick_start_input_options();
 // and their start delays the first frame).
 std::vector<std::string> quick_start_output_options();
 
-// One decoded frame: `width` x `height` pixels of 4 bytes in the order red,
-// green, blue, alpha, rows from top to bottom without gaps. Copies share the
-// pixels.
+// One decoded frame: `width` x `height` pixels in `format` (by default 4
+// bytes in the order red, green, blue, alpha, rows from top to bottom
+// without gaps). Copies share the pixels.
 //
 // Frame times lie on the grid of the reader's frame rate from time 0: the
 // first frame is the one at the first grid time at or after the start time,
@@ -74,10 +100,15 @@ struct Frame {
   double time_ms = 0;  // source time of the frame
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+  PixelFormat format = PixelFormat::Rgba;
 
-  std::size_t size_bytes() const { return std::size_t{width} * height * 4; }
+  std::size_t size_bytes() const { return frame_bytes(format, width, height); }
   std::span<const std::uint8_t> pixels() const { return {data.get(), size_bytes()}; }
 };
+
+// The red, green and blue bytes of pixel (x, y) of `frame` (inside it),
+// converted as ffmpeg converts for a YUV form.
+std::array<std::uint8_t, 3> frame_rgb_at(const Frame& frame, std::uint32_t x, std::uint32_t y);
 
 // The frame size a reader produces from a source size: with `max_width`
 // below the source width, that width and the height scaled alike (rounded),
@@ -102,11 +133,12 @@ struct SeekPlan {
 // the input, no audio, subtitle or data streams, the filter
 // "fps=<fps>,scale=<width>:<height>:flags=bicubic" (with
 // ",trim=start_frame=<n>" after the rate when frames are skipped) and raw
-// RGBA frames on the standard output. With `quick_start` and an fMP4
+// RGBA frames (or `pixels`' "yuv420p") on the standard output. With `quick_start` and an fMP4
 // playlist the input options begin with `quick_start_input_options` and the
 // output options with `quick_start_output_options`.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
-                                 std::uint32_t width, std::uint32_t height, bool quick_start = false);
+                                 std::uint32_t width, std::uint32_t height, bool quick_start = false,
+                                 PixelFormat pixels = PixelFormat::Rgba);
 // The filter of that command: "fps=<fps>[,trim=start_frame=<n>],scale=...".
 std::string reader_filter(double fps, std::uint64_t skip_frames, std::uint32_t width, std::uint32_t height);
 
@@ -291,6 +323,8 @@ class VideoReader {
   // The video's size as shown (width and height swapped for a rotated video).
   std::uint32_t source_width() const { return source_width_; }
   std::uint32_t source_height() const { return source_height_; }
+  // The form of the frames it gives.
+  PixelFormat pixel_format() const { return format_; }
 
  private:
   VideoReader() = default;
@@ -317,6 +351,7 @@ class VideoReader {
   std::uint32_t height_ = 0;
   std::uint32_t source_width_ = 0;
   std::uint32_t source_height_ = 0;
+  PixelFormat format_ = PixelFormat::Rgba;
   std::optional<MediaError> end_error_;  // kept once the decoder failed
 };
 

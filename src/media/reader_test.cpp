@@ -3,11 +3,14 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 
 #include <gtest/gtest.h>
 
+#include "core/files.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "media/media_test_support.hpp"
 
@@ -286,6 +289,75 @@ TEST_F(RealReader, ScalesDownToEvenSizesAndFollowsRotation) {
   EXPECT_EQ(upright->width(), 48u);
   EXPECT_EQ(upright->height(), 64u);
   EXPECT_EQ(read_all(*upright).size(), 3u);  // whole frames of that size
+}
+
+// Asked for YUV, a reader gives the decoder's own planes where they are
+// plain 4:2:0 of a known matrix, the bytes ffmpeg itself writes, and those
+// planes converted give ffmpeg's RGBA within its rounding; other videos
+// keep RGBA.
+TEST_F(RealReader, GivesTheDecodersPlanarYuvWhereAskedAndPlain) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> encode;  // after the input
+    PixelFormat want;
+  };
+  const std::vector<Case> cases = {
+      {"tagged.mp4", {"-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_range", "tv"}, PixelFormat::Yuv420pBt709},
+      {"untagged.mp4", {"-pix_fmt", "yuv420p"}, PixelFormat::Yuv420pBt601},
+      {"full-range.mp4", {"-pix_fmt", "yuvj420p"}, PixelFormat::Rgba},
+      {"four-four-four.mp4", {"-pix_fmt", "yuv444p"}, PixelFormat::Rgba},
+      {"bt2020.mp4", {"-pix_fmt", "yuv420p", "-colorspace", "bt2020nc"}, PixelFormat::Rgba},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path clip = dir_ / c.name;
+    platform::Command command = ffmpeg_command_for("/usr/bin/ffmpeg");
+    command.args_from({"-y", "-f", "lavfi", "-i", "testsrc2=size=96x54:rate=10:duration=0.3", "-c:v", "libx264",
+                       "-preset", "ultrafast"});
+    for (const std::string& a : c.encode) command.arg(a);
+    command.arg(clip.string());
+    auto made = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(120)});
+    ASSERT_TRUE(made && made->status.success());
+
+    auto planar = VideoReader::open(clip, {.fps = 10, .yuv420p = true});
+    ASSERT_TRUE(planar) << planar.error().display();
+    EXPECT_EQ(planar->pixel_format(), c.want);
+    auto rgba = VideoReader::open(clip, {.fps = 10});
+    ASSERT_TRUE(rgba) << rgba.error().display();
+    const std::vector<Frame> frames = read_all(*planar), reference = read_all(*rgba);
+    ASSERT_EQ(frames.size(), 3u);
+    ASSERT_EQ(reference.size(), 3u);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+      const Frame& frame = frames[i];
+      EXPECT_EQ(frame.format, c.want);
+      ASSERT_EQ(frame.pixels().size(), frame_bytes(c.want, 96, 54));
+      int worst = 0;
+      for (std::uint32_t y = 0; y < 54; ++y)
+        for (std::uint32_t x = 0; x < 96; ++x) {
+          const auto rgb = frame_rgb_at(frame, x, y);
+          const std::uint8_t* want = reference[i].pixels().data() + (std::size_t{y} * 96 + x) * 4;
+          for (int k = 0; k < 3; ++k) worst = std::max(worst, std::abs(int(rgb[k]) - int(want[k])));
+        }
+      EXPECT_LE(worst, c.want == PixelFormat::Rgba ? 0 : 3) << "frame " << i;
+    }
+    if (c.want == PixelFormat::Rgba) continue;
+    // The planes are ffmpeg's own "yuv420p" output.
+    const fs::path raw = dir_ / "planes.yuv";
+    make_media({"-i", clip.c_str(), "-f", "rawvideo", "-pix_fmt", "yuv420p", raw.c_str()});
+    auto bytes = core::read_file(raw);
+    ASSERT_TRUE(bytes);
+    ASSERT_EQ(bytes->size(), 3 * frames[0].size_bytes());
+    for (std::size_t i = 0; i < frames.size(); ++i)
+      EXPECT_EQ(std::memcmp(frames[i].pixels().data(), bytes->data() + i * frames[i].size_bytes(),
+                            frames[i].size_bytes()),
+                0)
+          << "frame " << i;
+  }
+  // An odd size has no whole chroma samples: RGBA.
+  StreamInfo odd{.codec_type = "video", .width = 95, .height = 54};
+  odd.pix_fmt = "yuv420p";
+  EXPECT_EQ(yuv420p_format_of(odd, 95, 54), PixelFormat::Rgba);
+  EXPECT_EQ(yuv420p_format_of(odd, 94, 54), PixelFormat::Yuv420pBt601);
 }
 
 TEST_F(RealReader, DecodesHlsRecordings) {

@@ -83,7 +83,42 @@ float sd_round_box(vec2 p, vec2 h, float r) {
   return length(max(q, vec2(0.0))) + min(max(q.x, q.y), 0.0) - rr;
 }
 
-vec4 sample_tex(vec2 t) { return textureLod(tex, t, 0.0); }
+// The picture's size in pixels: a planar picture's texture holds its
+// chroma planes under the luma rows.
+vec2 picture_size() {
+  vec2 s = vec2(textureSize(tex, 0));
+  return PLANAR == 0 ? s : vec2(s.x, s.y / 1.5);
+}
+
+// Limited-range YUV to RGB, the matrix by PLANAR: 1 BT.709, 2 BT.601.
+vec3 yuv_to_rgb(float y, float u, float v) {
+  float l = 1.16438356 * (y - 16.0 / 255.0);
+  float cb = u - 128.0 / 255.0;
+  float cr = v - 128.0 / 255.0;
+  if (PLANAR == 1)
+    return clamp(vec3(l + 1.79274107 * cr, l - 0.21324861 * cb - 0.53290933 * cr, l + 2.11240179 * cb), 0.0, 1.0);
+  return clamp(vec3(l + 1.59602679 * cr, l - 0.39176229 * cb - 0.81296765 * cr, l + 2.01723214 * cb), 0.0, 1.0);
+}
+
+vec4 sample_tex(vec2 t) {
+  if (PLANAR == 0) return textureLod(tex, t, 0.0);
+  vec2 storage = vec2(textureSize(tex, 0));
+  vec2 size = picture_size();
+  // The linear filter of the pixels as ffmpeg's conversion gives them,
+  // each 2 x 2 block with its one chroma sample. The conversion is linear,
+  // so the luma is filtered as it stands; between the two pixels of one
+  // block the chroma stays, between two blocks it goes from one sample to
+  // the next: a linear sample of the chroma plane at a point moved so.
+  vec2 p = clamp(t * size, vec2(0.5), size - 0.5);
+  float y = textureLod(tex, p / storage, 0.0).r;
+  vec2 f = p - 0.5;
+  vec2 first = floor(f);
+  vec2 block = floor(first * 0.5);
+  vec2 c = clamp(block + 0.5 + (first - 2.0 * block) * (f - first), vec2(0.5), size * 0.5 - 0.5);
+  float u = textureLod(tex, (c + vec2(0.0, size.y)) / storage, 0.0).r;
+  float v = textureLod(tex, (c + vec2(size.x * 0.5, size.y)) / storage, 0.0).r;
+  return vec4(yuv_to_rgb(y, u, v), 1.0);
+}
 
 vec3 gradient_color(float f_in) {
   float f = clamp(f_in, 0.0, 1.0);
@@ -107,7 +142,7 @@ float ign(vec2 p) { return fract(52.9829189 * fract(0.06711056 * p.x + 0.0058371
 // never reads a texel outside it; a window narrower than a texel collapses
 // to its centre.
 vec4 blurred(vec2 t, vec2 lo, vec2 hi) {
-  vec2 half_texel = 0.5 / vec2(textureSize(tex, 0));
+  vec2 half_texel = 0.5 / picture_size();
   vec2 mid = (lo + hi) * 0.5;
   vec2 a = min(lo + half_texel, mid);
   vec2 b = max(hi - half_texel, mid);
@@ -311,9 +346,10 @@ ShaderVariant shader_variant(const Params& params) {
   }
 }
 
-std::string composite_fragment_shader(ShaderVariant variant) {
+std::string composite_fragment_shader(ShaderVariant variant, PictureFormat sampled) {
   const VariantDefinition d = definition(variant);
   std::string source = "#version 450 core\n";
+  source += "#define PLANAR " + std::to_string(static_cast<int>(sampled)) + "\n";
   source += "#define MODE " + std::to_string(d.mode) + "u\n";
   source += std::string("#define GRADED ") + (d.graded ? "true" : "false") + "\n";
   source += std::string("#define OVERLAY_BLUR ") + (d.overlay_blur ? "true" : "false") + "\n";

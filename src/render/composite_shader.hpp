@@ -18,6 +18,7 @@
 #include <string>
 
 #include "render/params.hpp"
+#include "render/texture.hpp"
 
 namespace kr::render {
 
@@ -42,7 +43,11 @@ constexpr std::size_t kShaderVariantCount = 11;
 // The variant that draws a quad with the block `params`.
 ShaderVariant shader_variant(const Params& params);
 
-// The fragment stage's source for `variant`.
-std::string composite_fragment_shader(ShaderVariant variant);
+// The fragment stage's source for `variant`, sampling `tex` as a texture of
+// `sampled` form: a planar YUV picture (texture.hpp) is converted to RGB
+// (alpha 1) where it is sampled, its luma filtered linearly and each chroma
+// sample taken for the 2 × 2 pixels it covers, as ffmpeg's own conversion
+// takes it.
+std::string composite_fragment_shader(ShaderVariant variant, PictureFormat sampled = PictureFormat::Rgba);
 
 }  // namespace kr::render

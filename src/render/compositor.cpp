@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
+#include <initializer_list>
+#include <optional>
 #include <span>
+#include <utility>
 
 #include "core/log.hpp"
 #include "render/composite_shader.hpp"
@@ -73,10 +77,22 @@ bool same_quads(std::span<const Quad> a, std::span<const Quad> b) {
 
 }  // namespace
 
+// A part of a frame in pixels: columns [left, right), rows [top, bottom).
+struct FrameArea {
+  std::uint32_t left = 0;
+  std::uint32_t top = 0;
+  std::uint32_t right = 0;
+  std::uint32_t bottom = 0;
+};
+
 struct Compositor::State {
   Gpu gpu;
   std::uint32_t stride = 0;
   std::array<GLuint, kShaderVariantCount> programs{};  // one per shader variant
+  // The variants that sample a planar YUV picture (BT.709, BT.601), built
+  // when first drawn with; the vertex stage is kept for them.
+  std::array<std::array<GLuint, kShaderVariantCount>, 2> planar_programs{};
+  GLuint vertex_shader = 0;
   GLuint yuv_luma_program = 0;
   GLuint yuv_chroma_program = 0;
   GLuint yuv_framebuffer = 0;
@@ -99,6 +115,18 @@ struct Compositor::State {
   std::vector<Quad> still_quads;
   std::vector<Quad> last_prefix;
   std::uint64_t still_copies = 0;
+  // Frames wanted as planar YUV alone (`set_yuv420_frames`); whether the
+  // last frame's YUV is made already, and how many frames passed planes.
+  bool yuv_only = false;
+  bool yuv_current = false;
+  std::uint64_t planes_passed = 0;
+  // The still prefix converted, kept with `still` for frames wanted as
+  // YUV alone; how many frames took it.
+  GpuImage still_yuv;
+  bool still_yuv_fresh = false;  // holds the YUV of `still` as it stands
+  std::uint64_t still_yuv_copies = 0;
+  GLuint planes_buffer = 0;  // the planes on their way into `yuv`
+  std::size_t planes_buffer_bytes = 0;
 
   State() = default;
   State(const State&) = delete;
@@ -108,6 +136,9 @@ struct Compositor::State {
     using detail::GlObject;
     const detail::GpuDevice& device = *gpu.device();
     for (GLuint program : programs) device.release(GlObject::Program, program);
+    for (const auto& set : planar_programs)
+      for (GLuint program : set) device.release(GlObject::Program, program);
+    if (vertex_shader) glDeleteShader(vertex_shader);
     device.release(GlObject::Program, yuv_luma_program);
     device.release(GlObject::Program, yuv_chroma_program);
     device.release(GlObject::Framebuffer, yuv_framebuffer);
@@ -115,19 +146,42 @@ struct Compositor::State {
     device.release(GlObject::Buffer, uniforms);
     device.release(GlObject::Sampler, sampler);
     device.release(GlObject::Framebuffer, framebuffer);
+    device.release(GlObject::Buffer, planes_buffer);
   }
 
   Result<void> ensure_target(std::uint32_t width, std::uint32_t height);
-  // Clears the target to transparent black and sets the state every draw
-  // takes.
-  void clear();
+  // Clears the target to transparent black (unless `erase` is false) and
+  // sets the state every draw takes.
+  void clear(bool erase = true);
   // Draws `quads` in order over the target; with `copies`, those that copy
   // pixel for pixel are copied instead.
   void draw(std::span<const Quad> quads, bool copies);
   // Draws `quads` after a clear, taking their still prefix from `still`
   // when it holds that prefix (see `composite_frame`).
-  Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background);
+  // With `yuv_alone` (frames wanted as YUV alone, `set_yuv420_frames`)
+  // the prefix's YUV is kept as well, and a frame repeating the prefix is
+  // made from it (`draw_over_still_yuv`). Clears the target as it needs.
+  Result<void> draw_with_still(const std::vector<Quad>& quads, const GpuImage& background, bool yuv_alone);
   Result<void> hold(std::uint64_t id);
+  // The program that draws `quad`: its variant, for the form of its
+  // picture. Zero when a planar variant does not build (logged).
+  GLuint program_for(const Quad& quad);
+  // Makes `yuv` for the target's size.
+  Result<void> ensure_yuv();
+  // Converts `source` (of the target's size) into `yuv`: within `area`
+  // only, or whole.
+  void convert_area(const GpuImage& source, std::optional<FrameArea> area);
+  // The part of the target `quads` reach, widened to whole packed texels;
+  // none when it is empty.
+  std::optional<FrameArea> area_of(std::span<const Quad> quads) const;
+  // Draws `quads` over the target within `area` alone.
+  void draw_area(std::span<const Quad> quads, const FrameArea& area, bool copies);
+  // Draws `quads`, whose first passes its planes through, as
+  // `set_yuv420_frames` says.
+  Result<void> draw_over_planes(const std::vector<Quad>& quads);
+  // Makes the frame's YUV from the still prefix's kept YUV and `rest`, the
+  // quads over it, drawn and converted in the part they reach.
+  Result<void> draw_over_still_yuv(std::span<const Quad> rest);
 };
 
 Compositor::Compositor(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -153,11 +207,12 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
     auto program = build_program(vertex, fragment.c_str(), "composite");
     if (!program) {
       glDeleteShader(vertex);
+      s->vertex_shader = 0;
       return fail(program.error());
     }
     s->programs[v] = *program;
   }
-  glDeleteShader(vertex);
+  s->vertex_shader = vertex;
   KR_TRY_ASSIGN(const GLuint yuv_vertex, compile_stage(GL_VERTEX_SHADER, kYuv420VertexShader));
   auto luma = build_program(yuv_vertex, kYuv420LumaShader, "yuv420-luma");
   auto chroma = build_program(yuv_vertex, kYuv420ChromaShader, "yuv420-chroma");
@@ -203,13 +258,14 @@ Result<void> Compositor::State::ensure_target(std::uint32_t width, std::uint32_t
   return {};
 }
 
-void Compositor::State::clear() {
+void Compositor::State::clear(bool erase) {
   const auto width = static_cast<GLsizei>(target.width()), height = static_cast<GLsizei>(target.height());
   glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
   glViewport(0, 0, width, height);
   for (GLenum cap : {GL_DEPTH_TEST, GL_STENCIL_TEST, GL_SCISSOR_TEST, GL_CULL_FACE, GL_FRAMEBUFFER_SRGB})
     glDisable(cap);
   glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  if (!erase) return;
   const GLfloat transparent[4] = {0, 0, 0, 0};
   glClearNamedFramebufferfv(framebuffer, GL_COLOR, 0, transparent);
 }
@@ -245,7 +301,8 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
                            static_cast<GLsizei>(quad.texture.width()), static_cast<GLsizei>(quad.texture.height()), 1);
         continue;
       }
-      const GLuint program = programs[static_cast<std::size_t>(shader_variant(quad.params))];
+      const GLuint program = program_for(quad);
+      if (program == 0) continue;
       if (program != current) glUseProgram(current = program);
       glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
       glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
@@ -262,6 +319,23 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
   }
 }
 
+GLuint Compositor::State::program_for(const Quad& quad) {
+  const auto variant = static_cast<std::size_t>(shader_variant(quad.params));
+  const PictureFormat format = quad.texture ? quad.texture.format() : PictureFormat::Rgba;
+  if (format == PictureFormat::Rgba) return programs[variant];
+  GLuint& program = planar_programs[static_cast<std::size_t>(format) - 1][variant];
+  if (program == 0) {
+    const std::string fragment = composite_fragment_shader(static_cast<ShaderVariant>(variant), format);
+    auto built = build_program(vertex_shader, fragment.c_str(), "composite-planar");
+    if (!built) {
+      core::logger("kr_render::compositor")->error("{}", built.error().text());
+      return 0;
+    }
+    program = *built;
+  }
+  return program;
+}
+
 Result<void> Compositor::State::hold(std::uint64_t id) {
   if (!held || held.width() != target.width() || held.height() != target.height()) {
     KR_TRY_ASSIGN(held, create_frame_texture(gpu, target.width(), target.height(), "held-frame"));
@@ -272,18 +346,26 @@ Result<void> Compositor::State::hold(std::uint64_t id) {
   return {};
 }
 
-Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, const GpuImage& background) {
+Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, const GpuImage& background,
+                                                 bool yuv_alone) {
   const std::size_t prefix = still_prefix_length(quads, background);
   const std::span<const Quad> first(quads.data(), prefix), rest(quads.data() + prefix, quads.size() - prefix);
   const bool held_still = still && still.width() == target.width() && still.height() == target.height();
   const auto copy = [&](const GpuImage& from, const GpuImage& to) {
     glCopyImageSubData(from.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, to.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                       static_cast<GLsizei>(target.width()), static_cast<GLsizei>(target.height()), 1);
+                       static_cast<GLsizei>(from.width()), static_cast<GLsizei>(from.height()), 1);
   };
   if (prefix > 0 && held_still && same_quads(first, still_quads)) {
+    if (yuv_alone && still_yuv_fresh) {
+      clear(false);
+      KR_TRY(ensure_yuv());
+      return draw_over_still_yuv(rest);
+    }
+    clear();
     copy(still, target);
     ++still_copies;
   } else {
+    clear();
     draw(first, true);
     // Kept once a second frame repeats the prefix: a prefix that changes
     // from frame to frame (a zoom) costs no copy.
@@ -296,6 +378,20 @@ Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, 
       }
       copy(target, still);
       still_quads.assign(first.begin(), first.end());
+      still_yuv_fresh = false;
+      if (yuv_alone) {
+        // Its YUV too, for the frames after this one: converted through
+        // the frame's own YUV texture, which this frame converts again.
+        KR_TRY(ensure_yuv());
+        convert_area(still, std::nullopt);
+        if (!still_yuv || still_yuv.width() != yuv.width() || still_yuv.height() != yuv.height()) {
+          KR_TRY(detail::take_gl_errors("The frame could not be drawn"));
+          KR_TRY_ASSIGN(still_yuv, create_frame_texture(gpu, yuv.width(), yuv.height(), "still-layers-yuv420"));
+        }
+        copy(yuv, still_yuv);
+        still_yuv_fresh = true;
+        clear(false);  // back to drawing into the target
+      }
     }
     last_prefix.assign(first.begin(), first.end());
   }
@@ -311,12 +407,21 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
   std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
   const bool shortcuts = drawing == FrameDrawing::Shortcuts;
-  s.clear();
+  s.yuv_current = false;
   if (shortcuts) {
     drop_covered_quads(quads, s.target.width(), s.target.height());
+    const bool yuv_alone = s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height());
+    if (yuv_alone && !quads.empty() && passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
+      // The opaque picture covers everything drawn: nothing to clear.
+      s.clear(false);
+      KR_TRY(s.draw_over_planes(quads));
+      glFlush();
+      return detail::take_gl_errors("The frame could not be drawn");
+    }
     const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
-    KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}));
+    KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}, yuv_alone));
   } else {
+    s.clear();
     s.draw(quads, false);
   }
   if (scene.hold_id) KR_TRY(s.hold(*scene.hold_id));
@@ -330,6 +435,157 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id) {
          s.held.height() == s.target.height();
 }
 
+Result<void> Compositor::State::ensure_yuv() {
+  const std::uint32_t width = target.width(), height = target.height();
+  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
+  if (!yuv || yuv.width() != packed_width || yuv.height() != packed_height) {
+    KR_TRY_ASSIGN(yuv, create_frame_texture(gpu, packed_width, packed_height, "yuv420-frame"));
+    glNamedFramebufferTexture(yuv_framebuffer, GL_COLOR_ATTACHMENT0, yuv.gl_name(), 0);
+  }
+  return {};
+}
+
+void Compositor::State::convert_area(const GpuImage& source, std::optional<FrameArea> area) {
+  const std::uint32_t width = target.width(), height = target.height();
+  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, yuv_framebuffer);
+  glDisable(GL_BLEND);
+  glBindTextureUnit(1, source.gl_name());
+  glBindSampler(1, sampler);
+  glBindVertexArray(vertex_array);
+  if (area) glEnable(GL_SCISSOR_TEST);
+  struct Cut {
+    std::uint32_t x0, y0, x1, y1;  // packed texels
+  };
+  // Packed rows [first, first + rows) of one stage, cut to `cuts` when
+  // only an area is converted.
+  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows, std::initializer_list<Cut> cuts) {
+    glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
+    glUseProgram(program);
+    glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
+    if (!area) {
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+      return;
+    }
+    for (const Cut& cut : cuts) {
+      glScissor(static_cast<GLint>(cut.x0), static_cast<GLint>(cut.y0), static_cast<GLsizei>(cut.x1 - cut.x0),
+                static_cast<GLsizei>(cut.y1 - cut.y0));
+      glDrawArrays(GL_TRIANGLES, 0, 3);
+    }
+  };
+  // Pixels [left, right) × [top, bottom) are luma texels [left / 4, right /
+  // 4) of rows [top, bottom), and chroma samples [left / 2, right / 2) of
+  // chroma rows [top / 2, bottom / 2): the packed texture holds two chroma
+  // rows to a row, the first in its left half, four samples to a texel.
+  const FrameArea a = area.value_or(FrameArea{0, 0, width, height});
+  const std::uint32_t quarter = height / 4, half = packed_width / 2;
+  stage(yuv_luma_program, 0, height, {{a.left / 4, a.top, a.right / 4, a.bottom}});
+  const auto chroma_cuts = [&](std::uint32_t plane) {
+    return std::array<Cut, 2>{Cut{a.left / 8, plane + a.top / 4, a.right / 8, plane + a.bottom / 4},
+                              Cut{half + a.left / 8, plane + a.top / 4, half + a.right / 8, plane + a.bottom / 4}};
+  };
+  const auto u = chroma_cuts(height), v = chroma_cuts(height + quarter);
+  stage(yuv_chroma_program, height, packed_height - height, {u[0], u[1], v[0], v[1]});
+  if (area) glDisable(GL_SCISSOR_TEST);
+  glBindVertexArray(0);
+  glUseProgram(0);
+}
+
+std::optional<FrameArea> Compositor::State::area_of(std::span<const Quad> quads) const {
+  const double width = target.width(), height = target.height();
+  double left = width, top = height, right = 0, bottom = 0;
+  for (const Quad& quad : quads) {
+    const Rect bounds = quad_bounds(quad);
+    left = std::min(left, bounds.x);
+    top = std::min(top, bounds.y);
+    right = std::max(right, bounds.x + bounds.w);
+    bottom = std::max(bottom, bounds.y + bounds.h);
+  }
+  // Widened to whole chroma samples and packed texels: steps of 8 columns
+  // and 4 rows.
+  const auto step = [](double v, double by, bool up, double most) {
+    return static_cast<std::uint32_t>(std::clamp(up ? std::ceil(v / by) * by : std::floor(v / by) * by, 0.0, most));
+  };
+  const FrameArea area{step(left, 8, false, width), step(top, 4, false, height), step(right, 8, true, width),
+                       step(bottom, 4, true, height)};
+  if (area.left >= area.right || area.top >= area.bottom) return std::nullopt;
+  return area;
+}
+
+void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& area, bool copies) {
+  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, framebuffer);
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.top), static_cast<GLsizei>(area.right - area.left),
+            static_cast<GLsizei>(area.bottom - area.top));
+  draw(quads, copies);
+  glDisable(GL_SCISSOR_TEST);
+}
+
+Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads) {
+  const std::uint32_t width = target.width(), height = target.height();
+  KR_TRY(ensure_yuv());
+  // The picture's planes into the frame's: Y, U and V one after the other,
+  // through a buffer on the GPU.
+  const GpuImage& planes = quads.front().texture;
+  const std::size_t luma = std::size_t{width} * height, chroma = luma / 4, bytes = luma + 2 * chroma;
+  if (!planes_buffer) glCreateBuffers(1, &planes_buffer);
+  if (planes_buffer_bytes != bytes) {
+    glNamedBufferData(planes_buffer, static_cast<GLsizeiptr>(bytes), nullptr, GL_STREAM_COPY);
+    planes_buffer_bytes = bytes;
+  }
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, planes_buffer);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  const auto w = static_cast<GLsizei>(width), h = static_cast<GLsizei>(height);
+  const auto read = [&](GLint x, GLint y, GLsizei pw, GLsizei ph, std::size_t at) {
+    glGetTextureSubImage(planes.gl_name(), 0, x, y, 0, pw, ph, 1, GL_RED, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(bytes - at), reinterpret_cast<void*>(at));
+  };
+  read(0, 0, w, h, 0);
+  read(0, h, w / 2, h / 2, luma);
+  read(w / 2, h, w / 2, h / 2, luma + chroma);
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, planes_buffer);
+  glTextureSubImage2D(yuv.gl_name(), 0, 0, 0, static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()),
+                      GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+
+  // The part the other quads reach is drawn, the picture under them too,
+  // and converted.
+  if (const auto area = area_of(std::span(quads).subspan(1))) {
+    draw_area(quads, *area, false);
+    convert_area(target, area);
+  }
+  ++planes_passed;
+  yuv_current = true;
+  return {};
+}
+
+Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) {
+  glCopyImageSubData(still_yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                     static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()), 1);
+  if (const auto area = area_of(rest)) {
+    // The still layers under the part drawn, then what lies over them.
+    glCopyImageSubData(still.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(area->left),
+                       static_cast<GLint>(area->top), 0, target.gl_name(), GL_TEXTURE_2D, 0,
+                       static_cast<GLint>(area->left), static_cast<GLint>(area->top), 0,
+                       static_cast<GLsizei>(area->right - area->left), static_cast<GLsizei>(area->bottom - area->top),
+                       1);
+    draw_area(rest, *area, true);
+    convert_area(target, area);
+  }
+  ++still_copies;
+  ++still_yuv_copies;
+  yuv_current = true;
+  return {};
+}
+
+void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }
+
+std::uint64_t planes_passed_through(const Compositor& compositor) { return compositor.state_->planes_passed; }
+
+std::uint64_t still_yuv_copies(const Compositor& compositor) { return compositor.state_->still_yuv_copies; }
+
 Result<void> convert_frame_to_yuv420(Compositor& compositor) {
   Compositor::State& s = *compositor.state_;
   if (!s.target) return fail_with("nothing rendered");
@@ -338,27 +594,10 @@ Result<void> convert_frame_to_yuv420(Compositor& compositor) {
     return fail_with("A " + std::to_string(width) + " × " + std::to_string(height) +
                      " frame cannot be converted to planar YUV: its width must be a multiple of 8 and its height "
                      "of 4.");
+  if (s.yuv_current) return {};
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
-  const std::uint32_t packed_width = width / 4, packed_height = height / 2 * 3;
-  if (!s.yuv || s.yuv.width() != packed_width || s.yuv.height() != packed_height) {
-    KR_TRY_ASSIGN(s.yuv, create_frame_texture(s.gpu, packed_width, packed_height, "yuv420-frame"));
-    glNamedFramebufferTexture(s.yuv_framebuffer, GL_COLOR_ATTACHMENT0, s.yuv.gl_name(), 0);
-  }
-  glBindFramebuffer(GL_DRAW_FRAMEBUFFER, s.yuv_framebuffer);
-  glDisable(GL_BLEND);
-  glBindTextureUnit(1, s.target.gl_name());
-  glBindSampler(1, s.sampler);
-  glBindVertexArray(s.vertex_array);
-  const auto stage = [&](GLuint program, std::uint32_t first_row, std::uint32_t rows) {
-    glViewport(0, static_cast<GLint>(first_row), static_cast<GLsizei>(packed_width), static_cast<GLsizei>(rows));
-    glUseProgram(program);
-    glUniform2i(0, static_cast<GLint>(width), static_cast<GLint>(height));
-    glDrawArrays(GL_TRIANGLES, 0, 3);
-  };
-  stage(s.yuv_luma_program, 0, height);
-  stage(s.yuv_chroma_program, height, packed_height - height);
-  glBindVertexArray(0);
-  glUseProgram(0);
+  KR_TRY(s.ensure_yuv());
+  s.convert_area(s.target, std::nullopt);
   glFlush();
   return detail::take_gl_errors("The frame could not be converted to planar YUV");
 }

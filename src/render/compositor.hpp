@@ -56,6 +56,11 @@ class Compositor {
   friend Result<std::vector<std::uint8_t>> read_back_frame(Compositor& compositor);
   friend bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
   friend Result<void> convert_frame_to_yuv420(Compositor& compositor);
+  friend void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
+  friend std::uint64_t planes_passed_through(const Compositor& compositor);
+  friend std::uint64_t still_yuv_copies(const Compositor& compositor);
+// How many frames took the still prefix's YUV so.
+std::uint64_t still_yuv_copies(const Compositor& compositor);
   explicit Compositor(std::unique_ptr<State> state);
 
   std::unique_ptr<State> state_;
@@ -94,6 +99,29 @@ bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
 // frame, when the target's size is not `yuv420_convertible`, or on a GPU
 // error.
 Result<void> convert_frame_to_yuv420(Compositor& compositor);
+
+// Tells the compositor that its frames are wanted as planar YUV alone (the
+// export's). A frame drawn by default then makes its `yuv420_image()`
+// itself where it can do so with less work, and `convert_frame_to_yuv420`
+// has nothing left to do:
+// - when its bottom picture covers it with a planar BT.709 picture of its
+//   size (`passes_planes_through`), the picture's planes are taken as they
+//   are, and only the part the quads over it reach is drawn and converted;
+// - when it repeats the kept still prefix, the prefix's YUV is kept too
+//   (converted once), and only the part the other quads reach is drawn
+//   over the prefix and converted.
+// That part is widened to whole chroma samples and packed texels (steps of
+// 8 columns and 4 rows); the RGBA target then holds only it. Frames kept
+// as the held frame, and every other frame, are drawn whole as without it.
+// The YUV is that of the whole frame converted, byte for byte, but where
+// planes passed through: there they are the decoder's own (through RGB and
+// back they would be rounded). Off at first.
+void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
+
+// How many frames took their planes from a planar picture so.
+std::uint64_t planes_passed_through(const Compositor& compositor);
+// How many frames took the still prefix's YUV so.
+std::uint64_t still_yuv_copies(const Compositor& compositor);
 
 // Copies the target into memory: width × height × 4 bytes, rows top to
 // bottom, RGBA premultiplied, no spare bytes between rows. Waits for the GPU.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace kr::render {
 namespace {
@@ -324,12 +325,56 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
   quads.erase(quads.begin() + static_cast<std::ptrdiff_t>(kept), quads.end());
 }
 
+namespace {
+
+// A plain opaque picture showing the whole of its texture (the first part
+// of `copies_pixel_for_pixel`).
+bool whole_plain_picture(const Quad& quad) {
+  const Params& p = quad.params;
+  return p.mode == std::uint32_t(ShaderMode::Textured) && p.grade == 0 && p.mirror == 0 && p.alpha == 1.0f &&
+         p.radius == 0 && quad.texture && quad.texture.opaque() && p.uv == Vec4{0, 0, 1, 1};
+}
+
+}  // namespace
+
+bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  if (!whole_plain_picture(quad) || quad.texture.format() != PictureFormat::Yuv420Bt709) return false;
+  const Params& p = quad.params;
+  return quad.texture.width() == width && quad.texture.height() == height &&
+         p.dst == Vec4{0, 0, float(width), float(height)};
+}
+
+Rect quad_bounds(const Quad& quad) {
+  const Params& p = quad.params;
+  double left = p.dst.x, top = p.dst.y, right = double(p.dst.x) + p.dst.z, bottom = double(p.dst.y) + p.dst.w;
+  if (p.mode == std::uint32_t(ShaderMode::Shadow)) {
+    // As the vertex stage widens a shadow's quad.
+    const double m = p.blur * 3.0 + std::max(std::abs(p.grad_start.x), std::abs(p.grad_start.y)) + 1.0;
+    left -= m;
+    top -= m;
+    right += m;
+    bottom += m;
+  } else if (p.mode == std::uint32_t(ShaderMode::Sprite) && p.rotation != 0) {
+    const double c = std::cos(p.rotation), s = std::sin(p.rotation);
+    const double xs[2] = {left, right}, ys[2] = {top, bottom};
+    left = top = std::numeric_limits<double>::infinity();
+    right = bottom = -std::numeric_limits<double>::infinity();
+    for (const double x : xs)
+      for (const double y : ys) {
+        const double tx = p.pivot.x + c * (x - p.pivot.x) - s * (y - p.pivot.y);
+        const double ty = p.pivot.y + s * (x - p.pivot.x) + c * (y - p.pivot.y);
+        left = std::min(left, tx);
+        right = std::max(right, tx);
+        top = std::min(top, ty);
+        bottom = std::max(bottom, ty);
+      }
+  }
+  return {left, top, right - left, bottom - top};
+}
+
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
   const Params& p = quad.params;
-  if (p.mode != std::uint32_t(ShaderMode::Textured) || p.grade != 0 || p.mirror != 0 || p.alpha != 1.0f ||
-      p.radius != 0 || !quad.texture || !quad.texture.opaque())
-    return false;
-  if (p.uv != Vec4{0, 0, 1, 1}) return false;
+  if (!whole_plain_picture(quad) || quad.texture.format() != PictureFormat::Rgba) return false;
   const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
   if (!whole(p.dst.x) || !whole(p.dst.y) || p.dst.z != float(quad.texture.width()) ||
       p.dst.w != float(quad.texture.height()))

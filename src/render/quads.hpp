@@ -50,11 +50,22 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
 
 // True when the shader would write exactly the texture's pixels for `quad`
 // in a frame of `width` × `height`: an opaque picture (mode 1, ungraded, not
-// mirrored, full alpha, square corners) of a texture whose pixels are all
-// opaque (`GpuImage::opaque`), showing the whole texture at whole pixels,
-// at the texture's own size, inside the frame. Each pixel's centre then
+// mirrored, full alpha, square corners) of an RGBA texture whose pixels
+// are all opaque (`GpuImage::opaque`), showing the whole texture at whole
+// pixels, at the texture's own size, inside the frame. Each pixel's centre then
 // samples the middle of one texel, and the texel's bytes are what the
 // shader writes; a copy of the texture gives the same frame.
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
+// True when `quad` covers a width × height frame with a planar BT.709
+// picture (texture.hpp) of the frame's size, pixel for pixel, as a copy of
+// the texture would (see `copies_pixel_for_pixel`): the frame's planar YUV
+// is then the picture's own planes wherever nothing is drawn over it.
+bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
+// The part of the frame `quad` may write to: its bounding box as drawn (a
+// shadow's feather and offset, a sprite's rotation included), not cut to
+// the frame.
+Rect quad_bounds(const Quad& quad);
 
 }  // namespace kr::render

@@ -16,6 +16,7 @@ struct ImageState {
   std::uint32_t width = 1;
   std::uint32_t height = 1;
   std::string label;
+  PictureFormat format = PictureFormat::Rgba;
   // Whether the pixels last written all have alpha 255; the content changes
   // under shared handles, on the thread that owns the GPU.
   mutable std::atomic<bool> opaque{false};
@@ -68,12 +69,17 @@ std::uint32_t GpuImage::height() const { return state_->height; }
 const std::string& GpuImage::label() const { return state_->label; }
 std::uint32_t GpuImage::gl_name() const { return state_->name; }
 const Gpu& GpuImage::gpu() const { return state_->gpu; }
+PictureFormat GpuImage::format() const { return state_->format; }
 
-Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
-                                      std::string_view label) {
-  width = std::max(width, 1u);
-  height = std::max(height, 1u);
-  if (width > gpu.max_texture_size() || height > gpu.max_texture_size())
+namespace {
+
+// A texture of one level (so that it is complete with every filter),
+// filtered linearly and clamped, for a width × height picture in `format`
+// stored as `rows` rows of `storage` texels.
+Result<std::shared_ptr<detail::ImageState>> new_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                                        std::uint32_t rows, PictureFormat format, GLenum storage,
+                                                        std::string_view label) {
+  if (width > gpu.max_texture_size() || rows > gpu.max_texture_size())
     return fail_with("A " + size_text(width, height) + " texture is larger than the GPU allows (" +
                      std::to_string(gpu.max_texture_size()) + " pixels a side).");
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
@@ -82,15 +88,26 @@ Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::
   state->width = width;
   state->height = height;
   state->label = std::string(label);
+  state->format = format;
+  state->opaque = format != PictureFormat::Rgba;  // a planar picture has no alpha
   glCreateTextures(GL_TEXTURE_2D, 1, &state->name);
-  // One level, so the texture is complete with every filter.
-  glTextureStorage2D(state->name, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(height));
+  glTextureStorage2D(state->name, 1, storage, static_cast<GLsizei>(width), static_cast<GLsizei>(rows));
   glTextureParameteri(state->name, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTextureParameteri(state->name, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTextureParameteri(state->name, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTextureParameteri(state->name, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   detail::label_object(GL_TEXTURE, state->name, state->label);
   KR_TRY(detail::take_gl_errors(("The texture \"" + state->label + "\" could not be created").c_str()));
+  return state;
+}
+
+}  // namespace
+
+Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                      std::string_view label) {
+  width = std::max(width, 1u);
+  height = std::max(height, 1u);
+  KR_TRY_ASSIGN(auto state, new_texture(gpu, width, height, height, PictureFormat::Rgba, GL_RGBA8, label));
   return GpuImage(std::move(state));
 }
 
@@ -116,6 +133,34 @@ Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8
   auto written = detail::take_gl_errors(("The pixels of \"" + image.label() + "\" could not be written").c_str());
   image.state_->opaque.store(written && all_alpha_opaque(pixels), std::memory_order_relaxed);
   return written;
+}
+
+Result<GpuImage> create_yuv420_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                       PictureFormat format, std::string_view label) {
+  if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || format == PictureFormat::Rgba)
+    return fail_with("A planar YUV picture needs an even width and height, not " + size_text(width, height) + ".");
+  KR_TRY_ASSIGN(auto state, new_texture(gpu, width, height, height / 2 * 3, format, GL_R8, label));
+  return GpuImage(std::move(state));
+}
+
+Result<void> write_yuv420_pixels(const GpuImage& image, std::span<const std::uint8_t> planes) {
+  const std::uint32_t w = image.width(), h = image.height();
+  const std::uint64_t expected = std::uint64_t{w} * h * 3 / 2;
+  if (image.format() == PictureFormat::Rgba || planes.size() != expected)
+    return fail_with("The planes of a " + size_text(w, h) + " picture must be " + std::to_string(expected) +
+                     " bytes of planar YUV, not " + std::to_string(planes.size()) + ".");
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*image.gpu().device()));
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const std::uint8_t* y = planes.data();
+  const std::uint8_t* u = y + std::size_t{w} * h;
+  const std::uint8_t* v = u + std::size_t{w / 2} * (h / 2);
+  const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h);
+  glTextureSubImage2D(image.gl_name(), 0, 0, 0, gw, gh, GL_RED, GL_UNSIGNED_BYTE, y);
+  glTextureSubImage2D(image.gl_name(), 0, 0, gh, gw / 2, gh / 2, GL_RED, GL_UNSIGNED_BYTE, u);
+  glTextureSubImage2D(image.gl_name(), 0, gw / 2, gh, gw / 2, gh / 2, GL_RED, GL_UNSIGNED_BYTE, v);
+  return detail::take_gl_errors(("The planes of \"" + image.label() + "\" could not be written").c_str());
 }
 
 Result<std::vector<std::uint8_t>> read_rgba_pixels(const GpuImage& image) {

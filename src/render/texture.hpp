@@ -18,6 +18,15 @@ namespace detail {
 struct ImageState;
 }
 
+// What a texture's storage holds. RGBA: one RGBA8 texel a pixel. The YUV
+// forms: a video frame as decoded, planar YUV 4:2:0 at limited range with
+// the BT.709 or the BT.601 matrix, in one R8 texture of width × height × 3
+// / 2 texels: the Y plane in the top `height` rows, under it the U plane
+// in the left half and the V plane in the right half (each width / 2 ×
+// height / 2). The compositor converts such a picture to RGB where it
+// samples it.
+enum class PictureFormat : std::uint8_t { Rgba, Yuv420Bt709, Yuv420Bt601 };
+
 // A shared handle of one 2D texture: RGBA with 8 bits per channel (not sRGB),
 // one mip level, rows stored top to bottom (memory row 0 is the top of the
 // picture). Copies share the texture, which is released with the last copy,
@@ -41,6 +50,9 @@ class GpuImage {
   // of undefined content or drawn into.
   bool opaque() const;
   const Gpu& gpu() const;
+  // How the storage holds the picture; its width and height are the
+  // picture's.
+  PictureFormat format() const;
 
   // Same texture.
   friend bool operator==(const GpuImage& a, const GpuImage& b) { return a.state_ == b.state_; }
@@ -48,6 +60,8 @@ class GpuImage {
  private:
   friend Result<GpuImage> create_frame_texture(const Gpu&, std::uint32_t, std::uint32_t, std::string_view);
   friend Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels);
+  friend Result<GpuImage> create_yuv420_texture(const Gpu&, std::uint32_t, std::uint32_t, PictureFormat,
+                                                std::string_view);
   explicit GpuImage(std::shared_ptr<const detail::ImageState> state) : state_(std::move(state)) {}
 
   std::shared_ptr<const detail::ImageState> state_;
@@ -69,6 +83,17 @@ Result<GpuImage> create_rgba_texture(const Gpu& gpu, std::uint32_t width, std::u
 // Replaces the whole content of `image` with RGBA8 pixels; `pixels` must hold
 // exactly 4 × width × height bytes of the image's size.
 Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels);
+
+// Creates a planar YUV texture (`format` one of the YUV forms) for a width
+// × height picture of undefined content; both sides must be even and above
+// 0. It counts as opaque. Fails on an odd or oversize side or a GPU error.
+Result<GpuImage> create_yuv420_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
+                                       PictureFormat format, std::string_view label);
+
+// Replaces the planes of such a texture with a frame of ffmpeg's
+// "yuv420p" bytes: the Y, U and V planes one after the other, width ×
+// height × 3 / 2 bytes.
+Result<void> write_yuv420_pixels(const GpuImage& image, std::span<const std::uint8_t> planes);
 
 // Reads the whole texture back as RGBA8, rows top to bottom (4 × width ×
 // height bytes). Waits for the GPU.

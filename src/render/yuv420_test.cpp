@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "render/compositor.hpp"
 #include "render/readback.hpp"
@@ -95,6 +98,175 @@ TEST(Yuv420, TheGpuConversionEqualsTheReferenceAndReadsBackThroughTheRing) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
             "A 30 × 8 frame cannot be converted to planar YUV: its width must be a multiple of 8 and its height of 4.");
+}
+
+// Frames wanted as YUV alone: one over the kept still layers (a wallpaper,
+// a shadow) is drawn and converted only where its other layers reach, byte
+// for byte the whole frame converted; one over a planar picture of its
+// size takes the picture's planes, but where the cursor is drawn, which is
+// the whole frame converted.
+TEST(Yuv420, FramesWantedAsYuvAloneAreTheWholeFrameConverted) {
+  constexpr std::uint32_t kW = 96, kH = 56;
+  Bytes planes(std::size_t{kW} * kH * 3 / 2);
+  for (std::size_t i = 0; i < planes.size(); ++i) planes[i] = std::uint8_t(40 + (i * 29 + i / kW * 3) % 170);
+  auto picture = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "planes");
+  ASSERT_TRUE(picture && write_yuv420_pixels(*picture, planes));
+  const GpuImage wallpaper = pattern(kW, kH);
+  const GpuImage sprite = pattern(10, 10, true);
+  // The padded look (the cursor moving on), and the screen filling the
+  // frame (a cursor, a rotated one, none).
+  struct Case {
+    const char* name;
+    bool padded;
+    std::optional<Rect> cursor;
+    float rotation = 0;
+  };
+  const Case cases[] = {{"padded", true, Rect{30, 20, 10, 10}},
+                        {"padded, moved", true, Rect{33, 27, 10, 10}},
+                        {"padded, off the inset", true, Rect{1, 1, 10, 10}},
+                        {"planes", false, Rect{41, 13, 10, 10}},
+                        {"planes, turned", false, Rect{60, 30, 10, 10}, 0.7f},
+                        {"planes alone", false, std::nullopt}};
+  Compositor whole = new_compositor();
+  Compositor alone = new_compositor();
+  set_yuv420_frames(alone, true);
+  for (int round = 0; round < 2; ++round)
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      FrameScene scene = scene_of(kW, kH);
+      Layer::Textured screen;
+      if (c.padded) {
+        scene.background = FrameBackground::Image{wallpaper};
+        screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 3}, 4, 0.5f, 0};
+        screen.texture = pattern(48, 28);
+        screen.rect = {24, 14, 48, 28};
+        screen.radius = 4;
+      } else {
+        screen.texture = *picture;
+        screen.rect = {0, 0, double(kW), double(kH)};
+      }
+      scene.layers.push_back(screen);
+      if (c.cursor) {
+        const Vec2 pivot{float(c.cursor->x), float(c.cursor->y)};
+        scene.layers.push_back(Layer::Cursor{sprite, *c.cursor, pivot, c.rotation, 1});
+      }
+      (void)draw(whole, scene);
+      ASSERT_TRUE(convert_frame_to_yuv420(whole));
+      ASSERT_TRUE(composite_frame(alone, scene));
+      ASSERT_TRUE(convert_frame_to_yuv420(alone));
+      auto want = read_rgba_pixels(whole.yuv420_image());
+      auto got = read_rgba_pixels(alone.yuv420_image());
+      ASSERT_TRUE(want && got);
+      std::size_t differing = 0, drawn = 0;
+      for (std::size_t i = 0; i < want->size(); ++i) {
+        const bool planar = (*got)[i] == planes[i] && !c.padded;
+        drawn += !planar;
+        differing += (*got)[i] != (*want)[i] && !planar;
+      }
+      EXPECT_EQ(differing, 0u) << "round " << round;
+      if (!c.padded) {
+        // The cursor's part alone is drawn: a few packed texels around it.
+        EXPECT_EQ(drawn > 0, c.cursor.has_value()) << drawn;
+        EXPECT_LT(drawn, want->size() / 4);
+      }
+    }
+  // The planar frames passed their planes each time; the padded ones took
+  // the still layers' YUV from the second on (the first two draw them).
+  EXPECT_EQ(planes_passed_through(alone), 6u);
+  EXPECT_EQ(still_yuv_copies(alone), 4u);
+  EXPECT_EQ(planes_passed_through(whole) + still_yuv_copies(whole), 0u);
+}
+
+// Planar YUV pictures (a decoder's frames) are converted where the shader
+// samples them: at their own size each pixel is its luma with the chroma
+// sample of its 2 x 2 block through the picture's matrix, as ffmpeg
+// converts; scaled, the linear filter of those pixels.
+TEST(Yuv420, PlanarPicturesAreConvertedWhereTheyAreSampled) {
+  constexpr std::uint32_t kW = 32, kH = 18;
+  struct Matrix {
+    PictureFormat format;
+    double kr, kb;  // the luma weights of red and blue
+  };
+  for (const Matrix& m : {Matrix{PictureFormat::Yuv420Bt709, 0.2126, 0.0722},
+                          Matrix{PictureFormat::Yuv420Bt601, 0.299, 0.114}}) {
+    SCOPED_TRACE(int(m.format));
+    // Planes made from ramps and hard edges of colour, as a decoder gives
+    // a screen's pictures: in the colours RGB can show.
+    const double kg = 1 - m.kr - m.kb;
+    const auto source = [](std::uint32_t x, std::uint32_t y) {
+      return std::array<double, 3>{x * 255.0 / (kW - 1), y * 255.0 / (kH - 1), (x / 4 + y / 4) % 2 ? 220.0 : 30.0};
+    };
+    Bytes planes(std::size_t{kW} * kH * 3 / 2);
+    for (std::uint32_t y = 0; y < kH; ++y)
+      for (std::uint32_t x = 0; x < kW; ++x) {
+        const auto c = source(x, y);
+        planes[y * kW + x] = std::uint8_t(std::lround(16 + 219 * (m.kr * c[0] + kg * c[1] + m.kb * c[2]) / 255));
+      }
+    for (std::uint32_t cy = 0; cy < kH / 2; ++cy)
+      for (std::uint32_t cx = 0; cx < kW / 2; ++cx) {
+        std::array<double, 3> c{};
+        for (std::uint32_t d = 0; d < 4; ++d)
+          for (int k = 0; k < 3; ++k) c[k] += source(2 * cx + d % 2, 2 * cy + d / 2)[k] / 4;
+        const double l = m.kr * c[0] + kg * c[1] + m.kb * c[2];
+        const std::size_t at = cy * (kW / 2) + cx;
+        planes[kW * kH + at] = std::uint8_t(std::lround(128 + 224 * (c[2] - l) / (2 * (1 - m.kb)) / 255));
+        planes[kW * kH * 5 / 4 + at] = std::uint8_t(std::lround(128 + 224 * (c[0] - l) / (2 * (1 - m.kr)) / 255));
+      }
+    auto picture = create_yuv420_texture(test_gpu(), kW, kH, m.format, "planes");
+    ASSERT_TRUE(picture) << picture.error().text();
+    EXPECT_EQ(picture->width(), kW);
+    EXPECT_EQ(picture->height(), kH);
+    EXPECT_TRUE(picture->opaque());
+    ASSERT_TRUE(write_yuv420_pixels(*picture, planes));
+    // The pixels as ffmpeg's conversion gives them, as straight floats.
+    std::vector<std::array<double, 3>> rgb(std::size_t{kW} * kH);
+    for (std::uint32_t y = 0; y < kH; ++y)
+      for (std::uint32_t x = 0; x < kW; ++x) {
+        const std::size_t c = (y / 2) * (kW / 2) + x / 2;
+        const double l = 255.0 / 219 * (planes[y * kW + x] - 16.0);
+        const double cb = 255.0 / 224 * (planes[kW * kH + c] - 128.0);
+        const double cr = 255.0 / 224 * (planes[kW * kH * 5 / 4 + c] - 128.0);
+        const double r = l + 2 * (1 - m.kr) * cr, b = l + 2 * (1 - m.kb) * cb;
+        const double g = (l - m.kr * r - m.kb * b) / kg;
+        rgb[y * kW + x] = {std::clamp(r, 0.0, 255.0), std::clamp(g, 0.0, 255.0), std::clamp(b, 0.0, 255.0)};
+      }
+    Compositor compositor = new_compositor();
+    for (const std::uint32_t scale : {1u, 2u}) {
+      const std::uint32_t width = kW * scale, height = kH * scale;
+      FrameScene scene = scene_of(width, height);
+      Layer::Textured layer;
+      layer.texture = *picture;
+      layer.rect = {0, 0, double(width), double(height)};
+      scene.layers.push_back(layer);
+      const Bytes frame = draw(compositor, scene);
+      ASSERT_EQ(frame.size(), std::size_t{width} * height * 4);
+      int worst = 0;
+      for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x) {
+          // The linear filter's taps, clamped to the edge.
+          const double fx = std::clamp((x + 0.5) / scale - 0.5, 0.0, kW - 1.0);
+          const double fy = std::clamp((y + 0.5) / scale - 0.5, 0.0, kH - 1.0);
+          const auto x0 = std::uint32_t(fx), y0 = std::uint32_t(fy);
+          const std::uint32_t x1 = std::min(x0 + 1, kW - 1), y1 = std::min(y0 + 1, kH - 1);
+          const double ax = fx - x0, ay = fy - y0;
+          for (int c = 0; c < 3; ++c) {
+            const double want = (rgb[y0 * kW + x0][c] * (1 - ax) + rgb[y0 * kW + x1][c] * ax) * (1 - ay) +
+                                (rgb[y1 * kW + x0][c] * (1 - ax) + rgb[y1 * kW + x1][c] * ax) * ay;
+            worst = std::max(worst, int(std::lround(std::abs(frame[(y * width + x) * 4 + c] - want))));
+          }
+          EXPECT_EQ(frame[(y * width + x) * 4 + 3], 255);
+        }
+      // The GPU filters with weights of a few bits: a level more, scaled.
+      EXPECT_LE(worst, scale == 1 ? 1 : 4) << "scaled " << scale;
+    }
+  }
+  // Odd sides and planes of the wrong length are refused with a sentence.
+  EXPECT_EQ(create_yuv420_texture(test_gpu(), 31, 18, PictureFormat::Yuv420Bt709, "odd").error().text(),
+            "A planar YUV picture needs an even width and height, not 31 × 18.");
+  auto picture = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "planes");
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(write_yuv420_pixels(*picture, Bytes(10)).error().text(),
+            "The planes of a 32 × 18 picture must be 864 bytes of planar YUV, not 10.");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <map>
@@ -130,12 +131,15 @@ TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
 }
 
 // A whole-display recording made into a package as the recording screen
-// makes one: the screen fills the frame, square-cornered, over the
-// wallpaper with its shadow. What it covers is not drawn, and the frames
-// are the same, byte for byte, as those drawn with everything.
+// makes one (tagged BT.709, as the recorder tags it): the screen fills the
+// frame, square-cornered, over the wallpaper with its shadow. What it
+// covers is not drawn, and the frames are the same, byte for byte, as
+// those drawn with everything. Wanted as planar YUV alone at the
+// recording's own size, the frame is the decoded planes as they are but
+// for the rows of the cursor, which are those of the whole frame converted.
 TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
   SessionFolder folder;
-  const kr::test::RecordingSpec spec{.session_ms = {2000}};
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .bt709_tags = true};
   auto recording = kr::test::shared_recording_folder(spec);
   ASSERT_TRUE(recording) << recording.error().text();
   ASSERT_TRUE(project::copy_dir_recursive(*recording, folder / "Display", project::ImportProgress{}));
@@ -144,10 +148,13 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
   auto session = open_package(made->path, test_gpu());
   ASSERT_TRUE(session) << session.error().chain();
   prepare_export_session(*session, kFps);
+  EXPECT_FALSE(screen_planes_pass_through(*session, kW, kH));
+  ASSERT_TRUE(screen_planes_pass_through(*session, spec.width, spec.height));
+  session->screen.yuv420p = true;  // as the export decodes it at the recording's size
   auto compositor = render::compositor_new(test_gpu());
   ASSERT_TRUE(compositor) << compositor.error().text();
   // At twice the recording's size, and at its own, where the screen's
-  // frames are copied into the frame instead of drawn.
+  // planes pass through.
   for (const auto& [width, height] : {std::pair{kW, kH}, std::pair{spec.width, spec.height}}) {
     for (const double t : {0.0, 500.0, 1000.0 + 1000.0 / kFps, 1900.0}) {
       auto scene = build_frame_scene(*session, t, width, height);
@@ -156,7 +163,7 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
       const std::size_t all = quads.size();
       render::drop_covered_quads(quads, width, height);
       EXPECT_LE(quads.size() + 2, all) << "the wallpaper and the shadow are drawn at " << t;
-      EXPECT_EQ(render::copies_pixel_for_pixel(quads.front(), width, height), width == spec.width) << t;
+      EXPECT_EQ(render::passes_planes_through(quads.front(), width, height), width == spec.width) << t;
       ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
       auto every = render::read_back_frame(*compositor);
       ASSERT_TRUE(render::composite_frame(*compositor, *scene));
@@ -168,6 +175,32 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
         ASSERT_TRUE(kr::test::write_rgba_png(png, *visible, width, height));
         std::printf("default look at %.0f ms: %s\n", t, png.c_str());
       }
+      if (width != spec.width) continue;
+
+      ASSERT_TRUE(render::convert_frame_to_yuv420(*compositor));
+      auto converted = render::read_rgba_pixels(compositor->yuv420_image());
+      const std::uint64_t passed = render::planes_passed_through(*compositor);
+      render::set_yuv420_frames(*compositor, true);
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene));
+      ASSERT_TRUE(render::convert_frame_to_yuv420(*compositor));
+      render::set_yuv420_frames(*compositor, false);
+      EXPECT_EQ(render::planes_passed_through(*compositor), passed + 1) << t;
+      auto through = render::read_rgba_pixels(compositor->yuv420_image());
+      ASSERT_TRUE(converted && through);
+      ASSERT_TRUE(session->screen.held);
+      const media::Frame& decoded = *session->screen.held;
+      ASSERT_EQ(decoded.format, media::PixelFormat::Yuv420pBt709);
+      ASSERT_EQ(through->size(), decoded.size_bytes());
+      // Each byte is the decoder's, or, in the rows drawn over, the one the
+      // whole frame's conversion gives.
+      std::size_t kept = 0, neither = 0;
+      for (std::size_t i = 0; i < through->size(); ++i) {
+        kept += (*through)[i] == decoded.data[i];
+        neither += (*through)[i] != decoded.data[i] && (*through)[i] != (*converted)[i];
+      }
+      EXPECT_EQ(neither, 0u) << t;
+      EXPECT_LT(kept, through->size()) << "the cursor is drawn over the planes at " << t;
+      EXPECT_GE(double(kept), 0.7 * double(through->size())) << t;
     }
   }
 }

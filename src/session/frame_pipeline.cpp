@@ -1,6 +1,7 @@
 #include "session/frame_pipeline.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -79,10 +80,36 @@ void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
 }
 
+bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return false;
+  const ScreenLayout& layout = session.output_layout.layout;
+  const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+  const project::Rect& screen = layout.screen;
+  const project::Rect& canvas = layout.canvas;
+  if (!near(screen.x, canvas.x) || !near(screen.y, canvas.y) || !near(screen.width, canvas.width) ||
+      !near(screen.height, canvas.height) || session.output_layout.parts.size() != 1 ||
+      session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
+    return false;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video") continue;
+    if (stream.width != width || stream.height != height || media::display_rotation_degrees(stream) != 0) return false;
+    return media::yuv420p_format_of(stream, width, height) == media::PixelFormat::Yuv420pBt709;
+  }
+  return false;
+}
+
 Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
                                                       media::VideoWriter& writer, const FramePipeline& pipeline,
                                                       const core::CancelFlag& cancel, const FrameEncoded& encoded) {
   render::ReadBackRing ring(compositor.gpu(), pipeline.ring_depth, pipeline.read_back);
+  // Frames leave as planar YUV alone: where the screen fills the frame as
+  // decoded, its planes pass through.
+  render::set_yuv420_frames(compositor, pipeline.yuv420p);
+  // Only where the planes pass through does the decoder's YUV cost less:
+  // a software GPU samples planes dearer than RGBA that ffmpeg converted.
+  if (!session.screen.reader)
+    session.screen.yuv420p =
+        pipeline.yuv420p && screen_planes_pass_through(session, pipeline.width, pipeline.height);
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
@@ -104,6 +131,7 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     if (stop) hand_over.stop();
     else hand_over.close();
     writer_thread.join();
+    render::set_yuv420_frames(compositor, false);
     if (write_error) return fail(failure(std::move(*write_error)));
     if (stop) return fail(std::move(*stop));
     return {};

@@ -27,6 +27,14 @@ namespace kr::session {
 // renders the same frames another way calls it to get the same pictures.
 void prepare_export_session(EditSession& session, double fps);
 
+// True when the export's frames at width × height can take the screen's
+// planes as decoded (`render::set_yuv420_frames`): the screen fills the
+// frame in one part, uncropped, and its one file is BT.709 planar YUV 4:2:0
+// of that very size, upright. `encode_session_frames` then has the screen
+// decoded as planar YUV (`MediaSource::yuv420p`); elsewhere it stays RGBA,
+// which a software GPU samples for less than planes.
+bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height);
+
 // Which frames go through the pipeline, at what size, and how deep its two
 // bounded stretches are.
 struct FramePipeline {

@@ -27,11 +27,10 @@ render::Rgba surrounding_color(const media::Frame* frame, std::uint32_t texture_
   const std::int64_t x1 = clamp_x(static_cast<std::int64_t>(std::ceil(x + uv.w * texture_width)) + 2);
   const std::int64_t y0 = clamp_y(static_cast<std::int64_t>(std::floor(y)) - 2);
   const std::int64_t y1 = clamp_y(static_cast<std::int64_t>(std::ceil(y + uv.h * texture_height)) + 2);
-  const std::uint8_t* pixels = frame->data.get();
   double sum[3] = {0, 0, 0};
   const auto add = [&](std::int64_t px, std::int64_t py) {
-    const std::uint8_t* p = pixels + (clamp_y(py) * w + clamp_x(px)) * 4;
-    for (int c = 0; c < 3; ++c) sum[c] += p[c];
+    const auto rgb = media::frame_rgb_at(*frame, std::uint32_t(clamp_x(px)), std::uint32_t(clamp_y(py)));
+    for (int c = 0; c < 3; ++c) sum[c] += rgb[c];
   };
   for (int k = 0; k <= kEdgeSteps; ++k) {
     const std::int64_t dx = (k * (x1 - x0)) / kEdgeSteps;

@@ -64,14 +64,28 @@ SessionError remember_failure(MediaSource& source, SessionError error, double ti
   return error;
 }
 
+render::PictureFormat picture_format(media::PixelFormat format) {
+  switch (format) {
+    case media::PixelFormat::Yuv420pBt709: return render::PictureFormat::Yuv420Bt709;
+    case media::PixelFormat::Yuv420pBt601: return render::PictureFormat::Yuv420Bt601;
+    case media::PixelFormat::Rgba: break;
+  }
+  return render::PictureFormat::Rgba;
+}
+
 Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
   const media::Frame& frame = *source.held;
-  if (!source.texture || source.texture.width() != frame.width || source.texture.height() != frame.height) {
-    auto texture = render::create_frame_texture(gpu, frame.width, frame.height, source.label);
+  const render::PictureFormat format = picture_format(frame.format);
+  if (!source.texture || source.texture.width() != frame.width || source.texture.height() != frame.height ||
+      source.texture.format() != format) {
+    auto texture = format == render::PictureFormat::Rgba
+                       ? render::create_frame_texture(gpu, frame.width, frame.height, source.label)
+                       : render::create_yuv420_texture(gpu, frame.width, frame.height, format, source.label);
     if (!texture) return fail(SessionError::message(texture.error().text()));
     source.texture = std::move(*texture);
   }
-  auto written = render::write_rgba_pixels(source.texture, frame.pixels());
+  auto written = format == render::PictureFormat::Rgba ? render::write_rgba_pixels(source.texture, frame.pixels())
+                                                       : render::write_yuv420_pixels(source.texture, frame.pixels());
   if (!written) return fail(SessionError::message(written.error().text()));
   return {};
 }
@@ -111,7 +125,8 @@ FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiti
                                  .start_ms = request.start_ms,
                                  .origin = kSourceOrigin,
                                  .read_ahead = kFramesReadAhead,
-                                 .quick_start = true};
+                                 .quick_start = true,
+                                 .yuv420p = request.yuv420p};
     if (!request.probe) {
       auto reader = media::VideoReader::open(request.file, options);
       if (!reader) return fail(std::move(reader).error());
@@ -213,7 +228,8 @@ Result<void, SessionError> restart(MediaSource& source, std::size_t piece, doubl
                         .start_ms = std::max(t - wanted.start_ms + wanted.file_offset_ms - h, 0.0),
                         .fps = f,
                         .width_limit = source.width_limit,
-                        .probe = wanted.probe ? &*wanted.probe : nullptr};
+                        .probe = wanted.probe ? &*wanted.probe : nullptr,
+                        .yuv420p = source.yuv420p};
   ++source.reader_starts;
   auto opened = source.open_reader(request);
   if (!opened) return fail(remember_failure(source, std::move(opened).error(), t));

@@ -57,6 +57,7 @@ struct ReaderRequest {
   double fps = 60;
   std::optional<std::uint32_t> width_limit;
   const media::MediaInfo* probe = nullptr;  // the file's probe when known
+  bool yuv420p = false;  // the decoder's planar YUV where it can (`media::ReaderOptions`)
 };
 
 // Starts decoders. Tests put a counting or synthetic one in its place.
@@ -131,6 +132,11 @@ struct MediaSource {
   std::vector<MediaPiece> pieces;
   // Frames wider than this are scaled down to it (to even sizes).
   std::optional<std::uint32_t> width_limit;
+  // Decoders give their planar YUV where they can (`media::ReaderOptions`),
+  // shown in a planar texture that the compositor converts where it
+  // samples it: the export's way, which reads the pixels nowhere else. Set
+  // before the first decode.
+  bool yuv420p = false;
   // The frame the texture shows, its time in source time. Its pixels are
   // red, green, blue, alpha bytes, rows from the top.
   std::optional<media::Frame> held;
