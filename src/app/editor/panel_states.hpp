@@ -20,6 +20,7 @@
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
+#include "engine/audio_lanes.hpp"
 #include "project/timeline/media.hpp"
 #include "app/editor/drags.hpp"
 #include "audio/microphone.hpp"
@@ -131,6 +132,16 @@ struct TimelineState {
     bool audio_clips_listed = false;
   };
   std::optional<ClipRowSources> clip_row_sources;
+  // The recording's audio tracks, the scene's detached audio clips as stored
+  // and where they play, for the session's revision
+  // (`scene_audio_clips_of_frame`).
+  struct SceneAudioClips {
+    std::uint64_t revision = 0;
+    std::vector<project::AudioTrackKind> tracks;
+    std::optional<std::vector<project::AudioClip>> stored;
+    std::vector<engine::AudioClipPlacement> placed;
+  };
+  std::optional<SceneAudioClips> scene_audio_clips;
 };
 
 // The captions panel's transcription (app/captions/transcription_job.hpp):

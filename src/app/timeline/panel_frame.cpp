@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "app/timeline/clip_menu_actions.hpp"
 #include "audio/audio_player.hpp"
 #include "engine/audio_lanes.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -82,6 +83,21 @@ const TimelineRows& timeline_rows_of_frame(TimelineState& state, const EditorSta
     state.rows_memo = TimelineState::RowsMemo{revision, moving, timeline_rows(editor, state)};
   }
   return state.rows_memo->rows;
+}
+
+const TimelineState::SceneAudioClips& scene_audio_clips_of_frame(TimelineState& state, const EditorState& editor) {
+  const std::uint64_t revision = editor.session.revision;
+  if (state.scene_audio_clips && state.scene_audio_clips->revision == revision) return *state.scene_audio_clips;
+  TimelineState::SceneAudioClips clips{revision, recorded_audio_tracks(editor), std::nullopt, {}};
+  const project::Project& project = editor.session.package.project;
+  if (!project.scenes.empty()) {
+    const project::Scene& scene = project.scenes.front();
+    clips.stored = project::read_scene_audio_clips(scene);
+    if (clips.stored && !clips.tracks.empty()) {
+      clips.placed = engine::scene_audio_clips(scene, clips.tracks, project.config.audio, clips.stored);
+    }
+  }
+  return state.scene_audio_clips.emplace(std::move(clips));
 }
 
 float timeline_panel_height(const TimelineLayout& layout, float available_height) {

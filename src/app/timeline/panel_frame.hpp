@@ -54,6 +54,12 @@ TimelineRows timeline_rows(const EditorState& editor, const TimelineState& state
 // hour's project, too much for every frame.
 const TimelineRows& timeline_rows_of_frame(TimelineState& state, const EditorState& editor);
 
+// The recording's audio tracks, the first scene's detached audio clips as
+// stored (none when the scene lists none) and their placements on the output
+// timeline (none without recorded audio), read from the project again only when the session's
+// revision moved; kept in `state`. The lanes draw from them every frame.
+const TimelineState::SceneAudioClips& scene_audio_clips_of_frame(TimelineState& state, const EditorState& editor);
+
 // The panel's height for the available height: at least every row.
 float timeline_panel_height(const TimelineLayout& layout, float available_height);
 

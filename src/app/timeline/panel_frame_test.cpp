@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
+#include "project/timeline/scene_lists.hpp"
 
 namespace kr::app {
 namespace {
@@ -314,6 +315,34 @@ TEST(TimelinePanelFrame, AMoveDragOffersOneMoreAudioLane) {
   fresh.audio_clip_drag.emplace();
   fresh.audio_clip_drag->snapshot = editor.session.package.project;
   EXPECT_EQ(timeline_rows_of_frame(fresh, editor).audio_lanes, 2u);
+}
+
+TEST(TimelinePanelFrame, TheSceneAudioClipsAreReadAgainOnlyAfterARefresh) {
+  EditorState editor = editor_of({video_slice("a", 0, 60000)});
+  project::Scene& scene = editor.session.package.project.scenes[0];
+  TimelineState state;
+  EXPECT_FALSE(scene_audio_clips_of_frame(state, editor).stored) << "the scene lists none";
+
+  project::AudioClip clip;
+  clip.id = "c1";
+  clip.sourceEndMs = 4000;
+  project::write_scene_audio_clips(scene, std::vector<project::AudioClip>{clip});
+  EXPECT_FALSE(scene_audio_clips_of_frame(state, editor).stored) << "no refresh yet";
+  ++editor.session.revision;
+  const TimelineState::SceneAudioClips& read = scene_audio_clips_of_frame(state, editor);
+  ASSERT_TRUE(read.stored);
+  ASSERT_EQ(read.stored->size(), 1u);
+  EXPECT_EQ(read.stored->front().id, "c1");
+  EXPECT_TRUE(read.placed.empty()) << "a session without recorded audio places none";
+
+  clip.id = "c2";
+  project::write_scene_audio_clips(scene, std::vector<project::AudioClip>{clip, clip});
+  EXPECT_EQ(scene_audio_clips_of_frame(state, editor).stored->size(), 1u);
+  ++editor.session.revision;
+  EXPECT_EQ(scene_audio_clips_of_frame(state, editor).stored->size(), 2u);
+  project::write_scene_audio_clips(scene, std::nullopt);
+  ++editor.session.revision;
+  EXPECT_FALSE(scene_audio_clips_of_frame(state, editor).stored);
 }
 
 }  // namespace

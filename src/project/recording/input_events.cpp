@@ -695,14 +695,15 @@ void run_on_threads(std::size_t count, std::size_t workers, Work&& work) {
 constexpr std::size_t kChunksPerThread = 4;
 std::size_t reading_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
 
-// Has the kernel back the room `list` holds beyond its size with memory,
-// on `threads` threads at once: moving the other parts' events there then
-// costs no page faults, which one thread would take one by one. Where the
-// kernel cannot do that, the moves take them.
-void populate_room(std::vector<InputEvent>& list, std::size_t threads) {
+// Has the kernel back the room for `count` events that `list` holds beyond
+// its size with memory, on `threads` threads at once: moving the other
+// parts' events there then costs no page faults, which one thread would take
+// one by one. Where the kernel cannot do that, the moves take them.
+void populate_room(std::vector<InputEvent>& list, std::size_t count, std::size_t threads) {
   const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  count = std::min(count, list.capacity() - list.size());
   const auto from = (reinterpret_cast<std::uintptr_t>(list.data() + list.size()) + page - 1) / page * page;
-  const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity()) / page * page;
+  const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.size() + count) / page * page;
   if (page == 0 || to <= from || threads < 2) return;
   advise_large_pages(list);
   const std::uintptr_t share = ((to - from) / threads + page - 1) / page * page;
@@ -740,7 +741,7 @@ std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesyst
   }
   std::vector<InputEvent> events = std::move(*parts[0]);
   events.reserve(offsets[n]);
-  populate_room(events, workers);
+  populate_room(events, offsets[n] - events.size(), workers);
   events.resize(offsets[n]);
   run_on_threads(n - 1, workers, [&](std::size_t i) {
     std::vector<InputEvent>& part = *parts[i + 1];

@@ -142,7 +142,7 @@ void audio_lanes_ui(app::TimelineState& state, app::EditorState& editor, const A
   const project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return;
   const std::vector<app::AudioLaneEntry> entries =
-      app::audio_lane_entries(editor, engine::lane_items(project, editor.session.segments, *view.stored_clips));
+      app::audio_lane_entries(editor, engine::lane_items(project, editor.session.segments, view.clips->stored));
   const double video_end_ms = editor.session.segments.empty() ? 0 : editor.session.segments.output_length_ms();
   ImGui::PushID("audio-lanes");
   view.painter->PushClipRect({view.area.left, view.area.top}, {view.area.right, view.area.bottom}, true);

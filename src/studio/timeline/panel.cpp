@@ -84,22 +84,21 @@ void timeline_wheel(app::TimelineState& state, ImVec2 origin, ImVec2 visible_max
 // detached clips, voice-overs and music, layer lanes, the mask row, the zoom
 // row, the chapter lane. Each may set `frame.seek`.
 AudioLanesView audio_lanes_view(const TimelineFrame& frame, std::uint32_t lanes,
-                                const std::optional<std::vector<project::AudioClip>>& stored_clips) {
+                                const app::TimelineState::SceneAudioClips& clips) {
   const float top = frame.panel.top + frame.layout.audio_block;
   return {frame.painter, {top, frame.panel.left, frame.panel.right, top + frame.layout.audio_height}, top, lanes,
-          frame.scale, &frame.axis, &stored_clips};
+          frame.scale, &frame.axis, &clips};
 }
 // The track lanes and the voice-over and music lanes over them, which both
-// place the scene's detached clips: the list is read once for the two.
+// place the scene's detached clips: the list is read from the project only
+// after an edit, for the two.
 void track_and_audio_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
-  const project::Project& project = editor.session.package.project;
-  const std::optional<std::vector<project::AudioClip>> stored =
-      project.scenes.empty() ? std::nullopt : project::read_scene_audio_clips(project.scenes.front());
   const std::uint32_t lanes = app::timeline_rows_of_frame(state, editor).audio_lanes;
-  // The track lanes only start gestures and open menus: the list stays as
-  // read for the voice-over and music lanes after them.
-  track_lanes_ui(state, editor, audio_lanes_view(frame, lanes, stored), frame.seek);
-  audio_lanes_ui(state, editor, audio_lanes_view(frame, lanes, stored), frame.seek);
+  // The state replaces its list only when asked again, so it stays as it is
+  // through both even if a lane's gesture refreshes the session.
+  const app::TimelineState::SceneAudioClips& clips = app::scene_audio_clips_of_frame(state, editor);
+  track_lanes_ui(state, editor, audio_lanes_view(frame, lanes, clips), frame.seek);
+  audio_lanes_ui(state, editor, audio_lanes_view(frame, lanes, clips), frame.seek);
 }
 void layer_lanes(TimelineFrame& frame, app::TimelineState& state, app::EditorState& editor) {
   layer_lanes_ui(state, editor, {frame.panel, frame.axis, frame.scale, frame.painter, frame.seek},

@@ -1,6 +1,8 @@
 #include "studio/timeline/track_lanes.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,36 +65,119 @@ void paint_lane_backgrounds(const AudioLanesView& view, bool drop_lane) {
   }
 }
 
-// One detached clip: its box, waveform, label, hit area and trim handles.
-void track_clip(app::TimelineState& state, app::EditorState& editor, const AudioLanesView& view,
-                const engine::AudioClipPlacement& clip, std::optional<double>& seek) {
+// Where a detached clip's box lies this frame.
+struct ClipBoxPlace {
+  ImVec2 min;
+  ImVec2 max;
+  float left = 0;   // the box cut to the lanes' area
+  float right = 0;
+  std::uint32_t lane = 0;  // the shown lane
+};
+
+std::optional<ClipBoxPlace> clip_box_place(const AudioLanesView& view, const engine::AudioClipPlacement& clip) {
   const float x0 = app::timeline_time_to_x(view.scale, *view.axis, clip.output_start_ms).first;
   const float x1 = app::timeline_time_to_x(view.scale, *view.axis, clip.output_end_ms).first;
-  const float lane_top = view.top + app::kAudioLanePitch * static_cast<float>(app::shown_lane(clip.layer, view.lane_count));
-  const ImVec2 box_min{x0 + 1.5f, lane_top + 3};
-  const ImVec2 box_max{x1 - 1.5f, lane_top + 41};
-  const float left = std::max(box_min.x, view.area.left);
-  const float right = std::min(box_max.x, view.area.right);
-  if (right <= left) return;
+  const std::uint32_t lane = app::shown_lane(clip.layer, view.lane_count);
+  const float lane_top = view.top + app::kAudioLanePitch * static_cast<float>(lane);
+  ClipBoxPlace place{{x0 + 1.5f, lane_top + 3}, {x1 - 1.5f, lane_top + 41}, 0, 0, lane};
+  place.left = std::max(place.min.x, view.area.left);
+  place.right = std::min(place.max.x, view.area.right);
+  if (place.right <= place.left) return std::nullopt;
+  return place;
+}
 
-  const bool selected = editor.selected_audio_clip == clip.id;
-  ImU32 base = palette_colour(clip.track == project::AudioTrackKind::SystemAudio ? ui::kSuccess : ui::kAccentLight);
-  if (clip.muted) base = ui::scaled_colour(base, 0.4f);
-  paint_lane_item_box(view.painter, box_min, box_max, base, selected);
+ImU32 clip_colour(const engine::AudioClipPlacement& clip) {
+  const ImU32 base = palette_colour(clip.track == project::AudioTrackKind::SystemAudio ? ui::kSuccess : ui::kAccentLight);
+  return clip.muted ? ui::scaled_colour(base, 0.4f) : base;
+}
 
-  const app::WaveformCache& cache = state.waveform_cache;
-  if (cache.peaks && cache.kind == clip.track && cache.duration_ms > 0 && !clip.muted) {
-    const float cy = (box_min.y + box_max.y) / 2;
-    const float amplitude = std::max((box_max.y - box_min.y) / 2 - 3, 1.0f);
-    const ImU32 wave = ui::scaled_colour(base, 0.75f);
-    for (float x = left; x < right; x += 2) {
-      const double t = lanes_time_at_x(view, x);
+// The recording's waveform over the frame's clips: at most one bar per pixel
+// column of each shown lane, the highest of the clips that reach the column,
+// so that clips stacked on a lane cost no more than one clip across it. Every
+// bar has one colour (only unmuted clips of the waveform's track have bars).
+class LaneWaveform {
+ public:
+  LaneWaveform(const AudioLanesView& view, const app::WaveformCache& cache)
+      : view_(view), cache_(cache), origin_(std::floor(view.area.left)),
+        columns_(static_cast<std::size_t>(std::max(std::ceil(view.area.right) - origin_, 0.0f))) {}
+
+  bool shows(const engine::AudioClipPlacement& clip) const {
+    return cache_.peaks && cache_.kind == clip.track && cache_.duration_ms > 0 && !clip.muted;
+  }
+
+  // Takes the bars of `clip` every 2 pixels across its box.
+  void add(const engine::AudioClipPlacement& clip, const ClipBoxPlace& place) {
+    if (!shows(clip) || columns_ == 0) return;
+    colour_ = ui::scaled_colour(clip_colour(clip), kBarInk);
+    const float amplitude = std::max((place.max.y - place.min.y) / 2 - 3, 1.0f);
+    std::vector<float>& heights = lane_heights(place.lane);
+    for (float x = place.left; x < place.right; x += 2) {
+      const auto column = static_cast<std::size_t>(std::floor(x) - origin_);
+      if (column >= columns_) break;
+      const double t = lanes_time_at_x(view_, x);
       const double p = (t - clip.output_start_ms) * clip.speed + clip.source_start_ms;
-      const float peak = app::waveform_peak_at(cache, p).value_or(0);
+      const float peak = app::waveform_peak_at(cache_, p).value_or(0);
       const float h = std::min(static_cast<float>(clip.volume) * peak, 1.0f) * amplitude;
-      view.painter->AddLine({x, cy - h}, {x, cy + h}, wave, 1.5f);
+      // A quiet stretch still shows its bar as a one-pixel mark.
+      heights[column] = std::max({heights[column], h, kLeastHalfHeight});
     }
   }
+
+  // Draws every lane's bars, a plain rectangle each.
+  void paint() const {
+    for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+      const float top = view_.top + app::kAudioLanePitch * static_cast<float>(lane);
+      const float centre = top + 22;
+      const std::vector<float>& heights = lanes_[lane];
+      for (std::size_t column = 0; column < heights.size(); ++column) {
+        const float h = heights[column];
+        if (!(h > 0)) continue;  // no clip reaches the column
+        const float x = origin_ + static_cast<float>(column);
+        view_.painter->AddRectFilled({x, centre - h}, {x + 1, centre + h}, colour_);
+      }
+    }
+  }
+
+ private:
+  // A bar one pixel wide in the clip's colour at this share of its alpha
+  // inks its column about as much as a 1.5-pixel anti-aliased line at 0.75.
+  static constexpr float kBarInk = 1.0f;
+  static constexpr float kLeastHalfHeight = 0.5f;
+
+  std::vector<float>& lane_heights(std::uint32_t lane) {
+    if (lanes_.size() <= lane) lanes_.resize(lane + 1);
+    if (lanes_[lane].empty()) lanes_[lane].assign(columns_, 0.0f);
+    return lanes_[lane];
+  }
+
+  const AudioLanesView& view_;
+  const app::WaveformCache& cache_;
+  float origin_;
+  std::size_t columns_;
+  ImU32 colour_ = 0;
+  std::vector<std::vector<float>> lanes_;
+};
+
+// One detached clip's box, and its bars into `waveform`.
+void paint_track_clip_box(const app::EditorState& editor, const AudioLanesView& view,
+                          const engine::AudioClipPlacement& clip, LaneWaveform& waveform) {
+  const std::optional<ClipBoxPlace> place = clip_box_place(view, clip);
+  if (!place) return;
+  paint_lane_item_box(view.painter, place->min, place->max, clip_colour(clip), editor.selected_audio_clip == clip.id);
+  waveform.add(clip, *place);
+}
+
+// One detached clip's label, hit area and trim handles, over every box and
+// bar of the lanes.
+void track_clip(app::TimelineState& state, app::EditorState& editor, const AudioLanesView& view,
+                const engine::AudioClipPlacement& clip, std::optional<double>& seek) {
+  const std::optional<ClipBoxPlace> place = clip_box_place(view, clip);
+  if (!place) return;
+  const ImVec2 box_min = place->min;
+  const ImVec2 box_max = place->max;
+  const float left = place->left;
+  const float right = place->right;
+
   if (right - left > app::kTrackClipLabelMinPx) {
     paint_lane_text(view.painter, app::track_clip_label(clip.track, clip.muted, clip.speed), kClipLabelPoints,
                     left + 8, box_min.y + 9, palette_colour(ui::kMutedText), {left, box_min.y}, {right, box_max.y});
@@ -158,13 +243,15 @@ void track_lanes_ui(app::TimelineState& state, app::EditorState& editor, const A
     }
   }
 
-  const std::vector<project::AudioTrackKind> present = app::recorded_audio_tracks(editor);
-  if (!project.scenes.empty() && !present.empty() && *view.stored_clips) {
+  const std::vector<engine::AudioClipPlacement>& clips = view.clips->placed;
+  if (!project.scenes.empty() && !clips.empty()) {
+    const std::vector<project::AudioTrackKind>& present = view.clips->tracks;
     app::waveform_peaks(state.waveform_cache, editor.audio, app::waveform_track_kind(present));
-    for (const engine::AudioClipPlacement& clip :
-         engine::scene_audio_clips(project.scenes.front(), present, project.config.audio, *view.stored_clips)) {
-      track_clip(state, editor, view, clip, seek);
-    }
+    // Boxes, then the waveform over them, then labels and handles.
+    LaneWaveform waveform(view, state.waveform_cache);
+    for (const engine::AudioClipPlacement& clip : clips) paint_track_clip_box(editor, view, clip, waveform);
+    waveform.paint();
+    for (const engine::AudioClipPlacement& clip : clips) track_clip(state, editor, view, clip, seek);
   }
   view.painter->PopClipRect();
   ImGui::PopID();

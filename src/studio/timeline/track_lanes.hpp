@@ -31,9 +31,10 @@ struct AudioLanesView {
   std::uint32_t lane_count = 1;  // the lanes shown, at least 1
   app::TimelineScale scale;
   const app::TimelineAxis* axis = nullptr;
-  // The first scene's `krAudioClips` as read once for this frame (none when
-  // the scene has no list); must not be null and must outlive the call.
-  const std::optional<std::vector<project::AudioClip>>* stored_clips = nullptr;
+  // The recording's audio tracks and the first scene's `krAudioClips` as
+  // stored and placed (`app::scene_audio_clips_of_frame`); must not be null
+  // and must outlive the call.
+  const app::TimelineState::SceneAudioClips* clips = nullptr;
 };
 
 // Draws the lanes and the detached clips for one frame and handles the
