@@ -1,9 +1,9 @@
 // Reading a one-hour pointer-moves file (about 500k events, 70 MB) with the
 // program's event reader (cut into chunks read on several threads), beside
 // the same file read through one window on one thread, and nlohmann's parser
-// as a reference. Reports
-// throughput and the peak heap in use during one read (the file's text
-// included), as bytes and as a multiple of the file size.
+// as a reference. Reports events a second (items_per_second), throughput and
+// the peak heap in use during one read (the file's text included), as bytes
+// and as a multiple of the file size.
 
 #include <benchmark/benchmark.h>
 #include <malloc.h>
@@ -66,6 +66,8 @@ namespace {
 
 // One hour of pointer moves as the recorder writes them: "[", one compact
 // event per line, "]". About 139 events a second, some of them drags.
+constexpr int kEvents = 500'000;
+
 const std::filesystem::path& moves_file() {
   static const std::filesystem::path path = [] {
     std::string folder = (std::filesystem::temp_directory_path() / "kr-bench-XXXXXX").string();
@@ -77,8 +79,7 @@ const std::filesystem::path& moves_file() {
     double process_ms = 84213.118734;
     const double unix_offset = 1700000000000.0 - process_ms + 0.4375;
     double x = 960, y = 540;
-    const int events = 500'000;
-    for (int i = 0; i < events; ++i) {
+    for (int i = 0; i < kEvents; ++i) {
       process_ms += 7.2 + jitter(random) * 0.001;
       x = std::clamp(x + (jitter(random) - 0.5) * 24, 0.0, 2559.0);
       y = std::clamp(y + (jitter(random) - 0.5) * 16, 0.0, 1439.0);
@@ -119,6 +120,7 @@ void run(benchmark::State& state, Read read) {
     state.ResumeTiming();
   }
   state.SetBytesProcessed(state.iterations() * size);
+  state.SetItemsProcessed(state.iterations() * kEvents);  // events a second
   state.counters["file_MB"] = static_cast<double>(size) / 1e6;
   state.counters["peak_MB"] = static_cast<double>(worst_peak) / 1e6;
   state.counters["peak_x_file"] = static_cast<double>(worst_peak) / static_cast<double>(size);
@@ -127,7 +129,7 @@ void run(benchmark::State& state, Read read) {
 void BM_read_input_event_file(benchmark::State& state) {
   run(state, [](const std::filesystem::path& path) {
     auto events = kr::project::read_input_event_file(path);
-    if (!events || events->size() != 500'000) std::abort();
+    if (!events || events->size() != kEvents) std::abort();
     return events;
   });
 }
@@ -135,7 +137,7 @@ void BM_read_input_event_file(benchmark::State& state) {
 void BM_read_events_windowed(benchmark::State& state) {
   run(state, [](const std::filesystem::path& path) {
     auto events = kr::project::recording_detail::read_events_windowed(path, kr::project::recording_detail::kEventWindow);
-    if (!events || events->size() != 500'000) std::abort();
+    if (!events || events->size() != kEvents) std::abort();
     return events;
   });
 }

@@ -30,6 +30,7 @@
 #include "media/probe.hpp"
 #include "media/reader.hpp"
 #include "project/document/package_meta.hpp"
+#include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
 #include "project/package/tree_copy.hpp"
 #include "project/recording/input_events.hpp"
@@ -37,6 +38,8 @@
 #include "render/gpu.hpp"
 #include "session/edit_session.hpp"
 #include "session/frame_scene.hpp"
+#include "session/recorded_cursors.hpp"
+#include "session/sources.hpp"
 
 namespace {
 
@@ -171,6 +174,71 @@ void BM_OpenHourToFirstFrame(benchmark::State& state) {
                   kr::bench::alternating_rounds(kRounds, open_to_first_frame, tools_to_first_frame, finish_opening));
 }
 BENCHMARK(BM_OpenHourToFirstFrame)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// Each step of an opening on its own, medians of five: the package's files
+// read (project, metadata, markers), the screen's probe, locating the
+// recording with that probe, the recorded cursors, the input events (off the
+// path to the first frame: a job started after it), the whole opening, and
+// the first frame drawn and read back. The figures say which steps the first
+// frame waits for; the probe and the first frame are the tools' own work.
+void BM_OpeningSteps(benchmark::State& state) {
+  hour_package();
+  bench_gpu();
+  auto time_step = [](auto&& work) {
+    std::vector<double> seconds;
+    for (int round = 0; round < kRounds; ++round) seconds.push_back(kr::bench::seconds_of(work));
+    return kr::bench::median(seconds);
+  };
+  auto package = project::read_package_files(hour_package());
+  if (!package) std::abort();
+  auto display = session::display_media_file(*package);
+  if (!display) std::abort();
+  auto sources = session::locate_recording_sources(*package);
+  if (!sources) std::abort();
+  for (auto _ : state) {
+    state.counters["package_files_s"] = time_step([&] {
+      if (!project::read_package_files(hour_package())) std::abort();
+    });
+    state.counters["probe_s"] = time_step([&] {
+      if (!media::probe_media(*display, media::InputOrigin::Foreign)) std::abort();
+    });
+    auto probe = media::probe_media(*display, media::InputOrigin::Foreign);
+    state.counters["locate_s"] = time_step([&] {
+      if (!session::locate_recording_sources(*package, probe)) std::abort();
+    });
+    state.counters["cursors_s"] = time_step([&] {
+      (void)session::load_recorded_cursors(bench_gpu(), project::package_recording_dir(*package));
+    });
+    state.counters["events_s"] = time_step([&] {
+      if (!session::load_session_input_timeline(*sources, *package)) std::abort();
+    });
+    std::vector<double> open;
+    for (int round = 0; round < kRounds; ++round) {
+      std::optional<session::EditSession> opened;
+      open.push_back(kr::bench::seconds_of([&] {
+        auto session = session::open_package(hour_package(), bench_gpu(), session::InputEventsRead::Later);
+        if (!session) std::abort();
+        opened = std::move(*session);
+      }));
+    }
+    state.counters["open_s"] = kr::bench::median(open);
+    auto compositor = render::compositor_new(bench_gpu());
+    if (!compositor) std::abort();
+    std::vector<double> first_frame;
+    for (int round = 0; round < kRounds; ++round) {
+      auto session = session::open_package(hour_package(), bench_gpu(), session::InputEventsRead::Later);
+      if (!session) std::abort();
+      first_frame.push_back(kr::bench::seconds_of([&] {
+        if (!session::render_session_frame(*session, *compositor, 0, kSpec.width, kSpec.height)) std::abort();
+        if (!render::read_back_frame(*compositor)) std::abort();
+      }));
+      session::session_apply_input_events(*session, true);
+    }
+    state.counters["first_frame_s"] = kr::bench::median(first_frame);
+  }
+  report_load(state);
+}
+BENCHMARK(BM_OpeningSteps)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // The hour's pointer moves read on their own.
 void BM_ReadHourOfMoves(benchmark::State& state) {

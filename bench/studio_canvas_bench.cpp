@@ -16,7 +16,7 @@
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 #include "app/layers/canvas_item_rules.hpp"
 #include "bench_hour_package.hpp"
 #include "studio/editor/editor_canvas.hpp"

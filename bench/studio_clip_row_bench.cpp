@@ -11,7 +11,7 @@
 #include <imgui.h>
 
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "bench_hour_package.hpp"
 #include "studio/timeline/clip_row.hpp"

@@ -1,8 +1,10 @@
 // The editor's whole frame (`editor_panel`: the frame's steps, the header,
 // sidebar, timeline and canvas panels) on a project over an hour of
-// recording (3600 slices and zooms), against an empty frame of the same
-// headless toolkit context, at 1280 x 720 and 1920 x 1080 points, paused and
-// playing. The editor has no compositor, so the canvas renders nothing: the
+// recording (3600 slices and zooms) and on the one-hour package (the agent's
+// project over an hour of recording, with its transcript and sound, timed
+// once its waveform shows), against an empty frame of the same headless
+// toolkit context, at 1280 x 720 and 1920 x 1080 points, paused and playing,
+// with the vertices the frame hands to the GL back end. The editor has no compositor, so the canvas renders nothing: the
 // figures are the editor's own work. Each runs five times; compare the
 // medians with the empty frame and the 16.7 ms of a frame at 60 frames per
 // second.
@@ -10,7 +12,11 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
+#include <chrono>
+#include <thread>
+
 #include "bench_quiet_host.hpp"
+#include "bench_hour_package.hpp"
 #include "bench_sessions.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_state.hpp"
@@ -24,6 +30,13 @@ using namespace kr;
 app::EditorState& hour_editor() {
   static app::EditorState editor(bench::hour_session());
   return editor;
+}
+
+// The one-hour package as the editor opens it: the agent's project over an
+// hour of recording with its transcript, captions and sound.
+app::EditorState& hour_package_editor() {
+  static app::EditorStatePtr editor = bench::open_hour_package_editor("kr-editor-frame-bench");
+  return *editor;
 }
 
 ImVec2 window_size(const benchmark::State& state) {
@@ -40,7 +53,7 @@ void BM_EditorEmptyFrame(benchmark::State& state) {
 }
 
 void BM_EditorFrame(benchmark::State& state) {
-  app::EditorState& editor = hour_editor();
+  app::EditorState& editor = state.range(2) != 0 ? hour_package_editor() : hour_editor();
   const bool playing = state.range(1) != 0;
   ui::testing::HeadlessImGui gui(window_size(state));
   app::App app;
@@ -48,6 +61,17 @@ void BM_EditorFrame(benchmark::State& state) {
   const app::FrameInput input;
   app::Frame frame{input, host};
   editor.playhead_ms = 0;
+  // The package's sound decodes in the background; its waveform is drawn
+  // from the first frame after it is ready.
+  const auto waveform_wait = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  while (state.range(2) != 0 && !editor.timeline.waveform_cache.peaks &&
+         std::chrono::steady_clock::now() < waveform_wait) {
+    gui.begin_frame();
+    (void)studio::editor_panel(app, frame, editor);
+    (void)gui.end_frame();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int vertices = 0;
   for (auto _ : state) {
     if (playing && !editor.playing) {
       editor.playhead_ms = 0;
@@ -56,14 +80,25 @@ void BM_EditorFrame(benchmark::State& state) {
     }
     gui.begin_frame();
     benchmark::DoNotOptimize(studio::editor_panel(app, frame, editor));
-    benchmark::DoNotOptimize(gui.end_frame());
+    const ImDrawData* drawn = gui.end_frame();
+    vertices = drawn ? drawn->TotalVtxCount : 0;
   }
+  // What the window's GL back end then draws: on a software GPU its cost
+  // grows with these.
+  state.counters["vertices"] = vertices;
   editor.playing = false;
 }
 
 #define KR_EDITOR_BENCH(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
 KR_EDITOR_BENCH(BM_EditorEmptyFrame)->ArgName("rows")->Arg(720)->Arg(1080);
-KR_EDITOR_BENCH(BM_EditorFrame)->ArgNames({"rows", "playing"})->Args({720, 0})->Args({1080, 0})->Args({720, 1})->Args({1080, 1});
+KR_EDITOR_BENCH(BM_EditorFrame)
+    ->ArgNames({"rows", "playing", "package"})
+    ->Args({720, 0, 0})
+    ->Args({1080, 0, 0})
+    ->Args({720, 1, 0})
+    ->Args({1080, 1, 0})
+    ->Args({1080, 0, 1})
+    ->Args({1080, 1, 1});
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/layers/item_inspector_rules.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "studio/sidebar/sidebar_host.hpp"
 #include "ui/testing/headless_imgui.hpp"
 

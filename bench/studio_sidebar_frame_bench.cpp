@@ -31,7 +31,7 @@
 #include "session/edit_session.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/sidebar/camera_rules.hpp"
 #include "app/sidebar/my_voice_rules.hpp"
 #include "audio/mic_meter.hpp"

@@ -21,7 +21,7 @@
 
 #include "app/editor/editor_state.hpp"
 #include "app/testing/axis_walk.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/snap.hpp"
 #include "app/timeline/waveform.hpp"
 #include "audio/audio_player.hpp"

@@ -1,4 +1,5 @@
 #include "app/dropped_files.hpp"
+#include "app/editor/my_voice_form.hpp"
 
 #include <algorithm>
 #include <cstdio>
@@ -95,12 +96,6 @@ std::optional<DropPrompt> drop_prompt(DropPlace place, std::span<const fs::path>
     return DropPrompt{"Drop to open the project", 16};
   }
   return DropPrompt{"Only projects and videos (MP4, MOV, M4V) can be opened here", 14};
-}
-
-std::optional<fs::path> my_voice_recordings_folder() {
-  auto cache = platform::user_folders().cache;
-  if (!cache) return std::nullopt;
-  return *cache / "my-voice-recordings";
 }
 
 std::string dropped_file_name(const fs::path& path) {

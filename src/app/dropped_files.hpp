@@ -68,11 +68,6 @@ struct DropPrompt {
 // or a web image being dragged).
 std::optional<DropPrompt> drop_prompt(DropPlace place, std::span<const std::filesystem::path> hovered);
 
-// The folder of the own-voice samples: "my-voice-recordings" in the per-user
-// cache folder (where the My-voice recorder keeps its takes); none without
-// one. Creates nothing.
-std::optional<std::filesystem::path> my_voice_recordings_folder();
-
 // A dropped audio file, copied into the samples folder and decoded.
 struct VoiceRecordingCopy {
   std::filesystem::path file;  // the copy

@@ -1,4 +1,5 @@
 #include "app/dropped_files.hpp"
+#include "app/editor/my_voice_form.hpp"
 
 #include <algorithm>
 #include <chrono>

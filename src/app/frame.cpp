@@ -14,7 +14,7 @@
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {

@@ -179,7 +179,7 @@ std::string text_of(const Offsets& offsets) {
 }
 
 // The frame rate, and whether every processor is kept busy meanwhile (two
-// spinning processes per processor): then five flashes, and the median must
+// spinning processes per processor): then five flashes, each of which must
 // hold within two frames.
 struct SyncCase {
   std::uint32_t fps = 30;
@@ -282,6 +282,12 @@ TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
   ASSERT_EQ(in_export.each.size(), std::size_t(flashes));
   EXPECT_LE(std::abs(in_package.median), tolerance_ms);
   EXPECT_LE(std::abs(in_export.median), tolerance_ms);
+  // On a busy computer every flash holds within two frames of its tone, not
+  // only the median: a grab starved or dropped puts a single flash late.
+  if (busy) {
+    for (double offset : in_package.each) EXPECT_LE(std::abs(offset), tolerance_ms) << text_of(in_package);
+    for (double offset : in_export.each) EXPECT_LE(std::abs(offset), tolerance_ms) << text_of(in_export);
+  }
 
   // A frame of the export after the first flash, for a look.
   const fs::path shots = fs::current_path() / "screenshots";

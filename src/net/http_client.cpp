@@ -92,7 +92,25 @@ Result<UrlParts, TransportError> check_target(std::string_view url, const Client
   return std::move(*parts);
 }
 
+// The innermost CancelScope alive on this thread.
+thread_local const CancelScope* innermost_cancel_scope = nullptr;
+
 }  // namespace
+
+CancelScope::CancelScope(std::shared_ptr<const std::atomic<bool>> flag)
+    : flag_(std::move(flag)), outer_(innermost_cancel_scope) {
+  innermost_cancel_scope = this;
+}
+
+CancelScope::~CancelScope() { innermost_cancel_scope = outer_; }
+
+std::vector<std::shared_ptr<const std::atomic<bool>>> CancelScope::thread_flags() {
+  std::vector<std::shared_ptr<const std::atomic<bool>>> flags;
+  for (const CancelScope* scope = innermost_cancel_scope; scope; scope = scope->outer_) {
+    if (scope->flag_) flags.push_back(scope->flag_);
+  }
+  return flags;
+}
 
 std::string_view TransportError::kind_name() const {
   switch (kind) {
@@ -219,6 +237,8 @@ struct Transfer {
   bool has_upload = false;
   bool upload_ended = false;
   std::function<bool()> cancelled;
+  // The flags of the sending thread's cancel scopes.
+  std::vector<std::shared_ptr<const std::atomic<bool>>> scope_flags;
   std::optional<std::chrono::milliseconds> read_timeout;
   std::optional<std::chrono::milliseconds> write_timeout;
   std::optional<std::chrono::milliseconds> total_timeout;
@@ -360,6 +380,7 @@ Result<void, TransportError> Transfer::start(const ClientSettings& settings, con
   easy = curl_easy_init();
   if (!multi || !easy || !shared->share) return fail(error(TransportKind::Io, "the HTTP client could not start"));
   cancelled = request.cancelled;
+  scope_flags = CancelScope::thread_flags();
   read_timeout = settings.read_timeout;
   write_timeout = settings.write_timeout;
   low_speed = settings.low_speed;
@@ -476,7 +497,11 @@ void Transfer::run_until(const std::function<bool()>& ready) {
 
 std::optional<TransportError> Transfer::limit_reached(Clock::time_point wait_start) {
   const auto now = Clock::now();
-  if (cancelled && cancelled()) return error(TransportKind::Cancelled, "the request was cancelled");
+  const bool scope_cancelled = std::any_of(scope_flags.begin(), scope_flags.end(),
+                                           [](const auto& flag) { return flag->load(); });
+  if (scope_cancelled || (cancelled && cancelled())) {
+    return error(TransportKind::Cancelled, "the request was cancelled");
+  }
   if (deadline && now >= *deadline) {
     return error(TransportKind::TimedOut, "the request took longer than " + describe_duration(*total_timeout));
   }

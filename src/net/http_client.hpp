@@ -24,13 +24,15 @@
 // - A body that ends before its Content-Length is never taken for the whole
 //   body: `read` fails with BodyCut after the bytes that did arrive.
 // - Every wait can be cut short by the request's cancel callback, which is
-//   asked at least every 50 ms while the client waits on the network.
+//   asked at least every 50 ms while the client waits on the network, and by
+//   the cancel flags of the `CancelScope`s of the thread that sent it.
 // - No log line holds an address's query or a header value: requests are
 //   logged (debug level, target "kr_net") by method, scheme, host and path.
 //
 // Tests route host names to a loopback server with `ScopedTestRouting`
 // (net/test_routing.hpp); nothing else changes for them.
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -143,6 +145,29 @@ struct Request {
   // key, a token): sent like any other, dropped on a redirect to another
   // origin.
   Request& credential(std::string name, std::string value);
+};
+
+// Ends every request that the current thread sends while the scope lives
+// once `flag` reads true, as if each request's own `cancelled` had said so:
+// a job whose requests are made deep inside other libraries stops them all
+// with one flag. The flag is looked at as often as `cancelled` (also while
+// a Response made in the scope is read after the scope has ended). Scopes
+// nest: the flags of all scopes alive on the thread count. A null flag
+// cancels nothing. Create and destroy a scope on one thread, innermost
+// first.
+class CancelScope {
+ public:
+  explicit CancelScope(std::shared_ptr<const std::atomic<bool>> flag);
+  ~CancelScope();
+  CancelScope(const CancelScope&) = delete;
+  CancelScope& operator=(const CancelScope&) = delete;
+
+  // The flags of every scope alive on the calling thread, innermost first.
+  static std::vector<std::shared_ptr<const std::atomic<bool>>> thread_flags();
+
+ private:
+  std::shared_ptr<const std::atomic<bool>> flag_;
+  const CancelScope* outer_;
 };
 
 namespace detail {

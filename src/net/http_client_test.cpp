@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <memory>
+#include <optional>
 #include <cstring>
 #include <thread>
 
@@ -13,6 +15,7 @@
 #include "core/files.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "net/test_routing.hpp"
 #include "fixtures/https_server.hpp"
 #include "net/url.hpp"
@@ -395,6 +398,57 @@ TEST(HttpClient, TimeLimitsAndCancelStopWaiting) {
   ASSERT_FALSE(cancelled);
   EXPECT_EQ(cancelled.error().kind, TransportKind::Cancelled);
   EXPECT_LT(std::chrono::steady_clock::now() - started, 2900ms);
+}
+
+TEST(HttpClient, ACancelScopeEndsTheRequestsOfItsThreadOnly) {
+  HttpsServer server;
+  Reply silent = Reply::bytes("late");
+  silent.delay = 10min;
+  server.route("GET", "/silent", silent);
+  server.route("GET", "/body", Reply::bytes("whole"));
+  Reply stalls = Reply::bytes(pattern(4000));
+  stalls.stall_after = 1000;
+  stalls.stall = 10min;
+  server.route("GET", "/stalls", stalls);
+  const auto flag = std::make_shared<std::atomic<bool>>(false);
+  const Client client;
+
+  // A response made in a scope that has ended still stops with its flag.
+  std::optional<Response> body;
+  {
+    const CancelScope outer(flag);
+    const CancelScope inner(nullptr);
+    auto sent = client.send(Request::get(server.url("/stalls")));
+    ASSERT_TRUE(sent) << sent.error().detail;
+    body.emplace(std::move(*sent));
+  }
+  // Another thread's request and one sent after the scope take no notice.
+  std::thread other([&] {
+    const auto got = client.send(Request::get(server.url("/body")));
+    EXPECT_TRUE(got);
+  });
+  other.join();
+
+  std::optional<Result<Response, TransportError>> waiting;
+  std::thread scoped([&] {
+    const CancelScope scope(flag);
+    waiting.emplace(client.send(Request::get(server.url("/silent"))));
+  });
+  ASSERT_TRUE(server.wait_for_request("/silent", test::kEventWaitLimit));
+  const auto cancelled_at = std::chrono::steady_clock::now();
+  flag->store(true);
+  scoped.join();
+  EXPECT_LT(std::chrono::steady_clock::now() - cancelled_at, 1s);
+  ASSERT_FALSE(*waiting);
+  EXPECT_EQ(waiting->error().kind, TransportKind::Cancelled);
+
+  std::vector<std::byte> buffer(4096);
+  Result<std::size_t, TransportError> read;
+  while ((read = body->read(buffer)) && *read > 0) {
+  }
+  ASSERT_FALSE(read);
+  EXPECT_EQ(read.error().kind, TransportKind::Cancelled);
+  EXPECT_TRUE(client.send(Request::get(server.url("/body"))));
 }
 
 TEST(HttpClient, ALowSpeedLimitEndsStallsButNotASlowReader) {

@@ -130,7 +130,7 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
 
 std::size_t grab_queue_frames(std::size_t frame_bytes, std::uint32_t fps) {
   const std::size_t by_memory = frame_bytes == 0 ? kGrabQueueBytes : kGrabQueueBytes / frame_bytes;
-  return std::max<std::size_t>(2, std::min<std::size_t>(by_memory, std::max<std::uint32_t>(fps / 2, 2)));
+  return std::max<std::size_t>(2, std::min<std::size_t>(by_memory, 2 * std::size_t{fps}));
 }
 
 DisplayCaptureServices DisplayCaptureServices::system() {
@@ -210,6 +210,13 @@ struct DisplaySession {
   std::uint64_t grabs = 1;       // the first one included
   std::chrono::steady_clock::duration grabbing_time{};  // spent in grabs
   std::atomic<double> last_drop_ms{-1};
+  // When the encoder had taken its first frame, and the longest time it
+  // took for one frame (from the end of the frame before), with the end of
+  // that frame: where the video's stretches without frames come from.
+  std::optional<std::chrono::steady_clock::time_point> first_taken;
+  std::chrono::steady_clock::duration slowest_take{};
+  std::chrono::steady_clock::time_point slowest_take_end{};
+  std::chrono::steady_clock::time_point previous_taken{};
   // Set once the poll found the encoder or grabber dead.
   std::optional<RecordingError> ended_early;
 
@@ -327,7 +334,15 @@ struct DisplaySession {
       const auto header = grab_frame_header(ms, bytes);
       auto sent = child.write_stdin(std::span<const std::byte>(header));
       if (sent) sent = child.write_stdin(std::span<const std::byte>(frame.pixels));
+      const auto taken = std::chrono::steady_clock::now();
       lock.lock();
+      if (!first_taken) {
+        first_taken = taken;
+      } else if (taken - previous_taken > slowest_take) {
+        slowest_take = taken - previous_taken;
+        slowest_take_end = taken;
+      }
+      previous_taken = taken;
       free_buffers.push_back(std::move(frame.pixels));
       if (!sent) {
         write_failure = sent.error();
@@ -344,6 +359,21 @@ struct DisplaySession {
       ++written;
       changed.notify_all();
     }
+  }
+
+  // " The encoder took its first frame <n> ms after the first grab, and
+  // one frame in <n> ms at most (ending <n> ms after the first grab)."
+  // Called once the encoding thread has ended.
+  std::string encoder_timing() const {
+    if (!first_taken) return " The encoder took no frame.";
+    auto ms = [](std::chrono::steady_clock::duration d) {
+      return std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    };
+    std::string text = " The encoder took its first frame " + ms(*first_taken - origin) + " ms after the first grab";
+    if (slowest_take > std::chrono::steady_clock::duration::zero())
+      text += ", and one frame in " + ms(slowest_take) + " ms at most (ending " + ms(slowest_take_end - origin) +
+              " ms after the first grab)";
+    return text + ".";
   }
 
   // The size of the session's files: it grows while the encoder writes.
@@ -439,7 +469,8 @@ Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::uni
              "Grabbed " + std::to_string(session->grabs) + " frames in " +
                  std::to_string(std::chrono::duration_cast<std::chrono::milliseconds>(session->grabbing_time).count()) +
                  " ms; skipped " + std::to_string(session->late_slots) + " slots the grabs passed and " +
-                 std::to_string(end.dropped - session->late_slots) + " the encoder could not take.");
+                 std::to_string(end.dropped - session->late_slots) + " the encoder could not take." +
+                 session->encoder_timing());
   {
     std::lock_guard lock(session_mutex_);
     dropped_before_.fetch_add(end.dropped, std::memory_order_relaxed);
@@ -455,16 +486,64 @@ Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::uni
   return end;
 }
 
+namespace {
+
+// An encoder of session `session` in `folder` that has its stream's header
+// and waits for the first frame.
+Result<FfmpegChild, RecordingError> start_encoder(const DisplayCaptureSettings& settings, const RecorderLog& log,
+                                                  std::uint64_t session, const std::filesystem::path& folder) {
+  KR_TRY_ASSIGN(FfmpegChild child, spawn_ffmpeg(display_capture_args(settings, video_encoder_name(), session), folder,
+                                                log, std::string(kDisplayRecorderSource), {.takes_commands = false}));
+  const std::string header = grab_stream_header(settings.region.width, settings.region.height, settings.fps);
+  if (auto sent = child.write_stdin(header); !sent) {
+    log_warning(log, kDisplayRecorderSource, "The encoder did not take the stream: " + sent.error().message());
+  }
+  return child;
+}
+
+}  // namespace
+
+Result<void, RecordingError> prepare_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                     const std::filesystem::path& folder) {
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    if (recorder.prepared_ && recorder.prepared_->session == session && recorder.prepared_->folder == folder) return {};
+  }
+  KR_TRY_ASSIGN(FfmpegChild child, start_encoder(recorder.settings_, recorder.log_, session, folder));
+  std::optional<DisplayRecorder::PreparedEncoder> earlier;
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    earlier = std::exchange(recorder.prepared_, DisplayRecorder::PreparedEncoder{session, folder, std::move(child)});
+  }
+  if (earlier) (void)kill_ffmpeg(std::move(earlier->child));
+  return {};
+}
+
 Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
                                                      const std::filesystem::path& folder) {
   const DisplayCaptureSettings& settings = recorder.settings_;
+  std::optional<DisplayRecorder::PreparedEncoder> prepared;
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    prepared = std::exchange(recorder.prepared_, std::nullopt);
+  }
+  // The encoder prepared for this session is taken; one prepared for
+  // another is stopped.
+  std::optional<FfmpegChild> ready;
+  if (prepared && prepared->session == session && prepared->folder == folder) ready.emplace(std::move(prepared->child));
+  else if (prepared) (void)kill_ffmpeg(std::move(prepared->child));
   const platform::GrabRegion region{settings.region.x, settings.region.y, settings.region.width,
                                     settings.region.height};
   auto grabber = recorder.grabbers_->open_grabber(region);
-  if (!grabber) return fail(grab_error(grabber.error().text()));
-  KR_TRY_ASSIGN(FfmpegChild child,
-                spawn_ffmpeg(display_capture_args(settings, video_encoder_name(), session), folder, recorder.log_,
-                             std::string(kDisplayRecorderSource), {.takes_commands = false}));
+  if (!grabber) {
+    if (ready) (void)kill_ffmpeg(std::move(*ready));
+    return fail(grab_error(grabber.error().text()));
+  }
+  if (!ready) {
+    KR_TRY_ASSIGN(FfmpegChild child, start_encoder(settings, recorder.log_, session, folder));
+    ready.emplace(std::move(child));
+  }
+  FfmpegChild child = std::move(*ready);
   auto state = std::make_unique<DisplaySession>(std::move(child), std::move(*grabber));
   state->period = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
       std::chrono::duration<double>(1.0 / settings.fps));
@@ -472,16 +551,12 @@ Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, 
   state->folder = folder;
   state->file_prefix = std::string(kChannelBase) + "-" + std::to_string(session);
 
-  const std::string header = grab_stream_header(settings.region.width, settings.region.height, settings.fps);
   // The first frame is grabbed here: its time is the video's time 0.
   std::vector<std::byte> first(state->grabber->frame_bytes());
   state->origin = std::chrono::steady_clock::now();
   if (auto grabbed = state->grabber->grab(first); !grabbed) {
     (void)kill_ffmpeg(std::move(state->child));
     return fail(grab_error(grabbed.error().text()));
-  }
-  if (auto sent = state->child.write_stdin(header); !sent) {
-    log_warning(recorder.log_, kDisplayRecorderSource, "The encoder did not take the stream: " + sent.error().message());
   }
   state->queue.push_back({std::move(first), state->origin});
 
@@ -529,6 +604,12 @@ void shutdown_display_recorder(DisplayRecorder& recorder) {
     session = std::exchange(recorder.session_, nullptr);
   }
   if (session) (void)recorder.stop_session(std::move(session));
+  std::optional<DisplayRecorder::PreparedEncoder> prepared;
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    prepared = std::exchange(recorder.prepared_, std::nullopt);
+  }
+  if (prepared) (void)kill_ffmpeg(std::move(prepared->child));
   for (platform::WindowHandle handle : recorder.excluded_windows_) {
     (void)recorder.windows_->set_excluded_from_capture(handle, false);
   }

@@ -72,8 +72,13 @@ inline constexpr std::string_view kDisplayRecorderSource = "DisplayRecorder";
 inline constexpr std::chrono::milliseconds kEncoderStallDeadline{10000};
 
 // The most memory the frames waiting for the encoder may take; the queue
-// holds at least 2 frames and at most half a second of them.
-inline constexpr std::size_t kGrabQueueBytes = 64u << 20;
+// holds at least 2 frames and at most two seconds of them. An encoder that
+// starts up or stalls for a second or two on a busy computer so still finds
+// frames spread over the stall, a tenth of a second apart or closer (32
+// frames of 1080p), and a small area loses none: a flash in the first
+// second of a take shows in the frame grabbed after it, in step with its
+// sound.
+inline constexpr std::size_t kGrabQueueBytes = 256u << 20;
 
 // How many frames wait for the encoder at most, for frames of `frame_bytes`
 // at `fps`.
@@ -216,6 +221,8 @@ class DisplayRecorder {
 
   friend Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
       const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log, const DisplayCaptureServices& services);
+  friend Result<void, RecordingError> prepare_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                              const std::filesystem::path& folder);
   friend Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,
                                                               const std::filesystem::path& folder);
   friend Result<DisplaySessionEnd, RecordingError> end_display_session(DisplayRecorder& recorder);
@@ -231,8 +238,16 @@ class DisplayRecorder {
   std::vector<platform::WindowHandle> excluded_windows_;
   std::chrono::milliseconds stall_deadline_ = kEncoderStallDeadline;
 
+  // An encoder started ahead of its session, waiting for the first frame.
+  struct PreparedEncoder {
+    std::uint64_t session = 0;
+    std::filesystem::path folder;
+    FfmpegChild child;
+  };
+
   mutable std::mutex session_mutex_;
   std::unique_ptr<DisplaySession> session_;
+  std::optional<PreparedEncoder> prepared_;
   double last_drop_before_ = -1;  // the latest drop of the sessions that ended
   std::atomic<std::uint64_t> dropped_before_{0};  // by the sessions that ended
   std::shared_ptr<std::atomic<std::uint64_t>> waiting_ = std::make_shared<std::atomic<std::uint64_t>>(0);
@@ -240,8 +255,19 @@ class DisplayRecorder {
   std::optional<std::string> last_error_;
 };
 
+// Starts the encoder of session `session` in `folder` ahead of the
+// session, so that its start-up (which takes up to a second on a busy
+// computer) is over when the first frame comes: it waits for its input.
+// `begin_display_session` of the same session and folder takes it; another
+// session, the shutdown or the recorder's end stops it; one already
+// prepared for the same session and folder is kept. Errors: those of
+// `spawn_ffmpeg`.
+Result<void, RecordingError> prepare_display_session(DisplayRecorder& recorder, std::uint64_t session,
+                                                     const std::filesystem::path& folder);
+
 // Starts session `session` in `folder` (the encoder's working folder, where
-// its files go); a session still running is ended first, its result
+// its files go), with the encoder `prepare_display_session` started for it
+// when there is one; a session still running is ended first, its result
 // ignored. Grabs the first frame before it returns and gives the instant of
 // that grab on the process clock: the video's time 0, where the sound and
 // the camera are lined up. Errors: Capture with the grabber's sentence when

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/fake/displays.hpp"
 #include "platform/fake/screen_grabber.hpp"
 #include "platform/fake/windows.hpp"
@@ -104,9 +105,10 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   EXPECT_EQ(std::find(nvenc.begin(), nvenc.end(), "-bf"), nvenc.end());
 }
 
-TEST(DisplayRecorder, QueueHoldsAtLeastTwoFramesAndAtMostHalfASecond) {
-  EXPECT_EQ(grab_queue_frames(1920 * 1080 * 4, 60), 8u);  // 64 MB of them
-  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 60), 30u);
+TEST(DisplayRecorder, QueueHoldsAtLeastTwoFramesAndAtMostTwoSeconds) {
+  EXPECT_EQ(grab_queue_frames(1920 * 1080 * 4, 60), 32u);  // 256 MB of them
+  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 60), 120u);
+  EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 30), 60u);
   EXPECT_EQ(grab_queue_frames(320 * 240 * 4, 1), 2u);
   EXPECT_EQ(grab_queue_frames(7680 * 4320 * 4, 60), 2u);
 }
@@ -280,10 +282,11 @@ std::vector<std::string> frame_times(const fs::path& stream) {
 }
 
 TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
-  // An encoder that takes nothing for a second, then everything.
+  // An encoder that takes nothing for four seconds (longer than the queue
+  // holds), then everything.
   kr::test::TempFolder folder("behind");
   const fs::path stream = folder / "stream.mkv";
-  const std::string script = "sleep 1; exec dd of='" + stream.string() + "' bs=64k iflag=fullblock status=none";
+  const std::string script = "sleep 4; exec dd of='" + stream.string() + "' bs=64k iflag=fullblock status=none";
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", script).string());
   FakeDesktop desktop;
   // Frames larger than the pipe holds.
@@ -322,6 +325,67 @@ TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
   EXPECT_NEAR(double(ended->frames + ended->dropped), (stop_ms - *origin) * 60 / 1000, 3);
   EXPECT_EQ(display.frames_dropped(), ended->dropped);
   EXPECT_EQ(display.frames_waiting(), 0u);
+}
+
+// The process ids in `file`, one a line, as the fake encoder writes them
+// when it starts.
+std::vector<int> started_encoders(const fs::path& file) {
+  std::vector<int> ids;
+  const std::string text = read_whole_file(file);
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) break;
+    ids.push_back(std::stoi(text.substr(at, end - at)));
+    at = end + 1;
+  }
+  return ids;
+}
+
+bool process_alive(int id) { return fs::exists("/proc/" + std::to_string(id)); }
+
+TEST(DisplayRecorder, AnEncoderPreparedAheadTakesItsSessionAndAnyOtherIsStopped) {
+  kr::test::TempFolder folder("prepared");
+  const fs::path starts = folder / "starts";
+  const std::string script = "echo $$ >> '" + starts.string() + "'; exec dd of=/dev/null bs=64k status=none";
+  ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", script).string());
+  FakeDesktop desktop;
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  DisplayRecorder& display = **recorder;
+  auto wait_for_starts = [&](std::size_t count) {
+    const auto limit = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+    while (started_encoders(starts).size() < count && std::chrono::steady_clock::now() < limit)
+      std::this_thread::sleep_for(10ms);
+    return started_encoders(starts);
+  };
+
+  // Prepared for session 0 (twice: the second keeps the first), begun as
+  // session 0: one encoder, which the session uses to its end.
+  ASSERT_TRUE(prepare_display_session(display, 0, folder.path()));
+  ASSERT_TRUE(prepare_display_session(display, 0, folder.path()));
+  ASSERT_EQ(wait_for_starts(1).size(), 1u);
+  ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
+  ASSERT_TRUE(end_display_session(display));
+  EXPECT_EQ(started_encoders(starts).size(), 1u);
+
+  // Prepared for another session or folder: stopped, and the session starts
+  // an encoder of its own.
+  fs::create_directories(folder / "elsewhere");
+  ASSERT_TRUE(prepare_display_session(display, 1, folder / "elsewhere"));
+  const int other_folder = wait_for_starts(2).at(1);
+  ASSERT_TRUE(prepare_display_session(display, 2, folder.path()));
+  EXPECT_FALSE(process_alive(other_folder));
+  const int other_session = wait_for_starts(3).at(2);
+  ASSERT_TRUE(begin_display_session(display, 1, folder.path()));
+  EXPECT_FALSE(process_alive(other_session));
+  EXPECT_EQ(wait_for_starts(4).size(), 4u);
+  ASSERT_TRUE(end_display_session(display));
+
+  // One left prepared goes with the shutdown.
+  ASSERT_TRUE(prepare_display_session(display, 2, folder.path()));
+  const int left = wait_for_starts(5).at(4);
+  shutdown_display_recorder(display);
+  EXPECT_FALSE(process_alive(left));
 }
 
 // ---- Real captures of the test X server.

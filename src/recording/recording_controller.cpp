@@ -111,6 +111,9 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
     if (std::holds_alternative<CaptureSource::Device>(config.source.value)) return fail(RecordingError::unsupported());
     KR_TRY_ASSIGN(DisplayPlan plan, plan_display(config.source, sources));
     log_notice(log, kSource, "Display plan: " + debug_text(plan));
+    // The encoder starts up while the other workers start.
+    KR_TRY_ASSIGN(controller->display_, create_display_recorder(config, plan, log, services.display));
+    KR_TRY(prepare_display_session(*controller->display_, 0, config.output_dir));
 
     RecordingDescription& description = controller->description_;
     if (config.record_input) {
@@ -148,8 +151,6 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
     }
     camera.reset();
 
-    KR_TRY_ASSIGN(controller->display_, create_display_recorder(config, plan, log, services.display));
-
     description.crop = plan.crop;
     description.bounds = plan.bounds;
     description.display_refresh_rate = plan.refresh_rate;
@@ -184,6 +185,9 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
   bool input_begun = false;
   std::vector<const AudioWriterSender*> audio_begun;
   bool camera_begun = false;
+  // The encoder starts up while the other channels begin; when it cannot
+  // start, the screen's begin below fails with the reason, after them.
+  (void)prepare_display_session(*controller.display_, n, folder);
   auto undo = [&](RecordingError error) -> Result<void, RecordingError> {
     if (camera_begun) (void)end_camera_session(*controller.camera_);
     const double now = process_time_ms();

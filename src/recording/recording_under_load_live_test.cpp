@@ -228,12 +228,15 @@ TEST(RecordingUnderLoadLive, AFullDisplayTakeKeepsItsLengthAndPictureOnABusyComp
   std::cout << "\n";
   std::cout << "  " << distinct_frames(frames) << " distinct, longest run of one picture "
             << longest_run_ms(frames, video_ms) << " ms\n";
+  if (const auto grabbed = log.find("Grabbed "); grabbed != std::string::npos)
+    std::cout << "  " << log.substr(grabbed, log.find('\n', grabbed) - grabbed) << "\n";
   // The picture covers the session: frames are dropped, never the clock.
   EXPECT_GE(video_ms, 0.97 * session_ms);
   // With two busy processes per processor the encoder keeps about a frame in
-  // five at 1080p; the stretches without a new frame stay short of the
-  // seconds that plain ffmpeg freezes for on the same computer.
-  EXPECT_LE(freeze, 2000);
+  // five at 1080p, spread over the take: no stretch where the screen moved
+  // shows one picture for longer than a quarter of a second, the encoder's
+  // start-up included.
+  EXPECT_LE(freeze, 250);
   // Frames skipped are said: counted while recording, in the log and in
   // the metadata.
   if (dropped_live > 0) {
@@ -244,23 +247,26 @@ TEST(RecordingUnderLoadLive, AFullDisplayTakeKeepsItsLengthAndPictureOnABusyComp
   }
 }
 
-// For the record, not for CI (KR_COMPARE_PLAIN_FFMPEG=1): plain ffmpeg
-// grabbing the same screen with x11grab, its frames put on a constant
-// frame rate and encoded with the low-latency tuning, stopped with "q"
-// after 20 s, on the same busy computer.
+// For the record, not for CI (KR_COMPARE_PLAIN_FFMPEG=1; the script
+// scripts/compare-busy-recording runs it after the take above): plain
+// ffmpeg grabbing the same screen with x11grab and encoding it with the
+// recorder's own output settings, stopped with "q" after 20 s, on the same
+// busy computer.
 TEST(RecordingUnderLoadLive, PlainFfmpegOnTheSameBusyComputerForComparison) {
   KR_TEST_SERVICES_OR_FAIL(services);
   if (std::getenv("KR_COMPARE_PLAIN_FFMPEG") == nullptr) GTEST_SKIP() << "set KR_COMPARE_PLAIN_FFMPEG=1 to run";
   kr::test::TempFolder scratch("plain");
   const std::string display = services.display + ".2";
   MovingPicture picture(display, 1920, 1080);
+  DisplayCaptureSettings settings;
+  settings.region = {0, 0, 1920, 1080, 0, 0};
+  settings.width_px = 1920;
+  settings.height_px = 1080;
+  settings.fps = 60;
   platform::Command command("/usr/bin/ffmpeg");
   command.args = {"-hide_banner", "-loglevel", "warning", "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate",
-                  "60", "-probesize", "32", "-video_size", "1920x1080", "-i", display + "+0,0", "-vf",
-                  "fps=60,scale=out_color_matrix=bt709:out_range=tv", "-r", "60", "-fps_mode", "cfr", "-c:v",
-                  "libx264", "-preset", "veryfast", "-tune", "zerolatency", "-profile:v", "high", "-b:v", "8132811",
-                  "-g", "120", "-pix_fmt", "yuv420p", "-f", "hls", "-hls_time", "2", "-hls_playlist_type", "vod",
-                  "-hls_segment_type", "fmp4", "-hls_list_size", "0", (scratch / "plain.m3u8").string()};
+                  "60", "-probesize", "32", "-video_size", "1920x1080", "-i", display + "+0,0"};
+  for (std::string& a : display_output_args(settings, "libx264", 0)) command.args.push_back(std::move(a));
   command.working_dir = scratch.path();
   command.stdin_mode = platform::Stdio::Pipe;
   command.stdout_mode = platform::Stdio::Null;
@@ -278,12 +284,15 @@ TEST(RecordingUnderLoadLive, PlainFfmpegOnTheSameBusyComputerForComparison) {
   busy.reset();
   picture.stop();
   ASSERT_TRUE(status && status->success());
-  const std::vector<VideoFrame> frames = video_frames(scratch / "plain.m3u8");
+  const std::vector<VideoFrame> frames = video_frames(scratch / "channel-1-display-0.m3u8");
   ASSERT_FALSE(frames.empty());
-  const double video_ms = frames.back().ms + 1000.0 / 60;
-  std::cout << "plain ffmpeg: video " << video_ms << " ms, " << frames.size() << " frames, " << distinct_frames(frames)
-            << " distinct, longest run of one picture " << longest_run_ms(frames, video_ms) << " ms, CPU " << cpu
-            << " s, " << finish_s << " s to finish after q\n";
+  const double video_ms = frames.back().ms - frames.front().ms + 1000.0 / 60;
+  // The picture moves all the time: the longest run of one picture is the
+  // longest freeze.
+  std::cout << "plain ffmpeg: video " << video_ms << " ms, " << frames.size() << " frames kept, "
+            << distinct_frames(frames) << " distinct, longest run of one picture "
+            << longest_run_ms(frames, frames.back().ms + 1000.0 / 60) << " ms, CPU " << cpu << " s, " << finish_s
+            << " s to finish after q\n";
 }
 
 }  // namespace

@@ -297,4 +297,9 @@ Result<bool, SessionError> background_frame_at(MediaSource& source, const render
   return show_source_frame(source, gpu, *pick.frame);
 }
 
+void background_decode_ahead(MediaSource& source, double time_ms) {
+  if (!source.background || source.pieces.empty()) return;
+  source.background->ask(DecodeAsk{time_ms > 0 ? time_ms : 0.0, source.fps, source.width_limit});
+}
+
 }  // namespace kr::session

@@ -175,4 +175,12 @@ bool background_has_news(const MediaSource& source);
 // `source_frame_at` for a source with a background decoder.
 Result<bool, SessionError> background_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms);
 
+// Has the background decoder of `source` decode the frame for source time
+// `time_ms` at the source's rate and width limit, without holding it: a
+// `background_frame_at` of that time afterwards, at that rate and limit,
+// finds it among the recent frames at once. The held frame and
+// `awaiting_exact` stay; the frames at hand stay among the recent ones.
+// Nothing happens without a background decoder.
+void background_decode_ahead(MediaSource& source, double time_ms);
+
 }  // namespace kr::session

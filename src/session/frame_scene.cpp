@@ -9,6 +9,7 @@
 #include "engine/timeline.hpp"
 #include "render/color.hpp"
 #include "session/camera_layer.hpp"
+#include "session/background_decoder.hpp"
 #include "session/camera_layout.hpp"
 #include "session/caption_layers.hpp"
 #include "session/cursor_layers.hpp"
@@ -261,6 +262,18 @@ std::optional<double> held_frame_fill_time(const EditSession& session, const ren
       held.width() == std::max(width, 1u) && held.height() == std::max(height, 1u))
     return std::nullopt;
   return segments[active->slice_index].output_start_ms - 1;
+}
+
+void decode_ahead_for_timeline(EditSession& session, const engine::SegmentList& segments, double t) {
+  if (segments.empty() || session.package.project.scenes.empty()) return;
+  const double tc = clamp_to_video(segments, t);
+  const std::optional<std::size_t> segment = engine::segment_index_at(segments, tc);
+  if (!segment || segments[*segment].held) return;
+  const double u = frame_source_time(session, segments, tc);
+  background_decode_ahead(session.screen, u);
+  if (session.camera && !session.package.project.config.camera.hide) {
+    background_decode_ahead(*session.camera, u + session.sources.camera_offset_ms);
+  }
 }
 
 Result<void, SessionError> render_session_frame(EditSession& session, render::Compositor& compositor, double t,

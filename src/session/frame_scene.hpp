@@ -79,6 +79,13 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
 std::optional<double> held_frame_fill_time(const EditSession& session, const render::Compositor& compositor,
                                            double t, std::uint32_t width, std::uint32_t height);
 
+// Decodes ahead, without showing them, the screen and camera frames that
+// the frame at output time `t` would show were the timeline `segments` (an
+// edit the user may make next, such as a delete), so that the frame after
+// that edit finds them decoded. At the rate and width the last frame built
+// decoded at; only with background decoders; nothing for a title card.
+void decode_ahead_for_timeline(EditSession& session, const engine::SegmentList& segments, double t);
+
 // Draws the frame at output time `t` into `compositor`'s target.
 //
 // When `t` lies in a transition whose held frame the compositor does not

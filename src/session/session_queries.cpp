@@ -19,8 +19,9 @@ std::uint32_t pixels(double value) {
 
 }  // namespace
 
-double frame_source_time(const EditSession& session, double t) {
-  const engine::SegmentList& segments = session.segments;
+double frame_source_time(const EditSession& session, double t) { return frame_source_time(session, session.segments, t); }
+
+double frame_source_time(const EditSession& session, const engine::SegmentList& segments, double t) {
   if (segments.empty()) return 0;
   const double shown = engine::timeline_source_time(segments, t).value_or(0);
   const engine::Segment& segment = segments[*engine::segment_index_at(segments, t)];

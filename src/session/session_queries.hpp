@@ -22,6 +22,9 @@ namespace kr::session {
 // before the end of the segment holding `t` (the last one past the end), and
 // not before its start. A title card gives the time it stands at.
 double frame_source_time(const EditSession& session, double t);
+// The same on `segments` in place of the session's own (a timeline an edit
+// would make).
+double frame_source_time(const EditSession& session, const engine::SegmentList& segments, double t);
 
 // The pixel size (width, `height`) that keeps the aspect of the recorded area
 // shown at `t` at `height`: the width is even and at least 2.

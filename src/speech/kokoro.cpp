@@ -246,7 +246,7 @@ std::vector<PhonemizedText> split_long_phonemes(PhonemizedText text) {
 }
 
 Result<SpeechAudio> kokoro_synthesize(const KokoroEngine& engine, std::string_view text, const LocalVoice& voice,
-                                      float speed) {
+                                      float speed, const std::atomic<bool>* cancel) {
   KR_TRY_ASSIGN(const VoiceStyle style,
                 read_voice_style(engine.folder / "voices" / (std::string(voice.id) + ".bin")));
   SpeechAudio audio;
@@ -256,6 +256,7 @@ Result<SpeechAudio> kokoro_synthesize(const KokoroEngine& engine, std::string_vi
     for (const std::string& sentence : split_into_sentences(paragraphs[p])) {
       for (PhonemizedText& piece : split_long_phonemes(phonemize(engine.lexicon, sentence))) {
         if (piece.phonemes.empty()) continue;
+        if (cancel && cancel->load()) return fail_with("cancelled");
         std::vector<std::int64_t> ids = token_ids(engine.vocabulary, piece.phonemes);
         const std::span<const float> row = style.row_for(ids.size() - 2);
         KR_TRY_ASSIGN(std::vector<float> samples, run_model(engine, std::move(ids), row, speed));

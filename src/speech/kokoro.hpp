@@ -9,6 +9,7 @@
 // the pieces with fixed pauses, spreads each piece's time over its words and
 // brings the loudest sample to 0.89.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -89,9 +90,10 @@ std::vector<PhonemizedText> split_long_phonemes(PhonemizedText text);
 // ms of silence, every paragraph but the first preceded by 230 ms more, and
 // the result ends with the last piece. Errors: the voice file's, "there is
 // nothing to say in the text" when no word was spoken, the runtime's own
-// error of a run, and an error for a "waveform" output that is not 32-bit
-// floats. A failed synthesis leaves the engine usable.
+// error of a run, an error for a "waveform" output that is not 32-bit
+// floats, and "cancelled" when `cancel` (may be null) reads true before a
+// piece is read. A failed synthesis leaves the engine usable.
 Result<SpeechAudio> kokoro_synthesize(const KokoroEngine& engine, std::string_view text, const LocalVoice& voice,
-                                      float speed);
+                                      float speed, const std::atomic<bool>* cancel = nullptr);
 
 }  // namespace kr::speech

@@ -1,5 +1,6 @@
 #include "speech/kokoro.hpp"
 
+#include <atomic>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -339,6 +340,11 @@ TEST(KokoroSynthesize, NothingToSayComesAfterTheVoiceFile) {
   ASSERT_FALSE(no_voice);
   EXPECT_EQ(no_voice.error().message,
             "reading " + (kModel / "voices" / "af_missing.bin").string() + ": No such file or directory");
+  // A reading cancelled before its first piece says so.
+  const std::atomic<bool> cancelled{true};
+  auto stopped = kokoro_synthesize(*engine, "Hello.", kHeart, 1.0f, &cancelled);
+  ASSERT_FALSE(stopped);
+  EXPECT_EQ(stopped.error().message, "cancelled");
   // The engine is still usable.
   EXPECT_TRUE(kokoro_synthesize(*engine, "Hello.", kHeart, 1.0f));
 }

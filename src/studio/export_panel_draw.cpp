@@ -37,9 +37,9 @@ ImU32 colour(std::size_t entry) { return ui::to_imgui_u32(ui::palette_colour(ent
 
 void space(float points) { ImGui::Dummy({0, points}); }
 
-// A one-line label in `points` and `tint`.
-void label(std::string_view text, float points, ImU32 tint) {
-  const ui::ScopedFontSize size(points);
+// A one-line label in `points` and `tint`, bold when `bold`.
+void label(std::string_view text, float points, ImU32 tint, bool bold = false) {
+  const ui::ScopedFontSize size(points, bold);
   ImGui::PushStyleColor(ImGuiCol_Text, tint);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopStyleColor();
@@ -262,7 +262,7 @@ void failure_view(app::ExportPanelState& panel) {
 
 void settings_view(app::EditorState& editor, const ExportPanelServices& services) {
   app::ExportPanelState& panel = editor.export_panel;
-  label("Export", 18, colour(ui::kText));
+  label("Export", ui::kTextStyleHeading, colour(ui::kText), true);
   // The body scrolls when the window is short: at most the window's content
   // height less 200, at least 160, and no taller than the body was last frame.
   const ImGuiID measured = ImGui::GetID("export-dialog-height");

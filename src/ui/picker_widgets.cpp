@@ -37,9 +37,9 @@ void add_space(float points) {
 }
 
 // A one-line label `indent` points into the row at `points` in `colour`.
-void indented_label(float indent, float points, ImU32 text_colour, std::string_view text) {
+void indented_label(float indent, float points, ImU32 text_colour, std::string_view text, bool bold = false) {
   ImGui::SetCursorPosX(ImGui::GetCursorPosX() + indent);
-  const ScopedFontSize size(points);
+  const ScopedFontSize size(points, bold);
   ImGui::PushStyleColor(ImGuiCol_Text, text_colour);
   ImGui::TextUnformatted(text.data(), text.data() + text.size());
   ImGui::PopStyleColor();
@@ -104,7 +104,7 @@ Response home_action_card(IconKind icon, std::string_view title, std::string_vie
 void menu_section_header(std::string_view title, bool first) {
   if (!first) menu_separator();
   add_space(2);
-  indented_label(10, 11, colour(kFaintText), title);
+  indented_label(10, 11, colour(kFaintText), title, true);
   add_space(2);
 }
 

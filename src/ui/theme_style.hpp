@@ -11,10 +11,13 @@ namespace kr::ui {
 // The program's metrics the toolkit has no setting for, which the widgets
 // apply themselves (points): menus keep `kMenuMarginPoints` inside each edge
 // (`menu_slot`), sliders draw a rail `kSliderRailPoints` high
-// (`labeled_slider`). The others are the sizes of the program's own
-// controls, which their widgets fix: the least size of an interactive
-// control, 36 x 24; a slider 200 wide and a combo box 120 wide where a panel
-// does not give them its row.
+// (`labeled_slider`), and a control sized by its label (a button, a
+// segment of a choice, a menu row) is at least `kMinInteractiveWidth` x
+// `kMinInteractiveHeight`; a control whose size is fixed by its own design
+// keeps it. The slider and combo box widths are those of one whose row does
+// not size it: the toolkit has no such default (an item takes 65 % of its
+// window), and the program's sliders and drop-downs all take their row's
+// width or a width of their own.
 inline constexpr float kMinInteractiveWidth = 36.0f;
 inline constexpr float kMinInteractiveHeight = 24.0f;
 inline constexpr float kSliderWidthPoints = 200.0f;
@@ -23,8 +26,9 @@ inline constexpr float kComboWidthPoints = 120.0f;
 inline constexpr float kMenuMarginPoints = 8.0f;
 
 // The text styles: sizes in points of the proportional font (the monospace
-// one for `kTextStyleMonospace`). The body and button text is the fonts'
-// own size; section titles are drawn in the bold face.
+// one for `kTextStyleMonospace`). The host loads a font of each into the
+// atlas (`studio/host/fonts`), the bold face at the body and heading sizes;
+// text at another size is drawn with the nearest, scaled.
 inline constexpr float kTextStyleSmall = 11.5f;
 inline constexpr float kTextStyleBody = 14.0f;
 inline constexpr float kTextStyleButton = 14.0f;

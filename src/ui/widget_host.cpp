@@ -15,9 +15,13 @@
 namespace kr::ui {
 namespace {
 
+struct RegisteredFont {
+  ImFont* font;
+  TextFace face;
+};
+
 struct HostState {
-  std::vector<ImFont*> fonts;
-  ImFont* bold = nullptr;
+  std::vector<RegisteredFont> fonts;
   std::vector<MenuSelectionLook> menu_selection;
   std::function<void(double)> repaint;
   TextureStore* textures = nullptr;
@@ -32,11 +36,14 @@ HostState& host() {
   return state;
 }
 
-// The registered font nearest to `points`, preferring one at least as big
-// (scaling down looks better than up).
-ImFont* nearest_font(float points) {
+// The registered font of `face` nearest to `points`, preferring one at least
+// as big (scaling down looks better than up); the proportional ones stand in
+// for a face without fonts.
+ImFont* nearest_font(float points, TextFace face = TextFace::Proportional) {
   ImFont* best = nullptr;
-  for (ImFont* font : host().fonts) {
+  for (const RegisteredFont& registered : host().fonts) {
+    if (registered.face != face) continue;
+    ImFont* font = registered.font;
     if (best == nullptr) {
       best = font;
       continue;
@@ -49,6 +56,7 @@ ImFont* nearest_font(float points) {
       best = font;
     }
   }
+  if (best == nullptr && face != TextFace::Proportional) return nearest_font(points);
   return best != nullptr ? best : ImGui::GetFont();
 }
 
@@ -72,19 +80,15 @@ WidgetColours widget_colours() {
           to_imgui_u32(p[kAccentLight])};
 }
 
-void register_widget_font(ImFont* font) {
+void register_widget_font(ImFont* font, TextFace face) {
   auto& fonts = host().fonts;
-  if (font != nullptr && std::find(fonts.begin(), fonts.end(), font) == fonts.end()) {
-    fonts.push_back(font);
-  }
+  const bool known = std::any_of(fonts.begin(), fonts.end(), [&](const RegisteredFont& registered) {
+    return registered.font == font && registered.face == face;
+  });
+  if (font != nullptr && !known) fonts.push_back({font, face});
 }
 
-void clear_widget_fonts() {
-  host().fonts.clear();
-  host().bold = nullptr;
-}
-
-void register_bold_font(ImFont* font) { host().bold = font; }
+void clear_widget_fonts() { host().fonts.clear(); }
 
 void push_menu_selection_look(MenuSelectionLook look) { host().menu_selection.push_back(look); }
 
@@ -96,7 +100,7 @@ const MenuSelectionLook* menu_selection_look() {
   return host().menu_selection.empty() ? nullptr : &host().menu_selection.back();
 }
 
-FontAtSize font_at_size(float points) { return {nearest_font(points), points}; }
+FontAtSize font_at_size(float points, TextFace face) { return {nearest_font(points, face), points}; }
 
 ImVec2 text_size(std::string_view text, float points, float wrap_width) {
   const FontAtSize font = font_at_size(points);
@@ -105,8 +109,7 @@ ImVec2 text_size(std::string_view text, float points, float wrap_width) {
 
 float text_width(std::string_view text, float points) { return text_size(text, points).x; }
 
-ScopedFontSize::ScopedFontSize(float points, bool bold)
-    : font_(bold && host().bold != nullptr ? host().bold : nearest_font(points)) {
+ScopedFontSize::ScopedFontSize(float points, TextFace face) : font_(nearest_font(points, face)) {
   scale_ = points / (font_->FontSize * ImGui::GetIO().FontGlobalScale);
   ImGui::PushFont(font_);
   make_current(font_, scale_);

@@ -35,12 +35,18 @@ WidgetColours widget_colours();
 inline constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
 inline constexpr ImU32 kBlack = IM_COL32(0, 0, 0, 255);
 
-// Fonts: the host registers the fonts it built (their `FontSize` is in
-// points); `ScopedFontSize` then draws text at a size with the registered font
-// nearest to it, scaled to the exact size, or with the current font scaled
-// when none is registered. Registering a font twice has no further effect;
-// `clear_widget_fonts` forgets them all (a font atlas rebuilt).
-void register_widget_font(ImFont* font);
+// Fonts: the host registers the fonts it built, each with its face (their
+// `FontSize` is in points); `ScopedFontSize` then draws text at a size with
+// the registered font of the face nearest to it, scaled to the exact size, or
+// with the proportional fonts (else the current font) when the face has none.
+// Registering a font twice has no further effect; `clear_widget_fonts`
+// forgets them all (a font atlas rebuilt).
+enum class TextFace {
+  Proportional,
+  Bold,       // section titles and headings
+  Monospace,  // figures that must not move as they change (a running time)
+};
+void register_widget_font(ImFont* font, TextFace face = TextFace::Proportional);
 void clear_widget_fonts();
 // How a menu row that holds the current choice is drawn inside a menu look
 // (`apply_menu_style`): filled and outlined 1 point inside its edge. Set by
@@ -53,15 +59,13 @@ void push_menu_selection_look(MenuSelectionLook look);
 void pop_menu_selection_look();
 const MenuSelectionLook* menu_selection_look();
 
-// The bold face that section titles are drawn in (`ScopedFontSize` with
-// `bold`); without one they are drawn in the registered fonts.
-void register_bold_font(ImFont* font);
-
-// Makes text drawn by the toolkit inside its scope `points` high, in the
-// bold face when `bold` and one is registered. Nests.
+// Makes text drawn by the toolkit inside its scope `points` high, in `face`
+// (the bold one when `bold`). Nests.
 class ScopedFontSize {
  public:
-  explicit ScopedFontSize(float points, bool bold = false);
+  ScopedFontSize(float points, TextFace face);
+  explicit ScopedFontSize(float points, bool bold = false)
+      : ScopedFontSize(points, bold ? TextFace::Bold : TextFace::Proportional) {}
   ~ScopedFontSize();
   ScopedFontSize(const ScopedFontSize&) = delete;
   ScopedFontSize& operator=(const ScopedFontSize&) = delete;
@@ -76,7 +80,7 @@ struct FontAtSize {
   ImFont* font;
   float size;
 };
-FontAtSize font_at_size(float points);
+FontAtSize font_at_size(float points, TextFace face = TextFace::Proportional);
 
 // The size `text` takes drawn at `points` as the toolkit lays it out (line
 // breaks kept; wrapped at `wrap_width` when it is above 0), and its width.

@@ -5,6 +5,7 @@
 
 #include <imgui_internal.h>
 
+#include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 
@@ -114,7 +115,8 @@ void pointer_cursor_when(bool hovered) {
 }
 
 // The toolkit's button with the given fills, a minimum height of 32, a
-// 14-point label and corner radius 4.
+// 14-point label and corner radius 4; a button sized by its label is at least
+// the least width of an interactive control.
 Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, ImU32 text,
                        float border, ImU32 border_colour, ImVec2 button_size = {0, 32}) {
   const ScopedFontSize size(14);
@@ -127,7 +129,9 @@ Response framed_button(std::string_view label, ImU32 fill, ImU32 hovered_fill, I
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, border);
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {14, (32 - 14) * 0.5f});
   const std::string id(label);
-  const bool clicked = ImGui::ButtonEx(id.c_str(), {button_size.x, button_size.y > 0 ? button_size.y : 32});
+  const float fitted = ImGui::CalcTextSize(id.c_str(), nullptr, true).x + 2 * ImGui::GetStyle().FramePadding.x;
+  const float width = button_size.x != 0 ? button_size.x : std::max(fitted, kMinInteractiveWidth);
+  const bool clicked = ImGui::ButtonEx(id.c_str(), {width, button_size.y > 0 ? button_size.y : 32});
   Response response = detail::last_item_response();
   response.clicked = clicked;
   response.hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled);

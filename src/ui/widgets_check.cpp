@@ -8,6 +8,7 @@
 #include <imgui_internal.h>
 
 #include "ui/picker_widgets.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::ui {
@@ -49,7 +50,7 @@ Response check_menu_item(bool checked, std::string_view label) {
   const float label_width =
       font.font->CalcTextSizeA(font.size, FLT_MAX, 0, label.data(), label.data() + label.size()).x;
   const float width = std::max(label_width + 44, ImGui::GetContentRegionAvail().x);
-  const Response r = sense_menu_row(id_of(label), {width, 24});
+  const Response r = sense_menu_row(id_of(label), {width, kMinInteractiveHeight});
   ImDrawList* list = ImGui::GetWindowDrawList();
   const float cy = (r.min.y + r.max.y) * 0.5f;
   const MenuSelectionLook* selection = menu_selection_look();
@@ -98,7 +99,7 @@ bool begin_submenu_row(std::string_view label) {
   // The toolkit's row is one text line high with the item spacing around it;
   // more spacing makes it as high as a check row (its gaps included).
   const ImVec2 spacing = ImGui::GetStyle().ItemSpacing;
-  const float grow = std::max(24 - ImGui::GetFontSize(), 0.0f);
+  const float grow = std::max(kMinInteractiveHeight - ImGui::GetFontSize(), 0.0f);
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {spacing.x, spacing.y + grow});
   ImGui::SetCursorScreenPos({at.x, at.y + grow / 2});
   const std::string id = "##" + std::string(label);
@@ -111,9 +112,9 @@ bool begin_submenu_row(std::string_view label) {
   // window of its own). The next row starts where it would after a check
   // row: set at once, or once the open submenu has ended.
   ImGuiWindow* menu = open ? ImGui::GetCurrentWindow()->ParentWindow : ImGui::GetCurrentWindow();
-  menu->DrawList->AddText(font.font, font.size, {at.x + 30, at.y + 12 - font.size * 0.5f}, c.text, label.data(),
+  menu->DrawList->AddText(font.font, font.size, {at.x + 30, at.y + kMinInteractiveHeight / 2 - font.size * 0.5f}, c.text, label.data(),
                           label.data() + label.size());
-  const float next_y = at.y + 24 + spacing.y;
+  const float next_y = at.y + kMinInteractiveHeight + spacing.y;
   if (open) {
     submenu_row_ends().push_back(next_y);
   } else {

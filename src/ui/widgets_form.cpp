@@ -188,6 +188,26 @@ double round_to_decimals(double value, int decimals) {
   return std::round(value * scale) / scale;
 }
 
+bool rail_slider(const char* id, ImGuiDataType type, void* value, const void* min, const void* max,
+                 ImGuiSliderFlags flags) {
+  const float width = ImGui::CalcItemWidth();
+  const ImVec2 at = ImGui::GetCursorScreenPos();
+  const float middle = at.y + ImGui::GetFrameHeight() / 2;
+  ImGui::GetWindowDrawList()->AddRectFilled({at.x, middle - kSliderRailPoints / 2},
+                                            {at.x + width, middle + kSliderRailPoints / 2}, widget_colours().surface3,
+                                            kSliderRailPoints / 2);
+  // The style's grab minimum is the scroll bars' handle length; a slider
+  // keeps its own narrower grab.
+  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kSliderGrabPoints);
+  for (const ImGuiCol frame : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive}) {
+    ImGui::PushStyleColor(frame, IM_COL32(0, 0, 0, 0));
+  }
+  const bool slid = ImGui::SliderScalar(id, type, value, min, max, "", flags);
+  ImGui::PopStyleColor(3);
+  ImGui::PopStyleVar();
+  return slid;
+}
+
 SliderResult labeled_slider(std::string_view label, double& value, double min, double max,
                             std::optional<double> reset, std::string_view suffix) {
   const WidgetColours c = widget_colours();
@@ -212,23 +232,7 @@ SliderResult labeled_slider(std::string_view label, double& value, double min, d
   }
   vertical_space(2);
   ImGui::SetNextItemWidth(width);
-  // The style's grab minimum is the scroll bars' handle length; the slider
-  // keeps its own narrower grab.
-  {
-    const ImVec2 at = ImGui::GetCursorScreenPos();
-    const float middle = at.y + ImGui::GetFrameHeight() / 2;
-    ImGui::GetWindowDrawList()->AddRectFilled({at.x, middle - kSliderRailPoints / 2},
-                                              {at.x + width, middle + kSliderRailPoints / 2}, c.surface3,
-                                              kSliderRailPoints / 2);
-  }
-  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, kSliderGrabPoints);
-  for (const ImGuiCol frame : {ImGuiCol_FrameBg, ImGuiCol_FrameBgHovered, ImGuiCol_FrameBgActive}) {
-    ImGui::PushStyleColor(frame, IM_COL32(0, 0, 0, 0));
-  }
-  const bool slid = ImGui::SliderScalar("##slider", ImGuiDataType_Double, &value, &min, &max, "",
-                                        ImGuiSliderFlags_AlwaysClamp);
-  ImGui::PopStyleColor(3);
-  ImGui::PopStyleVar();
+  const bool slid = rail_slider("##slider", ImGuiDataType_Double, &value, &min, &max);
   if (slid) value = round_to_decimals(value, decimals);
   result.response = detail::last_item_response();
   result.response.changed = slid;
@@ -281,7 +285,7 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {6, ImGui::GetStyle().ItemSpacing.y});
   for (std::size_t i = 0; i < options.size(); ++i) {
     const std::string label(options[i]);
-    const float width = ImGui::CalcTextSize(label.c_str()).x + 24;
+    const float width = std::max(ImGui::CalcTextSize(label.c_str()).x + 24, kMinInteractiveWidth);
     flow_item(i == 0, width, 6);
     const bool is_selected = i == selected;
     const bool is_unavailable =
@@ -292,7 +296,7 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
     ImGui::PushStyleColor(ImGuiCol_ButtonActive, c.surface3);
     ImGui::PushStyleColor(ImGuiCol_Text, is_selected ? c.text : c.muted_text);
     ImGui::BeginDisabled(is_unavailable);
-    const bool clicked = ImGui::Button(label.c_str(), {0, 30});
+    const bool clicked = ImGui::Button(label.c_str(), {width, 30});
     ImGui::EndDisabled();
     if (is_unavailable && ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenDisabled)) {
       const std::string hover(unavailable_hover);

@@ -30,6 +30,14 @@ bool toggle_row(std::string_view label, std::string_view explanation, bool& valu
 // The width of a slider's grab, the same for every slider of the sidebar.
 inline constexpr float kSliderGrabPoints = 12;
 
+// The toolkit's slider as every slider of the program shows it: a rail
+// `kSliderRailPoints` high across the item width (the next item width, as the
+// toolkit's own), the grab `kSliderGrabPoints` wide, no frame. The arguments
+// are those of `ImGui::SliderScalar` without a format (no text is drawn on
+// the slider); true when the value changed.
+bool rail_slider(const char* id, ImGuiDataType type, void* value, const void* min, const void* max,
+                 ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp);
+
 struct SliderResult {
   Response response;
   bool changed = false;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <functional>
 #include <string>
 
 #include "ui/testing/headless_imgui.hpp"
 #include "ui/testing/widget_driver.hpp"
+#include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_check.hpp"
 #include "ui/widgets_form.hpp"
@@ -68,6 +70,37 @@ TEST(Buttons, ADisabledPrimaryButtonKeepsItsShapeWithTheSurfaceFill) {
   EXPECT_EQ(disabled.size().y, enabled.size().y);
 }
 
+// Controls sized by their label are at least the least interactive size,
+// however short the label; a long label makes them wider.
+TEST(Buttons, ControlsSizedByTheirLabelHaveTheLeastInteractiveSize) {
+  WidgetDriver ui;
+  struct Case {
+    const char* name;
+    std::function<void()> draw;
+  };
+  const std::string_view one[] = {"i"};
+  const Case cases[] = {
+      {"primary", [] { primary_button("i"); }},
+      {"secondary", [] { secondary_button("i"); }},
+      {"segment", [&] { segmented_choice(1, one, {}, ""); }},
+      {"menu row", [] { menu_row("i"); }},
+  };
+  for (const Case& c : cases) {
+    ImVec2 size;
+    ui.frame([&] {
+      ImGui::BeginChild("narrow", {30, 200});
+      c.draw();
+      size = ImGui::GetItemRectSize();
+      ImGui::EndChild();
+    });
+    EXPECT_GE(size.x, kMinInteractiveWidth) << c.name;
+    EXPECT_GE(size.y, kMinInteractiveHeight) << c.name;
+  }
+  Response wide;
+  ui.frame([&] { wide = secondary_button("Export the whole project"); });
+  EXPECT_GT(wide.size().x, 150);
+}
+
 TEST(ScopedFontSize, NestedSizesComeBackExactly) {
   WidgetDriver ui;
   float outer = 0;
@@ -90,6 +123,63 @@ TEST(ScopedFontSize, NestedSizesComeBackExactly) {
   EXPECT_FLOAT_EQ(inner, 11);
   EXPECT_FLOAT_EQ(after, 20);
   EXPECT_FLOAT_EQ(outside, 13);  // the toolkit's own font
+}
+
+// The host's fonts by face and size: text takes the font of its face nearest
+// to its size (at least as big where there is one), scaled to the size; a
+// face without fonts is drawn with the proportional ones.
+TEST(ScopedFontSize, TakesTheNearestFontOfItsFace) {
+  WidgetDriver ui;
+  ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+  const auto add = [&](float pixels) {
+    ImFontConfig config;
+    config.SizePixels = pixels;
+    return atlas->AddFontDefault(&config);
+  };
+  ImFont* small = add(11.5f);
+  ImFont* body = add(14);
+  ImFont* heading = add(18);
+  ImFont* bold = add(14);
+  ImFont* monospace = add(13);
+  unsigned char* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+  clear_widget_fonts();
+  for (ImFont* font : {small, body, heading}) register_widget_font(font);
+  register_widget_font(bold, TextFace::Bold);
+  register_widget_font(monospace, TextFace::Monospace);
+  struct Case {
+    float points;
+    TextFace face;
+    ImFont* expected;
+  };
+  const Case cases[] = {
+      {11, TextFace::Proportional, small},      {12.5f, TextFace::Proportional, body},
+      {15, TextFace::Proportional, heading},    {24, TextFace::Proportional, heading},
+      {11, TextFace::Bold, bold},               {18, TextFace::Bold, bold},
+      {15, TextFace::Monospace, monospace},
+  };
+  for (const Case& c : cases) {
+    ImFont* drawn = nullptr;
+    float size = 0;
+    ui.frame([&] {
+      const ScopedFontSize scoped(c.points, c.face);
+      drawn = ImGui::GetFont();
+      size = ImGui::GetFontSize();
+      ImGui::TextUnformatted("Aa");
+    });
+    EXPECT_EQ(drawn, c.expected) << c.points << " points, face " << static_cast<int>(c.face);
+    EXPECT_FLOAT_EQ(size, c.points);
+    EXPECT_EQ(font_at_size(c.points, c.face).font, c.expected);
+  }
+  clear_widget_fonts();
+  register_widget_font(body);
+  ui.frame([&] {
+    const ScopedFontSize scoped(16, TextFace::Monospace);
+    EXPECT_EQ(ImGui::GetFont(), body) << "no monospace font: the proportional one";
+  });
+  clear_widget_fonts();
 }
 
 TEST(Buttons, AnActiveHoveredToolButtonLooksActive) {

@@ -3,7 +3,12 @@
 # folder of src/project listed after its own (files at the top of
 # src/project, such as record.hpp, come before every folder). Both orders are
 # the ones DEVELOPERS.md gives; a folder missing from them fails too, so a new
-# one is placed on purpose. Also fails when a file outside src/ui and
+# one is placed on purpose. Inside src/app and src/studio, likewise, a folder
+# (a room) includes only rooms listed before its own: the editor's state and
+# commands come before the panels built on them. The files at the top of
+# src/studio come before every room (main.cpp aside); those at the top of
+# src/app are the App's shell and the pieces every room shares, outside the
+# order. Tests and their support files may include any room. Also fails when a file outside src/ui and
 # src/studio includes Dear ImGui (imgui*.h, backends/) or SDL (SDL*.h), and
 # when a source of src/studio draws nothing: neither it nor its partner of the
 # same name (x.hpp beside x.cpp) includes ImGui, SDL, backends/ or a ui/
@@ -13,15 +18,30 @@ set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 libraries="core net platform project engine media render vision session recording export update speech agent audio library app ui studio"
 project_folders="config document flat timeline editing recording package preset merge"
+app_rooms="jobs picker recorder editor captions chapters narration layers sidebar voice_over timeline agent"
+studio_rooms="area_select window_select permissions recorder picker chapters voice_over narration layers my_voice masks timeline sidebar agent editor host"
 
 cd "$src"
 status=0
 grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' . |
-  awk -v libraries="$libraries" -v folders="$project_folders" '
+  awk -v libraries="$libraries" -v folders="$project_folders" -v app_rooms="$app_rooms" -v studio_rooms="$studio_rooms" '
     BEGIN {
       n = split(libraries, l, " "); for (i = 1; i <= n; i++) lib[l[i]] = i
       m = split(folders, f, " "); for (i = 1; i <= m; i++) folder[f[i]] = i
+      m = split(app_rooms, r, " "); for (i = 1; i <= m; i++) room["app", r[i]] = i
+      m = split(studio_rooms, r, " "); for (i = 1; i <= m; i++) room["studio", r[i]] = i
+      order["app"] = app_rooms; order["studio"] = studio_rooms
       status = 0
+    }
+    # The rank of a path of src/app or src/studio ("app/editor/x.hpp") among
+    # its library'"'"'s rooms: 0 for a file at the top of src/studio, -1 for a
+    # room missing from the order, -2 for what stands outside the order (the
+    # top of src/app, studio/main.cpp, tests and their support).
+    function room_rank(path,   parts, k) {
+      if (path ~ /_test\.cpp$|test_support\.hpp$|live_support\.hpp$|^(app|studio)\/testing\//) return -2
+      k = split(path, parts, "/")
+      if (k <= 2) return (parts[1] == "studio" && path != "studio/main.cpp") ? 0 : -2
+      return ((parts[1], parts[2]) in room) ? room[parts[1], parts[2]] : -1
     }
     # The rank of a project path ("project/editing/x.hpp"): its folder, or 0
     # for a file at the top of src/project.
@@ -47,6 +67,14 @@ grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^
         else if (theirs < 0) { print "src/" file ":" number ": includes " target ", from a folder of src/project that has no place in the order (" folders ")"; status = 1 }
         else if (theirs > mine) {
           print "src/" file ":" number ": includes " target ", from a folder of src/project above its own (order: " folders ")"
+          status = 1
+        }
+      } else if ((own[1] == "app" || own[1] == "studio") && their[1] == own[1]) {
+        mine = room_rank(file); theirs = room_rank(target)
+        if (mine == -1) { print "src/" file ": in a room of src/" own[1] " that has no place in the order (" order[own[1]] ")"; status = 1 }
+        else if (mine >= 0 && theirs == -1) { print "src/" file ":" number ": includes " target ", from a room of src/" own[1] " that has no place in the order (" order[own[1]] ")"; status = 1 }
+        else if (mine >= 0 && theirs > mine) {
+          print "src/" file ":" number ": includes " target ", from a room of src/" own[1] " above its own (order: " order[own[1]] ")"
           status = 1
         }
       }

@@ -38,6 +38,8 @@ inline constexpr int kWindowWidth = 1000;
 inline constexpr int kWindowHeight = 1000;
 inline constexpr float kFrameSeconds = 1.0f / 60.0f;
 inline constexpr const char* kFontFile = "/usr/share/fonts/truetype/noto/NotoSans-Regular.ttf";
+inline constexpr const char* kBoldFontFile = "/usr/share/fonts/truetype/noto/NotoSans-Bold.ttf";
+inline constexpr const char* kSymbolFontFile = "/usr/share/fonts/truetype/noto/NotoSansSymbols2-Regular.ttf";
 
 // Textures of the shaped labels, on the window's GL context.
 class GlTextures : public TextureStore {
@@ -289,11 +291,21 @@ class GalleryWindow {
     static const ImWchar ranges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x2190, 0x21FF,
                                      0x2122, 0x2122, 0x2212, 0x2212, 0x2318, 0x2318, 0x232B, 0x232B, 0};
     ImFont* body = nullptr;
+    // The transport's skip signs, the stopwatch and the scissors, which
+    // Noto Sans lacks, from its symbol face.
+    static const ImWchar signs[] = {0x23E9, 0x23FA, 0x2702, 0x2702, 0};
     for (const float size : {14.0f, 12.0f, 13.0f, 15.0f, 16.0f}) {
       ImFont* font = atlas->AddFontFromFileTTF(kFontFile, size, nullptr, ranges);
       if (font == nullptr) continue;
+      ImFontConfig merge;
+      merge.MergeMode = true;
+      atlas->AddFontFromFileTTF(kSymbolFontFile, size, &merge, signs);
       register_widget_font(font);
       if (body == nullptr) body = font;
+    }
+    // The section titles' bold face at the body and heading sizes.
+    for (const float size : {kTextStyleBody, kTextStyleHeading}) {
+      register_widget_font(atlas->AddFontFromFileTTF(kBoldFontFile, size, nullptr, ranges), TextFace::Bold);
     }
     if (body == nullptr) atlas->AddFontDefault();
     atlas->Build();

@@ -18,7 +18,7 @@
 #include "core/repaint.hpp"
 #include "core/result.hpp"
 #include "speech/cloud_voices.hpp"
-#include "app/agent/agent_panel.hpp"
+#include "app/editor/agent_panel.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::app {

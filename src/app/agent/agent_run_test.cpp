@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <thread>
@@ -17,6 +18,9 @@
 #include "core/testing/scoped_env.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
+#include "fixtures/https_server.hpp"
+#include "net/backend.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "speech/model_files.hpp"
 #include "app/editor/editor_edit.hpp"
@@ -237,15 +241,51 @@ TEST_F(AgentRuns, SeeksAndPanelActions) {
   EXPECT_EQ(*editor().transcription.requested, std::optional<std::string>("de"));
 }
 
-TEST_F(AgentRuns, ClosingTheEditorEndsARunWaitingForTheModel) {
-  test::Reply slow = test::Reply::json(R"({"content":[{"type":"text","text":"late"}],"stop_reason":"end_turn"})");
-  slow.delay = std::chrono::seconds(20);
-  backend.answer({slow});
-  start_agent_request(editor(), {}, "take your time");
-  ASSERT_TRUE(panel().run);
-  const auto started = std::chrono::steady_clock::now();
-  editor_.reset();
-  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+TEST_F(AgentRuns, ClosingTheEditorDuringARunClosesItWithinASecond) {
+  // The host's photo search reaches the same loopback backend, and never
+  // gets an answer.
+  net::ScopedBackendSettings photo_backend{{"https://" + std::string(agent::testing::kAgentHost), "key"}};
+  test::Reply never = test::Reply::json("{}");
+  never.delay = std::chrono::minutes(10);
+  backend.server.route("POST", "/functions/v1/unsplash", never);
+  test::Reply late = test::Reply::json(R"({"content":[{"type":"text","text":"late"}],"stop_reason":"end_turn"})");
+  late.delay = std::chrono::minutes(10);
+  const test::Reply search = test::Reply::json(
+      R"({"content":[{"type":"tool_use","id":"t1","name":"search_photos","input":{"query":"sea"}}],)"
+      R"("stop_reason":"tool_use"})");
+  const struct {
+    const char* name;
+    std::vector<test::Reply> replies;
+    // The request the run waits on when the editor closes.
+    std::function<bool()> waiting;
+  } cases[] = {
+      {"waiting for the model", {late}, [&] { return backend.tries() == 1; }},
+      {"waiting for a photo search", {search, late},
+       [&] { return !backend.server.requests_to("/functions/v1/unsplash").empty(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (!editor_) {
+      // The editor again after the case before closed it.
+      auto session = session::open_package(folder / "Trip.kestrova", render::testing::test_gpu());
+      ASSERT_TRUE(session) << session.error().chain();
+      editor_ = testing::open_quiet_editor(std::move(*session));
+      panel().services.backend_config = [this](const agent::Settings&)
+          -> Result<agent::AgentBackendConfig, std::string> { return backend.config; };
+    }
+    backend.server.clear_requests();
+    backend.answer(c.replies);
+    start_agent_request(editor(), {}, "take your time");
+    ASSERT_TRUE(panel().run);
+    const auto asked = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+    while (!c.waiting() && std::chrono::steady_clock::now() < asked) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(c.waiting()) << "the run never reached the silent service";
+    const auto started = std::chrono::steady_clock::now();
+    editor_.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
+  }
 }
 
 TEST_F(AgentRuns, StopEndsARunAtOnceWhileTheServiceIsSilentOrAskedToWait) {

@@ -18,6 +18,7 @@
 #include "library/photos/photo_download.hpp"
 #include "library/photos/photo_search.hpp"
 #include "library/voices/my_voice.hpp"
+#include "net/http_client.hpp"
 #include "project/config/audio.hpp"
 #include "project/editing/transcript_files.hpp"
 #include "project/package_folder.hpp"
@@ -150,6 +151,7 @@ TextResult<void> EditorAgentHost::host_apply_preset(std::string_view name, proje
 }
 
 TextResult<Json> EditorAgentHost::host_search_photos(std::string_view query) {
+  const net::CancelScope cancel_on_abandon(context_.abandon);
   auto reply = library::search_photos(core::trim_unicode_white_space(query), 1);
   if (!reply) return fail(std::move(reply.error()));
   Json summaries = photo_summaries(reply->results);
@@ -158,6 +160,7 @@ TextResult<Json> EditorAgentHost::host_search_photos(std::string_view query) {
 }
 
 TextResult<Json> EditorAgentHost::host_use_photo(std::string_view photo_id) {
+  const net::CancelScope cancel_on_abandon(context_.abandon);
   KR_TRY_ASSIGN(const std::optional<library::Photo> photo,
                 found_photos_.copy_first([&](const library::Photo& p) { return p.id == photo_id; }));
   if (!photo) return fail(std::string("search_photos first: that id is not in the last results"));
@@ -171,6 +174,7 @@ TextResult<Json> EditorAgentHost::host_use_photo(std::string_view photo_id) {
 }
 
 TextResult<Json> EditorAgentHost::host_search_music(std::string_view query, bool instrumental) {
+  const net::CancelScope cancel_on_abandon(context_.abandon);
   KR_TRY_ASSIGN(library::MusicSearchReply reply, library::jamendo_search(query, 1, instrumental, false));
   Json summaries = music_tracks_to_json(reply.results);
   KR_TRY(known_tracks_.with([&](std::vector<library::Track>& known) {
@@ -183,6 +187,7 @@ TextResult<Json> EditorAgentHost::host_search_music(std::string_view query, bool
 }
 
 TextResult<Json> EditorAgentHost::host_use_music(std::string_view track_id) {
+  const net::CancelScope cancel_on_abandon(context_.abandon);
   KR_TRY_ASSIGN(const std::optional<library::Track> track,
                 known_tracks_.copy_first([&](const library::Track& t) { return t.id == track_id; }));
   if (!track) return fail(std::string("that id is not in get_options favoriteMusic or a search_music result"));
@@ -232,6 +237,7 @@ TextResult<Json> EditorAgentHost::host_favorite_music(std::string_view track, bo
 }
 
 TextResult<std::string> EditorAgentHost::host_import_audio(std::string_view url) {
+  const net::CancelScope cancel_on_abandon(context_.abandon);
   core::ProgressCell progress{0.0f};
   return library::import_audio_link(url, context_.package_dir, &progress, context_.repaint, context_.music_hosts);
 }
@@ -267,8 +273,10 @@ TextResult<agent::NarrationTake> EditorAgentHost::host_synthesize_narration(std:
   if (auto folder = project::package_subfolder(context_.package_dir, "voiceovers"); !folder) {
     return fail(folder.error().text());
   }
-  auto take = library::synthesize_narration_take(context_.package_dir, text, voice_id, speed, language,
-                                                 context_.narration);
+  const net::CancelScope cancel_on_abandon(context_.abandon);
+  library::NarrationServices services = context_.narration;
+  services.cancel = abandon();
+  auto take = library::synthesize_narration_take(context_.package_dir, text, voice_id, speed, language, services);
   if (!take) return fail(take.error().message);
   return agent::NarrationTake{take->file_name, take->duration_ms};
 }

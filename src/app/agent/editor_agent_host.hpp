@@ -81,7 +81,9 @@ struct AgentHostContext {
   // Asked for a frame while downloads run; may be empty.
   core::RepaintRequest repaint;
   // Set when nobody waits for the request any more (the editor is closing):
-  // every ffmpeg child of the host dies at once. Null: never.
+  // every operation in progress ends within a moment with an error: its
+  // network requests are cancelled, its ffmpeg children die and a speech
+  // reading stops between pieces. Null: never.
   std::shared_ptr<const std::atomic<bool>> abandon;
   // Where motion measurements are kept; the process's one unless a test
   // brings its own. Must outlive the host.

@@ -1,4 +1,5 @@
 #include "app/captions/transcription_job.hpp"
+#include "app/captions/transcription_stage.hpp"
 
 #include <memory>
 #include <utility>

@@ -9,13 +9,11 @@
 #include <variant>
 
 #include "speech/transcribe.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
 
-// Where a running transcription is: fetching the speech model, loading it,
-// or working through its sources.
-using TranscriptionStage =
-    std::variant<speech::TranscriptionPreparing, speech::TranscriptionDownloading, speech::TranscriptionTranscribing>;
+// `TranscriptionStage` is in app/editor/panel_states.hpp.
 
 // The status line of `stage` (… is U+2026):
 //   downloading with a total: "Downloading the speech model… 50% of 148 MB"

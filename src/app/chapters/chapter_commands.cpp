@@ -73,13 +73,4 @@ void add_chapter_at_time(EditorState& editor, double output_ms) {
   editor.sidebar_section = SidebarSection::Chapters;
 }
 
-void remove_chapter(EditorState& editor, std::string_view id) {
-  if (editor.selected_chapter == id) editor.selected_chapter.reset();
-  undoable_edit(editor, [&] {
-    std::vector<project::Chapter> chapters = project::read_scene_chapters(*first_scene(editor));
-    std::erase_if(chapters, [&](const project::Chapter& chapter) { return chapter.id == id; });
-    project::write_scene_chapters(*first_scene(editor), std::move(chapters));
-  });
-}
-
 }  // namespace kr::app

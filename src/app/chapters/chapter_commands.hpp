@@ -46,9 +46,4 @@ std::string chapter_title(std::span<const engine::CaptionWord> words, std::optio
 // and the sidebar shows its Chapters section. Never refused, also where a chapter already is.
 void add_chapter_at_time(EditorState& editor, double output_ms);
 
-// Removes every chapter of the first scene with the id `id` (the others keep
-// their order) and clears `selected_chapter` when it held the id. Records
-// the undo step and refreshes also when no chapter has the id.
-void remove_chapter(EditorState& editor, std::string_view id);
-
 }  // namespace kr::app

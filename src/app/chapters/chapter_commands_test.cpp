@@ -10,6 +10,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/editor/timeline_commands.hpp"
 
 namespace kr::app {
 namespace {

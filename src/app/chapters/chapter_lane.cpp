@@ -50,10 +50,7 @@ double drag_chapter_to(EditorState& editor, std::string_view id, double output_m
 }
 
 void end_chapter_drag(TimelineState& state, EditorState& editor) {
-  if (!state.chapter_drag_snapshot) return;
-  project::Project before = std::move(*state.chapter_drag_snapshot);
-  state.chapter_drag_snapshot.reset();
-  commit_project_edit(editor, std::move(before));
+  commit_drag(editor, state.chapter_drag_snapshot);
 }
 
 }  // namespace kr::app

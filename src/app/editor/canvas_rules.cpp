@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "engine/slice_edit.hpp"
+#include "engine/timeline.hpp"
 #include "render/compositor.hpp"
 #include "session/frame_scene.hpp"
 #include "session/session_queries.hpp"
@@ -109,6 +111,28 @@ Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& edito
 }
 
 void end_canvas_playback(EditorState& editor) { editor.canvas.ring.reset(); }
+
+void decode_ahead_for_delete(EditorState& editor) {
+  session::EditSession& session = editor.session;
+  const project::Scene* scene = first_scene(editor);
+  if (!editor.selected_cut || !scene || editor.playing || session.scrubbing || editor.crop_dialog) return;
+  // Only once the picture at the playhead is the exact one: asking ahead
+  // before would keep the decoders from the frame the user waits for.
+  if (editor.rendered_preview_time != editor.playhead_ms || session.screen.awaiting_exact) return;
+  const std::size_t piece = *editor.selected_cut;
+  const std::vector<project::Slice>& slices = scene->slices;
+  if (piece >= slices.size() || slices[piece].krCard) return;
+  const CanvasState::DeleteAhead key{piece, editor.playhead_ms, session.revision};
+  if (editor.canvas.delete_ahead == key) return;
+  editor.canvas.delete_ahead = key;
+  // Time before the piece maps as it did: nothing new to decode.
+  const engine::SegmentList& segments = session.segments;
+  const auto here = std::find_if(segments.begin(), segments.end(),
+                                 [&](const engine::Segment& segment) { return segment.slice_index == piece; });
+  if (here == segments.end() || editor.playhead_ms < here->output_start_ms) return;
+  const engine::SegmentList after = engine::timeline_segments(engine::remove_slice(slices, piece));
+  session::decode_ahead_for_timeline(session, after, editor.playhead_ms);
+}
 
 PointRect canvas_picture_rect(const PointRect& available, std::pair<std::uint32_t, std::uint32_t> frame_size,
                               float preview_scale) {

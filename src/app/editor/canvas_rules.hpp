@@ -17,8 +17,8 @@
 #include "render/readback.hpp"
 #include "session/edit_session.hpp"
 #include "app/app_host.hpp"
+#include "app/editor/insert_menu.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/editor/insert_commands.hpp"
 
 namespace kr::app {
 
@@ -68,6 +68,15 @@ Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& edito
 
 // Drops the playback ring and what it still held (playback stopped).
 void end_canvas_playback(EditorState& editor);
+
+// Call once a frame after the picture was brought up to date. While a piece
+// of the recording that Delete would remove is selected and the picture
+// still shows the exact frame at the playhead (not playing, scrubbing or
+// cropping), has the decoders decode the frame the timeline would show at
+// the playhead after that delete (session::decode_ahead_for_timeline),
+// once per selection, playhead and timeline: the delete then shows its
+// frame as soon as a split would, instead of waiting for a far decode.
+void decode_ahead_for_delete(EditorState& editor);
 
 // ---------------------------------------------------------------------------
 // Placement and mapping

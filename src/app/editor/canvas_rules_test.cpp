@@ -8,6 +8,9 @@
 #include "app/agent/agent_run_test_support.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/timeline_commands.hpp"
+#include "core/testing/watched.hpp"
+#include "session/background_decoder.hpp"
 
 namespace kr::app {
 namespace {
@@ -39,6 +42,52 @@ TEST(CanvasRender, MovesAndEditsRenderAStillPlayheadDoesNot) {
   frame();
   EXPECT_EQ(editor.compositor->target().height(), 720u);
   EXPECT_EQ(editor.preview_height, 720u);
+}
+
+TEST(CanvasRender, ADeleteShowsTheFrameDecodedAheadForItAtOnce) {
+  // Pieces 0-2 s, 2-4 s and 4-8 s; the middle one is deleted.
+  const struct {
+    const char* name;
+    double playhead_ms;
+    double shown_source_ms;  // after the delete
+  } cases[] = {{"the playhead in the piece", 3000, 5000}, {"the playhead after it", 5000, 7000}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    test::Watched<int> repaints;
+    AgentEditorFixture f;
+    EditorState& editor = f.editor();
+    ASSERT_TRUE(editor.compositor) << editor.compositor_error.value_or("");
+    session::session_decode_in_background(editor.session, [&] { repaints.change([](int& n) { ++n; }); });
+    const auto frame = [&] {
+      if (canvas_needs_render(editor)) {
+        ASSERT_TRUE(render_canvas_frame(editor));
+      }
+    };
+    for (const double at : {2000.0, 4000.0}) {
+      editor.playhead_ms = at;
+      split_at_playhead(editor);
+    }
+    editor.playhead_ms = c.playhead_ms;
+    // The picture settles on the exact frame, as the window draws it on
+    // every repaint.
+    ASSERT_TRUE(repaints.wait_until([&](int) {
+      frame();
+      return !editor.session.screen.awaiting_exact;
+    }));
+    editor.selected_cut = 1;
+    const session::BackgroundDecoder& screen = *editor.session.screen.background;
+    const std::uint64_t published = screen.publications();
+    decode_ahead_for_delete(editor);
+    ASSERT_TRUE(repaints.wait_until([&](int) { return screen.publications() != published; }))
+        << "nothing was decoded ahead";
+
+    delete_selection(editor);
+    ASSERT_EQ(editor.session.package.project.scenes.front().slices.size(), 2u);
+    frame();
+    EXPECT_FALSE(editor.session.screen.awaiting_exact) << "the first frame after the delete is the exact one";
+    ASSERT_TRUE(editor.session.screen.held);
+    EXPECT_NEAR(editor.session.screen.held->time_ms, c.shown_source_ms, 1000.0 / 30);
+  }
 }
 
 TEST(CanvasRender, RendersNoMoreRowsThanThePictureShows) {

@@ -75,6 +75,15 @@ struct CanvasState {
   // The picture's height on the screen in pixels as the window last laid it
   // out; none before (and without a window).
   std::optional<float> shown_rows;
+  // What `decode_ahead_for_delete` last decoded ahead for: the selected
+  // piece, the playhead and the session's revision.
+  struct DeleteAhead {
+    std::size_t piece = 0;
+    double playhead_ms = 0;
+    std::uint64_t revision = 0;
+    friend bool operator==(const DeleteAhead&, const DeleteAhead&) = default;
+  };
+  std::optional<DeleteAhead> delete_ahead;
 };
 
 }  // namespace kr::app

@@ -19,7 +19,7 @@
 #include "app/editor/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 #include "app/editor/timeline_commands.hpp"
 
 namespace kr::app {

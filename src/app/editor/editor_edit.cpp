@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/timeline/gestures.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/log.hpp"
 #include "engine/audio_lanes.hpp"
@@ -74,12 +73,24 @@ void begin_continuous_edit(EditorState& editor) {
   if (!editor.continuous_edit_before) editor.continuous_edit_before = editor.session.package.project;
 }
 
+void commit_drag(EditorState& editor, std::optional<project::Project>& slot) {
+  if (!slot) return;
+  project::Project before = std::move(*slot);
+  slot.reset();
+  commit_project_edit(editor, std::move(before));
+}
+
+void end_timeline_gestures(EditorState& editor) {
+  TimelineState& state = editor.timeline;
+  commit_drag(editor, state.range_drag);
+  commit_drag(editor, state.audio_clip_drag);
+  commit_drag(editor, state.lane_item_drag);
+  commit_drag(editor, state.chapter_drag_snapshot);
+  state.snap_guide.active = false;
+}
+
 void end_continuous_edits(EditorState& editor) {
-  if (editor.layer_drag) {
-    project::Project before = std::move(editor.layer_drag->snapshot);
-    editor.layer_drag.reset();
-    commit_project_edit(editor, std::move(before));
-  }
+  commit_drag(editor, editor.layer_drag);
   end_timeline_gestures(editor);
   // The canvas's drags and the title rewritten in place.
   if (editor.mask_drag) {

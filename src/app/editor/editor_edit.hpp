@@ -25,6 +25,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <utility>
 
 #include "project/document/project.hpp"
 #include "app/editor/editor_state.hpp"
@@ -65,6 +67,25 @@ void undoable_edit(EditorState& editor, Change&& change) {
 // redo history emptied, the oldest beyond kUndoLimit dropped) and
 // `editor_after_edit` runs; the project stays as the gesture left it.
 void commit_project_edit(EditorState& editor, project::Project before);
+
+// Ends a drag that keeps its own snapshot: a drag record in `slot` (its
+// project at press is `snapshot`) or the snapshot itself. Nothing when the
+// slot is empty; else the slot empties and the snapshot goes to
+// `commit_project_edit`.
+void commit_drag(EditorState& editor, std::optional<project::Project>& slot);
+template <class Drag>
+void commit_drag(EditorState& editor, std::optional<Drag>& slot) {
+  if (!slot) return;
+  project::Project before = std::move(slot->snapshot);
+  slot.reset();
+  commit_project_edit(editor, std::move(before));
+}
+
+// Ends the three drags of `editor.timeline` now, in slot order, then a
+// chapter's drag, each committed against its snapshot, and darkens the snap
+// guide. `end_continuous_edits` calls it, so undo, redo and whole-project
+// replacements first close the drag's step.
+void end_timeline_gestures(EditorState& editor);
 
 // The step of a gesture on each frame that it changed the project in place:
 // clears `rendered_preview_time`, sets `dirty` and `last_edit_at` (now). No

@@ -12,7 +12,7 @@
 #include "core/json/json_writer.hpp"
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/editor_frame.hpp"
+#include "app/editor_frame.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/editor_app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"

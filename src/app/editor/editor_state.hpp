@@ -42,13 +42,12 @@
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
 #include "session/file_stamp.hpp"
-#include "app/agent/agent_panel.hpp"
+#include "app/editor/agent_panel.hpp"
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_state.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/editor/voice_over_window.hpp"
 #include "app/export_panel_state.hpp"
-#include "app/layers/layer_drag.hpp"
 #include "app/music_panel_state.hpp"
 #include "app/preset_dialog_state.hpp"
 #include "app/screen_states.hpp"
@@ -142,7 +141,7 @@ struct EditorState {
   // (app/layers/layer_drag.hpp); none while no layer drag runs.
   std::optional<LayerDrag> layer_drag;
   // The sidebar slider whose gesture has taken its undo step and is still
-  // held (app/sidebar/edit_rules.hpp); `end_continuous_edits` closes it.
+  // held (app/editor/edit_rules.hpp); `end_continuous_edits` closes it.
   std::optional<std::uint64_t> slider_gesture;
   // The project as it was before the chapter title edits in progress (the
   // first changed keystroke keeps it, later ones write the project in

@@ -8,7 +8,7 @@
 #include "app/editor/crop_edit_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/unit_rect.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 
 namespace kr::app {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <utility>
 
-#include "app/dropped_files.hpp"
+#include "platform/paths.hpp"
 #include "audio/take_file.hpp"
 
 namespace kr::app {
@@ -120,6 +120,12 @@ void check_voice_sample(MyVoiceState& form, const std::optional<fs::path>& folde
   form.message = voice_sample_message(saved.silent, saved.distorted);
   if (!saved.silent) form.chosen.push_back(path);
   form.recordings.push_back(VoiceSample{path, std::nullopt, saved.duration_ms, saved.silent, saved.distorted});
+}
+
+std::optional<std::filesystem::path> my_voice_recordings_folder() {
+  auto cache = platform::user_folders().cache;
+  if (!cache) return std::nullopt;
+  return *cache / "my-voice-recordings";
 }
 
 void check_voice_sample(MyVoiceState& form) { check_voice_sample(form, my_voice_recordings_folder()); }

@@ -17,6 +17,11 @@
 
 namespace kr::app {
 
+// The folder of the own-voice samples: "my-voice-recordings" in the per-user
+// cache folder (where the My-voice recorder keeps its takes); none without
+// one. Creates nothing.
+std::optional<std::filesystem::path> my_voice_recordings_folder();
+
 // At least this much chosen audio makes a voice.
 inline constexpr double kShortestVoiceMs = 10'000;
 // A sample take ends by itself after this long.

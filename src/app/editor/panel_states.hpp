@@ -8,29 +8,50 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "core/jobs.hpp"
 #include "core/result.hpp"
 #include "project/timeline/media.hpp"
-#include "app/captions/transcription_stage.hpp"
-#include "app/timeline/drags.hpp"
-#include "app/timeline/snap.hpp"
+#include "app/editor/drags.hpp"
 #include "audio/microphone.hpp"
 #include "app/editor/meter_keeper.hpp"
 #include "library/narration/my_voice_job.hpp"
 #include "library/photos/photo_download.hpp"
 #include "library/photos/photo_search.hpp"
-#include "app/timeline/waveform.hpp"
+#include "project/timeline/audio_clip.hpp"
+#include "speech/transcribe.hpp"
 #include "project/config/values.hpp"
 
 namespace kr::app {
+
+// Where a running transcription is: fetching the speech model, loading it,
+// or working through its sources.
+using TranscriptionStage =
+    std::variant<speech::TranscriptionPreparing, speech::TranscriptionDownloading, speech::TranscriptionTranscribing>;
+
+inline constexpr std::size_t kWaveformBuckets = 6000;
+
+struct WaveformCache {
+  // Peak level per bucket; none until a track has been decoded.
+  std::optional<std::vector<float>> peaks;
+  project::AudioTrackKind kind = project::AudioTrackKind::Microphone;
+  double duration_ms = 0;
+  // What held the samples the peaks were made from (`TrackSamples::owner`),
+  // one per file in source-time order.
+  std::vector<std::weak_ptr<const void>> sources;
+  // The player's audio revision when the cache was last found current.
+  std::uint64_t revision = 0;
+};
+
 
 // A music file's waveform: its peaks and the decoded length in ms.
 struct MusicPeaks {
@@ -139,7 +160,7 @@ struct TranscriptionPanelState {
 };
 
 // An image or video being brought into the package by the insert command's
-// job (app/editor/insert_commands.hpp): the picked file, the playhead when it
+// job (app/timeline/insert_commands.hpp): the picked file, the playhead when it
 // was picked, and the job's one reply.
 struct MediaImportJob {
   std::filesystem::path source;

@@ -10,13 +10,13 @@
 #include "core/number_text.hpp"
 #include "engine/audio_lanes.hpp"
 #include "engine/slice_edit.hpp"
+#include "engine/title_cards.hpp"
 #include "project/editing/audio_clips.hpp"
 #include "project/editing/music_clips.hpp"
+#include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "app/chapters/chapter_commands.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
-#include "app/layers/layer_items.hpp"
 
 namespace kr::app {
 
@@ -205,6 +205,39 @@ void delete_selection(EditorState& editor) {
   } else if (const auto cut = take(editor.selected_cut)) {
     delete_cut(editor, *cut);
   }
+}
+
+void remove_chapter(EditorState& editor, std::string_view id) {
+  if (editor.selected_chapter == id) editor.selected_chapter.reset();
+  undoable_edit(editor, [&] {
+    std::vector<project::Chapter> chapters = project::read_scene_chapters(*first_scene(editor));
+    std::erase_if(chapters, [&](const project::Chapter& chapter) { return chapter.id == id; });
+    project::write_scene_chapters(*first_scene(editor), std::move(chapters));
+  });
+}
+
+void remove_layer_item(EditorState& editor, std::string_view id) {
+  project::Scene* scene = first_scene(editor);
+  if (scene == nullptr) return;
+  const std::string removed(id);
+  editor.selected_layer_item.reset();
+  push_undo_step(editor);
+  std::vector<project::Track> tracks = project::read_scene_tracks(*scene);
+  project::tracks_remove_clip(tracks, removed);
+  project::write_scene_tracks(*scene, std::move(tracks));
+  editor_after_edit(editor);
+  show_notice(editor, "Removed");
+}
+
+void editor_remove_title_card(EditorState& editor, std::size_t index) {
+  project::Scene* scene = first_scene(editor);
+  const engine::SegmentList& segments = editor.session.segments;
+  if (scene == nullptr || index >= segments.size() || !segments[index].held) return;
+  editor.selected_cut.reset();
+  push_undo_step(editor);
+  engine::remove_card_with_items(*scene, index);
+  editor_after_edit(editor);
+  show_notice(editor, "Removed the title card");
 }
 
 void remove_background_music(EditorState& editor) {

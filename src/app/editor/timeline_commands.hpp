@@ -75,6 +75,24 @@ void split_audio_clip_at_playhead(EditorState& editor, std::string_view id, doub
 // was removed; the others keep their values. Nothing selected: nothing.
 void delete_selection(EditorState& editor);
 
+// Removes every chapter of the first scene with the id `id` (the others keep
+// their order) and clears `selected_chapter` when it held the id. Records
+// the undo step and refreshes also when no chapter has the id.
+void remove_chapter(EditorState& editor, std::string_view id);
+
+// Removes every item `id` from every lane and then the text and overlay lanes
+// left empty (other lanes stay even when empty), and shows "Removed". The
+// selected layer item is cleared and the step is taken whether or not an item
+// has that id. The media entry and its file stay in the package.
+void remove_layer_item(EditorState& editor, std::string_view id);
+
+// Removes the title card at slice `index` together with the unpinned items
+// lying wholly on it (`engine::remove_card_with_items`: within 0.5 ms of its
+// ends), moves the items after it earlier, clears the selected cut and shows
+// "Removed the title card". When `index` names no segment or one that is no
+// card: nothing at all, no step and no notice.
+void editor_remove_title_card(EditorState& editor, std::size_t index);
+
 // Clears the music selection, then in one undo step clears the project's
 // background audio file and the scene's stored music clips, so no music clip
 // remains, stored or derived; the player's decoded sources follow. No

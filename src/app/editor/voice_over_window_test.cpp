@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/editor/voice_over_takes.hpp"
+#include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/voice_over_window.hpp"
 #include "app/editor_app_test_support.hpp"
 #include "core/testing/temp_folder.hpp"

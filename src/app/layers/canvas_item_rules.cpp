@@ -8,7 +8,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/layers/item_inspector_rules.hpp"
 #include "app/layers/layer_edit.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 
 namespace kr::app {
 namespace {

@@ -6,7 +6,8 @@
 // its values at press, so nothing accumulates. Nothing snaps and the item
 // never changes lane.
 //
-// At most one layer drag runs: `EditorState::layer_drag`. The layer lanes
+// At most one layer drag runs: `EditorState::layer_drag` (its record,
+// `LayerDrag`, is in app/editor/drags.hpp). The layer lanes
 // start it and run `update_layer_item_drag` at the start of every frame;
 // undo, redo and project replacements end it first (`end_continuous_edits`).
 
@@ -16,32 +17,12 @@
 
 #include "project/document/project.hpp"
 #include "project/timeline/clip.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
+#include "app/editor/drags.hpp"
 
 namespace kr::app {
 
 struct EditorState;
-
-// What the drag changes: the whole item's place, or one end of it.
-enum class LayerDragMode : std::uint8_t { Move = 0, TrimStart = 1, TrimEnd = 2 };
-
-// The shortest an item is trimmed to, in ms of output time.
-inline constexpr double kMinLayerItemMs = 200;
-
-struct LayerDrag {
-  // The item at press, its `outputStartMs` replaced by where it started then
-  // (a pinned item: its moment mapped through the segments when they show
-  // it). Its pin goes for good once the item was dropped on a card.
-  project::Clip item;
-  // The length of the item's media when that is a video of known length.
-  std::optional<double> media_duration_ms;
-  // The project at press; it becomes the undo step.
-  project::Project snapshot;
-  std::string item_id;
-  // Move: the time under the pointer at press minus the item's start.
-  double grab_offset_ms = 0;
-  LayerDragMode mode = LayerDragMode::Move;
-};
 
 // The pointer as the frame sees it: whether it is still held, and where,
 // when the frame knows.

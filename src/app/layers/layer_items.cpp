@@ -40,19 +40,6 @@ void add_layer_item(EditorState& editor, project::Clip item, std::optional<proje
   select_layer_item(editor, std::move(id));
 }
 
-void remove_layer_item(EditorState& editor, std::string_view id) {
-  project::Scene* scene = first_scene(editor);
-  if (scene == nullptr) return;
-  const std::string removed(id);
-  editor.selected_layer_item.reset();
-  push_undo_step(editor);
-  std::vector<project::Track> tracks = project::read_scene_tracks(*scene);
-  project::tracks_remove_clip(tracks, removed);
-  project::write_scene_tracks(*scene, std::move(tracks));
-  editor_after_edit(editor);
-  show_notice(editor, "Removed");
-}
-
 void add_title_card(EditorState& editor, std::size_t index) {
   project::Scene* scene = first_scene(editor);
   if (scene == nullptr) return;
@@ -67,17 +54,6 @@ void add_title_card(EditorState& editor, std::size_t index) {
   }
   if (!title_id.empty()) select_layer_item(editor, std::move(title_id));
   show_notice(editor, "Added a title card: write its words in the sidebar");
-}
-
-void editor_remove_title_card(EditorState& editor, std::size_t index) {
-  project::Scene* scene = first_scene(editor);
-  const engine::SegmentList& segments = editor.session.segments;
-  if (scene == nullptr || index >= segments.size() || !segments[index].held) return;
-  editor.selected_cut.reset();
-  push_undo_step(editor);
-  engine::remove_card_with_items(*scene, index);
-  editor_after_edit(editor);
-  show_notice(editor, "Removed the title card");
 }
 
 }  // namespace kr::app

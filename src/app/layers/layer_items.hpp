@@ -32,12 +32,6 @@ inline constexpr double kNewCardPlayheadMs = 1200;
 // the end when none has room. The caller shows its own notice.
 void add_layer_item(EditorState& editor, project::Clip item, std::optional<project::MediaItem> media);
 
-// Removes every item `id` from every lane and then the text and overlay lanes
-// left empty (other lanes stay even when empty), and shows "Removed". The
-// selected layer item is cleared and the step is taken whether or not an item
-// has that id. The media entry and its file stay in the package.
-void remove_layer_item(EditorState& editor, std::string_view id);
-
 // Inserts a title card of kNewCardMs with the title kNewCardTitle before the
 // slice `index` (after the last one when `index` is past the end), selects
 // the card's title and shows "Added a title card: write its words in the
@@ -46,12 +40,5 @@ void remove_layer_item(EditorState& editor, std::string_view id);
 // kNewCardPlayheadMs into the card, or to the end of the video when that
 // comes first; otherwise the playhead stays.
 void add_title_card(EditorState& editor, std::size_t index);
-
-// Removes the title card at slice `index` together with the unpinned items
-// lying wholly on it (`engine::remove_card_with_items`: within 0.5 ms of its
-// ends), moves the items after it earlier, clears the selected cut and shows
-// "Removed the title card". When `index` names no segment or one that is no
-// card: nothing at all, no step and no notice.
-void editor_remove_title_card(EditorState& editor, std::size_t index);
 
 }  // namespace kr::app

@@ -15,6 +15,7 @@
 #include "app/layers/layer_drag.hpp"
 #include "app/layers/layer_test_support.hpp"
 #include "app/layers/media_item_file.hpp"
+#include "app/editor/timeline_commands.hpp"
 
 namespace kr::app {
 namespace {

@@ -137,7 +137,7 @@ void sample_level(RecorderScreen& screen, const Controller* controller, const Hu
   if (!level) return;
   screen.last_level_sample = clock.input_seconds;
   screen.level_history.push_back(audio::meter_fraction(*level));
-  while (screen.level_history.size() > kLevelHistoryLength) screen.level_history.pop_front();
+  while (screen.level_history.size() > kHudLevelHistoryLength) screen.level_history.pop_front();
 }
 
 }  // namespace
@@ -231,8 +231,8 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
     view.marker_badge = std::to_string(std::min<std::size_t>(view.markers, 99));
     view.marker_hover = marker_hover_text(view.markers);
     const auto& history = screen.level_history;
-    for (std::size_t i = 0; i < kLevelHistoryLength; ++i) {
-      const std::size_t back = kLevelHistoryLength - i;
+    for (std::size_t i = 0; i < kHudLevelHistoryLength; ++i) {
+      const std::size_t back = kHudLevelHistoryLength - i;
       if (history.size() >= back) view.levels[i] = history[history.size() - back];
     }
     if (!view.paused && ops.last_frame_drop_ms) {

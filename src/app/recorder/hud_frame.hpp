@@ -49,9 +49,9 @@ inline constexpr int kFramesBeforeStart = 2;
 // A start over always counts down this long, whatever the request asked.
 inline constexpr std::uint64_t kStartOverCountdownMs = 3000;
 // The microphone level is sampled at most this often (seconds) and the last
-// `kLevelHistoryLength` samples are kept.
+// `kHudLevelHistoryLength` samples are kept.
 inline constexpr double kLevelSampleSeconds = 0.06;
-inline constexpr std::size_t kLevelHistoryLength = 4;
+inline constexpr std::size_t kHudLevelHistoryLength = 4;
 
 // The recording's disk is looked at this often while recording. The
 // recording stops once the space left is what finishing still needs (the
@@ -180,7 +180,7 @@ struct HudView {
   std::string time_text;  // "1:05"
   bool paused = false;
   bool microphone = false;
-  std::array<float, kLevelHistoryLength> levels{};  // newest last, 0 when missing
+  std::array<float, kHudLevelHistoryLength> levels{};  // newest last, 0 when missing
   std::size_t markers = 0;
   std::string marker_badge;  // the count on the chapter button, at most "99"
   std::string marker_hover;

@@ -4,7 +4,7 @@
 // edits apply to, the current track, the built-in library's groups, a chosen
 // track put into the project with its playhead, toast and playback, mute and
 // volume). Every change follows the sidebar's edit rules
-// (app/sidebar/edit_rules.hpp): a switch, choice or button is one undoable
+// (app/editor/edit_rules.hpp): a switch, choice or button is one undoable
 // edit; a slider's writes are made by the caller's gesture. GUI thread only.
 
 #include <array>

@@ -6,7 +6,6 @@
 
 #include <fmt/format.h>
 
-#include "app/dropped_files.hpp"
 #include "app/editor/my_voice_form.hpp"
 #include "audio/audio_player.hpp"
 #include "core/utf8.hpp"

@@ -18,8 +18,8 @@
 #include <string_view>
 
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/axis.hpp"
-#include "app/timeline/drags.hpp"
+#include "app/editor/axis.hpp"
+#include "app/editor/drags.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/snap.hpp"
 

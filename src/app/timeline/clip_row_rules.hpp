@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/waveform.hpp"
 #include "project/config/audio.hpp"
 

@@ -7,7 +7,6 @@
 #include <utility>
 #include <vector>
 
-#include "app/chapters/chapter_lane.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/audio_drags.hpp"
 #include "app/timeline/snap.hpp"
@@ -165,19 +164,12 @@ void range_drag_frame(EditorState& editor, SnapGuide& guide, const RangeDrag& dr
   }
 }
 
-// The project at press of each kind of record.
-project::Project& record_snapshot(RangeDrag& drag) { return drag.snapshot; }
-project::Project& record_snapshot(AudioClipDrag& drag) { return drag.snapshot; }
-project::Project& record_snapshot(LaneItemDrag& drag) { return drag.snapshot; }
-
 // Commits `slot`'s record, if any, and empties the slot.
 template <class Record>
 void commit_slot(EditorState& editor, SnapGuide& guide, std::optional<Record>& slot) {
   if (!slot) return;
-  project::Project before = std::move(record_snapshot(*slot));
-  slot.reset();
   guide.active = false;
-  commit_project_edit(editor, std::move(before));
+  commit_drag(editor, slot);
 }
 
 // Runs `frame` on the record of `slot` when the position is known; keeps the
@@ -233,15 +225,6 @@ bool update_timeline_gestures(TimelineState& state, EditorState& editor, const T
     lane_item_drag_frame(editor, guide, drag, scale, axis, pointer);
   });
   return going_on;
-}
-
-void end_timeline_gestures(EditorState& editor) {
-  TimelineState& state = editor.timeline;
-  commit_slot(editor, state.snap_guide, state.range_drag);
-  commit_slot(editor, state.snap_guide, state.audio_clip_drag);
-  commit_slot(editor, state.snap_guide, state.lane_item_drag);
-  end_chapter_drag(state, editor);
-  state.snap_guide.active = false;
 }
 
 bool begin_clip_edge_drag(TimelineState& state, EditorState& editor, std::size_t slice_index, bool grab_start_edge, float press_x) {

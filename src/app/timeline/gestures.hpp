@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 
 namespace kr::app {
 
@@ -55,11 +55,7 @@ inline constexpr double kLeastRangeMs = 100;
 bool update_timeline_gestures(TimelineState& state, EditorState& editor, const TimelineScale& scale,
                               const TimelineAxis& axis, const GesturePointer& pointer);
 
-// Ends the three drags of `editor.timeline` now, in slot order, then a
-// chapter's drag, each committed against its snapshot, and darkens the snap
-// guide. `end_continuous_edits` calls it, so
-// undo, redo and whole-project replacements first close the drag's step.
-void end_timeline_gestures(EditorState& editor);
+// Ending the drags at once: `end_timeline_gestures` (app/editor/editor_edit.hpp).
 
 // How far slice `i` may reach in source time: from the previous slice's
 // source end when it ends at or before this one's start + 1, else 0; to the

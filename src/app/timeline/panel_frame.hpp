@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 
 namespace kr::app {
 

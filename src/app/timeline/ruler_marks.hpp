@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 
 namespace kr::app {
 

@@ -11,7 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
+#include "app/editor/drags.hpp"
 #include "engine/audio_lanes.hpp"
 #include "engine/timeline.hpp"
 
@@ -27,11 +28,7 @@ struct SnapResult {
   double time_ms = 0;
 };
 
-// The thin vertical line the panel draws where a drag snapped.
-struct SnapGuide {
-  bool active = false;
-  float x = 0;
-};
+// The guide a drag that snapped shows: `SnapGuide` (app/editor/drags.hpp).
 
 // Snaps `dragged_ms` (output time): the first candidate within 6 px of it in
 // list order, replaced by a later one only when strictly nearer; the

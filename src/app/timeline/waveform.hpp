@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "project/timeline/audio_clip.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::audio {
 struct EditorAudio;
@@ -26,19 +27,7 @@ struct EditorAudio;
 
 namespace kr::app {
 
-inline constexpr std::size_t kWaveformBuckets = 6000;
-
-struct WaveformCache {
-  // Peak level per bucket; none until a track has been decoded.
-  std::optional<std::vector<float>> peaks;
-  project::AudioTrackKind kind = project::AudioTrackKind::Microphone;
-  double duration_ms = 0;
-  // What held the samples the peaks were made from (`TrackSamples::owner`),
-  // one per file in source-time order.
-  std::vector<std::weak_ptr<const void>> sources;
-  // The player's audio revision when the cache was last found current.
-  std::uint64_t revision = 0;
-};
+// The cache the panel keeps: `WaveformCache` (app/editor/panel_states.hpp).
 
 // The track kind the waveform shows: the microphone when the recording has
 // one, else system audio.

@@ -15,7 +15,7 @@
 
 #include "project/document/scene.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/range_drag.hpp"
+#include "app/editor/range_drag.hpp"
 
 namespace kr::app {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "engine/timeline.hpp"
 #include "project/document/scene.hpp"
 

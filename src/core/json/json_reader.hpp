@@ -15,6 +15,7 @@
 //   place of its first occurrence and takes the later value;
 // - errors carry the 1-based line and the byte column of the fault.
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <optional>
@@ -108,6 +109,13 @@ class JsonReader {
 
   std::size_t offset() const { return pos_; }
   bool at_end() const { return pos_ >= text_.size(); }
+
+  // The text from the reader's position on, for a caller with a faster
+  // reading of its own for values of a form it knows; `skip_read(bytes)`
+  // then moves the position past the value it read there, which must be a
+  // whole value (the reader goes on after it as after any value).
+  std::string_view rest() const { return text_.substr(pos_); }
+  void skip_read(std::size_t bytes) { pos_ = std::min(pos_ + bytes, text_.size()); }
 
  private:
   void skip_whitespace();

@@ -54,9 +54,10 @@ Result<ReadSpeech> read_with_cloud_voice(std::string_view text, const speech::Cl
 Result<ReadSpeech> read_with_own_voice(std::string_view text, std::string_view voice,
                                        const NarrationServices& services) {
   KR_TRY_ASSIGN(auto reference, load_my_voice_reference(voice));
-  // Own voices read at their natural speed, and nothing cancels one take.
+  // Own voices read at their natural speed.
   const std::atomic<bool> never{false};
-  KR_TRY_ASSIGN(auto audio, speech::clone_speak_for_narration(text, reference, never, services.models));
+  const std::atomic<bool>& cancel = services.cancel ? *services.cancel : never;
+  KR_TRY_ASSIGN(auto audio, speech::clone_speak_for_narration(text, reference, cancel, services.models));
   return ReadSpeech{std::move(audio), "chatterbox", "en"};
 }
 
@@ -69,10 +70,12 @@ Result<ReadSpeech> read_with_local_voice(std::string_view text, const speech::Lo
     std::lock_guard lock(speech::kokoro_model_lock());
     if (!speech::kokoro_model_dir()) return fail_with("no folder for speech models");
     const std::atomic<bool> never{false};
-    KR_TRY_ASSIGN(auto folder, speech::download_kokoro_files(never, {}, services.models));
+    const std::atomic<bool>& cancel = services.cancel ? *services.cancel : never;
+    KR_TRY_ASSIGN(auto folder, speech::download_kokoro_files(cancel, {}, services.models));
     KR_TRY_ASSIGN(engine, speech::kokoro_engine_for(folder));
   }
-  KR_TRY_ASSIGN(auto audio, speech::kokoro_synthesize(*engine, text, voice, static_cast<float>(speed)));
+  KR_TRY_ASSIGN(auto audio,
+                speech::kokoro_synthesize(*engine, text, voice, static_cast<float>(speed), services.cancel));
   return ReadSpeech{std::move(audio), "kokoro", "en"};
 }
 

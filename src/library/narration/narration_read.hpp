@@ -14,6 +14,7 @@
 // `Takes` message. Takes written by a job that then fails stay in the
 // package.
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -40,6 +41,11 @@ struct NarrationServices {
   const VoiceBackend* backend = &process_voice_backend();
   // The instant a take's file is named after (in local time).
   std::function<std::chrono::system_clock::time_point()> now = [] { return std::chrono::system_clock::now(); };
+  // Ends a reading part-way with "cancelled" once it reads true: the model
+  // checks and downloads, and the own voice's and the on-device voice's
+  // reading between pieces (a cloud reading ends with its request, which
+  // the caller cancels). Null: never. Must outlive the reading.
+  const std::atomic<bool>* cancel = nullptr;
 };
 
 // The file and length of one read take.

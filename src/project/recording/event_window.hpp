@@ -25,8 +25,9 @@ std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesyste
 inline constexpr std::size_t kChunkedReadingFrom = std::size_t{1} << 20;
 
 // The same events read in about `chunks` stretches of the file, each
-// through a window of its own on a thread of its own (the first on the
-// caller's): the file is cut at line starts that open an event. Gives the
+// through a window of its own, on up to eight threads (the caller's among
+// them) that each take the next stretch left: the file is cut at line starts
+// that open an event. Gives the
 // same as `read_events_windowed` for a complete, well-formed file whose
 // events begin lines, and none for anything else (also, at times, for a
 // well-formed file whose lines start inside events), with no error of its

@@ -1,11 +1,14 @@
 #include "project/recording/input_events.hpp"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <functional>
 #include <thread>
@@ -177,15 +180,286 @@ std::size_t event_capacity(std::string_view text) {
 // Reading stopped because the text ended.
 bool is_cut_short(const core::JsonError& error) { return error.message.starts_with("EOF while parsing"); }
 
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// A quick reading of one event object in the plain form the recorder
+// writes: the table's keys, each at most once, the required ones present;
+// texts of printable ASCII without escapes; numbers as JSON writes them;
+// white space anywhere between tokens. Anything else (another key, an
+// escape, a non-ASCII text, a fault, the text's end) makes it give up, and
+// the event is read again by the pull reader, which then decides the
+// outcome and the error; where it succeeds, it reads what the pull reader
+// would.
+class QuickEventScanner {
+ public:
+  QuickEventScanner(std::string_view text, EventContext& context)
+      : begin_(text.data()), p_(text.data()), end_(text.data() + text.size()), c_(context) {}
+
+  // The bytes of the object read into `event`, or 0 when it gave up (with
+  // `event` partly filled).
+  std::size_t scan(InputEvent& event) {
+    if (!take('{')) return 0;
+    std::uint32_t seen = 0;
+    std::size_t previous = KeyOrder<13>::kStart;
+    skip_blanks();
+    if (p_ < end_ && *p_ == '}') return 0;  // the required keys are missing
+    while (true) {
+      std::string_view key;
+      if (!plain_text(key) || !take_after_blanks(':')) return 0;
+      const std::size_t i = field_index(key, previous);
+      if (i >= kEventFields.size() || (seen & (1u << i))) return 0;
+      seen |= 1u << i;
+      previous = i;
+      skip_blanks();
+      if (!value(i, event)) return 0;
+      skip_blanks();
+      if (p_ >= end_) return 0;
+      if (*p_ == '}') break;
+      if (*p_ != ',') return 0;
+      ++p_;
+      skip_blanks();
+    }
+    ++p_;
+    constexpr std::uint32_t kRequired = required_mask(kEventFields);
+    if ((seen & kRequired) != kRequired) return 0;
+    return static_cast<std::size_t>(p_ - begin_);
+  }
+
+ private:
+  static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+  void skip_blanks() {
+    while (p_ < end_ && is_blank(*p_)) ++p_;
+  }
+  bool take(char c) {
+    if (p_ >= end_ || *p_ != c) return false;
+    ++p_;
+    return true;
+  }
+  bool take_after_blanks(char c) {
+    skip_blanks();
+    return take(c);
+  }
+
+  // The field named `key`, guessed first from the key order of the events
+  // before; the table's size when none names it.
+  std::size_t field_index(std::string_view key, std::size_t previous) {
+    std::size_t i = c_.order.after[previous];
+    if (i < kEventFields.size() && is_field(kEventFields, i, key)) return i;
+    for (i = 0; i < kEventFields.size() && !is_field(kEventFields, i, key); ++i) {
+    }
+    c_.order.after[previous] = static_cast<std::uint8_t>(i);
+    return i;
+  }
+
+  // A text of printable ASCII characters without escapes, quotes included.
+  bool plain_text(std::string_view& out) {
+    if (!take('"')) return false;
+    const char* start = p_;
+    while (p_ < end_ && kPlainText[static_cast<unsigned char>(*p_)]) ++p_;
+    if (p_ >= end_ || *p_ != '"') return false;
+    out = std::string_view(start, static_cast<std::size_t>(p_ - start));
+    ++p_;
+    return true;
+  }
+
+  // The bytes a plain text holds: printable ASCII but the quote and the
+  // backslash.
+  static constexpr std::array<bool, 256> kPlainText = [] {
+    std::array<bool, 256> plain{};
+    for (int c = 0x20; c < 0x7f; ++c) plain[static_cast<std::size_t>(c)] = c != '"' && c != '\\';
+    return plain;
+  }();
+
+  bool literal(std::string_view word) {
+    if (static_cast<std::size_t>(end_ - p_) < word.size() || !same_bytes(p_, word.data(), word.size())) return false;
+    p_ += word.size();
+    return true;
+  }
+
+  bool null() { return p_ < end_ && *p_ == 'n' && literal("null"); }
+
+  // A number in JSON's grammar, converted as the pull reader converts it
+  // (integers and fractions alike to the nearest double); `integer` takes
+  // only digits without sign, fraction or exponent.
+  bool number(double& out) {
+    const char* start = p_;
+    const bool negative = p_ < end_ && *p_ == '-';
+    if (negative) ++p_;
+    if (p_ >= end_ || !is_digit(*p_)) return false;
+    // The digits as one integer (exact while there are at most 19 of them)
+    // and how many of them are the fraction's.
+    std::uint64_t mantissa = 0;
+    const char* digits_start = p_;
+    if (*p_ == '0') {
+      ++p_;
+    } else {
+      while (p_ < end_ && is_digit(*p_)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_++ - '0');
+    }
+    std::ptrdiff_t fraction = 0;
+    if (p_ < end_ && *p_ == '.') {
+      ++p_;
+      if (p_ >= end_ || !is_digit(*p_)) return false;
+      const char* fraction_start = p_;
+      while (p_ < end_ && is_digit(*p_)) mantissa = mantissa * 10 + static_cast<std::uint64_t>(*p_++ - '0');
+      fraction = p_ - fraction_start;
+    }
+    const std::ptrdiff_t digits = p_ - digits_start - (fraction > 0 ? 1 : 0);
+    bool exponent = false;
+    if (p_ < end_ && (*p_ == 'e' || *p_ == 'E')) {
+      exponent = true;
+      ++p_;
+      if (p_ < end_ && (*p_ == '+' || *p_ == '-')) ++p_;
+      if (p_ >= end_ || !is_digit(*p_)) return false;
+      while (p_ < end_ && is_digit(*p_)) ++p_;
+    }
+    // The digits must end before the text does: a cut number reads on in
+    // the next window.
+    if (p_ >= end_) return false;
+    // An integer of at most 53 bits over a power of ten up to 10^22 is one
+    // correctly rounded division, both being exact doubles.
+    static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                         1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    if (!exponent && digits <= 19 && mantissa <= (std::uint64_t{1} << 53) && fraction <= 22) {
+      const double value = static_cast<double>(mantissa) / kPowers[fraction];
+      out = negative ? -value : value;
+      return true;
+    }
+    const auto [at, error] = std::from_chars(start, p_, out);
+    return error == std::errc() && at == p_;
+  }
+
+  bool integer(std::uint32_t& out) {
+    const char* start = p_;
+    while (p_ < end_ && is_digit(*p_)) ++p_;
+    const auto digits = static_cast<std::size_t>(p_ - start);
+    if (digits == 0 || digits > 10 || (digits > 1 && *start == '0') || p_ >= end_) return false;
+    if (*p_ == '.' || *p_ == 'e' || *p_ == 'E') return false;
+    std::uint64_t value = 0;
+    for (const char* d = start; d < p_; ++d) value = value * 10 + static_cast<std::uint64_t>(*d - '0');
+    if (value > std::numeric_limits<std::uint32_t>::max()) return false;
+    out = static_cast<std::uint32_t>(value);
+    return true;
+  }
+
+  bool optional_number(OptionalF64& out) {
+    if (null()) {
+      out = std::nullopt;
+      return true;
+    }
+    double value;
+    if (!number(value)) return false;
+    out = value;
+    return true;
+  }
+
+  bool pooled(SharedText& last, SharedText& out) {
+    std::string_view text;
+    if (!plain_text(text)) return false;
+    out = c_.pool.text(text, last);
+    return true;
+  }
+
+  bool optional_pooled(SharedText& last, OptionalText& out) {
+    if (null()) {
+      out = std::nullopt;
+      return true;
+    }
+    std::string_view text;
+    if (!plain_text(text)) return false;
+    out = c_.pool.text(text, last);
+    return true;
+  }
+
+  bool modifiers(TextList& out) {
+    if (!take('[')) return false;
+    skip_blanks();
+    if (take(']')) {
+      out = TextList();
+      return true;
+    }
+    c_.modifiers.clear();
+    while (true) {
+      std::string_view text;
+      if (!plain_text(text)) return false;
+      c_.modifiers.emplace_back(text);
+      skip_blanks();
+      if (take(']')) break;
+      if (!take(',')) return false;
+      skip_blanks();
+    }
+    out = c_.pool.list(c_.modifiers);
+    return true;
+  }
+
+  // The value of field `i` (kEventFields' order).
+  bool value(std::size_t i, InputEvent& e) {
+    switch (i) {
+      case 0: return pooled(c_.last_type, e.type);
+      case 1: return number(e.processTimeMs);
+      case 2: return number(e.unixTimeMs);
+      case 3: return optional_number(e.x);
+      case 4: return optional_number(e.y);
+      case 5: return modifiers(e.activeModifiers);
+      case 6: return optional_pooled(c_.last_cursor, e.cursorId);
+      case 7: return optional_pooled(c_.last_button, e.button);
+      case 8: return optional_pooled(c_.last_character, e.character);
+      case 9: {
+        if (null()) {
+          e.keyCode.reset();
+          return true;
+        }
+        std::uint32_t code;
+        if (!integer(code)) return false;
+        e.keyCode = code;
+        return true;
+      }
+      case 10:
+        if (null()) {
+          e.isARepeat.reset();
+        } else if (literal("true")) {
+          e.isARepeat = true;
+        } else if (literal("false")) {
+          e.isARepeat = false;
+        } else {
+          return false;
+        }
+        return true;
+      case 11: return optional_number(e.caretX);
+      case 12: return optional_number(e.caretY);
+      default: return false;
+    }
+  }
+
+  const char* begin_;
+  const char* p_;
+  const char* end_;
+  EventContext& c_;
+};
+
 // Reads one element of the event array (after its separator) onto `events`.
 Status read_event(JsonReader& reader, EventContext& context, std::vector<InputEvent>& events) {
-  KR_TRY(begin_record(reader, "InputEvent"));
   InputEvent& event = events.emplace_back();
-  if (auto read = read_members(reader, event, context, kEventFields, &event.extra, context.order); !read) {
-    events.pop_back();
-    return read;
+  if (const std::size_t read = QuickEventScanner(reader.rest(), context).scan(event)) {
+    reader.skip_read(read);
+    return {};
   }
-  return {};
+  event = InputEvent{};
+  auto read = [&]() -> Status {
+    KR_TRY(begin_record(reader, "InputEvent"));
+    return read_members(reader, event, context, kEventFields, &event.extra, context.order);
+  }();
+  if (!read) events.pop_back();
+  return read;
+}
+
+// Asks the kernel to back the room of `list` with large pages, which fault
+// far less often while the list fills.
+void advise_large_pages(std::vector<InputEvent>& list) {
+  constexpr std::uintptr_t kLargePage = std::uintptr_t{2} << 20;
+  const auto from = (reinterpret_cast<std::uintptr_t>(list.data()) + kLargePage - 1) / kLargePage * kLargePage;
+  const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity()) / kLargePage * kLargePage;
+  if (to > from) (void)::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE);
 }
 
 // A stretch of an event file read as an array of its own: bytes
@@ -196,6 +470,9 @@ struct FileRange {
   std::size_t end = std::numeric_limits<std::size_t>::max();
   bool opens = false;
   bool closes = false;
+  // The list is sized for the events of this many bytes when they are more
+  // than the range's: the first range's list grows into the whole file's.
+  std::size_t list_for_bytes = 0;
 };
 
 // Reads a well-formed event file through a small window instead of holding
@@ -323,8 +600,10 @@ class StreamingEventReader {
     if (reserved_ || events_.empty() || consumed == 0) return;
     reserved_ = true;
     const double per_byte = static_cast<double>(events_.size()) / static_cast<double>(consumed);
-    const auto estimate = static_cast<std::size_t>(per_byte * static_cast<double>(file_size_) * 1.02) + 16;
-    events_.reserve(std::min(estimate, file_size_ / 45 + 1));
+    const std::size_t bytes = std::max(file_size_, range_.list_for_bytes);
+    const auto estimate = static_cast<std::size_t>(per_byte * static_cast<double>(bytes) * 1.02) + 16;
+    events_.reserve(std::min(estimate, bytes / 45 + 1));
+    advise_large_pages(events_);
   }
 
   const std::size_t window_bytes_;
@@ -344,8 +623,6 @@ class StreamingEventReader {
   EventContext context_;
   std::vector<InputEvent> events_;
 };
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Cuts the file at `path` into about `count` stretches that each read as an
 // array of their own: a later stretch begins at a "{" that starts a line
@@ -395,15 +672,45 @@ std::optional<std::vector<FileRange>> cut_at_line_starts(const std::filesystem::
   return ranges;
 }
 
-// Runs `work(i)` for every i below `count`, on a thread each but the first,
-// which runs on the caller's.
+// Runs `work(i)` for every i below `count` on at most `workers` threads, the
+// caller's one of them, each taking the next i that is left: on a busy
+// machine a thread that gets less time then holds up only the piece it is
+// on, not a whole share.
 template <class Work>
-void run_on_threads(std::size_t count, Work&& work) {
+void run_on_threads(std::size_t count, std::size_t workers, Work&& work) {
+  std::atomic<std::size_t> next{0};
+  auto take = [&] {
+    for (std::size_t i = next++; i < count; i = next++) work(i);
+  };
   std::vector<std::thread> threads;
-  threads.reserve(count);
-  for (std::size_t i = 1; i < count; ++i) threads.push_back(core::spawn_named("event chunk", [&work, i] { work(i); }));
-  if (count > 0) work(0);
+  const std::size_t n = std::min(count, std::max<std::size_t>(workers, 1));
+  threads.reserve(n);
+  for (std::size_t i = 1; i < n; ++i) threads.push_back(core::spawn_named("event chunk", take));
+  take();
   for (std::thread& thread : threads) thread.join();
+}
+
+// The threads that read one file's pieces, and how many pieces each reads
+// on average.
+constexpr std::size_t kChunksPerThread = 4;
+std::size_t reading_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8); }
+
+// Has the kernel back the room `list` holds beyond its size with memory,
+// on `threads` threads at once: moving the other parts' events there then
+// costs no page faults, which one thread would take one by one. Where the
+// kernel cannot do that, the moves take them.
+void populate_room(std::vector<InputEvent>& list, std::size_t threads) {
+  const auto page = static_cast<std::uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const auto from = (reinterpret_cast<std::uintptr_t>(list.data() + list.size()) + page - 1) / page * page;
+  const auto to = reinterpret_cast<std::uintptr_t>(list.data() + list.capacity()) / page * page;
+  if (page == 0 || to <= from || threads < 2) return;
+  advise_large_pages(list);
+  const std::uintptr_t share = ((to - from) / threads + page - 1) / page * page;
+  run_on_threads(threads, threads, [&](std::size_t i) {
+    const std::uintptr_t begin = from + share * i;
+    if (begin >= to) return;
+    (void)::madvise(reinterpret_cast<void*>(begin), std::min(share, to - begin), MADV_POPULATE_WRITE);
+  });
 }
 
 }  // namespace
@@ -415,11 +722,14 @@ std::optional<std::vector<InputEvent>> read_events_windowed(const std::filesyste
 }
 
 std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesystem::path& path, std::size_t count) {
-  const auto ranges = cut_at_line_starts(path, std::max<std::size_t>(count, 1));
+  auto ranges = cut_at_line_starts(path, std::max<std::size_t>(count, 1));
   if (!ranges) return std::nullopt;
   const std::size_t n = ranges->size();
+  (*ranges)[0].list_for_bytes = ranges->back().end;
   std::vector<std::optional<std::vector<InputEvent>>> parts(n);
-  run_on_threads(n, [&](std::size_t i) { parts[i] = StreamingEventReader(kEventWindow, (*ranges)[i]).read(path); });
+  const std::size_t workers = std::min(n, reading_threads());
+  run_on_threads(n, workers,
+                 [&](std::size_t i) { parts[i] = StreamingEventReader(kEventWindow, (*ranges)[i]).read(path); });
 
   // The first part grows into the whole list; the others move into their
   // places side by side.
@@ -429,8 +739,10 @@ std::optional<std::vector<InputEvent>> read_events_in_chunks(const std::filesyst
     offsets[i + 1] = offsets[i] + parts[i]->size();
   }
   std::vector<InputEvent> events = std::move(*parts[0]);
+  events.reserve(offsets[n]);
+  populate_room(events, workers);
   events.resize(offsets[n]);
-  run_on_threads(n - 1, [&](std::size_t i) {
+  run_on_threads(n - 1, workers, [&](std::size_t i) {
     std::vector<InputEvent>& part = *parts[i + 1];
     std::move(part.begin(), part.end(), events.begin() + static_cast<std::ptrdiff_t>(offsets[i + 1]));
     part = {};
@@ -465,9 +777,10 @@ Result<ParsedInputEvents, core::JsonError> parse_input_events(std::string_view t
 Result<std::vector<InputEvent>, core::ProjectError> read_input_event_file(const std::filesystem::path& path) {
   std::error_code ec;
   const std::uintmax_t size = std::filesystem::file_size(path, ec);
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+  const std::size_t threads = reading_threads();
   if (!ec && size >= kChunkedReadingFrom && threads > 1) {
-    if (auto events = recording_detail::read_events_in_chunks(path, threads)) return std::move(*events);
+    if (auto events = recording_detail::read_events_in_chunks(path, threads * kChunksPerThread))
+      return std::move(*events);
   } else if (auto events = recording_detail::read_events_windowed(path, kEventWindow)) {
     return std::move(*events);
   }

@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cstdint>
+#include <optional>
+#include <string>
+
 #include "core/testing/temp_folder.hpp"
 #include "project/recording/event_window.hpp"
 #include "project/recording/recording_metadata.hpp"
@@ -107,6 +112,64 @@ TEST(InputEventsRead, ValuesAndExtraKeys) {
   EXPECT_EQ(parsed->events[1], second);
   EXPECT_FALSE(parsed->events[1].x.has_value());
   EXPECT_TRUE(parsed->events[1].activeModifiers.empty());
+}
+
+// Events in the recorder's plain form take a quicker path than events with
+// other keys; the same members must read the same either way, to the bit.
+// A key no field names sends an event down the slower path.
+TEST(InputEventsRead, PlainEventsReadAsTheGeneralReaderReadsThem) {
+  const std::string numbers[] = {"0",
+                                 "-0",
+                                 "-0.0",
+                                 "323.0",
+                                 "1007.200755155533",
+                                 "1700000001007.6382",
+                                 "0.1",
+                                 "0.30000000000000004",
+                                 "9007199254740993",
+                                 "9007199254740993.5",
+                                 "123456789012345678901234",
+                                 "0.0000000000000000000000001",
+                                 "1e3",
+                                 "-2.5E-3",
+                                 "2.2250738585072014e-308",
+                                 "1.7976931348623157e308",
+                                 "4.35",
+                                 "-84213.118734"};
+  const std::string members[] = {
+      R"("activeModifiers":["shift","command"],"keyCode":4294967295,"isARepeat":true,"character":"a")",
+      R"("activeModifiers":[ ],"keyCode":0,"isARepeat":false,"character":null,"caretX":null)",
+      R"("cursorId":null,"button":"left","keyCode":null,"isARepeat":null)",
+      R"("character":"\"","cursorId":"arrow")",  // an escape
+      R"("character":"é")",                      // not ASCII
+      " \"caretX\" :\t12 ,\n\"y\":\r-3 ",
+  };
+  auto read = [](const std::string& text) -> std::optional<InputEvent> {
+    auto parsed = parse_input_events(text);
+    if (!parsed || parsed->events.size() != 1) return std::nullopt;
+    InputEvent event = parsed->events[0];
+    event.extra = {};
+    return event;
+  };
+  for (const std::string& number : numbers) {
+    for (const std::string& more : members) {
+      const std::string body = R"("type":"mouseMoved","processTimeMs":)" + number + R"(,"unixTimeMs":)" + number +
+                               R"(,"x":)" + number + "," + more;
+      const auto plain = read("[{" + body + "}]");
+      const auto general = read("[{" + body + R"(,"zz":0})");
+      ASSERT_TRUE(plain && general) << body;
+      EXPECT_TRUE(*plain == *general) << body;
+      EXPECT_EQ(std::bit_cast<std::uint64_t>(plain->processTimeMs), std::bit_cast<std::uint64_t>(general->processTimeMs))
+          << body;
+    }
+  }
+  // What the general reader refuses, the plain form does not read either.
+  for (const std::string bad : {R"("keyCode":4294967296)", R"("keyCode":-1)", R"("keyCode":01)", R"("x":01)",
+                                R"("x":1.)", R"("x":.5)", R"("x":1e400)", R"("x":+1)", R"("type":"again")",
+                                R"("isARepeat":nul)", R"("button":"a	b")"}) {
+    const std::string text = R"([{"type":"t","processTimeMs":1,"unixTimeMs":2,)" + bad + "}]";
+    EXPECT_FALSE(parse_input_events(text)) << text;
+  }
 }
 
 TEST(InputEventsLoad, FixtureSessions) {

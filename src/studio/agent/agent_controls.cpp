@@ -160,7 +160,7 @@ void show_agent_model_picker(std::string_view choice, std::optional<std::string>
     if (r.hovered) list->AddRectFilled(r.min, r.max, colours.hover_fill, 4);
     list->PushClipRect(r.min, {r.max.x - 30, r.max.y}, true);
     text_left_centred(list, {r.min.x + 10, r.min.y + 12}, 14, colours.text, app::model_choice_label(id));
-    text_left_centred(list, {r.min.x + 10, r.min.y + 28}, 11.5f, colours.text_faint,
+    text_left_centred(list, {r.min.x + 10, r.min.y + 28}, ui::kTextStyleSmall, colours.text_faint,
                       app::model_choice_description(id));
     list->PopClipRect();
     if (id == choice) {

@@ -12,7 +12,7 @@
 
 #include <imgui.h>
 
-#include "app/agent/agent_panel.hpp"
+#include "app/editor/agent_panel.hpp"
 #include "ui/icons.hpp"
 #include "ui/widgets.hpp"
 

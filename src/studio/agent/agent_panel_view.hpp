@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/agent/agent_panel.hpp"
+#include "app/editor/agent_panel.hpp"
 #include "app/editor/editor_state.hpp"
 #include "studio/agent/agent_controls.hpp"
 

@@ -24,7 +24,7 @@
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 #include "studio/editor/editor_canvas.hpp"
 #include "studio/live_test_support.hpp"
 #include "ui/widget_host.hpp"

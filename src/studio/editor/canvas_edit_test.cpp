@@ -22,7 +22,7 @@
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 #include "app/layers/canvas_item_rules.hpp"
 #include "app/layers/item_inspector_rules.hpp"
 #include "studio/editor/editor_canvas.hpp"

@@ -10,7 +10,7 @@
 #include "platform/dialogs.hpp"
 #include "app/app_host.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 
 namespace kr::studio {
 

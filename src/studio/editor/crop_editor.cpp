@@ -7,6 +7,7 @@
 
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
+#include "studio/masks/mask_areas.hpp"
 #include "studio/masks/thirds_grid.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/hit_area.hpp"
@@ -45,26 +46,6 @@ void size_label(ImDrawList* painter, const app::PointRect& p, const app::PointRe
 }
 
 }  // namespace
-
-void show_edit_cursor(app::EditCursor cursor, bool dragging) {
-  switch (cursor) {
-    case app::EditCursor::Grab:
-      ui::request_grab_cursor(dragging ? ui::GrabCursor::Grabbing : ui::GrabCursor::Grab);
-      return;
-    case app::EditCursor::ResizeHorizontal:
-      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
-      return;
-    case app::EditCursor::ResizeVertical:
-      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
-      return;
-    case app::EditCursor::ResizeTopLeft:
-      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
-      return;
-    case app::EditCursor::ResizeTopRight:
-      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNESW);
-      return;
-  }
-}
 
 void crop_editor(app::EditorState& editor, const app::PointRect& picture) {
   if (!editor.crop_dialog) return;

@@ -16,8 +16,7 @@ namespace kr::studio {
 // coordinates) when the crop dialog is open; nothing otherwise.
 void crop_editor(app::EditorState& editor, const app::PointRect& picture);
 
-// Shows `cursor` for this frame: the grab cursor (`ui::request_grab_cursor`,
-// the closed hand while `dragging`) or the toolkit's resize shapes.
-void show_edit_cursor(app::EditCursor cursor, bool dragging);
+// The pointer's shape over its edges is `show_edit_cursor`
+// (studio/masks/mask_areas.hpp).
 
 }  // namespace kr::studio

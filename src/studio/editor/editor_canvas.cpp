@@ -154,6 +154,7 @@ void editor_canvas(app::EditorState& editor, const app::PointRect& region, platf
       app::canvas_picture_rect(available, app::canvas_render_size(editor), editor.preview_scale);
   editor.canvas.shown_rows = laid_out.height * ImGui::GetIO().DisplayFramebufferScale.y;
   refresh_preview_picture(editor);
+  app::decode_ahead_for_delete(editor);
   picture(editor, available);
   grow_window_once(editor, available.height);
   canvas_tool_bar(editor, available, dialogs);

@@ -11,7 +11,7 @@
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "studio/editor/canvas_tool_bar.hpp"
-#include "studio/editor/capture_device_menu.hpp"
+#include "studio/sidebar/capture_device_menu.hpp"
 #include "studio/editor/preview_menus.hpp"
 #include "ui/testing/counting_textures.hpp"
 #include "ui/testing/widget_driver.hpp"

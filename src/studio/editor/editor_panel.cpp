@@ -6,9 +6,9 @@
 #include <imgui_internal.h>
 
 #include "audio/audio_player.hpp"
-#include "app/editor/editor_frame.hpp"
+#include "app/editor_frame.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor/editor_shortcuts.hpp"
+#include "app/editor_shortcuts.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/layers/item_inspector_rules.hpp"
 #include "studio/editor/editor_regions.hpp"

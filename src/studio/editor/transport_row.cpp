@@ -16,6 +16,7 @@
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -101,8 +102,10 @@ void right_group(app::EditorState& editor, float right, float middle) {
   float x = right - kSliderWidth;
   ImGui::SetCursorScreenPos({x, middle - slider_height / 2});
   ImGui::SetNextItemWidth(kSliderWidth);
-  ImGui::SliderFloat("##timeline-zoom", &editor.timeline.px_per_second, app::kTimelineZoomMin, app::kTimelineZoomMax,
-                     "", ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
+  const float zoom_min = app::kTimelineZoomMin;
+  const float zoom_max = app::kTimelineZoomMax;
+  ui::rail_slider("##timeline-zoom", ImGuiDataType_Float, &editor.timeline.px_per_second, &zoom_min, &zoom_max,
+                  ImGuiSliderFlags_Logarithmic | ImGuiSliderFlags_AlwaysClamp);
   const char* scale = "1\xC3\x97";
   x -= style.ItemSpacing.x + ImGui::CalcTextSize(scale).x;
   ImGui::SetCursorScreenPos({x, middle - ImGui::GetTextLineHeight() / 2});

@@ -9,7 +9,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/editor/voice_over_takes.hpp"
+#include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/voice_over_window.hpp"
 #include "app/sidebar/my_voice_rules.hpp"
 #include "recording/capture_targets.hpp"

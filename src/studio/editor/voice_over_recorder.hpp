@@ -7,7 +7,7 @@
 // warning that the input is too loud or silent) and Stop. The bar can be
 // dragged anywhere over the canvas (it keeps 4 points from the edges); its
 // place is kept between runs and a double-click puts it back. The takes
-// themselves are app/editor/voice_over_takes.hpp. GUI thread only.
+// themselves are app/voice_over/voice_over_takes.hpp. GUI thread only.
 
 #include "app/app_host.hpp"
 #include "app/editor/editor_state.hpp"

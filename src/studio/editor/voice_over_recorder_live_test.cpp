@@ -27,7 +27,7 @@
 #include "app/agent/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/voice_over_takes.hpp"
+#include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/voice_over_window.hpp"
 #include "studio/editor/editor_canvas.hpp"
 #include "studio/live_test_support.hpp"

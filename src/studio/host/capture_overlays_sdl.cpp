@@ -5,7 +5,7 @@
 #include <string>
 
 #include "studio/area_select/area_selection_overlay.hpp"
-#include "studio/host/extra_window.hpp"
+#include "studio/extra_window.hpp"
 #include "studio/window_select/window_selection_overlay.hpp"
 #include "ui/widget_host.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // The capture-target overlays' native windows on SDL2: one borderless,
-// always-on-top extra window (studio/host/extra_window.hpp) over the display
+// always-on-top extra window (studio/extra_window.hpp) over the display
 // per open overlay, which takes the focus when it opens and shows the
 // display's still picture beneath the overlay's marks.
 //

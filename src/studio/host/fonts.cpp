@@ -12,6 +12,8 @@
 
 #include "core/log.hpp"
 #include "render/text/font_library.hpp"
+#include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::studio {
 namespace {
@@ -20,6 +22,9 @@ namespace {
 // letter-like symbols, arrows and mathematical operators.
 constexpr ImWchar kBaseRanges[] = {0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF,
                                    0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100, 0x21FF, 0x2200, 0x22FF, 0};
+// What the text styles other than the body rasterise of their own face:
+// Latin, Latin extended, general punctuation and currency.
+constexpr ImWchar kStyleRanges[] = {0x0020, 0x024F, 0x2000, 0x206F, 0x20A0, 0x20CF, 0};
 // Technical signs, box drawing, shapes, miscellaneous symbols and dingbats.
 constexpr ImWchar kSymbolRanges[] = {0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x27BF, 0x2B00, 0x2BFF, 0};
 constexpr ImWchar kDevanagari[] = {0x0900, 0x097F, 0};
@@ -182,54 +187,98 @@ std::vector<MergedFace> fallback_faces(ImFontAtlas& atlas, bool script_faces) {
   return faces;
 }
 
+// Gives `font` every glyph of `from` that it lacks, drawn from the same place
+// of the atlas scaled to its size, so that a text style rasterised without
+// the script faces still shows every glyph the body text shows. Call after
+// the atlas is built.
+void borrow_missing_glyphs(ImFont& font, const ImFont& from) {
+  const float scale = font.FontSize / from.FontSize;
+  const std::size_t had = static_cast<std::size_t>(font.Glyphs.Size);
+  for (const ImFontGlyph& glyph : from.Glyphs) {
+    const auto c = static_cast<ImWchar>(glyph.Codepoint);
+    if (font.FindGlyphNoFallback(c) != nullptr) continue;
+    font.AddGlyph(nullptr, c, glyph.X0 * scale, glyph.Y0 * scale, glyph.X1 * scale, glyph.Y1 * scale, glyph.U0,
+                  glyph.V0, glyph.U1, glyph.V1, glyph.AdvanceX * scale);
+  }
+  if (static_cast<std::size_t>(font.Glyphs.Size) != had) font.BuildLookupTable();
+}
+
 }  // namespace
 
 InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   atlas.Clear();
   InstalledFonts installed;
-  const float pixels = options.size_points * options.pixels_per_point;
+  // Every text style keeps its ratio to the body size.
+  const float pixels_per_body_point = options.size_points / ui::kTextStyleBody * options.pixels_per_point;
   const std::vector<MergedFace> merged = fallback_faces(atlas, options.script_faces);
   const render::FontFace* hack = family_face("Hack", U'A');
-
-  FontBuilder proportional(atlas, pixels, installed.faces);
-  proportional.add(sans_face(), "sans", kBaseRanges);
-  proportional.add(hack, "Hack", kBaseRanges);
-  for (const MergedFace& face : merged) proportional.add(face.face, face.name, face.ranges);
-  proportional.add_sign_faces();
-
-  // The bold face of the section titles, whose texts are the program's own:
-  // the base ranges and the signs, without the large script faces.
+  const render::FontFace* regular = sans_face();
   const render::FontFace* bold_face = sans_face(700);
-  std::vector<std::string> bold_names;
-  FontBuilder bold(atlas, pixels, bold_names);
-  if (bold_face != nullptr && bold_face != sans_face()) {
-    bold.add(bold_face, "sans-bold", kBaseRanges);
-    bold.add_sign_faces();
+  const bool has_bold = bold_face != nullptr && bold_face != regular;
+
+  // The body font: the regular face with the faces merged that give the
+  // glyphs it lacks. The other proportional styles rasterise only the Latin
+  // letters and punctuation of their own face, at their size, and borrow
+  // every other glyph from the body font once the atlas is built: the
+  // symbol and script faces (thousands of CJK glyphs) are rasterised once.
+  std::vector<std::string> other_names;
+  const auto proportional_font = [&](float points, bool bold, std::vector<std::string>& names) {
+    FontBuilder font(atlas, points * pixels_per_body_point, names);
+    if (bold) {
+      font.add(bold_face, "sans-bold", kStyleRanges);
+    } else if (points != ui::kTextStyleBody) {
+      font.add(regular, "sans", kStyleRanges);
+    } else {
+      font.add(regular, "sans", kBaseRanges);
+      font.add(hack, "Hack", kBaseRanges);
+      for (const MergedFace& face : merged) font.add(face.face, face.name, face.ranges);
+      font.add_sign_faces();
+    }
+    return font.font();
+  };
+  installed.proportional = proportional_font(ui::kTextStyleBody, false, installed.faces);
+  installed.small = proportional_font(ui::kTextStyleSmall, false, other_names);
+  installed.heading = proportional_font(ui::kTextStyleHeading, false, other_names);
+  if (has_bold) {
+    installed.bold = proportional_font(ui::kTextStyleBody, true, other_names);
+    installed.bold_heading = proportional_font(ui::kTextStyleHeading, true, other_names);
   }
 
-  FontBuilder monospace(atlas, pixels, installed.faces);
+  FontBuilder monospace(atlas, ui::kTextStyleMonospace * pixels_per_body_point, installed.faces);
   monospace.add(hack, "Hack", kBaseRanges);
   for (const MergedFace& face : merged) monospace.add(face.face, face.name, face.ranges);
   monospace.add_sign_faces();
-
-  installed.proportional = proportional.font();
-  installed.bold = bold.font() != nullptr ? bold.font() : proportional.font();
-  if (bold.font() != nullptr) installed.faces.emplace_back("sans-bold");
   installed.monospace = monospace.font();
+  if (installed.bold != nullptr) installed.faces.emplace_back("sans-bold");
+
   if (!installed.proportional) {
     core::logger("kestrova::fonts")->warn("No installed font face was found; the built-in font stands in.");
     ImFontConfig config;
-    config.SizePixels = pixels;
+    config.SizePixels = ui::kTextStyleBody * pixels_per_body_point;
     installed.proportional = atlas.AddFontDefault(&config);
   }
-  if (!installed.monospace) installed.monospace = installed.proportional;
-  if (!installed.bold) installed.bold = installed.proportional;
+  for (ImFont** font : {&installed.small, &installed.heading, &installed.monospace, &installed.bold}) {
+    if (*font == nullptr) *font = installed.proportional;
+  }
+  if (!installed.bold_heading) installed.bold_heading = has_bold ? installed.bold : installed.heading;
   atlas.Build();
+  if (installed.proportional != nullptr) {
+    for (ImFont* font : {installed.small, installed.heading, installed.bold, installed.bold_heading}) {
+      if (font != installed.proportional) borrow_missing_glyphs(*font, *installed.proportional);
+    }
+  }
   if (ImGui::GetCurrentContext()) {
     ImGui::GetIO().FontDefault = installed.proportional;
     ImGui::GetIO().FontGlobalScale = 1.0f / options.pixels_per_point;
   }
   return installed;
+}
+
+void register_installed_fonts(const InstalledFonts& fonts) {
+  ui::clear_widget_fonts();
+  for (ImFont* font : {fonts.proportional, fonts.small, fonts.heading}) ui::register_widget_font(font);
+  for (ImFont* font : {fonts.bold, fonts.bold_heading}) ui::register_widget_font(font, ui::TextFace::Bold);
+  ui::register_widget_font(fonts.monospace, ui::TextFace::Monospace);
 }
 
 }  // namespace kr::studio

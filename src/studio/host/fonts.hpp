@@ -1,7 +1,9 @@
 #pragma once
-// The GUI's fonts: one proportional, one bold (the section titles) and one
-// monospace font, each with the faces merged in that give the glyphs its
-// first face lacks.
+// The GUI's fonts: the proportional face at the sizes of the small, body
+// (and button) and heading text styles, the bold face at the body and
+// heading sizes (section titles and headings) and the monospace face at its
+// style's size, each with the faces merged in that give the glyphs its first
+// face lacks. Text at another size is drawn with the nearest of them, scaled.
 //
 // Dear ImGui has no font families, so fallbacks are merged into each font:
 // the monospace face "Hack", a symbol face of the installed fonts, and for
@@ -16,13 +18,15 @@
 
 #include <imgui.h>
 
+#include "ui/theme_style.hpp"
+
 namespace kr::studio {
 
 struct FontOptions {
-  // Text size in points (the body and button text); glyphs are rasterised at
-  // this size times the pixels per point, so text stays sharp on scaled
-  // displays.
-  float size_points = 14.0f;
+  // Text size in points of the body and button text (the other styles keep
+  // their ratio to it); glyphs are rasterised at their size times the pixels
+  // per point, so text stays sharp on scaled displays.
+  float size_points = ui::kTextStyleBody;
   float pixels_per_point = 1.0f;
   // Merge the script faces (Chinese, Japanese and Korean included). Without
   // them start-up is faster and the atlas small.
@@ -30,20 +34,27 @@ struct FontOptions {
 };
 
 struct InstalledFonts {
-  ImFont* proportional = nullptr;  // the atlas's default font
-  ImFont* bold = nullptr;          // the proportional family's bold face
-  ImFont* monospace = nullptr;
+  ImFont* proportional = nullptr;  // the body and button text, the atlas's default font
+  ImFont* small = nullptr;         // the small text style
+  ImFont* heading = nullptr;       // the heading text style
+  ImFont* bold = nullptr;          // the proportional family's bold face, body size
+  ImFont* bold_heading = nullptr;  // the bold face at the heading size
+  ImFont* monospace = nullptr;     // the monospace text style
   // The faces each font is made of, by name ("sans", "Hack", "symbols",
   // "script-" followed by the sample character), in merge order.
   std::vector<std::string> faces;
 };
 
-// Adds the three fonts to `atlas` (cleared first) and builds it; without a
-// bold face installed the proportional font stands in for the bold one. The font data
+// Adds the fonts to `atlas` (cleared first) and builds it; without a bold
+// face installed the proportional fonts stand in for the bold ones. The font data
 // stays owned by the process's font library, which outlives the atlas. When
 // no installed face can be found the toolkit's built-in font stands in.
 // Sets the context's global font scale to 1 / pixels_per_point when a
 // context is current.
 InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options);
+
+// Makes `fonts` the widgets' fonts (`ui::register_widget_font`, each with its
+// face), forgetting those registered before.
+void register_installed_fonts(const InstalledFonts& fonts);
 
 }  // namespace kr::studio

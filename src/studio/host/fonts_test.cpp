@@ -6,6 +6,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "core/files.hpp"
 
@@ -20,7 +21,7 @@ bool has(const std::vector<std::string>& names, const std::string& name) {
   return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-TEST(Fonts, FallbacksAreMergedIntoBothFonts) {
+TEST(Fonts, FallbacksAreMergedIntoEveryTextStyle) {
   ui::testing::HeadlessImGui gui;
   FontOptions options;
   options.pixels_per_point = 2;
@@ -38,8 +39,23 @@ TEST(Fonts, FallbacksAreMergedIntoBothFonts) {
   // The test machine has Noto's Devanagari and CJK faces.
   EXPECT_TRUE(has(fonts.faces, "script-\u0928"));
   EXPECT_TRUE(has(fonts.faces, "script-\u4F60"));
-  for (ImFont* font : {fonts.proportional, fonts.monospace}) {
-    EXPECT_FLOAT_EQ(font->FontSize, 28.0f) << "14 points at 2 pixels a point";
+  // The text styles at 2 pixels a point: body 14, small 11.5, heading 18,
+  // monospace 13, and the bold face at the body and heading sizes.
+  const std::pair<ImFont*, float> sizes[] = {{fonts.proportional, 28}, {fonts.small, 23}, {fonts.heading, 36},
+                                             {fonts.monospace, 26},    {fonts.bold, 28},  {fonts.bold_heading, 36}};
+  for (const auto& [font, pixels] : sizes) {
+    ASSERT_TRUE(font);
+    EXPECT_FLOAT_EQ(font->FontSize, pixels) << font->GetDebugName();
+  }
+  EXPECT_NE(fonts.bold_heading, fonts.heading);
+  const ImFontGlyph* body_glyph = fonts.proportional->FindGlyphNoFallback(u'\u4F60');
+  const ImFontGlyph* heading_glyph = fonts.heading->FindGlyphNoFallback(u'\u4F60');
+  ASSERT_TRUE(body_glyph && heading_glyph);
+  EXPECT_FLOAT_EQ(heading_glyph->U0, body_glyph->U0);
+  EXPECT_NEAR(heading_glyph->AdvanceX, body_glyph->AdvanceX * 18 / 14, 0.01);
+  // The script faces are rasterised for the body text alone; the other
+  // styles borrow its glyphs, scaled.
+  for (ImFont* font : {fonts.proportional, fonts.small, fonts.heading, fonts.bold, fonts.monospace}) {
     for (ImWchar c : {ImWchar(u'A'), ImWchar(u'\u2699'), ImWchar(u'\u0928'), ImWchar(u'\u4F60'), ImWchar(u'\u3053'),
                       ImWchar(u'\uC548')})
       EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c;
@@ -50,18 +66,18 @@ TEST(Fonts, FallbacksAreMergedIntoBothFonts) {
 }
 
 // The signs of the timeline's labels and the transport's buttons, which the
-// symbol face chosen by the gear lacks in part, are found in both fonts, with
+// symbol face chosen by the gear lacks in part, are found in every font, with
 // or without the script faces.
-TEST(Fonts, DrawnSignsHaveGlyphsInBothFonts) {
+TEST(Fonts, DrawnSignsHaveGlyphsInEveryFont) {
   for (const bool script_faces : {true, false}) {
     ui::testing::HeadlessImGui gui;
     FontOptions options;
     options.script_faces = script_faces;
     const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, options);
-    for (ImFont* font : {fonts.proportional, fonts.monospace}) {
+    for (ImFont* font : {fonts.proportional, fonts.small, fonts.heading, fonts.bold, fonts.monospace}) {
       for (ImWchar c : {u'\u2702', u'\u23F1', u'\u2325', u'\u2191', u'\u2193', u'\u00D7', u'\u00B7', u'\u2014',
                         u'\u2026', u'\u23EE', u'\u23ED', u'\u2318', u'\u21E7'}) {
-        EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c << (font == fonts.monospace ? " mono" : " sans");
+        EXPECT_TRUE(font->FindGlyphNoFallback(c)) << std::hex << c << " " << font->GetDebugName();
       }
     }
   }
@@ -142,8 +158,10 @@ TEST(Fonts, EverySignOfTheProgramsTextsHasAGlyph) {
   ui::testing::HeadlessImGui gui;
   const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, FontOptions{});
   for (const auto& [c, file] : signs) {
-    EXPECT_TRUE(c <= 0xFFFF && fonts.proportional->FindGlyphNoFallback(static_cast<ImWchar>(c)))
-        << "U+" << std::hex << static_cast<std::uint32_t>(c) << " of " << file;
+    for (ImFont* font : {fonts.proportional, fonts.small, fonts.heading, fonts.bold, fonts.bold_heading}) {
+      EXPECT_TRUE(c <= 0xFFFF && font->FindGlyphNoFallback(static_cast<ImWchar>(c)))
+          << "U+" << std::hex << static_cast<std::uint32_t>(c) << " of " << file << " in " << font->GetDebugName();
+    }
   }
 }
 

@@ -18,7 +18,7 @@
 #include "platform/windows.hpp"
 #include "app/app.hpp"
 #include "studio/host/grab_cursor.hpp"
-#include "studio/host/sdl_native.hpp"
+#include "studio/sdl_native.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
@@ -180,9 +180,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   fonts.pixels_per_point = scale;
   host->fonts_ = install_fonts(*ImGui::GetIO().Fonts, fonts);
   ui::apply_theme();
-  ui::clear_widget_fonts();
-  ui::register_widget_font(host->fonts_.proportional);
-  ui::register_bold_font(host->fonts_.bold);
+  register_installed_fonts(host->fonts_);
   WindowHost* self = host.get();
   ui::set_repaint_hook([self](double seconds) {
     self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));

@@ -340,6 +340,20 @@ class XWindowReader {
     return out;
   }
 
+  // Asks the window manager to close `window`, as its close button and
+  // Alt+F4 do (_NET_CLOSE_WINDOW): it sends the program WM_DELETE_WINDOW.
+  void close_by_window_manager(Window window) {
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = atom("_NET_CLOSE_WINDOW");
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = CurrentTime;
+    event.xclient.data.l[1] = 2;  // from a pager or a user's tool
+    XSendEvent(display_, DefaultRootWindow(display_), 0, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(display_);
+  }
+
   // The window's size and its place on the screen.
   std::array<int, 4> geometry(Window window) {
     XWindowAttributes attributes{};
@@ -798,6 +812,46 @@ std::filesystem::path only_folder(const std::filesystem::path& parent) {
   return count == 1 ? found : std::filesystem::path();
 }
 
+// The program's picker window on a display, and what the recording tests
+// look at: its place, its bar's box once the bar stands still, pictures of
+// the window (PNGs named with `prefix`), and the width of the bar's top rows.
+struct PickerOnScreen {
+  PickerOnScreen(const std::string& display, std::string shot_prefix)
+      : x(display), screenshots(platform::x11_screenshot_service(display)), prefix(std::move(shot_prefix)) {}
+
+  // Finds the picker's window and waits until its bar stands still; false
+  // when either does not come.
+  bool find() {
+    if (!x.ok()) return false;
+    window = program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
+    return window != 0 && wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
+                                            [](const std::array<int, 4>& b) { return b[1] == 528; });
+  }
+
+  // A picture of the whole window where it is now, kept as
+  // `prefix``name`.png.
+  auto shot(const std::string& name) {
+    geometry = x.geometry(window);
+    auto picture = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
+    if (picture) test::write_screenshot_png(*picture, prefix + name + ".png");
+    return picture;
+  }
+
+  // The width of the bar's top rows in the shape (hover texts below the
+  // pointer add rectangles of their own further down).
+  int bar_width() {
+    const auto box = shape_box(x.shape(window), 50, 70);
+    return box[2] - box[0];
+  }
+
+  XWindowReader x;
+  Window window = 0;
+  std::array<int, 4> geometry{};
+  std::array<int, 4> bar{};
+  std::unique_ptr<platform::ScreenshotService> screenshots;
+  std::string prefix;
+};
+
 // A recording made from the picker, driven as a user does: Display, the
 // countdown, then the running bar with the test microphone; two chapter
 // marks, a pause and a resume, and the finish button. The package lands in
@@ -818,31 +872,18 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
       if (!closed) close_program(child);
     }
   } ending{child};
-  XWindowReader x(services.wm_display);
-  ASSERT_TRUE(x.ok());
-  std::array<int, 4> geometry{};
-  const Window window =
-      program_window(x, geometry, [](const std::array<int, 4>& g) { return g[2] == 1200 && g[3] == 600; });
-  ASSERT_NE(window, 0u) << "no picker window";
-  std::array<int, 4> bar{};
-  ASSERT_TRUE(wait_until_still([&] { return bar = shape_box(x.shape(window), 524); },
-                               [](const std::array<int, 4>& b) { return b[1] == 528; }));
-  const auto screenshots = platform::x11_screenshot_service(services.wm_display);
-  const auto shot = [&](const std::string& name) {
-    geometry = x.geometry(window);
-    auto picture = screenshots->capture_display_screenshot(geometry[0], geometry[1], geometry[2], geometry[3]);
-    if (picture) test::write_screenshot_png(*picture, "recording-" + name + ".png");
-    return picture;
-  };
+  PickerOnScreen picker(services.wm_display, "recording-");
+  ASSERT_TRUE(picker.find()) << "no picker window with its bar";
+  XWindowReader& x = picker.x;
+  const Window window = picker.window;
+  std::array<int, 4>& geometry = picker.geometry;
+  std::array<int, 4>& bar = picker.bar;
+  const auto& screenshots = picker.screenshots;
+  const auto shot = [&](const std::string& name) { return picker.shot(name); };
   const auto at = [&](double px, double py) {
     return std::array<int, 2>{geometry[0] + static_cast<int>(px), geometry[1] + static_cast<int>(py)};
   };
-  // The width of the bar's top rows in the shape (hover texts below the
-  // pointer add rectangles of their own further down).
-  const auto bar_width = [&] {
-    const auto box = shape_box(x.shape(window), 50, 70);
-    return box[2] - box[0];
-  };
+  const auto bar_width = [&] { return picker.bar_width(); };
 
   // The picker has its microphone once the meter shows the sine's level;
   // the bar then has its final width (and its tiles their place).
@@ -980,6 +1021,117 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
       << "Chapter 1 and one per mark";
   ending.closed = true;
   EXPECT_EQ(close_program(child), 0);
+}
+
+// The mean difference per pixel and channel of the window's area in `rgba`
+// (the whole screen, `screen_width` wide) and the screenshot `window` of it
+// at `geometry`.
+double window_difference(const std::vector<std::uint8_t>& rgba, int screen_width, const platform::Screenshot& window,
+                         const std::array<int, 4>& geometry) {
+  double sum = 0;
+  std::size_t count = 0;
+  for (std::uint32_t y = 0; y < window.height; ++y)
+    for (std::uint32_t px = 0; px < window.width; ++px) {
+      const std::size_t at = ((std::size_t(geometry[1]) + y) * screen_width + geometry[0] + px) * 4;
+      if (at + 3 >= rgba.size()) continue;
+      const std::uint8_t* shot = &window.rgba[(std::size_t(y) * window.width + px) * 4];
+      for (int c = 0; c < 3; ++c) sum += std::abs(int(rgba[at + c]) - int(shot[c]));
+      count += 3;
+    }
+  return count ? sum / double(count) : 1e9;
+}
+
+// A take from the picker closed by the window manager while it records (the
+// close button, Alt+F4): the take is finished into a project, which opens
+// in the editor. Its first frame shows the controls in their recording
+// look, not the countdown's pill.
+TEST(WindowHostLive, ATakeClosedByTheWindowManagerBecomesAProjectWhoseFirstFrameHasNoCountdown) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  test::ScopedEnv mic("KR_TEST_MIC", std::nullopt);
+  test::ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  const pid_t child = start_program(services.wm_display, temp.path());
+  ASSERT_GT(child, 0);
+  struct Ending {
+    pid_t child;
+    ~Ending() { close_program(child); }
+  } ending{child};
+  PickerOnScreen picker(services.wm_display, "closed-take-");
+  ASSERT_TRUE(picker.find()) << "no picker window with its bar";
+  XWindowReader& x = picker.x;
+  const Window window = picker.window;
+  std::array<int, 4>& geometry = picker.geometry;
+  const std::array<int, 4>& bar = picker.bar;
+  const auto& screenshots = picker.screenshots;
+  const auto shot = [&](const std::string& name) { return picker.shot(name); };
+  const auto bar_width = [&] { return picker.bar_width(); };
+
+  // Display: the countdown's pill, 296 wide; then the recording controls.
+  geometry = x.geometry(window);
+  x.click({geometry[0] + bar[0] + 65 + 33, geometry[1] + (bar[1] + bar[3]) / 2});
+  ASSERT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 520 && geometry[3] == 110 && bar_width() == 296;
+  })) << "no countdown: " << geometry[2] << " x " << geometry[3] << ", bar " << bar_width();
+  x.point({0, 0});
+  const auto countdown = shot("countdown");
+  ASSERT_TRUE(countdown);
+  const auto countdown_at = geometry;
+  const auto recordings = temp.path() / "data" / "kestrova" / "Recordings";
+  std::filesystem::path folder;
+  ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); })) << "not recording";
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 1; })) << "no picture recorded";
+  const auto running = shot("running");
+  ASSERT_TRUE(running);
+  ASSERT_EQ(geometry, countdown_at) << "the controls moved";
+
+  // The window manager's close: the editor opens the take.
+  x.close_by_window_manager(window);
+  ASSERT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    return geometry[2] == 1240;
+  })) << "the editor did not open";
+  const auto projects = temp.path() / "Documents" / "Kestrova Projects";
+  std::filesystem::path package;
+  ASSERT_TRUE(wait_until([&] { return !(package = only_folder(projects)).empty(); }));
+  EXPECT_FALSE(std::filesystem::exists(folder)) << "the recording moved into the package";
+  auto metadata = project::load_recording_metadata(package / "recording");
+  ASSERT_TRUE(metadata) << metadata.error().display();
+  EXPECT_EQ(metadata->sessions.size(), 1u);
+  auto files = project::read_package_files(package);
+  ASSERT_TRUE(files) << files.error().display();
+  EXPECT_EQ(files->project.scenes.size(), 1u);
+  // The editor's name line, where the loading screen has only its spinner.
+  EXPECT_TRUE(wait_until([&] {
+    geometry = x.geometry(window);
+    auto line = screenshots->capture_display_screenshot(geometry[0] + 10, geometry[1] + 10, 200, 20);
+    int bright = 0;
+    for (std::size_t i = 0; line && i + 3 < line->rgba.size(); i += 4)
+      bright += line->rgba[i] > 120 && line->rgba[i + 1] > 120 && line->rgba[i + 2] > 120;
+    return bright > 20;
+  })) << "the editor never showed the project";
+  shot("editor");
+
+  // Frame 0 of the take, on the screen's scale, against both looks of the
+  // controls: it is the recording one.
+  constexpr int kScreenWidth = 1280, kScreenHeight = 720;
+  const std::string first = command_output(
+      "ffmpeg -hide_banner -loglevel error -nostdin -i '" + (package / "recording" / "channel-1-display-0.m3u8").string() +
+      "' -frames:v 1 -vf scale=" + std::to_string(kScreenWidth) + ":" + std::to_string(kScreenHeight) +
+      " -f rawvideo -pix_fmt rgba -");
+  ASSERT_EQ(first.size(), std::size_t(kScreenWidth) * kScreenHeight * 4);
+  const std::vector<std::uint8_t> frame0(first.begin(), first.end());
+  platform::Screenshot frame0_window{static_cast<std::uint32_t>(countdown_at[2]),
+                                     static_cast<std::uint32_t>(countdown_at[3]), {}};
+  for (int y = 0; y < countdown_at[3]; ++y) {
+    const auto row = frame0.begin() + ((std::ptrdiff_t(countdown_at[1]) + y) * kScreenWidth + countdown_at[0]) * 4;
+    frame0_window.rgba.insert(frame0_window.rgba.end(), row, row + countdown_at[2] * 4);
+  }
+  test::write_screenshot_png(frame0_window, "closed-take-frame-0.png");
+  const double from_running = window_difference(frame0, kScreenWidth, *running, countdown_at);
+  const double from_countdown = window_difference(frame0, kScreenWidth, *countdown, countdown_at);
+  EXPECT_LT(from_running, from_countdown) << "frame 0 looks like the countdown (difference " << from_countdown
+                                          << ") more than like the recording controls (" << from_running << ")";
 }
 
 // The finished camera segments of the recording in `folder`: those written

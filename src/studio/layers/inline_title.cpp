@@ -1,6 +1,7 @@
 #include "studio/layers/inline_title.hpp"
 
 #include <imgui.h>
+#include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include <algorithm>

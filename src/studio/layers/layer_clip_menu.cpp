@@ -8,6 +8,7 @@
 #include "ui/widgets_check.hpp"
 #include "app/layers/layer_edit.hpp"
 #include "app/layers/layer_items.hpp"
+#include "app/editor/timeline_commands.hpp"
 
 namespace kr::studio {
 

@@ -4,9 +4,9 @@
 
 #include "app/editor/crop_edit_rules.hpp"
 #include "app/editor/mask_area_rules.hpp"
-#include "studio/editor/crop_editor.hpp"
 #include "studio/masks/thirds_grid.hpp"
 #include "ui/hit_area.hpp"
+#include "ui/widget_host.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 
@@ -48,6 +48,26 @@ void mask_areas(app::EditorState& editor, const app::CanvasMapping& mapping) {
     const app::PointRect box = app::mask_box_on_canvas(*frame, mask->bounds[i]);
     const bool dragged = editor.mask_drag && editor.mask_drag->area_index == i;
     paint_thirds_grid(painter, {box.x, box.y}, {box.x + box.width, box.y + box.height}, stroke, dragged);
+  }
+}
+
+void show_edit_cursor(app::EditCursor cursor, bool dragging) {
+  switch (cursor) {
+    case app::EditCursor::Grab:
+      ui::request_grab_cursor(dragging ? ui::GrabCursor::Grabbing : ui::GrabCursor::Grab);
+      return;
+    case app::EditCursor::ResizeHorizontal:
+      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeEW);
+      return;
+    case app::EditCursor::ResizeVertical:
+      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNS);
+      return;
+    case app::EditCursor::ResizeTopLeft:
+      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNWSE);
+      return;
+    case app::EditCursor::ResizeTopRight:
+      ImGui::SetMouseCursor(ImGuiMouseCursor_ResizeNESW);
+      return;
   }
 }
 

@@ -7,6 +7,7 @@
 // toolkit window.
 
 #include "app/editor/canvas_rules.hpp"
+#include "app/editor/crop_edit_rules.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {
@@ -14,5 +15,9 @@ namespace kr::studio {
 // Draws and runs the mask boxes over the picture of `mapping`. Made before
 // the layer items' areas, which lie above it and take the pointer first.
 void mask_areas(app::EditorState& editor, const app::CanvasMapping& mapping);
+
+// Over a crop or mask box, shows `cursor` for this frame: the grab cursor (`ui::request_grab_cursor`,
+// the closed hand while `dragging`) or the toolkit's resize shapes.
+void show_edit_cursor(app::EditCursor cursor, bool dragging);
 
 }  // namespace kr::studio

@@ -12,7 +12,7 @@
 #include "render/resize.hpp"
 #include "app/app_icon.hpp"
 #include "app/permissions.hpp"
-#include "studio/host/extra_window.hpp"
+#include "studio/extra_window.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
@@ -139,7 +139,7 @@ void permission_group(ContentFrame& c, const char* title, std::span<const app::P
   ImDrawList* draw = ImGui::GetWindowDrawList();
   ImGui::PushStyleColor(ImGuiCol_Text, entry(ui::kFaintText));
   {
-    ui::ScopedFontSize font(11.5f);
+    ui::ScopedFontSize font(ui::kTextStyleSmall);
     ImGui::TextUnformatted(title);
   }
   ImGui::PopStyleColor();
@@ -155,7 +155,7 @@ void permission_group(ContentFrame& c, const char* title, std::span<const app::P
     const app::PermissionState state = app::permission_state(c.state.states, row.kind);
     const float wrap = app::permission_text_width(available, state);
     const ImVec2 t = ui::text_size(row.title, 13.5f, wrap);
-    const ImVec2 d = ui::text_size(app::permission_description(row, state), 11.5f, wrap);
+    const ImVec2 d = ui::text_size(app::permission_description(row, state), ui::kTextStyleSmall, wrap);
     laid.push_back({t, d, app::permission_row_height(t.y, d.y)});
     total += laid.back().height;
   }
@@ -174,7 +174,7 @@ void permission_group(ContentFrame& c, const char* title, std::span<const app::P
     ui::paint_icon(draw, {left + 24 - 9, middle - 9}, {left + 24 + 9, middle + 9}, row_icon(row.kind), entry(ui::kText));
     const float text_top = middle - (laid[i].title.y + 3 + laid[i].description.y) / 2;
     text_at(draw, {left + 48, text_top}, row.title, 13.5f, entry(ui::kText), wrap);
-    text_at(draw, {left + 48, text_top + laid[i].title.y + 3}, app::permission_description(row, state), 11.5f,
+    text_at(draw, {left + 48, text_top + laid[i].title.y + 3}, app::permission_description(row, state), ui::kTextStyleSmall,
             entry(ui::kMutedText), wrap);
     if (row_status(draw, c.input, state, right - 12, middle))
       app::permission_button_clicked(c.state, row.kind, c.app.services);
@@ -230,7 +230,7 @@ float permissions_content(ContentFrame& c, const PermissionsViewport& viewport) 
   if (permissions_buttons(c)) c.state.closed = true;
   if (!app::permissions_ready(c.state.states)) {
     space(8);
-    wrapped_text(kFootnote, 11.5f, ui::kFaintText);
+    wrapped_text(kFootnote, ui::kTextStyleSmall, ui::kFaintText);
   }
   // The cursor stands one item spacing below the last item, also when that
   // item lies beyond the window's present height.

@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "app/recorder/camera_bubble.hpp"
-#include "studio/host/extra_window.hpp"
+#include "studio/extra_window.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"

@@ -32,31 +32,21 @@ constexpr float kStatusLineHeight = 18;
 
 ImU32 entry(std::size_t n) { return ui::to_imgui_u32(ui::palette_colour(n)); }
 
-
-
-
-void text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text, float points, ImU32 colour,
-                  ImFont* font = nullptr) {
+void text_centred(ImDrawList* painter, ImVec2 centre, std::string_view text, float points, ImU32 colour) {
   const ui::FontAtSize at = ui::font_at_size(points);
-  ImFont* face = font ? font : at.font;
+  ImFont* face = at.font;
   const ImVec2 size = face->CalcTextSizeA(at.size, 1e9f, 0, text.data(), text.data() + text.size());
   painter->AddText(face, at.size, {std::floor(centre.x - size.x / 2), std::floor(centre.y - size.y / 2)}, colour,
                    text.data(), text.data() + text.size());
 }
 
 void text_from_left(ImDrawList* painter, float left, float cy, std::string_view text, float points, ImU32 colour,
-                    ImFont* font = nullptr) {
-  const ui::FontAtSize at = ui::font_at_size(points);
-  ImFont* face = font ? font : at.font;
+                    ui::TextFace text_face = ui::TextFace::Proportional) {
+  const ui::FontAtSize at = ui::font_at_size(points, text_face);
+  ImFont* face = at.font;
   const ImVec2 size = face->CalcTextSizeA(at.size, 1e9f, 0, text.data(), text.data() + text.size());
   painter->AddText(face, at.size, {std::floor(left), std::floor(cy - size.y / 2)}, colour, text.data(),
                    text.data() + text.size());
-}
-
-// The monospace face the host installs after the proportional one.
-ImFont* monospace_font() {
-  const ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-  return atlas->Fonts.Size > 1 ? atlas->Fonts[1] : nullptr;
 }
 
 // The hover text of the control under the pointer, drawn above the bar: the
@@ -162,7 +152,7 @@ void running_view(const BarFrame& bar, const app::HudView& view, double input_se
   finish_button(bar, input);
   ImU32 time_colour = strong;
   if (view.paused) time_colour = std::sin(2 * input_seconds) < 0 ? entry(ui::kFaintText) : entry(ui::kMutedText);
-  text_from_left(painter, l + 46, cy, view.time_text, 15, time_colour, monospace_font());
+  text_from_left(painter, l + 46, cy, view.time_text, 15, time_colour, ui::TextFace::Monospace);
   if (view.microphone) level_meter(bar, view);
   const float m = l + (view.microphone ? 126.0f : 104.0f);
   painter->AddLine({m + 8.5f, cy - 10}, {m + 8.5f, cy + 10}, entry(ui::kTranslucent3), 1);

@@ -12,7 +12,7 @@
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/voice_over/audio_clip_actions.hpp"
 #include "studio/sidebar/boost_choice.hpp"

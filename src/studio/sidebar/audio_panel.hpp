@@ -15,7 +15,7 @@
 namespace kr::studio {
 
 // One frame of the tab. Every switch, choice and button is one undoable
-// edit; each slider gesture one undo step (app/sidebar/edit_rules.hpp).
+// edit; each slider gesture one undo step (app/editor/edit_rules.hpp).
 // "Add background audio…" opens `dialogs`' file dialog (it blocks the frame
 // while it is open); links open through `opener`. Keeps no state of its own.
 void audio_panel(app::EditorState& editor, platform::Dialogs& dialogs = platform::system_dialogs(),

@@ -16,6 +16,7 @@
 
 #include "app/captions/transcription_job.hpp"
 #include "app/testing/tiny_whisper_model.hpp"
+#include "app/captions/transcription_stage.hpp"
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/fake/dialogs.hpp"

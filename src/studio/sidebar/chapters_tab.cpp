@@ -14,6 +14,7 @@
 #include "ui/widgets_form.hpp"
 #include "app/chapters/chapter_commands.hpp"
 #include "app/sidebar/chapter_rules.hpp"
+#include "app/editor/timeline_commands.hpp"
 #include "studio/chapters/chapter_list_row.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 

@@ -8,7 +8,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 

@@ -14,7 +14,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
 #include "app/layers/options.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 

@@ -4,7 +4,7 @@
 
 #include "app/editor/editor_state.hpp"
 #include "ui/picker_widgets.hpp"
-#include "studio/editor/capture_device_menu.hpp"
+#include "studio/sidebar/capture_device_menu.hpp"
 
 namespace kr::studio {
 

@@ -18,7 +18,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/sidebar/general_rules.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/photo_browser.hpp"

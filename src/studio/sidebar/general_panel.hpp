@@ -15,7 +15,7 @@ namespace kr::studio {
 // the section of the kind stored when the frame began, then the frame style
 // rows. Every chip, segment, toggle, button and tile is one undoable edit;
 // every slider gesture and every colour picked (a drag in the picker from
-// press to release) is one undo step (app/sidebar/edit_rules.hpp).
+// press to release) is one undo step (app/editor/edit_rules.hpp).
 // Keeps no state of its own but the wallpaper category shown ("wp-cat" in
 // the toolkit's memory) and whether the advanced shadow rows are open.
 void general_panel(app::EditorState& editor);

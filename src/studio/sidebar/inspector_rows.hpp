@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "ui/widgets_form.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 
 namespace kr::studio {
 

@@ -9,7 +9,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "studio/sidebar/inspector_rows.hpp"

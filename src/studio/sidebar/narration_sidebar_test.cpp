@@ -8,8 +8,12 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "app/app.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/narration/narration_panel_rules.hpp"
+#include "core/files.hpp"
+#include "library/narration/voice_list_refresh.hpp"
+#include "platform/testing/user_folders.hpp"
 #include "project/editing/voice_overs.hpp"
 #include "studio/sidebar/device_menu_body.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
@@ -114,6 +118,37 @@ TEST_F(NarrationSidebar, ReadAgainWaitsForARealChangeOfTheScript) {
   ASSERT_TRUE(cancel);
   gui.click(middle(*cancel), [&] { draw(); });
   EXPECT_TRUE(ends.cancel.is_cancelled());
+}
+
+// The cloud-voice list an earlier run saved is applied by the program's
+// start-up: the Narration tab offers its voices from the first frame, with no
+// change of the language to fetch them.
+TEST_F(NarrationSidebar, TheCloudVoicesAnEarlierRunSavedShowFromTheStart) {
+  test::ScopedUserFolders users(folder / "user");
+  std::string voices;
+  for (const char* id : {"el_eric", "el_brian", "el_george", "el_daniel"}) {
+    voices += std::string(R"({"id":")") + id + R"(","name":"N"},)";
+  }
+  for (const char* id : {"el_sarah", "el_matilda", "el_alice", "el_jessica"}) {
+    voices += std::string(R"({"id":")") + id + R"(","name":"N","female":true},)";
+  }
+  voices += R"({"id":"el_wren","name":"Wren"})";
+  const std::optional<std::filesystem::path> saved = library::voice_catalog_path();
+  ASSERT_TRUE(saved);
+  std::filesystem::create_directories(saved->parent_path());
+  ASSERT_TRUE(core::atomic_write(*saved, R"({"voices":[)" + voices + "]}"));
+
+  // Before the start-up the picker has only the built-in voices.
+  editor().sidebar_section = app::SidebarSection::Narration;
+  editor().session.package.project.config.audio.krNarrationVoice = "el_eric";
+  frame();
+  EXPECT_FALSE(rect_of({"narration-panel", "voice-picker", "panel", "Male", 4, "chip"}));
+
+  app::default_app_services().start_voice_services();
+  frame();
+  ASSERT_TRUE(click({"narration-panel", "voice-picker", "panel", "Male", 4, "chip"}))
+      << "the saved voice shows no chip";
+  EXPECT_EQ(editor().session.package.project.config.audio.krNarrationVoice, "el_wren");
 }
 
 TEST_F(NarrationSidebar, DeviceMenuIsAtLeast260Wide) {

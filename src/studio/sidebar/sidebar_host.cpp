@@ -5,7 +5,7 @@
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/chapter_rules.hpp"
 #include "app/layers/item_inspector_rules.hpp"
-#include "studio/layers/inspector.hpp"
+#include "studio/sidebar/layer_inspector.hpp"
 #include "studio/sidebar/audio_clip_inspector.hpp"
 #include "studio/sidebar/audio_panel.hpp"
 #include "studio/sidebar/camera_layout_tab.hpp"

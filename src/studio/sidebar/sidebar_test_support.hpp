@@ -15,7 +15,7 @@
 
 #include "project/document/scene.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/editor_frame.hpp"
+#include "app/editor_frame.hpp"
 #include "app/editor/editor_save.hpp"
 #include "ui/widget_memory.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"

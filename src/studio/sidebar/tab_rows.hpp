@@ -12,7 +12,7 @@
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 
 namespace kr::studio {

@@ -8,7 +8,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/enhance_start.hpp"
 #include "app/narration/narration_panel_rules.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/voice_over/take_commands.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/number_text.hpp"

@@ -11,7 +11,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
@@ -62,10 +62,7 @@ ui::SliderResult zoom_slider_row(std::string_view label, double& value, double m
   const float value_width = std::max(ImGui::CalcTextSize(ui::slider_value_text(min, 2, unit).c_str()).x,
                                      ImGui::CalcTextSize(ui::slider_value_text(max, 2, unit).c_str()).x);
   ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - value_width - spacing, 60.0f));
-  ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, ui::kSliderGrabPoints);
-  const bool slid =
-      ImGui::SliderScalar("##value", ImGuiDataType_Double, &value, &min, &max, "", ImGuiSliderFlags_AlwaysClamp);
-  ImGui::PopStyleVar();
+  const bool slid = ui::rail_slider("##value", ImGuiDataType_Double, &value, &min, &max);
   if (slid) value = ui::round_to_decimals(value, 2);
   result.response = ui::detail::last_item_response();
   result.response.changed = slid;

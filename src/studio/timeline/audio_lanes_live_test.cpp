@@ -29,7 +29,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor_app_test_support.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/files.hpp"

@@ -14,7 +14,7 @@
 
 #include "app/timeline/audio_clip_menu_actions.hpp"
 #include "app/timeline/audio_lane_rules.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "audio/audio_decoders.hpp"

@@ -17,7 +17,7 @@
 
 #include "app/layers/layer_edit.hpp"
 #include "app/layers/layer_test_support.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/clip_menu_test_support.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "core/testing/scoped_env.hpp"

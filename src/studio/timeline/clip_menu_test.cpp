@@ -17,7 +17,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/layers/layer_test_support.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/clip_menu_test_support.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
 #include "studio/timeline/menu_rows_test_support.hpp"

@@ -16,7 +16,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/clip_menu_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
@@ -94,8 +94,7 @@ struct LiveRow {
 // uploads the atlas.
 void use_program_fonts() {
   const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, FontOptions{});
-  ui::clear_widget_fonts();
-  ui::register_widget_font(fonts.proportional);
+  register_installed_fonts(fonts);
 }
 
 void set_theme(ui::ThemePreference preference) {

@@ -12,7 +12,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "engine/engine_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/testing/widget_driver.hpp"

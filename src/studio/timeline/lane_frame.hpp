@@ -8,7 +8,7 @@
 
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "studio/timeline/ruler.hpp"
 
 namespace kr::studio {

@@ -14,7 +14,7 @@
 
 #include "app/editor/editor_save.hpp"
 #include "app/layers/layer_test_support.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/range_items_test_support.hpp"
 #include "core/files.hpp"

@@ -7,7 +7,7 @@
 
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/audio_clip_menu_actions.hpp"
 #include "app/timeline/clip_menu_actions.hpp"

@@ -15,7 +15,7 @@
 #include <imgui.h>
 
 #include "app/editor/editor_playback.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "fixtures/agent/one_hour_project.hpp"
 #include "platform/testing/services.hpp"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/zoom_mask.hpp"
 #include "app/editor/editor_playback.hpp"

@@ -4,7 +4,7 @@
 
 #include <imgui.h>
 
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/snap.hpp"
 
 namespace kr::studio {

@@ -15,7 +15,7 @@
 #include <imgui.h>
 
 #include "app/editor/editor_state.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "project/timeline/audio_clip.hpp"
 #include "studio/timeline/ruler.hpp"
 

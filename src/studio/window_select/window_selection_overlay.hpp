@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "app/capture_overlays.hpp"
-#include "studio/host/extra_window.hpp"
+#include "studio/extra_window.hpp"
 
 namespace kr::studio {
 

@@ -4,6 +4,7 @@
 
 #include "app/chapters/chapter_commands.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
+#include "app/editor/timeline_commands.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {

@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "app/timeline/audio_lane_rules.hpp"
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "engine/audio_lanes.hpp"
 #include "studio/timeline/panel.hpp"

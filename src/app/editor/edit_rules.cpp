@@ -1,4 +1,4 @@
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
 
 #include "audio/audio_decoders.hpp"
 #include "core/log.hpp"

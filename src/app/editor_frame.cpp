@@ -1,4 +1,4 @@
-#include "app/editor/editor_frame.hpp"
+#include "app/editor_frame.hpp"
 
 #include <algorithm>
 #include <filesystem>
@@ -16,8 +16,8 @@
 #include "app/captions/transcription_job.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor/editor_shortcuts.hpp"
-#include "app/editor/voice_over_takes.hpp"
+#include "app/editor_shortcuts.hpp"
+#include "app/voice_over/voice_over_takes.hpp"
 #include "app/narration/narration_panel_rules.hpp"
 #include "app/sidebar/my_voice_rules.hpp"
 

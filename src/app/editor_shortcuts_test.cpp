@@ -1,4 +1,4 @@
-#include "app/editor/editor_shortcuts.hpp"
+#include "app/editor_shortcuts.hpp"
 
 #include <string>
 #include <vector>
@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/editing_test_support.hpp"
-#include "app/editor/editor_frame.hpp"
+#include "app/editor_frame.hpp"
 #include "app/timeline/panel_frame.hpp"
 
 namespace kr::app {

@@ -1,4 +1,4 @@
-#include "app/editor/insert_commands.hpp"
+#include "app/timeline/insert_commands.hpp"
 
 #include <chrono>
 #include <filesystem>

@@ -1,10 +1,7 @@
 #pragma once
-// The editor's seven insert entries (a title card, automatic zooms, a blur
-// mask, a title over the video, an image or video, a transition and a
-// voice-over): how the tool bar and its menus name them, in which groups and
-// order they are offered, and `run_insert_command`, which carries one out on
-// the open project. The menus that draw the entries are the canvas's; this
-// is what they list and what a chosen entry does. GUI thread only.
+// What a chosen insert entry (app/editor/insert_menu.hpp) does:
+// `run_insert_command` carries one out on the open project. The menus that
+// draw the entries are the canvas's. GUI thread only.
 //
 // An image or video is brought into the package by a background job named
 // "import-media" (the file dialog itself still blocks); the editor frame
@@ -24,63 +21,9 @@
 #include "project/timeline/clip.hpp"
 #include "project/timeline/media.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/editor/insert_menu.hpp"
 
 namespace kr::app {
-
-enum class InsertEntry : std::uint8_t {
-  TitleCard = 0,
-  AutomaticZooms = 1,
-  BlurMask = 2,
-  TitleOverVideo = 3,
-  ImageOrVideo = 4,
-  Transition = 5,
-  VoiceOver = 6,
-};
-
-// How a menu row shows an entry: its label, hover text and icon (the number
-// of the toolkit's icon kind).
-struct InsertEntryLook {
-  std::string_view label;
-  std::string_view hover;
-  std::uint8_t icon = 0;
-};
-
-// The entry's look; the voice-over's hover text is "Stop voice-over (Space)"
-// while `take_recording`, else "Voice-over (R)".
-InsertEntryLook insert_entry_look(InsertEntry entry, bool take_recording);
-
-// One group of entries offered together, in order.
-struct InsertGroup {
-  std::array<InsertEntry, 2> entries{};
-  std::size_t count = 0;
-};
-
-// The order in which the entries are offered: the titles (over the video,
-// then the card), the image or video, the transition, the blur mask, the
-// automatic zooms, the voice-over.
-inline constexpr std::array<InsertGroup, 6> INSERT_GROUPS = {{
-    {{InsertEntry::TitleOverVideo, InsertEntry::TitleCard}, 2},
-    {{InsertEntry::ImageOrVideo}, 1},
-    {{InsertEntry::Transition}, 1},
-    {{InsertEntry::BlurMask}, 1},
-    {{InsertEntry::AutomaticZooms}, 1},
-    {{InsertEntry::VoiceOver}, 1},
-}};
-
-// The entries of the groups from `group_position` to the end of
-// INSERT_GROUPS, in order: what the "More tools" menu lists when the tool bar
-// shows the groups before that position as buttons. A position of 6 or more
-// lists nothing.
-std::vector<InsertEntry> insert_menu_list(std::size_t group_position);
-
-// The entries of the "Text (T)" drop-down: the title over the video, then
-// the title card.
-inline constexpr std::array<InsertEntry, 2> kTextInsertEntries = {InsertEntry::TitleOverVideo,
-                                                                  InsertEntry::TitleCard};
-
-// The file dialog's filter for an image or video: "Images and videos" of
-// png, jpg, jpeg, webp, gif, mp4, mov, m4v and webm.
-platform::FileFilter image_or_video_filter();
 
 // Carries out `entry` on the open project; refusals and errors are shown as
 // notices, nothing fails. Each entry that changes the project does so in one

@@ -1,4 +1,4 @@
-#include "app/timeline/axis.hpp"
+#include "app/editor/axis.hpp"
 
 #include <algorithm>
 #include <iterator>

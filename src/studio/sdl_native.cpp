@@ -1,4 +1,4 @@
-#include "studio/host/sdl_native.hpp"
+#include "studio/sdl_native.hpp"
 
 #include <SDL.h>
 #include <SDL_syswm.h>

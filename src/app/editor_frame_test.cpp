@@ -1,4 +1,4 @@
-#include "app/editor/editor_frame.hpp"
+#include "app/editor_frame.hpp"
 
 #include <filesystem>
 #include <string>

@@ -1,4 +1,4 @@
-#include "app/editor/voice_over_takes.hpp"
+#include "app/voice_over/voice_over_takes.hpp"
 
 #include <utility>
 #include <variant>

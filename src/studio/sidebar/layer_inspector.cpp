@@ -1,4 +1,4 @@
-#include "studio/layers/inspector.hpp"
+#include "studio/sidebar/layer_inspector.hpp"
 
 #include <string>
 #include <vector>
@@ -14,7 +14,8 @@
 #include "app/layers/layer_edit.hpp"
 #include "app/layers/layer_items.hpp"
 #include "app/layers/options.hpp"
-#include "app/sidebar/edit_rules.hpp"
+#include "app/editor/edit_rules.hpp"
+#include "app/editor/timeline_commands.hpp"
 #include "studio/layers/options.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/tab_rows.hpp"

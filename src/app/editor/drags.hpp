@@ -3,14 +3,16 @@
 // project as it was at the press, so that every frame recomputes the edit
 // from the values at press and the release turns the whole drag into one
 // undo step. Their frames and the functions that begin them live in
-// audio_drags.hpp (audio clips, takes, music) and gestures.hpp.
+// app/timeline/audio_drags.hpp (audio clips, takes, music),
+// app/timeline/gestures.hpp and app/layers/layer_drag.hpp (layer items).
 
 #include <cstdint>
 #include <string>
 
-#include "app/timeline/range_drag.hpp"
+#include "app/editor/range_drag.hpp"
 #include "project/document/project.hpp"
 #include "project/timeline/audio_clip.hpp"
+#include "project/timeline/clip.hpp"
 
 namespace kr::app {
 
@@ -58,6 +60,34 @@ struct LaneItemDrag {
   // lane after the press-time re-pack, both taken once at press.
   std::uint32_t snapshot_lanes = 1;
   std::uint32_t press_lane = 0;
+};
+
+// The thin vertical line the panel draws where a drag snapped.
+struct SnapGuide {
+  bool active = false;
+  float x = 0;
+};
+
+// A layer item being moved or trimmed on its lane.
+// What the drag changes: the whole item's place, or one end of it.
+enum class LayerDragMode : std::uint8_t { Move = 0, TrimStart = 1, TrimEnd = 2 };
+
+// The shortest an item is trimmed to, in ms of output time.
+inline constexpr double kMinLayerItemMs = 200;
+
+struct LayerDrag {
+  // The item at press, its `outputStartMs` replaced by where it started then
+  // (a pinned item: its moment mapped through the segments when they show
+  // it). Its pin goes for good once the item was dropped on a card.
+  project::Clip item;
+  // The length of the item's media when that is a video of known length.
+  std::optional<double> media_duration_ms;
+  // The project at press; it becomes the undo step.
+  project::Project snapshot;
+  std::string item_id;
+  // Move: the time under the pointer at press minus the item's start.
+  double grab_offset_ms = 0;
+  LayerDragMode mode = LayerDragMode::Move;
 };
 
 }  // namespace kr::app

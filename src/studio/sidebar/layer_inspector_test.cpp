@@ -2,7 +2,7 @@
 // does: typing in a title's fields, the choices and sliders of a title and
 // an image, and Delete. Each edit's undo steps are counted and undone.
 
-#include "studio/layers/inspector.hpp"
+#include "studio/sidebar/layer_inspector.hpp"
 
 #include <functional>
 #include <optional>
@@ -17,7 +17,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/layers/options.hpp"
-#include "studio/layers/inspector_test_support.hpp"
+#include "studio/sidebar/layer_inspector_test_support.hpp"
 #include "studio/sidebar/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/editor/editor_shortcuts.hpp"
+#include "app/editor_shortcuts.hpp"
 
 #include <algorithm>
 #include <array>
@@ -13,8 +13,8 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor/insert_commands.hpp"
-#include "app/editor/voice_over_takes.hpp"
+#include "app/timeline/insert_commands.hpp"
+#include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/export_panel_state.hpp"
 #include "app/timeline/cut_jump.hpp"

@@ -1,4 +1,4 @@
-#include "studio/host/extra_window.hpp"
+#include "studio/extra_window.hpp"
 
 #include <SDL.h>
 #include <epoxy/gl.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 
 #include "core/log.hpp"
-#include "studio/host/sdl_native.hpp"
+#include "studio/sdl_native.hpp"
 
 namespace kr::studio {
 

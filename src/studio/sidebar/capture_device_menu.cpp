@@ -1,4 +1,4 @@
-#include "studio/editor/capture_device_menu.hpp"
+#include "studio/sidebar/capture_device_menu.hpp"
 
 #include <vector>
 
