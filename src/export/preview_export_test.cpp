@@ -251,6 +251,9 @@ TEST(PreviewExport, TheScreensOwnPlanesShowWhatThePreviewShows) {
     std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index,
                 rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
   }
+  // Before the zoom (the cursor drawn over the planes) and in it.
+  write_picture("own-planes-exported", exported.at(indices[1]), size);
+  write_picture("own-planes-zoomed", exported.at(indices[4]), size);
 }
 
 // The mean colour of a `side` x `side` square at (x, y) of an RGBA picture
