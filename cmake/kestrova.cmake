@@ -84,16 +84,24 @@ file(CONFIGURE OUTPUT ${KR_TEST_RESOURCES} CONTENT
 # a set of its own, which it uses alone while it runs (the servers' screens,
 # pointer and sinks are shared by whatever runs on them).
 # `ctest -R Live` runs every live test.
+# Live tests that keep every processor busy themselves (suites ending in
+# "UnderLoadLive", cases ending in "Busy") measure what the program holds
+# under exactly that load, so they run alone: the rest of the suite running
+# beside them would be load on top of the load they ask for.
+set(kr_self_loading_tests "*UnderLoadLive.*:*Live.*Busy")
 function(kr_discover_tests target)
   cmake_parse_arguments(KR "" "LABEL" "" ${ARGN})
   target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/services/service_env.cpp)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Live.*"
                        PROPERTIES LABELS ${KR_LABEL})
-  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Live.*"
-                       PROPERTIES LABELS ${KR_LABEL}
-                                  FIXTURES_REQUIRED kr_test_services
-                                  RESOURCE_GROUPS kr_test_services:1
-                                  ENVIRONMENT "KR_TEST_SERVICES_ENV=${KR_TEST_SERVICES_STATE}/env")
+  set(live_properties LABELS ${KR_LABEL}
+                      FIXTURES_REQUIRED kr_test_services
+                      RESOURCE_GROUPS kr_test_services:1
+                      ENVIRONMENT "KR_TEST_SERVICES_ENV=${KR_TEST_SERVICES_STATE}/env")
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "*Live.*-${kr_self_loading_tests}"
+                       PROPERTIES ${live_properties})
+  gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "${kr_self_loading_tests}"
+                       PROPERTIES ${live_properties} RUN_SERIAL TRUE)
 endfunction()
 
 # The precompiled header of the test binaries (KR_PCH): the heavy standard
