@@ -18,12 +18,8 @@
 // (an empty variable counts as unset). The environment never reaches the
 // file: `Settings` hold the file's values, which the model menu writes back.
 //
-// "agent.json" as written is exactly three lines, no line feed after the
-// last, or four with an endpoint:
-//   {
-//     "model": "<the model text as a JSON string>",
-//     "endpoint": "<the address as a JSON string>"
-//   }
+// The file's form and its reading and writing are in
+// "export/agent_settings.hpp".
 
 #include <filesystem>
 #include <optional>
@@ -31,20 +27,18 @@
 #include <string>
 #include <string_view>
 
-#include "core/result.hpp"
-#include "platform/paths.hpp"
+#include "export/agent_settings.hpp"
 
 namespace kr::agent {
 
-// The agent settings record of "agent.json". `model` is "auto" (the program
-// chooses) or a model id; nothing checks it on reading or writing.
-// `endpoint`, when present, is the whole address the agent's requests go to
-// instead of the backend's agent function; `agent_backend_config` checks it.
-struct Settings {
-  std::string model = "auto";
-  std::optional<std::string> endpoint;
-  friend bool operator==(const Settings&, const Settings&) = default;
-};
+// The settings record of "agent.json", read and written by the export
+// library, which both the agent and the export's details thread use.
+using Settings = export_::AgentSettings;
+using export_::agent_settings_path;
+using export_::load_agent_settings;
+using export_::load_user_agent_settings;
+using export_::save_agent_settings;
+using export_::save_user_agent_settings;
 
 // The model setting in force: KR_AGENT_MODEL when it is set and not empty,
 // else `settings.model`. Hand it to `resolve_model_id`.
@@ -72,32 +66,5 @@ std::optional<std::string_view> agent_model_name(std::string_view id);
 // (same case), else the default model ("auto" and the empty text included).
 // Always one of the table's constant texts.
 std::string_view resolve_model_id(std::string_view setting);
-
-// Reads the settings file at `path`. Never fails: a missing, unreadable or
-// non-UTF-8 file, text that is not one JSON value with only white space
-// around it, a value that is neither an object nor an array of at most one
-// string, a "model" or "endpoint" that is not a string or that appears
-// twice: all give the defaults ("auto", no endpoint). Other members are
-// skipped whatever they hold; an object without "model" and an empty array
-// give "auto".
-Settings load_agent_settings(const std::filesystem::path& path);
-
-// Writes `settings` to `path` in the form above, creating the missing
-// folders above it first. The file is written to a temporary name and
-// renamed over the old one, so a failure or a crash leaves the old file
-// whole. The error is the system's, naming the folder or the file.
-Result<void> save_agent_settings(const Settings& settings, const std::filesystem::path& path);
-
-// "agent.json" in the config folder of `folders`; none without a config
-// folder.
-std::optional<std::filesystem::path> agent_settings_path(const platform::UserFolders& folders);
-
-// The settings in the user's config folder; "auto" without one.
-Settings load_user_agent_settings(const platform::UserFolders& folders = platform::user_folders());
-
-// Saves into the user's config folder; fails with "no home folder" without
-// one.
-Result<void> save_user_agent_settings(const Settings& settings,
-                                      const platform::UserFolders& folders = platform::user_folders());
 
 }  // namespace kr::agent

@@ -1,29 +1,17 @@
 #include "export/export_details.hpp"
 
-#include <nlohmann/json.hpp>
-
 #include <utility>
 
-#include "core/files.hpp"
 #include "engine/video_details.hpp"
+#include "export/agent_settings.hpp"
 #include "export/side_files.hpp"
 #include "platform/paths.hpp"
 
 namespace kr::export_ {
 
-namespace {
-constexpr std::string_view kAutoModel = "auto";
-}  // namespace
-
 std::string load_agent_model_setting(const std::optional<std::filesystem::path>& config) {
-  if (!config) return std::string(kAutoModel);
-  auto text = core::read_file(*config / "agent.json");
-  if (!text) return std::string(kAutoModel);
-  const nlohmann::json document = nlohmann::json::parse(*text, nullptr, false);
-  if (!document.is_object()) return std::string(kAutoModel);
-  const auto model = document.find("model");
-  if (model == document.end() || !model->is_string()) return std::string(kAutoModel);
-  return model->get<std::string>();
+  if (!config) return AgentSettings{}.model;
+  return load_agent_settings(*config / "agent.json").model;
 }
 
 Result<VideoDetails> UnavailableDetailsModel::write_details(const ExportDetailsSource&, std::string_view) {

@@ -18,8 +18,8 @@
 namespace kr::export_ {
 
 // The model setting of the agent settings file "agent.json" in the config
-// folder `config` (`platform::user_folders().config`): its "model" text;
-// "auto" without a folder, a file, a readable document or the key.
+// folder `config` (`platform::user_folders().config`): its "model" text as
+// `load_agent_settings` reads it; "auto" without a folder.
 std::string load_agent_model_setting(const std::optional<std::filesystem::path>& config);
 
 // The hosted model that writes a video's details: details marked
