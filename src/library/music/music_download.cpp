@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <system_error>
 
+#include "core/files.hpp"
 #include "core/project_error.hpp"
 #include "core/utf8.hpp"
 #include "net/http_client.hpp"
@@ -73,13 +74,11 @@ Result<DownloadedFile, std::string> download_to_memory(std::string_view url, std
   return download_with(client, url, limit, progress, repaint);
 }
 
-Result<void, std::string> write_file_atomically(const fs::path& path, std::string_view bytes) {
-  auto file = music_detail::TempFile::create_beside(path);
-  if (!file) return fail(could_not_save(path, file.error()));
-  // On any failure the partial file goes away with `file`.
-  if (auto written = file->write(bytes); !written) return fail(could_not_save(path, written.error()));
-  if (auto finished = file->finish(); !finished) return fail(could_not_save(path, finished.error()));
-  if (auto moved = file->replace(path); !moved) return fail(could_not_save(path, moved.error()));
+Result<void, std::string> write_file_atomically(const fs::path& path, std::string_view bytes, std::string_view what) {
+  // The error names the file asked for, not the temporary one it failed on.
+  if (auto written = core::atomic_write(path, bytes); !written) {
+    return fail(could_not_save(path, written.error().text(), what));
+  }
   return {};
 }
 

@@ -74,10 +74,12 @@ struct DownloadedFile {
 Result<DownloadedFile, std::string> download_to_memory(std::string_view url, std::uint64_t limit,
                                                        core::ProgressCell* progress, const core::RepaintRequest& repaint);
 
-// Writes `bytes` to a fresh partial file beside `path`, flushes it and
-// renames it over `path`. Errors name the file and the system's reason; the
-// partial file is removed on every failure.
-Result<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes);
+// Writes `bytes` to `path` with `core::atomic_write` (a temporary file
+// beside it, flushed and renamed over it). The error is `could_not_save`'s
+// sentence naming `path`, with `what` ("the image") before it when given;
+// the temporary file is removed on every failure.
+Result<void, std::string> write_file_atomically(const std::filesystem::path& path, std::string_view bytes,
+                                                std::string_view what = {});
 
 // The audio format of a file by its first bytes: "aiff", "mp3", "ogg",
 // "wav", "flac", "m4a" or "aac"; none for anything else and for fewer than

@@ -43,8 +43,10 @@ const std::shared_ptr<spdlog::logger>& music_log() {
   return logger;
 }
 
-std::string could_not_save(const fs::path& path, const std::error_code& error) {
-  return "Could not save " + core::path_display(path) + ": " + error.message() + ".";
+std::string could_not_save(const fs::path& path, std::string_view reason, std::string_view what) {
+  std::string text = "Could not save ";
+  if (!what.empty()) (text += what) += ' ';
+  return text + core::path_display(path) + ": " + std::string(reason) + ".";
 }
 
 Result<fs::path, std::string> package_assets_folder(const fs::path& package_dir) {

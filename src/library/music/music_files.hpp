@@ -26,8 +26,9 @@ namespace kr::library::music_detail {
 // The logger of the music downloads and imports.
 const std::shared_ptr<spdlog::logger>& music_log();
 
-// "Could not save <path>: <reason>."
-std::string could_not_save(const std::filesystem::path& path, const std::error_code& error);
+// "Could not save <path>: <reason>.", or with `what` ("the image") before
+// the path: "Could not save the image <path>: <reason>."
+std::string could_not_save(const std::filesystem::path& path, std::string_view reason, std::string_view what = {});
 
 // The `assets` folder of the existing package `package_dir`, made when
 // missing (never the package folder: project/package_folder.hpp); the error

@@ -53,12 +53,12 @@ Result<std::string, std::string> store_under_free_name(const fs::path& folder, s
                                                        std::string_view extension, std::string_view body) {
   const fs::path first = folder / unique_file_path(folder, stem, extension);
   auto file = music_detail::TempFile::create_beside(first);
-  if (!file) return fail(could_not_save(first, file.error()));
+  if (!file) return fail(could_not_save(first, file.error().message()));
   // On any failure the partial file goes away with `file`.
-  if (auto written = file->write(body); !written) return fail(could_not_save(first, written.error()));
-  if (auto finished = file->finish(); !finished) return fail(could_not_save(first, finished.error()));
+  if (auto written = file->write(body); !written) return fail(could_not_save(first, written.error().message()));
+  if (auto finished = file->finish(); !finished) return fail(could_not_save(first, finished.error().message()));
   auto claimed = music_detail::claim_free_name(*file, folder, stem, extension);
-  if (!claimed) return fail(could_not_save(first, claimed.error()));
+  if (!claimed) return fail(could_not_save(first, claimed.error().message()));
   return std::move(*claimed);
 }
 

@@ -7,10 +7,10 @@
 #include <utility>
 
 #include "core/log.hpp"
-#include "core/project_error.hpp"
 #include "net/backend.hpp"
 #include "net/http_client.hpp"
 #include "platform/paths.hpp"
+#include "library/music/music_download.hpp"
 #include "library/music/music_files.hpp"
 
 namespace kr::library {
@@ -41,20 +41,6 @@ net::ClientSettings image_client_settings() {
   return settings;
 }
 
-std::string could_not_save(const fs::path& target, const std::error_code& error) {
-  return "Could not save the image " + core::path_display(target) + ": " + error.message() + ".";
-}
-
-Result<void, std::string> save_image(const fs::path& target, std::string_view bytes) {
-  auto file = music_detail::TempFile::create_beside(target);
-  if (!file) return fail(could_not_save(target, file.error()));
-  // On any failure the partial file goes away with `file`.
-  if (auto written = file->write(bytes); !written) return fail(could_not_save(target, written.error()));
-  if (auto finished = file->finish(); !finished) return fail(could_not_save(target, finished.error()));
-  if (auto moved = file->replace(target); !moved) return fail(could_not_save(target, moved.error()));
-  return {};
-}
-
 Result<void, std::string> download_with(const net::Client& client, std::string_view url, const fs::path& target,
                                         std::uint64_t limit, core::ProgressCell* progress,
                                         const core::RepaintRequest& repaint) {
@@ -67,7 +53,7 @@ Result<void, std::string> download_with(const net::Client& client, std::string_v
   auto bytes = music_detail::read_limited_body(*response, limit, progress, repaint);
   if (!bytes) return fail("download failed: " + bytes.error().display());
   if (!*bytes) return fail(std::string("image too large"));
-  return save_image(target, **bytes);
+  return write_file_atomically(target, **bytes, "the image");
 }
 
 // The image address a download ping answered with, sized and typed for a
