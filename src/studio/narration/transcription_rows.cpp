@@ -26,8 +26,4 @@ void transcription_settings_rows(bool enabled, std::uint8_t& model, std::string&
   ImGui::EndDisabled();
 }
 
-ui::Response transcription_progress_text(const app::TranscriptionStage& stage) {
-  return ui::hint_text(app::transcription_stage_text(stage));
-}
-
 }  // namespace kr::studio

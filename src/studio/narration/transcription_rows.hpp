@@ -1,12 +1,10 @@
 #pragma once
 // The captions panel's transcription controls: the settings it starts a
-// transcription with, and the status line of a running one.
+// transcription with (the status line of a running one is
+// `job_status_line` of `app::transcription_stage_text`).
 
 #include <cstdint>
 #include <string>
-
-#include "app/captions/transcription_stage.hpp"
-#include "ui/widgets.hpp"
 
 namespace kr::studio {
 
@@ -15,8 +13,5 @@ namespace kr::studio {
 // or typing writes into `model` and `language`; while `enabled` is false
 // (a transcription runs) every control is greyed and ignores input.
 void transcription_settings_rows(bool enabled, std::uint8_t& model, std::string& language);
-
-// One hint line: `app::transcription_stage_text` of `stage`.
-ui::Response transcription_progress_text(const app::TranscriptionStage& stage);
 
 }  // namespace kr::studio

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/captions/captions_rules.hpp"
+#include "app/captions/transcription_stage.hpp"
 #include "app/captions/transcription_job.hpp"
 #include "studio/narration/transcription_rows.hpp"
 #include "studio/sidebar/job_status_line.hpp"

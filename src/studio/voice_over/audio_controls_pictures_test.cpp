@@ -22,11 +22,13 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "project/timeline/voice_settings.hpp"
+#include "app/captions/transcription_stage.hpp"
 #include "app/voice_over/audio_clip_actions.hpp"
 #include "app/voice_over/take_commands.hpp"
 #include "app/voice_over/voice_over_test_support.hpp"
 #include "studio/narration/narration_controls.hpp"
 #include "studio/narration/transcription_rows.hpp"
+#include "studio/sidebar/job_status_line.hpp"
 #include "studio/voice_over/audio_clip_rows.hpp"
 #include "studio/voice_over/take_rows.hpp"
 #include "ui/widget_host.hpp"
@@ -102,11 +104,11 @@ struct AudioControlsPage {
       ui::field_label("Language");
       narration_language_menu("de");
       ui::field_label("Progress");
-      transcription_progress_text(speech::TranscriptionDownloading{{73'400'320, 147'951'465}});
-      transcription_progress_text(speech::TranscriptionDownloading{{73'400'320, std::nullopt}});
-      transcription_progress_text(speech::TranscriptionPreparing{});
-      transcription_progress_text(speech::TranscriptionTranscribing{40, 0, 1});
-      transcription_progress_text(speech::TranscriptionTranscribing{40, 1, 3});
+      job_status_line(app::transcription_stage_text(speech::TranscriptionDownloading{{73'400'320, 147'951'465}}), false);
+      job_status_line(app::transcription_stage_text(speech::TranscriptionDownloading{{73'400'320, std::nullopt}}), false);
+      job_status_line(app::transcription_stage_text(speech::TranscriptionPreparing{}), false);
+      job_status_line(app::transcription_stage_text(speech::TranscriptionTranscribing{40, 0, 1}), false);
+      job_status_line(app::transcription_stage_text(speech::TranscriptionTranscribing{40, 1, 3}), false);
     });
   }
 
