@@ -1,9 +1,15 @@
 #pragma once
 // Keeps every processor of the machine busy while a live test records: two
 // processes per processor that spin without end, as a build or a game beside
-// the recording would. They are killed when this object goes.
+// the recording would. Work already running on the machine counts towards
+// the two per processor, so a test run beside other busy work measures the
+// load it asks for, not twice that. The spinners are killed when this object
+// goes.
 
 #include <algorithm>
+#include <chrono>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -16,7 +22,9 @@ namespace kr::recording::test {
 class BusyComputer {
  public:
   BusyComputer() {
-    const unsigned count = 2 * std::max(1u, std::thread::hardware_concurrency());
+    const unsigned wanted = 2 * std::max(1u, std::thread::hardware_concurrency());
+    const unsigned already = processes_running_now();
+    const unsigned count = wanted > already ? wanted - already : 0;
     for (unsigned i = 0; i < count; ++i) {
       platform::Command command("/bin/sh");
       command.args = {"-c", "while :; do :; done"};
@@ -36,6 +44,30 @@ class BusyComputer {
   }
 
  private:
+  // The processes that want a processor now, this test's own thread not
+  // counted: the median of a few readings of the kernel's count, which moves
+  // from one moment to the next.
+  static unsigned processes_running_now() {
+    std::vector<unsigned> readings;
+    for (int i = 0; i < 9; ++i) {
+      std::ifstream stat("/proc/stat");
+      std::string key;
+      unsigned value = 0;
+      while (stat >> key) {
+        if (key == "procs_running") {
+          stat >> value;
+          readings.push_back(value > 0 ? value - 1 : 0);
+          break;
+        }
+        stat.ignore(1 << 20, '\n');
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (readings.empty()) return 0;
+    std::nth_element(readings.begin(), readings.begin() + readings.size() / 2, readings.end());
+    return readings[readings.size() / 2];
+  }
+
   std::vector<platform::Process> processes_;
 };
 
