@@ -368,8 +368,11 @@ TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
       FAIL() << "the split was saved\n" << run.output().text();
     }
     const std::size_t before = saved_slices(package);
+    // The run's age counts from when its first split reached the window
+    // system: starting xdotool can itself take a while on a busy machine.
+    press_keys(services.wm_display, {"shift+Right", "s"});
     const auto first = std::chrono::steady_clock::now();
-    for (int edit = 0; edit < 4; ++edit) {
+    for (int edit = 1; edit < 4; ++edit) {
       std::this_thread::sleep_until(first + edit * 600ms);
       press_keys(services.wm_display, {"shift+Right", "s"});
     }
