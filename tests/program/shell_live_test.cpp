@@ -260,19 +260,30 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
     })) << "the bar with its dialog stands where the program put it\n"
         << run.output().text();
     const Box place = window.place();
-    // The dialog has drawn once it is in the shape; a frame more for its text.
-    std::this_thread::sleep_for(300ms);
-    auto shot = screen->capture_display_screenshot(place.x, place.y, place.width, place.height);
-    ASSERT_TRUE(shot);
+    // The dialog is in the shape before its text and button have drawn (a
+    // busy machine can take several frames): read the screen until they show.
+    std::optional<platform::Screenshot> shot;
+    std::pair<int, int> button{0, 0};
+    bool button_shown = false;
+    ProgramWindow::wait_until([&] {
+      auto taken = screen->capture_display_screenshot(place.x, place.y, place.width, place.height);
+      if (!taken) return false;
+      shot = std::move(*taken);
+      if (const auto found = button_in(*shot, *dialog)) {
+        button = *found;
+        button_shown = true;
+      }
+      return button_shown;
+    });
+    ASSERT_TRUE(shot) << "the screen could be read";
     test::write_screenshot_png(*shot, "failed_open_" + c.name + ".png");
 
     // OK closes the dialog; so does a click beside it, on the bar's
     // background, which then moves no window.
-    const auto button = button_in(*shot, *dialog);
-    ASSERT_TRUE(button) << "the dialog shows its button";
+    ASSERT_TRUE(button_shown) << "the dialog shows its button";
     const bool beside = &c == &cases.back();
     if (beside) click(services.wm_display, place.x + 640, place.y + place.height - 41);
-    else click(services.wm_display, place.x + button->first, place.y + button->second);
+    else click(services.wm_display, place.x + button.first, place.y + button.second);
     EXPECT_TRUE(ProgramWindow::wait_until([&] { return !dialog_in(window.shape()); }))
         << (beside ? "the click beside the dialog closed it" : "the click on OK closed the dialog");
     const Box after = window.place();
