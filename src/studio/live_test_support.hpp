@@ -1,7 +1,8 @@
 #pragma once
 // What the studio's live tests share: xdotool run on the test's X server,
-// frames of a gallery window drawn with the desktop's input until something
-// happens, and the window an editor's canvas is drawn in.
+// the standard palettes, frames of a gallery window drawn with the desktop's
+// input until something happens, and the window an editor's canvas is drawn
+// in.
 
 #include <chrono>
 #include <filesystem>
@@ -13,11 +14,15 @@
 #include "platform/screenshots.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "app/editor/editor_state.hpp"
+#include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
 
 namespace kr::studio::testing {
 
 using test::xdotool;
+// The process theme on the standard dark or light palette, as the widget
+// gallery draws its pages.
+using ui::gallery::use_palette;
 
 // Draws `body` in `window` with the desktop's pointer and keys until `done`,
 // for at most 20 s; whether it happened.
