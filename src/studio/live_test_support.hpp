@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/screenshots.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "app/editor/editor_state.hpp"
@@ -25,10 +26,10 @@ using test::xdotool;
 using ui::gallery::use_palette;
 
 // Draws `body` in `window` with the desktop's pointer and keys until `done`,
-// for at most 20 s; whether it happened.
+// for at most the overall wait of a live test; whether it happened.
 inline bool desktop_frames_until(ui::gallery::GalleryWindow& window, const std::function<void()>& body,
                                  const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
   while (!done() && std::chrono::steady_clock::now() < deadline) window.draw_with_desktop_input(body);
   return done();
 }
