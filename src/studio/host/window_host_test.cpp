@@ -446,19 +446,22 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
 }
 
 // Sends the program SIGTERM (the window's close) and waits for it to end;
-// its exit status, or -1 when it had to be killed.
+// its exit status, 128 and the signal's number when a signal ended it (as a
+// shell says it: 139 for a crash, 134 for an abort), or -1 when it had not
+// ended within the overall wait and had to be killed.
 int close_program(pid_t child) {
   ::kill(child, SIGTERM);
-  int status = -1;
+  int status = 0;
+  pid_t ended = 0;
   const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
-  while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (!WIFEXITED(status)) {
+  if (ended != child) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     return -1;
   }
-  return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 // The overall limit of the waits below, in their whole seconds.
@@ -1358,7 +1361,9 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
   // moving; the second recording has camera frames.
   const double left = 260 - 134.5, middle = 110 - 32, m = left + 126;
   x.click(at(m + 77 + 14, middle));
-  ASSERT_TRUE(wait_until([&] { return bar_width() == 296; })) << "no new countdown";
+  const bool counting_down_again = wait_until([&] { return bar_width() == 296; });
+  if (!counting_down_again) screen_shot("start-over-missed");
+  ASSERT_TRUE(counting_down_again) << "no new countdown: bar " << bar_width() << ", " << x.pointer_state();
   x.point({0, 0});
   EXPECT_EQ(find_bubble(), bubble);
   const auto again = bubble_picture();
@@ -1630,7 +1635,7 @@ TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewP
       << "nothing moved while playing";
   EXPECT_TRUE(wait_until([&] { return editor.picture_shows(); })) << "the canvas lost the recording";
   editor.xdotool("key space");
-  EXPECT_EQ(editor.close(), 0);
+  EXPECT_EQ(editor.close(), 0) << "the program did not end cleanly; its log:\n" << editor.log_text();
   expect_a_clean_log(editor.log_text());
 }
 
@@ -1681,7 +1686,7 @@ TEST(WindowHostLive, EveryKeyOfAQuickBurstReachesTheRenameField) {
     for (const auto& item : std::filesystem::directory_iterator(temp.path())) found += item.path().filename().string() + "\n";
     ASSERT_TRUE(done) << "not renamed to " << name << "; the folder holds:\n" << found;
   }
-  EXPECT_EQ(editor.close(), 0);
+  EXPECT_EQ(editor.close(), 0) << "the program did not end cleanly; its log:\n" << editor.log_text();
   expect_a_clean_log(editor.log_text());
 }
 
