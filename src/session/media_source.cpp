@@ -219,8 +219,9 @@ Result<bool, SessionError> show(MediaSource& source, const render::Gpu& gpu, con
   return true;
 }
 
-// Starts a decoder for source time `t` of `piece` at the source's rate.
-Result<void, SessionError> restart(MediaSource& source, std::size_t piece, double t) {
+// A decoder for source time `t` of `piece` at the source's rate, started
+// half a frame before it so that its first frame is the one for `t`.
+Result<MediaSource::OpenReader, SessionError> start_reader(MediaSource& source, std::size_t piece, double t) {
   const double f = source.fps;
   const double h = 500.0 / f;
   MediaPiece& wanted = source.pieces[piece];
@@ -234,7 +235,14 @@ Result<void, SessionError> restart(MediaSource& source, std::size_t piece, doubl
   auto opened = source.open_reader(request);
   if (!opened) return fail(remember_failure(source, std::move(opened).error(), t));
   if (!wanted.probe && (*opened)->media_info()) wanted.probe = *(*opened)->media_info();
-  source.reader = MediaSource::OpenReader{std::move(*opened), f, piece, std::nullopt};
+  return MediaSource::OpenReader{std::move(*opened), f, piece, std::nullopt};
+}
+
+// Starts a decoder for source time `t` of `piece` at the source's rate.
+Result<void, SessionError> restart(MediaSource& source, std::size_t piece, double t) {
+  auto started = start_reader(source, piece, t);
+  if (!started) return fail(std::move(started).error());
+  source.reader.emplace(std::move(*started));
   source.held.reset();
   source.failure.reset();
   return {};
@@ -259,6 +267,20 @@ Result<void, SessionError> read_on(MediaSource& source, double t) {
 }
 
 }  // namespace
+
+Result<MediaSource::OpenReader, SessionError> open_reader_at(MediaSource& source, double time_ms) {
+  if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));
+  const double t = time_ms > 0 ? time_ms : 0.0;
+  return start_reader(source, piece_at(source.pieces, t), t);
+}
+
+bool reads_on_to(const MediaSource& source, const MediaSource::OpenReader& open, double position_ms,
+                 double time_ms) {
+  if (source.pieces.empty()) return false;
+  const double t = time_ms > 0 ? time_ms : 0.0;
+  return open.piece == piece_at(source.pieces, t) && !rate_differs(open.fps, source.fps) &&
+         !is_jump(t, position_ms, 500.0 / open.fps);
+}
 
 Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms) {
   if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));

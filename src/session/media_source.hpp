@@ -214,6 +214,23 @@ Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gp
 // as it does; the texture and the held frame stay. Needs no GPU.
 Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms);
 
+// A decoder of `source` for source time `time_ms` (below 0 counts as 0) at
+// the source's rate and width limit, started as `decode_frame_at` starts one
+// for that time, none of its frames read yet: its first frame is the one for
+// that time. The source's decoder, held frame and kept frames stay; the
+// piece keeps the probe, and a failure is remembered as `decode_frame_at`
+// remembers it.
+Result<MediaSource::OpenReader, SessionError> open_reader_at(MediaSource& source, double time_ms);
+
+// Whether `open`, a decoder of `source` whose last frame (before its first
+// frame: whose start) lies at source time `position_ms`, shows source time
+// `time_ms` by reading on, as `decode_frame_at` decides it: the time lies in
+// the decoder's piece, the source's rate is the decoder's, and the time is
+// neither half a frame or more before the position nor more than 3000 ms
+// after it.
+bool reads_on_to(const MediaSource& source, const MediaSource::OpenReader& open, double position_ms,
+                 double time_ms);
+
 // Holds `frame` and puts it into the texture (made anew only for a new
 // size): false when it is held already.
 Result<bool, SessionError> show_source_frame(MediaSource& source, const render::Gpu& gpu, const media::Frame& frame);
