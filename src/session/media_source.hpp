@@ -58,6 +58,9 @@ struct ReaderRequest {
   std::optional<std::uint32_t> width_limit;
   const media::MediaInfo* probe = nullptr;  // the file's probe when known
   bool yuv420p = false;  // the decoder's planar YUV where it can (`media::ReaderOptions`)
+  // Started ahead of any ask (`open_reader_at`): nobody waits for its first
+  // frame, so it takes no standby decoder from those kept for jumps.
+  bool ahead = false;
 };
 
 // Starts decoders. Tests put a counting or synthetic one in its place.
@@ -72,8 +75,9 @@ using FrameReaderFactory =
 // jump) a factory keeps `kStandbyDecoders` `media::StandbyDecoder`s of the
 // last decoder's shape waiting for a recording's playlist, so that the next
 // jumps save ffmpeg's start; they are started once that decoder's first
-// frame has been read, and its copies share them. `waiting`, when given,
-// serves the first start.
+// frame has been read, and its copies share them. A decoder started ahead
+// (`ReaderRequest::ahead`) takes none. `waiting`, when given, serves the
+// first start.
 inline constexpr std::size_t kFramesReadAhead = 2;
 inline constexpr std::size_t kStandbyDecoders = 2;
 FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiting = std::nullopt);
