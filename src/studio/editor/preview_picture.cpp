@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -69,9 +70,13 @@ bool refresh_preview_picture(app::EditorState& editor) {
   }
   if (!app::canvas_needs_render(editor)) return false;
   std::optional<render::ReadBackFrame> frame;
+  using Clock = std::chrono::steady_clock;
+  const Clock::time_point started = Clock::now();
+  Clock::time_point rendered;
   {
     const GuiContextReleased released;
     if (!app::render_canvas_frame(editor)) return false;
+    rendered = Clock::now();
     auto read = app::canvas_read_back(editor);
     if (!read) {
       std::string text = "Preview error: ";
@@ -84,9 +89,12 @@ bool refresh_preview_picture(app::EditorState& editor) {
   if (editor.playing) ui::request_repaint_after(kPlayingRepaint);
   if (!frame) return false;
   const bool shown = show_preview_frame(editor, *frame);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
   const session::MediaSource& screen = editor.session.screen;
-  frames_log()->debug("picture at {:.1f} ms: screen at {:.1f} ms{}", editor.playhead_ms,
-                      screen.held ? screen.held->time_ms : -1.0, screen.awaiting_exact ? ", exact one awaited" : "");
+  frames_log()->debug("picture at {:.1f} ms: screen at {:.1f} ms{} ({}x{}, rendered in {:.2f} ms, in the window {:.2f} ms later)",
+                      editor.playhead_ms, screen.held ? screen.held->time_ms : -1.0,
+                      screen.awaiting_exact ? ", exact one awaited" : "", frame->width, frame->height,
+                      ms(rendered - started), ms(Clock::now() - rendered));
   if (editor.canvas.ring) editor.canvas.ring->buffers()->give_back(std::move(frame->pixels));
   return shown;
 }
