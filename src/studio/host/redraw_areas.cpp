@@ -52,9 +52,24 @@ struct ListView {
   }
 };
 
+// Byte for byte: a vertex the toolkit wrote anew with the same numbers is
+// the same (ImDrawVert has no padding).
 bool same_vertex(const ImDrawVert* a, const ImDrawVert* b) {
   if (a == nullptr || b == nullptr) return a == b;
-  return a->pos.x == b->pos.x && a->pos.y == b->pos.y && a->uv.x == b->uv.x && a->uv.y == b->uv.y && a->col == b->col;
+  return std::memcmp(a, b, sizeof(ImDrawVert)) == 0;
+}
+static_assert(sizeof(ImDrawVert) == sizeof(ImVec2) * 2 + sizeof(ImU32));
+
+bool same_command(const ImDrawCmd& a, const ImDrawCmd& b) {
+  return std::memcmp(&a.ClipRect, &b.ClipRect, sizeof a.ClipRect) == 0 && a.TextureId == b.TextureId &&
+         a.VtxOffset == b.VtxOffset && a.IdxOffset == b.IdxOffset && a.ElemCount == b.ElemCount &&
+         a.UserCallback == b.UserCallback && a.UserCallbackData == b.UserCallbackData;
+}
+
+template <class T>
+bool same_buffer(const std::vector<T>& before, const ImVector<T>& now) {
+  return before.size() == static_cast<std::size_t>(now.Size) &&
+         (before.empty() || std::memcmp(before.data(), now.Data, before.size() * sizeof(T)) == 0);
 }
 
 bool same_item(const ListView& a, const Item& ia, const ListView& b, const Item& ib) {
@@ -66,6 +81,17 @@ bool same_item(const ListView& a, const Item& ia, const ListView& b, const Item&
   for (int corner = 0; corner < 3; ++corner)
     if (!same_vertex(a.vertex(ia, corner), b.vertex(ib, corner))) return false;
   return true;
+}
+
+// How many elements the two buffers share from their beginnings.
+template <class T>
+std::size_t first_difference(std::span<const T> a, std::span<const T> b) {
+  const std::size_t common = std::min(a.size(), b.size());
+  constexpr std::size_t kBlock = 512;
+  std::size_t at = 0;
+  while (at + kBlock <= common && std::memcmp(a.data() + at, b.data() + at, kBlock * sizeof(T)) == 0) at += kBlock;
+  while (at < common && std::memcmp(a.data() + at, b.data() + at, sizeof(T)) == 0) ++at;
+  return at;
 }
 
 // Bounds in display points, growing.
@@ -112,8 +138,26 @@ Bounds items_bounds(const ListView& list, std::size_t from, std::size_t to) {
 std::vector<Bounds> changed_runs(const ListView& before, const ListView& now) {
   const std::size_t nb = before.items.size();
   const std::size_t nn = now.items.size();
+  // The buffers' common beginnings: a triangle of the same indices there,
+  // over vertices there, is the same without comparing its vertices.
+  const std::size_t same_indices = first_difference(before.indices, now.indices);
+  const std::size_t same_vertices = first_difference(before.vertices, now.vertices);
+  const auto quickly_same = [&](const Item& a, const Item& b) {
+    if (a.first == kCallback || b.first == kCallback || a.first != b.first || a.first + 3 > same_indices) return false;
+    const ImDrawCmd& ca = before.commands[a.command];
+    const ImDrawCmd& cb = now.commands[b.command];
+    if (ca.VtxOffset != cb.VtxOffset || ca.TextureId != cb.TextureId ||
+        std::memcmp(&ca.ClipRect, &cb.ClipRect, sizeof ca.ClipRect) != 0)
+      return false;
+    for (int corner = 0; corner < 3; ++corner)
+      if (ca.VtxOffset + before.indices[a.first + static_cast<std::size_t>(corner)] >= same_vertices) return false;
+    return true;
+  };
   std::size_t head = 0;
-  while (head < nb && head < nn && same_item(before, before.items[head], now, now.items[head])) ++head;
+  while (head < nb && head < nn &&
+         (quickly_same(before.items[head], now.items[head]) ||
+          same_item(before, before.items[head], now, now.items[head])))
+    ++head;
   if (head == nb && head == nn) return {};
   std::size_t tail = 0;
   while (tail < nb - head && tail < nn - head &&
@@ -245,8 +289,8 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
               {list.CmdBuffer.begin(), list.CmdBuffer.end()},
               {list.IdxBuffer.begin(), list.IdxBuffer.end()},
               {list.VtxBuffer.begin(), list.VtxBuffer.end()}};
-    const ListView view = view_of(list);
     if (!changed_textures.empty()) {
+      const ListView view = view_of(list);
       std::vector<bool> refilled;
       for (const ImDrawCmd& command : copy.commands)
         refilled.push_back(std::find(changed_textures.begin(), changed_textures.end(), command.TextureId) !=
@@ -261,6 +305,7 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
         if (std::any_of(last_.begin(), last_.begin() + static_cast<std::ptrdiff_t>(before), same_owner)) {
           everything = true;
         } else {
+          const ListView view = view_of(list);
           add(items_bounds(view, 0, view.items.size()));
         }
       } else {
@@ -269,8 +314,15 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
           const ListView old(gone->commands, gone->indices, gone->vertices);
           add(items_bounds(old, 0, old.items.size()));
         }
-        const ListView old(found->commands, found->indices, found->vertices);
-        for (const Bounds& run : changed_runs(old, view)) add(run);
+        // Most lists are drawn as they were: their buffers alone tell.
+        const bool same = found->commands.size() == copy.commands.size() &&
+                          std::equal(found->commands.begin(), found->commands.end(), copy.commands.begin(),
+                                     same_command) &&
+                          same_buffer(found->indices, list.IdxBuffer) && same_buffer(found->vertices, list.VtxBuffer);
+        if (!same) {
+          const ListView old(found->commands, found->indices, found->vertices);
+          for (const Bounds& run : changed_runs(old, view_of(list))) add(run);
+        }
         before = static_cast<std::size_t>(found - last_.begin()) + 1;
       }
     }
@@ -335,6 +387,19 @@ void restore_clip_rects(ImDrawData& frame, const std::vector<ImVec4>& clips) {
   for (int l = 0; l < frame.CmdListsCount; ++l)
     for (ImDrawCmd& command : frame.CmdLists[l]->CmdBuffer)
       if (n < clips.size()) command.ClipRect = clips[n++];
+}
+
+std::vector<ImDrawList*> lists_drawing(const ImDrawData& frame) {
+  std::vector<ImDrawList*> lists;
+  for (int l = 0; l < frame.CmdListsCount; ++l) {
+    ImDrawList* list = frame.CmdLists[l];
+    const bool draws = std::any_of(list->CmdBuffer.begin(), list->CmdBuffer.end(), [](const ImDrawCmd& command) {
+      return command.UserCallback == nullptr && command.ElemCount > 0 && command.ClipRect.z > command.ClipRect.x &&
+             command.ClipRect.w > command.ClipRect.y;
+    });
+    if (draws) lists.push_back(list);
+  }
+  return lists;
 }
 
 }  // namespace kr::studio

@@ -67,5 +67,8 @@ class RedrawAreas {
 // they were, for `restore_clip_rects`.
 std::vector<ImVec4> clip_to_area(ImDrawData& frame, const PixelArea& area);
 void restore_clip_rects(ImDrawData& frame, const std::vector<ImVec4>& clips);
+// The lists of `frame` with a command whose clip rectangle is not empty:
+// those a pass cut to an area draws anything of.
+std::vector<ImDrawList*> lists_drawing(const ImDrawData& frame);
 
 }  // namespace kr::studio

@@ -613,7 +613,15 @@ void WindowHost::draw_areas(ImDrawData& frame, const std::vector<PixelArea>& are
     glClear(GL_COLOR_BUFFER_BIT);
     glDisable(GL_SCISSOR_TEST);
     const std::vector<ImVec4> clips = clip_to_area(frame, area);
-    ImGui_ImplOpenGL3_RenderDrawData(&frame);
+    // Lists wholly outside the area are not even handed to the GPU.
+    std::vector<ImDrawList*> inside = lists_drawing(frame);
+    ImDrawList** const all = frame.CmdLists;
+    const int count = frame.CmdListsCount;
+    frame.CmdLists = inside.data();
+    frame.CmdListsCount = static_cast<int>(inside.size());
+    if (!inside.empty()) ImGui_ImplOpenGL3_RenderDrawData(&frame);
+    frame.CmdLists = all;
+    frame.CmdListsCount = count;
     restore_clip_rects(frame, clips);
   }
 }
