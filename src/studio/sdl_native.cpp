@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
+#include <epoxy/glx.h>
 
 namespace kr::studio {
 
@@ -41,6 +42,13 @@ std::optional<X11ButtonPress> sdl_x11_button_press_place(const SDL_Event& event,
     return std::nullopt;
   // X numbers the middle button 2 and the right one 3, as SDL does.
   return X11ButtonPress{static_cast<int>(x.xbutton.button), {x.xbutton.x, x.xbutton.y}};
+}
+
+bool sdl_x11_glx_current(SDL_Window* window) {
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  // SDL may run X11 windows through EGL instead.
+  return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && glXGetCurrentContext() != nullptr;
 }
 
 }  // namespace kr::studio

@@ -34,4 +34,7 @@ struct X11ButtonPress {
 // window-system event; nothing for any other event.
 std::optional<X11ButtonPress> sdl_x11_button_press_place(const SDL_Event& event, std::uint64_t window);
 
+// Whether SDL runs `window` on X11 through GLX, with a GLX context current.
+bool sdl_x11_glx_current(SDL_Window* window);
+
 }  // namespace kr::studio

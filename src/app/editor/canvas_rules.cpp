@@ -18,6 +18,7 @@ constexpr std::uint32_t kFullRows = 1080;
 constexpr std::uint32_t kPerformanceRows = 720;
 constexpr std::uint32_t kShownRowsStep = 180;
 constexpr std::uint32_t kFewestRows = 540;
+constexpr std::uint32_t kScrubRows = session::kScrubWidth * 9 / 16;
 constexpr double kIndicatorFrom = 1.02;
 constexpr float kWantedHeight = 308;
 constexpr float kMonitorMargin = 80;
@@ -49,9 +50,16 @@ Result<void, std::string> render_styled_frame(EditorState& editor, std::uint32_t
 std::uint32_t canvas_render_height(const EditorState& editor) {
   const std::uint32_t chosen = editor.preview_performance ? kPerformanceRows : kFullRows;
   // The crop dialog shows the recording itself, to the pixel.
-  if (editor.crop_dialog || !editor.canvas.shown_rows || !(*editor.canvas.shown_rows > 0)) return chosen;
-  const double steps = std::ceil(std::min(double(*editor.canvas.shown_rows), double(kFullRows)) / kShownRowsStep);
-  return std::min(chosen, std::max(kFewestRows, static_cast<std::uint32_t>(steps) * kShownRowsStep));
+  if (editor.crop_dialog) return chosen;
+  std::uint32_t rows = chosen;
+  if (editor.canvas.shown_rows && *editor.canvas.shown_rows > 0) {
+    const double steps = std::ceil(std::min(double(*editor.canvas.shown_rows), double(kFullRows)) / kShownRowsStep);
+    rows = std::min(chosen, std::max(kFewestRows, static_cast<std::uint32_t>(steps) * kShownRowsStep));
+  }
+  // A dragged playhead shows a new picture every frame, decoded at most
+  // `kScrubWidth` wide: it renders at that size, and the exact frame of
+  // the release at the full one.
+  return editor.session.scrubbing ? std::min(rows, kScrubRows) : rows;
 }
 
 std::pair<std::uint32_t, std::uint32_t> canvas_render_size(const EditorState& editor) {
@@ -94,9 +102,11 @@ bool render_canvas_frame(EditorState& editor) {
   return true;
 }
 
+bool canvas_streams(const EditorState& editor) { return editor.playing || editor.session.scrubbing; }
+
 Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& editor) {
   render::Compositor& compositor = *editor.compositor;
-  if (!editor.playing) {
+  if (!canvas_streams(editor)) {
     end_canvas_playback(editor);
     KR_TRY_ASSIGN(auto pixels, render::read_back_frame(compositor));
     const render::GpuImage& target = compositor.target();
@@ -107,6 +117,12 @@ Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& edito
   KR_TRY(ring.start(compositor));
   if (ring.pending() < ring.depth()) return std::optional<render::ReadBackFrame>{};
   KR_TRY_ASSIGN(auto frame, ring.finish());
+  return std::optional<render::ReadBackFrame>{std::move(frame)};
+}
+
+Result<std::optional<render::ReadBackFrame>> canvas_pending_frame(EditorState& editor) {
+  if (!editor.canvas.ring || editor.canvas.ring->pending() == 0) return std::optional<render::ReadBackFrame>{};
+  KR_TRY_ASSIGN(auto frame, editor.canvas.ring->finish());
   return std::optional<render::ReadBackFrame>{std::move(frame)};
 }
 

@@ -30,7 +30,8 @@ namespace kr::app {
 // aside: its height on the
 // screen rounded up to a multiple of 180 rows, at least 540, so that a
 // frame costs what it shows and a window resized by a few pixels renders
-// at the same size.
+// at the same size. While the playhead is dragged (the session scrubs), at
+// most 360 rows, the size the drag decodes at.
 std::uint32_t canvas_render_height(const EditorState& editor);
 
 // The preview frame's size: with the crop dialog open, the recorded area's
@@ -59,14 +60,25 @@ double canvas_decode_divisor(const EditorState& editor);
 // last picture stays. True when the target holds the new frame.
 bool render_canvas_frame(EditorState& editor);
 
+// True while the picture changes frame after frame: playing, or the
+// playhead dragged (the session scrubs).
+bool canvas_streams(const EditorState& editor);
+
 // The frame to show after `render_canvas_frame` succeeded. Still: the target
-// read back at once, so the picture matches the playhead. Playing: the copy
-// of this frame is started on the canvas's ring and the one started a frame
-// earlier is handed out (none on the first frame played). Errors are the
-// read-back's.
+// read back at once, so the picture matches the playhead. Streaming
+// (`canvas_streams`): the copy of this frame is started on the canvas's ring
+// and the one started a frame earlier is handed out (none on the first
+// frame), so that no frame waits for the GPU to finish drawing. Errors are
+// the read-back's.
 Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& editor);
 
-// Drops the playback ring and what it still held (playback stopped).
+// The frame still pending on the ring while streaming, when no new frame
+// was rendered (a dragged playhead held still): handed out so that the
+// picture catches up. None without one.
+Result<std::optional<render::ReadBackFrame>> canvas_pending_frame(EditorState& editor);
+
+// Drops the playback ring and what it still held (playback or the drag
+// stopped).
 void end_canvas_playback(EditorState& editor);
 
 // Call once a frame after the picture was brought up to date. While a piece

@@ -107,6 +107,10 @@ TEST(CanvasRender, RendersNoMoreRowsThanThePictureShows) {
     editor.canvas.shown_rows = c.shown_rows;
     editor.preview_performance = c.performance;
     EXPECT_EQ(canvas_render_height(editor), c.rows) << c.shown_rows.value_or(-1) << (c.performance ? " performance" : "");
+    // A dragged playhead's pictures render at the size the drag decodes.
+    editor.session.scrubbing = true;
+    EXPECT_EQ(canvas_render_height(editor), std::min(c.rows, 360u)) << "while dragging";
+    editor.session.scrubbing = false;
   }
   editor.canvas.shown_rows = 254.0f;
   editor.preview_performance = false;

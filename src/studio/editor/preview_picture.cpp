@@ -3,6 +3,7 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <utility>
@@ -61,34 +62,76 @@ bool show_preview_frame(app::EditorState& editor, const render::ReadBackFrame& f
   return true;
 }
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Shows a frame read back and gives its pixels back to the ring's pool.
+bool show_read_frame(app::EditorState& editor, render::ReadBackFrame& frame, Clock::duration render,
+                     Clock::time_point rendered) {
+  const bool shown = show_preview_frame(editor, frame);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const session::MediaSource& screen = editor.session.screen;
+  frames_log()->debug("picture at {:.1f} ms: screen at {:.1f} ms{} ({}x{}, rendered in {:.2f} ms, in the window {:.2f} ms later)",
+                      editor.playhead_ms, screen.held ? screen.held->time_ms : -1.0,
+                      screen.awaiting_exact ? ", exact one awaited" : "", frame.width, frame.height, ms(render),
+                      ms(Clock::now() - rendered));
+  if (editor.canvas.ring) editor.canvas.ring->buffers()->give_back(std::move(frame.pixels));
+  // A frame still on the ring comes with the next one.
+  if (editor.playing || (editor.canvas.ring && editor.canvas.ring->pending() > 0))
+    ui::request_repaint_after(kPlayingRepaint);
+  return shown;
+}
+
+void preview_error(app::EditorState& editor, const std::string& reason) {
+  std::string text = "Preview error: ";
+  text.append(reason);
+  app::show_notice(editor, std::move(text));
+}
+
+}  // namespace
+
 bool refresh_preview_picture(app::EditorState& editor) {
-  if (!editor.playing && editor.canvas.ring) {
-    // The last frame played is still in the ring: show the playhead's own.
+  if (!app::canvas_streams(editor) && editor.canvas.ring) {
+    // The last frame played or dragged to is still in the ring: show the
+    // playhead's own.
     app::end_canvas_playback(editor);
     editor.rendered_preview_time.reset();
   }
-  if (!app::canvas_needs_render(editor)) return false;
+  const Clock::time_point started = Clock::now();
   std::optional<render::ReadBackFrame> frame;
+  if (!app::canvas_needs_render(editor)) {
+    // A dragged playhead held still: the frame its last move rendered.
+    if (editor.playing || !editor.canvas.ring) return false;
+    std::optional<render::ReadBackFrame> pending;
+    {
+      const GuiContextReleased released;
+      auto read = app::canvas_pending_frame(editor);
+      if (!read) {
+        preview_error(editor, read.error().text());
+        return false;
+      }
+      pending = std::move(*read);
+    }
+    return pending && show_read_frame(editor, *pending, {}, started);
+  }
+  Clock::time_point rendered;
   {
     const GuiContextReleased released;
     if (!app::render_canvas_frame(editor)) return false;
+    rendered = Clock::now();
     auto read = app::canvas_read_back(editor);
     if (!read) {
-      std::string text = "Preview error: ";
-      text.append(read.error().text());
-      app::show_notice(editor, std::move(text));
+      preview_error(editor, read.error().text());
       return false;
     }
     frame = std::move(*read);
   }
-  if (editor.playing) ui::request_repaint_after(kPlayingRepaint);
-  if (!frame) return false;
-  const bool shown = show_preview_frame(editor, *frame);
-  const session::MediaSource& screen = editor.session.screen;
-  frames_log()->debug("picture at {:.1f} ms: screen at {:.1f} ms{}", editor.playhead_ms,
-                      screen.held ? screen.held->time_ms : -1.0, screen.awaiting_exact ? ", exact one awaited" : "");
-  if (editor.canvas.ring) editor.canvas.ring->buffers()->give_back(std::move(frame->pixels));
-  return shown;
+  if (!frame) {
+    if (app::canvas_streams(editor)) ui::request_repaint_after(kPlayingRepaint);
+    return false;
+  }
+  return show_read_frame(editor, *frame, rendered - started, rendered);
 }
 
 void draw_preview_picture(ImDrawList* painter, const app::EditorState& editor, const app::PointRect& picture) {

@@ -32,8 +32,9 @@ class GuiContextReleased {
 
 // Brings the picture up to date when it is stale (`app::canvas_needs_render`):
 // renders (a failure toasts and keeps the old picture), reads the frame back
-// (still: at once; playing: a frame late, with a repaint asked so the last
-// frame arrives) and refills the texture. The GUI's GL context is current
+// (still: at once; playing or dragging the playhead: a frame late, with a
+// repaint asked so the last frame arrives, also when a held drag renders
+// nothing new) and refills the texture. The GUI's GL context is current
 // again afterwards. True when the texture changed this frame.
 bool refresh_preview_picture(app::EditorState& editor);
 

@@ -66,6 +66,10 @@ struct WindowHost::Wake {
 // context.
 class WindowHost::WidgetTextures final : public ui::TextureStore {
  public:
+  // `changed` collects the textures uploaded or refilled until the frame
+  // that draws them; it must outlive the store.
+  explicit WidgetTextures(std::vector<ImTextureID>& changed) : changed_(changed) {}
+
   ImTextureID upload(const std::uint8_t* rgba, int width, int height) override {
     if (!rgba || width <= 0 || height <= 0) return nullptr;
     GLuint id = 0;
@@ -75,7 +79,9 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+    const auto made = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
+    changed_.push_back(made);
+    return made;
   }
   bool update(ImTextureID texture, const std::uint8_t* rgba, int width, int height) override {
     const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
@@ -91,12 +97,16 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     }
+    changed_.push_back(texture);
     return true;
   }
   void release(ImTextureID texture) override {
     const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
     if (id) glDeleteTextures(1, &id);
   }
+
+ private:
+  std::vector<ImTextureID>& changed_;
 };
 
 float pixels_per_point_for(double display_scale) {
@@ -167,10 +177,23 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
     }
   }
 
+  if (const char* whole = std::getenv("KR_REDRAW_WHOLE_WINDOW"); whole != nullptr && *whole != '\0' &&
+                                                                  std::string_view(whole) != "0")
+    host->whole_window_always_ = true;
   host->gl_context_ = SDL_GL_CreateContext(host->window_);
   if (!host->gl_context_) return fail_with(sdl_error("Could not make the window's OpenGL context"));
   SDL_GL_MakeCurrent(host->window_, static_cast<SDL_GLContext>(host->gl_context_));
   SDL_GL_SetSwapInterval(1);
+  // Mesa's software rasteriser under GLX shows a frame by copying its back
+  // buffer to the window and keeps that buffer as it was: a frame there
+  // redraws only what changed. (Elsewhere, a GPU's swap exchanges buffers
+  // and the back buffer holds an older frame or nothing defined; and a GPU
+  // draws the whole window in a fraction of the time anyway.)
+  const auto* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  const std::string_view renderer_name = renderer != nullptr ? renderer : "";
+  const bool software = renderer_name.find("llvmpipe") != std::string_view::npos ||
+                        renderer_name.find("softpipe") != std::string_view::npos;
+  host->shows_parts_ = software && sdl_x11_glx_current(host->window_);
 
   host->imgui_ = std::make_unique<ui::ImGuiContextOwner>();
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -187,7 +210,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
     self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));
   });
   ui::set_wake_hook(host->repaint_handle());
-  host->widget_textures_ = std::make_unique<WidgetTextures>();
+  host->widget_textures_ = std::make_unique<WidgetTextures>(host->changed_textures_);
   ui::set_texture_store(host->widget_textures_.get());
 
   SDL_SetWindowHitTest(host->window_, hit_test, &host->drag_place_);
@@ -228,6 +251,13 @@ WindowHost::~WindowHost() {
 }
 
 void WindowHost::run(app::App& app, std::optional<std::uint64_t> frame_limit) {
+  // The software rasteriser's swaps wait for no display: frames asked for
+  // without input follow one refresh after the last.
+  paced_ = shows_parts_ && !frame_limit;
+  SDL_DisplayMode mode{};
+  const int display = SDL_GetWindowDisplayIndex(window_);
+  if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+    refresh_ = std::chrono::microseconds(1000000 / mode.refresh_rate);
   while (!frame_limit || frames_drawn_ < *frame_limit) {
     // A counted run draws frame after frame, input or not.
     if (frame_limit) request_repaint();
@@ -255,11 +285,18 @@ void WindowHost::wait_for_frame() {
   bool any = false;
   input_frame_ = {};
   frame_share_ended_ = false;
+  // A wake from another thread asks for a frame as a repaint does.
+  const auto take = [&](const SDL_Event& taken) {
+    if (taken.type == wake_event_) request_repaint();
+    else any = true;
+  };
   while (next_event(event)) {
     handle_event(event);
-    any = true;
+    take(event);
   }
   while (!any && settle_frames_ == 0) {
+    if (paced_ && next_frame_ && last_frame_start_ && *next_frame_ < *last_frame_start_ + refresh_)
+      next_frame_ = *last_frame_start_ + refresh_;
     int timeout = -1;
     if (next_frame_) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next_frame_ - Clock::now()).count();
@@ -274,8 +311,11 @@ void WindowHost::wait_for_frame() {
     catch_up_before_press(event);
     input_frame_.take(event);
     handle_event(event);
-    any = true;
-    while (next_event(event)) handle_event(event);
+    take(event);
+    while (next_event(event)) {
+      handle_event(event);
+      take(event);
+    }
   }
   // Dear ImGui settles hover and click states over the frame after an
   // input; one more frame follows every input.
@@ -399,6 +439,8 @@ void WindowHost::handle_event(const SDL_Event& event) {
     case SDL_QUIT: close_requested_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
+      // The window system lost what it showed: show the kept picture again.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) show_again_ = true;
       if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
         raw_input_.events.emplace_back(app::pointer_event::Gone{});
         pointer_px_.reset();
@@ -512,33 +554,97 @@ void WindowHost::draw_frame(app::App& app) {
   drag_place_.draggable = pointer_px_ && !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
                           !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::Render();
+  const Clock::time_point updated = Clock::now();
 
   const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);
-  glViewport(0, 0, pixel_w, pixel_h);
+  ImDrawData& drawing = *ImGui::GetDrawData();
+  const std::vector<PixelArea> areas = changed_areas(drawing, clear, pixel_w, pixel_h);
+  draw_areas(drawing, areas, clear, pixel_w, pixel_h);
+  const Clock::time_point drawn = Clock::now();
+  show_frame(areas, pixel_w, pixel_h);
+  last_frame_start_ = frame_start;
+  ++frames_drawn_;
+  long long redrawn = 0;
+  for (const PixelArea& area : areas) redrawn += area.pixels();
+  // The frame's work, from its start to the picture handed to the window
+  // system: `KR_LOG=kestrova::frames=debug` lists it frame by frame, with
+  // the toolkit's part, the drawing of what changed and the showing.
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  const Clock::time_point shown = Clock::now();
+  frames_log()->debug("frame {} work {:.2f} ms (update {:.2f} ms, {} pixels drawn in {:.2f} ms, shown in {:.2f} ms)",
+                      frames_drawn_, ms(shown - frame_start), ms(updated - frame_start), redrawn,
+                      ms(drawn - updated), ms(shown - drawn));
+
+  for (const app::WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
+}
+
+std::vector<PixelArea> WindowHost::changed_areas(const ImDrawData& frame, const std::array<float, 4>& clear,
+                                                int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  if (!shows_parts_) return {PixelArea{0, 0, width, height}};
+  // A new clear colour (the theme) shows everywhere; a resized window has a
+  // new back buffer.
+  if (clear != last_clear_ || whole_window_always_ || width != last_pixels_[0] || height != last_pixels_[1])
+    redraw_areas_.forget();
+  last_clear_ = clear;
+  last_pixels_ = {width, height};
+  std::vector<PixelArea> areas = redraw_areas_.compare(frame, changed_textures_);
+  changed_textures_.clear();
+  return areas;
+}
+
+void WindowHost::draw_areas(ImDrawData& frame, const std::vector<PixelArea>& areas, const std::array<float, 4>& clear,
+                            int width, int height) {
+  if (areas.empty()) return;
+  // The back end's own rounding of the framebuffer, which its scissors use.
+  const int fb_width = static_cast<int>(frame.DisplaySize.x * frame.FramebufferScale.x);
+  const int fb_height = static_cast<int>(frame.DisplaySize.y * frame.FramebufferScale.y);
+  glViewport(0, 0, width, height);
   glClearColor(clear[0], clear[1], clear[2], clear[3]);
-  glClear(GL_COLOR_BUFFER_BIT);
-  ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-  if (keep_frame_pixels_ && pixel_w > 0 && pixel_h > 0) {
+  for (const PixelArea& area : areas) {
+    if (area == PixelArea{0, 0, width, height} || area == PixelArea{0, 0, fb_width, fb_height}) {
+      glDisable(GL_SCISSOR_TEST);
+      glClear(GL_COLOR_BUFFER_BIT);
+      ImGui_ImplOpenGL3_RenderDrawData(&frame);
+      continue;
+    }
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(area.x0, fb_height - area.y1, area.width(), area.height());
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    const std::vector<ImVec4> clips = clip_to_area(frame, area);
+    // Lists wholly outside the area are not even handed to the GPU.
+    std::vector<ImDrawList*> inside = lists_drawing(frame);
+    ImDrawList** const all = frame.CmdLists;
+    const int count = frame.CmdListsCount;
+    frame.CmdLists = inside.data();
+    frame.CmdListsCount = static_cast<int>(inside.size());
+    if (!inside.empty()) ImGui_ImplOpenGL3_RenderDrawData(&frame);
+    frame.CmdLists = all;
+    frame.CmdListsCount = count;
+    restore_clip_rects(frame, clips);
+  }
+}
+
+void WindowHost::show_frame(const std::vector<PixelArea>& areas, int width, int height) {
+  if (keep_frame_pixels_ && width > 0 && height > 0) {
     platform::Screenshot shot;
-    shot.width = static_cast<std::uint32_t>(pixel_w);
-    shot.height = static_cast<std::uint32_t>(pixel_h);
+    shot.width = static_cast<std::uint32_t>(width);
+    shot.height = static_cast<std::uint32_t>(height);
     shot.rgba.resize(shot.width * shot.height * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, pixel_w, pixel_h, GL_RGBA, GL_UNSIGNED_BYTE, shot.rgba.data());
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, shot.rgba.data());
     const std::size_t row = shot.width * 4;
     for (std::size_t y = 0; y < shot.height / 2; ++y)
       std::swap_ranges(shot.rgba.begin() + y * row, shot.rgba.begin() + (y + 1) * row,
                        shot.rgba.begin() + (shot.height - 1 - y) * row);
     last_frame_ = std::move(shot);
   }
+  // A frame that changed nothing leaves the window as it is, unless the
+  // window system lost what it showed.
+  if (shows_parts_ && areas.empty() && !keep_frame_pixels_ && !show_again_) return;
   SDL_GL_SwapWindow(window_);
-  ++frames_drawn_;
-  // The frame's work, from its start to the picture handed to the window
-  // system: `KR_LOG=kestrova::frames=debug` lists it frame by frame.
-  frames_log()->debug("frame {} work {:.2f} ms", frames_drawn_,
-                      std::chrono::duration<double, std::milli>(Clock::now() - frame_start).count());
-
-  for (const app::WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
+  show_again_ = false;
 }
 
 void WindowHost::apply_command(const app::WindowCommand& command) {
@@ -639,7 +745,9 @@ ImTextureID WindowHost::load_texture(std::string_view name, const platform::Scre
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
                GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
-  return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id));
+  const auto loaded = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id));
+  changed_textures_.push_back(loaded);
+  return loaded;
 }
 
 ImTextureID WindowHost::texture(std::string_view name) const {

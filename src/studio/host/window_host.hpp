@@ -8,6 +8,16 @@
 // The loop sleeps in `SDL_WaitEventTimeout` until input arrives or the
 // earliest requested frame is due; other threads wake it through the
 // repaint handle (a pushed SDL user event).
+//
+// On Mesa's software rasteriser under GLX, whose swap copies the back
+// buffer to the window and leaves it as it was, each frame draws only where
+// it differs from the frame before (`RedrawAreas`), and a frame that changed
+// nothing is not shown (an exposed window is shown again): a playing editor
+// rasterises its preview, playhead and times, not the whole window. The
+// program's loop there draws at most one frame per refresh of the display
+// unless input comes, as a swap in step with the display would.
+// `KR_REDRAW_WHOLE_WINDOW=1` draws every frame whole, for comparisons. On a
+// GPU each frame is drawn whole and swapped.
 
 #include <array>
 #include <atomic>
@@ -32,6 +42,7 @@
 #include "ui/imgui_context.hpp"
 #include "studio/host/grab_cursor.hpp"
 #include "studio/host/input_frame.hpp"
+#include "studio/host/redraw_areas.hpp"
 #include "ui/widget_host.hpp"
 
 struct SDL_Window;
@@ -105,8 +116,13 @@ class WindowHost final : public app::AppHost {
   // The last frame's pixels (RGBA, rows from the top), read back from the
   // window's framebuffer after it was drawn and before it was shown.
   std::optional<platform::Screenshot> last_frame_pixels() const { return last_frame_; }
-  // Keep a copy of every frame for `last_frame_pixels` (tests).
+  // Keep a copy of every frame for `last_frame_pixels` (tests); every frame
+  // is then shown.
   void keep_frame_pixels(bool keep) { keep_frame_pixels_ = keep; }
+  // Draw every frame whole instead of where it changed.
+  void redraw_whole_window(bool whole) { whole_window_always_ = whole; }
+  // Whether frames are drawn where they changed (see above).
+  bool draws_changed_parts() const { return shows_parts_; }
 
   // Observers called around each frame's `App::update` (benchmarks).
   std::function<void()> before_update;
@@ -159,6 +175,14 @@ class WindowHost final : public app::AppHost {
   // on the screen (pixels).
   void place_client_area(int x, int y);
   void draw_frame(app::App& app);
+  // The areas of the window's back buffer (`width` x `height` pixels) to
+  // draw `frame` in: where it changed, or all of it.
+  std::vector<PixelArea> changed_areas(const ImDrawData& frame, const std::array<float, 4>& clear, int width,
+                                       int height);
+  void draw_areas(ImDrawData& frame, const std::vector<PixelArea>& areas, const std::array<float, 4>& clear,
+                  int width, int height);
+  // Shows what was drawn (and keeps its pixels when asked).
+  void show_frame(const std::vector<PixelArea>& areas, int width, int height);
   std::optional<app::PointSize> monitor_size() const;
   app::PointSize inner_size_points() const;
 
@@ -228,6 +252,20 @@ class WindowHost final : public app::AppHost {
   };
   std::unordered_map<std::string, Texture> textures_;
   std::unique_ptr<WidgetTextures> widget_textures_;
+  // Whether frames draw and show only what changed; what the next frame
+  // compares with; textures uploaded or refilled since the last frame.
+  bool shows_parts_ = false;
+  RedrawAreas redraw_areas_;
+  std::vector<ImTextureID> changed_textures_;
+  std::array<float, 4> last_clear_{};
+  std::array<int, 2> last_pixels_{};
+  bool show_again_ = false;
+  // Whether frames without input wait for the display's refresh, and when
+  // the last frame began.
+  bool paced_ = false;
+  std::chrono::microseconds refresh_{16667};
+  std::optional<std::chrono::steady_clock::time_point> last_frame_start_;
+  bool whole_window_always_ = false;
   bool keep_frame_pixels_ = false;
   std::optional<platform::Screenshot> last_frame_;
 };

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
@@ -45,6 +46,7 @@
 #include "app/app_test_support.hpp"
 #include "studio/host/run.hpp"
 #include "ui/theme.hpp"
+#include "ui/widget_host.hpp"
 
 // The X headers come last: their macros (None, True, False) clash with names
 // of the program and of GoogleTest.
@@ -139,6 +141,96 @@ TEST(WindowHost, TexturesFromPixels) {
   EXPECT_EQ((*host)->texture("screen-backdrop"), first);
   EXPECT_EQ((*host)->texture("other"), nullptr);
 
+}
+
+// Frames of the compact bar drawn by a hook: a box that moves, a time that
+// grows, a picture refilled every third frame, a pop-up that comes and
+// goes, and a fading overlay over them; their pixels, frame by frame, with
+// the host drawing them where they changed or whole.
+struct DrawnFrames {
+  std::vector<platform::Screenshot> frames;
+  bool parts = false;
+};
+
+DrawnFrames draw_changing_frames(bool whole) {
+  constexpr std::uint64_t kFrames = 16;
+  DrawnFrames drawn;
+  std::uint64_t frame = 0;
+  ImTextureID picture = nullptr;
+  RunOptions options;
+  options.frame_limit = kFrames;
+  options.fonts.script_faces = false;
+  options.configure = [&](app::AppStart& start) {
+    quiet_services(start);
+    start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) {
+      const float k = static_cast<float>(frame);
+      std::vector<std::uint8_t> pixels(64 * 32 * 4);
+      for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + frame / 3 * 50);
+      if (frame == 0) picture = ui::texture_store()->upload(pixels.data(), 64, 32);
+      else if (frame % 3 == 0) ui::texture_store()->update(picture, pixels.data(), 64, 32);
+      ImGui::SetNextWindowPos({0, 0});
+      ImGui::SetNextWindowSize({1200, 82});
+      ImGui::Begin("scene", nullptr,
+                   ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                       ImGuiWindowFlags_NoBackground);
+      ImDrawList* painter = ImGui::GetWindowDrawList();
+      painter->AddRectFilled({20, 10}, {1180, 72}, IM_COL32(30, 30, 40, 120), 12);
+      painter->AddRectFilled({40 + 37 * k, 20}, {90 + 37 * k, 60}, IM_COL32(200, 60, 40, 170), 8);
+      const std::string time = "0:0" + std::to_string(frame * 7) + ".5";
+      painter->AddText({700, 30}, IM_COL32_WHITE, time.c_str());
+      painter->AddImage(picture, {900, 25}, {964, 57});
+      painter->AddRectFilled({880, 15}, {1000, 45}, IM_COL32(255, 255, 255, static_cast<int>(20 + 10 * k)), 4);
+      ImGui::End();
+      if (frame >= 5 && frame < 9) {
+        ImGui::SetNextWindowPos({300 + 5 * k, 12});
+        ImGui::SetNextWindowSize({160, 50});
+        ImGui::Begin("pop-up", nullptr, ImGuiWindowFlags_NoDecoration);
+        ImGui::TextUnformatted("a pop-up");
+        ImGui::End();
+      }
+      ++frame;
+      return app::PickerAction(app::picker_action::None{});
+    };
+  };
+  options.prepare = [&](app::App&, WindowHost& host) {
+    host.keep_frame_pixels(true);
+    host.redraw_whole_window(whole);
+    drawn.parts = host.draws_changed_parts();
+    host.before_update = [&] {
+      if (auto shot = host.last_frame_pixels()) drawn.frames.push_back(std::move(*shot));
+    };
+  };
+  options.finished = [&](app::App&, WindowHost& host) {
+    if (auto shot = host.last_frame_pixels()) drawn.frames.push_back(std::move(*shot));
+  };
+  const char* argv[] = {"kestrova"};
+  EXPECT_EQ(run_kestrova(argv, options), 0);
+  return drawn;
+}
+
+TEST(WindowHostLive, FramesDrawnWhereTheyChangedMatchTheSameFramesDrawnWhole) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  const DrawnFrames parts = draw_changing_frames(false);
+  const DrawnFrames whole = draw_changing_frames(true);
+  EXPECT_TRUE(parts.parts) << "Mesa's software rasteriser under X11 draws only what changed";
+  ASSERT_EQ(parts.frames.size(), whole.frames.size());
+  ASSERT_GE(parts.frames.size(), 15u);
+  for (std::size_t n = 0; n < parts.frames.size(); ++n) {
+    ASSERT_EQ(parts.frames[n].width, whole.frames[n].width);
+    ASSERT_EQ(parts.frames[n].height, whole.frames[n].height);
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < parts.frames[n].rgba.size(); ++i)
+      differing += parts.frames[n].rgba[i] != whole.frames[n].rgba[i];
+    EXPECT_EQ(differing, 0u) << "frame " << n;
+    if (differing != 0) {
+      test::write_screenshot_png(parts.frames[n], "changed-parts-frame-" + std::to_string(n) + ".png");
+      test::write_screenshot_png(whole.frames[n], "whole-frame-" + std::to_string(n) + ".png");
+    }
+  }
+  test::write_screenshot_png(parts.frames.back(), "changed-parts-last-frame.png");
 }
 
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {
