@@ -127,6 +127,10 @@ struct Compositor::State {
   std::uint64_t still_yuv_copies = 0;
   GLuint planes_buffer = 0;  // the planes on their way into `yuv`
   std::size_t planes_buffer_bytes = 0;
+  // The last frame took its planes from memory (`hold_yuv420_pixels`):
+  // those planes, and the part drawn over them, converted in `yuv`.
+  std::shared_ptr<const std::uint8_t[]> memory_planes;
+  std::optional<FrameArea> memory_area;
 
   State() = default;
   State(const State&) = delete;
@@ -177,8 +181,9 @@ struct Compositor::State {
   // Draws `quads` over the target within `area` alone.
   void draw_area(std::span<const Quad> quads, const FrameArea& area, bool copies);
   // Draws `quads`, whose first passes its planes through, as
-  // `set_yuv420_frames` says.
-  Result<void> draw_over_planes(const std::vector<Quad>& quads);
+  // `set_yuv420_frames` says; with `in_memory`, the first's planes stay in
+  // memory (`hold_yuv420_pixels`) and only the rows drawn over are written.
+  Result<void> draw_over_planes(const std::vector<Quad>& quads, bool in_memory);
   // Makes the frame's YUV from the still prefix's kept YUV and `rest`, the
   // quads over it, drawn and converted in the part they reach.
   Result<void> draw_over_still_yuv(std::span<const Quad> rest);
@@ -408,19 +413,32 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
   std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
   const bool shortcuts = drawing == FrameDrawing::Shortcuts;
   s.yuv_current = false;
+  s.memory_planes.reset();
+  s.memory_area.reset();
+  // Planes kept in memory are written where they are drawn: whole, but
+  // for a picture whose planes pass through (the rows drawn over alone).
+  const auto write_held = [](std::span<const Quad> drawn) -> Result<void> {
+    for (const Quad& quad : drawn)
+      if (quad.texture && quad.texture.format() != PictureFormat::Rgba) KR_TRY(write_held_yuv420_pixels(quad.texture));
+    return {};
+  };
   if (shortcuts) {
     drop_covered_quads(quads, s.target.width(), s.target.height());
     const bool yuv_alone = s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height());
     if (yuv_alone && !quads.empty() && passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
+      const bool in_memory = held_yuv420_pixels(quads.front().texture) != nullptr;
+      KR_TRY(write_held(std::span(quads).subspan(in_memory ? 1 : 0)));
       // The opaque picture covers everything drawn: nothing to clear.
       s.clear(false);
-      KR_TRY(s.draw_over_planes(quads));
+      KR_TRY(s.draw_over_planes(quads, in_memory));
       glFlush();
       return detail::take_gl_errors("The frame could not be drawn");
     }
+    KR_TRY(write_held(quads));
     const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
     KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}, yuv_alone));
   } else {
+    KR_TRY(write_held(quads));
     s.clear();
     s.draw(quads, false);
   }
@@ -521,9 +539,26 @@ void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& 
   glDisable(GL_SCISSOR_TEST);
 }
 
-Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads) {
+Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads, bool in_memory) {
   const std::uint32_t width = target.width(), height = target.height();
   KR_TRY(ensure_yuv());
+  if (in_memory) {
+    // The planes stay where they are; only the rows under the part drawn
+    // reach the GPU, with two chroma rows more on each side for the
+    // chroma filter's taps.
+    const GpuImage& planes = quads.front().texture;
+    const auto area = area_of(std::span(quads).subspan(1));
+    if (area) {
+      KR_TRY(write_held_yuv420_rows(planes, std::max(area->top, 4u) - 4, std::min(area->bottom + 4, height)));
+      draw_area(quads, *area, false);
+      convert_area(target, area);
+    }
+    memory_planes = held_yuv420_pixels(planes);
+    memory_area = area;
+    ++planes_passed;
+    yuv_current = true;
+    return {};
+  }
   // The picture's planes into the frame's: Y, U and V one after the other,
   // through a buffer on the GPU.
   const GpuImage& planes = quads.front().texture;
@@ -581,6 +616,56 @@ Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) 
 }
 
 void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }
+
+Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor) {
+  Compositor::State& s = *compositor.state_;
+  if (!s.memory_planes) return std::optional<Yuv420MemoryFrame>{};
+  Yuv420MemoryFrame frame;
+  frame.planes = std::move(s.memory_planes);
+  frame.width = s.target.width();
+  frame.height = s.target.height();
+  const std::optional<FrameArea> area = std::exchange(s.memory_area, std::nullopt);
+  if (!area) return std::optional(std::move(frame));
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  const std::size_t w = frame.width, h = frame.height, luma = w * h;
+  const std::size_t band = area->bottom - area->top, cols = area->right - area->left;
+  frame.top = area->top;
+  frame.bottom = area->bottom;
+  // The band's rows as the planes have them, then the part drawn over them
+  // as converted: its Y texels, and the packed rows that hold its chroma
+  // rows whole (each packed row is two chroma rows of a plane).
+  frame.rows.resize(band * w * 3 / 2);
+  std::uint8_t* y = frame.rows.data();
+  std::uint8_t* u = y + band * w;
+  std::uint8_t* v = u + band * w / 4;
+  const std::uint8_t* planes = frame.planes.get();
+  std::memcpy(y, planes + area->top * w, band * w);
+  std::memcpy(u, planes + luma + area->top / 2 * (w / 2), band * w / 4);
+  std::memcpy(v, planes + luma * 5 / 4 + area->top / 2 * (w / 2), band * w / 4);
+  std::vector<std::uint8_t> drawn(band * cols);
+  std::vector<std::uint8_t> chroma(band * w / 2);  // U rows, then V rows
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  const GLuint yuv = s.yuv.gl_name();
+  const auto packed_width = static_cast<GLsizei>(w / 4);
+  glGetTextureSubImage(yuv, 0, static_cast<GLint>(area->left / 4), static_cast<GLint>(area->top), 0,
+                       static_cast<GLsizei>(cols / 4), static_cast<GLsizei>(band), 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                       static_cast<GLsizei>(drawn.size()), drawn.data());
+  const std::size_t half = chroma.size() / 2;
+  for (std::size_t plane = 0; plane < 2; ++plane)
+    glGetTextureSubImage(yuv, 0, 0, static_cast<GLint>(h + plane * h / 4 + area->top / 4), 0, packed_width,
+                         static_cast<GLsizei>(band / 4), 1, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(half),
+                         chroma.data() + plane * half);
+  KR_TRY(detail::take_gl_errors("The frame's drawn part could not be read back"));
+  for (std::size_t row = 0; row < band; ++row)
+    std::memcpy(y + row * w + area->left, drawn.data() + row * cols, cols);
+  for (std::size_t row = 0; row < band / 2; ++row)
+    for (std::size_t plane = 0; plane < 2; ++plane)
+      std::memcpy((plane ? v : u) + row * (w / 2) + area->left / 2,
+                  chroma.data() + plane * half + row * (w / 2) + area->left / 2, cols / 2);
+  return std::optional(std::move(frame));
+}
 
 std::uint64_t planes_passed_through(const Compositor& compositor) { return compositor.state_->planes_passed; }
 

@@ -84,8 +84,10 @@ Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
     if (!texture) return fail(SessionError::message(texture.error().text()));
     source.texture = std::move(*texture);
   }
+  // Planes stay in memory: the compositor writes of them what it draws
+  // (the export's frames take most of them as they are).
   auto written = format == render::PictureFormat::Rgba ? render::write_rgba_pixels(source.texture, frame.pixels())
-                                                       : render::write_yuv420_pixels(source.texture, frame.pixels());
+                                                       : render::hold_yuv420_pixels(source.texture, frame.data);
   if (!written) return fail(SessionError::message(written.error().text()));
   return {};
 }

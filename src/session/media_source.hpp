@@ -134,8 +134,10 @@ struct MediaSource {
   std::optional<std::uint32_t> width_limit;
   // Decoders give their planar YUV where they can (`media::ReaderOptions`),
   // shown in a planar texture that the compositor converts where it
-  // samples it: the export's way, which reads the pixels nowhere else. Set
-  // before the first decode.
+  // samples it: the export's way, which reads the pixels nowhere else. The
+  // texture holds the planes in memory (`render::hold_yuv420_pixels`) and
+  // the compositor writes them where it draws them. Set before the first
+  // decode.
   bool yuv420p = false;
   // The frame the texture shows, its time in source time. Its pixels are
   // red, green, blue, alpha bytes, rows from the top.
