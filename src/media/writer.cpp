@@ -443,6 +443,13 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   for (std::string& a : writer_arguments(resolved, choose_encoders(settings.codec), chapter_path, partial))
     command.arg(std::move(a));
   command.stdin_mode = platform::Stdio::Pipe;
+  // The encoder reads each raw frame into a packet of its own (3 MB at
+  // 1080p) on its reading thread and frees it on another: glibc's moving
+  // threshold then maps many of them afresh and faults them in page by
+  // page, seconds of system time an export. A fixed threshold of 32 MiB
+  // (glibc's largest) keeps them on the heap.
+  command.env.emplace_back("MALLOC_MMAP_THRESHOLD_", "33554432");
+  command.env.emplace_back("MALLOC_TRIM_THRESHOLD_", "67108864");
   command.stdout_mode = platform::Stdio::Null;
   command.stderr_mode = platform::Stdio::Pipe;
   writer_log()->debug("starting the encoder: {}", command.display());
