@@ -597,15 +597,41 @@ Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads,
 }
 
 Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) {
-  glCopyImageSubData(still_yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                     static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()), 1);
-  if (const auto area = area_of(rest)) {
-    // The still layers under the part drawn, then what lies over them.
-    glCopyImageSubData(still.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(area->left),
-                       static_cast<GLint>(area->top), 0, target.gl_name(), GL_TEXTURE_2D, 0,
-                       static_cast<GLint>(area->left), static_cast<GLint>(area->top), 0,
-                       static_cast<GLsizei>(area->right - area->left), static_cast<GLsizei>(area->bottom - area->top),
-                       1);
+  // Copies the part [left, right) × [top, bottom) of `from` into `to`, at
+  // the same place.
+  const auto copy = [](const GpuImage& from, const GpuImage& to, std::uint32_t left, std::uint32_t top,
+                       std::uint32_t right, std::uint32_t bottom) {
+    if (left >= right || top >= bottom) return;
+    glCopyImageSubData(from.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(left), static_cast<GLint>(top), 0,
+                       to.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(left), static_cast<GLint>(top), 0,
+                       static_cast<GLsizei>(right - left), static_cast<GLsizei>(bottom - top), 1);
+  };
+  const std::uint32_t packed_width = yuv.width();
+  const auto area = area_of(rest);
+  if (!area) {
+    copy(still_yuv, yuv, 0, 0, packed_width, yuv.height());
+  } else {
+    // The still layers' YUV where nothing is drawn: the luma texels around
+    // the area (the conversion writes those in it) and the chroma rows.
+    const std::uint32_t l = area->left / 4, r = area->right / 4;
+    copy(still_yuv, yuv, 0, 0, packed_width, area->top);
+    copy(still_yuv, yuv, 0, area->top, l, area->bottom);
+    copy(still_yuv, yuv, r, area->top, packed_width, area->bottom);
+    copy(still_yuv, yuv, 0, area->bottom, packed_width, yuv.height());
+    // The still layers under the part drawn, but where the first quad drawn
+    // overwrites every pixel whole (the inside of an opaque inset), then
+    // what lies over them.
+    const Rect block = rest.empty() ? Rect{0, 0, 0, 0} : overwritten_block(rest.front());
+    const auto within = [](double v, std::uint32_t lo, std::uint32_t hi) {
+      return static_cast<std::uint32_t>(std::clamp(v, double(lo), double(hi)));
+    };
+    std::uint32_t bl = within(block.x, area->left, area->right), bt = within(block.y, area->top, area->bottom);
+    std::uint32_t br = within(block.x + block.w, bl, area->right), bb = within(block.y + block.h, bt, area->bottom);
+    if (bl >= br || bt >= bb) bl = br = area->left, bt = bb = area->top;  // nothing overwritten
+    copy(still, target, area->left, area->top, area->right, bt);
+    copy(still, target, area->left, bt, bl, bb);
+    copy(still, target, br, bt, area->right, bb);
+    copy(still, target, area->left, bb, area->right, area->bottom);
     draw_area(rest, *area, true);
     convert_area(target, area);
   }
