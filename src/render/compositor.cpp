@@ -125,6 +125,14 @@ struct Compositor::State {
   GpuImage still_yuv;
   bool still_yuv_fresh = false;  // holds the YUV of `still` as it stands
   std::uint64_t still_yuv_copies = 0;
+  // Frames wanted as YUV alone are drawn into two sets of target and YUV
+  // texture (with their framebuffers) in turn, so that a frame's drawing
+  // need not wait for the GPU to be done with the frame before, which is
+  // still being read back: the set of the frame before.
+  GpuImage other_target;
+  GpuImage other_yuv;
+  GLuint other_framebuffer = 0;
+  GLuint other_yuv_framebuffer = 0;
   GLuint planes_buffer = 0;  // the planes on their way into `yuv`
   std::size_t planes_buffer_bytes = 0;
   // The last frame took its planes from memory (`hold_yuv420_pixels`):
@@ -150,6 +158,8 @@ struct Compositor::State {
     device.release(GlObject::Buffer, uniforms);
     device.release(GlObject::Sampler, sampler);
     device.release(GlObject::Framebuffer, framebuffer);
+    device.release(GlObject::Framebuffer, other_framebuffer);
+    device.release(GlObject::Framebuffer, other_yuv_framebuffer);
     device.release(GlObject::Buffer, planes_buffer);
   }
 
@@ -240,6 +250,8 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
   glSamplerParameterf(s->sampler, GL_TEXTURE_MAX_LOD, 32);
   detail::label_object(GL_SAMPLER, s->sampler, "linear-clamp");
   glCreateFramebuffers(1, &s->framebuffer);
+  glCreateFramebuffers(1, &s->other_framebuffer);
+  glCreateFramebuffers(1, &s->other_yuv_framebuffer);
   KR_TRY(detail::take_gl_errors("The compositor could not be created"));
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -407,6 +419,12 @@ Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, 
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing) {
   Compositor::State& s = *compositor.state_;
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  if (s.yuv_only) {
+    std::swap(s.target, s.other_target);
+    std::swap(s.framebuffer, s.other_framebuffer);
+    std::swap(s.yuv, s.other_yuv);
+    std::swap(s.yuv_framebuffer, s.other_yuv_framebuffer);
+  }
   KR_TRY(s.ensure_target(scene.width, scene.height));
   const bool usable =
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);

@@ -114,6 +114,10 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   if (!session.screen.reader)
     session.screen.yuv420p =
         pipeline.yuv420p && screen_planes_pass_through(session, pipeline.width, pipeline.height);
+  // The compositor draws frames wanted as YUV alone into two sets of
+  // textures in turn, and the screen's frames go into two textures in turn:
+  // a frame is drawn while the GPU still draws and reads back the one before.
+  session.screen.alternate_textures = pipeline.yuv420p;
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
@@ -157,6 +161,17 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     if (!hand_over.push({queued_index++, std::move(frame->pixels), nullptr})) return failure("writer failed");
     return std::nullopt;
   };
+  // The last frame's YUV, read back only once the next frame has been
+  // drawn, so that the GPU draws one while the other is read back.
+  render::GpuImage drawn;
+  const auto start_drawn = [&]() -> std::optional<FramePipelineStop> {
+    if (!drawn) return std::nullopt;
+    if (ring.pending() == ring.depth())
+      if (auto stopped = hand_oldest()) return stopped;
+    auto started = ring.start(std::exchange(drawn, render::GpuImage{}));
+    if (!started) return failure(started.error().text());
+    return std::nullopt;
+  };
   for (std::uint64_t i = 0; i < pipeline.frame_count; ++i) {
     if (cancel.is_cancelled()) return end(FramePipelineStop{true, {}});
     const double t = double(i) * pipeline.frame_ms;
@@ -167,19 +182,25 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     auto in_memory = render::take_yuv420_memory_frame(compositor);
     if (!in_memory) return end(failure(in_memory.error().text()));
     if (*in_memory) {
+      if (auto stopped = start_drawn()) return end(std::move(stopped));
       while (ring.pending() > 0)
         if (auto stopped = hand_oldest()) return end(std::move(stopped));
       if (!hand_over.push({queued_index++, {}, std::make_unique<render::Yuv420MemoryFrame>(std::move(**in_memory))})) return end(failure("writer failed"));
       continue;
     }
-    if (pipeline.yuv420p)
+    if (pipeline.yuv420p) {
       if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
         return end(failure(converted.error().text()));
+      const render::GpuImage frame = compositor.yuv420_image();
+      if (auto stopped = start_drawn()) return end(std::move(stopped));
+      drawn = frame;
+      continue;
+    }
     if (ring.pending() == ring.depth())
       if (auto stopped = hand_oldest()) return end(std::move(stopped));
-    auto started = pipeline.yuv420p ? ring.start(compositor.yuv420_image()) : ring.start(compositor);
-    if (!started) return end(failure(started.error().text()));
+    if (auto started = ring.start(compositor); !started) return end(failure(started.error().text()));
   }
+  if (auto stopped = start_drawn()) return end(std::move(stopped));
   while (ring.pending() > 0)
     if (auto stopped = hand_oldest()) return end(std::move(stopped));
   return end(std::nullopt);

@@ -76,6 +76,7 @@ render::PictureFormat picture_format(media::PixelFormat format) {
 Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
   const media::Frame& frame = *source.held;
   const render::PictureFormat format = picture_format(frame.format);
+  if (source.alternate_textures) std::swap(source.texture, source.other_texture);
   if (!source.texture || source.texture.width() != frame.width || source.texture.height() != frame.height ||
       source.texture.format() != format) {
     auto texture = format == render::PictureFormat::Rgba

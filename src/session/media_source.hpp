@@ -139,6 +139,11 @@ struct MediaSource {
   // the compositor writes them where it draws them. Set before the first
   // decode.
   bool yuv420p = false;
+  // Each new frame goes into the other of two textures in turn
+  // (`other_texture` holds the one before), so that writing it need not
+  // wait for the GPU to be done drawing the frame before: the export's way.
+  bool alternate_textures = false;
+  render::GpuImage other_texture;
   // The frame the texture shows, its time in source time. Its pixels are
   // red, green, blue, alpha bytes, rows from the top.
   std::optional<media::Frame> held;
