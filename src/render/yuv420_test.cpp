@@ -212,7 +212,8 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
     screen.texture = screen_texture;
     screen.rect = {0, 0, double(kW * scale), double(kH * scale)};
     scene.layers.push_back(screen);
-    if (cursor) scene.layers.push_back(Layer::Cursor{sprite, *cursor, {float(cursor->x), float(cursor->y)}, rotation, 1});
+    if (cursor)
+      scene.layers.push_back(Layer::Cursor{sprite, *cursor, {float(cursor->x), float(cursor->y)}, rotation, 1});
     return scene;
   };
   struct Case {

@@ -189,7 +189,8 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
       ASSERT_TRUE(in_memory && *in_memory);
       EXPECT_EQ(render::planes_passed_through(*compositor), passed + 1) << t;
       std::optional<std::vector<std::uint8_t>> through(std::in_place);
-      for (const auto piece : render::yuv420_pieces(**in_memory)) through->insert(through->end(), piece.begin(), piece.end());
+      for (const auto piece : render::yuv420_pieces(**in_memory))
+        through->insert(through->end(), piece.begin(), piece.end());
       ASSERT_TRUE(converted);
       ASSERT_TRUE(session->screen.held);
       const media::Frame& decoded = *session->screen.held;

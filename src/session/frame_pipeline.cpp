@@ -163,12 +163,12 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   };
   // The last frame's YUV, read back only once the next frame has been
   // drawn, so that the GPU draws one while the other is read back.
-  render::GpuImage drawn;
-  const auto start_drawn = [&]() -> std::optional<FramePipelineStop> {
-    if (!drawn) return std::nullopt;
+  render::GpuImage unread;
+  const auto start_unread = [&]() -> std::optional<FramePipelineStop> {
+    if (!unread) return std::nullopt;
     if (ring.pending() == ring.depth())
       if (auto stopped = hand_oldest()) return stopped;
-    auto started = ring.start(std::exchange(drawn, render::GpuImage{}));
+    auto started = ring.start(std::exchange(unread, render::GpuImage{}));
     if (!started) return failure(started.error().text());
     return std::nullopt;
   };
@@ -182,25 +182,26 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     auto in_memory = render::take_yuv420_memory_frame(compositor);
     if (!in_memory) return end(failure(in_memory.error().text()));
     if (*in_memory) {
-      if (auto stopped = start_drawn()) return end(std::move(stopped));
+      if (auto stopped = start_unread()) return end(std::move(stopped));
       while (ring.pending() > 0)
         if (auto stopped = hand_oldest()) return end(std::move(stopped));
-      if (!hand_over.push({queued_index++, {}, std::make_unique<render::Yuv420MemoryFrame>(std::move(**in_memory))})) return end(failure("writer failed"));
+      auto frame = std::make_unique<render::Yuv420MemoryFrame>(std::move(**in_memory));
+      if (!hand_over.push({queued_index++, {}, std::move(frame)})) return end(failure("writer failed"));
       continue;
     }
     if (pipeline.yuv420p) {
       if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
         return end(failure(converted.error().text()));
       const render::GpuImage frame = compositor.yuv420_image();
-      if (auto stopped = start_drawn()) return end(std::move(stopped));
-      drawn = frame;
+      if (auto stopped = start_unread()) return end(std::move(stopped));
+      unread = frame;
       continue;
     }
     if (ring.pending() == ring.depth())
       if (auto stopped = hand_oldest()) return end(std::move(stopped));
     if (auto started = ring.start(compositor); !started) return end(failure(started.error().text()));
   }
-  if (auto stopped = start_drawn()) return end(std::move(stopped));
+  if (auto stopped = start_unread()) return end(std::move(stopped));
   while (ring.pending() > 0)
     if (auto stopped = hand_oldest()) return end(std::move(stopped));
   return end(std::nullopt);
