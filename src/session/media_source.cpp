@@ -76,6 +76,7 @@ render::PictureFormat picture_format(media::PixelFormat format) {
 Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
   const media::Frame& frame = *source.held;
   const render::PictureFormat format = picture_format(frame.format);
+  if (source.alternate_textures) std::swap(source.texture, source.other_texture);
   if (!source.texture || source.texture.width() != frame.width || source.texture.height() != frame.height ||
       source.texture.format() != format) {
     auto texture = format == render::PictureFormat::Rgba
@@ -84,8 +85,10 @@ Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
     if (!texture) return fail(SessionError::message(texture.error().text()));
     source.texture = std::move(*texture);
   }
+  // Planes stay in memory: the compositor writes of them what it draws
+  // (the export's frames take most of them as they are).
   auto written = format == render::PictureFormat::Rgba ? render::write_rgba_pixels(source.texture, frame.pixels())
-                                                       : render::write_yuv420_pixels(source.texture, frame.pixels());
+                                                       : render::hold_yuv420_pixels(source.texture, frame.data);
   if (!written) return fail(SessionError::message(written.error().text()));
   return {};
 }

@@ -138,9 +138,16 @@ struct MediaSource {
   std::optional<std::uint32_t> width_limit;
   // Decoders give their planar YUV where they can (`media::ReaderOptions`),
   // shown in a planar texture that the compositor converts where it
-  // samples it: the export's way, which reads the pixels nowhere else. Set
-  // before the first decode.
+  // samples it: the export's way, which reads the pixels nowhere else. The
+  // texture holds the planes in memory (`render::hold_yuv420_pixels`) and
+  // the compositor writes them where it draws them. Set before the first
+  // decode.
   bool yuv420p = false;
+  // Each new frame goes into the other of two textures in turn
+  // (`other_texture` holds the one before), so that writing it need not
+  // wait for the GPU to be done drawing the frame before: the export's way.
+  bool alternate_textures = false;
+  render::GpuImage other_texture;
   // The frame the texture shows, its time in source time. Its pixels are
   // red, green, blue, alpha bytes, rows from the top.
   std::optional<media::Frame> held;
