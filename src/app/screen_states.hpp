@@ -154,6 +154,11 @@ struct Countdown {
   // Frames drawn since the countdown ended, with the bar in its recording
   // look: the recorder starts once the countdown is off the screen.
   int frames_over = 0;
+  // Set until a frame has drawn the countdown; that frame moves `deadline`
+  // to `duration_ms` after it. A start over stops the old take first, which
+  // can take seconds on a busy machine: counted from the click, its
+  // countdown could be over before it was ever shown.
+  bool counts_from_first_frame = false;
 };
 // The recorder runs; dropping the controller ends its running session and
 // stops its workers (the recording folder stays).

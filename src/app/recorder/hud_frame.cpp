@@ -177,6 +177,8 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
     }
   }
   if (auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase)) {
+    if (std::exchange(countdown->counts_from_first_frame, false))
+      countdown->deadline = clock.now + std::chrono::milliseconds(countdown->duration_ms);
     if (countdown_shows(screen, *countdown, clock.now)) return std::nullopt;
     if (countdown->frames_over++ < kFramesBeforeStart) return std::nullopt;
     return start_after_countdown(screen, ops);
@@ -276,7 +278,9 @@ HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const
     fs::remove_all(screen.output_folder, ignored);
     screen.level_history.clear();
     screen.sessions.reset();
-    screen.phase = countdown_of(kStartOverCountdownMs, clock.now);
+    hud_phase::Countdown again = countdown_of(kStartOverCountdownMs, clock.now);
+    again.counts_from_first_frame = true;
+    screen.phase = again;
     return hud_outcome::Continue{};
   }
   if (input.finish || input.escape) start_finishing(screen, ops, clock.now);

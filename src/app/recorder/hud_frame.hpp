@@ -235,7 +235,8 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
 // Step 4: acts on the frame's input (see the file comment). Countdown:
 // Cancel or Escape goes back to the picker. Running: delete cancels the
 // recording and goes back; start over cancels it, removes the folder, empties
-// the meter and counts down 3 s afresh (the camera stays); finish or Escape
+// the meter and counts down 3 s afresh from the next frame, however long the
+// old take took to stop (the camera stays); finish or Escape
 // starts finishing. Pause or resume errors become the status message.
 HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const HudClock& clock,
                             const RecorderOps& ops);

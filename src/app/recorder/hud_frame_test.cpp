@@ -161,6 +161,36 @@ TEST(HudFrame, StartOverCountsDownThreeSecondsWithAnEmptyMeterAndKeepsTheCamera)
   EXPECT_EQ(screen.status_message, "pausing failed");
 }
 
+// Stopping the old take can hold the frame of the click for seconds on a
+// busy machine: the new countdown still shows its three seconds, counted
+// from the first frame that draws it, then the recorder starts again.
+TEST(HudFrame, StartOverCountsDownFromTheFirstFrameAfterASlowStop) {
+  FakeRecorder fake;
+  HudClock clock;
+  RecorderScreen screen = running_screen(fake, clock);
+  act_on_hud_input(screen, {.restart = true}, clock, fake.ops());
+  ASSERT_TRUE(std::holds_alternative<hud_phase::Countdown>(screen.phase));
+
+  clock.now += 5s;  // the stop and the next frame took longer than the countdown
+  EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+  HudView view = hud_view(screen, clock, fake.ops());
+  EXPECT_EQ(view.kind, HudViewKind::Countdown);
+  EXPECT_EQ(view.seconds_left, 3u);
+
+  clock.now += 2500ms;
+  EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+  view = hud_view(screen, clock, fake.ops());
+  EXPECT_EQ(view.kind, HudViewKind::Countdown);
+  EXPECT_EQ(view.seconds_left, 1u);
+
+  clock.now += 500ms;
+  const int starts = fake.starts;
+  for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
+  EXPECT_EQ(fake.starts, starts + 1);
+}
+
 TEST(HudFrame, PauseResumeMarkersAndTheRunningView) {
   FakeRecorder fake;
   HudClock clock;
