@@ -4,8 +4,9 @@
 // one second after it (60 frames decoded and dropped before the one shown),
 // from a freshly started ffmpeg and from a standby decoder that has loaded,
 // with ffmpeg's own decoder set-up and tuned for a first frame soon
-// (`ReaderOptions::quick_start`). The differences give ffmpeg's start, the
-// decoding from the key frame, and the opening with the first frame.
+// (`ReaderOptions::quick_start`), and with the decoder's planar YUV. The
+// differences give ffmpeg's start, the decoding from the key frame, the
+// conversion to RGBA, and the opening with the first frame.
 //
 // Run with --benchmark_repetitions=5 for medians of five.
 
@@ -60,9 +61,10 @@ constexpr double kSegmentStarts[] = {4000, 8000, 2000, 6000};
 
 // The options of a preview's reader for the frame `offset_ms` after the
 // key frame of jump `iteration`: half a frame before it, as a source asks.
-media::ReaderOptions jump_options(std::int64_t iteration, double offset_ms, bool quick) {
+media::ReaderOptions jump_options(std::int64_t iteration, double offset_ms, bool quick, bool yuv420p = false) {
   const double t = kSegmentStarts[iteration % 4] + offset_ms;
-  return {.fps = kFps, .max_width = 960, .start_ms = t - 500.0 / kFps, .read_ahead = 2, .quick_start = quick};
+  return {.fps = kFps, .max_width = 960, .start_ms = t - 500.0 / kFps, .read_ahead = 2, .quick_start = quick,
+          .yuv420p = yuv420p};
 }
 
 void first_frame(benchmark::State& state, media::VideoReader& reader) {
@@ -71,12 +73,14 @@ void first_frame(benchmark::State& state, media::VideoReader& reader) {
   else benchmark::DoNotOptimize((*frame)->data.get());
 }
 
-// Args: the frame's offset from the key frame (ms), quick start (0 or 1).
+// Args: the frame's offset from the key frame (ms), quick start (0 or 1),
+// and the decoder's planar YUV instead of RGBA (0 or 1: no conversion in
+// ffmpeg, the scaling alone).
 void BM_JumpFreshDecoder(benchmark::State& state) {
   std::int64_t iteration = 0;
   for (auto _ : state) {
     auto reader = media::VideoReader::open(recording(), jump_options(iteration++, double(state.range(0)),
-                                                                     state.range(1) != 0),
+                                                                     state.range(1) != 0, state.range(2) != 0),
                                            probe());
     if (!reader) return state.SkipWithError(reader.error().display().c_str());
     first_frame(state, *reader);
@@ -106,7 +110,8 @@ void BM_JumpStandbyDecoder(benchmark::State& state) {
   }
 }
 
-BENCHMARK(BM_JumpFreshDecoder)->Setup(prepare)->Args({0, 0})->Args({1000, 0})->Args({0, 1})->Args({1000, 1})
+BENCHMARK(BM_JumpFreshDecoder)->Setup(prepare)->Args({0, 0, 0})->Args({1000, 0, 0})->Args({0, 1, 0})
+    ->Args({1000, 1, 0})->Args({0, 1, 1})
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);
 BENCHMARK(BM_JumpStandbyDecoder)->Setup(prepare)->Arg(0)->Arg(1000)
     ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(8);

@@ -20,8 +20,11 @@
 #include <filesystem>
 #include <iterator>
 #include <optional>
+#include <random>
+#include <vector>
 
 #include "bench_gpu.hpp"
+#include "bench_rounds.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/reader.hpp"
 #include "project/package/tree_copy.hpp"
@@ -155,30 +158,69 @@ using Milliseconds = std::chrono::duration<double, std::milli>;
 // A click at a time not shown before: how long the frame's call takes and
 // how far from the time the picture it shows lies, then how long until the
 // exact frame is shown (asked again on every repaint, as the window does).
+// The times are random over the whole minute (the same ones on every run),
+// so that they fall anywhere between two key frames; medians and the
+// slowest of the clicks.
 void BM_BackgroundJump(benchmark::State& state) {
   BackgroundScreen screen;
   if (!screen.session) return state.SkipWithError("no session");
-  std::size_t next = 0;
-  double call_ms = 0, apart_ms = 0, exact_ms = 0;
+  std::mt19937 random(155);
+  std::uniform_real_distribution<double> anywhere(0, 59000);
+  std::vector<double> call_ms, apart_ms, exact_ms;
   for (auto _ : state) {
-    const double t = kSeekTimes[next % std::size(kSeekTimes)] + double(1 + next / std::size(kSeekTimes)) * 70.0;
-    ++next;
+    const double t = anywhere(random);
     const auto start = std::chrono::steady_clock::now();
     if (!screen.ask(t)) state.SkipWithError("no frame");
-    call_ms += Milliseconds(std::chrono::steady_clock::now() - start).count();
-    if (screen.session->screen.held) apart_ms += std::fabs(screen.session->screen.held->time_ms - t);
+    call_ms.push_back(Milliseconds(std::chrono::steady_clock::now() - start).count());
+    if (screen.session->screen.held) apart_ms.push_back(std::fabs(screen.session->screen.held->time_ms - t));
     while (screen.session->screen.awaiting_exact) {
       screen.wait_for_news();
       if (!screen.ask(t)) state.SkipWithError("no frame");
     }
-    exact_ms += Milliseconds(std::chrono::steady_clock::now() - start).count();
+    exact_ms.push_back(Milliseconds(std::chrono::steady_clock::now() - start).count());
   }
-  const double n = double(state.iterations());
-  state.counters["first_call_ms"] = call_ms / n;
-  state.counters["first_apart_ms"] = apart_ms / n;
-  state.counters["exact_ms"] = exact_ms / n;
+  if (call_ms.empty() || apart_ms.empty()) return;
+  state.counters["first_call_ms"] = bench::median(call_ms);
+  state.counters["first_apart_ms"] = bench::median(apart_ms);
+  state.counters["exact_ms"] = bench::median(exact_ms);
+  state.counters["exact_slowest_ms"] = *std::max_element(exact_ms.begin(), exact_ms.end());
 }
 BENCHMARK(BM_BackgroundJump)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(16);
+
+// Playing across a cut: the frame before the cut shown, then the first
+// frame after it, a jump of 20 s in the recording, from the request to its
+// exact frame; with the decoders kept at the cuts ahead (Arg 1) or without
+// (Arg 0). Medians of the cuts.
+void BM_BackgroundPlayAcrossCut(benchmark::State& state) {
+  BackgroundScreen screen;
+  if (!screen.session) return state.SkipWithError("no session");
+  session::MediaSource& source = screen.session->screen;
+  const bool positioned = state.range(0) != 0;
+  std::vector<double> exact_ms;
+  double before = 3000;
+  for (auto _ : state) {
+    const double after = before + 20000;
+    source.width_limit = kWidth;
+    session::background_position_readers(source, positioned ? std::vector<double>{after} : std::vector<double>{});
+    while (!screen.ask(before) || source.awaiting_exact) screen.wait_for_news();
+    // The decoder kept at the cut has had the time of the piece before it.
+    const auto positioned_by = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (positioned && source.background->positioned_readers() == 0 &&
+           std::chrono::steady_clock::now() < positioned_by)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto start = std::chrono::steady_clock::now();
+    if (!screen.ask(after)) state.SkipWithError("no frame");
+    while (source.awaiting_exact) {
+      screen.wait_for_news();
+      if (!screen.ask(after)) state.SkipWithError("no frame");
+    }
+    exact_ms.push_back(Milliseconds(std::chrono::steady_clock::now() - start).count());
+    before = before > 30000 ? 3000 : before + 4100;
+  }
+  if (!exact_ms.empty()) state.counters["cut_exact_ms"] = bench::median(exact_ms);
+}
+BENCHMARK(BM_BackgroundPlayAcrossCut)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(7);
 
 // Dragging the playhead at 2 s of video a second for 3 s, one frame every
 // 1/60 s: the longest frame's call and the different pictures shown a

@@ -2,6 +2,8 @@
 
 #include <charconv>
 #include <cmath>
+#include <deque>
+#include <mutex>
 #include <span>
 
 #include "core/json/json_reader.hpp"
@@ -249,6 +251,62 @@ Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, Inp
   auto info = read_media_info(out->stdout_bytes);
   if (!info) return fail(MediaError::probe(info.error().display()));
   return std::move(*info);
+}
+
+namespace {
+
+// A file as a kept probe knew it, and the ffprobe that read it.
+struct ProbedFile {
+  std::filesystem::path ffprobe;
+  std::string path;
+  InputOrigin origin = InputOrigin::Foreign;
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+  friend bool operator==(const ProbedFile&, const ProbedFile&) = default;
+};
+
+std::optional<ProbedFile> probed_file(const std::filesystem::path& path, InputOrigin origin) {
+  std::error_code ec;
+  const std::uintmax_t size = std::filesystem::file_size(path, ec);
+  if (ec) return std::nullopt;
+  const auto modified = std::filesystem::last_write_time(path, ec);
+  if (ec) return std::nullopt;
+  const auto& ffprobe = ffprobe_location();
+  return ProbedFile{ffprobe.value_or(std::filesystem::path()), path.string(), origin, size, modified};
+}
+
+struct KeptProbes {
+  std::mutex mutex;
+  std::deque<std::pair<ProbedFile, MediaInfo>> answers;  // oldest first
+};
+
+KeptProbes& kept_probes() {
+  static KeptProbes kept;
+  return kept;
+}
+
+}  // namespace
+
+Result<MediaInfo, MediaError> probe_media_once(const std::filesystem::path& path, InputOrigin origin) {
+  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
+  const std::optional<ProbedFile> file = probed_file(input, origin);
+  KeptProbes& kept = kept_probes();
+  if (file) {
+    std::lock_guard lock(kept.mutex);
+    for (const auto& [known, info] : kept.answers)
+      if (known == *file) return info;
+  }
+  KR_TRY_ASSIGN(MediaInfo info, probe_media(input, origin));
+  // Kept only when the file did not change while ffprobe read it.
+  if (file && probed_file(input, origin) == file) {
+    std::lock_guard lock(kept.mutex);
+    std::erase_if(kept.answers, [&](const auto& answer) {
+      return answer.first.path == file->path && answer.first.origin == origin && answer.first.ffprobe == file->ffprobe;
+    });
+    kept.answers.emplace_back(*file, info);
+    while (kept.answers.size() > kProbesKept) kept.answers.pop_front();
+  }
+  return info;
 }
 
 std::optional<double> parse_ratio(std::string_view text) {

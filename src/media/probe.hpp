@@ -76,6 +76,15 @@ Result<MediaInfo, core::JsonError> read_media_info(std::string_view json);
 Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path,
                                           InputOrigin origin = InputOrigin::Foreign);
 
+// The same, once per file: the answer of an earlier successful probe of the
+// same path and origin is given again at once (no ffprobe run, a tenth of a
+// second and more on a busy machine) while the file's size and modification
+// time are those it had then. The last `kProbesKept` answers are kept, for
+// the whole process; failures are not kept. Safe from any thread.
+inline constexpr std::size_t kProbesKept = 64;
+Result<MediaInfo, MediaError> probe_media_once(const std::filesystem::path& path,
+                                               InputOrigin origin = InputOrigin::Foreign);
+
 // The value of a ratio "a/b" of two positive decimal numbers ("30000/1001"),
 // as ffprobe writes frame rates; none for any other text.
 std::optional<double> parse_ratio(std::string_view text);

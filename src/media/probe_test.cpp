@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -235,6 +237,55 @@ TEST_F(RealProbe, FailuresOfTheFile) {
   auto text = probe_media(dir_ / "text.mp4");
   ASSERT_FALSE(text);
   EXPECT_EQ(text.error().kind, MediaError::Kind::FfmpegFailed);
+}
+
+// ffprobe runs once per file: again only for a file that changed since, or
+// one whose probe failed.
+TEST_F(RealProbe, OnceGivesTheKeptAnswerUntilTheFileChanges) {
+  const fs::path runs = dir_ / "runs";
+  const fs::path counting = testing_support::write_script(
+      dir_ / "ffprobe", "echo run >> '" + runs.string() + "'\nexec /usr/bin/ffprobe \"$@\"\n");
+  const ScopedEnv counted("KR_FFPROBE", counting.string());
+  const auto run_count = [&] {
+    std::ifstream in(runs);
+    std::size_t lines = 0;
+    for (std::string line; std::getline(in, line);) ++lines;
+    return lines;
+  };
+  const fs::path clip = dir_ / "clip.mp4";
+  const auto make_clip = [&](const char* size) {
+    make_media({"-f", "lavfi", "-i", (std::string("testsrc=size=") + size + ":rate=25:duration=1").c_str(), "-c:v",
+                "libx264", "-pix_fmt", "yuv420p", clip.c_str()});
+  };
+
+  EXPECT_FALSE(probe_media_once(clip));  // missing: not kept
+  make_clip("320x240");
+  struct Step {
+    const char* what;
+    std::size_t runs;  // ffprobe runs after the step
+    std::uint32_t width;
+  };
+  for (const Step step : {Step{"first probe", 2, 320}, Step{"again", 2, 320}}) {
+    auto info = probe_media_once(clip);
+    ASSERT_TRUE(info) << step.what << ": " << info.error().display();
+    EXPECT_EQ(run_count(), step.runs) << step.what;
+    EXPECT_EQ(info->streams.at(0).width, step.width) << step.what;
+  }
+  // Another origin is another question.
+  ASSERT_TRUE(probe_media_once(clip, InputOrigin::OwnRecording));
+  EXPECT_EQ(run_count(), 3u);
+
+  make_clip("160x120");
+  fs::last_write_time(clip, fs::last_write_time(clip) + std::chrono::seconds(5));
+  for (const Step step : {Step{"changed file", 4, 160}, Step{"changed file again", 4, 160}}) {
+    auto info = probe_media_once(clip);
+    ASSERT_TRUE(info) << step.what << ": " << info.error().display();
+    EXPECT_EQ(run_count(), step.runs) << step.what;
+    EXPECT_EQ(info->streams.at(0).width, step.width) << step.what;
+  }
+  // The plain probe always runs.
+  ASSERT_TRUE(probe_media(clip));
+  EXPECT_EQ(run_count(), 5u);
 }
 
 }  // namespace

@@ -202,8 +202,17 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
   return {even(*max_width), even(static_cast<std::uint32_t>(clamped))};
 }
 
+std::vector<std::string> quick_start_thread_options() { return {"-threads", "4", "-filter_threads", "2"}; }
+
 std::vector<std::string> quick_start_input_options() {
-  return {"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"};
+  std::vector<std::string> options = quick_start_thread_options();
+  options.insert(options.end(), {"-probesize", "32", "-analyzeduration", "0"});
+  return options;
+}
+
+bool container_describes_streams(const MediaInfo& info) {
+  if (!info.format || !info.format->format_name) return false;
+  return info.format->format_name->starts_with("mov,mp4,");
 }
 
 std::vector<std::string> quick_start_output_options() { return {"-threads", "1"}; }
@@ -214,14 +223,16 @@ platform::Command reader_command(platform::Command base, const SeekPlan& seek, I
     base.arg("-ss");
     base.arg(seconds_text(seek.input_seek_ms));
   }
-  if (quick_start && seek.fmp4_playlist)
-    for (auto& option : quick_start_input_options()) base.arg(std::move(option));
+  if (quick_start)
+    for (auto& option : seek.fmp4_playlist || seek.described_by_headers ? quick_start_input_options()
+                                                                        : quick_start_thread_options())
+      base.arg(std::move(option));
   for (auto& option : input_file_options(seek.input, origin)) base.arg(std::move(option));
   base.arg("-i");
   base.arg(seek.input.string());
   base.args_from({"-an", "-sn", "-dn", "-vf"});
   base.arg(reader_filter(fps, seek.skip_frames, width, height));
-  if (quick_start && seek.fmp4_playlist)
+  if (quick_start)
     for (auto& option : quick_start_output_options()) base.arg(std::move(option));
   base.args_from({"-f", "rawvideo", "-pix_fmt", pixels == PixelFormat::Rgba ? "rgba" : "yuv420p", "-"});
   return base;
@@ -611,7 +622,7 @@ int StandbyDecoder::pid() const { return process_ ? process_->pid() : -1; }
 
 Result<VideoReader, MediaError> VideoReader::open(const fs::path& path, ReaderOptions options) {
   KR_TRY_ASSIGN(fs::path input, media_input_path(path));
-  KR_TRY_ASSIGN(MediaInfo info, probe_media(input, options.origin));
+  KR_TRY_ASSIGN(MediaInfo info, probe_media_once(input, options.origin));
   return start(path, input, std::move(options), std::move(info), nullptr);
 }
 
@@ -663,7 +674,8 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
   } else {
     KR_TRY_ASSIGN(platform::Command base, ffmpeg_base_command());
     detail::ScratchFolder scratch;
-    const SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
+    SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
+    seek.described_by_headers = !seek.fmp4_playlist && container_describes_streams(info);
     platform::Command command =
         reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start, format);
     pipe_frames(command, frame_size);

@@ -44,9 +44,9 @@ struct ReaderOptions {
   // pipe holds a whole frame where the system allows it; frames read ahead
   // let the decoder go on while the caller is busy with the last one.
   std::size_t read_ahead = 0;
-  // Tunes the decoder of a recording's fMP4 playlist for a first frame soon
-  // (a preview's jump), as a standby decoder always is: see
-  // `quick_start_input_options`. The frames are the same.
+  // Tunes the decoder for a first frame soon (a preview's jump), as a
+  // standby decoder always is: see `quick_start_input_options`. The frames
+  // are the same.
   bool quick_start = false;
   // Asks for the decoder's own planar YUV instead of RGBA, for a caller
   // that converts on the GPU: 2.7 times fewer bytes and no conversion in
@@ -65,23 +65,31 @@ struct ReaderOptions {
 PixelFormat yuv420p_format_of(const StreamInfo& video, std::uint32_t width, std::uint32_t height);
 
 // The options (placed before the input) of a decoder tuned for its first
-// frame on a recording's fMP4 playlist. Four decoding threads instead of ffmpeg's one per
-// processor: each thread takes a frame, so the first picture comes only
-// once every thread has one (a tenth of a second at 1080p with 16 of them),
-// while four keep most of the speed of decoding from a key frame on, also on
-// a busy machine (threads that share the slices of one frame wait for the
-// slowest of them). Two filter threads instead of one per processor:
-// scaling one picture gains little from more, and their start and
-// hand-offs delay the first picture, most on a busy machine. And the stream
-// analysis stops at the first packet: the playlist's initialisation segment
-// already describes the stream, yet ffmpeg would decode several pictures
-// twice (once for the playlist and once for its segments) to learn it
-// again.
+// frame soon (a preview's jump), on any input. Four decoding threads instead
+// of ffmpeg's one per processor: each thread takes a frame, so the first
+// picture comes only once every thread has one (a tenth of a second at 1080p
+// with 16 of them, and far more on a busy machine, where each of them waits
+// for a processor), while four keep most of the speed of decoding from a key
+// frame on. Two filter threads instead of one per processor: scaling or
+// converting one picture gains little from more, and their start and
+// hand-offs delay the first picture, most on a busy machine.
+std::vector<std::string> quick_start_thread_options();
+// The same and, for input whose container headers already describe the
+// stream (a recording's fMP4 playlist, whose initialisation segment does, or
+// an MP4 or MOV file), a stream analysis that stops at the first packet:
+// ffmpeg would otherwise decode pictures from the file's start (for a
+// playlist twice, once for the playlist and once for its segments) to learn
+// it again before it seeks.
 std::vector<std::string> quick_start_input_options();
 // The output options of such a decoder: the raw frames are written by one
 // thread, not handed to one per processor (the copy gains nothing from them,
 // and their start delays the first frame).
 std::vector<std::string> quick_start_output_options();
+
+// True for a probe whose container is of the MP4 family ("mov,mp4,...",
+// ffprobe's name of the demuxer that reads MP4, MOV and 3GP files): its
+// headers describe every stream.
+bool container_describes_streams(const MediaInfo& info);
 
 // One decoded frame: `width` x `height` pixels in `format` (by default 4
 // bytes in the order red, green, blue, alpha, rows from top to bottom
@@ -126,6 +134,9 @@ struct SeekPlan {
   std::uint64_t skip_frames = 0;
   // The input is a recording's fMP4 playlist (whole or cut).
   bool fmp4_playlist = false;
+  // The input is a file whose container headers describe its streams
+  // (`container_describes_streams`).
+  bool described_by_headers = false;
 };
 
 // The decoder's command: `base` (the shared ffmpeg command) with the input
@@ -133,9 +144,11 @@ struct SeekPlan {
 // the input, no audio, subtitle or data streams, the filter
 // "fps=<fps>,scale=<width>:<height>:flags=bicubic" (with
 // ",trim=start_frame=<n>" after the rate when frames are skipped) and raw
-// RGBA frames (or `pixels`' "yuv420p") on the standard output. With `quick_start` and an fMP4
-// playlist the input options begin with `quick_start_input_options` and the
-// output options with `quick_start_output_options`.
+// RGBA frames (or `pixels`' "yuv420p") on the standard output. With
+// `quick_start` the input options begin with `quick_start_input_options` for
+// an fMP4 playlist or a file described by its headers and with
+// `quick_start_thread_options` for any other input, and the output options
+// with `quick_start_output_options`.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
                                  std::uint32_t width, std::uint32_t height, bool quick_start = false,
                                  PixelFormat pixels = PixelFormat::Rgba);
@@ -284,7 +297,8 @@ class StandbyDecoder {
 // MPEG-TS playlists are seeked by the demuxer.
 class VideoReader {
  public:
-  // Probes `path`, works out the frame size and starts the decoder.
+  // Probes `path` (once per file: `probe_media_once`), works out the frame
+  // size and starts the decoder.
   // Errors: FfmpegNotFound; the probe's error; Probe "<path>: no video
   // stream", or "<path>: video stream has no frame size" (no size from the
   // probe, or one that scales to nothing); Io when the decoder cannot start.

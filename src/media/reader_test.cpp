@@ -45,8 +45,11 @@ TEST(ReaderCommand, GoldenCommandLines) {
                   "fps=60,trim=start_frame=90,scale=1920:1080:flags=bicubic", "-f", "rawvideo", "-pix_fmt", "rgba",
                   "-"}));
 
-  // Tuned for a first frame soon: only an fMP4 playlist gets the options.
+  // Tuned for a first frame soon: every input gets the thread options, and
+  // an fMP4 playlist or a file described by its headers a short analysis.
+  const Args threads{"-threads", "4", "-filter_threads", "2"};
   const Args quick{"-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"};
+  EXPECT_EQ(quick_start_thread_options(), threads);
   EXPECT_EQ(quick_start_input_options(), quick);
   const SeekPlan cut{.input = "/tmp/kr-seek-a/cut.m3u8", .skip_frames = 90, .fmp4_playlist = true};
   Args tuned = reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080, true).args;
@@ -56,10 +59,34 @@ TEST(ReaderCommand, GoldenCommandLines) {
                          "rawvideo", "-pix_fmt", "rgba", "-"}));
   EXPECT_EQ(reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080).args,
             reader_args(cut));
-  EXPECT_EQ(reader_command(platform::Command("ffmpeg"), {.input = "/a.mp4"}, InputOrigin::Foreign, 60, 1920, 1080,
-                           true)
-                .args,
-            reader_args({.input = "/a.mp4"}));
+  struct Tuned {
+    SeekPlan seek;
+    Args before_input;  // the tuned arguments before the input's own options
+  };
+  const Tuned tuned_cases[] = {
+      {{.input = "/a.mp4", .input_seek_ms = 20000, .described_by_headers = true},
+       {"-ss", "20.000", "-threads", "4", "-filter_threads", "2", "-probesize", "32", "-analyzeduration", "0"}},
+      {{.input = "/a.ts", .input_seek_ms = 20000}, {"-ss", "20.000", "-threads", "4", "-filter_threads", "2"}},
+  };
+  for (const Tuned& c : tuned_cases) {
+    const Args args =
+        reader_command(platform::Command("ffmpeg"), c.seek, InputOrigin::Foreign, 60, 1920, 1080, true).args;
+    Args expected = c.before_input;
+    const Args plain = reader_args(c.seek);
+    const auto input_options = std::find(plain.begin(), plain.end(), "-protocol_whitelist");
+    expected.insert(expected.end(), input_options, plain.end() - 5);
+    expected.insert(expected.end(), {"-threads", "1", "-f", "rawvideo", "-pix_fmt", "rgba", "-"});
+    EXPECT_EQ(args, expected) << c.seek.input;
+    EXPECT_EQ(reader_command(platform::Command("ffmpeg"), c.seek, InputOrigin::Foreign, 60, 1920, 1080).args, plain)
+        << "untuned " << c.seek.input;
+  }
+  MediaInfo mp4{.format = FormatInfo{.format_name = "mov,mp4,m4a,3gp,3g2,mj2"}};
+  EXPECT_TRUE(container_describes_streams(mp4));
+  for (const char* other : {"mpegts", "matroska,webm", "hls"}) {
+    mp4.format->format_name = other;
+    EXPECT_FALSE(container_describes_streams(mp4)) << other;
+  }
+  EXPECT_FALSE(container_describes_streams(MediaInfo{}));
 
   struct Case {
     const char* input;
@@ -253,17 +280,22 @@ TEST_F(RealReader, StartsInAFileShowTheFramesOfAReadFromItsStart) {
   ASSERT_TRUE(whole) << whole.error().display();
   const std::vector<Frame> all = read_all(*whole);
   ASSERT_EQ(all.size(), 60u);
-  for (double start : {66.0, 66.7, 500.0, 499.0, 1000.0, 1033.4, 1500.0}) {
-    auto later = VideoReader::open(clip, {.fps = 30, .start_ms = start}, whole->media_info());
-    ASSERT_TRUE(later) << later.error().display();
-    const std::vector<Frame> rest = read_all(*later);
-    const std::size_t first = std::size_t(std::ceil(start * 30 / 1000 - 1e-9));
-    ASSERT_EQ(rest.size(), all.size() - first) << start;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-      EXPECT_EQ(rest[i].time_ms, all[first + i].time_ms) << start;
-      EXPECT_TRUE(std::ranges::equal(rest[i].pixels(), all[first + i].pixels())) << start << " frame " << i;
+  // Also tuned for a first frame soon, which in an MP4 file skips ffmpeg's
+  // own analysis of the stream.
+  ASSERT_TRUE(container_describes_streams(whole->media_info()));
+  for (bool quick : {false, true})
+    for (double start : {66.0, 66.7, 500.0, 499.0, 1000.0, 1033.4, 1500.0}) {
+      auto later = VideoReader::open(clip, {.fps = 30, .start_ms = start, .quick_start = quick}, whole->media_info());
+      ASSERT_TRUE(later) << later.error().display();
+      const std::vector<Frame> rest = read_all(*later);
+      const std::size_t first = std::size_t(std::ceil(start * 30 / 1000 - 1e-9));
+      ASSERT_EQ(rest.size(), all.size() - first) << start << " quick " << quick;
+      for (std::size_t i = 0; i < rest.size(); ++i) {
+        EXPECT_EQ(rest[i].time_ms, all[first + i].time_ms) << start;
+        EXPECT_TRUE(std::ranges::equal(rest[i].pixels(), all[first + i].pixels()))
+            << start << " quick " << quick << " frame " << i;
+      }
     }
-  }
 }
 
 TEST_F(RealReader, ScalesDownToEvenSizesAndFollowsRotation) {

@@ -299,12 +299,20 @@ class FrameLender {
   }
   bool enabled() const { return slots_ > 0; }
 
-  // Hands over one frame; `frame` is free again when this returns.
-  Result<void, std::error_code> lend(platform::Process& process, std::span<const std::byte> frame) {
-    const std::size_t head = frame.size() - tail_;
-    if (head > 0) KR_TRY(process.lend_stdin(frame.first(head)));
+  // Hands over one frame, the bytes of `pieces` in order; they are free
+  // again when this returns.
+  Result<void, std::error_code> lend(platform::Process& process, std::span<const std::span<const std::byte>> pieces) {
+    std::size_t size = 0;
+    for (const auto& piece : pieces) size += piece.size();
+    const std::size_t head = size - tail_;
     const std::span<std::byte> slot = next_slot();
-    std::memcpy(slot.data(), frame.data() + head, tail_);
+    std::size_t at = 0;  // bytes of the frame before the piece
+    for (const auto& piece : pieces) {
+      const std::size_t lent = at < head ? std::min(piece.size(), head - at) : 0;
+      if (lent > 0) KR_TRY(process.lend_stdin(piece.first(lent)));
+      if (lent < piece.size()) std::memcpy(slot.data() + (at + lent - head), piece.data() + lent, piece.size() - lent);
+      at += piece.size();
+    }
     return process.lend_stdin(slot);
   }
 
@@ -435,6 +443,13 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   for (std::string& a : writer_arguments(resolved, choose_encoders(settings.codec), chapter_path, partial))
     command.arg(std::move(a));
   command.stdin_mode = platform::Stdio::Pipe;
+  // The encoder reads each raw frame into a packet of its own (3 MB at
+  // 1080p) on its reading thread and frees it on another: glibc's moving
+  // threshold then maps many of them afresh and faults them in page by
+  // page, seconds of system time an export. A fixed threshold of 32 MiB
+  // (glibc's largest) keeps them on the heap.
+  command.env.emplace_back("MALLOC_MMAP_THRESHOLD_", "33554432");
+  command.env.emplace_back("MALLOC_TRIM_THRESHOLD_", "67108864");
   command.stdout_mode = platform::Stdio::Null;
   command.stderr_mode = platform::Stdio::Pipe;
   writer_log()->debug("starting the encoder: {}", command.display());
@@ -461,6 +476,11 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
 }
 
 Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<const std::byte> frame) {
+  return video_writer_push_frame_pieces(writer, std::span(&frame, 1));
+}
+
+Result<void, MediaError> video_writer_push_frame_pieces(VideoWriter& writer,
+                                                        std::span<const std::span<const std::byte>> pieces) {
   VideoWriter::State* s = writer.state_.get();
   if (s && s->ended_early) return {};
   if (!s || !s->input_open) {
@@ -471,15 +491,24 @@ Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<
     if (s) s->closed_push_logged = true;
     return fail(misuse(WriterMisuse::AlreadyFinished));
   }
-  if (frame.size() != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));
+  std::uint64_t size = 0;
+  for (const auto& piece : pieces) size += piece.size();
+  if (size != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));
 
-  std::span<const std::byte> bytes = frame;
-  if (s->unpremultiply) {
-    s->scratch.resize(frame.size());
-    unpremultiply_frame(frame, s->scratch);
-    bytes = s->scratch;
+  std::span<const std::byte> whole;
+  if (s->unpremultiply || (!s->lender.enabled() && pieces.size() != 1)) {
+    // One buffer: the frame un-premultiplied, or its pieces gathered.
+    s->scratch.resize(size);
+    std::size_t at = 0;
+    for (const auto& piece : pieces) {
+      if (s->unpremultiply) unpremultiply_frame(piece, std::span(s->scratch).subspan(at, piece.size()));
+      else std::memcpy(s->scratch.data() + at, piece.data(), piece.size());
+      at += piece.size();
+    }
+    whole = s->scratch;
+    pieces = std::span(&whole, 1);
   }
-  auto written = s->lender.enabled() ? s->lender.lend(s->process, bytes) : s->process.write_stdin(bytes);
+  auto written = s->lender.enabled() ? s->lender.lend(s->process, pieces) : s->process.write_stdin(pieces.front());
   if (written) {
     ++s->frames_written;
     return {};

@@ -151,7 +151,8 @@ class VideoWriter {
   std::unique_ptr<State> state_;
 
   friend Result<VideoWriter, MediaError> video_writer_spawn(const std::filesystem::path&, const WriterSettings&);
-  friend Result<void, MediaError> video_writer_push_frame(VideoWriter&, std::span<const std::byte>);
+  friend Result<void, MediaError> video_writer_push_frame_pieces(VideoWriter&,
+                                                                 std::span<const std::span<const std::byte>>);
   friend Result<std::filesystem::path, MediaError> video_writer_finish(VideoWriter);
   friend void video_writer_abort(VideoWriter);
 };
@@ -178,6 +179,13 @@ Result<VideoWriter, MediaError> video_writer_spawn(const std::filesystem::path& 
 // has ended successfully because the output reached `duration_ms`, further
 // frames are accepted and dropped.
 Result<void, MediaError> video_writer_push_frame(VideoWriter& writer, std::span<const std::byte> frame);
+
+// The same for a frame in pieces, their bytes in order (a frame made of
+// planes in memory and rows drawn over them): the encoder takes them as one
+// frame, and nothing gathers them where the pipe can take them one by one.
+// Errors as above; the wrong size is that of all pieces together.
+Result<void, MediaError> video_writer_push_frame_pieces(VideoWriter& writer,
+                                                        std::span<const std::span<const std::byte>> pieces);
 
 // Ends the video input, waits for the encoder and renames the temporary
 // output over the output path. Returns the output path (absolute). Errors: FfmpegFailed

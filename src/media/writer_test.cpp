@@ -332,7 +332,9 @@ TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
 // buffer after each push and the encoder reads slowly (a stand-in that
 // copies its input to the output file in pieces, with pauses): for frames
 // far larger than the pipe, a little larger, un-premultiplied on the way,
-// and small ones that are copied.
+// and small ones that are copied; and frames handed over in pieces (one of
+// them empty, one across the pipe's last worth of the frame), large and
+// small.
 TEST_F(RealWriter, FramesArriveUnchangedAtASlowEncoder) {
   const fs::path fake = write_script(dir_ / "slow-ffmpeg", R"sh(for last; do :; done
 case " $* " in *" pipe:0 "*) ;; *) exit 0 ;; esac
@@ -348,9 +350,11 @@ done
   struct Case {
     std::uint32_t width;
     VideoCodec codec;
+    bool pieces = false;
   };
-  for (const Case& c : {Case{1280, VideoCodec::H264}, Case{640, VideoCodec::ProRes}, Case{64, VideoCodec::H264}}) {
-    SCOPED_TRACE(c.width);
+  for (const Case& c : {Case{1280, VideoCodec::H264}, Case{640, VideoCodec::ProRes}, Case{64, VideoCodec::H264},
+                        Case{1280, VideoCodec::H264, true}, Case{64, VideoCodec::H264, true}}) {
+    SCOPED_TRACE(std::to_string(c.width) + (c.pieces ? " in pieces" : ""));
     const std::uint32_t height = c.width * 3 / 4;
     const fs::path out = dir_ / "frames.raw";
     auto writer = video_writer_spawn(out, {.fps = 10, .width = c.width, .height = height, .codec = c.codec});
@@ -360,7 +364,17 @@ done
     for (int i = 0; i < 5; ++i) {
       const Frame next = solid_frame(c.width, height, {std::uint8_t(i * 40), 128, std::uint8_t(240 - i * 40), 255});
       frame.assign(next.begin(), next.end());  // the same buffer each time
-      ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+      if (c.pieces) {
+        for (std::size_t b = 0; b < frame.size(); ++b) frame[b] ^= std::byte(b * 7 % 251);  // no two pieces alike
+        const std::span<const std::byte> all(frame);
+        const std::size_t n = all.size();
+        const std::span<const std::byte> pieces[] = {all.first(1000), all.subspan(1000, 0),
+                                                     all.subspan(1000, n / 2 - 1000),
+                                                     all.subspan(n / 2, n - n / 2 - 100), all.last(100)};
+        ASSERT_TRUE(video_writer_push_frame_pieces(*writer, pieces));
+      } else {
+        ASSERT_TRUE(video_writer_push_frame(*writer, frame));
+      }
       expected.append(reinterpret_cast<const char*>(frame.data()), frame.size());
     }
     std::fill(frame.begin(), frame.end(), std::byte{0});

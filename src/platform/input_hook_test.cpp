@@ -22,7 +22,7 @@ TEST(HookStop, WakesWaitersAndItsDescriptor) {
   HookStop stop;
   EXPECT_FALSE(stop.wait_for(std::chrono::milliseconds(1)));
   std::thread later([&] { stop.request(); });
-  EXPECT_TRUE(stop.wait_for(std::chrono::seconds(5)));
+  EXPECT_TRUE(stop.wait_for(test::kEventWaitLimit));
   later.join();
   EXPECT_TRUE(stop.requested());
   std::uint64_t count = 0;

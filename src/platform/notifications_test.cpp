@@ -1,3 +1,4 @@
+#include "core/testing/watched.hpp"
 #include "platform/notifications.hpp"
 
 #include <dbus/dbus.h>
@@ -117,7 +118,7 @@ TEST(Notifications, ReachTheServiceOnThePrivateSessionBus) {
   // arrives as it is.
   auto sent = system_notifier().notify("Tom & Jerry's <cut>", "Saved “Trip's end” <b>&</b> shared");
   ASSERT_TRUE(sent) << sent.error().text();
-  auto got = server.next_notify(10s);
+  auto got = server.next_notify(test::kEventWaitLimit);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->app_name, "Kestrova");
   EXPECT_EQ(got->replaces_id, 0u);
@@ -129,7 +130,7 @@ TEST(Notifications, ReachTheServiceOnThePrivateSessionBus) {
   // Ill-formed UTF-8 is shown with replacement characters instead of
   // upsetting the bus library.
   ASSERT_TRUE(system_notifier().notify("bad \xff title", "bad \xc3 body"));
-  got = server.next_notify(10s);
+  got = server.next_notify(test::kEventWaitLimit);
   ASSERT_TRUE(got);
   EXPECT_EQ(got->summary, "bad \uFFFD title");
   EXPECT_EQ(got->body, "bad \uFFFD body");

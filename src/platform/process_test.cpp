@@ -1,3 +1,4 @@
+#include "core/testing/watched.hpp"
 #include "platform/process.hpp"
 
 #include <signal.h>
@@ -166,7 +167,7 @@ TEST(Process, PipesAreNotInheritedByOtherChildren) {
   // Closing the input ends the first child at once: the second one holds no
   // copy of the pipe's write end.
   first->close_stdin();
-  auto status = first->wait_for(5s);
+  auto status = first->wait_for(test::kEventWaitLimit);
   ASSERT_TRUE(status);
   ASSERT_TRUE(*status);
   EXPECT_TRUE((*status)->success());

@@ -131,6 +131,7 @@ TEST_F(LoomDownload, DirectDownloadFailures) {
 // An HLS presentation made by ffmpeg once for all tests: a low (160x90,
 // MPEG-TS) and a high (320x180, fragmented MP4) video variant without sound,
 // an audio-only rendition, and one playlist with sound and picture together.
+// Its folder goes when the test binary exits.
 class HlsPresentation {
  public:
   static const HlsPresentation& get() {
@@ -138,6 +139,12 @@ class HlsPresentation {
     return instance;
   }
   const fs::path& folder() const { return folder_; }
+  ~HlsPresentation() {
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+  }
+  HlsPresentation(const HlsPresentation&) = delete;
+  HlsPresentation& operator=(const HlsPresentation&) = delete;
 
  private:
   HlsPresentation() {

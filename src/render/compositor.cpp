@@ -125,8 +125,20 @@ struct Compositor::State {
   GpuImage still_yuv;
   bool still_yuv_fresh = false;  // holds the YUV of `still` as it stands
   std::uint64_t still_yuv_copies = 0;
+  // Frames wanted as YUV alone are drawn into two sets of target and YUV
+  // texture (with their framebuffers) in turn, so that a frame's drawing
+  // need not wait for the GPU to be done with the frame before, which is
+  // still being read back: the set of the frame before.
+  GpuImage other_target;
+  GpuImage other_yuv;
+  GLuint other_framebuffer = 0;
+  GLuint other_yuv_framebuffer = 0;
   GLuint planes_buffer = 0;  // the planes on their way into `yuv`
   std::size_t planes_buffer_bytes = 0;
+  // The last frame took its planes from memory (`hold_yuv420_pixels`):
+  // those planes, and the part drawn over them, converted in `yuv`.
+  std::shared_ptr<const std::uint8_t[]> memory_planes;
+  std::optional<FrameArea> memory_area;
 
   State() = default;
   State(const State&) = delete;
@@ -146,6 +158,8 @@ struct Compositor::State {
     device.release(GlObject::Buffer, uniforms);
     device.release(GlObject::Sampler, sampler);
     device.release(GlObject::Framebuffer, framebuffer);
+    device.release(GlObject::Framebuffer, other_framebuffer);
+    device.release(GlObject::Framebuffer, other_yuv_framebuffer);
     device.release(GlObject::Buffer, planes_buffer);
   }
 
@@ -177,8 +191,9 @@ struct Compositor::State {
   // Draws `quads` over the target within `area` alone.
   void draw_area(std::span<const Quad> quads, const FrameArea& area, bool copies);
   // Draws `quads`, whose first passes its planes through, as
-  // `set_yuv420_frames` says.
-  Result<void> draw_over_planes(const std::vector<Quad>& quads);
+  // `set_yuv420_frames` says; with `in_memory`, the first's planes stay in
+  // memory (`hold_yuv420_pixels`) and only the rows drawn over are written.
+  Result<void> draw_over_planes(const std::vector<Quad>& quads, bool in_memory);
   // Makes the frame's YUV from the still prefix's kept YUV and `rest`, the
   // quads over it, drawn and converted in the part they reach.
   Result<void> draw_over_still_yuv(std::span<const Quad> rest);
@@ -235,6 +250,8 @@ Result<Compositor> compositor_new(const Gpu& gpu) {
   glSamplerParameterf(s->sampler, GL_TEXTURE_MAX_LOD, 32);
   detail::label_object(GL_SAMPLER, s->sampler, "linear-clamp");
   glCreateFramebuffers(1, &s->framebuffer);
+  glCreateFramebuffers(1, &s->other_framebuffer);
+  glCreateFramebuffers(1, &s->other_yuv_framebuffer);
   KR_TRY(detail::take_gl_errors("The compositor could not be created"));
 
   const std::uint8_t white[4] = {255, 255, 255, 255};
@@ -402,25 +419,44 @@ Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, 
 Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, FrameDrawing drawing) {
   Compositor::State& s = *compositor.state_;
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  if (s.yuv_only) {
+    std::swap(s.target, s.other_target);
+    std::swap(s.framebuffer, s.other_framebuffer);
+    std::swap(s.yuv, s.other_yuv);
+    std::swap(s.yuv_framebuffer, s.other_yuv_framebuffer);
+  }
   KR_TRY(s.ensure_target(scene.width, scene.height));
   const bool usable =
       scene.transition && scene.transition->held_id && held_frame_usable(compositor, *scene.transition->held_id);
   std::vector<Quad> quads = frame_quads(scene, usable ? s.held : GpuImage{});
   const bool shortcuts = drawing == FrameDrawing::Shortcuts;
   s.yuv_current = false;
+  s.memory_planes.reset();
+  s.memory_area.reset();
+  // Planes kept in memory are written where they are drawn: whole, but
+  // for a picture whose planes pass through (the rows drawn over alone).
+  const auto write_held = [](std::span<const Quad> drawn) -> Result<void> {
+    for (const Quad& quad : drawn)
+      if (quad.texture && quad.texture.format() != PictureFormat::Rgba) KR_TRY(write_held_yuv420_pixels(quad.texture));
+    return {};
+  };
   if (shortcuts) {
     drop_covered_quads(quads, s.target.width(), s.target.height());
     const bool yuv_alone = s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height());
     if (yuv_alone && !quads.empty() && passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
+      const bool in_memory = held_yuv420_pixels(quads.front().texture) != nullptr;
+      KR_TRY(write_held(std::span(quads).subspan(in_memory ? 1 : 0)));
       // The opaque picture covers everything drawn: nothing to clear.
       s.clear(false);
-      KR_TRY(s.draw_over_planes(quads));
+      KR_TRY(s.draw_over_planes(quads, in_memory));
       glFlush();
       return detail::take_gl_errors("The frame could not be drawn");
     }
+    KR_TRY(write_held(quads));
     const auto* image = std::get_if<FrameBackground::Image>(&scene.background.kind);
     KR_TRY(s.draw_with_still(quads, image ? image->image : GpuImage{}, yuv_alone));
   } else {
+    KR_TRY(write_held(quads));
     s.clear();
     s.draw(quads, false);
   }
@@ -521,9 +557,26 @@ void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& 
   glDisable(GL_SCISSOR_TEST);
 }
 
-Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads) {
+Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads, bool in_memory) {
   const std::uint32_t width = target.width(), height = target.height();
   KR_TRY(ensure_yuv());
+  if (in_memory) {
+    // The planes stay where they are; only the rows under the part drawn
+    // reach the GPU, with two chroma rows more on each side for the
+    // chroma filter's taps.
+    const GpuImage& planes = quads.front().texture;
+    const auto area = area_of(std::span(quads).subspan(1));
+    if (area) {
+      KR_TRY(write_held_yuv420_rows(planes, std::max(area->top, 4u) - 4, std::min(area->bottom + 4, height)));
+      draw_area(quads, *area, false);
+      convert_area(target, area);
+    }
+    memory_planes = held_yuv420_pixels(planes);
+    memory_area = area;
+    ++planes_passed;
+    yuv_current = true;
+    return {};
+  }
   // The picture's planes into the frame's: Y, U and V one after the other,
   // through a buffer on the GPU.
   const GpuImage& planes = quads.front().texture;
@@ -562,15 +615,41 @@ Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads)
 }
 
 Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) {
-  glCopyImageSubData(still_yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
-                     static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()), 1);
-  if (const auto area = area_of(rest)) {
-    // The still layers under the part drawn, then what lies over them.
-    glCopyImageSubData(still.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(area->left),
-                       static_cast<GLint>(area->top), 0, target.gl_name(), GL_TEXTURE_2D, 0,
-                       static_cast<GLint>(area->left), static_cast<GLint>(area->top), 0,
-                       static_cast<GLsizei>(area->right - area->left), static_cast<GLsizei>(area->bottom - area->top),
-                       1);
+  // Copies the part [left, right) × [top, bottom) of `from` into `to`, at
+  // the same place.
+  const auto copy = [](const GpuImage& from, const GpuImage& to, std::uint32_t left, std::uint32_t top,
+                       std::uint32_t right, std::uint32_t bottom) {
+    if (left >= right || top >= bottom) return;
+    glCopyImageSubData(from.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(left), static_cast<GLint>(top), 0,
+                       to.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(left), static_cast<GLint>(top), 0,
+                       static_cast<GLsizei>(right - left), static_cast<GLsizei>(bottom - top), 1);
+  };
+  const std::uint32_t packed_width = yuv.width();
+  const auto area = area_of(rest);
+  if (!area) {
+    copy(still_yuv, yuv, 0, 0, packed_width, yuv.height());
+  } else {
+    // The still layers' YUV where nothing is drawn: the luma texels around
+    // the area (the conversion writes those in it) and the chroma rows.
+    const std::uint32_t l = area->left / 4, r = area->right / 4;
+    copy(still_yuv, yuv, 0, 0, packed_width, area->top);
+    copy(still_yuv, yuv, 0, area->top, l, area->bottom);
+    copy(still_yuv, yuv, r, area->top, packed_width, area->bottom);
+    copy(still_yuv, yuv, 0, area->bottom, packed_width, yuv.height());
+    // The still layers under the part drawn, but where the first quad drawn
+    // overwrites every pixel whole (the inside of an opaque inset), then
+    // what lies over them.
+    const Rect block = rest.empty() ? Rect{0, 0, 0, 0} : overwritten_block(rest.front());
+    const auto within = [](double v, std::uint32_t lo, std::uint32_t hi) {
+      return static_cast<std::uint32_t>(std::clamp(v, double(lo), double(hi)));
+    };
+    std::uint32_t bl = within(block.x, area->left, area->right), bt = within(block.y, area->top, area->bottom);
+    std::uint32_t br = within(block.x + block.w, bl, area->right), bb = within(block.y + block.h, bt, area->bottom);
+    if (bl >= br || bt >= bb) bl = br = area->left, bt = bb = area->top;  // nothing overwritten
+    copy(still, target, area->left, area->top, area->right, bt);
+    copy(still, target, area->left, bt, bl, bb);
+    copy(still, target, br, bt, area->right, bb);
+    copy(still, target, area->left, bb, area->right, area->bottom);
     draw_area(rest, *area, true);
     convert_area(target, area);
   }
@@ -581,6 +660,56 @@ Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) 
 }
 
 void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }
+
+Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor) {
+  Compositor::State& s = *compositor.state_;
+  if (!s.memory_planes) return std::optional<Yuv420MemoryFrame>{};
+  Yuv420MemoryFrame frame;
+  frame.planes = std::move(s.memory_planes);
+  frame.width = s.target.width();
+  frame.height = s.target.height();
+  const std::optional<FrameArea> area = std::exchange(s.memory_area, std::nullopt);
+  if (!area) return std::optional(std::move(frame));
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  const std::size_t w = frame.width, h = frame.height, luma = w * h;
+  const std::size_t band = area->bottom - area->top, cols = area->right - area->left;
+  frame.top = area->top;
+  frame.bottom = area->bottom;
+  // The band's rows as the planes have them, then the part drawn over them
+  // as converted: its Y texels, and the packed rows that hold its chroma
+  // rows whole (each packed row is two chroma rows of a plane).
+  frame.rows.resize(band * w * 3 / 2);
+  std::uint8_t* y = frame.rows.data();
+  std::uint8_t* u = y + band * w;
+  std::uint8_t* v = u + band * w / 4;
+  const std::uint8_t* planes = frame.planes.get();
+  std::memcpy(y, planes + area->top * w, band * w);
+  std::memcpy(u, planes + luma + area->top / 2 * (w / 2), band * w / 4);
+  std::memcpy(v, planes + luma * 5 / 4 + area->top / 2 * (w / 2), band * w / 4);
+  std::vector<std::uint8_t> drawn(band * cols);
+  std::vector<std::uint8_t> chroma(band * w / 2);  // U rows, then V rows
+  glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  const GLuint yuv = s.yuv.gl_name();
+  const auto packed_width = static_cast<GLsizei>(w / 4);
+  glGetTextureSubImage(yuv, 0, static_cast<GLint>(area->left / 4), static_cast<GLint>(area->top), 0,
+                       static_cast<GLsizei>(cols / 4), static_cast<GLsizei>(band), 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                       static_cast<GLsizei>(drawn.size()), drawn.data());
+  const std::size_t half = chroma.size() / 2;
+  for (std::size_t plane = 0; plane < 2; ++plane)
+    glGetTextureSubImage(yuv, 0, 0, static_cast<GLint>(h + plane * h / 4 + area->top / 4), 0, packed_width,
+                         static_cast<GLsizei>(band / 4), 1, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(half),
+                         chroma.data() + plane * half);
+  KR_TRY(detail::take_gl_errors("The frame's drawn part could not be read back"));
+  for (std::size_t row = 0; row < band; ++row)
+    std::memcpy(y + row * w + area->left, drawn.data() + row * cols, cols);
+  for (std::size_t row = 0; row < band / 2; ++row)
+    for (std::size_t plane = 0; plane < 2; ++plane)
+      std::memcpy((plane ? v : u) + row * (w / 2) + area->left / 2,
+                  chroma.data() + plane * half + row * (w / 2) + area->left / 2, cols / 2);
+  return std::optional(std::move(frame));
+}
 
 std::uint64_t planes_passed_through(const Compositor& compositor) { return compositor.state_->planes_passed; }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/result.hpp"
@@ -11,6 +12,7 @@
 #include "render/layer.hpp"
 #include "render/quads.hpp"
 #include "render/texture.hpp"
+#include "render/yuv420.hpp"
 
 namespace kr::render {
 
@@ -57,6 +59,7 @@ class Compositor {
   friend bool held_frame_usable(const Compositor& compositor, std::uint64_t held_id);
   friend Result<void> convert_frame_to_yuv420(Compositor& compositor);
   friend void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
+  friend Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor);
   friend std::uint64_t planes_passed_through(const Compositor& compositor);
   friend std::uint64_t still_yuv_copies(const Compositor& compositor);
 // How many frames took the still prefix's YUV so.
@@ -117,6 +120,18 @@ Result<void> convert_frame_to_yuv420(Compositor& compositor);
 // planes passed through: there they are the decoder's own (through RGB and
 // back they would be rounded). Off at first.
 void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
+
+// A frame wanted so whose bottom picture holds its planes in memory
+// (`hold_yuv420_pixels`) is made on the processor: only the rows the
+// quads over it reach are written to the GPU, drawn and converted there
+// as above, and `take_yuv420_memory_frame` gives the frame as those planes
+// with the band of rows drawn over, without `yuv420_image()` (which then
+// holds the part drawn alone) or the planes leaving the GPU whole.
+//
+// The last frame's YUV when it was made from planes in memory so: the
+// planes, and the band its other quads reach as converted, read back (it
+// waits for the GPU). None for any other frame, and on a second call.
+Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor);
 
 // How many frames took their planes from a planar picture so.
 std::uint64_t planes_passed_through(const Compositor& compositor);

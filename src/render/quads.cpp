@@ -300,6 +300,16 @@ std::array<PixelBlock, 2> overwritten_pixels(const Params& p) {
 
 }  // namespace
 
+Rect overwritten_block(const Quad& quad) {
+  Rect largest{0, 0, 0, 0};
+  for (const PixelBlock& block : overwritten_pixels(quad.params)) {
+    if (block.empty()) continue;
+    const double w = double(block.x1 - block.x0), h = double(block.y1 - block.y0);
+    if (w * h > largest.w * largest.h) largest = {double(block.x0), double(block.y0), w, h};
+  }
+  return largest;
+}
+
 void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint32_t height) {
   const long w = std::max<long>(width, 1), h = std::max<long>(height, 1);
   std::vector<PixelBlock> covered;  // what the quads after the one at hand overwrite

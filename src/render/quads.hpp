@@ -48,6 +48,12 @@ std::vector<Quad> frame_quads(const FrameScene& scene, const GpuImage& usable_he
 // byte for byte, as the frame drawn from all quads.
 void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint32_t height);
 
+// The larger of the blocks of pixels `quad` overwrites whole, as
+// `drop_covered_quads` counts them (what lay under them is then lost), in
+// whole pixels, not cut to the frame; empty (no width or height) for a quad
+// that overwrites none.
+Rect overwritten_block(const Quad& quad);
+
 // True when the shader would write exactly the texture's pixels for `quad`
 // in a frame of `width` × `height`: an opaque picture (mode 1, ungraded, not
 // mirrored, full alpha, square corners) of an RGBA texture whose pixels

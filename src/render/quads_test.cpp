@@ -321,6 +321,35 @@ TEST(DropCoveredQuads, LeavesOutWhatOpaqueQuadsOverwriteAndNothingElse) {
   }
 }
 
+// The block an opaque quad overwrites whole: its rectangle, or with
+// rounded corners the larger of its bands between them; none for a
+// picture drawn with alpha or a shadow.
+TEST(OverwrittenBlock, TheLargerBandAnOpaqueQuadWritesWhole) {
+  struct Case {
+    const char* what;
+    ShaderMode mode;
+    float alpha;
+    float radius;
+    Rect want;
+  };
+  const Case cases[] = {
+      {"a square picture", ShaderMode::Textured, 1, 0, {10, 20, 100, 50}},
+      {"a rounded picture: between its left and right corners", ShaderMode::Textured, 1, 8, {18, 20, 84, 50}},
+      {"a picture with alpha", ShaderMode::Textured, 0.5f, 0, {0, 0, 0, 0}},
+      {"a shadow", ShaderMode::Shadow, 1, 8, {0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    Quad quad;
+    quad.params.mode = std::uint32_t(c.mode);
+    quad.params.alpha = c.alpha;
+    quad.params.radius = c.radius;
+    quad.params.dst = {10, 20, 100, 50};
+    const Rect got = overwritten_block(quad);
+    EXPECT_TRUE(got.x == c.want.x && got.y == c.want.y && got.w == c.want.w && got.h == c.want.h)
+        << c.what << ": " << got.x << "," << got.y << " " << got.w << "x" << got.h;
+  }
+}
+
 // A picture of random opaque pixels (or with random alpha), so that a copy
 // shifted or filtered by any amount would show.
 GpuImage noise(std::uint32_t width, std::uint32_t height, bool opaque = true) {

@@ -20,6 +20,10 @@ struct ImageState {
   // Whether the pixels last written all have alpha 255; the content changes
   // under shared handles, on the thread that owns the GPU.
   mutable std::atomic<bool> opaque{false};
+  // Planes in memory a planar texture is to show (`hold_yuv420_pixels`),
+  // and whether they are written into it whole.
+  mutable std::shared_ptr<const std::uint8_t[]> held_planes;
+  mutable bool held_written = false;
 
   ImageState() = default;
   ImageState(const ImageState&) = delete;
@@ -143,24 +147,73 @@ Result<GpuImage> create_yuv420_texture(const Gpu& gpu, std::uint32_t width, std:
   return GpuImage(std::move(state));
 }
 
+namespace detail {
+
+// Writes luma rows [top, bottom) of `planes` (a whole frame's) and their
+// chroma rows into the planar texture `image`.
+Result<void> write_plane_rows(const GpuImage& image, const std::uint8_t* planes, std::uint32_t top,
+                              std::uint32_t bottom) {
+  const std::uint32_t w = image.width(), h = image.height();
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*image.gpu().device()));
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  const std::uint8_t* y = planes;
+  const std::uint8_t* u = y + std::size_t{w} * h;
+  const std::uint8_t* v = u + std::size_t{w / 2} * (h / 2);
+  const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h);
+  const auto rows = static_cast<GLsizei>(bottom - top), first = static_cast<GLint>(top);
+  const std::size_t chroma_at = std::size_t{w / 2} * (top / 2);
+  glTextureSubImage2D(image.gl_name(), 0, 0, first, gw, rows, GL_RED, GL_UNSIGNED_BYTE, y + std::size_t{w} * top);
+  glTextureSubImage2D(image.gl_name(), 0, 0, gh + first / 2, gw / 2, rows / 2, GL_RED, GL_UNSIGNED_BYTE,
+                      u + chroma_at);
+  glTextureSubImage2D(image.gl_name(), 0, gw / 2, gh + first / 2, gw / 2, rows / 2, GL_RED, GL_UNSIGNED_BYTE,
+                      v + chroma_at);
+  return detail::take_gl_errors(("The planes of \"" + image.label() + "\" could not be written").c_str());
+}
+
+struct HeldPlanesAccess {
+  static const ImageState& state(const GpuImage& image) { return *image.state_; }
+};
+
+}  // namespace detail
+
 Result<void> write_yuv420_pixels(const GpuImage& image, std::span<const std::uint8_t> planes) {
   const std::uint32_t w = image.width(), h = image.height();
   const std::uint64_t expected = std::uint64_t{w} * h * 3 / 2;
   if (image.format() == PictureFormat::Rgba || planes.size() != expected)
     return fail_with("The planes of a " + size_text(w, h) + " picture must be " + std::to_string(expected) +
                      " bytes of planar YUV, not " + std::to_string(planes.size()) + ".");
-  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*image.gpu().device()));
-  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-  const std::uint8_t* y = planes.data();
-  const std::uint8_t* u = y + std::size_t{w} * h;
-  const std::uint8_t* v = u + std::size_t{w / 2} * (h / 2);
-  const auto gw = static_cast<GLsizei>(w), gh = static_cast<GLsizei>(h);
-  glTextureSubImage2D(image.gl_name(), 0, 0, 0, gw, gh, GL_RED, GL_UNSIGNED_BYTE, y);
-  glTextureSubImage2D(image.gl_name(), 0, 0, gh, gw / 2, gh / 2, GL_RED, GL_UNSIGNED_BYTE, u);
-  glTextureSubImage2D(image.gl_name(), 0, gw / 2, gh, gw / 2, gh / 2, GL_RED, GL_UNSIGNED_BYTE, v);
-  return detail::take_gl_errors(("The planes of \"" + image.label() + "\" could not be written").c_str());
+  const detail::ImageState& state = detail::HeldPlanesAccess::state(image);
+  state.held_planes.reset();
+  return detail::write_plane_rows(image, planes.data(), 0, h);
+}
+
+Result<void> hold_yuv420_pixels(const GpuImage& image, std::shared_ptr<const std::uint8_t[]> planes) {
+  if (image.format() == PictureFormat::Rgba || !planes)
+    return fail_with("Only a planar YUV picture can hold planes in memory, and \"" + image.label() + "\" is not one.");
+  const detail::ImageState& state = detail::HeldPlanesAccess::state(image);
+  state.held_planes = std::move(planes);
+  state.held_written = false;
+  return {};
+}
+
+std::shared_ptr<const std::uint8_t[]> held_yuv420_pixels(const GpuImage& image) {
+  return detail::HeldPlanesAccess::state(image).held_planes;
+}
+
+Result<void> write_held_yuv420_pixels(const GpuImage& image) {
+  const detail::ImageState& state = detail::HeldPlanesAccess::state(image);
+  if (!state.held_planes || state.held_written) return {};
+  KR_TRY(detail::write_plane_rows(image, state.held_planes.get(), 0, image.height()));
+  state.held_written = true;
+  return {};
+}
+
+Result<void> write_held_yuv420_rows(const GpuImage& image, std::uint32_t top, std::uint32_t bottom) {
+  const detail::ImageState& state = detail::HeldPlanesAccess::state(image);
+  if (!state.held_planes || state.held_written || top >= bottom) return {};
+  return detail::write_plane_rows(image, state.held_planes.get(), top, bottom);
 }
 
 Result<std::vector<std::uint8_t>> read_rgba_pixels(const GpuImage& image) {

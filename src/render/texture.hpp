@@ -16,6 +16,7 @@ namespace kr::render {
 
 namespace detail {
 struct ImageState;
+struct HeldPlanesAccess;
 }
 
 // What a texture's storage holds. RGBA: one RGBA8 texel a pixel. The YUV
@@ -62,6 +63,7 @@ class GpuImage {
   friend Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels);
   friend Result<GpuImage> create_yuv420_texture(const Gpu&, std::uint32_t, std::uint32_t, PictureFormat,
                                                 std::string_view);
+  friend struct detail::HeldPlanesAccess;
   explicit GpuImage(std::shared_ptr<const detail::ImageState> state) : state_(std::move(state)) {}
 
   std::shared_ptr<const detail::ImageState> state_;
@@ -94,6 +96,26 @@ Result<GpuImage> create_yuv420_texture(const Gpu& gpu, std::uint32_t width, std:
 // "yuv420p" bytes: the Y, U and V planes one after the other, width ×
 // height × 3 / 2 bytes.
 Result<void> write_yuv420_pixels(const GpuImage& image, std::span<const std::uint8_t> planes);
+
+// Gives such a texture the planes of a frame (as `write_yuv420_pixels`
+// takes them, width × height × 3 / 2 bytes) that stay in memory until the
+// texture is drawn: the compositor writes them then, and where it takes a
+// frame's planes as they are (`set_yuv420_frames`) only the rows it draws
+// over. The planes are kept, unchanged, until other planes replace them.
+// Fails on a texture that is not planar.
+Result<void> hold_yuv420_pixels(const GpuImage& image, std::shared_ptr<const std::uint8_t[]> planes);
+
+// The planes held so, whether or not they were written since; null when
+// the texture holds none (a later `write_yuv420_pixels` drops them).
+std::shared_ptr<const std::uint8_t[]> held_yuv420_pixels(const GpuImage& image);
+
+// Writes the held planes into the texture whole unless they were already;
+// nothing for a texture that holds none.
+Result<void> write_held_yuv420_pixels(const GpuImage& image);
+
+// Writes luma rows [top, bottom) of the held planes and their chroma rows
+// (both even) into the texture; the rest of it stays as it was.
+Result<void> write_held_yuv420_rows(const GpuImage& image, std::uint32_t top, std::uint32_t bottom);
 
 // Reads the whole texture back as RGBA8, rows top to bottom (4 × width ×
 // height bytes). Waits for the GPU.

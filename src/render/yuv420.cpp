@@ -113,4 +113,28 @@ std::vector<std::uint8_t> rgba_to_yuv420(std::span<const std::uint8_t> rgba, std
   return out;
 }
 
+std::vector<std::span<const std::uint8_t>> yuv420_pieces(const Yuv420MemoryFrame& frame) {
+  const std::size_t w = frame.width, h = frame.height, luma = w * h, chroma = luma / 4;
+  const std::uint8_t* planes = frame.planes.get();
+  std::vector<std::span<const std::uint8_t>> pieces;
+  if (frame.top >= frame.bottom) {
+    pieces.emplace_back(planes, luma + 2 * chroma);
+    return pieces;
+  }
+  const std::size_t band = std::size_t{frame.bottom} - frame.top;
+  const std::size_t band_chroma = band * w / 4;
+  // Each plane: its rows above the band, the band, its rows below.
+  const auto plane = [&](const std::uint8_t* start, std::size_t row, std::size_t first, std::size_t rows,
+                         std::size_t all_rows, const std::uint8_t* replaced) {
+    if (first > 0) pieces.emplace_back(start, first * row);
+    pieces.emplace_back(replaced, rows * row);
+    if (first + rows < all_rows) pieces.emplace_back(start + (first + rows) * row, (all_rows - first - rows) * row);
+  };
+  const std::uint8_t* rows = frame.rows.data();
+  plane(planes, w, frame.top, band, h, rows);
+  plane(planes + luma, w / 2, frame.top / 2, band / 2, h / 2, rows + band * w);
+  plane(planes + luma + chroma, w / 2, frame.top / 2, band / 2, h / 2, rows + band * w + band_chroma);
+  return pieces;
+}
+
 }  // namespace kr::render

@@ -13,6 +13,7 @@
 // pixels it covers.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -33,6 +34,24 @@ std::uint64_t yuv420_frame_bytes(std::uint32_t width, std::uint32_t height);
 extern const char* const kYuv420VertexShader;
 extern const char* const kYuv420LumaShader;
 extern const char* const kYuv420ChromaShader;
+
+// A frame of planar YUV 4:2:0 made of a picture's planes in memory with a
+// band of rows replaced: the planes of a width × height frame (as
+// `yuv420p`), and luma rows [top, bottom) (multiples of 4; none when equal)
+// with their chroma rows as drawn over them, held whole in `rows`: the Y
+// rows, then the U rows [top / 2, bottom / 2), then the V rows.
+struct Yuv420MemoryFrame {
+  std::shared_ptr<const std::uint8_t[]> planes;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::uint32_t top = 0;
+  std::uint32_t bottom = 0;
+  std::vector<std::uint8_t> rows;
+};
+
+// The bytes of such a frame in order, as pieces that point into its planes
+// and its rows (at most nine): what an encoder taking "yuv420p" reads.
+std::vector<std::span<const std::uint8_t>> yuv420_pieces(const Yuv420MemoryFrame& frame);
 
 // The same conversion on the processor, for comparing: `rgba` holds width ×
 // height pixels, rows top to bottom; the result is `yuv420_frame_bytes` long.

@@ -6,7 +6,9 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <optional>
+#include <span>
 
 #include "render/compositor.hpp"
 #include "render/readback.hpp"
@@ -175,6 +177,99 @@ TEST(Yuv420, FramesWantedAsYuvAloneAreTheWholeFrameConverted) {
   EXPECT_EQ(planes_passed_through(alone), 6u);
   EXPECT_EQ(still_yuv_copies(alone), 4u);
   EXPECT_EQ(planes_passed_through(whole) + still_yuv_copies(whole), 0u);
+}
+
+// Planes held in memory (a decoder's, as the export holds them): a frame
+// they fill is those planes with the band of rows drawn over them, the same
+// bytes as the frame made from the planes written to the GPU, whether the
+// cursor is inside, half outside at the top or bottom, or absent. Drawn any
+// other way (scaled), the planes are written whole first, also after new
+// planes replaced those of a band.
+TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
+  constexpr std::uint32_t kW = 96, kH = 64;
+  const auto planes_of = [](int seed) {
+    std::shared_ptr<std::uint8_t[]> planes(new std::uint8_t[kW * kH * 3 / 2]);
+    for (std::size_t i = 0; i < kW * kH * 3 / 2; ++i)
+      planes[i] = std::uint8_t(40 + (i * (29 + seed) + i / kW * 3) % 170);
+    return std::shared_ptr<const std::uint8_t[]>(planes);
+  };
+  const auto as_span = [](const std::shared_ptr<const std::uint8_t[]>& planes) {
+    return std::span<const std::uint8_t>(planes.get(), kW * kH * 3 / 2);
+  };
+  std::shared_ptr<const std::uint8_t[]> planes = planes_of(0);
+  auto written = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "written");
+  auto held = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "held");
+  ASSERT_TRUE(written && held);
+  ASSERT_TRUE(write_yuv420_pixels(*written, as_span(planes)));
+  ASSERT_TRUE(hold_yuv420_pixels(*held, planes));
+  EXPECT_EQ(held_yuv420_pixels(*held), planes);
+  EXPECT_EQ(held_yuv420_pixels(*written), nullptr);
+  const GpuImage sprite = pattern(10, 10, true);
+  const auto scene_with = [&](const GpuImage& screen_texture, std::uint32_t scale, std::optional<Rect> cursor,
+                              float rotation) {
+    FrameScene scene = scene_of(kW * scale, kH * scale);
+    Layer::Textured screen;
+    screen.texture = screen_texture;
+    screen.rect = {0, 0, double(kW * scale), double(kH * scale)};
+    scene.layers.push_back(screen);
+    if (cursor)
+      scene.layers.push_back(Layer::Cursor{sprite, *cursor, {float(cursor->x), float(cursor->y)}, rotation, 1});
+    return scene;
+  };
+  struct Case {
+    const char* name;
+    std::optional<Rect> cursor;
+    float rotation = 0;
+  };
+  const Case cases[] = {{"cursor", Rect{41, 13, 10, 10}},
+                        {"turned", Rect{60, 30, 10, 10}, 0.7f},
+                        {"half above the top", Rect{20, -5, 10, 10}},
+                        {"at the bottom", Rect{70, 58, 10, 10}},
+                        {"none", std::nullopt}};
+  Compositor on_gpu = new_compositor();
+  Compositor in_memory = new_compositor();
+  set_yuv420_frames(on_gpu, true);
+  set_yuv420_frames(in_memory, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(composite_frame(on_gpu, scene_with(*written, 1, c.cursor, c.rotation)));
+    ASSERT_TRUE(convert_frame_to_yuv420(on_gpu));
+    auto want = read_rgba_pixels(on_gpu.yuv420_image());
+    ASSERT_TRUE(want);
+    auto none = take_yuv420_memory_frame(on_gpu);
+    ASSERT_TRUE(none);
+    EXPECT_FALSE(*none) << "planes written to the GPU stay there";
+
+    ASSERT_TRUE(composite_frame(in_memory, scene_with(*held, 1, c.cursor, c.rotation)));
+    auto frame = take_yuv420_memory_frame(in_memory);
+    ASSERT_TRUE(frame && *frame);
+    EXPECT_EQ((*frame)->planes, planes);
+    Bytes got;
+    for (const auto piece : yuv420_pieces(**frame)) got.insert(got.end(), piece.begin(), piece.end());
+    EXPECT_TRUE(got == *want);
+    const std::uint32_t band = (*frame)->bottom - (*frame)->top;
+    if (c.cursor) EXPECT_TRUE(band > 0 && band < kH / 2) << band;
+    else EXPECT_EQ(band, 0u);
+    auto again = take_yuv420_memory_frame(in_memory);
+    ASSERT_TRUE(again);
+    EXPECT_FALSE(*again);
+  }
+  EXPECT_EQ(planes_passed_through(in_memory), std::size(cases));
+
+  // Scaled, with the planes of the bands alone on the GPU, and with new ones.
+  Compositor whole = new_compositor();
+  for (int seed : {0, 5}) {
+    SCOPED_TRACE(seed);
+    if (seed != 0) {
+      planes = planes_of(seed);
+      ASSERT_TRUE(write_yuv420_pixels(*written, as_span(planes)));
+      ASSERT_TRUE(hold_yuv420_pixels(*held, planes));
+    }
+    const Bytes want = draw(whole, scene_with(*written, 2, Rect{41, 13, 10, 10}, 0));
+    const Bytes got = draw(whole, scene_with(*held, 2, Rect{41, 13, 10, 10}, 0));
+    ASSERT_FALSE(want.empty());
+    EXPECT_TRUE(got == want);
+  }
 }
 
 // Planar YUV pictures (a decoder's frames) are converted where the shader

@@ -140,6 +140,101 @@ void BackgroundDecoder::ask(const DecodeAsk& ask) {
   changed_.notify_all();
 }
 
+void BackgroundDecoder::position_readers(std::vector<double> times, const DecodeAsk& shape) {
+  if (times.size() > kPositionedReaders) times.resize(kPositionedReaders);
+  for (double& t : times) t = t > 0 ? t : 0.0;
+  const DecodeAsk kept_shape{0, shape.fps, shape.width_limit};
+  {
+    std::lock_guard lock(mutex_);
+    if (wanted_positions_ == times && position_shape_ == kept_shape) return;
+    wanted_positions_ = std::move(times);
+    position_shape_ = kept_shape;
+    settled_positions_.clear();
+  }
+  changed_.notify_all();
+}
+
+std::size_t BackgroundDecoder::positioned_readers() const {
+  std::lock_guard lock(mutex_);
+  return positioned_.size();
+}
+
+BackgroundDecoder::Positioning BackgroundDecoder::positioning() const {
+  Positioning work;
+  const auto near = [](double a, double b) { return std::fabs(a - b) < 0.5; };
+  const auto wanted = [&](double t) {
+    return std::ranges::any_of(wanted_positions_, [&](double w) { return near(w, t); });
+  };
+  for (std::size_t i = 0; i < positioned_.size(); ++i)
+    if (!wanted(positioned_[i].time_ms) || !(positioned_[i].shape == position_shape_)) work.drop.push_back(i);
+  for (double t : wanted_positions_) {
+    const bool held = std::ranges::any_of(positioned_, [&](const Positioned& p) {
+      return near(p.time_ms, t) && p.shape == position_shape_;
+    });
+    const bool settled = std::ranges::any_of(settled_positions_, [&](double f) { return near(f, t); });
+    if (!held && !settled) work.open.push_back(t);
+  }
+  return work;
+}
+
+void BackgroundDecoder::reposition(const Positioning& work, const DecodeAsk& shape) {
+  std::vector<Positioned> dropped;
+  {
+    std::lock_guard lock(mutex_);
+    for (auto it = work.drop.rbegin(); it != work.drop.rend(); ++it) {
+      dropped.push_back(std::move(positioned_[*it]));
+      positioned_.erase(positioned_.begin() + static_cast<std::ptrdiff_t>(*it));
+    }
+  }
+  dropped.clear();  // their decoders end here, outside the lock
+  if (work.open.empty()) return;
+  const double t = work.open.front();
+  // Started as the source starts a decoder, at the positions' shape; the
+  // source's own decoder, rate and limit stay as they were.
+  const double fps = decoding_.fps;
+  const std::optional<std::uint32_t> width_limit = decoding_.width_limit;
+  const std::optional<MediaSource::Failure> failure = decoding_.failure;
+  decoding_.fps = shape.fps;
+  decoding_.width_limit = shape.width_limit;
+  auto opened = open_reader_at(decoding_, t);
+  decoding_.fps = fps;
+  decoding_.width_limit = width_limit;
+  decoding_.failure = failure;
+  std::lock_guard lock(mutex_);
+  if (opened) {
+    positioned_.push_back({t, shape, std::move(*opened)});
+  } else {
+    background_log()->debug("{}: no decoder positioned at {:.0f} ms: {}", decoding_.label, t, opened.error().chain());
+    settled_positions_.push_back(t);
+  }
+}
+
+void BackgroundDecoder::adopt_positioned(const DecodeAsk& ask) {
+  const DecodeAsk shape{0, ask.fps, ask.width_limit};
+  std::optional<double> at_hand;
+  if (decoding_.reader && decoding_.reader->last && reader_width_limit_ == ask.width_limit &&
+      reads_on_to(decoding_, *decoding_.reader, decoding_.reader->last->time_ms, ask.time_ms))
+    at_hand = decoding_.reader->last->time_ms;
+  std::optional<std::size_t> best;
+  for (std::size_t i = 0; i < positioned_.size(); ++i) {
+    const Positioned& p = positioned_[i];
+    if (!(p.shape == shape) || !reads_on_to(decoding_, p.open, p.time_ms, ask.time_ms)) continue;
+    if (at_hand && *at_hand >= p.time_ms) continue;  // reading on gets there as soon
+    if (!best || p.time_ms > positioned_[*best].time_ms) best = i;
+  }
+  if (!best) return;
+  std::optional<MediaSource::OpenReader> taken;
+  {
+    std::lock_guard lock(mutex_);
+    taken = std::move(positioned_[*best].open);
+    settled_positions_.push_back(positioned_[*best].time_ms);  // not started there again for now
+    positioned_.erase(positioned_.begin() + static_cast<std::ptrdiff_t>(*best));
+  }
+  background_log()->trace("{} at {:.1f} ms takes the decoder positioned before it", decoding_.label, ask.time_ms);
+  decoding_.reader = std::move(taken);
+  reader_width_limit_ = ask.width_limit;
+}
+
 std::uint64_t BackgroundDecoder::publications() const {
   std::lock_guard lock(mutex_);
   return publications_;
@@ -200,9 +295,21 @@ bool BackgroundDecoder::wants_ahead() const {
 void BackgroundDecoder::run() {
   std::unique_lock lock(mutex_);
   for (;;) {
-    changed_.wait(lock, [&] { return stopping_ || asked_serial_ != taken_serial_ || wants_ahead(); });
+    changed_.wait(lock, [&] {
+      return stopping_ || asked_serial_ != taken_serial_ || wants_ahead() || !positioning().empty();
+    });
     if (stopping_) return;
     const bool fresh = asked_serial_ != taken_serial_;
+    if (!fresh && !wants_ahead()) {
+      // Nothing asked: a decoder is positioned, one at a time, so that an
+      // ask coming meanwhile waits for no more than one start.
+      const Positioning work = positioning();
+      const DecodeAsk shape = position_shape_;
+      lock.unlock();
+      reposition(work, shape);
+      lock.lock();
+      continue;
+    }
     DecodeAsk ask = asked_;
     const std::uint64_t serial = asked_serial_;
     double previous_ms = 0;
@@ -228,6 +335,7 @@ void BackgroundDecoder::run() {
     if (ask.width_limit != reader_width_limit_) decoding_.reader.reset();
     decoding_.fps = ask.fps;
     decoding_.width_limit = ask.width_limit;
+    if (fresh) adopt_positioned(ask);
     const auto started = std::chrono::steady_clock::now();
     const std::uint64_t starts = decoding_.reader_starts;
     auto decoded = decode_frame_at(decoding_, ask.time_ms);
@@ -269,6 +377,11 @@ void decode_in_background(MediaSource& source, core::RepaintRequest repaint,
   source.failure.reset();
   source.shown = {};
   source.background = std::make_shared<BackgroundDecoder>(std::move(decoding), std::move(repaint), strip_size);
+}
+
+void background_position_readers(MediaSource& source, std::vector<double> times) {
+  if (!source.background) return;
+  source.background->position_readers(std::move(times), DecodeAsk{0, source.fps, source.width_limit});
 }
 
 bool background_has_news(const MediaSource& source) {

@@ -55,6 +55,10 @@ inline constexpr std::size_t kFramesAhead = 3;
 inline constexpr std::size_t kRecentFrames = 8;
 inline constexpr std::size_t kRecentFrameBytes = std::size_t{48} << 20;
 
+// Decoders a background decoder keeps started at times asked for
+// (`BackgroundDecoder::position_readers`), beside the one it reads.
+inline constexpr std::size_t kPositionedReaders = 2;
+
 // A strip of small key frames of a source's fMP4 playlists (a recording's
 // screen), decoded once on a thread "key-frames" from the opening on: the
 // nearest picture of any time at once, before its exact frame is decoded.
@@ -109,6 +113,18 @@ class BackgroundDecoder {
   // that ask, or a recent frame of the ask's rate and width limit on the
   // grid time that serves its time; else the nearest one.
   DecodePick pick(const DecodeAsk& ask) const;
+  // Keeps decoders started at the source times `times` (the first
+  // `kPositionedReaders` of them; the rate and width limit of `shape`) for
+  // asks to come: an ask of that shape at one of those times, or up to
+  // 3000 ms after it, takes that decoder over and reads on from there
+  // instead of starting a decoder, whenever the decoder it reads would not
+  // get there sooner. The thread starts them one by one when it has nothing
+  // else to do and drops those no longer asked for; at a time whose decoder
+  // failed to start, or was taken over, it starts one again only once the
+  // times change. Asking again what was asked last does nothing.
+  void position_readers(std::vector<double> times, const DecodeAsk& shape);
+  // How many decoders are positioned now.
+  std::size_t positioned_readers() const;
   // How many frames and failures the thread has published so far.
   std::uint64_t publications() const;
   const core::RepaintRequest& repaint() const { return repaint_; }
@@ -126,7 +142,27 @@ class BackgroundDecoder {
     std::optional<SessionError> error;
   };
 
+  // A decoder started at `time_ms` for asks of `shape`'s rate and width
+  // limit.
+  struct Positioned {
+    double time_ms = 0;
+    DecodeAsk shape;
+    MediaSource::OpenReader open;
+  };
+  struct Positioning {
+    std::vector<double> open;      // times to start a decoder at
+    std::vector<std::size_t> drop;  // indexes into `positioned_`
+    bool empty() const { return open.empty() && drop.empty(); }
+  };
+
   void run();
+  // Under the lock, on the thread: what positioning is to be done.
+  Positioning positioning() const;
+  // On the thread, unlocked: drops what `work` says, starts at most one.
+  void reposition(const Positioning& work, const DecodeAsk& shape);
+  // On the thread, unlocked: takes over the positioned decoder that serves
+  // `ask` when the decoder at hand would not get there sooner.
+  void adopt_positioned(const DecodeAsk& ask);
   // The key-frame strip's thread.
   void make_strip(std::vector<MediaPiece> pieces, std::uint32_t width, std::uint32_t height);
   // Under the lock: whether the thread should decode the next frame ahead.
@@ -153,6 +189,13 @@ class BackgroundDecoder {
   std::deque<Recent> recent_;  // oldest first
   std::size_t recent_bytes_ = 0;
   std::uint64_t publications_ = 0;
+  // The times asked for positioned decoders, their shape, the times not to
+  // start one at again until the times change (its start failed, or an ask
+  // took it over), and the decoders (only the thread changes them).
+  std::vector<double> wanted_positions_;
+  DecodeAsk position_shape_;
+  std::vector<double> settled_positions_;
+  std::vector<Positioned> positioned_;
   std::shared_ptr<KeyFrameStrip> strip_ = std::make_shared<KeyFrameStrip>();
   std::atomic<bool> strip_stop_{false};
   std::thread thread_;
@@ -171,6 +214,12 @@ void decode_in_background(MediaSource& source, core::RepaintRequest repaint,
 // or failure since the source's held frame was picked while the exact one
 // was awaited: a frame drawn now would show something newer.
 bool background_has_news(const MediaSource& source);
+
+// Has the background decoder of `source` keep decoders positioned at
+// source times `times` (`BackgroundDecoder::position_readers`) at the
+// source's rate and width limit. Nothing happens without a background
+// decoder.
+void background_position_readers(MediaSource& source, std::vector<double> times);
 
 // `source_frame_at` for a source with a background decoder.
 Result<bool, SessionError> background_frame_at(MediaSource& source, const render::Gpu& gpu, double time_ms);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@ struct DecoderLog {
   double last_read_ms = -1;
   bool open = true;
   bool fail_starts = false;
+  std::size_t ended = 0;  // decoders dropped
 };
 
 // Decoders of 64 x 36 frames on the grid of the asked rate, each frame's
@@ -65,6 +67,9 @@ class GatedDecoders {
     Reader(GatedDecoders& owner, const ReaderRequest& request)
         : owner_(owner), fps_(request.fps),
           next_(std::uint64_t(std::max(0.0, std::ceil(request.start_ms * request.fps / 1000.0 - 1e-6)))) {}
+    ~Reader() override {
+      owner_.log.change([](DecoderLog& state) { ++state.ended; });
+    }
     Result<std::optional<media::Frame>, media::MediaError> next_frame() override {
       // A bounded wait: a test that fails leaves no thread behind for ever.
       owner_.log.wait_until([](const DecoderLog& state) { return state.open; }, std::chrono::seconds(30));
@@ -215,6 +220,71 @@ TEST(BackgroundDecoder, ADecoderThatCannotStartIsReportedOnceAsAFailure) {
   EXPECT_FALSE(source_frame_at(screen.source, test_gpu(), 1000));
   EXPECT_EQ(screen.source.failed_attempts, 1u);
   EXPECT_EQ(decoders.log.get().starts.size(), 1u);
+}
+
+TEST(BackgroundDecoder, AnAskAtAPositionedTimeReadsOnFromTheDecoderStartedThere) {
+  GatedDecoders decoders;
+  std::size_t ended = 0;
+  {
+    BackgroundSource screen(decoders);
+    BackgroundDecoder& background = *screen.source.background;
+    ASSERT_TRUE(screen.rests_at(1000, decoders));
+    const auto starts = [&] { return decoders.log.get().starts.size(); };
+    // The decoder's thread positions decoders without news for the window:
+    // looked at until it has, within the overall limit.
+    const auto positioned = [&](std::size_t n) {
+      for (const auto deadline = steady_clock::now() + kr::test::kEventWaitLimit; steady_clock::now() < deadline;) {
+        if (background.positioned_readers() == n) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      return false;
+    };
+    // Positioning never waits for a decoder, not even for a held one.
+    decoders.set_open(false);
+    background_position_readers(screen.source, {20000, 40000, 50000});  // two are kept
+    ASSERT_TRUE(decoders.log.wait_until([](const DecoderLog& state) { return state.starts.size() == 3; }));
+    ASSERT_TRUE(positioned(2));
+    decoders.set_open(true);
+    const std::vector<double> started = decoders.log.get().starts;
+    EXPECT_NEAR(started[1], 20000, kFrame60);
+    EXPECT_NEAR(started[2], 40000, kFrame60);
+
+    struct Ask {
+      double time_ms;
+      std::size_t starts;      // decoders started once it is shown
+      std::size_t positioned;  // decoders positioned then
+    };
+    const Ask asks[] = {
+        {20000, 3, 1},         // at a positioned time: that decoder's first frame
+        {20000 + 40 * kFrame60, 3, 1},  // reading on
+        {42000, 3, 0},         // within 3 s after the other one
+        {60000, 4, 0},         // no decoder there: a new one
+    };
+    for (const Ask& ask : asks) {
+      ASSERT_TRUE(screen.shows_exact(ask.time_ms)) << ask.time_ms;
+      EXPECT_NEAR(screen.held_ms(), ask.time_ms, kFrame60 / 2) << ask.time_ms;
+      EXPECT_EQ(starts(), ask.starts) << ask.time_ms;
+      EXPECT_EQ(background.positioned_readers(), ask.positioned) << ask.time_ms;
+    }
+
+    // Other times: the decoders no longer asked for go, new ones start.
+    background_position_readers(screen.source, {30000});
+    ASSERT_TRUE(positioned(1));
+    EXPECT_NEAR(decoders.log.get().starts.back(), 30000, kFrame60);
+    // A decoder of another size is not taken over.
+    screen.source.width_limit = 32;
+    ASSERT_TRUE(screen.shows_exact(30000));
+    EXPECT_EQ(starts(), 6u);
+    EXPECT_EQ(background.positioned_readers(), 1u);
+    background_position_readers(screen.source, {});
+    ASSERT_TRUE(positioned(0));
+    ended = decoders.log.get().ended;
+  }
+  // Every decoder goes with the source; the one of 30000 ms went when it
+  // was no longer asked for.
+  const DecoderLog log = decoders.log.get();
+  EXPECT_EQ(log.ended, log.starts.size());
+  EXPECT_GE(ended, log.starts.size() - 1);
 }
 
 TEST(KeyFrameStrip, ShowsTheNearestKeyFrameOfAnyTimeWhileItsFrameDecodes) {

@@ -182,11 +182,16 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
       const std::uint64_t passed = render::planes_passed_through(*compositor);
       render::set_yuv420_frames(*compositor, true);
       ASSERT_TRUE(render::composite_frame(*compositor, *scene));
-      ASSERT_TRUE(render::convert_frame_to_yuv420(*compositor));
+      // The planes stay in memory: the frame is them with the band of rows
+      // drawn over them.
+      auto in_memory = render::take_yuv420_memory_frame(*compositor);
       render::set_yuv420_frames(*compositor, false);
+      ASSERT_TRUE(in_memory && *in_memory);
       EXPECT_EQ(render::planes_passed_through(*compositor), passed + 1) << t;
-      auto through = render::read_rgba_pixels(compositor->yuv420_image());
-      ASSERT_TRUE(converted && through);
+      std::optional<std::vector<std::uint8_t>> through(std::in_place);
+      for (const auto piece : render::yuv420_pieces(**in_memory))
+        through->insert(through->end(), piece.begin(), piece.end());
+      ASSERT_TRUE(converted);
       ASSERT_TRUE(session->screen.held);
       const media::Frame& decoded = *session->screen.held;
       ASSERT_EQ(decoded.format, media::PixelFormat::Yuv420pBt709);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -12,16 +13,19 @@
 #include <vector>
 
 #include "render/readback.hpp"
+#include "render/yuv420.hpp"
 #include "session/frame_scene.hpp"
 
 namespace kr::session {
 
 namespace {
 
-// A frame read back, with its index, on its way to the encoder.
+// A frame on its way to the encoder, with its index: read back, or made of
+// the screen's planes in memory and the rows drawn over them.
 struct PendingFrame {
   std::uint64_t index = 0;
   std::vector<std::uint8_t> pixels;
+  std::unique_ptr<render::Yuv420MemoryFrame> planes;
 };
 
 // The bounded hand-over between the drawing thread and the encoder's thread.
@@ -110,12 +114,24 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   if (!session.screen.reader)
     session.screen.yuv420p =
         pipeline.yuv420p && screen_planes_pass_through(session, pipeline.width, pipeline.height);
+  // The compositor draws frames wanted as YUV alone into two sets of
+  // textures in turn, and the screen's frames go into two textures in turn:
+  // a frame is drawn while the GPU still draws and reads back the one before.
+  session.screen.alternate_textures = pipeline.yuv420p;
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
+    std::vector<std::span<const std::byte>> pieces;
     while (auto frame = hand_over.pop()) {
-      auto pushed = media::video_writer_push_frame(writer, std::as_bytes(std::span(frame->pixels)));
-      buffers->give_back(std::move(frame->pixels));
+      pieces.clear();
+      if (frame->planes)
+        for (const std::span<const std::uint8_t> piece : render::yuv420_pieces(*frame->planes))
+          pieces.push_back(std::as_bytes(piece));
+      else
+        pieces.push_back(std::as_bytes(std::span(frame->pixels)));
+      auto pushed = media::video_writer_push_frame_pieces(writer, pieces);
+      if (frame->planes) frame->planes.reset();  // the decoder's buffer goes back to it
+      else buffers->give_back(std::move(frame->pixels));
       if (!pushed) {
         write_error = pushed.error().display();
         hand_over.stop();
@@ -142,7 +158,18 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     auto frame = ring.finish();
     if (!frame) return failure(frame.error().text());
     // A stopped queue means the encoder failed; its error is reported.
-    if (!hand_over.push({queued_index++, std::move(frame->pixels)})) return failure("writer failed");
+    if (!hand_over.push({queued_index++, std::move(frame->pixels), nullptr})) return failure("writer failed");
+    return std::nullopt;
+  };
+  // The last frame's YUV, read back only once the next frame has been
+  // drawn, so that the GPU draws one while the other is read back.
+  render::GpuImage unread;
+  const auto start_unread = [&]() -> std::optional<FramePipelineStop> {
+    if (!unread) return std::nullopt;
+    if (ring.pending() == ring.depth())
+      if (auto stopped = hand_oldest()) return stopped;
+    auto started = ring.start(std::exchange(unread, render::GpuImage{}));
+    if (!started) return failure(started.error().text());
     return std::nullopt;
   };
   for (std::uint64_t i = 0; i < pipeline.frame_count; ++i) {
@@ -150,14 +177,31 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     const double t = double(i) * pipeline.frame_ms;
     if (auto drawn = render_session_frame(session, compositor, t, pipeline.width, pipeline.height); !drawn)
       return end(failure(drawn.error().chain()));
-    if (pipeline.yuv420p)
+    // A frame made of the screen's planes in memory goes to the encoder as
+    // they are, with the rows drawn over them: after the frames before it.
+    auto in_memory = render::take_yuv420_memory_frame(compositor);
+    if (!in_memory) return end(failure(in_memory.error().text()));
+    if (*in_memory) {
+      if (auto stopped = start_unread()) return end(std::move(stopped));
+      while (ring.pending() > 0)
+        if (auto stopped = hand_oldest()) return end(std::move(stopped));
+      auto frame = std::make_unique<render::Yuv420MemoryFrame>(std::move(**in_memory));
+      if (!hand_over.push({queued_index++, {}, std::move(frame)})) return end(failure("writer failed"));
+      continue;
+    }
+    if (pipeline.yuv420p) {
       if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
         return end(failure(converted.error().text()));
+      const render::GpuImage frame = compositor.yuv420_image();
+      if (auto stopped = start_unread()) return end(std::move(stopped));
+      unread = frame;
+      continue;
+    }
     if (ring.pending() == ring.depth())
       if (auto stopped = hand_oldest()) return end(std::move(stopped));
-    auto started = pipeline.yuv420p ? ring.start(compositor.yuv420_image()) : ring.start(compositor);
-    if (!started) return end(failure(started.error().text()));
+    if (auto started = ring.start(compositor); !started) return end(failure(started.error().text()));
   }
+  if (auto stopped = start_unread()) return end(std::move(stopped));
   while (ring.pending() > 0)
     if (auto stopped = hand_oldest()) return end(std::move(stopped));
   return end(std::nullopt);

@@ -141,6 +141,41 @@ void scene_transition_state(const EditSession& session, render::FrameScene& scen
   }
 }
 
+namespace {
+
+// The source times at which the pieces of the scene after segment `segment`
+// start where the source jumps (not where a piece goes on from where the one
+// before it ended), nearest first, at most `kPositionedReaders`.
+std::vector<double> cut_source_times(const engine::SegmentList& segments, std::optional<std::size_t> segment) {
+  std::vector<double> times;
+  if (!segment) return times;
+  std::optional<double> played_to = segments[*segment].source_end_ms;
+  for (std::size_t i = *segment + 1; i < segments.size() && times.size() < kPositionedReaders; ++i) {
+    const engine::Segment& piece = segments[i];
+    if (piece.held || piece.length_ms() <= 0) continue;
+    if (!played_to || std::fabs(piece.source_start_ms - *played_to) > 1000.0 / 60) times.push_back(piece.source_start_ms);
+    played_to = piece.source_end_ms;
+  }
+  return times;
+}
+
+// Keeps the screen's and the camera's background decoders positioned at
+// the cuts after the playhead, so that playing across one, or a click on a
+// piece's start, reads on from a decoder started there.
+void position_readers_at_cuts(EditSession& session, const engine::SegmentList& segments,
+                              std::optional<std::size_t> segment) {
+  if (!session.screen.background || session.scrubbing) return;
+  std::vector<double> times = cut_source_times(segments, segment);
+  if (session.camera && session.camera->background && !session.package.project.config.camera.hide) {
+    std::vector<double> camera_times = times;
+    for (double& t : camera_times) t += session.sources.camera_offset_ms;
+    background_position_readers(*session.camera, std::move(camera_times));
+  }
+  background_position_readers(session.screen, std::move(times));
+}
+
+}  // namespace
+
 Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session, double t, std::uint32_t width,
                                                            std::uint32_t height) {
   session_apply_input_events(session);
@@ -174,6 +209,7 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   if (session.scrubbing) session.screen.width_limit = std::min(session.preview_width.value_or(kScrubWidth), kScrubWidth);
   session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
   auto screen_shown = source_frame_at(session.screen, session.gpu, u);
+  position_readers_at_cuts(session, segments, segment);
   session_start_input_events(session);
   KR_TRY(screen_shown);
   if (point.camera_visible) decode_camera_frame(session, u);

@@ -1,15 +1,18 @@
 // The frame scene on real packages around a generated recording: the order
 // of the layer groups, title cards, the source time asked of the screen, the
-// full-screen camera, the held frame of a transition and what a decoding
-// failure does.
+// full-screen camera, the held frame of a transition, what a decoding
+// failure does, and the decoders kept at the cuts ahead.
 
 #include "session/frame_scene.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <mutex>
 #include <optional>
+#include <thread>
 #include <string>
 #include <variant>
 #include <vector>
@@ -18,6 +21,9 @@
 #include "project/timeline/scene_lists.hpp"
 #include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
+#include "core/testing/watched.hpp"
+#include "session/background_decoder.hpp"
+#include "session/edit_session.hpp"
 #include "session/frame_background.hpp"
 #include "session/package_test_support.hpp"
 #include "session/session_queries.hpp"
@@ -210,6 +216,64 @@ TEST(FrameScene, TheScreenIsAskedForTimesInsideTheSliceAndTheVideo) {
     EXPECT_EQ(package->screen.held->time_ms, 0) << t;
     EXPECT_EQ(package->frame_state.previous_time_ms, 0) << t;
   }
+}
+
+// Play across two cuts (one forward within a few seconds, one back) on the
+// real decoders in the background: each piece's first frame comes from a
+// decoder started at its start while the piece before it played.
+TEST(FrameScene, PlayingAcrossACutReadsOnFromTheDecoderStartedAtTheCut) {
+  OpenedPackage package(project_of({video_slice("a", 0, 1000), video_slice("b", 2500, 3500),
+                                    video_slice("c", 1500, 2000)}));
+  ASSERT_TRUE(package.session);
+  struct Starts {
+    std::mutex mutex;
+    std::vector<double> start_ms;
+  };
+  auto starts = std::make_shared<Starts>();
+  package->screen.open_reader = [starts, real = video_file_readers()](const ReaderRequest& request) {
+    {
+      std::lock_guard lock(starts->mutex);
+      starts->start_ms.push_back(request.start_ms);
+    }
+    return real(request);
+  };
+  const auto started = [&] {
+    std::lock_guard lock(starts->mutex);
+    return starts->start_ms;
+  };
+  test::Watched<int> repaints;
+  session_decode_in_background(*package, [&] { repaints.change([](int& n) { ++n; }); });
+  const BackgroundDecoder& screen = *package->screen.background;
+  // Draws output time `t` until the screen shows its exact frame.
+  const auto settle = [&](double t) {
+    return repaints.wait_until([&](int) {
+      EXPECT_TRUE(build_frame_scene(*package, t, kW, kH));
+      return !package->screen.awaiting_exact;
+    });
+  };
+  ASSERT_TRUE(settle(0));
+  for (double t = 0; t < 1000 - 1000.0 / 60; t += 1000.0 / 60) ASSERT_TRUE(settle(t));
+  // The two cuts ahead have their decoders.
+  for (const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+       screen.positioned_readers() < 2 && std::chrono::steady_clock::now() < deadline;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(screen.positioned_readers(), 2u);
+  const std::vector<double> before = started();
+  ASSERT_GE(before.size(), 3u);
+  const double h = 500.0 / 60;
+  EXPECT_NEAR(before[before.size() - 2], 2500 - h, 1);
+  EXPECT_NEAR(before.back(), 1500 - h, 1);
+
+  struct Cut {
+    double output_ms;
+    double source_ms;
+  };
+  for (const Cut cut : {Cut{1000, 2500}, Cut{2000, 1500}}) {
+    ASSERT_TRUE(settle(cut.output_ms)) << cut.output_ms;
+    ASSERT_TRUE(package->screen.held);
+    EXPECT_NEAR(package->screen.held->time_ms, cut.source_ms, h) << cut.output_ms;
+  }
+  EXPECT_EQ(started(), before) << "no decoder started at a cut";
 }
 
 TEST(FrameScene, TransitionKindCodes) {

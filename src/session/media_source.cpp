@@ -76,6 +76,7 @@ render::PictureFormat picture_format(media::PixelFormat format) {
 Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
   const media::Frame& frame = *source.held;
   const render::PictureFormat format = picture_format(frame.format);
+  if (source.alternate_textures) std::swap(source.texture, source.other_texture);
   if (!source.texture || source.texture.width() != frame.width || source.texture.height() != frame.height ||
       source.texture.format() != format) {
     auto texture = format == render::PictureFormat::Rgba
@@ -84,8 +85,10 @@ Result<void, SessionError> upload(MediaSource& source, const render::Gpu& gpu) {
     if (!texture) return fail(SessionError::message(texture.error().text()));
     source.texture = std::move(*texture);
   }
+  // Planes stay in memory: the compositor writes of them what it draws
+  // (the export's frames take most of them as they are).
   auto written = format == render::PictureFormat::Rgba ? render::write_rgba_pixels(source.texture, frame.pixels())
-                                                       : render::write_yuv420_pixels(source.texture, frame.pixels());
+                                                       : render::hold_yuv420_pixels(source.texture, frame.data);
   if (!written) return fail(SessionError::message(written.error().text()));
   return {};
 }
@@ -127,8 +130,9 @@ FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiti
                                  .read_ahead = kFramesReadAhead,
                                  .quick_start = true,
                                  .yuv420p = request.yuv420p};
-    if (!request.probe) {
-      auto reader = media::VideoReader::open(request.file, options);
+    if (!request.probe || request.ahead) {
+      auto reader = request.probe ? media::VideoReader::open(request.file, options, *request.probe)
+                                  : media::VideoReader::open(request.file, options);
       if (!reader) return fail(std::move(reader).error());
       return std::unique_ptr<FrameReader>(std::make_unique<VideoFileReader>(std::move(*reader)));
     }
@@ -219,8 +223,10 @@ Result<bool, SessionError> show(MediaSource& source, const render::Gpu& gpu, con
   return true;
 }
 
-// Starts a decoder for source time `t` of `piece` at the source's rate.
-Result<void, SessionError> restart(MediaSource& source, std::size_t piece, double t) {
+// A decoder for source time `t` of `piece` at the source's rate, started
+// half a frame before it so that its first frame is the one for `t`.
+Result<MediaSource::OpenReader, SessionError> start_reader(MediaSource& source, std::size_t piece, double t,
+                                                          bool ahead = false) {
   const double f = source.fps;
   const double h = 500.0 / f;
   MediaPiece& wanted = source.pieces[piece];
@@ -229,12 +235,20 @@ Result<void, SessionError> restart(MediaSource& source, std::size_t piece, doubl
                         .fps = f,
                         .width_limit = source.width_limit,
                         .probe = wanted.probe ? &*wanted.probe : nullptr,
-                        .yuv420p = source.yuv420p};
+                        .yuv420p = source.yuv420p,
+                        .ahead = ahead};
   ++source.reader_starts;
   auto opened = source.open_reader(request);
   if (!opened) return fail(remember_failure(source, std::move(opened).error(), t));
   if (!wanted.probe && (*opened)->media_info()) wanted.probe = *(*opened)->media_info();
-  source.reader = MediaSource::OpenReader{std::move(*opened), f, piece, std::nullopt};
+  return MediaSource::OpenReader{std::move(*opened), f, piece, std::nullopt};
+}
+
+// Starts a decoder for source time `t` of `piece` at the source's rate.
+Result<void, SessionError> restart(MediaSource& source, std::size_t piece, double t) {
+  auto started = start_reader(source, piece, t);
+  if (!started) return fail(std::move(started).error());
+  source.reader.emplace(std::move(*started));
   source.held.reset();
   source.failure.reset();
   return {};
@@ -259,6 +273,20 @@ Result<void, SessionError> read_on(MediaSource& source, double t) {
 }
 
 }  // namespace
+
+Result<MediaSource::OpenReader, SessionError> open_reader_at(MediaSource& source, double time_ms) {
+  if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));
+  const double t = time_ms > 0 ? time_ms : 0.0;
+  return start_reader(source, piece_at(source.pieces, t), t, true);
+}
+
+bool reads_on_to(const MediaSource& source, const MediaSource::OpenReader& open, double position_ms,
+                 double time_ms) {
+  if (source.pieces.empty()) return false;
+  const double t = time_ms > 0 ? time_ms : 0.0;
+  return open.piece == piece_at(source.pieces, t) && !rate_differs(open.fps, source.fps) &&
+         !is_jump(t, position_ms, 500.0 / open.fps);
+}
 
 Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms) {
   if (source.pieces.empty()) return fail(SessionError::message("the " + source.label + " source has no file"));

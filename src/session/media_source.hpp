@@ -58,6 +58,9 @@ struct ReaderRequest {
   std::optional<std::uint32_t> width_limit;
   const media::MediaInfo* probe = nullptr;  // the file's probe when known
   bool yuv420p = false;  // the decoder's planar YUV where it can (`media::ReaderOptions`)
+  // Started ahead of any ask (`open_reader_at`): nobody waits for its first
+  // frame, so it takes no standby decoder from those kept for jumps.
+  bool ahead = false;
 };
 
 // Starts decoders. Tests put a counting or synthetic one in its place.
@@ -72,8 +75,9 @@ using FrameReaderFactory =
 // jump) a factory keeps `kStandbyDecoders` `media::StandbyDecoder`s of the
 // last decoder's shape waiting for a recording's playlist, so that the next
 // jumps save ffmpeg's start; they are started once that decoder's first
-// frame has been read, and its copies share them. `waiting`, when given,
-// serves the first start.
+// frame has been read, and its copies share them. A decoder started ahead
+// (`ReaderRequest::ahead`) takes none. `waiting`, when given, serves the
+// first start.
 inline constexpr std::size_t kFramesReadAhead = 2;
 inline constexpr std::size_t kStandbyDecoders = 2;
 FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiting = std::nullopt);
@@ -134,9 +138,16 @@ struct MediaSource {
   std::optional<std::uint32_t> width_limit;
   // Decoders give their planar YUV where they can (`media::ReaderOptions`),
   // shown in a planar texture that the compositor converts where it
-  // samples it: the export's way, which reads the pixels nowhere else. Set
-  // before the first decode.
+  // samples it: the export's way, which reads the pixels nowhere else. The
+  // texture holds the planes in memory (`render::hold_yuv420_pixels`) and
+  // the compositor writes them where it draws them. Set before the first
+  // decode.
   bool yuv420p = false;
+  // Each new frame goes into the other of two textures in turn
+  // (`other_texture` holds the one before), so that writing it need not
+  // wait for the GPU to be done drawing the frame before: the export's way.
+  bool alternate_textures = false;
+  render::GpuImage other_texture;
   // The frame the texture shows, its time in source time. Its pixels are
   // red, green, blue, alpha bytes, rows from the top.
   std::optional<media::Frame> held;
@@ -213,6 +224,23 @@ Result<bool, SessionError> source_frame_at(MediaSource& source, const render::Gp
 // frame), with the decoder, the kept frames and the failure brought along
 // as it does; the texture and the held frame stay. Needs no GPU.
 Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms);
+
+// A decoder of `source` for source time `time_ms` (below 0 counts as 0) at
+// the source's rate and width limit, started as `decode_frame_at` starts one
+// for that time, none of its frames read yet: its first frame is the one for
+// that time. The source's decoder, held frame and kept frames stay; the
+// piece keeps the probe, and a failure is remembered as `decode_frame_at`
+// remembers it.
+Result<MediaSource::OpenReader, SessionError> open_reader_at(MediaSource& source, double time_ms);
+
+// Whether `open`, a decoder of `source` whose last frame (before its first
+// frame: whose start) lies at source time `position_ms`, shows source time
+// `time_ms` by reading on, as `decode_frame_at` decides it: the time lies in
+// the decoder's piece, the source's rate is the decoder's, and the time is
+// neither half a frame or more before the position nor more than 3000 ms
+// after it.
+bool reads_on_to(const MediaSource& source, const MediaSource::OpenReader& open, double position_ms,
+                 double time_ms);
 
 // Holds `frame` and puts it into the texture (made anew only for a new
 // size): false when it is held already.

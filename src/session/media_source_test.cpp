@@ -346,6 +346,17 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
                 fresh_pixels(sources_->display_pieces, step.t))
         << step.name;
   }
+  // A decoder started ahead of any ask takes none of the waiting ones (its
+  // first frame read, a taken one would have been replaced by now).
+  {
+    auto ahead = open_reader_at(*screen, 3000);
+    ASSERT_TRUE(ahead) << ahead.error().chain();
+    auto first = ahead->reader->next_frame();
+    ASSERT_TRUE(first && *first);
+    EXPECT_NEAR((*first)->time_ms, 3000, kFrame60 / 2);
+    EXPECT_EQ(starts, 5);
+    EXPECT_EQ(standby_started_decoders(), 3);
+  }
   // Dropping the source ends its decoder and the waiting ones, and removes
   // their folders.
   screen.reset();

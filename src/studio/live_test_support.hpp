@@ -1,7 +1,8 @@
 #pragma once
 // What the studio's live tests share: xdotool run on the test's X server,
-// frames of a gallery window drawn with the desktop's input until something
-// happens, and the window an editor's canvas is drawn in.
+// the standard palettes, frames of a gallery window drawn with the desktop's
+// input until something happens, and the window an editor's canvas is drawn
+// in.
 
 #include <chrono>
 #include <filesystem>
@@ -10,20 +11,25 @@
 #include <string>
 
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/screenshots.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "app/editor/editor_state.hpp"
+#include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
 
 namespace kr::studio::testing {
 
 using test::xdotool;
+// The process theme on the standard dark or light palette, as the widget
+// gallery draws its pages.
+using ui::gallery::use_palette;
 
 // Draws `body` in `window` with the desktop's pointer and keys until `done`,
-// for at most 20 s; whether it happened.
+// for at most the overall wait of a live test; whether it happened.
 inline bool desktop_frames_until(ui::gallery::GalleryWindow& window, const std::function<void()>& body,
                                  const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
   while (!done() && std::chrono::steady_clock::now() < deadline) window.draw_with_desktop_input(body);
   return done();
 }

@@ -26,6 +26,7 @@
 #include "platform/testing/services.hpp"
 #include "render/image.hpp"
 #include "studio/home_cards.hpp"
+#include "studio/live_test_support.hpp"
 #include "studio/picker/menus.hpp"
 #include "studio/preset_dialog.hpp"
 #include "studio/presets_menu.hpp"
@@ -41,6 +42,7 @@ namespace kr::studio {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::use_palette;
 using ui::gallery::GalleryWindow;
 using ui::gallery::Page;
 using ui::gallery::Pointer;
@@ -128,12 +130,6 @@ class StudioMenusLive : public testing::PresetsEditor {
   std::unique_ptr<kr::test::ScopedEnv> display_;
   std::unique_ptr<GalleryWindow> window;
 };
-
-// The process theme on the dark or the light standard palette.
-void use_palette(ui::ThemePreference preference) {
-  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
-  ui::process_theme().apply_theme();
-}
 
 // Compares `page` with its golden (KR_WRITE_GOLDEN=1 writes it anew); the
 // run's picture lands in "studio_menus/".

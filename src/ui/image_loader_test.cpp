@@ -1,3 +1,4 @@
+#include "core/testing/watched.hpp"
 #include "ui/image_loader.hpp"
 
 #include <gtest/gtest.h>
@@ -70,7 +71,7 @@ class ImageLoader : public ::testing::Test {
     while (std::chrono::steady_clock::now() < deadline) {
       ui_.frame([&] { seen = image_texture(path, side); });
       if (seen.status == wanted) return seen;
-      EXPECT_TRUE(wait_for_image_loads(5s));
+      EXPECT_TRUE(wait_for_image_loads(test::kEventWaitLimit));
       std::this_thread::sleep_for(20ms);
     }
     return seen;

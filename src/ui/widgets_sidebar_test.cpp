@@ -1,6 +1,7 @@
 // The sidebar's shared rows and tiles in a headless GUI: what they draw,
 // where, and what they do with a click or typed text.
 
+#include "core/testing/watched.hpp"
 #include "ui/widgets_sidebar.hpp"
 
 #include <gtest/gtest.h>
@@ -92,7 +93,7 @@ TEST(ImageTile, PlaceholderThenPictureWithSelectionAndHover) {
   EXPECT_EQ(tile.size().y, 100);
   EXPECT_GT(ui.count_colour(c.surface1), 0) << "the placeholder while it loads";
   EXPECT_GT(ui.count_colour(c.muted_text), 0) << "its name";
-  ASSERT_TRUE(wait_for_image_loads(5s));
+  ASSERT_TRUE(wait_for_image_loads(test::kEventWaitLimit));
   ui.frame(draw);
   EXPECT_EQ(ui.count_colour(c.surface1), 0);
   EXPECT_GT(ui.count_colour(kWhite), 0) << "the picture, untinted";

@@ -17,10 +17,19 @@
 
 namespace {
 
-const std::filesystem::path& scratch_file() {
-  static const std::filesystem::path path =
+// The file the readers read, one per process, removed when the fuzzer exits.
+struct ScratchFile {
+  std::filesystem::path path =
       std::filesystem::temp_directory_path() / ("kr-fuzz-events-" + std::to_string(::getpid()) + ".json");
-  return path;
+  ~ScratchFile() {
+    std::error_code ignored;
+    std::filesystem::remove(path, ignored);
+  }
+};
+
+const std::filesystem::path& scratch_file() {
+  static const ScratchFile file;
+  return file.path;
 }
 
 }  // namespace

@@ -121,17 +121,22 @@ class ProgramRun {
 };
 
 // A run of the program on the display with a window manager, with per-user
-// folders of its own under `root` and update checks off.
+// folders and a temporary folder of its own under `root` and update checks
+// off. What a killed run leaves in its temporary folder (a decoder's
+// scratch folder) goes with `root`; the runs of one `root` share it, as the
+// runs of one user share theirs.
 inline ProgramRun start_program(const TestServices& services, const std::filesystem::path& root,
                                 std::vector<std::string> args, std::string log = "warn") {
   const std::filesystem::path config = root / "config" / "kestrova";
   std::filesystem::create_directories(config);
+  std::filesystem::create_directories(root / "tmp");
   EXPECT_TRUE(core::atomic_write(config / "prefs.json", R"({"recent": [], "check_updates": false})"));
   return ProgramRun({{"DISPLAY", services.wm_display},
                      {"HOME", (root / "home").string()},
                      {"XDG_CONFIG_HOME", (root / "config").string()},
                      {"XDG_DATA_HOME", (root / "data").string()},
                      {"XDG_CACHE_HOME", (root / "cache").string()},
+                     {"TMPDIR", (root / "tmp").string()},
                      {"KR_NO_TRAY", "1"},
                      {"KR_LOG", std::move(log)},
                      {"NO_COLOR", "1"}},

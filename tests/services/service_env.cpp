@@ -22,14 +22,23 @@
 // When CTest hands out the sets as resources (scripts/test passes the
 // resource file that CMake writes, so at most one live test per set starts),
 // the set it names is tried first.
+//
+// A process started without XDG_RUNTIME_DIR gets a runtime folder of its own
+// under the test temporary folder, removed when the process exits: a sound
+// client without one makes a new /tmp/pulse-* folder for every HOME a test
+// points elsewhere (and links it from the test's own folder, which goes
+// while that one stays), and the code under test and its children would
+// leave one per test.
 
 #include <fcntl.h>
+#include <stdlib.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -126,6 +135,33 @@ bool load_test_services_environment() {
 }
 
 [[maybe_unused]] const bool loaded = load_test_services_environment();
+
+// The process's own runtime folder while it runs; removed at exit by the
+// process that made it (not by a forked child that exits).
+class OwnRuntimeFolder {
+ public:
+  OwnRuntimeFolder() {
+    if (const char* given = std::getenv("XDG_RUNTIME_DIR"); given != nullptr && *given != '\0') return;
+    std::string name = ::testing::TempDir() + "kr-runtime.XXXXXX";
+    if (::mkdtemp(name.data()) == nullptr) return;
+    path_ = name;
+    owner_ = ::getpid();
+    ::setenv("XDG_RUNTIME_DIR", path_.c_str(), 1);
+  }
+  ~OwnRuntimeFolder() {
+    if (path_.empty() || ::getpid() != owner_) return;
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+  }
+  OwnRuntimeFolder(const OwnRuntimeFolder&) = delete;
+  OwnRuntimeFolder& operator=(const OwnRuntimeFolder&) = delete;
+
+ private:
+  std::string path_;
+  pid_t owner_ = 0;
+};
+
+const OwnRuntimeFolder own_runtime_folder;
 
 class DetachedThreadsEnd : public ::testing::Environment {
   void TearDown() override {

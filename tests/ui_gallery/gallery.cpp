@@ -507,13 +507,12 @@ Page capture_picker(GalleryWindow& window, std::string name) {
   return page;
 }
 
-// Makes the process theme show its dark or light palette.
+}  // namespace
+
 void use_palette(ThemePreference preference) {
   process_theme().set_palettes(kestrova_dark_palette(), kestrova_light_palette(), preference);
   process_theme().apply_theme();
 }
-
-}  // namespace
 
 Result<std::vector<Page>> render_gallery(const std::string& video_driver,
                                          const platform::ScreenshotService* screen) {

@@ -13,6 +13,7 @@
 
 #include "core/result.hpp"
 #include "platform/screenshots.hpp"
+#include "ui/theme.hpp"
 
 namespace kr::ui::gallery {
 
@@ -79,5 +80,10 @@ Result<void> check_golden(const Page& page, const std::filesystem::path& golden,
 
 // Whether KR_WRITE_GOLDEN asks for the goldens to be written anew.
 bool writing_goldens();
+
+// Makes the process theme show the standard dark or the standard light
+// palette (and ImGui's style follow it), as the gallery's pages and the
+// studio's pictures are drawn.
+void use_palette(ThemePreference preference);
 
 }  // namespace kr::ui::gallery

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <string>
 
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/fake/shell_open.hpp"
 #include "ui/widgets_sidebar.hpp"
@@ -61,9 +62,9 @@ TEST(UiGalleryLive, AWebLinkClickedOnScreenReachesTheOpenerAndAFileAddressDoesNo
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input(body);
   const auto [x, y] = (*window)->position();
   // Draws frames with the desktop's input until the opener has `count`
-  // requests, for at most five seconds.
+  // requests, for at most the overall wait of a live test.
   const auto frames_until_opened = [&](std::size_t count) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (opener.opened.size() < count && std::chrono::steady_clock::now() < deadline) {
       (*window)->draw_with_desktop_input(body);
     }

@@ -64,12 +64,15 @@ std::vector<std::string> ids(const std::vector<Track>& tracks) {
 
 class MusicPanelRules : public ::testing::Test {
  protected:
-  // Polls until no search or track job runs; the choices seen meanwhile.
+  // Polls until no search, track or cover job runs; the choices seen
+  // meanwhile. The covers of the tracks found are fetched on threads of
+  // their own, which would otherwise write into the test's folder after it
+  // is gone.
   std::vector<std::string> settle() {
     std::vector<std::string> chosen;
     wait_for([&]() -> std::optional<bool> {
       if (auto name = poll_music_jobs(state, {})) chosen.push_back(*name);
-      if (music_jobs_running(state)) return std::nullopt;
+      if (music_jobs_running(state) || !state.cover_receivers.empty()) return std::nullopt;
       return true;
     });
     return chosen;

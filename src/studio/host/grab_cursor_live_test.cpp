@@ -2,6 +2,7 @@
 // SDL window shows the theme's "grab" picture, as XFixes reports the cursor
 // on screen, and the toolkit's arrow comes back once the pointer leaves.
 
+#include "core/testing/watched.hpp"
 #include "studio/host/grab_cursor.hpp"
 
 #include <chrono>
@@ -52,7 +53,7 @@ TEST(GrabCursorLive, AProbeAreaShowsTheThemesGrabCursor) {
     return handle ? (*watcher)->shown_cursor_image(*handle) : std::nullopt;
   };
   const auto frames_until = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) frame();
     return done();
   };

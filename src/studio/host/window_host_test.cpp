@@ -3,6 +3,7 @@
 
 #include "studio/host/window_host.hpp"
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -330,23 +331,48 @@ class XWindowReader {
 
   Atom atom(const char* name) { return XInternAtom(display_, name, 0); }
 
-  // Presses the first button at `from`, moves the pointer to `to` in steps
-  // and releases it there, as a user's drag does.
-  void drag(std::array<int, 2> from, std::array<int, 2> to) {
+  // Drags `window` as a user's hand does: presses the first button at
+  // `from`, moves the pointer to `to` in steps and releases it there. The
+  // program asks the window manager to move the window when it sees the
+  // press, and the window manager then takes the pointer: the steps wait
+  // for that, since a step the window manager does not get moves nothing
+  // and a release before it leaves no drag at all. From then on each step
+  // reaches the window manager in its order, however slowly the program
+  // runs. False when the window manager did not take the pointer within the
+  // overall wait (the steps and the release follow all the same).
+  bool drag(Window window, std::array<int, 2> from, std::array<int, 2> to) {
+    XSelectInput(display_, window, LeaveWindowMask);
     XTestFakeMotionEvent(display_, -1, from[0], from[1], 0);
-    XFlush(display_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     XTestFakeButtonEvent(display_, 1, 1, 0);
-    XFlush(display_);
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    XSync(display_, 0);
+    const bool taken = next_grab_leave(window, test::kEventWaitLimit);
     for (int step = 1; step <= 10; ++step) {
       XTestFakeMotionEvent(display_, -1, from[0] + (to[0] - from[0]) * step / 10,
                            from[1] + (to[1] - from[1]) * step / 10, 0);
-      XFlush(display_);
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
     XTestFakeButtonEvent(display_, 1, 0, 0);
-    XFlush(display_);
+    XSelectInput(display_, window, NoEventMask);
+    XSync(display_, 0);
+    return taken;
+  }
+
+  // Waits, at most `limit`, until the pointer leaves `window` for another
+  // client's grab (the window manager's, for a move); false when it does
+  // not. The window's crossing events must be selected on this connection.
+  bool next_grab_leave(Window window, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    for (;;) {
+      while (XPending(display_)) {
+        XEvent event{};
+        XNextEvent(display_, &event);
+        if (event.type == LeaveNotify && event.xcrossing.window == window && event.xcrossing.mode == NotifyGrab)
+          return true;
+      }
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) return false;
+      pollfd wake{ConnectionNumber(display_), POLLIN, 0};
+      ::poll(&wake, 1, static_cast<int>(std::min<std::int64_t>(left.count(), 100)));
+    }
   }
 
   // What the server says of the pointer: where it is, whether its first
@@ -512,19 +538,22 @@ pid_t start_program(const std::string& display, const std::filesystem::path& hom
 }
 
 // Sends the program SIGTERM (the window's close) and waits for it to end;
-// its exit status, or -1 when it had to be killed.
+// its exit status, 128 and the signal's number when a signal ended it (as a
+// shell says it: 139 for a crash, 134 for an abort), or -1 when it had not
+// ended within the overall wait and had to be killed.
 int close_program(pid_t child) {
   ::kill(child, SIGTERM);
-  int status = -1;
+  int status = 0;
+  pid_t ended = 0;
   const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
-  while (::waitpid(child, &status, WNOHANG) == 0 && std::chrono::steady_clock::now() < deadline)
+  while ((ended = ::waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  if (!WIFEXITED(status)) {
+  if (ended != child) {
     ::kill(child, SIGKILL);
     ::waitpid(child, &status, 0);
     return -1;
   }
-  return WEXITSTATUS(status);
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
 }
 
 // The overall limit of the waits below, in their whole seconds.
@@ -618,7 +647,8 @@ TEST(WindowHostLive, TheProgramOpensABorderlessBarAboveOtherWindows) {
   const std::array<int, 2> display_tile{geometry[0] + bar[0] + 65 + 33, geometry[1] + (bar[1] + bar[3]) / 2};
   EXPECT_TRUE(x.point_seen_at(display_tile, {geometry[0] + 600, bar_top + 4}))
       << "the Display tile's highlight did not come and go";
-  x.drag({geometry[0] + 600, bar_top + 4}, {geometry[0] + 570, bar_top - 16});
+  EXPECT_TRUE(x.drag(window, {geometry[0] + 600, bar_top + 4}, {geometry[0] + 570, bar_top - 16}))
+      << "the window manager did not take the drag: " << x.pointer_state();
   std::array<int, 4> moved{};
   EXPECT_TRUE(desktop.wait_until([&] {
     moved = x.geometry(window);
@@ -1017,7 +1047,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   ASSERT_TRUE(watcher.has_value()) << watcher.error();
   const auto cursor_before = (*watcher)->shown_cursor();
   x.point(display_tile);
-  (void)wait_until([&] { return (*watcher)->shown_cursor() != cursor_before; }, 5);
+  (void)wait_until([&] { return (*watcher)->shown_cursor() != cursor_before; });
   x.click(display_tile);
   ASSERT_TRUE(wait_until([&] {
     geometry = x.geometry(window);
@@ -1028,7 +1058,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
 
   // The recorder starts: the bar is 269 wide with the meter (the shape
   // rounds it outwards to whole pixels).
-  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording: bar " << bar_width();
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; })) << "not recording: bar " << bar_width();
   // The clicks below aim at the controls' place on the screen.
   ASSERT_TRUE(wait_until_still([&] { return geometry = x.geometry(window); },
                                [](const std::array<int, 4>& g) { return g[2] == 520 && g[3] == 110; }));
@@ -1076,10 +1106,10 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
     x.point({0, 0});
     return seen;
   };
-  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 1; }, 30)) << "no picture recorded";
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 1; })) << "no picture recorded";
   EXPECT_TRUE(click(m + 61, middle, [&] { return badge_accent() > 10; })) << "no chapter badge";
   shot("running");
-  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 2; }, 30));
+  ASSERT_TRUE(wait_until([&] { return finished_segments(folder, 0) >= 2; }));
   const auto one = badge_middle();
   EXPECT_TRUE(click(m + 61, middle, [&] { return badge_middle() != one; })) << "the badge still shows 1";
   // Pause ends the first session (its metadata is written) and shows the
@@ -1098,11 +1128,11 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   ASSERT_TRUE(click(left + 22, middle, [&] {
     geometry = x.geometry(window);
     return geometry[2] == 1240;
-  }, 60)) << "the editor did not open";
+  })) << "the editor did not open";
   // The editor's name line, where the loading screen has only its spinner.
   EXPECT_TRUE(wait_until([&] {
     return count(10, 10, 200, 20, [](const std::uint8_t* p) { return p[0] > 120 && p[1] > 120 && p[2] > 120; }) > 20;
-  }, 60)) << "the editor never showed the project";
+  })) << "the editor never showed the project";
   shot("editor");
   const auto projects = temp.path() / "Documents" / "Kestrova Projects";
   const std::filesystem::path package = only_folder(projects);
@@ -1302,7 +1332,7 @@ struct CameraCountdown {
         n += std::abs(picture->rgba[i] - chosen.r) < 40 && std::abs(picture->rgba[i + 1] - chosen.g) < 40 &&
              std::abs(picture->rgba[i + 2] - chosen.b) < 40;
       return n > 4;
-    }, 30);
+    });
     if (!probed) screen_shot("picker-without-microphone");
     ASSERT_TRUE(probed) << "no microphone chosen: the picker's probe did not answer";
     ASSERT_TRUE(bar_settles());
@@ -1394,21 +1424,22 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
     return n;
   };
   screen_shot("countdown");
-  ASSERT_TRUE(wait_until([&] { return vivid(bubble_picture()) > 2000; }, 30)) << "the bubble shows no camera";
+  ASSERT_TRUE(wait_until([&] { return vivid(bubble_picture()) > 2000; })) << "the bubble shows no camera";
   // The camera may open after the countdown's five seconds (the recording
   // then starts at once).
   if (bar_width() == 296) screen_shot("countdown-with-picture");
 
   // Recording: the bar is 269 wide with the meter.
-  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording";
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; })) << "not recording";
   const auto recordings = run.temp.path() / "data" / "kestrova" / "Recordings";
   std::filesystem::path folder;
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
-  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30)) << "no camera recorded";
+  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; })) << "no camera recorded";
   screen_shot("running");
 
   // Dragged away, the bubble stays where it was put while the picture moves on.
-  x.drag({place[0] + 90, place[1] + 90}, {place[0] + 90 + 400, place[1] + 90 - 200});
+  EXPECT_TRUE(x.drag(bubble, {place[0] + 90, place[1] + 90}, {place[0] + 90 + 400, place[1] + 90 - 200}))
+      << "the window manager did not take the drag: " << x.pointer_state();
   ASSERT_TRUE(wait_until([&] {
     place = x.geometry(bubble);
     return place[0] == 40 + 400 && place[1] == 400 - 200;
@@ -1422,16 +1453,18 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
   // moving; the second recording has camera frames.
   const double left = 260 - 134.5, middle = 110 - 32, m = left + 126;
   x.click(at(m + 77 + 14, middle));
-  ASSERT_TRUE(wait_until([&] { return bar_width() == 296; })) << "no new countdown";
+  const bool counting_down_again = wait_until([&] { return bar_width() == 296; });
+  if (!counting_down_again) screen_shot("start-over-missed");
+  ASSERT_TRUE(counting_down_again) << "no new countdown: bar " << bar_width() << ", " << x.pointer_state();
   x.point({0, 0});
   EXPECT_EQ(find_bubble(), bubble);
   const auto again = bubble_picture();
   EXPECT_TRUE(wait_until([&] { return bubble_picture()->rgba != again->rgba; })) << "the picture stopped";
   EXPECT_EQ(x.geometry(bubble)[0], 440);
   screen_shot("start-over");
-  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; }, 30)) << "not recording again";
+  ASSERT_TRUE(wait_until([&] { return bar_width() == 270; })) << "not recording again";
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
-  EXPECT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30))
+  EXPECT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }))
       << "the second recording has no camera frames";
 
   // Delete: the recording and its folder go, and so does the bubble.
@@ -1448,11 +1481,11 @@ TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
   KR_TEST_SERVICES_OR_FAIL(services);
   CameraCountdown run(services);
   ASSERT_NO_FATAL_FAILURE(run.open());
-  ASSERT_TRUE(wait_until([&] { return run.bar_width() == 270; }, 30)) << "not recording";
+  ASSERT_TRUE(wait_until([&] { return run.bar_width() == 270; })) << "not recording";
   const auto recordings = run.temp.path() / "data" / "kestrova" / "Recordings";
   std::filesystem::path folder;
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
-  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; }, 30)) << "no camera recorded";
+  ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; })) << "no camera recorded";
 
   // The user brings the bubble to the front (as a task switcher does).
   Display* d = run.own.get();
@@ -1468,12 +1501,12 @@ TEST(WindowHostLive, EscapeInTheCameraBubbleFinishesTheRecordingWithTheCamera) {
   ASSERT_TRUE(wait_until([&] {
     const auto active = run.x.cardinals(root, "_NET_ACTIVE_WINDOW", XA_WINDOW);
     return !active.empty() && active.front() == run.bubble;
-  }, 3)) << "the bubble did not take the keyboard";
+  })) << "the bubble did not take the keyboard";
   const KeyCode escape = XKeysymToKeycode(d, XK_Escape);
   XTestFakeKeyEvent(d, escape, 1, 0);
   XTestFakeKeyEvent(d, escape, 0, 0);
   XFlush(d);
-  EXPECT_TRUE(wait_until([&] { return run.x.geometry(run.window)[2] == 1240; }, 60)) << "the editor did not open";
+  EXPECT_TRUE(wait_until([&] { return run.x.geometry(run.window)[2] == 1240; })) << "the editor did not open";
   EXPECT_TRUE(wait_until([&] { return run.find_bubble() == 0; })) << "the bubble stays";
   const std::filesystem::path package = only_folder(run.temp.path() / "Documents" / "Kestrova Projects");
   ASSERT_FALSE(package.empty()) << "no project";
@@ -1546,7 +1579,7 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
     return shot.has_value();
   };
   // The canvas shows the recording's picture once it has rendered.
-  ASSERT_TRUE(wait_until([&] { return capture() && shows_the_recording(*shot); }, 20))
+  ASSERT_TRUE(wait_until([&] { return capture() && shows_the_recording(*shot); }))
       << "the canvas never showed the recording";
   test::write_screenshot_png(*shot, "editor-frame-layout.png");
 
@@ -1678,7 +1711,7 @@ TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewP
   // its own, at once.
   editor.xdotool(editor.click_on_the_name() + " type --delay 30 'Road1 walk'");
   editor.xdotool("key Return");
-  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(renamed / "project.json"); }, 30))
+  ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(renamed / "project.json"); }))
       << "the project was not renamed\n" << editor.log_text();
   EXPECT_FALSE(std::filesystem::exists(editor.package));
   EXPECT_FALSE(std::filesystem::exists(renamed / "voiceovers")) << "a typed letter ran the voice-over shortcuts";
@@ -1690,11 +1723,11 @@ TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewP
   // Space plays the renamed package: the picture moves on.
   const platform::Screenshot paused = *editor.shot;
   editor.xdotool("key space");
-  EXPECT_TRUE(wait_until([&] { return editor.capture() && editor.shot->rgba != paused.rgba; }, 30))
+  EXPECT_TRUE(wait_until([&] { return editor.capture() && editor.shot->rgba != paused.rgba; }))
       << "nothing moved while playing";
-  EXPECT_TRUE(wait_until([&] { return editor.picture_shows(); }, 30)) << "the canvas lost the recording";
+  EXPECT_TRUE(wait_until([&] { return editor.picture_shows(); })) << "the canvas lost the recording";
   editor.xdotool("key space");
-  EXPECT_EQ(editor.close(), 0);
+  EXPECT_EQ(editor.close(), 0) << "the program did not end cleanly; its log:\n" << editor.log_text();
   expect_a_clean_log(editor.log_text());
 }
 
@@ -1745,7 +1778,7 @@ TEST(WindowHostLive, EveryKeyOfAQuickBurstReachesTheRenameField) {
     for (const auto& item : std::filesystem::directory_iterator(temp.path())) found += item.path().filename().string() + "\n";
     ASSERT_TRUE(done) << "not renamed to " << name << "; the folder holds:\n" << found;
   }
-  EXPECT_EQ(editor.close(), 0);
+  EXPECT_EQ(editor.close(), 0) << "the program did not end cleanly; its log:\n" << editor.log_text();
   expect_a_clean_log(editor.log_text());
 }
 

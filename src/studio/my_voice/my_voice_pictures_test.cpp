@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "speech/cloud_voices.hpp"
 #include "studio/my_voice/enhance_controls.hpp"
@@ -176,7 +177,7 @@ TEST(MyVoiceLive, TheSamePageOnTheScreenAndUseStudioVersionClicked) {
   for (int i = 0; i < 3; ++i) (*window)->draw_with_desktop_input([&] { page.draw(); });
   const auto [x, y] = (*window)->position();
   ASSERT_TRUE(click_on_screen(x + static_cast<int>(page.studio_top.x) + 30, y + static_cast<int>(page.studio_top.y) + 16));
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
   while (page.chosen_voice != "el_my_voice" && std::chrono::steady_clock::now() < deadline) {
     (*window)->draw_with_desktop_input([&] { page.draw(); });
   }

@@ -19,6 +19,7 @@
 #include "core/json/json.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/file_text.hpp"
+#include "core/testing/watched.hpp"
 #include "engine/audio_lanes.hpp"
 #include "library/music/music_credit.hpp"
 #include "library/music/music_test_support.hpp"
@@ -146,9 +147,9 @@ TEST(AudioPanelLive, AJamendoTrackBecomesTheMusicAndUndoGivesTheProjectBack) {
   const auto screen = platform::x11_screenshot_service(services.display);
   fs::create_directories(fs::current_path() / "screenshots");
   const auto shoot = [&](const char* name) {
-    ui::wait_for_image_loads(5s);
+    ui::wait_for_image_loads(test::kEventWaitLimit);
     (*window)->draw_with_desktop_input(body);
-    ui::wait_for_image_loads(5s);
+    ui::wait_for_image_loads(test::kEventWaitLimit);
     auto page = (*window)->screenshot(name, 380, 660, body, *screen);
     ASSERT_TRUE(page.has_value()) << page.error().text();
     ASSERT_TRUE(ui::gallery::write_page_png(*page, fs::current_path() / "screenshots"));

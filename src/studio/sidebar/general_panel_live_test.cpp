@@ -17,6 +17,7 @@
 
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "library/photos/unsplash_test_support.hpp"
 #include "platform/testing/services.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -147,9 +148,9 @@ TEST(GeneralPanelLive, TwiceTheSpeedForTheWholeRecordingAndEachBackgroundKind) {
   const auto screen = platform::x11_screenshot_service(services.display);
   fs::create_directories(fs::current_path() / "screenshots");
   const auto shoot = [&](const char* name) {
-    ui::wait_for_image_loads(5s);
+    ui::wait_for_image_loads(test::kEventWaitLimit);
     (*window)->draw_with_desktop_input(body);
-    ui::wait_for_image_loads(5s);
+    ui::wait_for_image_loads(test::kEventWaitLimit);
     auto page = (*window)->screenshot(name, 380, 660, body, *screen);
     ASSERT_TRUE(page.has_value()) << page.error().text();
     ASSERT_TRUE(ui::gallery::write_page_png(*page, fs::current_path() / "screenshots"));

@@ -43,12 +43,8 @@ using testing::inspector_item_id;
 using testing::inspector_item_rect;
 using testing::without_save_time;
 using testing::xdotool;
+using testing::use_palette;
 using ui::gallery::GalleryWindow;
-
-void use_palette(ui::ThemePreference preference) {
-  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
-  ui::process_theme().apply_theme();
-}
 
 // A 320 x 180 picture of two colours, left and right.
 void write_picture(const fs::path& path) {

@@ -19,6 +19,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "library/music/music_track.hpp"
 #include "platform/fake/shell_open.hpp"
 #include "platform/testing/services.hpp"
@@ -160,7 +161,7 @@ struct LibraryRowsPage {
 // known, and waits for the image loader without drawing.
 void prepare(GalleryWindow& window, LibraryRowsPage& page) {
   window.draw([&] { page.draw(); }, {});
-  ASSERT_TRUE(ui::wait_for_image_loads(std::chrono::seconds(10)));
+  ASSERT_TRUE(ui::wait_for_image_loads(test::kEventWaitLimit));
 }
 
 TEST(LibraryRowsPictures, MatchTheGoldenOnTheOffscreenDriver) {

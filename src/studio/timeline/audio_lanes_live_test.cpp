@@ -57,6 +57,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::xdotool;
+using testing::use_palette;
 using ui::gallery::GalleryWindow;
 
 constexpr double kRecordingMs = 80000;
@@ -113,11 +114,6 @@ fs::path open_lanes_package(app::testing::EditorApp& shell) {
   const fs::path package = lanes_package(shell.folder / "Lanes.kestrova");
   shell.open_editor(package);
   return package;
-}
-
-void use_palette(ui::ThemePreference preference) {
-  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
-  ui::process_theme().apply_theme();
 }
 
 TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {

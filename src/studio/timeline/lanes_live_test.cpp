@@ -23,6 +23,7 @@
 #include "platform/testing/services.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "studio/editor/preview_picture.hpp"
+#include "studio/live_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
 #include "ui_gallery/gallery.hpp"
@@ -34,16 +35,12 @@ namespace {
 namespace fs = std::filesystem;
 using engine::testing::card_slice;
 using engine::testing::video_slice;
+using testing::use_palette;
 using ui::gallery::GalleryWindow;
 
 constexpr float kPanelHeight = 440;
 constexpr int kShotWidth = 1100;
 constexpr int kShotHeight = 460;
-
-void use_palette(ui::ThemePreference preference) {
-  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
-  ui::process_theme().apply_theme();
-}
 
 project::Chapter chapter(std::string id, std::string title, double source_ms, std::optional<std::string> card = {}) {
   project::Chapter c;

@@ -20,6 +20,7 @@
 #include "fixtures/agent/one_hour_project.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
+#include "studio/live_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/theme.hpp"
 #include "ui_gallery/gallery.hpp"
@@ -30,6 +31,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using test::xdotool;
+using testing::use_palette;
 using ui::gallery::GalleryWindow;
 
 constexpr float kPanelHeight = 420;
@@ -41,11 +43,6 @@ app::EditorState hour_editor() {
   session.package.project = test::one_hour_project();
   session.segments = engine::timeline_segments(session.package.project.scenes.front().slices);
   return app::EditorState(std::move(session));
-}
-
-void use_palette(ui::ThemePreference preference) {
-  ui::process_theme().set_palettes(ui::kestrova_dark_palette(), ui::kestrova_light_palette(), preference);
-  ui::process_theme().apply_theme();
 }
 
 TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
