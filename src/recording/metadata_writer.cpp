@@ -1,5 +1,10 @@
 #include "recording/metadata_writer.hpp"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <system_error>
+
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/private_files.hpp"
@@ -186,6 +191,22 @@ Result<RecordingMetadata, RecordingError> write_recording_metadata(const Recordi
   KR_TRY(write_metadata_file(folder / kMetadataFileName, text));
   KR_TRY(write_metadata_file(folder / kRawMetadataFileName, text));
   return std::move(*metadata);
+}
+
+bool reserve_finish_space(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kFinishReserveName;
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  // Blocks given to the file, not a hole: the room is taken from the disk now.
+  const bool reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(kFinishReserveBytes)) == 0;
+  ::close(fd);
+  if (!reserved) release_finish_space(folder);
+  return reserved;
+}
+
+void release_finish_space(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::remove(folder / kFinishReserveName, error);
 }
 
 }  // namespace kr::recording

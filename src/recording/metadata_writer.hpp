@@ -48,6 +48,20 @@ inline constexpr std::string_view kRawMetadataFileName = "metadata-raw.json";
 inline constexpr std::string_view kStatePartial = "partial";
 inline constexpr std::string_view kStateComplete = "complete";
 
+// Room set aside in a recording folder for what finishing writes (the final
+// metadata, then the project made of the recording): a file of this size
+// lies in the folder while it is recorded into and goes just before the
+// final metadata is written. On a disk that fills, the encoder's last frames
+// (many on a busy computer, where it runs behind) then meet the full disk,
+// and the metadata does not.
+inline constexpr std::string_view kFinishReserveName = ".finish-reserve";
+inline constexpr std::uint64_t kFinishReserveBytes = 1024 * 1024;
+
+// Sets the room aside in `folder`; false when the disk has not that much.
+bool reserve_finish_space(const std::filesystem::path& folder);
+// Gives the room back (nothing when it was not set aside).
+void release_finish_space(const std::filesystem::path& folder);
+
 // The channel of the screen; the input recorder's sessions carry its times,
 // since the input events are placed against the screen's picture.
 inline constexpr std::uint64_t kDisplayChannel = 1;

@@ -15,6 +15,7 @@
 #include "recording/capture_source.hpp"
 #include "recording/ffmpeg_child.hpp"
 #include "recording/ffmpeg_tools.hpp"
+#include "recording/recover_recording.hpp"
 
 namespace kr::recording {
 
@@ -92,6 +93,8 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
   auto opened_log = open_recorder_log(folder);
   if (!opened_log) return fail(RecordingError::io(folder / "ravazavizire.log", opened_log.error()));
   const RecorderLog log = *opened_log;
+  if (!reserve_finish_space(folder))
+    log_warning(log, kSource, "Could not set aside room for finishing; a disk that fills may lose the metadata.");
   // While the log is open the folder counts as being recorded into, so that
   // nothing takes it for a recording cut short.
   (void)hold_recording_lock(log);
@@ -296,10 +299,34 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   // picture.
   controller.recorded_ms_ += process_end - session.process_start_ms;
   double session_end = process_end;
-  const fs::path playlist = controller.config_.output_dir / ("channel-1-display-" + n + ".m3u8");
-  // Only a video whose encoder failed can lack picture: one that ended well
-  // took every frame, the last of them grabbed as the session ended.
-  const double picture = dropped ? process_end - session.media_start_ms : playlist_length_ms(playlist).value_or(0);
+  const fs::path& folder = controller.config_.output_dir;
+  const std::string playlist_name = "channel-1-display-" + n + ".m3u8";
+  const fs::path playlist = folder / playlist_name;
+  // A disk that filled while the encoder wrote its last frames leaves its
+  // playlist unwritten or torn: the room set aside for finishing goes to
+  // writing it anew from the whole segments, and the camera's likewise.
+  bool repaired = false;
+  std::vector<std::string> torn;
+  if (!playlist_finished(playlist)) {
+    release_finish_space(folder);
+    auto finished = finish_torn_playlist(folder, playlist_name, torn);
+    if (!finished) failed("video", finished.error());
+    repaired = finished && *finished;
+  }
+  if (controller.description_.camera) {
+    const std::string camera_name =
+        "channel-" + std::to_string(controller.description_.camera->channel) + "-camera-" + n + ".m3u8";
+    if (fs::exists(folder / camera_name) && !playlist_finished(folder / camera_name)) {
+      release_finish_space(folder);
+      if (auto finished = finish_torn_playlist(folder, camera_name, torn); !finished) failed("camera", finished.error());
+    }
+  }
+  for (const std::string& name : torn) log_warning(controller.log_, kSource, "Left out the torn segment " + name + ".");
+  // Only a video whose encoder failed, or whose playlist had to be written
+  // anew, can lack picture: one that ended well took every frame, the last
+  // of them grabbed as the session ended.
+  const double picture =
+      dropped && !repaired ? process_end - session.media_start_ms : playlist_length_ms(playlist).value_or(0);
   if (session.media_start_ms + picture + kPictureShortfallToleranceMs < process_end) {
     session_end = std::max(session.process_start_ms, session.media_start_ms + picture);
     controller.picture_short_ = true;
@@ -392,6 +419,7 @@ Result<RecordingMetadata, CompletionFailure> complete_recording(std::unique_ptr<
   controller->stopped_ = true;
   const std::optional<std::string> failure = controller->display_->last_error();
 
+  release_finish_space(controller->config_.output_dir);
   auto written = write_recording_metadata(controller->description_, controller->config_.output_dir, kStateComplete);
   if (!written) return fail(CompletionFailure{written.error(), std::nullopt});
   double total = 0;

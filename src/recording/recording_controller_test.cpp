@@ -164,6 +164,8 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   auto controller = std::move(*started);
   EXPECT_EQ(recorder_status(*controller), RecorderState{RecorderState::Kind::Recording});
   EXPECT_EQ(controller->description().camera->channel, 4u);
+  // Room for finishing is set aside while recording, and given back by it.
+  EXPECT_GE(fs::file_size(folder / kFinishReserveName), kFinishReserveBytes);
   std::this_thread::sleep_for(1500ms);
   add_recording_marker(*controller);
 
@@ -193,6 +195,7 @@ TEST(RecordingControllerLive, StartPauseResumeComplete) {
   ASSERT_TRUE(completed) << completed.error().display();
   const auto on_disk = metadata_of(folder);
   EXPECT_EQ(on_disk, *completed);
+  EXPECT_FALSE(fs::exists(folder / kFinishReserveName));
   EXPECT_EQ(on_disk.state, "complete");
   EXPECT_EQ(on_disk.ravazavizireVersion, "kestrova-test");
   ASSERT_EQ(on_disk.sessions.size(), 2u);

@@ -135,11 +135,6 @@ Result<RebuiltPlaylist, RecordingError> rebuild_playlist(const fs::path& folder,
   return rebuilt;
 }
 
-bool playlist_finished(const fs::path& path) {
-  auto text = core::read_file(path);
-  return text && text->find("#EXT-X-ENDLIST") != std::string::npos;
-}
-
 // Cuts a sound file's torn last fragment off.
 Result<void, RecordingError> repair_sound(const fs::path& folder, const std::string& name,
                                           std::vector<std::string>& dropped) {
@@ -200,6 +195,11 @@ Json* sessions_of(Json& value) {
 }
 
 }  // namespace
+
+bool playlist_finished(const fs::path& path) {
+  auto text = core::read_file(path);
+  return text && text->find("#EXT-X-ENDLIST") != std::string::npos;
+}
 
 bool needs_recovery(const fs::path& folder) {
   auto metadata = read_metadata(folder);
@@ -284,6 +284,8 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   metadata["state"] = kStateComplete;
   metadata[std::string(kRecoveredKey)] = true;
   KR_TRY_ASSIGN(std::string text, recording_metadata_text(metadata));
+  // A recording cut short still holds the room it set aside for finishing.
+  release_finish_space(folder);
   if (auto written = core::atomic_write(folder / kMetadataFileName, text, core::kPrivateFileMode); !written)
     return fail(RecordingError::io(folder / kMetadataFileName, written.error().text()));
 
@@ -292,6 +294,13 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   recovered.notice = "The recording \"" + folder.filename().string() + "\" was cut short; it has been recovered with the " +
                      seconds + " s it holds.";
   return recovered;
+}
+
+Result<bool, RecordingError> finish_torn_playlist(const fs::path& folder, const std::string& name,
+                                                  std::vector<std::string>& dropped) {
+  if (playlist_finished(folder / name)) return false;
+  KR_TRY_ASSIGN(RebuiltPlaylist rebuilt, rebuild_playlist(folder, name, dropped));
+  return rebuilt.any;
 }
 
 std::vector<std::string> recover_unfinished_recordings(const fs::path& recordings) {

@@ -59,6 +59,18 @@ struct RecoveredRecording {
 // be read, repaired or written. A failure leaves `metadata.json` as it was.
 Result<RecoveredRecording, RecordingError> recover_recording(const std::filesystem::path& folder);
 
+// Whether the playlist at `path` is a finished one (ffmpeg ends it with
+// "#EXT-X-ENDLIST" when it finishes).
+bool playlist_finished(const std::filesystem::path& path);
+
+// Finishes the playlist `name` of `folder` when its writer could not (a
+// full disk stopped it, or the encoder failed): written anew from its whole
+// segments as recovery writes it, torn segments removed and named in
+// `dropped`. Returns whether it was written anew; a finished playlist, or one
+// without a whole segment, is left as it is.
+Result<bool, RecordingError> finish_torn_playlist(const std::filesystem::path& folder, const std::string& name,
+                                                  std::vector<std::string>& dropped);
+
 // Recovers every recording of `unfinished_recordings(recordings)`, by name,
 // and gives one notice for the user per recording: the recovered one's
 // `notice`, or "The recording "<folder name>" was cut short and could not be

@@ -37,6 +37,8 @@ TEST(RecoverRecording, ACutShortRecordingBecomesAWholeOneOfWhatIsOnDisk) {
   ASSERT_TRUE(kr::test::make_recording_folder(folder, spec));
   const std::string raw = read_whole_file(folder / kRawMetadataFileName);
   ASSERT_TRUE(kr::test::cut_recording_short(folder));
+  // The room it set aside for finishing is still there, and goes.
+  ASSERT_TRUE(reserve_finish_space(folder));
   EXPECT_TRUE(needs_recovery(folder));
   EXPECT_EQ(unfinished_recordings(scratch.path()), std::vector<fs::path>{folder});
 
@@ -48,6 +50,7 @@ TEST(RecoverRecording, ACutShortRecordingBecomesAWholeOneOfWhatIsOnDisk) {
   EXPECT_EQ(recovered->dropped, std::vector<std::string>{"channel-1-display-1-0002.m4s"});
   EXPECT_FALSE(fs::exists(folder / "channel-1-display-1-0002.m4s"));
   EXPECT_FALSE(needs_recovery(folder));
+  EXPECT_FALSE(fs::exists(folder / kFinishReserveName));
 
   // The playlist lists the whole segment and plays its two seconds.
   const std::string playlist = read_whole_file(folder / "channel-1-display-1.m3u8");

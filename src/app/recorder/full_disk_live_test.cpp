@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <random>
 #include <set>
@@ -103,8 +104,11 @@ TEST(FullDiskLive, ARecordingOntoADiskThatFillsIsWarnedOfStoppedAndKept) {
 
   auto session = session::open_package(open.package, render::testing::test_gpu());
   ASSERT_TRUE(session) << session.error().chain();
-  // Every segment written before the recording stopped is in the project.
-  ASSERT_FALSE(written.empty());
+  // Every segment written before the recording stopped is in the project:
+  // all but the last one seen, which was still being written and may have
+  // met the full disk (then it is torn and left out).
+  ASSERT_GE(written.size(), 2u);
+  written.erase(std::prev(written.end()));
   for (const fs::path& segment : written)
     EXPECT_GT(fs::file_size(open.package / "recording" / segment), 0u) << segment << " was kept";
   EXPECT_GT(session->sources.duration_ms, 1000);
