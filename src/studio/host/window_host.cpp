@@ -439,8 +439,11 @@ void WindowHost::handle_event(const SDL_Event& event) {
     case SDL_QUIT: close_requested_ = true; break;
     case SDL_WINDOWEVENT:
       if (event.window.event == SDL_WINDOWEVENT_CLOSE) close_requested_ = true;
-      // The window system lost what it showed: show the kept picture again.
-      if (event.window.event == SDL_WINDOWEVENT_EXPOSED) show_again_ = true;
+      // The window system lost what it showed, or the window's buffers
+      // may have been made anew: the next frame is drawn whole.
+      if (event.window.event == SDL_WINDOWEVENT_EXPOSED || event.window.event == SDL_WINDOWEVENT_SHOWN ||
+          event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED || event.window.event == SDL_WINDOWEVENT_RESTORED)
+        redraw_areas_.forget();
       if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
         raw_input_.events.emplace_back(app::pointer_event::Gone{});
         pointer_px_.reset();
@@ -640,11 +643,9 @@ void WindowHost::show_frame(const std::vector<PixelArea>& areas, int width, int 
                        shot.rgba.begin() + (shot.height - 1 - y) * row);
     last_frame_ = std::move(shot);
   }
-  // A frame that changed nothing leaves the window as it is, unless the
-  // window system lost what it showed.
-  if (shows_parts_ && areas.empty() && !keep_frame_pixels_ && !show_again_) return;
+  // A frame that changed nothing leaves the window as it is.
+  if (shows_parts_ && areas.empty() && !keep_frame_pixels_) return;
   SDL_GL_SwapWindow(window_);
-  show_again_ = false;
 }
 
 void WindowHost::apply_command(const app::WindowCommand& command) {

@@ -12,7 +12,8 @@
 // On Mesa's software rasteriser under GLX, whose swap copies the back
 // buffer to the window and leaves it as it was, each frame draws only where
 // it differs from the frame before (`RedrawAreas`), and a frame that changed
-// nothing is not shown (an exposed window is shown again): a playing editor
+// nothing is not shown (an exposed, shown or resized window is drawn whole
+// again): a playing editor
 // rasterises its preview, playhead and times, not the whole window. The
 // program's loop there draws at most one frame per refresh of the display
 // unless input comes, as a swap in step with the display would.
@@ -259,7 +260,6 @@ class WindowHost final : public app::AppHost {
   std::vector<ImTextureID> changed_textures_;
   std::array<float, 4> last_clear_{};
   std::array<int, 2> last_pixels_{};
-  bool show_again_ = false;
   // Whether frames without input wait for the display's refresh, and when
   // the last frame began.
   bool paced_ = false;
