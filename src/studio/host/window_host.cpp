@@ -551,10 +551,13 @@ void WindowHost::draw_frame(app::App& app) {
   // place this frame saw the pointer (see DragPlace). While a pop-up or a
   // modal dialog is open the controls under it do not count as hovered, and
   // every press is the pop-up's (its buttons, or a click beside it that
-  // closes it), never the start of a move.
+  // closes it), never the start of a move. Only this frame's hovered item
+  // counts (the toolkit's IsAnyItemHovered also counts the last frame's): the
+  // frame that first sees the pointer off a control must make the place
+  // draggable, since a press can come before the next frame runs.
   drag_place_.x = pointer_px_ ? (*pointer_px_)[0] : -1;
   drag_place_.y = pointer_px_ ? (*pointer_px_)[1] : -1;
-  drag_place_.draggable = pointer_px_ && !decorated_ && !ImGui::IsAnyItemHovered() && !ImGui::IsAnyItemActive() &&
+  drag_place_.draggable = pointer_px_ && !decorated_ && GImGui->HoveredId == 0 && !ImGui::IsAnyItemActive() &&
                           !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId);
   ImGui::Render();
   const Clock::time_point updated = Clock::now();
