@@ -115,11 +115,20 @@ TEST_F(MyVoiceFormLive, ARecordedTakeIsListedAndAMutedSourceIsCalledSilent) {
   ASSERT_TRUE(record_for(6s));
   shoot("my-voice-recording");
   ASSERT_TRUE(record_for(12s));
+  // The take lasts until the Stop click reaches the form, which on a busy
+  // machine can be a good while after it is sent: its length is bounded by
+  // the send and the moment the take is gone, give or take the capture's
+  // start-up and buffering.
+  const auto take_started = form.take->started_at;
+  const auto stop_sent = Clock::now();
   ASSERT_TRUE(click({"narration-panel", "my-voice-panel", "my-voice-recorder", "Stop"}));
   ASSERT_TRUE(frames_until([&] { return !form.take.has_value(); }));
+  const auto take_gone = Clock::now();
   ASSERT_EQ(form.recordings.size(), 1u) << form.message.value_or("");
   EXPECT_FALSE(form.message) << *form.message;
-  EXPECT_NEAR(form.recordings[0].duration_ms, 12'000, 800);
+  const auto ms = [](Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+  EXPECT_GE(form.recordings[0].duration_ms, ms(stop_sent - take_started) - 800);
+  EXPECT_LE(form.recordings[0].duration_ms, ms(take_gone - take_started) + 800);
   const auto entries = app::recording_entries(editor());
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].label, "Recording 1");
