@@ -57,7 +57,7 @@ class TestWatcher {
   bool ready() const { return owner_; }
   std::vector<std::string> registered() { return registered_.get(); }
   // Waits until an item has registered; false when none has after `limit`.
-  bool wait_for_registration(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  bool wait_for_registration(std::chrono::milliseconds limit = kEventWaitLimit) {
     return registered_.wait_until([](const auto& names) { return !names.empty(); }, limit);
   }
 

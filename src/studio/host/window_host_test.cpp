@@ -698,7 +698,7 @@ std::string sink_played_by(pid_t pid) {
 // The program's window once `placed` holds for its place and size (left in
 // `geometry`) and they hold still, or 0 when they do not within the deadline.
 Window program_window(XWindowReader& x, std::array<int, 4>& geometry,
-                      const std::function<bool(const std::array<int, 4>&)>& placed, int seconds = 10) {
+                      const std::function<bool(const std::array<int, 4>&)>& placed, int seconds = kWaitSeconds) {
   Window window = 0;
   const bool found = wait_until_still(
       [&] {
@@ -1026,9 +1026,9 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
       n += picture->rgba[i] == green.r && picture->rgba[i + 1] == green.g && picture->rgba[i + 2] == green.b;
     return n > 4;
   };
-  if (!wait_until(level_shows, 20)) {
+  if (!wait_until(level_shows)) {
     shot("no-level");
-    FAIL() << "the picker showed no microphone level in 20 s (screenshot recording-no-level.png); the sound "
+    FAIL() << "the picker showed no microphone level in the overall limit (screenshot recording-no-level.png); the sound "
               "server's recording streams:\n"
            << command_output("pactl list short source-outputs 2>&1") << "the desktop's windows:\n"
            << command_output("xwininfo -display " + services.wm_display + " -root -tree 2>&1");
@@ -1096,7 +1096,7 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
 
   // A click, then the pointer away once `done` shows what it did (moved
   // at once, the toolkit would see the release where the pointer went).
-  const auto click = [&](double px, double py, const std::function<bool()>& done, int seconds = 30) {
+  const auto click = [&](double px, double py, const std::function<bool()>& done, int seconds = kWaitSeconds) {
     x.click(at(px, py));
     const bool seen = wait_until(done, seconds);
     if (!seen) {
@@ -1623,7 +1623,7 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
                             std::to_string(geometry[0] + geometry[2] - 71) + " " + std::to_string(geometry[1] + 28) +
                             " click 1";
   ASSERT_EQ(std::system(click.c_str()), 0) << click;
-  EXPECT_TRUE(wait_until(middle_changed, 20)) << "the quick click on Export was lost";
+  EXPECT_TRUE(wait_until(middle_changed)) << "the quick click on Export was lost";
   test::write_screenshot_png(*shot, "editor-frame-export-dialog.png");
   EXPECT_EQ(close_program(child), 0);
 }
