@@ -310,7 +310,7 @@ TEST(OpenCamera, StreamsThatAreNotFourTwoZeroOrGoOutOfSync) {
                          .string());
     auto camera = open_camera("/dev/video7", open_log(folder.path()));
     ASSERT_TRUE(camera) << camera.error().display();
-    const auto deadline = Clock::now() + std::chrono::seconds(5);
+    const auto deadline = Clock::now() + kr::test::kEventWaitLimit;
     while ((*camera)->slot()->frames_received() < 2 && Clock::now() < deadline) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/session_test_support.hpp"
 #include "session/sources.hpp"
@@ -346,7 +347,7 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
     EXPECT_EQ(starts, step.starts) << step.name;
     // A used standby's replacement starts once the jump's frame is read, on
     // its own time: wait for the count, with a deadline.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (standby_started_decoders() != step.standby_started && std::chrono::steady_clock::now() < deadline)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(standby_started_decoders(), step.standby_started) << step.name;

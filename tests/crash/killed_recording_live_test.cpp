@@ -18,6 +18,7 @@
 #include "core/files.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "media/reader.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
@@ -102,7 +103,7 @@ TEST(KilledRecordingLive, NoFfmpegOutlivesTheProgramAndTheNextStartOpensTheRecor
   ASSERT_TRUE(program) << program.error().message();
   // Its log lines come on the same stream as its word that it records.
   std::string said;
-  const auto started_by = Clock::now() + 30s;
+  const auto started_by = Clock::now() + kr::test::kEventWaitLimit;
   while (said.find("\nrecording\n") == std::string::npos && Clock::now() < started_by) {
     char chunk[4096];
     auto read = program->read_stdout_for(std::as_writable_bytes(std::span(chunk)), 1s);
@@ -113,7 +114,7 @@ TEST(KilledRecordingLive, NoFfmpegOutlivesTheProgramAndTheNextStartOpensTheRecor
   ASSERT_NE(said.find("\nrecording\n"), std::string::npos) << "the recorder did not start:\n" << said;
 
   // Kill it while it writes its second segment of two seconds.
-  ASSERT_TRUE(wait_until([&] { return fs::exists(folder / "channel-1-display-0-0002.m4s"); }, 20s));
+  ASSERT_TRUE(wait_until([&] { return fs::exists(folder / "channel-1-display-0-0002.m4s"); }, kr::test::kEventWaitLimit));
   std::this_thread::sleep_for(500ms);
   const std::vector<int> children = ffmpeg_children(program->pid());
   // The screen's grabber, the sound's encoder, the camera's reader and encoder.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -104,7 +105,7 @@ TEST(RecordingStartLive, ADisplayRequestWithTheTestCameraRecordsIntoTheRecording
   RecorderScreen screen = prepare_recording(request);
   ASSERT_TRUE(screen.camera);
   EXPECT_LE(std::get<hud_phase::Countdown>(screen.phase).deadline, std::chrono::steady_clock::now());
-  EXPECT_TRUE(testing::poll_while([&] { return poll_camera_opener(*screen.camera); }, 30s));
+  EXPECT_TRUE(testing::poll_while([&] { return poll_camera_opener(*screen.camera); }, kr::test::kEventWaitLimit));
   ASSERT_TRUE(screen.camera->camera) << screen.camera->camera_error.value_or("still opening");
   EXPECT_EQ(test_camera_children(), 1);
 
@@ -121,7 +122,7 @@ TEST(RecordingStartLive, ADisplayRequestWithTheTestCameraRecordsIntoTheRecording
   // A second and a half of camera frames.
   const auto slot = screen.camera->camera->slot();
   const std::uint64_t first = slot->frames_received();
-  ASSERT_TRUE(testing::poll_while([&] { return slot->frames_received() < first + 45; }, 30s));
+  ASSERT_TRUE(testing::poll_while([&] { return slot->frames_received() < first + 45; }, kr::test::kEventWaitLimit));
   // The bubble's preview of the newest frame, mirrored; a 320 x 240 camera
   // is not enlarged.
   const auto preview = take_camera_preview(*screen.camera);
