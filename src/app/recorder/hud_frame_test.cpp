@@ -6,6 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <thread>
+#include <utility>
 
 #include "audio/mic_meter.hpp"
 #include "core/testing/temp_folder.hpp"
