@@ -661,20 +661,37 @@ Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) 
 
 void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }
 
-Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor) {
+std::optional<PendingYuv420MemoryFrame> start_yuv420_memory_frame(Compositor& compositor) {
   Compositor::State& s = *compositor.state_;
-  if (!s.memory_planes) return std::optional<Yuv420MemoryFrame>{};
-  Yuv420MemoryFrame frame;
-  frame.planes = std::move(s.memory_planes);
-  frame.width = s.target.width();
-  frame.height = s.target.height();
-  const std::optional<FrameArea> area = std::exchange(s.memory_area, std::nullopt);
-  if (!area) return std::optional(std::move(frame));
-  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
+  if (!s.memory_planes) return std::nullopt;
+  PendingYuv420MemoryFrame pending;
+  pending.frame.planes = std::move(s.memory_planes);
+  pending.frame.width = s.target.width();
+  pending.frame.height = s.target.height();
+  if (const std::optional<FrameArea> area = std::exchange(s.memory_area, std::nullopt)) {
+    pending.frame.top = area->top;
+    pending.frame.bottom = area->bottom;
+    pending.left = area->left;
+    pending.right = area->right;
+    pending.yuv = s.yuv;
+  }
+  return pending;
+}
+
+Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor) {
+  std::optional<PendingYuv420MemoryFrame> pending = start_yuv420_memory_frame(compositor);
+  if (!pending) return std::optional<Yuv420MemoryFrame>{};
+  KR_TRY_ASSIGN(Yuv420MemoryFrame frame, finish_yuv420_memory_frame(compositor.gpu(), std::move(*pending)));
+  return std::optional(std::move(frame));
+}
+
+Result<Yuv420MemoryFrame> finish_yuv420_memory_frame(const Gpu& gpu, PendingYuv420MemoryFrame pending) {
+  Yuv420MemoryFrame frame = std::move(pending.frame);
+  if (frame.top == frame.bottom) return frame;
+  const FrameArea area{pending.left, frame.top, pending.right, frame.bottom};
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
   const std::size_t w = frame.width, h = frame.height, luma = w * h;
-  const std::size_t band = area->bottom - area->top, cols = area->right - area->left;
-  frame.top = area->top;
-  frame.bottom = area->bottom;
+  const std::size_t band = area.bottom - area.top, cols = area.right - area.left;
   // The band's rows as the planes have them, then the part drawn over them
   // as converted: its Y texels, and the packed rows that hold its chroma
   // rows whole (each packed row is two chroma rows of a plane).
@@ -683,32 +700,32 @@ Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& co
   std::uint8_t* u = y + band * w;
   std::uint8_t* v = u + band * w / 4;
   const std::uint8_t* planes = frame.planes.get();
-  std::memcpy(y, planes + area->top * w, band * w);
-  std::memcpy(u, planes + luma + area->top / 2 * (w / 2), band * w / 4);
-  std::memcpy(v, planes + luma * 5 / 4 + area->top / 2 * (w / 2), band * w / 4);
+  std::memcpy(y, planes + area.top * w, band * w);
+  std::memcpy(u, planes + luma + area.top / 2 * (w / 2), band * w / 4);
+  std::memcpy(v, planes + luma * 5 / 4 + area.top / 2 * (w / 2), band * w / 4);
   std::vector<std::uint8_t> drawn(band * cols);
   std::vector<std::uint8_t> chroma(band * w / 2);  // U rows, then V rows
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
-  const GLuint yuv = s.yuv.gl_name();
+  const GLuint yuv = pending.yuv.gl_name();
   const auto packed_width = static_cast<GLsizei>(w / 4);
-  glGetTextureSubImage(yuv, 0, static_cast<GLint>(area->left / 4), static_cast<GLint>(area->top), 0,
+  glGetTextureSubImage(yuv, 0, static_cast<GLint>(area.left / 4), static_cast<GLint>(area.top), 0,
                        static_cast<GLsizei>(cols / 4), static_cast<GLsizei>(band), 1, GL_RGBA, GL_UNSIGNED_BYTE,
                        static_cast<GLsizei>(drawn.size()), drawn.data());
   const std::size_t half = chroma.size() / 2;
   for (std::size_t plane = 0; plane < 2; ++plane)
-    glGetTextureSubImage(yuv, 0, 0, static_cast<GLint>(h + plane * h / 4 + area->top / 4), 0, packed_width,
+    glGetTextureSubImage(yuv, 0, 0, static_cast<GLint>(h + plane * h / 4 + area.top / 4), 0, packed_width,
                          static_cast<GLsizei>(band / 4), 1, GL_RGBA, GL_UNSIGNED_BYTE, static_cast<GLsizei>(half),
                          chroma.data() + plane * half);
   KR_TRY(detail::take_gl_errors("The frame's drawn part could not be read back"));
   for (std::size_t row = 0; row < band; ++row)
-    std::memcpy(y + row * w + area->left, drawn.data() + row * cols, cols);
+    std::memcpy(y + row * w + area.left, drawn.data() + row * cols, cols);
   for (std::size_t row = 0; row < band / 2; ++row)
     for (std::size_t plane = 0; plane < 2; ++plane)
-      std::memcpy((plane ? v : u) + row * (w / 2) + area->left / 2,
-                  chroma.data() + plane * half + row * (w / 2) + area->left / 2, cols / 2);
-  return std::optional(std::move(frame));
+      std::memcpy((plane ? v : u) + row * (w / 2) + area.left / 2,
+                  chroma.data() + plane * half + row * (w / 2) + area.left / 2, cols / 2);
+  return frame;
 }
 
 std::uint64_t planes_passed_through(const Compositor& compositor) { return compositor.state_->planes_passed; }

@@ -230,12 +230,14 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
   Compositor in_memory = new_compositor();
   set_yuv420_frames(on_gpu, true);
   set_yuv420_frames(in_memory, true);
+  std::vector<Bytes> wanted;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(composite_frame(on_gpu, scene_with(*written, 1, c.cursor, c.rotation)));
     ASSERT_TRUE(convert_frame_to_yuv420(on_gpu));
     auto want = read_rgba_pixels(on_gpu.yuv420_image());
     ASSERT_TRUE(want);
+    wanted.push_back(*want);
     auto none = take_yuv420_memory_frame(on_gpu);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none) << "planes written to the GPU stay there";
@@ -255,6 +257,30 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
     EXPECT_FALSE(*again);
   }
   EXPECT_EQ(planes_passed_through(in_memory), std::size(cases));
+
+  // Each band read back only once the next frame is drawn (the cursor
+  // elsewhere in it): the same bytes.
+  Compositor deferred = new_compositor();
+  set_yuv420_frames(deferred, true);
+  std::optional<PendingYuv420MemoryFrame> pending;
+  const auto finish_pending = [&](std::size_t index) {
+    SCOPED_TRACE(cases[index].name);
+    auto frame = finish_yuv420_memory_frame(test_gpu(), std::move(*pending));
+    ASSERT_TRUE(frame) << frame.error().text();
+    Bytes got;
+    for (const auto piece : yuv420_pieces(*frame)) got.insert(got.end(), piece.begin(), piece.end());
+    EXPECT_TRUE(got == wanted[index]);
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    ASSERT_TRUE(hold_yuv420_pixels(*held, planes));
+    ASSERT_TRUE(composite_frame(deferred, scene_with(*held, 1, cases[k].cursor, cases[k].rotation)));
+    std::optional<PendingYuv420MemoryFrame> next = start_yuv420_memory_frame(deferred);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(start_yuv420_memory_frame(deferred));
+    if (pending) finish_pending(k - 1);
+    pending = std::move(next);
+  }
+  finish_pending(std::size(cases) - 1);
 
   // Scaled, with the planes of the bands alone on the GPU, and with new ones.
   Compositor whole = new_compositor();

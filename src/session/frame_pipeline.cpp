@@ -82,6 +82,8 @@ FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
 
 void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
+  session.screen.paced = true;
+  if (session.camera) session.camera->paced = true;
 }
 
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
@@ -172,23 +174,43 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     if (!started) return failure(started.error().text());
     return std::nullopt;
   };
+  // The last frame made of the screen's planes in memory, its band read
+  // back only once the next frame has been drawn, as `unread` is: the render
+  // thread then finds it drawn instead of waiting for the GPU.
+  std::optional<render::PendingYuv420MemoryFrame> unread_band;
+  const auto hand_unread_band = [&]() -> std::optional<FramePipelineStop> {
+    if (!unread_band) return std::nullopt;
+    render::PendingYuv420MemoryFrame pending = std::move(*unread_band);
+    unread_band.reset();
+    auto frame = render::finish_yuv420_memory_frame(compositor.gpu(), std::move(pending));
+    if (!frame) return failure(frame.error().text());
+    if (!hand_over.push({queued_index++, {}, std::make_unique<render::Yuv420MemoryFrame>(std::move(*frame))}))
+      return failure("writer failed");
+    return std::nullopt;
+  };
   for (std::uint64_t i = 0; i < pipeline.frame_count; ++i) {
     if (cancel.is_cancelled()) return end(FramePipelineStop{true, {}});
     const double t = double(i) * pipeline.frame_ms;
+    // A frame that first fills the held frame of a transition is drawn
+    // twice, through both sets of textures: the frame before must leave
+    // its set before that.
+    if (held_frame_fill_time(session, compositor, t, pipeline.width, pipeline.height)) {
+      if (auto stopped = start_unread()) return end(std::move(stopped));
+      if (auto stopped = hand_unread_band()) return end(std::move(stopped));
+    }
     if (auto drawn = render_session_frame(session, compositor, t, pipeline.width, pipeline.height); !drawn)
       return end(failure(drawn.error().chain()));
     // A frame made of the screen's planes in memory goes to the encoder as
     // they are, with the rows drawn over them: after the frames before it.
-    auto in_memory = render::take_yuv420_memory_frame(compositor);
-    if (!in_memory) return end(failure(in_memory.error().text()));
-    if (*in_memory) {
+    if (auto in_memory = render::start_yuv420_memory_frame(compositor)) {
       if (auto stopped = start_unread()) return end(std::move(stopped));
       while (ring.pending() > 0)
         if (auto stopped = hand_oldest()) return end(std::move(stopped));
-      auto frame = std::make_unique<render::Yuv420MemoryFrame>(std::move(**in_memory));
-      if (!hand_over.push({queued_index++, {}, std::move(frame)})) return end(failure("writer failed"));
+      if (auto stopped = hand_unread_band()) return end(std::move(stopped));
+      unread_band = std::move(*in_memory);
       continue;
     }
+    if (auto stopped = hand_unread_band()) return end(std::move(stopped));
     if (pipeline.yuv420p) {
       if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
         return end(failure(converted.error().text()));
@@ -204,6 +226,7 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   if (auto stopped = start_unread()) return end(std::move(stopped));
   while (ring.pending() > 0)
     if (auto stopped = hand_oldest()) return end(std::move(stopped));
+  if (auto stopped = hand_unread_band()) return end(std::move(stopped));
   return end(std::nullopt);
 }
 
