@@ -213,10 +213,11 @@ void BM_UploadCompositeOverlappedReadBack(benchmark::State& state) { overlapped(
 // a still wallpaper with the inset's shadow, the screen scaled into the
 // inset with rounded corners, the cursor, and the conversion to planar YUV;
 // the screen as an RGBA picture (range 0) or as the decoder's planes (1),
-// or as an RGBA picture with the frames wanted as YUV alone (2), the
-// export's way, which keeps the still layers' YUV and converts only the
-// inset. "cpu_ms" is the process's CPU time a frame, the GPU's threads
-// included.
+// or as an RGBA picture with the frames wanted as YUV alone (2), which
+// keeps the still layers' YUV and converts only the inset; or so with the
+// screen decoded at the inset's size (3), the export's way, which copies
+// the picture pixel for pixel and draws only its corners. "cpu_ms" is the
+// process's CPU time a frame, the GPU's threads included.
 void BM_PaddedExportFrame(benchmark::State& state) {
   Fixture& f = fixture();
   static const GpuImage wallpaper = picture(f.gpu, 1920, 1080, 255);
@@ -228,13 +229,14 @@ void BM_PaddedExportFrame(benchmark::State& state) {
     return made;
   }();
   static const GpuImage cursor = picture(f.gpu, 48, 48, 200);
+  static const GpuImage inset_sized = picture(f.gpu, 1536, 864, 255);
   FrameScene scene;
   scene.width = 1920;
   scene.height = 1080;
   scene.background = FrameBackground::Image{wallpaper};
   Layer::Textured screen;
   screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 12}, 40, 0.5f, 0};
-  screen.texture = state.range(0) == 1 ? planes : f.screen;
+  screen.texture = state.range(0) == 1 ? planes : state.range(0) == 3 ? inset_sized : f.screen;
   screen.rect = {192, 108, 1536, 864};
   screen.radius = 17;
   scene.layers.push_back(screen);
@@ -244,7 +246,7 @@ void BM_PaddedExportFrame(benchmark::State& state) {
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   };
-  set_yuv420_frames(f.compositor, state.range(0) == 2);
+  set_yuv420_frames(f.compositor, state.range(0) >= 2);
   double spent = 0;
   for (auto _ : state) {
     const double before = cpu_ms();
@@ -268,4 +270,4 @@ BENCHMARK(BM_UploadCompositeOverlappedReadBack)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_FullFrameBlurQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrameThenReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -107,6 +108,9 @@ struct Compositor::State {
   GpuImage held;
   std::uint64_t held_id = 0;
   bool overflow_logged = false;
+  // The part of the target drawn into while `draw_area` draws; none when
+  // the whole target is.
+  std::optional<FrameArea> clip;
   std::vector<std::uint8_t> upload;  // reused from frame to frame
   // The frame's still prefix as drawn once (`still_quads`), and the prefix
   // of the frame before, which is kept in `still` when the next frame
@@ -168,8 +172,12 @@ struct Compositor::State {
   // sets the state every draw takes.
   void clear(bool erase = true);
   // Draws `quads` in order over the target; with `copies`, those that copy
-  // pixel for pixel are copied instead.
+  // pixel for pixel are copied instead (a rounded picture's corners drawn).
   void draw(std::span<const Quad> quads, bool copies);
+  // Copies the part of `quad` (`copies_inside_pixel_for_pixel`) that the
+  // shader writes unchanged and has `shade` draw its corners, within `clip`
+  // when set; false when it overwrites no band (nothing done).
+  bool copy_picture(const Quad& quad, const std::function<void()>& shade);
   // Draws `quads` after a clear, taking their still prefix from `still`
   // when it holds that prefix (see `composite_frame`).
   // With `yuv_alone` (frames wanted as YUV alone, `set_yuv420_frames`)
@@ -311,20 +319,18 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
     glNamedBufferSubData(uniforms, 0, static_cast<GLsizeiptr>(upload.size()), upload.data());
     for (std::size_t i = 0; i < count; ++i) {
       const Quad& quad = quads[start + i];
-      if (copies && copies_pixel_for_pixel(quad, target.width(), target.height())) {
-        // The same pixels the shader would write, for a memory copy's work.
-        glCopyImageSubData(quad.texture.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, target.gl_name(), GL_TEXTURE_2D, 0,
-                           static_cast<GLint>(quad.params.dst.x), static_cast<GLint>(quad.params.dst.y), 0,
-                           static_cast<GLsizei>(quad.texture.width()), static_cast<GLsizei>(quad.texture.height()), 1);
+      const auto shade = [&] {
+        const GLuint program = program_for(quad);
+        if (program == 0) return;
+        if (program != current) glUseProgram(current = program);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
+        glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
+        glBindTextureUnit(3, quad.lut ? quad.lut->gl_name() : identity_lut->gl_name());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+      };
+      if (copies && copies_inside_pixel_for_pixel(quad, target.width(), target.height()) && copy_picture(quad, shade))
         continue;
-      }
-      const GLuint program = program_for(quad);
-      if (program == 0) continue;
-      if (program != current) glUseProgram(current = program);
-      glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
-      glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
-      glBindTextureUnit(3, quad.lut ? quad.lut->gl_name() : identity_lut->gl_name());
-      glDrawArrays(GL_TRIANGLES, 0, 6);
+      shade();
     }
   }
   glBindVertexArray(0);
@@ -334,6 +340,68 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
     core::logger("kr_render::compositor")
         ->info("a frame of {} quads is drawn in batches of {}", quads.size(), kBatchQuads);
   }
+}
+
+namespace {
+
+std::optional<FrameArea> intersection(const FrameArea& a, const FrameArea& b) {
+  const FrameArea both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                       std::min(a.bottom, b.bottom)};
+  if (both.left >= both.right || both.top >= both.bottom) return std::nullopt;
+  return both;
+}
+
+// The pixels of `rect` (whole pixels inside the frame), as an area.
+FrameArea area_of_rect(const Rect& rect) {
+  const auto at = [](double v) { return static_cast<std::uint32_t>(std::max(v, 0.0)); };
+  return {at(rect.x), at(rect.y), at(rect.x + rect.w), at(rect.y + rect.h)};
+}
+
+}  // namespace
+
+bool Compositor::State::copy_picture(const Quad& quad, const std::function<void()>& shade) {
+  const auto [across, down] = overwritten_bands(quad);
+  if (across.w <= 0 || across.h <= 0 || down.w <= 0 || down.h <= 0) return false;
+  const FrameArea whole = area_of_rect({quad.params.dst.x, quad.params.dst.y, quad.params.dst.z, quad.params.dst.w});
+  const FrameArea a = area_of_rect(across), d = area_of_rect(down);
+  const FrameArea frame{0, 0, target.width(), target.height()};
+  const FrameArea limit = clip ? *clip : frame;
+  // The texture's pixels where the shader writes them unchanged: the band
+  // between the top and bottom corners, and the rest of the band between
+  // the left and right ones, above and below it.
+  for (const FrameArea& part : {d, FrameArea{a.left, whole.top, a.right, d.top},
+                                FrameArea{a.left, d.bottom, a.right, whole.bottom}}) {
+    const auto copied = intersection(part, limit);
+    if (!copied) continue;
+    glCopyImageSubData(quad.texture.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(copied->left - whole.left),
+                       static_cast<GLint>(copied->top - whole.top), 0, target.gl_name(), GL_TEXTURE_2D, 0,
+                       static_cast<GLint>(copied->left), static_cast<GLint>(copied->top), 0,
+                       static_cast<GLsizei>(copied->right - copied->left),
+                       static_cast<GLsizei>(copied->bottom - copied->top), 1);
+  }
+  // The corners, whose edges the shader feathers, drawn by it alone.
+  const FrameArea corners[4] = {{whole.left, whole.top, a.left, d.top},
+                                {a.right, whole.top, whole.right, d.top},
+                                {whole.left, d.bottom, a.left, whole.bottom},
+                                {a.right, d.bottom, whole.right, whole.bottom}};
+  bool scissored = false;
+  for (const FrameArea& corner : corners) {
+    const auto drawn = intersection(corner, limit);
+    if (!drawn) continue;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(drawn->left), static_cast<GLint>(drawn->top),
+              static_cast<GLsizei>(drawn->right - drawn->left), static_cast<GLsizei>(drawn->bottom - drawn->top));
+    scissored = true;
+    shade();
+  }
+  if (scissored) {
+    if (clip)
+      glScissor(static_cast<GLint>(clip->left), static_cast<GLint>(clip->top),
+                static_cast<GLsizei>(clip->right - clip->left), static_cast<GLsizei>(clip->bottom - clip->top));
+    else
+      glDisable(GL_SCISSOR_TEST);
+  }
+  return true;
 }
 
 GLuint Compositor::State::program_for(const Quad& quad) {
@@ -553,7 +621,9 @@ void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& 
   glEnable(GL_SCISSOR_TEST);
   glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.top), static_cast<GLsizei>(area.right - area.left),
             static_cast<GLsizei>(area.bottom - area.top));
+  clip = area;
   draw(quads, copies);
+  clip.reset();
   glDisable(GL_SCISSOR_TEST);
 }
 

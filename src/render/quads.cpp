@@ -300,6 +300,16 @@ std::array<PixelBlock, 2> overwritten_pixels(const Params& p) {
 
 }  // namespace
 
+std::array<Rect, 2> overwritten_bands(const Quad& quad) {
+  std::array<Rect, 2> bands{};
+  const std::array<PixelBlock, 2> blocks = overwritten_pixels(quad.params);
+  for (std::size_t i = 0; i < 2; ++i)
+    if (!blocks[i].empty())
+      bands[i] = {double(blocks[i].x0), double(blocks[i].y0), double(blocks[i].x1 - blocks[i].x0),
+                  double(blocks[i].y1 - blocks[i].y0)};
+  return bands;
+}
+
 Rect overwritten_block(const Quad& quad) {
   Rect largest{0, 0, 0, 0};
   for (const PixelBlock& block : overwritten_pixels(quad.params)) {
@@ -337,13 +347,16 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
 
 namespace {
 
-// A plain opaque picture showing the whole of its texture (the first part
-// of `copies_pixel_for_pixel`).
-bool whole_plain_picture(const Quad& quad) {
+// A plain opaque picture showing the whole of its texture, its corners
+// rounded or not.
+bool whole_plain_rounded_picture(const Quad& quad) {
   const Params& p = quad.params;
   return p.mode == std::uint32_t(ShaderMode::Textured) && p.grade == 0 && p.mirror == 0 && p.alpha == 1.0f &&
-         p.radius == 0 && quad.texture && quad.texture.opaque() && p.uv == Vec4{0, 0, 1, 1};
+         p.radius >= 0 && quad.texture && quad.texture.opaque() && p.uv == Vec4{0, 0, 1, 1};
 }
+
+// The same with square corners (the first part of `copies_pixel_for_pixel`).
+bool whole_plain_picture(const Quad& quad) { return whole_plain_rounded_picture(quad) && quad.params.radius == 0; }
 
 }  // namespace
 
@@ -383,8 +396,12 @@ Rect quad_bounds(const Quad& quad) {
 }
 
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  return quad.params.radius == 0 && copies_inside_pixel_for_pixel(quad, width, height);
+}
+
+bool copies_inside_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
   const Params& p = quad.params;
-  if (!whole_plain_picture(quad) || quad.texture.format() != PictureFormat::Rgba) return false;
+  if (!whole_plain_rounded_picture(quad) || quad.texture.format() != PictureFormat::Rgba) return false;
   const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
   if (!whole(p.dst.x) || !whole(p.dst.y) || p.dst.z != float(quad.texture.width()) ||
       p.dst.w != float(quad.texture.height()))

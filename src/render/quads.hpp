@@ -2,6 +2,7 @@
 // The quads a frame is drawn with: each background, layer and transition
 // becomes uniform blocks with the textures they sample.
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -54,6 +55,14 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
 // that overwrites none.
 Rect overwritten_block(const Quad& quad);
 
+// The two blocks of pixels `quad` overwrites whole, as `drop_covered_quads`
+// counts them: the band between its left and right corners (every row of
+// it), then the band between its top and bottom corners (every column), in
+// whole pixels, not cut to the frame; empty ones (no width or height) for a
+// quad that overwrites none. A picture or solid without rounded corners
+// has its whole pixels in both; a gradient has them in the first alone.
+std::array<Rect, 2> overwritten_bands(const Quad& quad);
+
 // True when the shader would write exactly the texture's pixels for `quad`
 // in a frame of `width` × `height`: an opaque picture (mode 1, ungraded, not
 // mirrored, full alpha, square corners) of an RGBA texture whose pixels
@@ -62,6 +71,13 @@ Rect overwritten_block(const Quad& quad);
 // samples the middle of one texel, and the texel's bytes are what the
 // shader writes; a copy of the texture gives the same frame.
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
+// The same for a picture with rounded corners: true when the shader would
+// write exactly the texture's pixels for `quad` within its two
+// `overwritten_bands`, as `copies_pixel_for_pixel` says but for the
+// corners. The pixels outside the bands (the four corners, where the edge
+// is feathered) are the shader's to draw.
+bool copies_inside_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
 
 // True when `quad` covers a width × height frame with a planar BT.709
 // picture (texture.hpp) of the frame's size, pixel for pixel, as a copy of

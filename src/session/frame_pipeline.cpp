@@ -102,6 +102,35 @@ bool screen_planes_pass_through(const EditSession& session, std::uint32_t width,
   return false;
 }
 
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height) {
+  if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return std::nullopt;
+  const project::Config& config = session.package.project.config;
+  if (session.package.project.scenes.empty()) return std::nullopt;
+  const project::Scene& scene = session.package.project.scenes.front();
+  const bool zoomed = std::any_of(scene.zooms.begin(), scene.zooms.end(),
+                                  [](const project::Zoom& zoom) { return !zoom.isDisabled; });
+  if (zoomed || !scene.masks.empty() || !scene.layouts.empty()) return std::nullopt;
+  if (session.camera && !config.camera.hide) return std::nullopt;
+  if (config.device.enableMockup && config.device.frameKey) return std::nullopt;
+  if (session.output_layout.parts.size() != 1 || session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
+    return std::nullopt;
+  const double k = double(height) / 1000.0;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const double w = screen.width * k, h = screen.height * k;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!whole(w) || !whole(h) || !whole(screen.x * k) || !whole(screen.y * k)) return std::nullopt;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video") continue;
+    if (!stream.width || !stream.height || media::display_rotation_degrees(stream) != 0) return std::nullopt;
+    const auto drawn = static_cast<std::uint32_t>(std::lround(w));
+    if (drawn >= *stream.width) return std::nullopt;
+    const auto [decoded_width, decoded_height] = media::reader_output_size(*stream.width, *stream.height, drawn);
+    if (decoded_width != drawn || decoded_height != static_cast<std::uint32_t>(std::lround(h))) return std::nullopt;
+    return drawn;
+  }
+  return std::nullopt;
+}
+
 Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
                                                       media::VideoWriter& writer, const FramePipeline& pipeline,
                                                       const core::CancelFlag& cancel, const FrameEncoded& encoded) {
@@ -118,6 +147,10 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   // textures in turn, and the screen's frames go into two textures in turn:
   // a frame is drawn while the GPU still draws and reads back the one before.
   session.screen.alternate_textures = pipeline.yuv420p;
+  // The screen decoded at the size it is drawn at, where that holds still
+  // (before its first decoder starts, as its pixel format).
+  if (!session.screen.reader && !session.preview_width)
+    session.screen_decode_width = export_screen_width(session, pipeline.height);
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
