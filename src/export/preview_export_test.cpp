@@ -258,8 +258,10 @@ TEST(PreviewExport, TheScreensOwnPlanesShowWhatThePreviewShows) {
 }
 
 // The padded look exported smaller than recorded, where the export decodes
-// the screen at the inset's size and copies it but for its rounded corners,
-// shows what the preview shows drawing it from the screen at its own size.
+// the screen at the inset's size and copies it but for its rounded corners
+// (at 540 pixels high, the inset at an odd row), or takes its planes as
+// decoded there (at 432, the inset at even pixels), shows what the preview
+// shows drawing it from the screen at its own size.
 TEST(PreviewExport, APaddedScreenDecodedAtItsDrawnSizeShowsWhatThePreviewShows) {
   session::testing::SessionFolder folder;
   const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
@@ -270,26 +272,28 @@ TEST(PreviewExport, APaddedScreenDecodedAtItsDrawnSizeShowsWhatThePreviewShows) 
   files->project.config.output.paddingRatio01 = 0.1;
   files->project.config.styles.screenBorderRadius = 16;
   ASSERT_TRUE(project::save_package(*files));
-  constexpr std::uint32_t kPaddedHeight = 540;  // the inset 800 × 450 at whole pixels
-  const auto video = export_video(package, folder / "padded.mp4", kPaddedHeight);
-  ASSERT_TRUE(video) << video.error();
-  const ExportSize size = video->size;
-  std::vector<int> indices;
-  for (int k = 0; k < 6; ++k) indices.push_back(2 + 10 * k);
-  const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
-  std::map<int, Pixels> shown;
-  auto preview = open_preview(package);
-  ASSERT_TRUE(preview);
-  for (int index : indices) shown[index] = preview_frame(*preview, double(index) * kFrameMs, size);
-  ASSERT_EQ(preview->session.screen.texture.width(), spec.width) << "the preview decodes the screen whole";
-  const std::map<int, double> loss = encoder_loss(shown, size, folder / "stills.mp4");
-  for (int index : indices) {
-    const double beyond_encoder = rmse_percent(shown.at(index), exported.at(index).data()) - loss.at(index);
-    EXPECT_LE(beyond_encoder, 1.0) << "frame " << index;
-    std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index,
-                rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
+  for (const std::uint32_t height : {540u, 432u}) {
+    SCOPED_TRACE(height);
+    const auto video = export_video(package, folder / "padded.mp4", height);
+    ASSERT_TRUE(video) << video.error();
+    const ExportSize size = video->size;
+    std::vector<int> indices;
+    for (int k = 0; k < 6; ++k) indices.push_back(2 + 10 * k);
+    const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
+    std::map<int, Pixels> shown;
+    auto preview = open_preview(package);
+    ASSERT_TRUE(preview);
+    for (int index : indices) shown[index] = preview_frame(*preview, double(index) * kFrameMs, size);
+    ASSERT_EQ(preview->session.screen.texture.width(), spec.width) << "the preview decodes the screen whole";
+    const std::map<int, double> loss = encoder_loss(shown, size, folder / "stills.mp4");
+    for (int index : indices) {
+      const double beyond_encoder = rmse_percent(shown.at(index), exported.at(index).data()) - loss.at(index);
+      EXPECT_LE(beyond_encoder, 1.0) << "frame " << index;
+      std::printf("%u high, frame %3d: export %.2f %% (encoder %.2f %%)\n", height, index,
+                  rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
+    }
+    write_picture("padded-inset-sized-exported-" + std::to_string(height), exported.at(indices[2]), size);
   }
-  write_picture("padded-inset-sized-exported", exported.at(indices[2]), size);
 }
 
 // The mean colour of a `side` x `side` square at (x, y) of an RGBA picture

@@ -367,6 +367,26 @@ bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t 
          p.dst == Vec4{0, 0, float(width), float(height)};
 }
 
+bool planes_fit_at(const Rect& rect) {
+  const auto even = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::fmod(v, 2) == 0; };
+  return even(rect.x) && even(rect.y) && std::isfinite(rect.w) && rect.w == std::floor(rect.w) &&
+         std::fmod(rect.w, 4) == 0 && rect.h > 0;
+}
+
+std::optional<Rect> planes_pass_through_block(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  if (!whole_plain_rounded_picture(quad) || quad.texture.format() != PictureFormat::Yuv420Bt709) return std::nullopt;
+  const Params& p = quad.params;
+  if (p.dst.z != float(quad.texture.width()) || p.dst.w != float(quad.texture.height())) return std::nullopt;
+  if (!planes_fit_at({p.dst.x, p.dst.y, p.dst.z, p.dst.w}) || p.dst.x < 0 || p.dst.y < 0 ||
+      double(p.dst.x) + p.dst.z > width || double(p.dst.y) + p.dst.w > height)
+    return std::nullopt;
+  const Rect down = overwritten_bands(quad)[1];
+  const double left = std::ceil(down.x / 8) * 8, right = std::floor((down.x + down.w) / 8) * 8;
+  const double top = std::ceil(down.y / 4) * 4, bottom = std::floor((down.y + down.h) / 4) * 4;
+  if (!(left < right) || !(top < bottom)) return std::nullopt;
+  return Rect{left, top, right - left, bottom - top};
+}
+
 Rect quad_bounds(const Quad& quad) {
   const Params& p = quad.params;
   double left = p.dst.x, top = p.dst.y, right = double(p.dst.x) + p.dst.z, bottom = double(p.dst.y) + p.dst.w;

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "render/layer.hpp"
@@ -84,6 +85,20 @@ bool copies_inside_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::u
 // the texture would (see `copies_pixel_for_pixel`): the frame's planar YUV
 // is then the picture's own planes wherever nothing is drawn over it.
 bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
+// True when a picture at `rect` (output pixels) of its own size can give
+// a frame's planar YUV its planes as they are wherever it covers whole
+// chroma samples and packed texels: `rect` lies at whole, even pixels and
+// is a multiple of 4 pixels wide.
+bool planes_fit_at(const Rect& rect);
+
+// For `quad`, a planar BT.709 picture that lands pixel for pixel inside a
+// width × height frame (as `copies_inside_pixel_for_pixel` says of RGBA
+// pictures) at a place `planes_fit_at`: the part of the frame whose planar
+// YUV is the picture's own planes, the band between its top and bottom
+// corners narrowed to whole chroma samples and packed texels (steps of 8
+// columns and 4 rows). None for any other quad, or when that part is empty.
+std::optional<Rect> planes_pass_through_block(const Quad& quad, std::uint32_t width, std::uint32_t height);
 
 // The part of the frame `quad` may write to: its bounding box as drawn (a
 // shadow's feather and offset, a sprite's rotation included), not cut to

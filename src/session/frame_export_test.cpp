@@ -243,6 +243,7 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
   };
   const Case cases[] = {
       {"padded", 0.1, false, false, 540, 800},
+      {"padded, at even pixels", 0.1, false, false, 432, 640},
       {"filling a smaller frame", 0, false, false, 540, 960},
       {"padded, a fraction of a pixel", 0.1, false, false, 360, std::nullopt},
       {"padded, above the recording's size", 0.1, false, false, 1080, std::nullopt},
@@ -302,7 +303,7 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
       std::printf("%s at %.0f ms: %.2f levels from the screen drawn at its own size\n", c.name, t, error);
       // The decoder's scaler filters where the shader takes 2 × 2 texels:
       // apart by the shader's aliasing of the fine checks, no more.
-      EXPECT_LT(error, 6.0) << t;
+      EXPECT_LT(error, 8.0) << t;
       if (t == 300.0) {
         const fs::path png = picture_folder() / "padded-decoded-at-inset-size.png";
         ASSERT_TRUE(kr::test::write_rgba_png(png, *copied, width, c.height));

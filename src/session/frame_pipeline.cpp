@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/quads.hpp"
 #include "render/readback.hpp"
 #include "render/yuv420.hpp"
 #include "session/frame_scene.hpp"
@@ -78,6 +79,24 @@ class FrameHandOver {
 
 FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
 
+// True when the screen, decoded at `session.screen_decode_width`, is drawn
+// inside a width × height frame without covering it, at a place where its
+// planes pass through (`render::planes_pass_through_block`) as BT.709.
+bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (!session.screen_decode_width || !session.screen.pieces.front().probe) return false;
+  const double k = double(height) / 1000.0;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const render::Rect drawn{std::round(screen.x * k), std::round(screen.y * k), std::round(screen.width * k),
+                           std::round(screen.height * k)};
+  if (drawn.w >= width && drawn.h >= height) return false;
+  if (!render::planes_fit_at(drawn)) return false;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams)
+    if (stream.codec_type == "video")
+      return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
+             media::PixelFormat::Yuv420pBt709;
+  return false;
+}
+
 }  // namespace
 
 void prepare_export_session(EditSession& session, double fps) {
@@ -138,19 +157,20 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   // Frames leave as planar YUV alone: where the screen fills the frame as
   // decoded, its planes pass through.
   render::set_yuv420_frames(compositor, pipeline.yuv420p);
-  // Only where the planes pass through does the decoder's YUV cost less:
-  // a software GPU samples planes dearer than RGBA that ffmpeg converted.
-  if (!session.screen.reader)
-    session.screen.yuv420p =
-        pipeline.yuv420p && screen_planes_pass_through(session, pipeline.width, pipeline.height);
+  // The screen decoded at the size it is drawn at, where that holds still;
+  // set before its first decoder starts, as its pixel format is. Only where
+  // the planes pass through, into the whole frame or into the inset, does
+  // the decoder's YUV cost less: a software GPU samples planes dearer than
+  // RGBA that ffmpeg converted.
+  if (!session.screen.reader) {
+    if (!session.preview_width) session.screen_decode_width = export_screen_width(session, pipeline.height);
+    session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
+                                                  inset_planes_pass_through(session, pipeline.width, pipeline.height));
+  }
   // The compositor draws frames wanted as YUV alone into two sets of
   // textures in turn, and the screen's frames go into two textures in turn:
   // a frame is drawn while the GPU still draws and reads back the one before.
   session.screen.alternate_textures = pipeline.yuv420p;
-  // The screen decoded at the size it is drawn at, where that holds still
-  // (before its first decoder starts, as its pixel format).
-  if (!session.screen.reader && !session.preview_width)
-    session.screen_decode_width = export_screen_width(session, pipeline.height);
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
