@@ -144,6 +144,20 @@ Pixels preview_frame(Preview& preview, double t, ExportSize size) {
   return pixels ? std::move(*pixels) : Pixels{};
 }
 
+// Each exported frame against the preview's frame of its time: apart by
+// no more than the encoder alone puts them apart, and 1 % of colour.
+void expect_preview_shows_export(Preview& preview, const std::map<int, Pixels>& exported, ExportSize size,
+                                 const fs::path& stills) {
+  std::map<int, Pixels> shown;
+  for (const auto& [index, pixels] : exported) shown[index] = preview_frame(preview, double(index) * kFrameMs, size);
+  const std::map<int, double> loss = encoder_loss(shown, size, stills);
+  for (const auto& [index, pixels] : exported) {
+    const double apart = rmse_percent(shown.at(index), pixels.data());
+    EXPECT_LE(apart - loss.at(index), 1.0) << "frame " << index;
+    std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index, apart, loss.at(index));
+  }
+}
+
 void write_picture(const std::string& name, std::span<const std::uint8_t> pixels, ExportSize size) {
   const fs::path png = session::testing::picture_folder() / (name + ".png");
   EXPECT_TRUE(kr::test::write_rgba_png(png, pixels, size.width, size.height));
@@ -241,17 +255,9 @@ TEST(PreviewExport, TheScreensOwnPlanesShowWhatThePreviewShows) {
   std::vector<int> indices;
   for (int k = 0; k < 12; ++k) indices.push_back(3 + 10 * k);
   const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
-  std::map<int, Pixels> shown;
   auto preview = open_preview(package);
   ASSERT_TRUE(preview);
-  for (int index : indices) shown[index] = preview_frame(*preview, double(index) * kFrameMs, size);
-  const std::map<int, double> loss = encoder_loss(shown, size, folder / "stills.mp4");
-  for (int index : indices) {
-    const double beyond_encoder = rmse_percent(shown.at(index), exported.at(index).data()) - loss.at(index);
-    EXPECT_LE(beyond_encoder, 1.0) << "frame " << index;
-    std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index,
-                rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
-  }
+  expect_preview_shows_export(*preview, exported, size, folder / "stills.mp4");
   // Before the zoom (the cursor drawn over the planes) and in it.
   write_picture("own-planes-exported", exported.at(indices[1]), size);
   write_picture("own-planes-zoomed", exported.at(indices[4]), size);
@@ -280,18 +286,10 @@ TEST(PreviewExport, APaddedScreenDecodedAtItsDrawnSizeShowsWhatThePreviewShows) 
     std::vector<int> indices;
     for (int k = 0; k < 6; ++k) indices.push_back(2 + 10 * k);
     const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
-    std::map<int, Pixels> shown;
     auto preview = open_preview(package);
     ASSERT_TRUE(preview);
-    for (int index : indices) shown[index] = preview_frame(*preview, double(index) * kFrameMs, size);
-    ASSERT_EQ(preview->session.screen.texture.width(), spec.width) << "the preview decodes the screen whole";
-    const std::map<int, double> loss = encoder_loss(shown, size, folder / "stills.mp4");
-    for (int index : indices) {
-      const double beyond_encoder = rmse_percent(shown.at(index), exported.at(index).data()) - loss.at(index);
-      EXPECT_LE(beyond_encoder, 1.0) << "frame " << index;
-      std::printf("%u high, frame %3d: export %.2f %% (encoder %.2f %%)\n", height, index,
-                  rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
-    }
+    expect_preview_shows_export(*preview, exported, size, folder / "stills.mp4");
+    EXPECT_EQ(preview->session.screen.texture.width(), spec.width) << "the preview decodes the screen whole";
     write_picture("padded-inset-sized-exported-" + std::to_string(height), exported.at(indices[2]), size);
   }
 }
