@@ -182,6 +182,10 @@ class LiveEditor {
     screen_display_ = std::string(display) + ".2";
     x_ = XOpenDisplay(screen_display_.c_str());
     if (x_ == nullptr) return;
+    // XTest moves the pointer within the screen it is on, whatever screen it
+    // names: put it on this one first.
+    XWarpPointer(x_, None, RootWindow(x_, DefaultScreen(x_)), 0, 0, 0, 0, 10, 10);
+    XSync(x_, False);
     const fs::path home = bench_root() / "home";
     fs::create_directories(home / "config" / "kestrova");
     if (!core::atomic_write(home / "config" / "kestrova" / "prefs.json", R"({"recent": [], "check_updates": false})"))

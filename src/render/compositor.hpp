@@ -25,6 +25,8 @@ enum class FrameDrawing {
   EveryQuad,  // draws every quad with the shader, for comparing
 };
 
+struct PendingYuv420MemoryFrame;
+
 // Owns the pipeline and the GPU objects that live from frame to frame: the
 // uniform buffer, the sampler, a white pixel, the identity look-up table, the
 // render target and the held frame. Used by one thread at a time, the one
@@ -60,6 +62,7 @@ class Compositor {
   friend Result<void> convert_frame_to_yuv420(Compositor& compositor);
   friend void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
   friend Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor);
+  friend std::optional<PendingYuv420MemoryFrame> start_yuv420_memory_frame(Compositor& compositor);
   friend std::uint64_t planes_passed_through(const Compositor& compositor);
   friend std::uint64_t still_yuv_copies(const Compositor& compositor);
 // How many frames took the still prefix's YUV so.
@@ -132,6 +135,28 @@ void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
 // planes, and the band its other quads reach as converted, read back (it
 // waits for the GPU). None for any other frame, and on a second call.
 Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& compositor);
+
+// Such a frame whose band is still on the GPU: its planes and size, the
+// band's rows [`frame.top`, `frame.bottom`) (`frame.rows` still empty) and
+// the columns [`left`, `right`) drawn over in it, and the YUV texture that
+// holds them as converted.
+struct PendingYuv420MemoryFrame {
+  Yuv420MemoryFrame frame;
+  std::uint32_t left = 0;
+  std::uint32_t right = 0;
+  GpuImage yuv;
+};
+
+// The same as `take_yuv420_memory_frame` in two steps, so that the band
+// can be read back once the GPU has drawn it, without waiting for it:
+// `start_yuv420_memory_frame` takes the last frame (none as above) and
+// waits for nothing; `finish_yuv420_memory_frame` reads its band back
+// (waiting for the GPU where it has not drawn it yet). Frames wanted as YUV
+// alone are drawn into two sets of textures in turn, so the next frame may
+// be drawn in between, but not the one after it (it would draw into the
+// band's texture). A frame whose band is empty waits for nothing at all.
+std::optional<PendingYuv420MemoryFrame> start_yuv420_memory_frame(Compositor& compositor);
+Result<Yuv420MemoryFrame> finish_yuv420_memory_frame(const Gpu& gpu, PendingYuv420MemoryFrame pending);
 
 // How many frames took their planes from a planar picture so.
 std::uint64_t planes_passed_through(const Compositor& compositor);

@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "render/compositor.hpp"
+#include "render/quads.hpp"
 #include "render/readback.hpp"
 #include "render/testing/test_frames.hpp"
 
@@ -230,12 +232,14 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
   Compositor in_memory = new_compositor();
   set_yuv420_frames(on_gpu, true);
   set_yuv420_frames(in_memory, true);
+  std::vector<Bytes> wanted;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(composite_frame(on_gpu, scene_with(*written, 1, c.cursor, c.rotation)));
     ASSERT_TRUE(convert_frame_to_yuv420(on_gpu));
     auto want = read_rgba_pixels(on_gpu.yuv420_image());
     ASSERT_TRUE(want);
+    wanted.push_back(*want);
     auto none = take_yuv420_memory_frame(on_gpu);
     ASSERT_TRUE(none);
     EXPECT_FALSE(*none) << "planes written to the GPU stay there";
@@ -256,6 +260,30 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
   }
   EXPECT_EQ(planes_passed_through(in_memory), std::size(cases));
 
+  // Each band read back only once the next frame is drawn (the cursor
+  // elsewhere in it): the same bytes.
+  Compositor deferred = new_compositor();
+  set_yuv420_frames(deferred, true);
+  std::optional<PendingYuv420MemoryFrame> pending;
+  const auto finish_pending = [&](std::size_t index) {
+    SCOPED_TRACE(cases[index].name);
+    auto frame = finish_yuv420_memory_frame(test_gpu(), std::move(*pending));
+    ASSERT_TRUE(frame) << frame.error().text();
+    Bytes got;
+    for (const auto piece : yuv420_pieces(*frame)) got.insert(got.end(), piece.begin(), piece.end());
+    EXPECT_TRUE(got == wanted[index]);
+  };
+  for (std::size_t k = 0; k < std::size(cases); ++k) {
+    ASSERT_TRUE(hold_yuv420_pixels(*held, planes));
+    ASSERT_TRUE(composite_frame(deferred, scene_with(*held, 1, cases[k].cursor, cases[k].rotation)));
+    std::optional<PendingYuv420MemoryFrame> next = start_yuv420_memory_frame(deferred);
+    ASSERT_TRUE(next);
+    EXPECT_FALSE(start_yuv420_memory_frame(deferred));
+    if (pending) finish_pending(k - 1);
+    pending = std::move(next);
+  }
+  finish_pending(std::size(cases) - 1);
+
   // Scaled, with the planes of the bands alone on the GPU, and with new ones.
   Compositor whole = new_compositor();
   for (int seed : {0, 5}) {
@@ -270,6 +298,89 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
     ASSERT_FALSE(want.empty());
     EXPECT_TRUE(got == want);
   }
+}
+
+// The padded look with the screen's planes held in memory at the inset's
+// own size (the export's way where they fit): the frame's YUV is the
+// picture's planes where they cover whole chroma samples and packed texels
+// between its rounded corners, and elsewhere, the corners and the
+// cursor's part included, the whole frame converted, byte for byte. At a
+// place where they do not fit, the frame is the whole frame converted.
+TEST(Yuv420, AnInsetsPlanesPassThroughBetweenItsCorners) {
+  constexpr std::uint32_t kW = 96, kH = 64, kPw = 48, kPh = 28;
+  std::shared_ptr<std::uint8_t[]> bytes(new std::uint8_t[kPw * kPh * 3 / 2]);
+  for (std::size_t i = 0; i < kPw * kPh * 3 / 2; ++i) bytes[i] = std::uint8_t(30 + (i * 37 + i / kPw * 5) % 190);
+  const std::shared_ptr<const std::uint8_t[]> planes(bytes);
+  auto picture = create_yuv420_texture(test_gpu(), kPw, kPh, PictureFormat::Yuv420Bt709, "inset-planes");
+  ASSERT_TRUE(picture && hold_yuv420_pixels(*picture, planes));
+  const GpuImage wallpaper = pattern(kW, kH);
+  const GpuImage sprite = pattern(10, 10, true);
+  struct Case {
+    const char* name;
+    Vec2 at;  // the inset's place
+    std::optional<Rect> cursor;
+    bool passes;
+  };
+  const Case cases[] = {{"cursor inside", {24, 14}, Rect{40, 24, 10, 10}, true},
+                        {"cursor on the corner", {24, 14}, Rect{20, 10, 10, 10}, true},
+                        {"no cursor", {24, 14}, std::nullopt, true},
+                        {"at an odd place", {25, 14}, Rect{40, 24, 10, 10}, false}};
+  Compositor whole = new_compositor();
+  Compositor alone = new_compositor();
+  set_yuv420_frames(alone, true);
+  for (const Case& c : cases)
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(c.name);
+      FrameScene scene = scene_of(kW, kH);
+      scene.background = FrameBackground::Image{wallpaper};
+      Layer::Textured screen;
+      screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 3}, 4, 0.5f, 0};
+      screen.texture = *picture;
+      screen.rect = {c.at.x, c.at.y, kPw, kPh};
+      screen.radius = 4;
+      scene.layers.push_back(screen);
+      if (c.cursor) scene.layers.push_back(Layer::Cursor{sprite, *c.cursor, {0, 0}, 0, 1});
+      const std::vector<Quad> quads = frame_quads(scene, {});
+      EXPECT_EQ(planes_pass_through_block(quads[2], kW, kH).has_value(), c.passes);
+      (void)draw(whole, scene);
+      ASSERT_TRUE(convert_frame_to_yuv420(whole));
+      const std::uint64_t passed = planes_passed_through(alone);
+      ASSERT_TRUE(composite_frame(alone, scene));
+      ASSERT_TRUE(convert_frame_to_yuv420(alone));
+      auto want = read_rgba_pixels(whole.yuv420_image());
+      auto got = read_rgba_pixels(alone.yuv420_image());
+      ASSERT_TRUE(want && got);
+      // Once the still layers are kept (from the third frame on), the
+      // planes pass through where they fit.
+      const bool through = planes_passed_through(alone) > passed;
+      EXPECT_EQ(through, c.passes && (round > 1 || &c != &cases[0])) << round;
+      if (through) {
+        const Rect block = *planes_pass_through_block(quads[2], kW, kH);
+        EXPECT_EQ(block, (Rect{24, 20, 48, 16}));
+        const auto x = std::size_t(c.at.x), y = std::size_t(c.at.y);
+        const std::size_t l = std::size_t(block.x), t = std::size_t(block.y);
+        const std::size_t r = l + std::size_t(block.w), b = t + std::size_t(block.h);
+        // The cursor's part, widened to whole packed texels, is drawn.
+        const auto drawn = [&](std::size_t row, std::size_t col) {
+          if (!c.cursor) return false;
+          const double cl = std::floor(c.cursor->x / 8) * 8, cr = std::ceil((c.cursor->x + c.cursor->w) / 8) * 8;
+          const double ct = std::floor(c.cursor->y / 4) * 4, cb = std::ceil((c.cursor->y + c.cursor->h) / 4) * 4;
+          return double(col) >= cl && double(col) < cr && double(row) >= ct && double(row) < cb;
+        };
+        for (std::size_t row = t; row < b; ++row)
+          for (std::size_t col = l; col < r; ++col)
+            if (!drawn(row, col)) (*want)[row * kW + col] = planes[(row - y) * kPw + col - x];
+        for (std::size_t plane = 0; plane < 2; ++plane)
+          for (std::size_t row = t / 2; row < b / 2; ++row)
+            for (std::size_t col = l / 2; col < r / 2; ++col)
+              if (!drawn(row * 2, col * 2))
+                (*want)[kW * kH + plane * kW * kH / 4 + row * kW / 2 + col] =
+                    planes[kPw * kPh + plane * kPw * kPh / 4 + (row - y / 2) * kPw / 2 + col - x / 2];
+      }
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < want->size(); ++i) differing += (*got)[i] != (*want)[i];
+      EXPECT_EQ(differing, 0u) << "round " << round;
+    }
 }
 
 // Planar YUV pictures (a decoder's frames) are converted where the shader

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/quads.hpp"
 #include "render/readback.hpp"
 #include "render/yuv420.hpp"
 #include "session/frame_scene.hpp"
@@ -78,10 +79,30 @@ class FrameHandOver {
 
 FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
 
+// True when the screen, decoded at `session.screen_decode_width`, is drawn
+// inside a width × height frame without covering it, at a place where its
+// planes pass through (`render::planes_pass_through_block`) as BT.709.
+bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (!session.screen_decode_width || !session.screen.pieces.front().probe) return false;
+  const double k = double(height) / 1000.0;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const render::Rect drawn{std::round(screen.x * k), std::round(screen.y * k), std::round(screen.width * k),
+                           std::round(screen.height * k)};
+  if (drawn.w >= width && drawn.h >= height) return false;
+  if (!render::planes_fit_at(drawn)) return false;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams)
+    if (stream.codec_type == "video")
+      return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
+             media::PixelFormat::Yuv420pBt709;
+  return false;
+}
+
 }  // namespace
 
 void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
+  session.screen.paced = true;
+  if (session.camera) session.camera->paced = true;
 }
 
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
@@ -102,6 +123,35 @@ bool screen_planes_pass_through(const EditSession& session, std::uint32_t width,
   return false;
 }
 
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height) {
+  if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return std::nullopt;
+  const project::Config& config = session.package.project.config;
+  if (session.package.project.scenes.empty()) return std::nullopt;
+  const project::Scene& scene = session.package.project.scenes.front();
+  const bool zoomed = std::any_of(scene.zooms.begin(), scene.zooms.end(),
+                                  [](const project::Zoom& zoom) { return !zoom.isDisabled; });
+  if (zoomed || !scene.masks.empty() || !scene.layouts.empty()) return std::nullopt;
+  if (session.camera && !config.camera.hide) return std::nullopt;
+  if (config.device.enableMockup && config.device.frameKey) return std::nullopt;
+  if (session.output_layout.parts.size() != 1 || session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
+    return std::nullopt;
+  const double k = double(height) / 1000.0;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const double w = screen.width * k, h = screen.height * k;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!whole(w) || !whole(h) || !whole(screen.x * k) || !whole(screen.y * k)) return std::nullopt;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video") continue;
+    if (!stream.width || !stream.height || media::display_rotation_degrees(stream) != 0) return std::nullopt;
+    const auto drawn = static_cast<std::uint32_t>(std::lround(w));
+    if (drawn >= *stream.width) return std::nullopt;
+    const auto [decoded_width, decoded_height] = media::reader_output_size(*stream.width, *stream.height, drawn);
+    if (decoded_width != drawn || decoded_height != static_cast<std::uint32_t>(std::lround(h))) return std::nullopt;
+    return drawn;
+  }
+  return std::nullopt;
+}
+
 Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
                                                       media::VideoWriter& writer, const FramePipeline& pipeline,
                                                       const core::CancelFlag& cancel, const FrameEncoded& encoded) {
@@ -109,11 +159,16 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   // Frames leave as planar YUV alone: where the screen fills the frame as
   // decoded, its planes pass through.
   render::set_yuv420_frames(compositor, pipeline.yuv420p);
-  // Only where the planes pass through does the decoder's YUV cost less:
-  // a software GPU samples planes dearer than RGBA that ffmpeg converted.
-  if (!session.screen.reader)
-    session.screen.yuv420p =
-        pipeline.yuv420p && screen_planes_pass_through(session, pipeline.width, pipeline.height);
+  // The screen decoded at the size it is drawn at, where that holds still;
+  // set before its first decoder starts, as its pixel format is. Only where
+  // the planes pass through, into the whole frame or into the inset, does
+  // the decoder's YUV cost less: a software GPU samples planes dearer than
+  // RGBA that ffmpeg converted.
+  if (!session.screen.reader) {
+    if (!session.preview_width) session.screen_decode_width = export_screen_width(session, pipeline.height);
+    session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
+                                                  inset_planes_pass_through(session, pipeline.width, pipeline.height));
+  }
   // The compositor draws frames wanted as YUV alone into two sets of
   // textures in turn, and the screen's frames go into two textures in turn:
   // a frame is drawn while the GPU still draws and reads back the one before.
@@ -172,23 +227,43 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     if (!started) return failure(started.error().text());
     return std::nullopt;
   };
+  // The last frame made of the screen's planes in memory, its band read
+  // back only once the next frame has been drawn, as `unread` is: the render
+  // thread then finds it drawn instead of waiting for the GPU.
+  std::optional<render::PendingYuv420MemoryFrame> unread_band;
+  const auto hand_unread_band = [&]() -> std::optional<FramePipelineStop> {
+    if (!unread_band) return std::nullopt;
+    render::PendingYuv420MemoryFrame pending = std::move(*unread_band);
+    unread_band.reset();
+    auto frame = render::finish_yuv420_memory_frame(compositor.gpu(), std::move(pending));
+    if (!frame) return failure(frame.error().text());
+    if (!hand_over.push({queued_index++, {}, std::make_unique<render::Yuv420MemoryFrame>(std::move(*frame))}))
+      return failure("writer failed");
+    return std::nullopt;
+  };
   for (std::uint64_t i = 0; i < pipeline.frame_count; ++i) {
     if (cancel.is_cancelled()) return end(FramePipelineStop{true, {}});
     const double t = double(i) * pipeline.frame_ms;
+    // A frame that first fills the held frame of a transition is drawn
+    // twice, through both sets of textures: the frame before must leave
+    // its set before that.
+    if (held_frame_fill_time(session, compositor, t, pipeline.width, pipeline.height)) {
+      if (auto stopped = start_unread()) return end(std::move(stopped));
+      if (auto stopped = hand_unread_band()) return end(std::move(stopped));
+    }
     if (auto drawn = render_session_frame(session, compositor, t, pipeline.width, pipeline.height); !drawn)
       return end(failure(drawn.error().chain()));
     // A frame made of the screen's planes in memory goes to the encoder as
     // they are, with the rows drawn over them: after the frames before it.
-    auto in_memory = render::take_yuv420_memory_frame(compositor);
-    if (!in_memory) return end(failure(in_memory.error().text()));
-    if (*in_memory) {
+    if (auto in_memory = render::start_yuv420_memory_frame(compositor)) {
       if (auto stopped = start_unread()) return end(std::move(stopped));
       while (ring.pending() > 0)
         if (auto stopped = hand_oldest()) return end(std::move(stopped));
-      auto frame = std::make_unique<render::Yuv420MemoryFrame>(std::move(**in_memory));
-      if (!hand_over.push({queued_index++, {}, std::move(frame)})) return end(failure("writer failed"));
+      if (auto stopped = hand_unread_band()) return end(std::move(stopped));
+      unread_band = std::move(*in_memory);
       continue;
     }
+    if (auto stopped = hand_unread_band()) return end(std::move(stopped));
     if (pipeline.yuv420p) {
       if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
         return end(failure(converted.error().text()));
@@ -204,6 +279,7 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   if (auto stopped = start_unread()) return end(std::move(stopped));
   while (ring.pending() > 0)
     if (auto stopped = hand_oldest()) return end(std::move(stopped));
+  if (auto stopped = hand_unread_band()) return end(std::move(stopped));
   return end(std::nullopt);
 }
 

@@ -23,8 +23,9 @@ namespace kr::session {
 
 // Has the session's channels decode at the export's frame rate (60 / the
 // decode divisor, at most 60), so that the decoders deliver no frame the
-// export skips. An export calls it before its first frame; a caller that
-// renders the same frames another way calls it to get the same pictures.
+// export skips, and decode at the export's pace (`MediaSource::paced`). An
+// export calls it before its first frame; a caller that renders the same
+// frames another way calls it to get the same pictures.
 void prepare_export_session(EditSession& session, double fps);
 
 // True when the export's frames at width × height can take the screen's
@@ -34,6 +35,16 @@ void prepare_export_session(EditSession& session, double fps);
 // decoded as planar YUV (`MediaSource::yuv420p`); elsewhere it stays RGBA,
 // which a software GPU samples for less than planes.
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height);
+
+// The width at which the export of frames `height` pixels high decodes the
+// screen, so that the decoder scales it (with its threads) to the size it
+// is drawn at and the compositor copies it pixel for pixel: the screen's
+// drawn width, where it is drawn smaller than recorded at one place and size
+// in every frame, a whole number of pixels wide and high that the decoder
+// gives as it is (no zoom but turned off ones, no mask, camera or device
+// frame, one part, uncropped, upright). None elsewhere: the screen is then
+// decoded at its own size.
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height);
 
 // Which frames go through the pipeline, at what size, and how deep its two
 // bounded stretches are.
