@@ -210,5 +210,38 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
   }
 }
 
+// The export starts the screen's decoder before its encoder, in the form
+// its frames want: the first frames read on from it, none starts another.
+TEST(FrameExport, TheScreensDecoderStartsBeforeTheFirstFrameAndServesIt) {
+  SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .bt709_tags = true};
+  auto recording = kr::test::shared_recording_folder(spec);
+  ASSERT_TRUE(recording) << recording.error().text();
+  ASSERT_TRUE(project::copy_dir_recursive(*recording, folder / "Display", project::ImportProgress{}));
+  auto made = create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
+  ASSERT_TRUE(made) << made.error().chain();
+  for (const auto& [width, height] : {std::pair{spec.width, spec.height}, std::pair{kW, kH}}) {
+    SCOPED_TRACE(width);
+    auto session = open_package(made->path, test_gpu());
+    ASSERT_TRUE(session) << session.error().chain();
+    prepare_export_session(*session, kFps);
+    FramePipeline pipeline{width, height, 30, 1000.0 / kFps};
+    pipeline.yuv420p = true;
+    start_export_decoder(*session, pipeline);
+    ASSERT_TRUE(session->screen.reader);
+    EXPECT_EQ(session->screen.reader_starts, 1u);
+    // Planar YUV only where the planes pass through.
+    EXPECT_EQ(session->screen.yuv420p, width == spec.width);
+    auto compositor = render::compositor_new(test_gpu());
+    ASSERT_TRUE(compositor) << compositor.error().text();
+    for (std::uint64_t i = 0; i < pipeline.frame_count; ++i)
+      ASSERT_TRUE(render_session_frame(*session, *compositor, double(i) * pipeline.frame_ms, width, height)) << i;
+    EXPECT_EQ(session->screen.reader_starts, 1u);
+    ASSERT_TRUE(session->screen.held);
+    EXPECT_EQ(session->screen.held->format,
+              width == spec.width ? media::PixelFormat::Yuv420pBt709 : media::PixelFormat::Rgba);
+  }
+}
+
 }  // namespace
 }  // namespace kr::session

@@ -55,6 +55,14 @@ struct FramePipeline {
   bool yuv420p = false;
 };
 
+// Starts the screen's decoder for the first frame of `pipeline` in the form
+// `encode_session_frames` will want it (planar YUV where the planes pass
+// through), so that it starts up while the caller starts the encoder; the
+// first frame then finds it running. Does nothing when the screen decodes
+// already or in the background; a decoder that cannot start is remembered
+// as failed, as the first frame would have found it.
+void start_export_decoder(EditSession& session, const FramePipeline& pipeline);
+
 // Told after the encoder took frame `index` (counted from 0), on the
 // encoder's thread.
 using FrameEncoded = std::function<void(std::uint64_t index)>;
