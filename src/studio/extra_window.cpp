@@ -176,6 +176,7 @@ ExtraFrame::ExtraFrame(ExtraWindow& w)
     : w_(w), outer_imgui_(ImGui::GetCurrentContext()), outer_window_(SDL_GL_GetCurrentWindow()),
       gl_(SDL_GL_GetCurrentContext()) {
   SDL_GL_MakeCurrent(w_.sdl_, gl_);
+  count_gl_window_switch();
   w_.imgui_->make_current();
   ImGui_ImplOpenGL3_NewFrame();
   // The renderer made a font texture of its own on its first frame; both

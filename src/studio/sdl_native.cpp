@@ -1,5 +1,7 @@
 #include "studio/sdl_native.hpp"
 
+#include <atomic>
+
 #include <SDL.h>
 #include <SDL_syswm.h>
 #include <X11/Xatom.h>
@@ -50,5 +52,12 @@ bool sdl_x11_glx_current(SDL_Window* window) {
   // SDL may run X11 windows through EGL instead.
   return SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11 && glXGetCurrentContext() != nullptr;
 }
+
+namespace {
+std::atomic<std::uint64_t> window_switches{0};
+}  // namespace
+
+void count_gl_window_switch() { window_switches.fetch_add(1, std::memory_order_relaxed); }
+std::uint64_t gl_window_switches() { return window_switches.load(std::memory_order_relaxed); }
 
 }  // namespace kr::studio

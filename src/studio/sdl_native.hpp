@@ -37,4 +37,12 @@ std::optional<X11ButtonPress> sdl_x11_button_press_place(const SDL_Event& event,
 // Whether SDL runs `window` on X11 through GLX, with a GLX context current.
 bool sdl_x11_glx_current(SDL_Window* window);
 
+// The program's one OpenGL context also draws its extra windows (the camera
+// bubble), made current on each in turn. Mesa's software rasteriser makes a
+// window's back buffer anew when the context comes back to it, so a window
+// that redraws only what changed must draw itself whole after another window
+// was drawn: each extra window's frame counts one here.
+void count_gl_window_switch();
+std::uint64_t gl_window_switches();
+
 }  // namespace kr::studio

@@ -588,10 +588,14 @@ std::vector<PixelArea> WindowHost::changed_areas(const ImDrawData& frame, const 
                                                 int width, int height) {
   if (width <= 0 || height <= 0) return {};
   if (!shows_parts_) return {PixelArea{0, 0, width, height}};
-  // A new clear colour (the theme) shows everywhere; a resized window has a
-  // new back buffer.
-  if (clear != last_clear_ || whole_window_always_ || width != last_pixels_[0] || height != last_pixels_[1])
+  // A new clear colour (the theme) shows everywhere; a resized window, or
+  // one whose context drew another window since its last frame, has a new
+  // back buffer.
+  const std::uint64_t switches = gl_window_switches();
+  if (clear != last_clear_ || whole_window_always_ || width != last_pixels_[0] || height != last_pixels_[1] ||
+      switches != last_window_switches_)
     redraw_areas_.forget();
+  last_window_switches_ = switches;
   last_clear_ = clear;
   last_pixels_ = {width, height};
   std::vector<PixelArea> areas = redraw_areas_.compare(frame, changed_textures_);

@@ -260,6 +260,7 @@ class WindowHost final : public app::AppHost {
   std::vector<ImTextureID> changed_textures_;
   std::array<float, 4> last_clear_{};
   std::array<int, 2> last_pixels_{};
+  std::uint64_t last_window_switches_ = 0;
   // Whether frames without input wait for the display's refresh, and when
   // the last frame began.
   bool paced_ = false;

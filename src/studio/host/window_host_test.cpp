@@ -1351,10 +1351,11 @@ struct CameraCountdown {
 
     // Display: the controls count down and the bubble opens.
     x.click(at(bar[0] + 65 + 33, (bar[1] + bar[3]) / 2));
-    ASSERT_TRUE(wait_until([&] {
-      geometry = x.geometry(window);
-      return geometry[2] == 520 && geometry[3] == 110;
-    })) << "no countdown";
+    // The window takes the controls' size, then its place: clicks on the
+    // controls need both.
+    ASSERT_TRUE(wait_until_still([&] { return geometry = x.geometry(window); },
+                                 [](const std::array<int, 4>& g) { return g[2] == 520 && g[3] == 110; }))
+        << "no countdown";
     x.point({0, 0});
     ASSERT_TRUE(wait_until([&] { return (bubble = find_bubble()) != 0; })) << "no bubble window";
   }
@@ -1436,6 +1437,18 @@ TEST(WindowHostLive, TheCameraBubbleShowsTheCameraAboveTheOtherWindowsWhileRecor
   ASSERT_TRUE(wait_until([&] { return !(folder = only_folder(recordings)).empty(); }));
   ASSERT_TRUE(wait_until([&] { return finished_camera_segments(folder) >= 1; })) << "no camera recorded";
   screen_shot("running");
+  // The whole bar shows while the bubble draws beside it, not only what
+  // changed since the last frame.
+  const auto bar_shown = [&] {
+    const std::array<int, 4> box = shape_box(x.shape(run.window), 50, 70);
+    const auto picture = screenshots->capture_display_screenshot(run.geometry[0] + box[0], run.geometry[1] + box[1],
+                                                                 box[2] - box[0], box[3] - box[1]);
+    std::size_t lit = 0, all = 0;
+    for (std::size_t i = 0; picture && i + 3 < picture->rgba.size(); i += 4, ++all)
+      lit += picture->rgba[i] + picture->rgba[i + 1] + picture->rgba[i + 2] > 0;
+    return all > 0 && lit * 10 > all * 9;
+  };
+  EXPECT_TRUE(wait_until(bar_shown)) << "the recording bar is not drawn whole";
 
   // Dragged away, the bubble stays where it was put while the picture moves on.
   EXPECT_TRUE(x.drag(bubble, {place[0] + 90, place[1] + 90}, {place[0] + 90 + 400, place[1] + 90 - 200}))
