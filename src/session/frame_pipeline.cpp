@@ -83,8 +83,6 @@ FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
 
 void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
-  session.screen.paced = true;
-  if (session.camera) session.camera->paced = true;
 }
 
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {

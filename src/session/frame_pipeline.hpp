@@ -23,9 +23,8 @@ namespace kr::session {
 
 // Has the session's channels decode at the export's frame rate (60 / the
 // decode divisor, at most 60), so that the decoders deliver no frame the
-// export skips, and decode at the export's pace (`MediaSource::paced`). An
-// export calls it before its first frame; a caller that renders the same
-// frames another way calls it to get the same pictures.
+// export skips. An export calls it before its first frame; a caller that
+// renders the same frames another way calls it to get the same pictures.
 void prepare_export_session(EditSession& session, double fps);
 
 // True when the export's frames at width × height can take the screen's
