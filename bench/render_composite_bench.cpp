@@ -213,10 +213,13 @@ void BM_UploadCompositeOverlappedReadBack(benchmark::State& state) { overlapped(
 // a still wallpaper with the inset's shadow, the screen scaled into the
 // inset with rounded corners, the cursor, and the conversion to planar YUV;
 // the screen as an RGBA picture (range 0) or as the decoder's planes (1),
-// or as an RGBA picture with the frames wanted as YUV alone (2), the
-// export's way, which keeps the still layers' YUV and converts only the
-// inset. "cpu_ms" is the process's CPU time a frame, the GPU's threads
-// included.
+// or as an RGBA picture with the frames wanted as YUV alone (2), which
+// keeps the still layers' YUV and converts only the inset; or so with the
+// screen decoded at the inset's size (3), the export's way, which copies
+// the picture pixel for pixel and draws only its corners; or decoded so as
+// planes held in memory (4), which pass through into the frame's YUV but
+// for the corners and the cursor's part. "cpu_ms" is the
+// process's CPU time a frame, the GPU's threads included.
 void BM_PaddedExportFrame(benchmark::State& state) {
   Fixture& f = fixture();
   static const GpuImage wallpaper = picture(f.gpu, 1920, 1080, 255);
@@ -228,13 +231,22 @@ void BM_PaddedExportFrame(benchmark::State& state) {
     return made;
   }();
   static const GpuImage cursor = picture(f.gpu, 48, 48, 200);
+  static const GpuImage inset_sized = picture(f.gpu, 1536, 864, 255);
+  static const GpuImage inset_planes = [&] {
+    GpuImage made = create_yuv420_texture(f.gpu, 1536, 864, PictureFormat::Yuv420Bt709, "bench-inset-planes").value();
+    std::shared_ptr<std::uint8_t[]> bytes(new std::uint8_t[1536ull * 864 * 3 / 2]);
+    for (std::size_t i = 0; i < 1536ull * 864 * 3 / 2; ++i) bytes[i] = static_cast<std::uint8_t>(16 + (i * 7 + i / 1536) % 200);
+    if (!hold_yuv420_pixels(made, std::shared_ptr<const std::uint8_t[]>(bytes))) std::abort();
+    return made;
+  }();
   FrameScene scene;
   scene.width = 1920;
   scene.height = 1080;
   scene.background = FrameBackground::Image{wallpaper};
   Layer::Textured screen;
   screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 12}, 40, 0.5f, 0};
-  screen.texture = state.range(0) == 1 ? planes : f.screen;
+  const GpuImage* textures[] = {&f.screen, &planes, &f.screen, &inset_sized, &inset_planes};
+  screen.texture = *textures[state.range(0)];
   screen.rect = {192, 108, 1536, 864};
   screen.radius = 17;
   scene.layers.push_back(screen);
@@ -244,7 +256,8 @@ void BM_PaddedExportFrame(benchmark::State& state) {
     ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
   };
-  set_yuv420_frames(f.compositor, state.range(0) == 2);
+  set_yuv420_frames(f.compositor, state.range(0) >= 2);
+  const std::uint64_t passed = planes_passed_through(f.compositor), kept = still_yuv_copies(f.compositor);
   double spent = 0;
   for (auto _ : state) {
     const double before = cpu_ms();
@@ -256,6 +269,10 @@ void BM_PaddedExportFrame(benchmark::State& state) {
   }
   set_yuv420_frames(f.compositor, false);
   state.counters["cpu_ms"] = spent / double(state.iterations());
+  // The share of frames whose planes passed through, and that took the
+  // still layers' YUV.
+  state.counters["planes_passed"] = double(planes_passed_through(f.compositor) - passed) / double(state.iterations());
+  state.counters["still_yuv"] = double(still_yuv_copies(f.compositor) - kept) / double(state.iterations());
   report(state);
 }
 
@@ -268,4 +285,4 @@ BENCHMARK(BM_UploadCompositeOverlappedReadBack)->Unit(benchmark::kMillisecond)->
 BENCHMARK(BM_FullFrameBlurQuad)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WorstCaseFrameThenReadBack)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PaddedExportFrame)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -9,6 +9,7 @@
 #include "core/log.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/permissions.hpp"
+#include "app/recorder/prepare.hpp"
 #include "app/shell_services.hpp"
 
 namespace kr::app {
@@ -86,13 +87,19 @@ void set_window_mode(App& app, Frame& frame, bool full) {
 
 void start_recording(App& app, Frame& frame, const RecordRequest& request) {
   set_inner_size(frame, kRecordingControlsSize);
-  RecorderScreen state =
-      app.services.prepare_recording ? app.services.prepare_recording(request) : RecorderScreen{.request = request};
+  const auto prepare = [&app](const RecordRequest& asked) {
+    return app.services.prepare_recording ? app.services.prepare_recording(asked) : RecorderScreen{.request = asked};
+  };
+  std::optional<StoppingTake> last = std::exchange(app.last_take, std::nullopt);
+  if (last && last->poll()) last.reset();
+  RecorderScreen state = last ? prepare_after_stopping_take(request, std::move(*last), prepare) : prepare(request);
   replace_screen(app, RecordingScreen{std::move(state)});
 }
 
 void replace_screen(App& app, Screen next) {
   if (LoadingScreen* loading = app.loading()) loading->progress.cancel.cancel();
+  if (auto* recording = std::get_if<RecordingScreen>(&app.screen); recording && recording->state.stopping)
+    app.last_take = std::exchange(recording->state.stopping, std::nullopt);
   app.screen = std::move(next);
 }
 

@@ -219,6 +219,10 @@ struct App {
   // The package made from the recording that just finished; taken when the
   // next project job answers.
   std::optional<std::filesystem::path> fresh_recording;
+  // A take deleted from the recording screen, while it is still being
+  // stopped: the next recording screen takes it over and starts its take once
+  // it has stopped. Dropping the App waits for it.
+  std::optional<StoppingTake> last_take;
   // The native window when it can be shaped; none otherwise.
   std::optional<NativeWindow> window_shape;
   // The append job leaves the text of a failed append here.
@@ -283,11 +287,13 @@ void set_inner_size(Frame& frame, PointSize size);
 // mode is already the one asked for).
 void set_window_mode(App& app, Frame& frame, bool full);
 // Replaces the current screen. A loading screen that is replaced has its
-// job's cancel flag set (the job's answer then goes to nobody). Screens
-// change only through this or `go_to_picker`.
+// job's cancel flag set (the job's answer then goes to nobody); a recording
+// screen whose last take is still being stopped leaves it in `last_take`.
+// Screens change only through this or `go_to_picker`.
 void replace_screen(App& app, Screen next);
 // Sizes the window for the recording controls and makes the recording
-// screen for `request` (`AppServices::prepare_recording`).
+// screen for `request` (`AppServices::prepare_recording`), which takes over
+// `last_take` while it is still being stopped.
 void start_recording(App& app, Frame& frame, const RecordRequest& request);
 // When the screen is the editor, its project needs saving (unsaved edits, or
 // a save that still owes its preview) and its package folder can still be

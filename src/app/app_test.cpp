@@ -14,6 +14,8 @@
 #include "session/package_create.hpp"
 #include "session/package_preview.hpp"
 #include "app/app_test_support.hpp"
+#include "app/recorder/hud_frame.hpp"
+#include "app/testing/fake_recorder.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 
@@ -280,6 +282,73 @@ TEST(AppTransitions, PickerActionsChangeTheScreen) {
   EXPECT_EQ(f.screen(), "loading");
   ASSERT_EQ(f.jobs.started.size(), 1u);
   EXPECT_EQ(f.jobs.started[0].path, f.folder / "Recent.kestrova");
+}
+
+// Delete goes back to the picker at once while the deleted take still
+// stops, and a recording started from the picker meanwhile starts its take
+// only once the deleted one has stopped. The App holds the stopping take in
+// between, and dropping it waits for the stop.
+TEST(AppTransitions, ARecordingAfterADeleteStartsOnceTheDeletedTakeHasStopped) {
+  // Before the App, which waits for its stopping take as it goes.
+  testing::FakeRecorder fake;
+  fake.hold_cancels();
+  AppFixture f;
+  f.frame();
+  const RecorderOps ops = fake.ops();
+  HudInput input;
+  std::vector<HudView> views;
+  f.app->hooks.draw_recording = [&](App&, Frame&, RecorderScreen& screen) -> HudOutcome {
+    const HudClock clock;
+    if (auto early = begin_hud_frame(screen, clock, ops)) return *early;
+    views.push_back(hud_view(screen, clock, ops));
+    return act_on_hud_input(screen, std::exchange(input, {}), clock, ops);
+  };
+  const auto frames_until = [&](const auto& done) {
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+    while (!done() && std::chrono::steady_clock::now() < deadline) {
+      f.frame();
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return done();
+  };
+  RecordRequest request;
+  request.countdown_ms = 0;
+  picker_gives(f, picker_action::RecordNow{request});
+  ASSERT_TRUE(frames_until([&] { return fake.starts == 1; }));
+
+  input.discard = true;
+  f.frame();
+  EXPECT_EQ(f.screen(), "picker");
+  ASSERT_TRUE(fake.wait_until_cancels_begun(1));
+  EXPECT_TRUE(f.app->last_take);
+
+  picker_gives(f, picker_action::RecordNow{request});
+  f.frame();
+  ASSERT_EQ(f.screen(), "recording");
+  EXPECT_FALSE(f.app->last_take);
+  views.clear();
+  for (int frame = 0; frame < 3 * kFramesBeforeStart; ++frame) f.frame();
+  ASSERT_FALSE(views.empty());
+  EXPECT_EQ(views.back().countdown_text, kStoppingLastTakeText);
+  EXPECT_EQ(fake.starts, 1) << "a take started while the deleted one still held its devices";
+
+  fake.release_cancels();
+  ASSERT_TRUE(frames_until([&] { return fake.starts == 2; }));
+  EXPECT_EQ(fake.starts_while_cancelling, 0);
+  EXPECT_EQ(fake.cancels.load(), 1);
+
+  // Deleted again and left at once: the App waits for the stop as it goes.
+  fake.hold_cancels();
+  input.discard = true;
+  f.frame();
+  ASSERT_TRUE(fake.wait_until_cancels_begun(2));
+  std::thread release([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    fake.release_cancels();
+  });
+  f.app.reset();
+  EXPECT_EQ(fake.cancels.load(), 2);
+  release.join();
 }
 
 TEST(AppTransitions, PickerSettingsAndDialogs) {

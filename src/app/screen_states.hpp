@@ -28,6 +28,7 @@
 #include "recording/recording_controller.hpp"
 #include "app/app_host.hpp"
 #include "app/picker/preview_loader.hpp"
+#include "app/recorder/stopping_take.hpp"
 #include "app/picker/sources.hpp"
 #include "audio/mic_meter.hpp"
 
@@ -119,9 +120,12 @@ struct RecordingSessions {
 using CameraOpenResult = Result<std::shared_ptr<recording::CameraRecorder>, std::string>;
 
 // The recording screen's camera, present when the request names one. While
-// `camera_opener` is set the camera is being opened; afterwards exactly one
-// of `camera` and `camera_error` is set (see `poll_camera_opener`).
+// `opens_after_last_take` is set the camera waits for the last take to let
+// go of it; while `camera_opener` is set the camera is being opened;
+// afterwards exactly one of `camera` and `camera_error` is set (see
+// `poll_camera_opener`).
 struct RecorderCamera {
+  std::optional<std::string> opens_after_last_take;  // the camera's id
   std::optional<core::Receiver<CameraOpenResult>> camera_opener;
   std::optional<std::string> camera_error;
   // Shared with the recorder once it starts (it then does not open the
@@ -217,6 +221,11 @@ struct RecorderScreen {
   // The window was closed while recording: the next frame finishes the
   // recording into a project as the finish button does.
   bool finish_asked = false;
+  // The take before this one while it is being stopped (a start over, or a
+  // delete before this screen): the countdown waits for it at its end, so
+  // that this take starts only once that one has let go of its devices and
+  // its folder.
+  std::optional<StoppingTake> stopping;
 };
 
 // The editor's state (app/editor/editor_state.hpp). The shell holds it

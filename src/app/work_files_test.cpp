@@ -21,6 +21,7 @@
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "core/work_file_hold.hpp"
 #include "media/chapters_metadata.hpp"
 #include "media/reader.hpp"
@@ -47,9 +48,9 @@ std::vector<std::string> names_in(const fs::path& folder, const std::function<bo
   return names;
 }
 
-// Waits (at most ten seconds) until `done` holds.
+// Waits (at most the overall limit) until `done` holds.
 bool wait_until(const std::function<bool()>& done) {
-  for (auto until = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < until;) {
+  for (auto until = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit; std::chrono::steady_clock::now() < until;) {
     if (done()) return true;
     std::this_thread::sleep_for(1ms);
   }

@@ -303,7 +303,8 @@ TEST(AudioPlaybackLive, APackagePlaysAsItsOfflineMixAndStopsAtTheEnd) {
   mix_player_buffer(offline, reference, PlayerClock::now());
 
   player_play(audio, 0, duration);
-  const auto limit = PlayerClock::now() + 20s;
+  const auto limit = PlayerClock::now() + test::kEventWaitLimit +
+                     std::chrono::duration_cast<PlayerClock::duration>(std::chrono::duration<double, std::milli>(duration));
   for (;;) {
     {
       std::lock_guard lock(audio.player->mutex);

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/timeline.hpp"
+#include "core/testing/watched.hpp"
 #include "project/document/project.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "audio/audio_player.hpp"
@@ -145,7 +146,7 @@ class FakeDecoder {
   // Waits until `count` calls are waiting while held.
   bool wait_for_waiting(int count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return waiting_ >= count; });
+    return changed_.wait_for(lock, kr::test::kEventWaitLimit, [&] { return waiting_ >= count; });
   }
   std::vector<Call> calls() const {
     std::lock_guard lock(mutex_);

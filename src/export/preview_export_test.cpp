@@ -64,12 +64,13 @@ fs::path created_package(const session::testing::SessionFolder& folder, const kr
   return made ? made->path : fs::path{};
 }
 
-Result<ProjectVideo, std::string> export_video(const fs::path& package, const fs::path& output) {
+Result<ProjectVideo, std::string> export_video(const fs::path& package, const fs::path& output,
+                                               std::uint32_t height = kHeight) {
   ProjectVideoJob job;
   job.output = output;
   job.fps = kFps;
   job.quality = 1;
-  job.height = kHeight;
+  job.height = height;
   job.include_audio = false;
   job.package = package;
   return render_project_video(job, {}, {});
@@ -141,6 +142,20 @@ Pixels preview_frame(Preview& preview, double t, ExportSize size) {
   auto pixels = render::read_back_frame(preview.compositor);
   EXPECT_TRUE(pixels) << (pixels ? "" : pixels.error().text());
   return pixels ? std::move(*pixels) : Pixels{};
+}
+
+// Each exported frame against the preview's frame of its time: apart by
+// no more than the encoder alone puts them apart, and 1 % of colour.
+void expect_preview_shows_export(Preview& preview, const std::map<int, Pixels>& exported, ExportSize size,
+                                 const fs::path& stills) {
+  std::map<int, Pixels> shown;
+  for (const auto& [index, pixels] : exported) shown[index] = preview_frame(preview, double(index) * kFrameMs, size);
+  const std::map<int, double> loss = encoder_loss(shown, size, stills);
+  for (const auto& [index, pixels] : exported) {
+    const double apart = rmse_percent(shown.at(index), pixels.data());
+    EXPECT_LE(apart - loss.at(index), 1.0) << "frame " << index;
+    std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index, apart, loss.at(index));
+  }
 }
 
 void write_picture(const std::string& name, std::span<const std::uint8_t> pixels, ExportSize size) {
@@ -240,20 +255,43 @@ TEST(PreviewExport, TheScreensOwnPlanesShowWhatThePreviewShows) {
   std::vector<int> indices;
   for (int k = 0; k < 12; ++k) indices.push_back(3 + 10 * k);
   const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
-  std::map<int, Pixels> shown;
   auto preview = open_preview(package);
   ASSERT_TRUE(preview);
-  for (int index : indices) shown[index] = preview_frame(*preview, double(index) * kFrameMs, size);
-  const std::map<int, double> loss = encoder_loss(shown, size, folder / "stills.mp4");
-  for (int index : indices) {
-    const double beyond_encoder = rmse_percent(shown.at(index), exported.at(index).data()) - loss.at(index);
-    EXPECT_LE(beyond_encoder, 1.0) << "frame " << index;
-    std::printf("frame %3d: export %.2f %% (encoder %.2f %%)\n", index,
-                rmse_percent(shown.at(index), exported.at(index).data()), loss.at(index));
-  }
+  expect_preview_shows_export(*preview, exported, size, folder / "stills.mp4");
   // Before the zoom (the cursor drawn over the planes) and in it.
   write_picture("own-planes-exported", exported.at(indices[1]), size);
   write_picture("own-planes-zoomed", exported.at(indices[4]), size);
+}
+
+// The padded look exported smaller than recorded, where the export decodes
+// the screen at the inset's size and copies it but for its rounded corners
+// (at 540 pixels high, the inset at an odd row), or takes its planes as
+// decoded there (at 432, the inset at even pixels), shows what the preview
+// shows drawing it from the screen at its own size.
+TEST(PreviewExport, APaddedScreenDecodedAtItsDrawnSizeShowsWhatThePreviewShows) {
+  session::testing::SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
+  const fs::path package = created_package(folder, spec, false);
+  ASSERT_FALSE(package.empty());
+  auto files = project::read_package_files(package);
+  ASSERT_TRUE(files);
+  files->project.config.output.paddingRatio01 = 0.1;
+  files->project.config.styles.screenBorderRadius = 16;
+  ASSERT_TRUE(project::save_package(*files));
+  for (const std::uint32_t height : {540u, 432u}) {
+    SCOPED_TRACE(height);
+    const auto video = export_video(package, folder / "padded.mp4", height);
+    ASSERT_TRUE(video) << video.error();
+    const ExportSize size = video->size;
+    std::vector<int> indices;
+    for (int k = 0; k < 6; ++k) indices.push_back(2 + 10 * k);
+    const std::map<int, Pixels> exported = decoded_frames(video->video, indices, size);
+    auto preview = open_preview(package);
+    ASSERT_TRUE(preview);
+    expect_preview_shows_export(*preview, exported, size, folder / "stills.mp4");
+    EXPECT_EQ(preview->session.screen.texture.width(), spec.width) << "the preview decodes the screen whole";
+    write_picture("padded-inset-sized-exported-" + std::to_string(height), exported.at(indices[2]), size);
+  }
 }
 
 // The mean colour of a `side` x `side` square at (x, y) of an RGBA picture

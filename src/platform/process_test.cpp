@@ -359,7 +359,7 @@ TEST(Process, SinkSeesLinesAsTheyComeAndTheTailIsStillKept) {
   command.stderr_line_sink = log.sink();
   auto child = Process::spawn(command);
   ASSERT_TRUE(child);
-  const auto deadline = std::chrono::steady_clock::now() + 20s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while ((log.copy().empty() || log.copy().back() != "ready") && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(5ms);
   auto running = child->try_wait();
@@ -452,7 +452,7 @@ TEST(Process, ChildrenEndWithTheProgramUnlessTheyOutliveIt) {
 
   ASSERT_TRUE(program->kill());
   ASSERT_TRUE(program->wait());
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while ((!has_ended(plain) || !has_ended(from_thread)) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(has_ended(plain));

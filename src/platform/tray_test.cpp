@@ -15,6 +15,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/private_bus.hpp"
 #include "platform/testing/tray_host.hpp"
 
@@ -128,7 +129,9 @@ TEST(Tray, ServesItsMenuTooltipAndIconToTheTrayHost) {
 
   // The icon leaves the tray with its object.
   icon->reset();
-  for (int i = 0; i < 100 && host.item_on_bus(); ++i) std::this_thread::sleep_for(20ms);
+  for (const auto limit = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+       host.item_on_bus() && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(20ms);
   EXPECT_FALSE(host.item_on_bus());
 }
 

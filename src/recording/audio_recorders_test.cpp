@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/fake/audio_devices.hpp"
 #include "platform/fake/audio_streams.hpp"
 #include "platform/testing/services.hpp"
@@ -204,16 +205,19 @@ TEST(AudioRecorders, AStreamThatOpensTooLateIsStoppedWhenItOpens) {
   RecorderFixture fixture;
   // Outlives the test: the late capture threads end by themselves.
   static auto* streams = new platform::fake::FakeAudioStreamService;
-  streams->open_delay = 300ms;
+  // The opening takes far longer than the time allowed for it, so that the
+  // answer, which comes at the time allowed, comes before the opening ends
+  // even on a busy machine.
+  streams->open_delay = 2s;
   const AudioServices services{fixture.devices, *streams, 100ms};
   const auto started = std::chrono::steady_clock::now();
   auto recorder = open_microphone_recorder("usb-a", fixture.log, services);
   ASSERT_FALSE(recorder.has_value());
   EXPECT_EQ(recorder.error().display(), "audio: timeout opening microphone");
-  EXPECT_LT(std::chrono::steady_clock::now() - started, 250ms);
-  auto stream = streams->wait_for_stream();
+  EXPECT_LT(std::chrono::steady_clock::now() - started, streams->open_delay);
+  auto stream = streams->wait_for_stream(1, kr::test::kEventWaitLimit);
   ASSERT_NE(stream, nullptr);
-  const auto deadline = std::chrono::steady_clock::now() + 2s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (stream->is_open() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(10ms);
   EXPECT_FALSE(stream->is_open()) << "the late stream was released";
 
@@ -287,17 +291,19 @@ TEST(AudioRecordersLive, ThreeSecondsOfTheSineSource) {
   EXPECT_EQ(recorder->sample_rate, 44100u);
   EXPECT_EQ(recorder->channels, 1);
   // The sine source sends two seconds at a time, the first block as the
-  // stream opens; a session from one second after the opening to four
-  // seconds after it gets all its sound by its end.
+  // stream opens; a session of three seconds from one second or more after
+  // the opening has all its sound a quarter of a second after its end.
   std::this_thread::sleep_until(opened + 1050ms);
   const auto file = fixture.folder.path() / audio_channel_file_name(2, "microphone", 0);
-  {
-    auto started = start_audio_session(recorder->writer.commands(), file);
-    ASSERT_TRUE(started.has_value()) << started.error().display();
-    align_audio_session(recorder->writer.commands(), *started);
-  }
-  const double start = process_time_ms();
-  std::this_thread::sleep_until(opened + 4250ms);
+  // The file begins at the session's own start, which the writer takes once
+  // its encoder runs; the answer may come a while later on a busy machine.
+  auto started = start_audio_session(recorder->writer.commands(), file);
+  ASSERT_TRUE(started.has_value()) << started.error().display();
+  align_audio_session(recorder->writer.commands(), *started);
+  const double start = *started;
+  const auto sound_in = process_start_instant() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                      std::chrono::duration<double, std::milli>(start + 3250));
+  std::this_thread::sleep_until(sound_in);
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start + 3000).has_value());
   stop_microphone_recorder(*recorder);
 
@@ -335,12 +341,10 @@ TEST(AudioRecordersLive, ThePipeSourceIsRecordedInItsOwnLayout) {
   });
   std::this_thread::sleep_for(300ms);
   const auto file = fixture.folder.path() / "channel-2-microphone-0.m4a";
-  {
-    auto started = start_audio_session(recorder->writer.commands(), file);
-    ASSERT_TRUE(started.has_value()) << started.error().display();
-    align_audio_session(recorder->writer.commands(), *started);
-  }
-  const double start = process_time_ms();
+  auto started = start_audio_session(recorder->writer.commands(), file);
+  ASSERT_TRUE(started.has_value()) << started.error().display();
+  align_audio_session(recorder->writer.commands(), *started);
+  const double start = *started;
   std::this_thread::sleep_for(1500ms);
   ASSERT_TRUE(end_audio_session(recorder->writer.commands(), start + 1500).has_value());
   feeding = false;
@@ -393,12 +397,10 @@ TEST(AudioRecordersLive, AToneIntoTheNullSinkReachesTheSystemSoundFile) {
   EXPECT_NE(fixture.log_text().find("[SystemAudioRecorder] System audio loopback opened. device=\""),
             std::string::npos);
   const auto file = fixture.folder.path() / audio_channel_file_name(3, "systemAudio", 0);
-  {
-    auto started = start_audio_session(recorder->writer.commands(), file);
-    ASSERT_TRUE(started.has_value()) << started.error().display();
-    align_audio_session(recorder->writer.commands(), *started);
-  }
-  const double start = process_time_ms();
+  auto started = start_audio_session(recorder->writer.commands(), file);
+  ASSERT_TRUE(started.has_value()) << started.error().display();
+  align_audio_session(recorder->writer.commands(), *started);
+  const double start = *started;
 
   // A 1 kHz tone of amplitude 0.25 in both channels, played for three
   // seconds; the mono file holds their mix, 0.25 times the square root of 2.

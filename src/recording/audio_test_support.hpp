@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "media/audio.hpp"
+#include "core/testing/watched.hpp"
 #include "media/probe.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "recording/recording_test_support.hpp"
@@ -70,7 +71,7 @@ inline int count_lines_with(const std::string& text, const std::string& part) {
 
 // Waits until the file's text holds `part`; false after `limit`.
 inline bool wait_for_text(const std::filesystem::path& file, const std::string& part,
-                          std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                          std::chrono::milliseconds limit = kr::test::kEventWaitLimit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (read_whole_file(file).find(part) == std::string::npos) {
     if (std::chrono::steady_clock::now() > deadline) return false;

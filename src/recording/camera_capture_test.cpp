@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "platform/testing/screenshot_png.hpp"
 #include "recording/camera_test_support.hpp"
@@ -22,6 +23,12 @@ using Clock = std::chrono::steady_clock;
 using test::flat_frame;
 using test::read_whole_file;
 using test::ScopedEnv;
+
+// Waits per attempt far longer than a busy machine takes to start ffmpeg,
+// for the tests that show an attempt ends without waiting: one that waited
+// would take the whole limit.
+constexpr CameraOpenTimes kLongWaits{.header_wait = kr::test::kEventWaitLimit,
+                                     .frame_wait = kr::test::kEventWaitLimit};
 
 RecorderLog open_log(const fs::path& folder) {
   auto log = open_recorder_log(folder);
@@ -153,24 +160,28 @@ TEST(CameraInput, MapsDevicesAndTheTestCamera) {
 
 // The test camera through the real ffmpeg: lavfi refuses "-framerate", then
 // "-video_size"; each refusal ends the child at once, so the third attempt
-// follows without the eight-second wait.
+// follows without waiting for a header.
 TEST(OpenCamera, TheTestCameraOpensAtTheThirdAttempt) {
   ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
   kr::test::TempFolder folder("camera");
   const auto start = Clock::now();
-  auto camera = open_camera(kTestCameraName, open_log(folder.path()));
+  auto camera = open_camera(kTestCameraName, open_log(folder.path()), kLongWaits);
   ASSERT_TRUE(camera) << camera.error().display();
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(7));
+  EXPECT_LT(Clock::now() - start, kLongWaits.header_wait);
   EXPECT_EQ((*camera)->width(), 1280u);
   EXPECT_EQ((*camera)->height(), 720u);
   EXPECT_EQ((*camera)->device_name(), kTestCameraName);
 
-  // Frames keep coming into the slot at about 30 a second.
+  // Frames keep coming into the slot at about 30 a second: at least half
+  // of them in the second waited, at most what the time that passed holds
+  // (a busy machine may wake the test late).
   const auto first = (*camera)->slot()->frames_received();
+  const auto counted = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(1000));
   const auto later = (*camera)->slot()->frames_received();
+  const double seconds = std::chrono::duration<double>(Clock::now() - counted).count();
   EXPECT_GE(later - first, 15u);
-  EXPECT_LE(later - first, 45u);
+  EXPECT_LE(static_cast<double>(later - first), seconds * 30 + 15);
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
   const auto refused_rate = log.find("Option framerate not found");
@@ -242,9 +253,9 @@ TEST(OpenCamera, TriesTheThreeSettingsInOrderAndSaysWhenNoneWorks) {
   kr::test::TempFolder folder("camera");
   ScopedEnv ffmpeg("KR_FFMPEG", fake_ffmpeg(folder.path(), "exit 1").string());
   const auto start = Clock::now();
-  auto camera = open_camera("/dev/video7", open_log(folder.path()));
+  auto camera = open_camera("/dev/video7", open_log(folder.path()), kLongWaits);
   ASSERT_FALSE(camera);
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));  // no attempt waited
+  EXPECT_LT(Clock::now() - start, kLongWaits.header_wait);  // no attempt waited
   EXPECT_EQ(camera.error().display(), "capture: could not open camera /dev/video7: no frames received");
 
   const std::string tail = "-an -vf scale=w='trunc(min(1280,iw)/2)*2':h=-2 -r 30 -pix_fmt yuv420p -f yuv4mpegpipe "
@@ -282,9 +293,9 @@ TEST(OpenCamera, StreamsThatAreNotFourTwoZeroOrGoOutOfSync) {
                                                              "exec /bin/sleep 30")
                                       .string());
     const auto start = Clock::now();
-    auto camera = open_camera("/dev/video7", open_log(folder.path()));
+    auto camera = open_camera("/dev/video7", open_log(folder.path()), kLongWaits);
     ASSERT_FALSE(camera);
-    EXPECT_LT(Clock::now() - start, std::chrono::seconds(6));  // a refused header ends the wait
+    EXPECT_LT(Clock::now() - start, kLongWaits.header_wait);  // a refused header ends the wait
     const std::string log = read_whole_file(folder / kRecorderLogName);
     EXPECT_EQ(count_of(log, "Unexpected camera stream header: YUV4MPEG2 W4 H2 C444"), 3u) << log;
   }

@@ -120,6 +120,20 @@ double start_aligned(const CameraRepeater& repeater, std::uint64_t n, const fs::
   return *started;
 }
 
+// A session ticks from its time 0 until its end is handled, which a busy
+// machine may do a while after it was asked for: its `ticks` lie between
+// those due `asked_ms` after time 0, when the end was asked for, and those
+// due `answered_ms` after it, when the end had been answered.
+void expect_ticks_between(std::uint64_t ticks, double asked_ms, double answered_ms) {
+  const double period_ms = std::chrono::duration<double, std::milli>(kCameraFramePeriod).count();
+  EXPECT_GE(static_cast<double>(ticks), asked_ms / period_ms - 2.0) << "asked after " << asked_ms << " ms";
+  EXPECT_LE(static_cast<double>(ticks), answered_ms / period_ms + 2.0) << "answered after " << answered_ms << " ms";
+}
+
+double ms_between(Clock::time_point from, Clock::time_point to) {
+  return std::chrono::duration<double, std::milli>(to - from).count();
+}
+
 // Publishes frames into `slot` on a clock of its own, half a tick out of
 // phase with the repeater's, so that a little lateness on either side does
 // not change which frame a tick takes.
@@ -163,17 +177,17 @@ std::vector<double> repeat_session(const fs::path& folder, std::chrono::millisec
   EXPECT_TRUE(started) << started.error().display();
   if (started) align_camera_session(*repeater, process_time_ms_between(process_start_instant(), start));
   std::uint64_t ticks = 0;
-  Clock::duration length{};
   {
     auto feeder = feed(slot, start);
     std::this_thread::sleep_until(start + duration);
-    length = Clock::now() - start;
+    const auto asked = Clock::now();
     auto ended = end_camera_session(*repeater);
+    const auto answered = Clock::now();
     EXPECT_TRUE(ended) << ended.error().display();
     ticks = ended ? ended->ticks : 0;
+    // One tick per period of the session (a late end makes it longer).
+    expect_ticks_between(ticks, ms_between(start, asked), ms_between(start, answered));
   }
-  // One tick per period of the session (a late end makes it longer).
-  EXPECT_NEAR(static_cast<double>(ticks), static_cast<double>(length / kCameraFramePeriod), 3);
   const auto means = frame_brightness(folder / "channel-2-camera-0.m3u8");
   EXPECT_EQ(means.size(), ticks);
   return means;
@@ -226,17 +240,13 @@ TEST(CameraRepeater, ASessionOfTheTestCameraHasThirtyFramesASecond) {
   EXPECT_EQ(repeater->channel_name(), "channel-2-camera");
 
   for (std::uint64_t session = 0; session < 2; ++session) {
-    start_aligned(*repeater, session, folder.path());
-    const auto start = Clock::now();
+    const double start = start_aligned(*repeater, session, folder.path());
     std::this_thread::sleep_for(session == 0 ? 3000ms : 1000ms);
-    // The session ticks until its end is handled, which a busy machine may
-    // do a while after it was asked for: the ticks lie between the two.
-    const auto asked = Clock::now() - start;
+    const double asked = process_time_ms();
     auto frames = end_camera_session(*repeater);
-    const auto ended = Clock::now() - start;
+    const double answered = process_time_ms();
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_GE(static_cast<double>(frames->ticks), static_cast<double>(asked / kCameraFramePeriod) - 2.0);
-    EXPECT_LE(static_cast<double>(frames->ticks), static_cast<double>(ended / kCameraFramePeriod) + 2.0);
+    expect_ticks_between(frames->ticks, asked - start, answered - start);
     EXPECT_GE(frames->ticks, session == 0 ? 89u : 29u);
     const fs::path playlist = folder / ("channel-2-camera-" + std::to_string(session) + ".m3u8");
     EXPECT_NE(read_whole_file(playlist).find("#EXT-X-ENDLIST"), std::string::npos);
@@ -276,18 +286,21 @@ TEST(CameraRepeater, AStartDuringASessionCompletesTheOneBefore) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  start_aligned(*repeater, 0, folder.path());
+  const double first_start = start_aligned(*repeater, 0, folder.path());
   std::this_thread::sleep_for(500ms);
-  start_aligned(*repeater, 1, folder.path());
-  const auto second_start = Clock::now();
-  // Session 0's files are whole before session 1 starts.
+  const double second_asked = process_time_ms();
+  const double second_start = start_aligned(*repeater, 1, folder.path());
+  // Session 0's files are whole before session 1 starts, with a frame for
+  // each tick up to the second start.
   EXPECT_NE(read_whole_file(folder / "channel-2-camera-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
-  EXPECT_NEAR(static_cast<double>(frame_brightness(folder / "channel-2-camera-0.m3u8").size()), 15.0, 3.0);
+  expect_ticks_between(frame_brightness(folder / "channel-2-camera-0.m3u8").size(), second_asked - first_start,
+                       second_start - first_start);
   std::this_thread::sleep_for(300ms);
-  const auto second_length = Clock::now() - second_start;
+  const double asked = process_time_ms();
   auto frames = end_camera_session(*repeater);
+  const double answered = process_time_ms();
   ASSERT_TRUE(frames) << frames.error().display();
-  EXPECT_NEAR(static_cast<double>(frames->ticks), static_cast<double>(second_length / kCameraFramePeriod), 3.0);
+  expect_ticks_between(frames->ticks, asked - second_start, answered - second_start);
 }
 
 // A camera whose first frame comes 200 ms into the session: the ticks
@@ -337,10 +350,11 @@ TEST(CameraRepeater, TicksRunFromTheAlignedOrigin) {
   // The origin lies 200 ms after the start, 100 ms ago.
   align_camera_session(*repeater, *started + 200);
   std::this_thread::sleep_for(600ms);
-  const double end = process_time_ms();
+  const double asked = process_time_ms();
   auto ended = end_camera_session(*repeater);
+  const double answered = process_time_ms();
   ASSERT_TRUE(ended) << ended.error().display();
-  EXPECT_NEAR(static_cast<double>(ended->ticks), (end - (*started + 200)) / 33.333333, 3.0);
+  expect_ticks_between(ended->ticks, asked - (*started + 200), answered - (*started + 200));
   ASSERT_TRUE(ended->first_frame_ms);
   EXPECT_NEAR(*ended->first_frame_ms, *started + 200, 0.01);
   EXPECT_EQ(frame_brightness(folder / "channel-2-camera-0.m3u8").size(), ended->ticks);
@@ -356,11 +370,13 @@ TEST(CameraRepeater, AFailedWriteStopsWritingButNotCounting) {
   slot->publish(shared_flat_frame(kWidth, kHeight, 100));
   auto repeater = spawn_frame_repeater(small_settings(slot, open_log(folder.path())));
   ASSERT_TRUE(repeater);
-  start_aligned(*repeater, 0, folder.path());
+  const double started = start_aligned(*repeater, 0, folder.path());
   std::this_thread::sleep_for(1000ms);
+  const double asked = process_time_ms();
   auto frames = end_camera_session(*repeater);
+  const double answered = process_time_ms();
   ASSERT_TRUE(frames) << frames.error().display();
-  EXPECT_NEAR(static_cast<double>(frames->ticks), 30.0, 2.0);
+  expect_ticks_between(frames->ticks, asked - started, answered - started);
   const std::string text = read_whole_file(folder / kRecorderLogName);
   EXPECT_EQ(text.find("Frame write failed: I/O error at ffmpeg stdin: "), text.rfind("Frame write failed"))
       << text;

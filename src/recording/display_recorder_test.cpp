@@ -201,7 +201,7 @@ TEST(DisplayRecorder, AnEncoderOrGrabberThatEndsMidSessionShowsAtOnce) {
     ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
 
     // The session is still open, yet the status already holds the failure.
-    EXPECT_EQ(poll_until_failure(display, 30s), c.failure);
+    EXPECT_EQ(poll_until_failure(display, kr::test::kEventWaitLimit), c.failure);
     EXPECT_EQ(display.last_error(), c.failure);
     auto ended = end_display_session(display);
     ASSERT_FALSE(ended);
@@ -229,7 +229,7 @@ TEST(DisplayRecorder, AnEncoderThatTakesNothingIsKilledAfterTheStallDeadline) {
   ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
   // The pipe fills and the encoder's input stops moving; frames are dropped
   // while grabbing goes on.
-  const auto dropping_until = std::chrono::steady_clock::now() + 30s;
+  const auto dropping_until = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (display.frames_dropped() == 0 && std::chrono::steady_clock::now() < dropping_until)
     std::this_thread::sleep_for(10ms);
   EXPECT_GT(display.frames_dropped(), 0u);
@@ -306,7 +306,7 @@ TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
 
   // Grabbing goes on while the encoder takes nothing: the queue fills and
   // its oldest frames are dropped.
-  const auto limit = std::chrono::steady_clock::now() + 30s;
+  const auto limit = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (display.frames_dropped() < 10 && std::chrono::steady_clock::now() < limit) std::this_thread::sleep_for(10ms);
   ASSERT_GE(display.frames_dropped(), 10u);
   const double stop_ms = process_time_ms();
@@ -460,10 +460,15 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
     EXPECT_LE(*first_grab, process_time_ms());
     std::this_thread::sleep_for(2s);
     EXPECT_EQ(poll_display_recorder(**recorder), std::nullopt);
+    // Grabs and drops fill every slot of the frame rate from the first grab
+    // until the end stops the grabbing, between its call and its return (a
+    // busy machine may wake the test well after the two seconds).
+    const double asked = process_time_ms();
     auto frames = end_display_session(**recorder);
+    const double answered = process_time_ms();
     ASSERT_TRUE(frames) << frames.error().display();
-    EXPECT_GE(frames->frames + frames->dropped, 55u);
-    EXPECT_LE(frames->frames + frames->dropped, 75u);
+    EXPECT_GE(double(frames->frames + frames->dropped), (asked - *first_grab) * 30 / 1000 - 3);
+    EXPECT_LE(double(frames->frames + frames->dropped), (answered - *first_grab) * 30 / 1000 + 3);
   }
   shutdown_display_recorder(**recorder);
 

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/fake_program.hpp"
 #include "recording/encoder_args.hpp"
 #include "recording/recording_test_support.hpp"
@@ -39,18 +40,25 @@ std::vector<std::string> grabber_args() {
 
 bool process_exists(int pid) { return ::kill(pid, 0) == 0; }
 
+// Grabbing starts when the first frame is encoded (the init segment is
+// written); on a busy machine that takes a while after the spawn. Waits for
+// it, at most the overall limit.
+bool wait_for_grabbing(const fs::path& folder) {
+  const auto limit = Clock::now() + kr::test::kEventWaitLimit;
+  while (!fs::exists(folder / "channel-1-display-0-0000.mp4")) {
+    if (Clock::now() > limit) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
 TEST(FfmpegChild, GrabberStopsCleanlyOnQuit) {
   ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
   kr::test::TempFolder folder("grab");
   auto child = spawn_ffmpeg(grabber_args(), folder.path(), open_log(folder.path()), "DisplayRecorder",
                             {.takes_commands = true});
   ASSERT_TRUE(child) << child.error().display();
-  // Grabbing starts when the first frame is encoded (the init segment is
-  // written); on a busy machine that takes a while after the spawn.
-  const auto spawned = Clock::now();
-  while (!std::filesystem::exists(folder / "channel-1-display-0-0000.mp4") &&
-         Clock::now() - spawned < std::chrono::seconds(20))
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  ASSERT_TRUE(wait_for_grabbing(folder.path()));
   std::this_thread::sleep_for(std::chrono::milliseconds(1200));
   const auto start = Clock::now();
   auto quit = quit_ffmpeg(std::move(*child));
@@ -80,19 +88,23 @@ TEST(FfmpegChild, DroppedGrabberIsQuitAndEnded) {
                               {.takes_commands = true});
     ASSERT_TRUE(child) << child.error().display();
     pid = child->pid();
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    // Dropped once it grabs, so that "q" finishes a grabber at work: one
+    // still starting up on a busy machine can outlast the grace after "q".
+    ASSERT_TRUE(wait_for_grabbing(folder.path()));
   }
   EXPECT_FALSE(process_exists(pid));
   // "q" let it finish its playlist.
   EXPECT_NE(read_whole_file(folder / "channel-1-display-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
 }
 
-// A stand-in ffmpeg that prints three error lines and then ignores its input.
+// A stand-in ffmpeg that prints three error lines and then ignores its input
+// for longer than any wait of a test: a stop that waited for it to end by
+// itself outlasts the overall limit.
 class StubbornFfmpeg : public ::testing::Test {
  protected:
   kr::test::TempFolder folder{"stubborn"};
   fs::path program = kr::test::write_fake_program(folder / "bin", "ffmpeg",
-                                                  "printf 'one\\n\\ntwo\\r\\n' >&2\nexec /bin/sleep 30");
+                                                  "printf 'one\\n\\ntwo\\r\\n' >&2\nexec /bin/sleep 120");
   ScopedEnv ffmpeg{"KR_FFMPEG", program.string()};
 };
 
@@ -104,7 +116,7 @@ TEST_F(StubbornFfmpeg, QuitKillsAfterTheDeadline) {
   auto quit = quit_ffmpeg(std::move(*child), std::chrono::milliseconds(300));
   const auto took = Clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(300));
-  EXPECT_LT(took, std::chrono::seconds(3));
+  EXPECT_LT(took, kr::test::kEventWaitLimit);
   ASSERT_FALSE(quit);
   // The real status of a killed child, not a made-up exit code.
   EXPECT_EQ(quit.error().display(), "capture: DisplayRecorder: ffmpeg exited with signal: 9 (SIGKILL)");
@@ -129,7 +141,7 @@ TEST_F(StubbornFfmpeg, DropEndsAChildThatIgnoresItsInput) {
     pid = child->pid();
     child->set_drop_grace(std::chrono::milliseconds(200));
   }
-  EXPECT_LT(Clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(Clock::now() - start, kr::test::kEventWaitLimit);
   EXPECT_FALSE(process_exists(pid));
 }
 

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -107,6 +108,9 @@ struct Compositor::State {
   GpuImage held;
   std::uint64_t held_id = 0;
   bool overflow_logged = false;
+  // The part of the target drawn into while `draw_area` draws; none when
+  // the whole target is.
+  std::optional<FrameArea> clip;
   std::vector<std::uint8_t> upload;  // reused from frame to frame
   // The frame's still prefix as drawn once (`still_quads`), and the prefix
   // of the frame before, which is kept in `still` when the next frame
@@ -168,8 +172,12 @@ struct Compositor::State {
   // sets the state every draw takes.
   void clear(bool erase = true);
   // Draws `quads` in order over the target; with `copies`, those that copy
-  // pixel for pixel are copied instead.
+  // pixel for pixel are copied instead (a rounded picture's corners drawn).
   void draw(std::span<const Quad> quads, bool copies);
+  // Copies the part of `quad` (`copies_inside_pixel_for_pixel`) that the
+  // shader writes unchanged and has `shade` draw its corners, within `clip`
+  // when set; false when it overwrites no band (nothing done).
+  bool copy_picture(const Quad& quad, const std::function<void()>& shade);
   // Draws `quads` after a clear, taking their still prefix from `still`
   // when it holds that prefix (see `composite_frame`).
   // With `yuv_alone` (frames wanted as YUV alone, `set_yuv420_frames`)
@@ -197,6 +205,16 @@ struct Compositor::State {
   // Makes the frame's YUV from the still prefix's kept YUV and `rest`, the
   // quads over it, drawn and converted in the part they reach.
   Result<void> draw_over_still_yuv(std::span<const Quad> rest);
+  // Within `area` (where `rest` reaches), when the first of `rest` is a
+  // picture whose planes held in memory pass through
+  // (`planes_pass_through_block`): writes them into the frame's YUV where
+  // they do, and draws and converts the rest of the area and the part the
+  // other quads reach over the still layers. False, doing nothing, for
+  // any other first quad.
+  bool draw_over_inset_planes(std::span<const Quad> rest, const FrameArea& area);
+  // Converts `still` into `still_yuv` (made for the size as needed), which
+  // then holds its YUV. Clears nothing; leaves the target bound to draw.
+  Result<void> keep_still_yuv();
 };
 
 Compositor::Compositor(std::unique_ptr<State> state) : state_(std::move(state)) {}
@@ -311,20 +329,18 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
     glNamedBufferSubData(uniforms, 0, static_cast<GLsizeiptr>(upload.size()), upload.data());
     for (std::size_t i = 0; i < count; ++i) {
       const Quad& quad = quads[start + i];
-      if (copies && copies_pixel_for_pixel(quad, target.width(), target.height())) {
-        // The same pixels the shader would write, for a memory copy's work.
-        glCopyImageSubData(quad.texture.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, target.gl_name(), GL_TEXTURE_2D, 0,
-                           static_cast<GLint>(quad.params.dst.x), static_cast<GLint>(quad.params.dst.y), 0,
-                           static_cast<GLsizei>(quad.texture.width()), static_cast<GLsizei>(quad.texture.height()), 1);
+      const auto shade = [&] {
+        const GLuint program = program_for(quad);
+        if (program == 0) return;
+        if (program != current) glUseProgram(current = program);
+        glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
+        glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
+        glBindTextureUnit(3, quad.lut ? quad.lut->gl_name() : identity_lut->gl_name());
+        glDrawArrays(GL_TRIANGLES, 0, 6);
+      };
+      if (copies && copies_inside_pixel_for_pixel(quad, target.width(), target.height()) && copy_picture(quad, shade))
         continue;
-      }
-      const GLuint program = program_for(quad);
-      if (program == 0) continue;
-      if (program != current) glUseProgram(current = program);
-      glBindBufferRange(GL_UNIFORM_BUFFER, 0, uniforms, static_cast<GLintptr>(i * stride), kParamsSize);
-      glBindTextureUnit(1, quad.texture ? quad.texture.gl_name() : white.gl_name());
-      glBindTextureUnit(3, quad.lut ? quad.lut->gl_name() : identity_lut->gl_name());
-      glDrawArrays(GL_TRIANGLES, 0, 6);
+      shade();
     }
   }
   glBindVertexArray(0);
@@ -334,6 +350,68 @@ void Compositor::State::draw(std::span<const Quad> quads, bool copies) {
     core::logger("kr_render::compositor")
         ->info("a frame of {} quads is drawn in batches of {}", quads.size(), kBatchQuads);
   }
+}
+
+namespace {
+
+std::optional<FrameArea> intersection(const FrameArea& a, const FrameArea& b) {
+  const FrameArea both{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+                       std::min(a.bottom, b.bottom)};
+  if (both.left >= both.right || both.top >= both.bottom) return std::nullopt;
+  return both;
+}
+
+// The pixels of `rect` (whole pixels inside the frame), as an area.
+FrameArea area_of_rect(const Rect& rect) {
+  const auto at = [](double v) { return static_cast<std::uint32_t>(std::max(v, 0.0)); };
+  return {at(rect.x), at(rect.y), at(rect.x + rect.w), at(rect.y + rect.h)};
+}
+
+}  // namespace
+
+bool Compositor::State::copy_picture(const Quad& quad, const std::function<void()>& shade) {
+  const auto [across, down] = overwritten_bands(quad);
+  if (across.w <= 0 || across.h <= 0 || down.w <= 0 || down.h <= 0) return false;
+  const FrameArea whole = area_of_rect({quad.params.dst.x, quad.params.dst.y, quad.params.dst.z, quad.params.dst.w});
+  const FrameArea a = area_of_rect(across), d = area_of_rect(down);
+  const FrameArea frame{0, 0, target.width(), target.height()};
+  const FrameArea limit = clip ? *clip : frame;
+  // The texture's pixels where the shader writes them unchanged: the band
+  // between the top and bottom corners, and the rest of the band between
+  // the left and right ones, above and below it.
+  for (const FrameArea& part : {d, FrameArea{a.left, whole.top, a.right, d.top},
+                                FrameArea{a.left, d.bottom, a.right, whole.bottom}}) {
+    const auto copied = intersection(part, limit);
+    if (!copied) continue;
+    glCopyImageSubData(quad.texture.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(copied->left - whole.left),
+                       static_cast<GLint>(copied->top - whole.top), 0, target.gl_name(), GL_TEXTURE_2D, 0,
+                       static_cast<GLint>(copied->left), static_cast<GLint>(copied->top), 0,
+                       static_cast<GLsizei>(copied->right - copied->left),
+                       static_cast<GLsizei>(copied->bottom - copied->top), 1);
+  }
+  // The corners, whose edges the shader feathers, drawn by it alone.
+  const FrameArea corners[4] = {{whole.left, whole.top, a.left, d.top},
+                                {a.right, whole.top, whole.right, d.top},
+                                {whole.left, d.bottom, a.left, whole.bottom},
+                                {a.right, d.bottom, whole.right, whole.bottom}};
+  bool scissored = false;
+  for (const FrameArea& corner : corners) {
+    const auto drawn = intersection(corner, limit);
+    if (!drawn) continue;
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(static_cast<GLint>(drawn->left), static_cast<GLint>(drawn->top),
+              static_cast<GLsizei>(drawn->right - drawn->left), static_cast<GLsizei>(drawn->bottom - drawn->top));
+    scissored = true;
+    shade();
+  }
+  if (scissored) {
+    if (clip)
+      glScissor(static_cast<GLint>(clip->left), static_cast<GLint>(clip->top),
+                static_cast<GLsizei>(clip->right - clip->left), static_cast<GLsizei>(clip->bottom - clip->top));
+    else
+      glDisable(GL_SCISSOR_TEST);
+  }
+  return true;
 }
 
 GLuint Compositor::State::program_for(const Quad& quad) {
@@ -373,6 +451,8 @@ Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, 
                        static_cast<GLsizei>(from.width()), static_cast<GLsizei>(from.height()), 1);
   };
   if (prefix > 0 && held_still && same_quads(first, still_quads)) {
+    // Kept while frames were wanted whole: its YUV is made now.
+    if (yuv_alone && !still_yuv_fresh) KR_TRY(keep_still_yuv());
     if (yuv_alone && still_yuv_fresh) {
       clear(false);
       KR_TRY(ensure_yuv());
@@ -396,23 +476,27 @@ Result<void> Compositor::State::draw_with_still(const std::vector<Quad>& quads, 
       copy(target, still);
       still_quads.assign(first.begin(), first.end());
       still_yuv_fresh = false;
-      if (yuv_alone) {
-        // Its YUV too, for the frames after this one: converted through
-        // the frame's own YUV texture, which this frame converts again.
-        KR_TRY(ensure_yuv());
-        convert_area(still, std::nullopt);
-        if (!still_yuv || still_yuv.width() != yuv.width() || still_yuv.height() != yuv.height()) {
-          KR_TRY(detail::take_gl_errors("The frame could not be drawn"));
-          KR_TRY_ASSIGN(still_yuv, create_frame_texture(gpu, yuv.width(), yuv.height(), "still-layers-yuv420"));
-        }
-        copy(yuv, still_yuv);
-        still_yuv_fresh = true;
-        clear(false);  // back to drawing into the target
-      }
+      if (yuv_alone) KR_TRY(keep_still_yuv());  // its YUV too, for the frames after this one
     }
     last_prefix.assign(first.begin(), first.end());
   }
   draw(rest, true);
+  return {};
+}
+
+Result<void> Compositor::State::keep_still_yuv() {
+  // Converted through the frame's own YUV texture, which the frame converts
+  // again.
+  KR_TRY(ensure_yuv());
+  convert_area(still, std::nullopt);
+  if (!still_yuv || still_yuv.width() != yuv.width() || still_yuv.height() != yuv.height()) {
+    KR_TRY(detail::take_gl_errors("The frame could not be drawn"));
+    KR_TRY_ASSIGN(still_yuv, create_frame_texture(gpu, yuv.width(), yuv.height(), "still-layers-yuv420"));
+  }
+  glCopyImageSubData(yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0, still_yuv.gl_name(), GL_TEXTURE_2D, 0, 0, 0, 0,
+                     static_cast<GLsizei>(yuv.width()), static_cast<GLsizei>(yuv.height()), 1);
+  still_yuv_fresh = true;
+  clear(false);  // back to drawing into the target
   return {};
 }
 
@@ -553,7 +637,9 @@ void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& 
   glEnable(GL_SCISSOR_TEST);
   glScissor(static_cast<GLint>(area.left), static_cast<GLint>(area.top), static_cast<GLsizei>(area.right - area.left),
             static_cast<GLsizei>(area.bottom - area.top));
+  clip = area;
   draw(quads, copies);
+  clip.reset();
   glDisable(GL_SCISSOR_TEST);
 }
 
@@ -636,6 +722,12 @@ Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) 
     copy(still_yuv, yuv, 0, area->top, l, area->bottom);
     copy(still_yuv, yuv, r, area->top, packed_width, area->bottom);
     copy(still_yuv, yuv, 0, area->bottom, packed_width, yuv.height());
+    if (draw_over_inset_planes(rest, *area)) {
+      ++still_copies;
+      ++still_yuv_copies;
+      yuv_current = true;
+      return {};
+    }
     // The still layers under the part drawn, but where the first quad drawn
     // overwrites every pixel whole (the inside of an opaque inset), then
     // what lies over them.
@@ -657,6 +749,63 @@ Result<void> Compositor::State::draw_over_still_yuv(std::span<const Quad> rest) 
   ++still_yuv_copies;
   yuv_current = true;
   return {};
+}
+
+bool Compositor::State::draw_over_inset_planes(std::span<const Quad> rest, const FrameArea& area) {
+  if (rest.empty()) return false;
+  const Quad& inset = rest.front();
+  const std::shared_ptr<const std::uint8_t[]> planes = held_yuv420_pixels(inset.texture);
+  if (!planes) return false;
+  const std::optional<Rect> through = planes_pass_through_block(inset, target.width(), target.height());
+  if (!through) return false;
+  const FrameArea block = area_of_rect(*through);
+  // The picture's planes into the frame's where they pass through: its luma
+  // rows, and its chroma rows in pairs, the first of each pair into the
+  // left half of a packed row, the second into the right half.
+  const std::uint32_t pw = inset.texture.width(), ph = inset.texture.height();
+  const auto x = static_cast<std::uint32_t>(inset.params.dst.x), y = static_cast<std::uint32_t>(inset.params.dst.y);
+  const std::uint32_t height = target.height(), half = yuv.width() / 2;
+  const std::uint8_t* luma = planes.get();
+  const std::uint8_t* u = luma + std::size_t{pw} * ph;
+  const std::uint8_t* v = u + std::size_t{pw / 2} * (ph / 2);
+  glBindBuffer(GL_PIXEL_UNPACK_BUFFER, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(pw / 4));  // a picture row of luma, or two of chroma
+  const auto put = [&](std::uint32_t texel_x, std::uint32_t texel_y, std::uint32_t texels, std::uint32_t rows,
+                       const std::uint8_t* from) {
+    glTextureSubImage2D(yuv.gl_name(), 0, static_cast<GLint>(texel_x), static_cast<GLint>(texel_y),
+                        static_cast<GLsizei>(texels), static_cast<GLsizei>(rows), GL_RGBA, GL_UNSIGNED_BYTE, from);
+  };
+  const std::uint32_t cols = block.right - block.left, rows = block.bottom - block.top;
+  put(block.left / 4, block.top, cols / 4, rows, luma + std::size_t{block.top - y} * pw + (block.left - x));
+  const std::size_t chroma_at = std::size_t{(block.top - y) / 2} * (pw / 2) + (block.left - x) / 2;
+  for (std::uint32_t plane = 0; plane < 2; ++plane) {
+    const std::uint8_t* from = (plane == 0 ? u : v) + chroma_at;
+    const std::uint32_t packed_row = height + plane * (height / 4) + block.top / 4;
+    put(block.left / 8, packed_row, cols / 8, rows / 4, from);
+    put(half + block.left / 8, packed_row, cols / 8, rows / 4, from + pw / 2);
+  }
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  // Around that block (the rounded corners and any edge it leaves out) and
+  // where the other quads reach, the still layers, the picture and what
+  // lies over it are drawn and converted.
+  std::vector<FrameArea> drawn = {{area.left, area.top, area.right, block.top},
+                                  {area.left, block.bottom, area.right, area.bottom},
+                                  {area.left, block.top, block.left, block.bottom},
+                                  {block.right, block.top, area.right, block.bottom}};
+  if (const auto over = area_of(rest.subspan(1))) drawn.push_back(*over);
+  for (const FrameArea& part : drawn) {
+    if (part.left >= part.right || part.top >= part.bottom) continue;
+    glCopyImageSubData(still.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(part.left), static_cast<GLint>(part.top),
+                       0, target.gl_name(), GL_TEXTURE_2D, 0, static_cast<GLint>(part.left),
+                       static_cast<GLint>(part.top), 0, static_cast<GLsizei>(part.right - part.left),
+                       static_cast<GLsizei>(part.bottom - part.top), 1);
+    clear(false);  // back to drawing into the target after a conversion
+    draw_area(rest, part, true);
+    convert_area(target, part);
+  }
+  ++planes_passed;
+  return true;
 }
 
 void set_yuv420_frames(Compositor& compositor, bool yuv420_only) { compositor.state_->yuv_only = yuv420_only; }

@@ -300,6 +300,16 @@ std::array<PixelBlock, 2> overwritten_pixels(const Params& p) {
 
 }  // namespace
 
+std::array<Rect, 2> overwritten_bands(const Quad& quad) {
+  std::array<Rect, 2> bands{};
+  const std::array<PixelBlock, 2> blocks = overwritten_pixels(quad.params);
+  for (std::size_t i = 0; i < 2; ++i)
+    if (!blocks[i].empty())
+      bands[i] = {double(blocks[i].x0), double(blocks[i].y0), double(blocks[i].x1 - blocks[i].x0),
+                  double(blocks[i].y1 - blocks[i].y0)};
+  return bands;
+}
+
 Rect overwritten_block(const Quad& quad) {
   Rect largest{0, 0, 0, 0};
   for (const PixelBlock& block : overwritten_pixels(quad.params)) {
@@ -337,13 +347,16 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
 
 namespace {
 
-// A plain opaque picture showing the whole of its texture (the first part
-// of `copies_pixel_for_pixel`).
-bool whole_plain_picture(const Quad& quad) {
+// A plain opaque picture showing the whole of its texture, its corners
+// rounded or not.
+bool whole_plain_rounded_picture(const Quad& quad) {
   const Params& p = quad.params;
   return p.mode == std::uint32_t(ShaderMode::Textured) && p.grade == 0 && p.mirror == 0 && p.alpha == 1.0f &&
-         p.radius == 0 && quad.texture && quad.texture.opaque() && p.uv == Vec4{0, 0, 1, 1};
+         p.radius >= 0 && quad.texture && quad.texture.opaque() && p.uv == Vec4{0, 0, 1, 1};
 }
+
+// The same with square corners (the first part of `copies_pixel_for_pixel`).
+bool whole_plain_picture(const Quad& quad) { return whole_plain_rounded_picture(quad) && quad.params.radius == 0; }
 
 }  // namespace
 
@@ -352,6 +365,26 @@ bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t 
   const Params& p = quad.params;
   return quad.texture.width() == width && quad.texture.height() == height &&
          p.dst == Vec4{0, 0, float(width), float(height)};
+}
+
+bool planes_fit_at(const Rect& rect) {
+  const auto even = [](double v) { return std::isfinite(v) && v == std::floor(v) && std::fmod(v, 2) == 0; };
+  return even(rect.x) && even(rect.y) && std::isfinite(rect.w) && rect.w == std::floor(rect.w) &&
+         std::fmod(rect.w, 4) == 0 && rect.h > 0;
+}
+
+std::optional<Rect> planes_pass_through_block(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  if (!whole_plain_rounded_picture(quad) || quad.texture.format() != PictureFormat::Yuv420Bt709) return std::nullopt;
+  const Params& p = quad.params;
+  if (p.dst.z != float(quad.texture.width()) || p.dst.w != float(quad.texture.height())) return std::nullopt;
+  if (!planes_fit_at({p.dst.x, p.dst.y, p.dst.z, p.dst.w}) || p.dst.x < 0 || p.dst.y < 0 ||
+      double(p.dst.x) + p.dst.z > width || double(p.dst.y) + p.dst.w > height)
+    return std::nullopt;
+  const Rect down = overwritten_bands(quad)[1];
+  const double left = std::ceil(down.x / 8) * 8, right = std::floor((down.x + down.w) / 8) * 8;
+  const double top = std::ceil(down.y / 4) * 4, bottom = std::floor((down.y + down.h) / 4) * 4;
+  if (!(left < right) || !(top < bottom)) return std::nullopt;
+  return Rect{left, top, right - left, bottom - top};
 }
 
 Rect quad_bounds(const Quad& quad) {
@@ -383,8 +416,12 @@ Rect quad_bounds(const Quad& quad) {
 }
 
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
+  return quad.params.radius == 0 && copies_inside_pixel_for_pixel(quad, width, height);
+}
+
+bool copies_inside_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height) {
   const Params& p = quad.params;
-  if (!whole_plain_picture(quad) || quad.texture.format() != PictureFormat::Rgba) return false;
+  if (!whole_plain_rounded_picture(quad) || quad.texture.format() != PictureFormat::Rgba) return false;
   const auto whole = [](float v) { return std::isfinite(v) && v == std::floor(v); };
   if (!whole(p.dst.x) || !whole(p.dst.y) || p.dst.z != float(quad.texture.width()) ||
       p.dst.w != float(quad.texture.height()))

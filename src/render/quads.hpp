@@ -2,7 +2,9 @@
 // The quads a frame is drawn with: each background, layer and transition
 // becomes uniform blocks with the textures they sample.
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "render/layer.hpp"
@@ -54,6 +56,14 @@ void drop_covered_quads(std::vector<Quad>& quads, std::uint32_t width, std::uint
 // that overwrites none.
 Rect overwritten_block(const Quad& quad);
 
+// The two blocks of pixels `quad` overwrites whole, as `drop_covered_quads`
+// counts them: the band between its left and right corners (every row of
+// it), then the band between its top and bottom corners (every column), in
+// whole pixels, not cut to the frame; empty ones (no width or height) for a
+// quad that overwrites none. A picture or solid without rounded corners
+// has its whole pixels in both; a gradient has them in the first alone.
+std::array<Rect, 2> overwritten_bands(const Quad& quad);
+
 // True when the shader would write exactly the texture's pixels for `quad`
 // in a frame of `width` × `height`: an opaque picture (mode 1, ungraded, not
 // mirrored, full alpha, square corners) of an RGBA texture whose pixels
@@ -63,11 +73,32 @@ Rect overwritten_block(const Quad& quad);
 // shader writes; a copy of the texture gives the same frame.
 bool copies_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
 
+// The same for a picture with rounded corners: true when the shader would
+// write exactly the texture's pixels for `quad` within its two
+// `overwritten_bands`, as `copies_pixel_for_pixel` says but for the
+// corners. The pixels outside the bands (the four corners, where the edge
+// is feathered) are the shader's to draw.
+bool copies_inside_pixel_for_pixel(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
 // True when `quad` covers a width × height frame with a planar BT.709
 // picture (texture.hpp) of the frame's size, pixel for pixel, as a copy of
 // the texture would (see `copies_pixel_for_pixel`): the frame's planar YUV
 // is then the picture's own planes wherever nothing is drawn over it.
 bool passes_planes_through(const Quad& quad, std::uint32_t width, std::uint32_t height);
+
+// True when a picture at `rect` (output pixels) of its own size can give
+// a frame's planar YUV its planes as they are wherever it covers whole
+// chroma samples and packed texels: `rect` lies at whole, even pixels and
+// is a multiple of 4 pixels wide.
+bool planes_fit_at(const Rect& rect);
+
+// For `quad`, a planar BT.709 picture that lands pixel for pixel inside a
+// width × height frame (as `copies_inside_pixel_for_pixel` says of RGBA
+// pictures) at a place `planes_fit_at`: the part of the frame whose planar
+// YUV is the picture's own planes, the band between its top and bottom
+// corners narrowed to whole chroma samples and packed texels (steps of 8
+// columns and 4 rows). None for any other quad, or when that part is empty.
+std::optional<Rect> planes_pass_through_block(const Quad& quad, std::uint32_t width, std::uint32_t height);
 
 // The part of the frame `quad` may write to: its bounding box as drawn (a
 // shadow's feather and offset, a sprite's rotation included), not cut to

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "render/compositor.hpp"
 #include "render/testing/test_frames.hpp"
 #include "render/testing/test_gpu.hpp"
@@ -390,7 +392,11 @@ TEST(CopiesPixelForPixel, OnlyOpaquePicturesLandingOnWholePixelsAtTheirOwnSize) 
     Layer::Textured changed = plain;
     test.change(changed);
     EXPECT_FALSE(copies_pixel_for_pixel(quad_of(changed), kW, kH)) << test.what;
+    // Rounded corners alone leave the inside to copy.
+    EXPECT_EQ(copies_inside_pixel_for_pixel(quad_of(changed), kW, kH), std::string(test.what) == "rounded corners")
+        << test.what;
   }
+  EXPECT_TRUE(copies_inside_pixel_for_pixel(quad_of(plain), kW, kH));
   Layer::Camera camera;
   camera.texture = picture;
   camera.rect = plain.rect;
@@ -412,7 +418,21 @@ TEST(CopiesPixelForPixel, OnlyOpaquePicturesLandingOnWholePixelsAtTheirOwnSize) 
   small.background = gradient;
   small.layers = {Layer::Solid{std::nullopt, {0, 0, 60, 60}, {1, 0, 0, 1}, 0}, plain,
                   Layer::Solid{std::nullopt, {100, 40, 30, 30}, {0, 1, 0, 0.5f}, 6}};
-  for (const FrameScene* scene : {&full, &small}) {
+  // Rounded pictures: copied inside and drawn in their corners, also where
+  // the corners meet (a pill) and over the frame's corner.
+  FrameScene rounded = small;
+  Layer::Textured round = plain;
+  round.radius = 9;
+  Layer::Textured pill = plain;
+  pill.rect = {60, 70, 100, 50};
+  pill.radius = 40;
+  Layer::Textured corner;
+  corner.texture = noise(40, 30);
+  corner.rect = {0, 0, 40, 30};
+  corner.radius = 6;
+  rounded.layers = {Layer::Solid{std::nullopt, {0, 0, 60, 60}, {1, 0, 0, 1}, 0}, round, pill, corner,
+                    Layer::Solid{std::nullopt, {100, 40, 30, 30}, {0, 1, 0, 0.5f}, 6}};
+  for (const FrameScene* scene : {&full, &small, &rounded}) {
     ASSERT_TRUE(composite_frame(compositor, *scene, FrameDrawing::EveryQuad));
     const auto drawn = read_back_frame(compositor);
     ASSERT_TRUE(composite_frame(compositor, *scene));

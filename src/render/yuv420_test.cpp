@@ -9,8 +9,10 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "render/compositor.hpp"
+#include "render/quads.hpp"
 #include "render/readback.hpp"
 #include "render/testing/test_frames.hpp"
 
@@ -296,6 +298,89 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
     ASSERT_FALSE(want.empty());
     EXPECT_TRUE(got == want);
   }
+}
+
+// The padded look with the screen's planes held in memory at the inset's
+// own size (the export's way where they fit): the frame's YUV is the
+// picture's planes where they cover whole chroma samples and packed texels
+// between its rounded corners, and elsewhere, the corners and the
+// cursor's part included, the whole frame converted, byte for byte. At a
+// place where they do not fit, the frame is the whole frame converted.
+TEST(Yuv420, AnInsetsPlanesPassThroughBetweenItsCorners) {
+  constexpr std::uint32_t kW = 96, kH = 64, kPw = 48, kPh = 28;
+  std::shared_ptr<std::uint8_t[]> bytes(new std::uint8_t[kPw * kPh * 3 / 2]);
+  for (std::size_t i = 0; i < kPw * kPh * 3 / 2; ++i) bytes[i] = std::uint8_t(30 + (i * 37 + i / kPw * 5) % 190);
+  const std::shared_ptr<const std::uint8_t[]> planes(bytes);
+  auto picture = create_yuv420_texture(test_gpu(), kPw, kPh, PictureFormat::Yuv420Bt709, "inset-planes");
+  ASSERT_TRUE(picture && hold_yuv420_pixels(*picture, planes));
+  const GpuImage wallpaper = pattern(kW, kH);
+  const GpuImage sprite = pattern(10, 10, true);
+  struct Case {
+    const char* name;
+    Vec2 at;  // the inset's place
+    std::optional<Rect> cursor;
+    bool passes;
+  };
+  const Case cases[] = {{"cursor inside", {24, 14}, Rect{40, 24, 10, 10}, true},
+                        {"cursor on the corner", {24, 14}, Rect{20, 10, 10, 10}, true},
+                        {"no cursor", {24, 14}, std::nullopt, true},
+                        {"at an odd place", {25, 14}, Rect{40, 24, 10, 10}, false}};
+  Compositor whole = new_compositor();
+  Compositor alone = new_compositor();
+  set_yuv420_frames(alone, true);
+  for (const Case& c : cases)
+    for (int round = 0; round < 3; ++round) {
+      SCOPED_TRACE(c.name);
+      FrameScene scene = scene_of(kW, kH);
+      scene.background = FrameBackground::Image{wallpaper};
+      Layer::Textured screen;
+      screen.shadow = LayerShadow{{0, 0, 0, 1}, {0, 3}, 4, 0.5f, 0};
+      screen.texture = *picture;
+      screen.rect = {c.at.x, c.at.y, kPw, kPh};
+      screen.radius = 4;
+      scene.layers.push_back(screen);
+      if (c.cursor) scene.layers.push_back(Layer::Cursor{sprite, *c.cursor, {0, 0}, 0, 1});
+      const std::vector<Quad> quads = frame_quads(scene, {});
+      EXPECT_EQ(planes_pass_through_block(quads[2], kW, kH).has_value(), c.passes);
+      (void)draw(whole, scene);
+      ASSERT_TRUE(convert_frame_to_yuv420(whole));
+      const std::uint64_t passed = planes_passed_through(alone);
+      ASSERT_TRUE(composite_frame(alone, scene));
+      ASSERT_TRUE(convert_frame_to_yuv420(alone));
+      auto want = read_rgba_pixels(whole.yuv420_image());
+      auto got = read_rgba_pixels(alone.yuv420_image());
+      ASSERT_TRUE(want && got);
+      // Once the still layers are kept (from the third frame on), the
+      // planes pass through where they fit.
+      const bool through = planes_passed_through(alone) > passed;
+      EXPECT_EQ(through, c.passes && (round > 1 || &c != &cases[0])) << round;
+      if (through) {
+        const Rect block = *planes_pass_through_block(quads[2], kW, kH);
+        EXPECT_EQ(block, (Rect{24, 20, 48, 16}));
+        const auto x = std::size_t(c.at.x), y = std::size_t(c.at.y);
+        const std::size_t l = std::size_t(block.x), t = std::size_t(block.y);
+        const std::size_t r = l + std::size_t(block.w), b = t + std::size_t(block.h);
+        // The cursor's part, widened to whole packed texels, is drawn.
+        const auto drawn = [&](std::size_t row, std::size_t col) {
+          if (!c.cursor) return false;
+          const double cl = std::floor(c.cursor->x / 8) * 8, cr = std::ceil((c.cursor->x + c.cursor->w) / 8) * 8;
+          const double ct = std::floor(c.cursor->y / 4) * 4, cb = std::ceil((c.cursor->y + c.cursor->h) / 4) * 4;
+          return double(col) >= cl && double(col) < cr && double(row) >= ct && double(row) < cb;
+        };
+        for (std::size_t row = t; row < b; ++row)
+          for (std::size_t col = l; col < r; ++col)
+            if (!drawn(row, col)) (*want)[row * kW + col] = planes[(row - y) * kPw + col - x];
+        for (std::size_t plane = 0; plane < 2; ++plane)
+          for (std::size_t row = t / 2; row < b / 2; ++row)
+            for (std::size_t col = l / 2; col < r / 2; ++col)
+              if (!drawn(row * 2, col * 2))
+                (*want)[kW * kH + plane * kW * kH / 4 + row * kW / 2 + col] =
+                    planes[kPw * kPh + plane * kPw * kPh / 4 + (row - y / 2) * kPw / 2 + col - x / 2];
+      }
+      std::size_t differing = 0;
+      for (std::size_t i = 0; i < want->size(); ++i) differing += (*got)[i] != (*want)[i];
+      EXPECT_EQ(differing, 0u) << "round " << round;
+    }
 }
 
 // Planar YUV pictures (a decoder's frames) are converted where the shader

@@ -72,7 +72,7 @@ class GatedDecoders {
     }
     Result<std::optional<media::Frame>, media::MediaError> next_frame() override {
       // A bounded wait: a test that fails leaves no thread behind for ever.
-      owner_.log.wait_until([](const DecoderLog& state) { return state.open; }, std::chrono::seconds(30));
+      owner_.log.wait_until([](const DecoderLog& state) { return state.open; }, kr::test::kEventWaitLimit);
       const double time = double(next_) * 1000.0 / fps_;
       std::shared_ptr<std::uint8_t[]> pixels(new std::uint8_t[64 * 36 * 4]());
       pixels[0] = static_cast<std::uint8_t>(next_);
@@ -101,9 +101,9 @@ struct BackgroundSource {
     decode_in_background(source, [this] { repaints.change([](int& n) { ++n; }); }, strip_size);
   }
   // Asks for `time_ms` until the source holds its exact frame (the news a
-  // repaint brings), for at most 10 s.
+  // repaint brings), for at most the overall limit.
   bool shows_exact(double time_ms) {
-    for (const auto deadline = steady_clock::now() + std::chrono::seconds(10); steady_clock::now() < deadline;) {
+    for (const auto deadline = steady_clock::now() + kr::test::kEventWaitLimit; steady_clock::now() < deadline;) {
       const int before = repaints.get();
       auto shown = source_frame_at(source, test_gpu(), time_ms);
       if (!shown) return false;

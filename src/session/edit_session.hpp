@@ -124,6 +124,10 @@ struct EditSession {
   // The width limit for decoding, set by the editor; absent at opening.
   // Callers copy it into a channel's `width_limit` before it decodes.
   std::optional<std::uint32_t> preview_width;
+  // Without `preview_width`: the width the screen is decoded at, set by the
+  // export where the screen is drawn smaller than recorded and at one size
+  // throughout (`export_screen_width`); absent at opening.
+  std::optional<std::uint32_t> screen_decode_width;
   // What the user should read once the project shows, set by the job that
   // opened it (an imported video that held less than it claimed); the
   // editor's opening takes it.

@@ -14,6 +14,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "core/testing/watched.hpp"
 #include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/frame_scene.hpp"
@@ -378,7 +379,8 @@ TEST(EditSession, AFifoForMetadataIsRefused) {
   const fs::path probe = folder / "probe";
   ASSERT_EQ(::mkfifo(probe.c_str(), 0600), 0);
   bool probe_refused = false;
-  const bool quick = returns_within([&] { probe_refused = !core::read_file(probe); }, probe, std::chrono::seconds(2));
+  const bool quick = returns_within([&] { probe_refused = !core::read_file(probe); }, probe,
+                                    kr::test::kEventWaitLimit);
   if (!quick || !probe_refused) GTEST_SKIP() << "core::read_file does not refuse special files yet";
 
   const fs::path path = write_package(folder / "Fifo.kestrova", kPlain);
@@ -387,7 +389,7 @@ TEST(EditSession, AFifoForMetadataIsRefused) {
   ASSERT_EQ(::mkfifo(metadata.c_str(), 0600), 0);
   std::optional<Result<EditSession, SessionError>> opened;
   EXPECT_TRUE(returns_within([&] { opened.emplace(open_package(path, test_gpu())); }, metadata,
-                             std::chrono::seconds(3)));
+                             kr::test::kEventWaitLimit));
   ASSERT_TRUE(opened);
   ASSERT_FALSE(*opened);
   ASSERT_TRUE(opened->error().project_error()) << opened->error().chain();

@@ -14,6 +14,9 @@
 #include <vector>
 
 #include "media/reader.hpp"
+#include "project/document/zoom.hpp"
+#include "project/package/package_files.hpp"
+#include "project/package/save_package.hpp"
 #include "project/package/tree_copy.hpp"
 #include "render/quads.hpp"
 #include "render/compositor.hpp"
@@ -248,6 +251,106 @@ TEST(FrameExport, TheScreensDecoderStartsBeforeTheFirstFrameAndServesIt) {
     ASSERT_TRUE(session->screen.held);
     EXPECT_EQ(session->screen.held->format,
               width == spec.width ? media::PixelFormat::Yuv420pBt709 : media::PixelFormat::Rgba);
+  }
+}
+
+// Root mean square difference of the colour channels, 0..255.
+double rms_error(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  double sum = 0;
+  for (std::size_t i = 0; i < a.size(); i += 4)
+    for (std::size_t c = 0; c < 3; ++c) sum += std::pow(double(a[i + c]) - double(b[i + c]), 2);
+  return std::sqrt(sum / double(a.size() / 4 * 3));
+}
+
+// The export decodes the screen at the size it is drawn at where that size
+// holds in every frame and is whole pixels: the padded look and the screen
+// filling a frame smaller than the recording, but not a zoom, a crop, a
+// fraction of a pixel or a size above the recording's. So decoded, the
+// screen is copied pixel for pixel but for its rounded corners, the frame
+// the same byte for byte as the shader draws it, and close to the frame
+// drawn from the screen at its own size.
+TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
+  SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
+  auto recording = kr::test::shared_recording_folder(spec);
+  ASSERT_TRUE(recording) << recording.error().text();
+  struct Case {
+    const char* name;
+    double padding;
+    bool zoomed;
+    bool cropped;
+    std::uint32_t height;
+    std::optional<std::uint32_t> width;  // the screen decoded at
+  };
+  const Case cases[] = {
+      {"padded", 0.1, false, false, 540, 800},
+      {"padded, at even pixels", 0.1, false, false, 432, 640},
+      {"filling a smaller frame", 0, false, false, 540, 960},
+      {"padded, a fraction of a pixel", 0.1, false, false, 360, std::nullopt},
+      {"padded, above the recording's size", 0.1, false, false, 1080, std::nullopt},
+      {"at the recording's size", 0, false, false, 720, std::nullopt},
+      {"padded and zoomed", 0.1, true, false, 540, std::nullopt},
+      {"padded and cropped", 0.1, false, true, 540, std::nullopt},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path display = folder / ("Display" + std::to_string(made++));
+    ASSERT_TRUE(project::copy_dir_recursive(*recording, display, project::ImportProgress{}));
+    auto package = create_package(display, {.title = "Display", .projects_dir = folder / "projects"});
+    ASSERT_TRUE(package) << package.error().chain();
+    auto files = project::read_package_files(package->path);
+    ASSERT_TRUE(files);
+    files->project.config.output.paddingRatio01 = c.padding;
+    files->project.config.styles.screenBorderRadius = 16;
+    if (c.cropped) files->project.config.crop.rect01 = {0.1, 0.1, 0.8, 0.8};
+    if (c.zoomed) {
+      files->project.scenes.front().zooms.push_back(project::new_manual_zoom(500, 1500, 2, 0.5, 0.5));
+      // One the user turned off changes nothing.
+      files->project.scenes.front().zooms.push_back(project::new_manual_zoom(0, 400, 2, 0.5, 0.5));
+      files->project.scenes.front().zooms.back().isDisabled = true;
+    }
+    ASSERT_TRUE(project::save_package(*files));
+    auto session = open_package(package->path, test_gpu());
+    ASSERT_TRUE(session) << session.error().chain();
+    EXPECT_EQ(export_screen_width(*session, c.height), c.width);
+    if (!c.width || c.padding == 0) continue;
+
+    prepare_export_session(*session, kFps);
+    const std::uint32_t width = c.height * 16 / 9;
+    auto compositor = render::compositor_new(test_gpu());
+    ASSERT_TRUE(compositor) << compositor.error().text();
+    for (const double t : {300.0, 1500.0}) {
+      session->screen_decode_width.reset();
+      session->screen.reader.reset();  // a new decode width takes a new decoder
+      ASSERT_TRUE(render_session_frame(*session, *compositor, t, width, c.height));
+      auto full = render::read_back_frame(*compositor);
+      session->screen_decode_width = c.width;
+      session->screen.reader.reset();
+      auto scene = build_frame_scene(*session, t, width, c.height);
+      ASSERT_TRUE(scene) << scene.error().chain();
+      ASSERT_EQ(session->screen.texture.width(), *c.width);
+      std::vector<render::Quad> quads = render::frame_quads(*scene, {});
+      EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [&](const render::Quad& quad) {
+        return render::copies_inside_pixel_for_pixel(quad, width, c.height) && quad.params.radius > 0;
+      })) << "the rounded screen lands pixel for pixel at " << t;
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
+      auto every = render::read_back_frame(*compositor);
+      ASSERT_TRUE(render::composite_frame(*compositor, *scene));
+      auto copied = render::read_back_frame(*compositor);
+      ASSERT_TRUE(full && every && copied);
+      EXPECT_TRUE(*every == *copied) << t;
+      const double error = rms_error(*full, *copied);
+      std::printf("%s at %.0f ms: %.2f levels from the screen drawn at its own size\n", c.name, t, error);
+      // The decoder's scaler filters where the shader takes 2 × 2 texels:
+      // apart by the shader's aliasing of the fine checks, no more.
+      EXPECT_LT(error, 8.0) << t;
+      if (t == 300.0) {
+        const fs::path png = picture_folder() / "padded-decoded-at-inset-size.png";
+        ASSERT_TRUE(kr::test::write_rgba_png(png, *copied, width, c.height));
+        std::printf("%s\n", png.c_str());
+      }
+    }
   }
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "render/quads.hpp"
 #include "render/readback.hpp"
 #include "render/yuv420.hpp"
 #include "session/frame_scene.hpp"
@@ -79,6 +80,24 @@ class FrameHandOver {
 
 FramePipelineStop failure(std::string text) { return {false, std::move(text)}; }
 
+// True when the screen, decoded at `session.screen_decode_width`, is drawn
+// inside a width × height frame without covering it, at a place where its
+// planes pass through (`render::planes_pass_through_block`) as BT.709.
+bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (!session.screen_decode_width || !session.screen.pieces.front().probe) return false;
+  const double k = double(height) / 1000.0;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const render::Rect drawn{std::round(screen.x * k), std::round(screen.y * k), std::round(screen.width * k),
+                           std::round(screen.height * k)};
+  if (drawn.w >= width && drawn.h >= height) return false;
+  if (!render::planes_fit_at(drawn)) return false;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams)
+    if (stream.codec_type == "video")
+      return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
+             media::PixelFormat::Yuv420pBt709;
+  return false;
+}
+
 }  // namespace
 
 void prepare_export_session(EditSession& session, double fps) {
@@ -103,14 +122,47 @@ bool screen_planes_pass_through(const EditSession& session, std::uint32_t width,
   return false;
 }
 
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height) {
+  if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return std::nullopt;
+  const project::Config& config = session.package.project.config;
+  if (session.package.project.scenes.empty()) return std::nullopt;
+  const project::Scene& scene = session.package.project.scenes.front();
+  const bool zoomed = std::any_of(scene.zooms.begin(), scene.zooms.end(),
+                                  [](const project::Zoom& zoom) { return !zoom.isDisabled; });
+  if (zoomed || !scene.masks.empty() || !scene.layouts.empty()) return std::nullopt;
+  if (session.camera && !config.camera.hide) return std::nullopt;
+  if (config.device.enableMockup && config.device.frameKey) return std::nullopt;
+  if (session.output_layout.parts.size() != 1 || session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
+    return std::nullopt;
+  const double k = double(height) / 1000.0;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const double w = screen.width * k, h = screen.height * k;
+  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+  if (!whole(w) || !whole(h) || !whole(screen.x * k) || !whole(screen.y * k)) return std::nullopt;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video") continue;
+    if (!stream.width || !stream.height || media::display_rotation_degrees(stream) != 0) return std::nullopt;
+    const auto drawn = static_cast<std::uint32_t>(std::lround(w));
+    if (drawn >= *stream.width) return std::nullopt;
+    const auto [decoded_width, decoded_height] = media::reader_output_size(*stream.width, *stream.height, drawn);
+    if (decoded_width != drawn || decoded_height != static_cast<std::uint32_t>(std::lround(h))) return std::nullopt;
+    return drawn;
+  }
+  return std::nullopt;
+}
+
 namespace {
 
-// Only where the planes pass through does the decoder's YUV cost less: a
-// software GPU samples planes dearer than RGBA that ffmpeg converted.
+// The screen decoded at the size it is drawn at, where that holds still;
+// set before its first decoder starts, as its pixel format is. Only where
+// the planes pass through, into the whole frame or into the inset, does the
+// decoder's YUV cost less: a software GPU samples planes dearer than RGBA
+// that ffmpeg converted.
 void choose_screen_pixels(EditSession& session, const FramePipeline& pipeline) {
-  if (!session.screen.reader)
-    session.screen.yuv420p =
-        pipeline.yuv420p && screen_planes_pass_through(session, pipeline.width, pipeline.height);
+  if (session.screen.reader) return;
+  if (!session.preview_width) session.screen_decode_width = export_screen_width(session, pipeline.height);
+  session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
+                                                inset_planes_pass_through(session, pipeline.width, pipeline.height));
 }
 
 }  // namespace
@@ -119,7 +171,7 @@ void start_export_decoder(EditSession& session, const FramePipeline& pipeline) {
   if (session.screen.reader || session.screen.background || pipeline.frame_count == 0) return;
   choose_screen_pixels(session, pipeline);
   // As the frame scene asks for the first frame's picture.
-  session.screen.width_limit = session.preview_width;
+  session.screen.width_limit = session.preview_width ? session.preview_width : session.screen_decode_width;
   session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
   auto opened = open_reader_at(session.screen, frame_source_time(session, 0));
   if (opened) session.screen.reader = std::move(*opened);

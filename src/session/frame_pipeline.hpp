@@ -35,6 +35,16 @@ void prepare_export_session(EditSession& session, double fps);
 // which a software GPU samples for less than planes.
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height);
 
+// The width at which the export of frames `height` pixels high decodes the
+// screen, so that the decoder scales it (with its threads) to the size it
+// is drawn at and the compositor copies it pixel for pixel: the screen's
+// drawn width, where it is drawn smaller than recorded at one place and size
+// in every frame, a whole number of pixels wide and high that the decoder
+// gives as it is (no zoom but turned off ones, no mask, camera or device
+// frame, one part, uncropped, upright). None elsewhere: the screen is then
+// decoded at its own size.
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height);
+
 // Which frames go through the pipeline, at what size, and how deep its two
 // bounded stretches are.
 struct FramePipeline {

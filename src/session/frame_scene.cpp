@@ -205,7 +205,7 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
   const FrameStep step = frame_step(session.frame_state, segments, segment, tc, point.screen_part);
 
   // The pictures: the screen must decode, the camera may fail.
-  session.screen.width_limit = session.preview_width;
+  session.screen.width_limit = session.preview_width ? session.preview_width : session.screen_decode_width;
   if (session.scrubbing) session.screen.width_limit = std::min(session.preview_width.value_or(kScrubWidth), kScrubWidth);
   session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
   auto screen_shown = source_frame_at(session.screen, session.gpu, u);

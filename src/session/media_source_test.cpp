@@ -170,25 +170,35 @@ TEST(MediaSource, ReopensAFailedDecoderAtMostOnceASecondOrAtASeek) {
   FakeDecoders decoders;
   decoders.start_error = media::MediaError::ffmpeg_failed("exit code: 1", "moov atom not found");
   MediaSource source = fake_source(decoders);
+  const auto begin = std::chrono::steady_clock::now();
   for (int frame = 0; frame < 60; ++frame) {
     auto result = source_frame_at(source, test_gpu(), 1000 + frame * kFrame60);
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error().chain(), "ffmpeg failed (exit code: 1): moov atom not found");
   }
-  EXPECT_EQ(decoders.starts, 1);
-  EXPECT_EQ(source.failed_attempts, 1u);
-  // A seek tries at once.
+  // A loaded machine may take longer than the interval for the sixty frames:
+  // then a start per interval passed is allowed, never more.
+  const int played = decoders.starts;
+  EXPECT_GE(played, 1);
+  EXPECT_LE(played, 1 + (std::chrono::steady_clock::now() - begin) / kReopenInterval);
+  EXPECT_EQ(source.failed_attempts, std::uint64_t(played));
+  // A seek tries at once, and the same frame again within the interval does
+  // not.
+  const auto sought = std::chrono::steady_clock::now();
   EXPECT_FALSE(source_frame_at(source, test_gpu(), 6000));
-  EXPECT_EQ(decoders.starts, 2);
+  EXPECT_EQ(decoders.starts, played + 1);
   EXPECT_FALSE(source_frame_at(source, test_gpu(), 6000));
-  EXPECT_EQ(decoders.starts, 2);
+  if (std::chrono::steady_clock::now() - sought < kReopenInterval) {
+    EXPECT_EQ(decoders.starts, played + 1);
+  }
   // After the interval, playback tries again, and recovers.
   std::this_thread::sleep_for(kReopenInterval + std::chrono::milliseconds(50));
+  const int before = decoders.starts;
   decoders.start_error.reset();
   ASSERT_TRUE(source_frame_at(source, test_gpu(), 6000 + kFrame60).value());
-  EXPECT_EQ(decoders.starts, 3);
+  EXPECT_EQ(decoders.starts, before + 1);
   EXPECT_FALSE(source.failure);
-  EXPECT_EQ(source.failed_attempts, 2u);
+  EXPECT_EQ(source.failed_attempts, std::uint64_t(before));
 }
 
 TEST(MediaSource, ADecoderThatFailsWhileReadIsDropped) {

@@ -7,6 +7,7 @@
 
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/probe.hpp"
 #include "platform/testing/user_folders.hpp"
@@ -107,11 +108,11 @@ TEST(PackagePreview, WaitingForRendersEndsWhenTheLastOneDoes) {
     std::this_thread::sleep_for(50ms);
     adjust_preview_count("/nowhere/a.kestrova", -1);
   });
-  EXPECT_TRUE(wait_for_package_previews(10s));
+  EXPECT_TRUE(wait_for_package_previews(kr::test::kEventWaitLimit));
   finish.join();
   // A render of what is no package ends on its own thread.
   spawn_package_preview("/nowhere/b.kestrova");
-  EXPECT_TRUE(wait_for_package_previews(30s));
+  EXPECT_TRUE(wait_for_package_previews(kr::test::kEventWaitLimit));
   EXPECT_FALSE(preview_in_progress("/nowhere/b.kestrova"));
 }
 

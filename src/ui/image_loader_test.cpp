@@ -64,14 +64,14 @@ class ImageLoader : public ::testing::Test {
   }
 
   // Draws `path` a frame at a time, letting the loader answer in between,
-  // until its status is `wanted` or five seconds have passed.
+  // until its status is `wanted` or the overall limit has passed.
   ImageTexture draw_until(const fs::path& path, float side, ImageStatus wanted) {
     ImageTexture seen;
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (std::chrono::steady_clock::now() < deadline) {
       ui_.frame([&] { seen = image_texture(path, side); });
       if (seen.status == wanted) return seen;
-      EXPECT_TRUE(wait_for_image_loads(test::kEventWaitLimit));
+      EXPECT_TRUE(wait_for_image_loads(kr::test::kEventWaitLimit));
       std::this_thread::sleep_for(20ms);
     }
     return seen;
@@ -90,7 +90,7 @@ TEST_F(ImageLoader, DecodesOnItsOwnThreadScalesToTwiceTheSideAndWakesTheGui) {
   ui_.frame([&] { first = image_texture(file, 50); });
   EXPECT_EQ(first.status, ImageStatus::Loading) << "the GUI thread never waits for the file";
   EXPECT_EQ(textures_.uploads, 0);
-  ASSERT_TRUE(wait_for_image_loads(5s));
+  ASSERT_TRUE(wait_for_image_loads(kr::test::kEventWaitLimit));
   EXPECT_GE(wakes_.load(), 1) << "a finished load wakes the GUI thread";
   ImageTexture ready;
   ui_.frame([&] { ready = image_texture(file, 50); });
@@ -176,7 +176,7 @@ TEST_F(ImageLoader, FiveHundredFilesStayInTheBudgetAndReleaseWhatGoes) {
   // Twenty-five tiles a frame, as a grid scrolled through; each batch is
   // drawn until all of it shows.
   for (std::size_t first = 0; first < files.size(); first += 25) {
-    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     bool all_ready = false;
     while (!all_ready && std::chrono::steady_clock::now() < deadline) {
       all_ready = true;
@@ -186,7 +186,7 @@ TEST_F(ImageLoader, FiveHundredFilesStayInTheBudgetAndReleaseWhatGoes) {
       const ImageCacheStats stats = image_cache_stats();
       ASSERT_LE(stats.bytes, kBudget) << "after the frame of tile " << first;
       EXPECT_EQ(static_cast<std::uint64_t>(textures_.live.size()), stats.textures);
-      if (!all_ready) wait_for_image_loads(5s);
+      if (!all_ready) wait_for_image_loads(kr::test::kEventWaitLimit);
     }
     ASSERT_TRUE(all_ready) << "tiles from " << first;
   }
@@ -205,7 +205,7 @@ TEST_F(ImageLoader, AReplacedFileLoadsAgainAndAFailureWaitsForTheFileToChange) {
 
   write(file, png_bytes(8, 16));  // renamed over the old one
   ImageTexture seen = first;
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (seen.width == 20 && std::chrono::steady_clock::now() < deadline) {
     seen = draw_until(file, 100, ImageStatus::Ready);
     EXPECT_TRUE(seen.ready()) << "the old picture shows until the new one is there";

@@ -8,6 +8,7 @@
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "update/update_download.hpp"
 #include "update/update_test_support.hpp"
 #include "platform/testing/fake_program.hpp"
@@ -172,7 +173,7 @@ TEST_F(UpdateCheck, SpawnRunsTheCheckOnAThreadOfItsOwn) {
     updater_->set_state(before);
     server_.clear_requests();
     spawn_update_check(recorder_.request(), {}, updater_);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (updater_->state().is<UpdateState::Checking>() && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(5ms);
     }

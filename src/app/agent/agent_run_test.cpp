@@ -39,7 +39,7 @@ class AgentRuns : public ::testing::Test, public testing::AgentEditorFixture {
  protected:
   // Applies the run's events until it has ended.
   void run_to_end() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (panel().run && std::chrono::steady_clock::now() < deadline) {
       apply_agent_events(editor());
       std::this_thread::sleep_for(std::chrono::milliseconds(2));

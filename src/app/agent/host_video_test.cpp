@@ -14,6 +14,7 @@
 
 #include "agent/client.hpp"
 #include "app/agent/agent_host_test_support.hpp"
+#include "core/testing/watched.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/media_test_support.hpp"
 #include "platform/testing/fake_program.hpp"
@@ -145,10 +146,14 @@ TEST(ReadMotionSections, AskFfmpegOncePerVersionOfTheFile) {
   EXPECT_TRUE(fs::exists(started));
 }
 
+// An ffmpeg that never answers: it sleeps longer than any wait of a test, so
+// a request that waited for it to end by itself outlasts the overall limit.
+constexpr const char* kSilentFfmpeg = "exec /bin/sleep 120";
+
 TEST(HostVideo, AnAbandonedRequestEndsItsFfmpegAtOnce) {
   test::TempFolder temp;
   write_file(temp.path() / "screen.mp4", "video");
-  const fs::path fake = test::write_fake_program(temp.path() / "bin", "ffmpeg", "exec /bin/sleep 30");
+  const fs::path fake = test::write_fake_program(temp.path() / "bin", "ffmpeg", kSilentFfmpeg);
   media::testing_support::ScopedEnv ffmpeg("KR_FFMPEG", fake.string());
   std::atomic<bool> abandon{false};
   std::thread later([&] {
@@ -159,18 +164,18 @@ TEST(HostVideo, AnAbandonedRequestEndsItsFfmpegAtOnce) {
   EXPECT_EQ(measure_motion(temp.path() / "screen.mp4", 160, 90, &abandon).error(), agent::kAgentRequestAbandoned);
   later.join();
   EXPECT_EQ(grab_still(temp.path() / "screen.mp4", 0, &abandon).error(), agent::kAgentRequestAbandoned);
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - started, kr::test::kEventWaitLimit);
 }
 
 TEST(HostVideo, AStillThatTakesTooLongIsKilled) {
   test::TempFolder temp;
   write_file(temp.path() / "screen.mp4", "video");
-  const fs::path fake = test::write_fake_program(temp.path() / "bin", "ffmpeg", "exec /bin/sleep 30");
+  const fs::path fake = test::write_fake_program(temp.path() / "bin", "ffmpeg", kSilentFfmpeg);
   media::testing_support::ScopedEnv ffmpeg("KR_FFMPEG", fake.string());
   const auto started = Clock::now();
   EXPECT_EQ(grab_still(temp.path() / "screen.mp4", 0, nullptr, std::chrono::seconds(1)).error(),
             "could not read the video: ffmpeg took longer than 1 s");
-  EXPECT_LT(Clock::now() - started, std::chrono::seconds(5));
+  EXPECT_LT(Clock::now() - started, kr::test::kEventWaitLimit);
 }
 
 TEST(HostVideo, TheHostReadsItsRecordingsVideo) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 
 namespace kr::app {
 namespace {
@@ -211,7 +212,7 @@ TEST(MyVoiceForm, CancelMidJobClosesTheFormAndTheJobStillFinishes) {
   form.take = captured_take(2, 40, 0);
   const auto started = form.take->started_at;
   std::optional<Result<std::string>> finished;
-  const auto deadline = steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = steady_clock::now() + kr::test::kEventWaitLimit;
   while (!finished && steady_clock::now() < deadline) {
     finished = poll_own_voice_form(form, started + std::chrono::seconds(60), temp.path() / "samples");
     if (!finished) std::this_thread::sleep_for(std::chrono::milliseconds(5));

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
 #include "project/recording/used_source_ranges.hpp"
@@ -60,7 +61,9 @@ TEST(OpenProjectJob, ImportsARotatedVideoWithSoundAndOpensIt) {
   EXPECT_EQ(progress.progress.total(), 2000u);
   EXPECT_GE(progress.progress.done(), 1900u);
   // The repaint request follows the send.
-  for (int i = 0; i < 500 && !*repainted; ++i) std::this_thread::sleep_for(10ms);
+  for (const auto limit = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+       !*repainted && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(10ms);
   EXPECT_TRUE(*repainted);
   const fs::path package = outcome->package.path;
   EXPECT_EQ(package.parent_path(), temp.path() / "Projects");

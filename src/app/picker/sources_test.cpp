@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/sleeper.hpp"
 #include "app/screen_states.hpp"
@@ -27,7 +28,7 @@ recording::DisplayInfo display_info(std::uint32_t id, project::Rect bounds, bool
 }
 
 // Polls the picker's probe until it answered, for at most `limit`.
-bool probe_answered(PickerState& picker, std::chrono::milliseconds limit = 10s) {
+bool probe_answered(PickerState& picker, std::chrono::milliseconds limit = kr::test::kEventWaitLimit) {
   return testing::poll_while([&] { return poll_capture_probe(picker); }, limit);
 }
 
@@ -168,7 +169,7 @@ TEST(CaptureSourceRefresh, ALaterRefreshDropsTheAnswerOfAnEarlierProbe) {
   refresh_capture_sources(picker, slow);
   refresh_capture_sources(picker, scripted.listings());
   release->set_value();
-  ASSERT_EQ(first_done.wait_for(10s), std::future_status::ready);
+  ASSERT_EQ(first_done.wait_for(kr::test::kEventWaitLimit), std::future_status::ready);
   ASSERT_TRUE(probe_answered(picker));
   EXPECT_EQ(picker.sources.cameras, (std::vector<DeviceChoice>{{"/dev/video0", "Front Camera"}}));
   EXPECT_EQ(picker.sources.displays, (std::vector{display(4, {0, 0, 960, 540}, true)}));

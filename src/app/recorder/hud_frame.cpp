@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <system_error>
 #include <utility>
 
 #include "audio/mic_meter.hpp"
@@ -12,6 +11,7 @@
 #include "session/package_preview.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/recorder/recorder_start.hpp"
+#include "app/recorder/stopping_take.hpp"
 
 namespace kr::app {
 
@@ -27,7 +27,9 @@ hud_phase::Countdown countdown_of(std::uint64_t ms, std::chrono::steady_clock::t
   return {ms, now + std::chrono::milliseconds(ms)};
 }
 
-bool camera_pending(const RecorderScreen& screen) { return screen.camera && screen.camera->camera_opener; }
+bool camera_pending(const RecorderScreen& screen) {
+  return screen.camera && (screen.camera->camera_opener || screen.camera->opens_after_last_take);
+}
 
 std::chrono::steady_clock::duration remaining(const hud_phase::Countdown& countdown,
                                               std::chrono::steady_clock::time_point now) {
@@ -36,7 +38,32 @@ std::chrono::steady_clock::duration remaining(const hud_phase::Countdown& countd
 
 bool countdown_shows(const RecorderScreen& screen, const hud_phase::Countdown& countdown,
                      std::chrono::steady_clock::time_point now) {
-  return (remaining(countdown, now).count() > 0 && countdown.duration_ms != 0) || camera_pending(screen);
+  return (remaining(countdown, now).count() > 0 && countdown.duration_ms != 0) || camera_pending(screen) ||
+         screen.stopping.has_value();
+}
+
+// The countdown's line: what it waits for once its time is over.
+std::string countdown_text(const RecorderScreen& screen, bool counting) {
+  if (!counting && screen.stopping) return std::string(kStoppingLastTakeText);
+  if (!counting && camera_pending(screen)) return "Starting camera\u2026";
+  return "Recording starts\u2026";
+}
+
+// Once the last take has stopped: a folder it left where this take records
+// makes this take record beside it, and a camera that waited for it starts
+// opening. The job has logged its failure.
+void follow_stopping_take(RecorderScreen& screen) {
+  if (!screen.stopping || !screen.stopping->poll()) return;
+  const std::optional<TakeStopped>& stopped = screen.stopping->stopped();
+  if (stopped && stopped->folder_left && *stopped->folder_left == screen.output_folder) {
+    log()->warn("the new take records in {} instead", core::path_display(stopped->free_folder));
+    screen.output_folder = stopped->free_folder;
+  }
+  screen.stopping.reset();
+  if (screen.camera && screen.camera->opens_after_last_take) {
+    std::string camera_id = *std::exchange(screen.camera->opens_after_last_take, std::nullopt);
+    screen.camera->camera_opener = spawn_camera_opener(std::move(camera_id));
+  }
 }
 
 std::optional<HudOutcome> start_after_countdown(RecorderScreen& screen, const RecorderOps& ops) {
@@ -52,6 +79,12 @@ ControllerPtr take_controller(RecorderScreen& screen) {
   ControllerPtr controller = running ? std::move(running->controller) : nullptr;
   screen.phase = hud_phase::Finishing{};
   return controller;
+}
+
+// Hands the running take to the thread "stop-take", which stops it and
+// removes its folder; the phase becomes Finishing.
+void stop_take_in_background(RecorderScreen& screen, const RecorderOps& ops) {
+  screen.stopping.emplace(spawn_stop_take(take_controller(screen), ops.cancel, screen.output_folder));
 }
 
 void start_finishing(RecorderScreen& screen, const RecorderOps& ops, std::chrono::steady_clock::time_point now) {
@@ -169,6 +202,7 @@ bool recording_finishing(const RecorderScreen& screen) {
 }
 
 std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
+  follow_stopping_take(screen);
   if (screen.camera) {
     (void)poll_camera_opener(*screen.camera);
     if (screen.camera->camera_error) {
@@ -221,7 +255,7 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
   } else if (countdown) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(remaining(*countdown, clock.now)).count();
     view.seconds_left = static_cast<std::uint64_t>((left + 999) / 1000);
-    view.countdown_text = camera_pending(screen) && left == 0 ? "Starting camera\u2026" : "Recording starts\u2026";
+    view.countdown_text = countdown_text(screen, left > 0);
   } else if (const auto* running = std::get_if<hud_phase::Running>(&screen.phase)) {
     view.kind = HudViewKind::Running;
     const Controller* controller = running->controller.get();
@@ -269,13 +303,11 @@ HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const
   }
   if (input.marker) ops.add_marker(controller);
   if (input.discard) {
-    ops.cancel(take_controller(screen));
+    stop_take_in_background(screen, ops);
     return hud_outcome::BackToPicker{};
   }
   if (input.restart) {
-    ops.cancel(take_controller(screen));
-    std::error_code ignored;
-    fs::remove_all(screen.output_folder, ignored);
+    stop_take_in_background(screen, ops);
     screen.level_history.clear();
     screen.sessions.reset();
     hud_phase::Countdown again = countdown_of(kStartOverCountdownMs, clock.now);

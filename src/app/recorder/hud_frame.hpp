@@ -20,6 +20,12 @@
 // and a window closed meanwhile would leave a half-moved recording; the
 // frame update refuses a close while it runs (`recording_finishing`).
 //
+// Start over and delete stop the old take on the thread "stop-take"
+// (app/recorder/stopping_take.hpp): the bar goes on at once, and a new take
+// (start over's countdown, or a recording started from the picker after a
+// delete) waits at the end of its countdown until the old one has let go of
+// its devices and its folder, saying "Stopping the last take…" meanwhile.
+//
 // Everything the screen asks of the recorder goes through `RecorderOps`, so
 // tests can drive the screen with a fake recorder: the operations take the
 // phase's controller by pointer, which a fake's start leaves null.
@@ -73,6 +79,9 @@ inline constexpr double kSkipNoticeMs = 2000;
 // The bar's text while the recording becomes a project; the frames left
 // join it once finishing has taken `kFinishProgressAfter`.
 inline constexpr std::string_view kFinishingText = "Finishing the recording\u2026";
+// The countdown's line once it is over while the last take is still being
+// stopped.
+inline constexpr std::string_view kStoppingLastTakeText = "Stopping the last take\u2026";
 inline constexpr std::chrono::milliseconds kFinishProgressAfter{1000};
 
 using Controller = recording::RecordingController;
@@ -101,7 +110,8 @@ struct RecorderOps {
   std::function<RecordingSessions(const Controller*)> sessions;
   // The microphone's latest linear amplitude; none without one.
   std::function<std::optional<float>(const Controller*)> microphone_level;
-  // Stops the recording and removes its folder.
+  // Stops the recording and removes its folder, blocking; the screen runs
+  // it on the thread "stop-take".
   std::function<void(ControllerPtr)> cancel;
   // The process time (ms) of the latest frame the screen's recording
   // skipped because the computer was too busy; none before the first.
@@ -204,9 +214,14 @@ std::string hud_time_text(double ms);
 std::string marker_hover_text(std::size_t markers);
 
 
-// Step 1 of a frame. Gives an outcome when the frame ends here:
+// Step 1 of a frame. First it looks whether the last take has stopped
+// (`RecorderScreen::stopping`): a folder it left where this take records
+// makes this take record in the free folder beside it, and a camera that
+// waited for it starts opening. Then it gives an outcome when the frame ends
+// here:
 // - a camera error: "Camera: <text>" back to the picker (any phase);
-// - the countdown over (and no camera still opening) for
+// - the countdown over (and no camera still opening, no last take still
+//   stopping) for
 //   `kFramesBeforeStart` frames, which draw the bar in its recording look at
 //   0:00: the recorder starts, the phase becomes Running and the frame ends
 //   with Continue; a start that fails goes back to the picker with its
@@ -233,11 +248,12 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
 HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
 
 // Step 4: acts on the frame's input (see the file comment). Countdown:
-// Cancel or Escape goes back to the picker. Running: delete cancels the
-// recording and goes back; start over cancels it, removes the folder, empties
-// the meter and counts down 3 s afresh from the next frame, however long the
-// old take took to stop (the camera stays); finish or Escape
-// starts finishing. Pause or resume errors become the status message.
+// Cancel or Escape goes back to the picker. Running: delete starts stopping
+// the recording and removing its folder in the background
+// (`RecorderScreen::stopping`) and goes back; start over does the same,
+// empties the meter and counts down 3 s afresh from the next frame (the
+// camera stays); finish or Escape starts finishing. Pause or resume errors
+// become the status message.
 HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const HudClock& clock,
                             const RecorderOps& ops);
 

@@ -4,13 +4,18 @@
 
 #include <chrono>
 #include <fstream>
+#include <stdexcept>
+#include <thread>
+#include <utility>
 
 #include "audio/mic_meter.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "project/package/package_files.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "app/recorder/prepare.hpp"
 #include "app/testing/fake_recorder.hpp"
 
 namespace kr::app {
@@ -40,6 +45,12 @@ RecorderScreen running_screen(FakeRecorder& fake, const HudClock& clock, bool mi
 
 std::optional<std::string> back_message(const HudOutcome& outcome) {
   return std::get<hud_outcome::BackToPicker>(outcome).message;
+}
+
+// Waits until the take that a start over or a delete handed over has
+// stopped.
+void wait_for_stop(RecorderScreen& screen) {
+  if (screen.stopping) screen.stopping->wait();
 }
 
 TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera) {
@@ -127,12 +138,14 @@ TEST(HudFrame, RunningInputsActInTheirOrder) {
     fs::create_directories(screen.output_folder);
     screen.level_history = {0.5f, 0.5f};
     const HudOutcome outcome = act_on_hud_input(screen, c.input, clock, fake.ops());
+    wait_for_stop(screen);
     EXPECT_EQ(std::holds_alternative<hud_outcome::BackToPicker>(outcome), c.back);
     const char* phase = std::holds_alternative<hud_phase::Running>(screen.phase)     ? "running"
                         : std::holds_alternative<hud_phase::Countdown>(screen.phase) ? "countdown"
                                                                                        : "finishing";
     EXPECT_STREQ(phase, c.phase);
-    EXPECT_EQ(fake.cancels, c.cancels);
+    EXPECT_EQ(fake.cancels.load(), c.cancels);
+    EXPECT_EQ(fs::exists(screen.output_folder), c.cancels == 0);
     EXPECT_EQ(fake.finish_job.has_value(), std::string_view(c.phase) == "finishing" && !c.back);
   }
 }
@@ -151,6 +164,7 @@ TEST(HudFrame, StartOverCountsDownThreeSecondsWithAnEmptyMeterAndKeepsTheCamera)
   screen.camera->last_camera_frame = 7;
   screen.status_message = "pausing failed";
   act_on_hud_input(screen, {.restart = true}, clock, fake.ops());
+  wait_for_stop(screen);
   const auto& countdown = std::get<hud_phase::Countdown>(screen.phase);
   EXPECT_EQ(countdown.duration_ms, 3000u);
   EXPECT_EQ(countdown.deadline, clock.now + 3s);
@@ -161,9 +175,9 @@ TEST(HudFrame, StartOverCountsDownThreeSecondsWithAnEmptyMeterAndKeepsTheCamera)
   EXPECT_EQ(screen.status_message, "pausing failed");
 }
 
-// Stopping the old take can hold the frame of the click for seconds on a
-// busy machine: the new countdown still shows its three seconds, counted
-// from the first frame that draws it, then the recorder starts again.
+// The frame after the click can come seconds late on a busy machine: the new
+// countdown still shows its three seconds, counted from the first frame that
+// draws it, then the recorder starts again.
 TEST(HudFrame, StartOverCountsDownFromTheFirstFrameAfterASlowStop) {
   FakeRecorder fake;
   HudClock clock;
@@ -184,11 +198,156 @@ TEST(HudFrame, StartOverCountsDownFromTheFirstFrameAfterASlowStop) {
   EXPECT_EQ(view.seconds_left, 1u);
 
   clock.now += 500ms;
+  wait_for_stop(screen);
   const int starts = fake.starts;
   for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
   EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
   EXPECT_EQ(fake.starts, starts + 1);
+}
+
+// Runs frames (without input) until the recorder has started, at most the
+// overall wait limit; the frames that went by.
+int frames_until_started(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+  int frames = 0;
+  while (!std::holds_alternative<hud_phase::Running>(screen.phase) && std::chrono::steady_clock::now() < deadline) {
+    const std::optional<HudOutcome> outcome = begin_hud_frame(screen, clock, ops);
+    EXPECT_TRUE(!outcome || std::holds_alternative<hud_outcome::Continue>(*outcome));
+    (void)hud_view(screen, clock, ops);
+    ++frames;
+    std::this_thread::sleep_for(1ms);
+  }
+  return frames;
+}
+
+// Start over hands the old take to a thread of its own: the click's frame
+// and the countdown's go on while it stops, and the new take starts only once
+// it has let go of its devices and its folder, saying meanwhile that it
+// waits, however long after the countdown that is.
+TEST(HudFrame, StartOverCountsDownWhileTheOldTakeStopsAndStartsOnlyOnceItHas) {
+  kr::test::TempFolder temp;
+  FakeRecorder fake;
+  fake.hold_cancels();
+  HudClock clock;
+  const RecorderOps ops = fake.ops();
+  RecorderScreen screen = running_screen(fake, clock);
+  screen.output_folder = temp.path() / "Display";
+  fs::create_directories(screen.output_folder);
+  std::ofstream(screen.output_folder / "segment.ts") << "x";
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(act_on_hud_input(screen, {.restart = true}, clock, ops)));
+  ASSERT_TRUE(fake.wait_until_cancels_begun(1));
+  EXPECT_EQ(fake.cancels.load(), 0) << "the click's frame waited for the old take to stop";
+  const int starts = fake.starts;
+
+  // The countdown's frames while the old take is still stopping.
+  const auto from = clock.now;
+  using Step = std::pair<std::chrono::milliseconds, std::uint64_t>;
+  for (const auto& [after, left] : {Step{0ms, 3}, Step{1200ms, 2}, Step{2500ms, 1}}) {
+    clock.now = from + after;
+    EXPECT_FALSE(begin_hud_frame(screen, clock, ops));
+    const HudView view = hud_view(screen, clock, ops);
+    EXPECT_EQ(view.kind, HudViewKind::Countdown);
+    EXPECT_EQ(view.seconds_left, left);
+    EXPECT_EQ(view.countdown_text, "Recording starts\u2026");
+  }
+  // Over, with the old take still stopping: the bar says so and waits.
+  clock.now = from + 10s;
+  for (int frame = 0; frame < 3 * kFramesBeforeStart; ++frame) {
+    EXPECT_FALSE(begin_hud_frame(screen, clock, ops));
+    const HudView view = hud_view(screen, clock, ops);
+    EXPECT_EQ(view.kind, HudViewKind::Countdown);
+    EXPECT_EQ(view.seconds_left, 0u);
+    EXPECT_EQ(view.countdown_text, kStoppingLastTakeText);
+  }
+  EXPECT_EQ(fake.starts, starts);
+  EXPECT_TRUE(fs::exists(screen.output_folder)) << "the folder went before its take had stopped";
+
+  fake.release_cancels();
+  frames_until_started(screen, clock, ops);
+  ASSERT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
+  EXPECT_EQ(fake.starts, starts + 1);
+  EXPECT_EQ(fake.starts_while_cancelling, 0);
+  EXPECT_EQ(fake.cancels.load(), 1);
+  EXPECT_FALSE(fs::exists(screen.output_folder)) << "the new take would start in the old take's files";
+  EXPECT_EQ(screen.output_folder, temp.path() / "Display");
+}
+
+// A recording started from the picker while the deleted take is still being
+// stopped: its countdown ends in the wait, and its camera, which the old
+// take may still hold, starts opening only once that take has stopped.
+TEST(HudFrame, ARecordingAfterADeleteWaitsForTheDeletedTakeAndOnlyThenOpensItsCamera) {
+  kr::test::TempFolder temp;
+  FakeRecorder fake;
+  fake.hold_cancels();
+  const HudClock clock;
+  const RecorderOps ops = fake.ops();
+  RecorderScreen deleted = running_screen(fake, clock);
+  deleted.output_folder = temp.path() / "Display 1";
+  EXPECT_EQ(back_message(act_on_hud_input(deleted, {.discard = true}, clock, ops)), std::nullopt);
+  ASSERT_TRUE(deleted.stopping);
+  ASSERT_TRUE(fake.wait_until_cancels_begun(1));
+
+  RecordRequest request;
+  // A test camera whose name does not read: its opener fails at once.
+  request.camera = std::string(recording::kTestCameraName) + ":1x1@30";
+  const auto prepare = [&](const RecordRequest& asked) {
+    EXPECT_FALSE(asked.camera) << "the camera was opened while the last take could still hold it";
+    RecorderScreen made = screen_counting(0, clock.now);
+    made.request = asked;
+    made.output_folder = temp.path() / "Display 2";
+    return made;
+  };
+  RecorderScreen screen = prepare_after_stopping_take(request, std::move(*deleted.stopping), prepare);
+  deleted.stopping.reset();
+  EXPECT_EQ(screen.request.camera, request.camera);
+  ASSERT_TRUE(screen.camera);
+  for (int frame = 0; frame < 3 * kFramesBeforeStart; ++frame) {
+    EXPECT_FALSE(begin_hud_frame(screen, clock, ops));
+    EXPECT_FALSE(screen.camera->camera_opener);
+    EXPECT_EQ(hud_view(screen, clock, ops).countdown_text, kStoppingLastTakeText);
+  }
+
+  fake.release_cancels();
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+  std::optional<HudOutcome> outcome;
+  while (!(outcome = begin_hud_frame(screen, clock, ops)) && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(1ms);
+  ASSERT_TRUE(outcome);
+  EXPECT_EQ(back_message(*outcome).value_or("").rfind("Camera: ", 0), 0u) << back_message(*outcome).value_or("");
+  EXPECT_EQ(fake.cancels.load(), 1);
+  EXPECT_EQ(fake.starts, 1) << "only the deleted take started";
+}
+
+// A stop that fails does not keep the new take from starting: a cancel that
+// throws becomes the answer's failure (and the log's), and a folder the old
+// take left behind (which the recorder would refuse to record into) makes
+// the new take record in the free folder beside it.
+TEST(HudFrame, AStopThatFailsStillLetsTheNewTakeStart) {
+  kr::test::TempFolder temp;
+  const fs::path folder = temp.path() / "Display 2025-01-31 14.05.09";
+  fs::create_directories(folder);
+  const TakeStopped thrown = stop_take(
+      nullptr, [](ControllerPtr) { throw std::runtime_error("the encoder would not stop"); }, folder);
+  EXPECT_EQ(thrown.failure, "Stopping the last take failed: the encoder would not stop.");
+  EXPECT_FALSE(thrown.folder_left);
+  EXPECT_FALSE(fs::exists(folder)) << "the folder goes even when the cancel failed";
+
+  FakeRecorder fake;
+  HudClock clock;
+  const RecorderOps ops = fake.ops();
+  RecorderScreen screen = running_screen(fake, clock);
+  screen.output_folder = folder;
+  screen.phase = hud_phase::Countdown{0, clock.now};
+  auto [sender, answer] = core::make_reply<TakeStopped>();
+  screen.stopping.emplace(std::move(answer));
+  ASSERT_TRUE(std::move(sender).send(TakeStopped{.failure = "The last take's folder could not be removed.",
+                                                 .folder_left = folder,
+                                                 .free_folder = temp.path() / "Display 2025-01-31 14.05.09 2"}));
+  frames_until_started(screen, clock, ops);
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
+  EXPECT_EQ(fake.starts, 2);
+  EXPECT_EQ(screen.output_folder, temp.path() / "Display 2025-01-31 14.05.09 2");
 }
 
 TEST(HudFrame, PauseResumeMarkersAndTheRunningView) {

@@ -9,18 +9,6 @@ namespace kr::app {
 
 namespace {
 
-// Starts the opener; a camera part whose opener could not start sees a
-// closed channel at its first poll.
-RecorderCamera start_camera_opener(std::string camera_id) {
-  auto [sender, receiver] = core::make_channel<CameraOpenResult>();
-  (void)core::spawn_detached("camera-opener", [sender = std::move(sender), id = std::move(camera_id)]() mutable {
-    run_camera_opener(std::move(sender), std::move(id));
-  });
-  RecorderCamera camera;
-  camera.camera_opener = std::move(receiver);
-  return camera;
-}
-
 std::tm local_time(std::chrono::system_clock::time_point now) {
   const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
@@ -46,14 +34,39 @@ std::string recording_folder_name(SourceKind kind, const std::tm& local) {
   return std::string(source_kind_word(kind)) + " " + std::string(stamp.data(), length);
 }
 
+core::Receiver<CameraOpenResult> spawn_camera_opener(std::string camera_id) {
+  auto [sender, receiver] = core::make_channel<CameraOpenResult>();
+  (void)core::spawn_detached("camera-opener", [sender = std::move(sender), id = std::move(camera_id)]() mutable {
+    run_camera_opener(std::move(sender), std::move(id));
+  });
+  return std::move(receiver);
+}
+
 RecorderScreen prepare_recording(RecordRequest request, std::chrono::system_clock::time_point now) {
   RecorderScreen screen;
   screen.output_folder = recordings_dir() / recording_folder_name(request.kind, local_time(now));
-  if (request.camera) screen.camera = start_camera_opener(*request.camera);
+  if (request.camera) {
+    screen.camera.emplace();
+    screen.camera->camera_opener = spawn_camera_opener(*request.camera);
+  }
   const std::uint64_t countdown = request.countdown_ms;
   screen.phase = hud_phase::Countdown{
       countdown, std::chrono::steady_clock::now() + std::chrono::milliseconds(countdown)};
   screen.request = std::move(request);
+  return screen;
+}
+
+RecorderScreen prepare_after_stopping_take(const RecordRequest& request, StoppingTake last,
+                                           const std::function<RecorderScreen(const RecordRequest&)>& prepare) {
+  RecordRequest without_camera = request;
+  without_camera.camera.reset();
+  RecorderScreen screen = prepare(without_camera);
+  screen.request.camera = request.camera;
+  if (request.camera) {
+    screen.camera.emplace();
+    screen.camera->opens_after_last_take = *request.camera;
+  }
+  screen.stopping.emplace(std::move(last));
   return screen;
 }
 

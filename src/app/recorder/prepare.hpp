@@ -12,6 +12,7 @@
 #include <chrono>
 #include <ctime>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -45,6 +46,18 @@ std::string recording_folder_name(SourceKind kind, const std::tm& local);
 // no camera part otherwise.
 RecorderScreen prepare_recording(RecordRequest request,
                                  std::chrono::system_clock::time_point now = std::chrono::system_clock::now());
+
+// The recording screen for `request` made by `prepare` while `last`, the
+// take before it, is still being stopped: the screen holds `last` and its
+// countdown waits for it, and a camera the request names starts opening only
+// once it has stopped (`RecorderCamera::opens_after_last_take`), since the
+// last take may still hold that camera.
+RecorderScreen prepare_after_stopping_take(const RecordRequest& request, StoppingTake last,
+                                           const std::function<RecorderScreen(const RecordRequest&)>& prepare);
+
+// Starts opening `camera_id` on the thread "camera-opener"; the receiver
+// takes its one answer (closed at once when no thread could start).
+core::Receiver<CameraOpenResult> spawn_camera_opener(std::string camera_id);
 
 // Opens a camera by id, blocking; `open_camera_for_preview` by default.
 using CameraOpen =

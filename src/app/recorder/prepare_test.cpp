@@ -6,6 +6,7 @@
 #include <regex>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "recording/recording_test_support.hpp"
 #include "app/shell_services.hpp"
@@ -28,7 +29,7 @@ std::tm local(int year, int month, int day, int hour, int minute, int second) {
 }
 
 // Polls the camera part until the opener answered, for at most `limit`.
-bool camera_answered(RecorderCamera& camera, std::chrono::milliseconds limit = 30s) {
+bool camera_answered(RecorderCamera& camera, std::chrono::milliseconds limit = kr::test::kEventWaitLimit) {
   return testing::poll_while([&] { return poll_camera_opener(camera); }, limit);
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 // A recorder that records nothing, for tests and benchmarks of the recording
 // controls: its operations (`ops()`) change and read the fields below, and
-// its start gives a null controller, which none of them touches.
+// its start gives a null controller, which none of them touches. The cancel
+// runs on the thread that stops the take; everything else on the caller's.
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "core/jobs.hpp"
+#include "core/testing/watched.hpp"
 #include "app/recorder/hud_frame.hpp"
 
 namespace kr::app::testing {
@@ -27,7 +30,30 @@ struct FakeRecorder {
   std::shared_ptr<std::atomic<std::uint64_t>> frames_left = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<std::string> start_error;
   std::optional<std::string> pause_error;
-  int starts = 0, cancels = 0;
+  int starts = 0;
+  std::atomic<int> cancels{0};
+  // Cancels begun and not ended; the starts that came while one ran.
+  std::atomic<int> cancels_running{0};
+  int starts_while_cancelling = 0;
+  // Cancels are held from `hold_cancels` until `release_cancels` (at most
+  // the overall wait limit, so that a screen that waits for its cancel fails
+  // its test instead of hanging it): a slow stop of the old take.
+  struct CancelHold {
+    bool held = false;
+    int begun = 0;
+  };
+  kr::test::Watched<CancelHold> cancel_hold;
+
+  void hold_cancels() {
+    cancel_hold.change([](CancelHold& hold) { hold.held = true; });
+  }
+  void release_cancels() {
+    cancel_hold.change([](CancelHold& hold) { hold.held = false; });
+  }
+  // Waits until `n` cancels have begun.
+  bool wait_until_cancels_begun(int n) {
+    return cancel_hold.wait_until([n](const CancelHold& hold) { return hold.begun >= n; });
+  }
   std::optional<FinishJob> finish_job;
   std::optional<core::ReplySender<FinishedRecording>> finish_reply;
 
@@ -36,6 +62,7 @@ struct FakeRecorder {
     RecorderOps ops;
     ops.start = [this](const RecorderScreen&) -> Result<ControllerPtr> {
       ++starts;
+      if (cancels_running.load() > 0) ++starts_while_cancelling;
       if (start_error) return tl::unexpected(Error{*start_error});
       return ControllerPtr{};
     };
@@ -55,7 +82,13 @@ struct FakeRecorder {
     ops.microphone_level = [this](const Controller*) { return level; };
     ops.last_frame_drop_ms = [this](const Controller*) { return last_drop_ms; };
     ops.frames_to_finish = [this](const Controller*) { return frames_left; };
-    ops.cancel = [this](ControllerPtr) { ++cancels; };
+    ops.cancel = [this](ControllerPtr) {
+      ++cancels_running;
+      cancel_hold.change([](CancelHold& hold) { ++hold.begun; });
+      (void)cancel_hold.wait_until([](const CancelHold& hold) { return !hold.held; });
+      ++cancels;
+      --cancels_running;
+    };
     ops.finish = [this](FinishJob job) {
       finish_job = std::move(job);
       auto [sender, receiver] = core::make_reply<FinishedRecording>();

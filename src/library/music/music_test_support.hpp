@@ -18,6 +18,7 @@
 
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
+#include "core/testing/watched.hpp"
 #include "fixtures/https_server.hpp"
 #include "library/backend_test_support.hpp"
 #include "net/backend.hpp"
@@ -56,10 +57,10 @@ struct ProgressLog {
   }
 };
 
-// Polls `poll` until it gives a value, at most 10 s.
+// Polls `poll` until it gives a value, at most the overall limit.
 template <class Poll>
 auto wait_for(Poll poll) -> decltype(poll()) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (std::chrono::steady_clock::now() < deadline) {
     if (auto value = poll()) return value;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

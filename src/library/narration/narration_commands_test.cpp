@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/watched.hpp"
 #include "project/document/slice.hpp"
 #include "library/narration/narration_test_support.hpp"
 
@@ -92,7 +93,7 @@ TEST(NarrationCommands, ReadAllRereadsEveryTakeInItsPlace) {
   EXPECT_TRUE(narration_job_running(job));
   EXPECT_EQ(job.take_count, 3u);
   EXPECT_FALSE(job.busy_take_id);
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (narration_job_running(job) && std::chrono::steady_clock::now() < deadline) {
     poll_narration_job(job);
     std::this_thread::sleep_for(5ms);
@@ -164,7 +165,7 @@ TEST(VoiceModelDownload, SendsProgressThenDone) {
   start_voice_model_download(job, f.services().models);
   EXPECT_EQ(job.activity, NarrationActivity::ModelDownload);
   EXPECT_TRUE(narration_job_running(job));
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (narration_job_running(job) && std::chrono::steady_clock::now() < deadline) {
     poll_narration_job(job);
     std::this_thread::sleep_for(1ms);

@@ -21,6 +21,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "fixtures/https_server.hpp"
 #include "library/backend_test_support.hpp"
 #include "net/backend.hpp"
@@ -109,9 +110,9 @@ inline std::vector<std::string> keys_of(const core::Json& object) {
   return keys;
 }
 
-// Waits at most 10 s for `done`.
+// Waits for `done`, at most the overall limit.
 inline bool wait_until(const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (!done()) {
     if (std::chrono::steady_clock::now() > deadline) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(5));

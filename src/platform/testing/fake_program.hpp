@@ -11,6 +11,8 @@
 #include <string>
 #include <thread>
 
+#include "core/testing/watched.hpp"
+
 namespace kr::test {
 
 // Writes an executable "/bin/sh" script `name` with `body` into `folder`
@@ -37,7 +39,7 @@ inline std::string record_arguments_to(const std::filesystem::path& file) {
 
 // The text of `file` once it exists, waiting at most `limit`.
 inline std::optional<std::string> wait_for_file(const std::filesystem::path& file,
-                                                std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+                                                std::chrono::milliseconds limit = kEventWaitLimit) {
   const auto end = std::chrono::steady_clock::now() + limit;
   while (std::chrono::steady_clock::now() < end) {
     std::ifstream in(file, std::ios::binary);

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "app/editor/editor_edit.hpp"
+#include "core/testing/watched.hpp"
 #include "studio/agent/agent_panel_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
@@ -114,7 +115,7 @@ TEST_F(AgentPanelPictures, AScriptedRequestTypedAndSentWithEnter) {
   EXPECT_TRUE(panel().prompt.empty());
 
   // The cut lands while the model still writes its answer.
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (panel().run && editor().timeline_end_ms() > 4000 && std::chrono::steady_clock::now() < deadline) {
     app::apply_agent_events(editor());
     window->draw([&] { draw(); }, {});

@@ -20,6 +20,7 @@
 
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/private_bus.hpp"
 #include "platform/testing/screenshot_png.hpp"
 #include "platform/testing/services.hpp"
@@ -69,9 +70,9 @@ std::set<std::pair<int, int>> pixels_of(const std::vector<platform::ShapeRect>& 
 }
 
 // Draws frames of `app` until `done` holds (what a step led to has reached
-// the App); false when it still does not after five seconds of frames.
+// the App); false when it still does not after the overall limit.
 bool draw_until(WindowHost& host, app::App& app, const std::function<bool()>& done) {
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (!done()) {
     if (std::chrono::steady_clock::now() >= deadline) return false;
     host.run(app, host.frames_drawn() + 1);
@@ -354,7 +355,7 @@ TEST(SelectionOverlaysLive, APressOnAControlBeforeAFrameHasSeenThePointerIsAClic
   ASSERT_TRUE(x.move_pointer(screen_x(65 + 33), screen_y(bar->height / 2)));
   x.button(true);
   x.button(false);
-  const auto deadline = std::chrono::steady_clock::now() + 5s;
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (!x.pointer_free() && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   EXPECT_TRUE(p.frames_until([&] { return app::screen_name(p.app->screen) == "recording"; }))

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "net/backend_settings.hpp"
 #include "speech/cloud_voices.hpp"
 #include "studio/narration/narration_controls.hpp"
@@ -47,7 +48,7 @@ struct NarrationControls {
   }
   // Polls the slot until its job has ended.
   void wait_for_the_job() {
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (library::narration_job_running(job) && std::chrono::steady_clock::now() < deadline) {
       library::poll_narration_job(job);
       std::this_thread::sleep_for(2ms);

@@ -12,6 +12,7 @@
 #include "app/testing/fake_app_host.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
 #include "render/image.hpp"
 #include "studio/picker/capture_buttons.hpp"
 #include "studio/picker/recent_panel.hpp"
@@ -484,7 +485,9 @@ TEST_F(StartPickerFrames, APreviewBeingRenderedIsLoadedAgainOnceDone) {
   rendering.clear();
   ASSERT_TRUE(wait_for_thumbnail()) << "loaded again";
   EXPECT_TRUE(picker.thumbnails->refreshing.empty());
-  for (int i = 0; i < 500 && picker.thumbnail_loader->running->load() > 0; ++i) std::this_thread::sleep_for(5ms);
+  for (const auto limit = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+       picker.thumbnail_loader->running->load() > 0 && std::chrono::steady_clock::now() < limit;)
+    std::this_thread::sleep_for(5ms);
   host.clear_requests();
   keep_thumbnails(app, picker, environment, host);
   EXPECT_EQ(host.repaint_after, std::nullopt) << "nothing loading, nothing waiting";

@@ -3,12 +3,22 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include "core/testing/scoped_env.hpp"
+#include "core/testing/temp_folder.hpp"
+#include "core/testing/watched.hpp"
+#include "platform/testing/screenshot_png.hpp"
+#include "platform/testing/services.hpp"
+#include "platform/testing/user_folders.hpp"
 #include "app/testing/fake_app_host.hpp"
 #include "app/testing/fake_recorder.hpp"
+#include "studio/host/run.hpp"
+#include "studio/host/window_host.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
 namespace kr::studio {
@@ -163,6 +173,75 @@ TEST(RecordingHud, ACameraKeepsTheFramesComingAndTheBubblePlaced) {
   ASSERT_TRUE(screen.camera->bubble);
   EXPECT_TRUE(camera_bubble(*screen.camera).window_failed);
   EXPECT_EQ(screen.controls_rects[0], (app::PointRect{112, 56, 296, 44}));
+}
+
+// The program's real window through a start over whose old take stops for
+// longer than the new countdown: the bar counts down while it stops, then
+// says it waits for it, and records again once it has stopped. The frame
+// that says so is kept for a look ("recording-bar-stopping-last-take.png").
+TEST(RecordingHudLive, AStartOverThatOutlastsItsCountdownSaysItWaitsForTheLastTake) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  app::testing::FakeRecorder recorder;
+  const app::RecorderOps ops = recorder.ops();
+  WindowHost* window = nullptr;
+  bool asked = false, restarted = false;
+  int countdown_frames = 0, waiting_frames = 0;
+  std::optional<platform::Screenshot> waiting_picture;
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+
+  RunOptions options;
+  options.fonts.script_faces = false;
+  options.configure = [&](app::AppStart& start) {
+    start.services.spawn_update_check = [](core::RepaintRequest) {};
+    start.services.start_voice_services = [] {};
+    start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+      if (std::exchange(asked, true)) return app::picker_action::None{};
+      app::RecordRequest request;
+      request.countdown_ms = 0;
+      return app::picker_action::RecordNow{request};
+    };
+    start.hooks.draw_recording = [&](app::App& app, app::Frame& frame, app::RecorderScreen& screen) {
+      app::HudClock clock;
+      clock.input_seconds = ImGui::GetTime();
+      const bool running = std::holds_alternative<app::hud_phase::Running>(screen.phase);
+      if (running && !restarted) {
+        recorder.hold_cancels();
+        restarted = true;
+        (void)app::act_on_hud_input(screen, {.restart = true}, clock, ops);
+      }
+      const std::string line = app::hud_view(screen, clock, ops).countdown_text;
+      const bool waiting = restarted && !running && line == app::kStoppingLastTakeText;
+      countdown_frames += restarted && !running && !waiting;
+      // The frame before this one said it waits: that is the one kept.
+      if (waiting && ++waiting_frames == 3) {
+        waiting_picture = window->last_frame_pixels();
+        recorder.release_cancels();
+      }
+      if ((restarted && running && recorder.starts == 2) || std::chrono::steady_clock::now() > deadline) {
+        app.quitting = true;
+        frame.host.close_window();
+      }
+      return recording_hud(app, frame, screen, ops, clock);
+    };
+  };
+  options.prepare = [&](app::App&, WindowHost& host) {
+    window = &host;
+    host.keep_frame_pixels(true);
+  };
+  const char* argv[] = {"kestrova"};
+  ASSERT_EQ(run_kestrova(argv, options), 0);
+  recorder.release_cancels();
+
+  EXPECT_TRUE(restarted);
+  EXPECT_GT(countdown_frames, 3) << "the countdown did not go on while the old take stopped";
+  EXPECT_GE(waiting_frames, 3) << "the bar never said it waits for the last take";
+  EXPECT_EQ(recorder.starts, 2) << "the new take did not start once the old one had stopped";
+  EXPECT_EQ(recorder.starts_while_cancelling, 0);
+  ASSERT_TRUE(waiting_picture);
+  test::write_screenshot_png(*waiting_picture, "recording-bar-stopping-last-take.png");
 }
 
 }  // namespace

@@ -36,6 +36,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "engine/audio_lanes.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
@@ -120,7 +121,7 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   KR_TEST_SERVICES_OR_FAIL(services);
   app::testing::EditorApp shell;
   const fs::path package = open_lanes_package(shell);
-  ASSERT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(30)));
+  ASSERT_TRUE(audio::wait_for_audio_decodes(kr::test::kEventWaitLimit));
   app::EditorState& editor = shell.editor();
   test::ScopedEnv display("DISPLAY", services.display);
   use_palette(ui::ThemePreference::Dark);
@@ -136,7 +137,7 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
     ImGui::EndChild();
   };
   const auto frames_until = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) (*window)->draw_with_desktop_input(body);
     return done();
   };
@@ -234,7 +235,7 @@ TEST(AudioLanesLive, TheLanesShowTheirItemsAndATakeTrimsAndDropsOntoANewLane) {
   EXPECT_EQ(written(editor), trimmed);
   app::editor_undo(editor);
   EXPECT_EQ(written(editor), before);
-  EXPECT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(20)));
+  EXPECT_TRUE(audio::wait_for_audio_decodes(kr::test::kEventWaitLimit));
 }
 
 // The main view of a 1440 × 900 editor (its bottom area at the default 280
@@ -245,7 +246,7 @@ TEST(AudioLanesLive, EveryLaneScrollsIntoReachOfAShortMainView) {
   KR_TEST_SERVICES_OR_FAIL(services);
   app::testing::EditorApp shell;
   const fs::path package = open_lanes_package(shell);
-  ASSERT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(30)));
+  ASSERT_TRUE(audio::wait_for_audio_decodes(kr::test::kEventWaitLimit));
   app::EditorState& editor = shell.editor();
   project::Scene& scene = editor.session.package.project.scenes.front();
   project::write_scene_tracks(scene, {app::testing::layer_lane("titles", {app::testing::layer_item("t", 1000, 6000)})});
@@ -296,7 +297,7 @@ TEST(AudioLanesLive, EveryLaneScrollsIntoReachOfAShortMainView) {
   xdotool("mousemove --sync " + std::to_string(px + 1) + " " + std::to_string(py) + " mousemove --sync " +
           std::to_string(px) + " " + std::to_string(py));
   const float zoom = editor.timeline.px_per_second;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (lanes->Scroll.y < lanes->ScrollMax.y && std::chrono::steady_clock::now() < deadline) {
     const float before = lanes->Scroll.y;
     xdotool("click 5");

@@ -18,6 +18,7 @@
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "audio/audio_decoders.hpp"
+#include "core/testing/watched.hpp"
 #include "engine/engine_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "studio/timeline/audio_items_test_support.hpp"
@@ -61,7 +62,7 @@ struct LanesFixture {
     editor.timeline.px_per_second = kPxPerSecond;
     editor.timeline.fitted = true;
   }
-  ~LanesFixture() { EXPECT_TRUE(audio::wait_for_audio_decodes(std::chrono::seconds(20))); }
+  ~LanesFixture() { EXPECT_TRUE(audio::wait_for_audio_decodes(kr::test::kEventWaitLimit)); }
 
   // 60 s with a microphone and system audio, at 100 px a second: detached
   // microphone clips "c0" [0, 4000) and "c1" [6000, 11000) on lane 0, a

@@ -21,6 +21,7 @@
 #include "app/timeline/clip_menu_test_support.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "studio/layers/options.hpp"
@@ -65,7 +66,7 @@ struct LiveMenus {
   };
 
   bool frames_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) window.draw_with_desktop_input(body);
     return done();
   }
@@ -243,7 +244,7 @@ TEST(ClipMenusLive, TheAnimationDropDownAndTheBusyRow) {
   const auto [wx, wy] = (*window)->position();
   xdotool("mousemove --sync " + std::to_string(wx + static_cast<int>(face.x) + 30) + " " +
           std::to_string(wy + static_cast<int>(face.y) + 8) + " click 1");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (open_menu_window() == nullptr && std::chrono::steady_clock::now() < deadline) {
     (*window)->draw_with_desktop_input(body);
   }

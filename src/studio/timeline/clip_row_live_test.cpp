@@ -19,6 +19,7 @@
 #include "app/editor/axis.hpp"
 #include "app/timeline/clip_menu_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "studio/host/fonts.hpp"
@@ -58,7 +59,7 @@ struct LiveRow {
   };
 
   bool frames_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) window.draw_with_desktop_input(body);
     return done();
   }

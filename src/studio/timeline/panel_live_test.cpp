@@ -17,6 +17,7 @@
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/axis.hpp"
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "fixtures/agent/one_hour_project.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
@@ -62,7 +63,7 @@ TEST(TimelinePanelLive, TheHourZoomsSeeksAndStopsUnderThePointer) {
     ImGui::EndChild();
   };
   const auto frames_until = [&](const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) (*window)->draw_with_desktop_input(body);
     return done();
   };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "project/timeline/voice_settings.hpp"
 #include "app/captions/transcription_stage.hpp"
@@ -180,7 +181,7 @@ TEST(AudioControlsLive, AClickOnTheScreenMovesTheTakeToThePlayhead) {
   const int my = y + static_cast<int>(at.y);
   xdotool("mousemove --sync " + std::to_string(mx + 3) + " " + std::to_string(my) + " mousemove --sync " +
           std::to_string(mx) + " " + std::to_string(my) + " click 1");
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
   while (page.f.editor().undo_history.empty() && std::chrono::steady_clock::now() < deadline) {
     (*window)->draw_with_desktop_input(body);
   }

@@ -24,6 +24,7 @@
 #include "app/editor/editing_test_support.hpp"
 #include "app/timeline/range_items_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/xdotool.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -59,7 +60,7 @@ struct LiveLanes {
   std::function<void()> body = [this] { lanes.frame(); };
 
   bool frames_until(const std::function<bool()>& done) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
     while (!done() && std::chrono::steady_clock::now() < deadline) window.draw_with_desktop_input(body);
     return done();
   }
