@@ -4,10 +4,12 @@
 #include <limits>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/jobs.hpp"
 #include "export/audio_inputs.hpp"
 #include "export/side_files.hpp"
 #include "media/writer.hpp"
@@ -60,13 +62,19 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   if (!(job.fps > 0) || !std::isfinite(job.fps))
     return fail(std::string("The export's frame rate must be a positive number of frames per second."));
 
+  // The installed ffmpeg is asked for the codec's encoders (once per
+  // process) while the package opens, instead of when the encoder starts.
+  struct Joined {
+    std::thread thread;
+    ~Joined() {
+      if (thread.joinable()) thread.join();
+    }
+  } encoders{core::spawn_named("encoders", [codec = codec_of(job.kind)] { (void)media::choose_encoders(codec); })};
   auto gpu = render::gpu_init();
   if (!gpu) return fail(gpu.error().text());
   auto opened = session::open_package(job.package, *gpu);
   if (!opened) return fail(opened.error().chain());
   session::EditSession& session = *opened;
-  auto compositor = render::compositor_new(*gpu);
-  if (!compositor) return fail(compositor.error().text());
   session::prepare_export_session(session, job.fps);
 
   const project::Rect& canvas = session.output_layout.layout.canvas;
@@ -93,11 +101,17 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   // codec takes it: less to read back and to pipe, nothing to convert.
   settings.yuv420p = media::codec_takes_yuv420p(settings.codec) && render::yuv420_convertible(size.width, size.height);
 
-  auto writer = media::video_writer_spawn(job.output, settings);
-  if (!writer) return fail(writer.error().display());
   session::FramePipeline pipeline{size.width, size.height, frame_count, frame_ms, options.ring_depth,
                                   options.queue_depth};
   pipeline.yuv420p = settings.yuv420p;
+  // The screen's decoder, the encoder and the compositor's shaders start up
+  // side by side: the first frame waits for the slowest alone.
+  session::start_export_decoder(session, pipeline);
+  encoders.thread.join();
+  auto writer = media::video_writer_spawn(job.output, settings);
+  if (!writer) return fail(writer.error().display());
+  auto compositor = render::compositor_new(*gpu);
+  if (!compositor) return fail(compositor.error().text());
   auto encoded = session::encode_session_frames(
       session, *compositor, *writer, pipeline, job.cancel, [&](std::uint64_t index) {
         if (frame_written) frame_written({index + 1, frame_count, double(index) * frame_ms});

@@ -217,27 +217,16 @@ bool container_describes_streams(const MediaInfo& info) {
 
 std::vector<std::string> quick_start_output_options() { return {"-threads", "1"}; }
 
-std::vector<std::string> paced_decoding_thread_options() { return {"-threads", "2", "-filter_threads", "1"}; }
-
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
-                                 std::uint32_t width, std::uint32_t height, bool quick_start, PixelFormat pixels,
-                                 bool paced) {
+                                 std::uint32_t width, std::uint32_t height, bool quick_start, PixelFormat pixels) {
   if (seek.input_seek_ms > 0) {
     base.arg("-ss");
     base.arg(seconds_text(seek.input_seek_ms));
   }
-  std::vector<std::string> input_options;
   if (quick_start)
-    input_options = seek.fmp4_playlist || seek.described_by_headers ? quick_start_input_options()
-                                                                     : quick_start_thread_options();
-  if (paced) {
-    // Quick start's thread options lead its list: the paced ones replace them.
-    const std::size_t quick_threads = quick_start ? quick_start_thread_options().size() : 0;
-    input_options.erase(input_options.begin(), input_options.begin() + std::ptrdiff_t(quick_threads));
-    const std::vector<std::string> threads = paced_decoding_thread_options();
-    input_options.insert(input_options.begin(), threads.begin(), threads.end());
-  }
-  for (auto& option : input_options) base.arg(std::move(option));
+    for (auto& option : seek.fmp4_playlist || seek.described_by_headers ? quick_start_input_options()
+                                                                        : quick_start_thread_options())
+      base.arg(std::move(option));
   for (auto& option : input_file_options(seek.input, origin)) base.arg(std::move(option));
   base.arg("-i");
   base.arg(seek.input.string());
@@ -667,7 +656,7 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
   std::optional<platform::Process> process;
   const double frame_ms = double(first_frame) * 1000.0 / fps;
   std::optional<std::string> playlist;
-  if (standby && *standby && (*standby)->origin() == options.origin && format == PixelFormat::Rgba && !options.paced)
+  if (standby && *standby && (*standby)->origin() == options.origin && format == PixelFormat::Rgba)
     playlist = fmp4_playlist_text(input);
   std::optional<PlaylistCut> cut;
   if (playlist) cut = cut_fmp4_playlist(*playlist, input.parent_path(), frame_ms);
@@ -688,8 +677,7 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
     SeekPlan seek = plan_seek(input, first_frame, fps, scratch);
     seek.described_by_headers = !seek.fmp4_playlist && container_describes_streams(info);
     platform::Command command =
-        reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start, format,
-                       options.paced);
+        reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start, format);
     pipe_frames(command, frame_size);
     core::logger("kr_media::reader")->debug("starting {}", command.display());
     auto spawned = platform::Process::spawn(command);

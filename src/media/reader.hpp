@@ -55,11 +55,6 @@ struct ReaderOptions {
   // RGBA. The frame's `format` tells. Such a reader takes no standby
   // decoder (those write RGBA).
   bool yuv420p = false;
-  // Tunes the decoder for frames read from start to end at the pace of a
-  // slower reader (an export's encoder): `paced_decoding_thread_options`
-  // instead of any other thread count. The frames are the same. Such a
-  // reader takes no standby decoder (those decode with quick start's).
-  bool paced = false;
 };
 
 // The YUV form a reader asking for it gives for `video` at an output size
@@ -90,13 +85,6 @@ std::vector<std::string> quick_start_input_options();
 // thread, not handed to one per processor (the copy gains nothing from them,
 // and their start delays the first frame).
 std::vector<std::string> quick_start_output_options();
-// The options (placed before the input) of a decoder paced by a slower
-// reader: two decoding threads and one filter thread. Each decoding thread
-// takes a frame and waits for the rows of the frames it refers to, and every
-// further thread costs processor time in those hand-overs and waits; two
-// decode a recording several times faster than an encoder of the export's
-// settings takes it, so more would buy only speed nobody waits for.
-std::vector<std::string> paced_decoding_thread_options();
 
 // True for a probe whose container is of the MP4 family ("mov,mp4,...",
 // ffprobe's name of the demuxer that reads MP4, MOV and 3GP files): its
@@ -160,11 +148,10 @@ struct SeekPlan {
 // `quick_start` the input options begin with `quick_start_input_options` for
 // an fMP4 playlist or a file described by its headers and with
 // `quick_start_thread_options` for any other input, and the output options
-// with `quick_start_output_options`. With `paced` the thread options are
-// `paced_decoding_thread_options` instead (quick start's others stay).
+// with `quick_start_output_options`.
 platform::Command reader_command(platform::Command base, const SeekPlan& seek, InputOrigin origin, double fps,
                                  std::uint32_t width, std::uint32_t height, bool quick_start = false,
-                                 PixelFormat pixels = PixelFormat::Rgba, bool paced = false);
+                                 PixelFormat pixels = PixelFormat::Rgba);
 // The filter of that command: "fps=<fps>[,trim=start_frame=<n>],scale=...".
 std::string reader_filter(double fps, std::uint64_t skip_frames, std::uint32_t width, std::uint32_t height);
 

@@ -80,23 +80,6 @@ TEST(ReaderCommand, GoldenCommandLines) {
     EXPECT_EQ(reader_command(platform::Command("ffmpeg"), c.seek, InputOrigin::Foreign, 60, 1920, 1080).args, plain)
         << "untuned " << c.seek.input;
   }
-  // Paced by a slower reader: two decoding threads and one filter thread in
-  // place of any other count, quick start's analysis kept.
-  const Args paced_threads{"-threads", "2", "-filter_threads", "1"};
-  EXPECT_EQ(paced_decoding_thread_options(), paced_threads);
-  for (const bool quick : {true, false}) {
-    const Args args = reader_command(platform::Command("ffmpeg"), cut, InputOrigin::Foreign, 60, 1920, 1080, quick,
-                                     PixelFormat::Yuv420pBt709, true)
-                          .args;
-    Args expected = paced_threads;
-    if (quick) expected.insert(expected.end(), {"-probesize", "32", "-analyzeduration", "0"});
-    Args plain = reader_args(cut);
-    plain.erase(plain.end() - 2, plain.end());  // "rgba", "-"
-    expected.insert(expected.end(), plain.begin(), plain.end() - 3);
-    if (quick) expected.insert(expected.end(), {"-threads", "1"});
-    expected.insert(expected.end(), {"-f", "rawvideo", "-pix_fmt", "yuv420p", "-"});
-    EXPECT_EQ(args, expected) << (quick ? "quick" : "not quick");
-  }
   MediaInfo mp4{.format = FormatInfo{.format_name = "mov,mp4,m4a,3gp,3g2,mj2"}};
   EXPECT_TRUE(container_describes_streams(mp4));
   for (const char* other : {"mpegts", "matroska,webm", "hls"}) {
@@ -507,25 +490,20 @@ TEST_F(RealReader, AStandbyDecoderShowsTheFramesOfAFreshStart) {
     std::optional<StandbyDecoder> standby = StandbyDecoder::start(options.origin, 160 * 120 * 4).value();
     ReaderOptions quick = options;
     quick.quick_start = true;
-    ReaderOptions paced = quick;
-    paced.paced = true;
     auto fresh = VideoReader::open(playlist, options, probe);
-    // A paced reader decodes with threads of its own and leaves the standby.
-    auto steady = VideoReader::open(playlist, paced, probe, standby);
-    EXPECT_TRUE(standby) << start;
     auto handed = VideoReader::open(playlist, options, probe, standby);
     auto tuned = VideoReader::open(playlist, quick, probe);
-    ASSERT_TRUE(fresh && handed && tuned && steady) << start;
+    ASSERT_TRUE(fresh && handed && tuned) << start;
     EXPECT_FALSE(standby) << start;
-    const std::vector<Frame> a = read_all(*fresh), b = read_all(*handed), c = read_all(*tuned), d = read_all(*steady);
+    const std::vector<Frame> a = read_all(*fresh), b = read_all(*handed), c = read_all(*tuned);
     ASSERT_EQ(a.size(), std::size_t(60 - start * 30 / 1000)) << start;
-    for (const std::vector<Frame>* other : {&b, &c, &d}) {
-      ASSERT_EQ(a.size(), other->size()) << start;
-      for (std::size_t i = 0; i < a.size(); ++i) {
-        EXPECT_EQ(a[i].time_ms, (*other)[i].time_ms) << start;
-        EXPECT_TRUE(std::ranges::equal(a[i].pixels(), (*other)[i].pixels()))
-            << start << " frame " << i << (other == &b ? " handed" : other == &c ? " tuned" : " paced");
-      }
+    ASSERT_EQ(a.size(), b.size()) << start;
+    ASSERT_EQ(a.size(), c.size()) << start;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      EXPECT_EQ(a[i].time_ms, b[i].time_ms) << start;
+      EXPECT_EQ(a[i].time_ms, c[i].time_ms) << start;
+      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), b[i].pixels())) << start << " frame " << i;
+      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), c[i].pixels())) << start << " tuned frame " << i;
     }
   }
   EXPECT_EQ(folders(), 0);

@@ -57,6 +57,20 @@ std::optional<EditSession> open_showcase(const fs::path& folder) {
   return std::move(*opened);
 }
 
+// A 2 s whole-display recording tagged BT.709, as the recorder tags it.
+const kr::test::RecordingSpec kWholeDisplay{.session_ms = {2000}, .bt709_tags = true};
+
+// A package made of a copy of it in `folder`, as the recording screen makes
+// one; empty when it cannot be made.
+fs::path whole_display_package(const SessionFolder& folder) {
+  auto recording = kr::test::shared_recording_folder(kWholeDisplay);
+  EXPECT_TRUE(recording) << (recording ? "" : recording.error().text());
+  if (!recording || !project::copy_dir_recursive(*recording, folder / "Display", project::ImportProgress{})) return {};
+  auto made = create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
+  EXPECT_TRUE(made) << (made ? "" : made.error().chain());
+  return made ? made->path : fs::path{};
+}
+
 TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
   SessionFolder folder;
   const ShowcaseTimeline timeline = showcase_timeline(kSpec);
@@ -142,13 +156,10 @@ TEST(FrameExport, ShowcaseFramesRenderAndTheEncodedVideoMatchesThem) {
 // for the rows of the cursor, which are those of the whole frame converted.
 TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
   SessionFolder folder;
-  const kr::test::RecordingSpec spec{.session_ms = {2000}, .bt709_tags = true};
-  auto recording = kr::test::shared_recording_folder(spec);
-  ASSERT_TRUE(recording) << recording.error().text();
-  ASSERT_TRUE(project::copy_dir_recursive(*recording, folder / "Display", project::ImportProgress{}));
-  auto made = create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
-  ASSERT_TRUE(made) << made.error().chain();
-  auto session = open_package(made->path, test_gpu());
+  const kr::test::RecordingSpec spec = kWholeDisplay;
+  const fs::path package = whole_display_package(folder);
+  ASSERT_FALSE(package.empty());
+  auto session = open_package(package, test_gpu());
   ASSERT_TRUE(session) << session.error().chain();
   prepare_export_session(*session, kFps);
   EXPECT_FALSE(screen_planes_pass_through(*session, kW, kH));
@@ -210,6 +221,36 @@ TEST(FrameExport, DefaultLookFramesAreTheSameWithoutWhatTheScreenCovers) {
       EXPECT_LT(kept, through->size()) << "the cursor is drawn over the planes at " << t;
       EXPECT_GE(double(kept), 0.7 * double(through->size())) << t;
     }
+  }
+}
+
+// The export starts the screen's decoder before its encoder, in the form
+// its frames want: the first frames read on from it, none starts another.
+TEST(FrameExport, TheScreensDecoderStartsBeforeTheFirstFrameAndServesIt) {
+  SessionFolder folder;
+  const kr::test::RecordingSpec spec = kWholeDisplay;
+  const fs::path package = whole_display_package(folder);
+  ASSERT_FALSE(package.empty());
+  for (const auto& [width, height] : {std::pair{spec.width, spec.height}, std::pair{kW, kH}}) {
+    SCOPED_TRACE(width);
+    auto session = open_package(package, test_gpu());
+    ASSERT_TRUE(session) << session.error().chain();
+    prepare_export_session(*session, kFps);
+    FramePipeline pipeline{width, height, 30, 1000.0 / kFps};
+    pipeline.yuv420p = true;
+    start_export_decoder(*session, pipeline);
+    ASSERT_TRUE(session->screen.reader);
+    EXPECT_EQ(session->screen.reader_starts, 1u);
+    // Planar YUV only where the planes pass through.
+    EXPECT_EQ(session->screen.yuv420p, width == spec.width);
+    auto compositor = render::compositor_new(test_gpu());
+    ASSERT_TRUE(compositor) << compositor.error().text();
+    for (std::uint64_t i = 0; i < pipeline.frame_count; ++i)
+      ASSERT_TRUE(render_session_frame(*session, *compositor, double(i) * pipeline.frame_ms, width, height)) << i;
+    EXPECT_EQ(session->screen.reader_starts, 1u);
+    ASSERT_TRUE(session->screen.held);
+    EXPECT_EQ(session->screen.held->format,
+              width == spec.width ? media::PixelFormat::Yuv420pBt709 : media::PixelFormat::Rgba);
   }
 }
 

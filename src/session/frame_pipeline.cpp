@@ -16,6 +16,7 @@
 #include "render/readback.hpp"
 #include "render/yuv420.hpp"
 #include "session/frame_scene.hpp"
+#include "session/session_queries.hpp"
 
 namespace kr::session {
 
@@ -101,8 +102,6 @@ bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, 
 
 void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
-  session.screen.paced = true;
-  if (session.camera) session.camera->paced = true;
 }
 
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
@@ -152,6 +151,32 @@ std::optional<std::uint32_t> export_screen_width(const EditSession& session, std
   return std::nullopt;
 }
 
+namespace {
+
+// The screen decoded at the size it is drawn at, where that holds still;
+// set before its first decoder starts, as its pixel format is. Only where
+// the planes pass through, into the whole frame or into the inset, does the
+// decoder's YUV cost less: a software GPU samples planes dearer than RGBA
+// that ffmpeg converted.
+void choose_screen_pixels(EditSession& session, const FramePipeline& pipeline) {
+  if (session.screen.reader) return;
+  if (!session.preview_width) session.screen_decode_width = export_screen_width(session, pipeline.height);
+  session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
+                                                inset_planes_pass_through(session, pipeline.width, pipeline.height));
+}
+
+}  // namespace
+
+void start_export_decoder(EditSession& session, const FramePipeline& pipeline) {
+  if (session.screen.reader || session.screen.background || pipeline.frame_count == 0) return;
+  choose_screen_pixels(session, pipeline);
+  // As the frame scene asks for the first frame's picture.
+  session.screen.width_limit = session.preview_width ? session.preview_width : session.screen_decode_width;
+  session.screen.fps = 60.0 / std::max(session.decode_divisor, 1.0);
+  auto opened = open_reader_at(session.screen, frame_source_time(session, 0));
+  if (opened) session.screen.reader = std::move(*opened);
+}
+
 Result<void, FramePipelineStop> encode_session_frames(EditSession& session, render::Compositor& compositor,
                                                       media::VideoWriter& writer, const FramePipeline& pipeline,
                                                       const core::CancelFlag& cancel, const FrameEncoded& encoded) {
@@ -159,16 +184,7 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   // Frames leave as planar YUV alone: where the screen fills the frame as
   // decoded, its planes pass through.
   render::set_yuv420_frames(compositor, pipeline.yuv420p);
-  // The screen decoded at the size it is drawn at, where that holds still;
-  // set before its first decoder starts, as its pixel format is. Only where
-  // the planes pass through, into the whole frame or into the inset, does
-  // the decoder's YUV cost less: a software GPU samples planes dearer than
-  // RGBA that ffmpeg converted.
-  if (!session.screen.reader) {
-    if (!session.preview_width) session.screen_decode_width = export_screen_width(session, pipeline.height);
-    session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
-                                                  inset_planes_pass_through(session, pipeline.width, pipeline.height));
-  }
+  choose_screen_pixels(session, pipeline);
   // The compositor draws frames wanted as YUV alone into two sets of
   // textures in turn, and the screen's frames go into two textures in turn:
   // a frame is drawn while the GPU still draws and reads back the one before.

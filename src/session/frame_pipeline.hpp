@@ -23,9 +23,8 @@ namespace kr::session {
 
 // Has the session's channels decode at the export's frame rate (60 / the
 // decode divisor, at most 60), so that the decoders deliver no frame the
-// export skips, and decode at the export's pace (`MediaSource::paced`). An
-// export calls it before its first frame; a caller that renders the same
-// frames another way calls it to get the same pictures.
+// export skips. An export calls it before its first frame; a caller that
+// renders the same frames another way calls it to get the same pictures.
 void prepare_export_session(EditSession& session, double fps);
 
 // True when the export's frames at width × height can take the screen's
@@ -64,6 +63,14 @@ struct FramePipeline {
   // `render::yuv420_convertible`.
   bool yuv420p = false;
 };
+
+// Starts the screen's decoder for the first frame of `pipeline` in the form
+// `encode_session_frames` will want it (planar YUV where the planes pass
+// through), so that it starts up while the caller starts the encoder; the
+// first frame then finds it running. Does nothing when the screen decodes
+// already or in the background; a decoder that cannot start is remembered
+// as failed, as the first frame would have found it.
+void start_export_decoder(EditSession& session, const FramePipeline& pipeline);
 
 // Told after the encoder took frame `index` (counted from 0), on the
 // encoder's thread.

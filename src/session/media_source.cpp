@@ -129,8 +129,7 @@ FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiti
                                  .origin = kSourceOrigin,
                                  .read_ahead = kFramesReadAhead,
                                  .quick_start = true,
-                                 .yuv420p = request.yuv420p,
-                                 .paced = request.paced};
+                                 .yuv420p = request.yuv420p};
     if (!request.probe || request.ahead) {
       auto reader = request.probe ? media::VideoReader::open(request.file, options, *request.probe)
                                   : media::VideoReader::open(request.file, options);
@@ -237,7 +236,6 @@ Result<MediaSource::OpenReader, SessionError> start_reader(MediaSource& source, 
                         .width_limit = source.width_limit,
                         .probe = wanted.probe ? &*wanted.probe : nullptr,
                         .yuv420p = source.yuv420p,
-                        .paced = source.paced,
                         .ahead = ahead};
   ++source.reader_starts;
   auto opened = source.open_reader(request);

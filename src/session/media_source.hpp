@@ -58,7 +58,6 @@ struct ReaderRequest {
   std::optional<std::uint32_t> width_limit;
   const media::MediaInfo* probe = nullptr;  // the file's probe when known
   bool yuv420p = false;  // the decoder's planar YUV where it can (`media::ReaderOptions`)
-  bool paced = false;    // read from start to end at an encoder's pace (`media::ReaderOptions`)
   // Started ahead of any ask (`open_reader_at`): nobody waits for its first
   // frame, so it takes no standby decoder from those kept for jumps.
   bool ahead = false;
@@ -144,9 +143,6 @@ struct MediaSource {
   // the compositor writes them where it draws them. Set before the first
   // decode.
   bool yuv420p = false;
-  // Its decoders are read from start to end at an encoder's pace, an
-  // export's (`media::ReaderOptions::paced`): fewer decoding threads.
-  bool paced = false;
   // Each new frame goes into the other of two textures in turn
   // (`other_texture` holds the one before), so that writing it need not
   // wait for the GPU to be done drawing the frame before: the export's way.
