@@ -39,15 +39,13 @@ std::vector<std::string> audio_input_args(std::span<const AudioInput> inputs) {
 }
 
 std::string audio_filter_graph(std::span<const AudioInput> inputs, std::uint32_t sample_rate) {
-  const bool mono = std::ranges::all_of(inputs, [](const AudioInput& input) { return input.channels == 1; });
-  const std::string layout = mono ? ",aformat=channel_layouts=mono," : ",aformat=channel_layouts=stereo,";
   std::string graph;
   for (std::size_t k = 0; k < inputs.size(); ++k) {
     const AudioInput& input = inputs[k];
     graph += "[" + std::to_string(k + 1) + ":a]";
     if (input.filter) graph += *input.filter + ",";
     graph += "aresample=" + std::to_string(sample_rate);
-    graph += layout;
+    graph += ",aformat=channel_layouts=stereo,";
     if (const std::string tempo = tempo_filter_text(input.speed); !tempo.empty()) graph += tempo + ",";
     graph += "volume=" + decimal_text(input.volume, 4);
     // NaN and negative delays start the sound at once.

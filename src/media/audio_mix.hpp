@@ -29,8 +29,6 @@ struct AudioInput {
   // Where the file comes from: a playlist of the program's own recording
   // may name segments of any extension (see `input_file_options`).
   InputOrigin origin = InputOrigin::Foreign;
-  // The file's sound channels, when known (0 when not).
-  std::uint32_t channels = 0;
 
   friend bool operator==(const AudioInput&, const AudioInput&) = default;
 };
@@ -56,11 +54,8 @@ std::string tempo_filter_text(double speed);
 std::vector<std::string> audio_input_args(std::span<const AudioInput> inputs);
 
 // The filter graph that mixes the inputs into the label "[aout]": a chain per
-// input ("[k+1:a]" filter, aresample, the mix's channel layout, tempo,
-// volume, adelay, "[ak]") and one amix that sums them without scaling them
-// down. The mix is mono when every input is known to have one channel (a
-// microphone alone: the same sound as stereo, for half the encoder's
-// work), else stereo.
+// input ("[k+1:a]" filter, aresample, stereo, tempo, volume, adelay, "[ak]")
+// and one amix that sums them without scaling them down.
 std::string audio_filter_graph(std::span<const AudioInput> inputs, std::uint32_t sample_rate);
 
 // The mix and audio codec arguments: the graph, the maps of video 0 and the

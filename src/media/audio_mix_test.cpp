@@ -54,25 +54,6 @@ TEST(AudioMix, FilterGraphOfOneAndTwoInputs) {
             "[a0][a1]amix=inputs=2:normalize=0:dropout_transition=0[aout]");
 }
 
-// The mix is mono only when every sound is known to have one channel.
-TEST(AudioMix, SoundsOfOneChannelAloneMixIntoMono) {
-  struct Case {
-    std::vector<std::uint32_t> channels;
-    const char* layout;
-  };
-  const Case cases[] = {{{1}, "mono"}, {{1, 1}, "mono"}, {{1, 2}, "stereo"}, {{2}, "stereo"},
-                        {{0}, "stereo"}, {{1, 0}, "stereo"}, {{6}, "stereo"}};
-  for (const Case& c : cases) {
-    std::vector<AudioInput> inputs;
-    for (std::uint32_t channels : c.channels) inputs.push_back({.path = "/a.wav", .channels = channels});
-    const std::string graph = audio_filter_graph(inputs, 48000);
-    const std::string each = ",aformat=channel_layouts=" + std::string(c.layout) + ",";
-    std::size_t found = 0;
-    for (std::size_t at = graph.find(each); at != std::string::npos; at = graph.find(each, at + 1)) ++found;
-    EXPECT_EQ(found, inputs.size()) << graph;
-  }
-}
-
 TEST(AudioMix, DelaysThatAreNotPositiveStartAtOnce) {
   for (double delay : {-20.0, kNan, 0.4}) {
     const AudioInput input[] = {{.path = "/a.wav", .delay_ms = delay}};

@@ -20,7 +20,6 @@
 #include "core/work_file_hold.hpp"
 #include "media/ffmpeg.hpp"
 #include "media/numbers.hpp"
-#include "media/probe.hpp"
 #include "platform/process.hpp"
 
 namespace kr::media {
@@ -107,16 +106,6 @@ class WriterMisuseCategory : public std::error_category {
 };
 
 MediaError misuse(WriterMisuse what) { return MediaError::io_error(make_error_code(what)); }
-
-// The channels of the first sound stream of a sound's file, by its probe
-// (kept per file: `probe_media_once`); 0 when the probe gives none.
-std::uint32_t sound_channels(const AudioInput& input) {
-  auto info = probe_media_once(input.path, input.origin);
-  if (!info) return 0;
-  for (const StreamInfo& stream : info->streams)
-    if (stream.codec_type == "audio") return stream.channels.value_or(0);
-  return 0;
-}
 
 }  // namespace
 
@@ -435,7 +424,6 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   WriterSettings resolved = settings;
   for (AudioInput& input : resolved.audio_inputs) {
     KR_TRY_ASSIGN(input.path, media_input_path(input.path));
-    if (input.channels == 0) input.channels = sound_channels(input);
   }
   std::error_code ec;
   const fs::path output = fs::absolute(output_path, ec);

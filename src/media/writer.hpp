@@ -158,9 +158,7 @@ class VideoWriter {
 };
 
 // Writes the chapter file when there are chapters (not for GIF), creates the
-// temporary output beside `output_path` and starts the encoder. Sounds whose
-// channels are not given are probed for them (once per file), so that
-// sounds of one channel alone are mixed into a mono track.
+// temporary output beside `output_path` and starts the encoder.
 // Errors: FfmpegNotFound; Probe when a sound's path is not a regular file;
 // Io (invalid argument) for planar YUV frames with another codec or an odd
 // side; Io when `output_path` is a folder, when the chapter file or the temporary

@@ -120,8 +120,7 @@ class RealWriter : public ::testing::Test {
 
 TEST_F(RealWriter, ExportWithTwoSoundsAndChapters) {
   const fs::path voice = make_tone("voice.wav", "sine=frequency=440:sample_rate=44100:duration=12");
-  const fs::path music =
-      make_tone("music.wav", "sine=frequency=660:sample_rate=48000:duration=8,aformat=channel_layouts=stereo");
+  const fs::path music = make_tone("music.wav", "sine=frequency=660:sample_rate=48000:duration=8");
   WriterSettings s{.duration_ms = 10000,
                    .audio_inputs = {{.path = voice},
                                     {.path = music,
@@ -186,23 +185,6 @@ TEST_F(RealWriter, ExportWithTwoSoundsAndChapters) {
 
 // Every codec gives a file that ffprobe reads as that codec, with colours
 // that survive the round trip (alpha too, for ProRes 4444).
-// A sound of one channel alone (a microphone) makes a mono track; the
-// stereo sound above makes the mix stereo.
-TEST_F(RealWriter, ASoundOfOneChannelAloneStaysMono) {
-  const fs::path voice = make_tone("voice.m4a", "sine=frequency=440:sample_rate=48000:duration=2");
-  WriterSettings s{.duration_ms = 1000, .audio_inputs = {{.path = voice}}, .fps = 30, .width = 64, .height = 64};
-  const fs::path out = dir_ / "mono.mp4";
-  auto writer = video_writer_spawn(out, s);
-  ASSERT_TRUE(writer) << writer.error().display();
-  const Frame grey = solid_frame(64, 64, {128, 128, 128, 255});
-  for (int i = 0; i < 30; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, grey));
-  auto finished = video_writer_finish(std::move(*writer));
-  ASSERT_TRUE(finished) << finished.error().display();
-  auto p = probe_flat(out);
-  EXPECT_EQ(p["streams.stream.1.codec_name"], "aac");
-  EXPECT_EQ(p["streams.stream.1.channels"], "1");
-}
-
 TEST_F(RealWriter, EveryCodec) {
   struct Case {
     VideoCodec codec;
