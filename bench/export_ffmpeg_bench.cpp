@@ -146,7 +146,10 @@ std::vector<std::string> recording_inputs() {
   return args;
 }
 
-std::vector<std::string> audio_args() { return {"-c:a", "aac", "-b:a", "192k", "-ar", "48000"}; }
+// The export's sound: AAC at 192 kb/s and 48 kHz, in stereo (left to
+// itself ffmpeg would keep the microphone's one channel, and encode half
+// the sound the export does).
+std::vector<std::string> audio_args() { return {"-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2"}; }
 
 // `ffmpeg -i <recording>` into H.264 at the export's preset and quality,
 // tagged as the export tags (the recording is BT.709 YUV 4:2:0 already).

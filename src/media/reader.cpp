@@ -413,10 +413,11 @@ class FrameStream {
   // A frame's pixels, or nothing at the end of a decoder that succeeded.
   using Read = Result<std::shared_ptr<std::uint8_t[]>, MediaError>;
 
-  FrameStream(platform::Process process, std::size_t frame_size, std::size_t ahead)
+  FrameStream(platform::Process process, std::size_t frame_size, std::size_t ahead, bool whole_pipe_reads = false)
       : process_(std::move(process)),
         frame_size_(frame_size),
         ahead_(ahead),
+        whole_pipe_reads_(whole_pipe_reads),
         buffers_(std::make_shared<FrameBuffers>(frame_size, ahead + 3)) {
     if (ahead_ > 0) thread_ = std::thread([this] { read_ahead(); });
   }
@@ -469,7 +470,8 @@ class FrameStream {
   // Reads one frame straight into the array it is handed out in.
   Read read_one() {
     std::shared_ptr<std::uint8_t[]> pixels = buffers_->take();
-    auto filled = process_.read_stdout_full(std::as_writable_bytes(std::span(pixels.get(), frame_size_)));
+    const auto bytes = std::as_writable_bytes(std::span(pixels.get(), frame_size_));
+    auto filled = whole_pipe_reads_ ? process_.read_stdout_filled(bytes) : process_.read_stdout_full(bytes);
     if (!filled) return fail(MediaError::io_error(filled.error()));
     if (*filled == 0) return finish();
     if (*filled < frame_size_) return fail(MediaError::probe("truncated frame from ffmpeg"));
@@ -488,6 +490,7 @@ class FrameStream {
   platform::Process process_;
   const std::size_t frame_size_;
   const std::size_t ahead_;
+  const bool whole_pipe_reads_;
   std::shared_ptr<FrameBuffers> buffers_;
   std::mutex mutex_;
   std::condition_variable changed_;
@@ -579,11 +582,12 @@ constexpr const char* kStandbyPlaylist = "cut.m3u8";
 constexpr const char* kStandbyFilter = "filter";
 
 // A decoder's command set to write whole frames of `frame_size` bytes into
-// its output pipe.
-void pipe_frames(platform::Command& command, std::size_t frame_size) {
+// its output pipe, or into a pipe of the usual size for a reader that reads
+// whole pipes (`ReaderOptions::whole_pipe_reads`).
+void pipe_frames(platform::Command& command, std::size_t frame_size, bool whole_pipe_reads = false) {
   command.stdout_mode = platform::Stdio::Pipe;
   command.stderr_mode = platform::Stdio::Pipe;
-  command.pipe_bytes = frame_size;
+  command.pipe_bytes = whole_pipe_reads ? 0 : frame_size;
 }
 
 }  // namespace
@@ -678,7 +682,7 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
     seek.described_by_headers = !seek.fmp4_playlist && container_describes_streams(info);
     platform::Command command =
         reader_command(std::move(base), seek, options.origin, fps, width, height, options.quick_start, format);
-    pipe_frames(command, frame_size);
+    pipe_frames(command, frame_size, options.whole_pipe_reads);
     core::logger("kr_media::reader")->debug("starting {}", command.display());
     auto spawned = platform::Process::spawn(command);
     if (!spawned) return fail(MediaError::io_error(spawned.error()));
@@ -686,7 +690,8 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
     reader.scratch_ = std::move(scratch);
   }
 
-  reader.stream_ = std::make_unique<detail::FrameStream>(std::move(*process), frame_size, options.read_ahead);
+  reader.stream_ = std::make_unique<detail::FrameStream>(std::move(*process), frame_size, options.read_ahead,
+                                                         options.whole_pipe_reads);
   reader.options_ = options;
   reader.path_ = path;
   reader.info_ = std::move(info);

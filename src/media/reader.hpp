@@ -55,6 +55,13 @@ struct ReaderOptions {
   // RGBA. The frame's `format` tells. Such a reader takes no standby
   // decoder (those write RGBA).
   bool yuv420p = false;
+  // Reads the decoder's output a pipe's worth at a time through a pipe of
+  // the usual size (`platform::Process::read_stdout_filled`), for a caller
+  // that takes every frame as fast as it can (an export) rather than one
+  // frame soon: on a minute of 1080p this saves seconds of processor time
+  // that reading each frame as it is written spends on the pipe, and the
+  // frame-sized pipe, whose pages leave the cache before they are read.
+  bool whole_pipe_reads = false;
 };
 
 // The YUV form a reader asking for it gives for `video` at an output size

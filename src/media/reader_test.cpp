@@ -407,16 +407,18 @@ TEST_F(RealReader, DecodesHlsRecordings) {
     ASSERT_TRUE(reader) << reader.error().display();
     EXPECT_EQ(read_all(*reader).size(), 60u);
   }
-  // Frames read ahead on the reader's thread are the same frames.
-  {
+  // Frames read ahead on the reader's thread, or read a pipe's worth at a
+  // time, are the same frames.
+  for (const bool whole_pipes : {false, true}) {
     auto plain = VideoReader::open(fmp4, {.fps = 30, .start_ms = 700});
-    auto ahead = VideoReader::open(fmp4, {.fps = 30, .start_ms = 700, .read_ahead = 2});
+    auto ahead =
+        VideoReader::open(fmp4, {.fps = 30, .start_ms = 700, .read_ahead = 2, .whole_pipe_reads = whole_pipes});
     ASSERT_TRUE(plain && ahead);
     const std::vector<Frame> a = read_all(*plain), b = read_all(*ahead);
     ASSERT_EQ(a.size(), b.size());
     for (std::size_t i = 0; i < a.size(); ++i) {
       EXPECT_EQ(a[i].time_ms, b[i].time_ms);
-      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), b[i].pixels())) << i;
+      EXPECT_TRUE(std::ranges::equal(a[i].pixels(), b[i].pixels())) << i << (whole_pipes ? " whole pipes" : "");
     }
   }
   // From a start time on: the rest of the frames, in either kind of
@@ -570,10 +572,11 @@ class FakeDecoder : public ::testing::Test {
                 "yuv444p", clip_.c_str()});
   }
   // Opens the clip with `body` acting as ffmpeg.
-  Result<VideoReader, MediaError> open_with(const std::string& body, std::size_t read_ahead = 0) {
+  Result<VideoReader, MediaError> open_with(const std::string& body, std::size_t read_ahead = 0,
+                                            bool whole_pipe_reads = false) {
     fake_.reset();
     fake_ = std::make_unique<ScopedEnv>("KR_FFMPEG", write_script(dir_ / "ffmpeg", body).string());
-    return VideoReader::open(clip_, {.fps = 10, .read_ahead = read_ahead});
+    return VideoReader::open(clip_, {.fps = 10, .read_ahead = read_ahead, .whole_pipe_reads = whole_pipe_reads});
   }
   ScopedEnv no_ffprobe_override_{"KR_FFPROBE", std::nullopt};
   TempFolder dir_;
@@ -600,11 +603,12 @@ TEST_F(FakeDecoder, EndsOfTheStream) {
        "ffmpeg failed (exit code: 1): bad \xEF\xBF\xBD byte"},
       {"a crash", "head -c 32 /dev/zero\nkill -SEGV $$\n", 1, "ffmpeg failed (signal: 11 (SIGSEGV)): "},
   };
-  // The same ends whether the caller reads the frames or a thread reads them ahead.
-  for (const std::size_t ahead : {0, 2}) {
+  // The same ends whether the caller reads the frames or a thread reads them
+  // ahead, and with reads of whole pipes.
+  for (const auto& [ahead, whole_pipes] : {std::pair<std::size_t, bool>{0, false}, {2, false}, {2, true}}) {
     for (const Case& c : cases) {
-      SCOPED_TRACE("read ahead " + std::to_string(ahead));
-      auto reader = open_with(c.script, ahead);
+      SCOPED_TRACE("read ahead " + std::to_string(ahead) + (whole_pipes ? ", whole pipes" : ""));
+      auto reader = open_with(c.script, ahead, whole_pipes);
       ASSERT_TRUE(reader) << c.name << ": " << reader.error().display();
       std::size_t frames = 0;
       Result<std::optional<Frame>, MediaError> next;
@@ -627,10 +631,11 @@ TEST_F(FakeDecoder, EndsOfTheStream) {
 
 TEST_F(FakeDecoder, DroppingAReaderEndsItsDecoder) {
   // Also while the thread reading ahead waits in the pipe for the next frame.
-  for (const std::size_t ahead : {0, 2}) {
-    const fs::path pid_file = dir_ / ("pid-" + std::to_string(ahead));
+  for (const auto& [ahead, whole_pipes] : {std::pair<std::size_t, bool>{0, false}, {2, false}, {2, true}}) {
+    const fs::path pid_file = dir_ / ("pid-" + std::to_string(ahead) + (whole_pipes ? "-whole" : ""));
     {
-      auto reader = open_with("echo $$ > '" + pid_file.string() + "'\nhead -c 32 /dev/zero\nexec sleep 30\n", ahead);
+      auto reader = open_with("echo $$ > '" + pid_file.string() + "'\nhead -c 32 /dev/zero\nexec sleep 30\n", ahead,
+                              whole_pipes);
       ASSERT_TRUE(reader);
       ASSERT_TRUE(reader->next_frame().value());
       VideoReader moved = std::move(*reader);  // the thread keeps reading for the moved reader

@@ -204,6 +204,14 @@ class Process {
   // Reads until `buffer` is full or the stream ends; the count read (less
   // than the size only at the end of the stream).
   Result<std::size_t, std::error_code> read_stdout_full(std::span<std::byte> buffer);
+  // As `read_stdout_full`, for a stream read as fast as the child writes
+  // it: before each read it waits a little (at most about 2 ms) until the
+  // pipe holds the rest of `buffer` or is full. The child then fills the
+  // pipe while nobody reads it and the pipe is read while the child waits
+  // for room, instead of the two taking the pipe from each other every few
+  // pages; each read takes a pipe's worth that is still in the processor's
+  // cache.
+  Result<std::size_t, std::error_code> read_stdout_filled(std::span<std::byte> buffer);
   // Reads the rest of the standard output.
   Result<std::string, std::error_code> read_stdout_to_end();
   // Closes the output pipe; a child that writes further gets EPIPE.

@@ -173,6 +173,56 @@ TEST(Process, PipesAreNotInheritedByOtherChildren) {
   EXPECT_TRUE((*status)->success());
 }
 
+// Reads that wait for a full pipe give the stream whole and in order: from a
+// writer that pauses mid-frame, across many pipes' worth, and up to the end
+// of a child that is killed while the read waits.
+TEST(Process, FilledReadsGiveTheWholeStream) {
+  Command paused("/bin/sh");
+  paused.args = {"-c", "printf abc; sleep 0.1; printf defgh"};
+  paused.stdout_mode = Stdio::Pipe;
+  auto slow = Process::spawn(paused);
+  ASSERT_TRUE(slow);
+  std::string frame(8, '\0');
+  auto frame_bytes = std::as_writable_bytes(std::span(frame.data(), frame.size()));
+  EXPECT_EQ(slow->read_stdout_filled(frame_bytes).value(), 8u);
+  EXPECT_EQ(frame, "abcdefgh");
+  EXPECT_EQ(slow->read_stdout_filled(frame_bytes).value(), 0u);
+  EXPECT_TRUE(slow->wait()->success());
+
+  test::TempFolder folder;
+  std::string pattern(5'000'000, '\0');
+  for (std::size_t i = 0; i < pattern.size(); ++i) pattern[i] = static_cast<char>((i * 7919) >> 5);
+  const fs::path file = folder.path() / "pattern";
+  std::ofstream(file, std::ios::binary).write(pattern.data(), static_cast<std::streamsize>(pattern.size()));
+  Command cat("/bin/cat");
+  cat.arg(file.string());
+  cat.stdout_mode = Stdio::Pipe;
+  auto big = Process::spawn(cat);
+  ASSERT_TRUE(big);
+  std::string read(3'000'000, '\0');
+  auto read_bytes = std::as_writable_bytes(std::span(read.data(), read.size()));
+  EXPECT_EQ(big->read_stdout_filled(read_bytes).value(), read.size());
+  EXPECT_EQ(read, pattern.substr(0, read.size()));
+  EXPECT_EQ(big->read_stdout_filled(read_bytes).value(), pattern.size() - read.size());
+  EXPECT_EQ(read.substr(0, pattern.size() - read.size()), pattern.substr(read.size()));
+  EXPECT_TRUE(big->wait()->success());
+
+  Command silent("/bin/sleep");
+  silent.arg("30");
+  silent.stdout_mode = Stdio::Pipe;
+  auto quiet = Process::spawn(silent);
+  ASSERT_TRUE(quiet);
+  std::thread killer([&] {
+    std::this_thread::sleep_for(100ms);
+    (void)quiet->kill();
+  });
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(quiet->read_stdout_filled(frame_bytes).value(), 0u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, test::kEventWaitLimit);
+  killer.join();
+  (void)quiet->wait();
+}
+
 TEST(Process, StreamingReadsAndWrites) {
   Command c("/bin/cat");
   c.stdin_mode = Stdio::Pipe;

@@ -102,6 +102,8 @@ bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, 
 
 void prepare_export_session(EditSession& session, double fps) {
   session.decode_divisor = fps > 0 ? std::max(60.0 / fps, 1.0) : 1.0;
+  session.screen.whole_pipe_reads = true;
+  if (session.camera) session.camera->whole_pipe_reads = true;
 }
 
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {

@@ -23,7 +23,8 @@ namespace kr::session {
 
 // Has the session's channels decode at the export's frame rate (60 / the
 // decode divisor, at most 60), so that the decoders deliver no frame the
-// export skips. An export calls it before its first frame; a caller that
+// export skips, and read their decoders as an export does (whole pipes at
+// a time). An export calls it before its first frame; a caller that
 // renders the same frames another way calls it to get the same pictures.
 void prepare_export_session(EditSession& session, double fps);
 

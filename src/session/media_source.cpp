@@ -129,7 +129,8 @@ FrameReaderFactory video_file_readers(std::optional<media::StandbyDecoder> waiti
                                  .origin = kSourceOrigin,
                                  .read_ahead = kFramesReadAhead,
                                  .quick_start = true,
-                                 .yuv420p = request.yuv420p};
+                                 .yuv420p = request.yuv420p,
+                                 .whole_pipe_reads = request.whole_pipe_reads};
     if (!request.probe || request.ahead) {
       auto reader = request.probe ? media::VideoReader::open(request.file, options, *request.probe)
                                   : media::VideoReader::open(request.file, options);
@@ -236,6 +237,7 @@ Result<MediaSource::OpenReader, SessionError> start_reader(MediaSource& source, 
                         .width_limit = source.width_limit,
                         .probe = wanted.probe ? &*wanted.probe : nullptr,
                         .yuv420p = source.yuv420p,
+                        .whole_pipe_reads = source.whole_pipe_reads,
                         .ahead = ahead};
   ++source.reader_starts;
   auto opened = source.open_reader(request);

@@ -58,6 +58,7 @@ struct ReaderRequest {
   std::optional<std::uint32_t> width_limit;
   const media::MediaInfo* probe = nullptr;  // the file's probe when known
   bool yuv420p = false;  // the decoder's planar YUV where it can (`media::ReaderOptions`)
+  bool whole_pipe_reads = false;  // read as an export reads (`media::ReaderOptions`)
   // Started ahead of any ask (`open_reader_at`): nobody waits for its first
   // frame, so it takes no standby decoder from those kept for jumps.
   bool ahead = false;
@@ -147,6 +148,10 @@ struct MediaSource {
   // (`other_texture` holds the one before), so that writing it need not
   // wait for the GPU to be done drawing the frame before: the export's way.
   bool alternate_textures = false;
+  // Decoders are read a pipe's worth at a time, for every frame as fast as
+  // it can be had (`media::ReaderOptions::whole_pipe_reads`): the export's
+  // way.
+  bool whole_pipe_reads = false;
   render::GpuImage other_texture;
   // The frame the texture shows, its time in source time. Its pixels are
   // red, green, blue, alpha bytes, rows from the top.
