@@ -4,12 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "ui/chip_row.hpp"
 #include "ui/theme.hpp"
+#include "ui/text_wrap.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
@@ -339,13 +341,19 @@ std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
   return chip_row(input).clicked;
 }
 
+// Draws `text` wrapped at spaces to the room left on the row.
+static void draw_wrapped_at_spaces(std::string_view text) {
+  const std::string lines = wrapped_text(text, ImGui::GetContentRegionAvail().x, [](std::string_view piece) {
+    return ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x;
+  });
+  ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
+}
+
 Response hint_text(std::string_view text, float points) {
   const WidgetColours c = widget_colours();
   const ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, c.muted_text);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  draw_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
   return detail::last_item_response();
 }
@@ -353,9 +361,7 @@ Response hint_text(std::string_view text, float points) {
 Response error_text(std::string_view text) {
   const ScopedFontSize size(13);
   ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_u32(current_palette()[kError]));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  draw_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
   return detail::last_item_response();
 }

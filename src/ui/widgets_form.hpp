@@ -71,9 +71,10 @@ std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
                                        std::span<const std::string_view> options);
 
 // A wrapped explanation in the muted colour, 13 points unless asked
-// otherwise.
+// otherwise. Lines break at spaces only (`wrap_at_spaces`), never inside a
+// path or an address.
 Response hint_text(std::string_view text, float points = 13);
-// What failed, wrapped, 13 points in the palette's error colour: drawn
+// What failed, wrapped as `hint_text` is, 13 points in the palette's error colour: drawn
 // beside the control whose action failed.
 Response error_text(std::string_view text);
 // A 16-point section title, in the bold face, with 6 points above and 4

@@ -81,7 +81,7 @@ TEST_F(AgentRuns, AScriptedCutLandsLiveAndEndsAsOneUndoStep) {
   EXPECT_EQ(panel().answer_projects.size(), 1u);
   EXPECT_EQ(panel().history.size(), 4u);  // request, tool call, results, answer
   ASSERT_TRUE(editor().notice);
-  EXPECT_EQ(editor().notice->text, kAgentEditsApplied);
+  EXPECT_EQ(editor().notice->text, agent_edits_applied_notice());
 
   // The model read the editor text with the request.
   const std::vector<core::Json> bodies = backend.bodies();
@@ -139,7 +139,7 @@ TEST_F(AgentRuns, AHandEditBetweenTwoEditsStopsTheRunAndKeepsBothUndoable) {
   apply_agent_events(editor());
   EXPECT_FALSE(panel().run);
   EXPECT_EQ(project_of(editor()).name, "Mine");
-  EXPECT_FALSE(editor().notice && editor().notice->text == kAgentEditsApplied);
+  EXPECT_FALSE(editor().notice && editor().notice->text == agent_edits_applied_notice());
   editor_undo(editor());
   EXPECT_EQ(project_of(editor()).name, "Agent 1");
   editor_undo(editor());
@@ -198,7 +198,7 @@ TEST_F(AgentRuns, RunsThatEndWithoutEditsOrWithoutTheirConversation) {
   EXPECT_EQ(panel().history.size(), 2u);
   EXPECT_EQ(editor().undo_history.size(), 1u);
   ASSERT_TRUE(editor().notice);
-  EXPECT_EQ(editor().notice->text, kAgentEditsApplied);
+  EXPECT_EQ(editor().notice->text, agent_edits_applied_notice());
 
   // Edits that come back to the start take no step.
   const std::string name = project_of(editor()).name;

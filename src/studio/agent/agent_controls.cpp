@@ -7,6 +7,7 @@
 #include <imgui_internal.h>
 
 #include "agent/client_settings.hpp"
+#include "platform/key_names.hpp"
 #include "app/agent/agent_run.hpp"
 #include "core/utf8.hpp"
 #include "ui/theme.hpp"
@@ -69,6 +70,13 @@ constexpr std::array<std::string_view, 4> kPickerRows = {"auto", "claude-sonnet-
 
 }  // namespace
 
+const std::string& send_hover() {
+  static const std::string text = std::string("Send (Enter) \u00B7 ")
+                                      .append(platform::shortcut_name(platform::Shortcut::NewLine))
+                                      .append(" for a new line");
+  return text;
+}
+
 AgentColours agent_colours() {
   const ui::Palette palette = ui::current_palette();
   const auto c = [&](std::size_t entry) { return ui::to_imgui_u32(palette[entry]); };
@@ -99,7 +107,7 @@ void show_send_or_stop(const std::string& prompt, const std::optional<app::Agent
     return;
   }
   const bool sendable = !core::trim_unicode_white_space(prompt).empty();
-  if (send_stop_button(ui::IconKind::Send, sendable, kSendHover).clicked && sendable) send_requested = true;
+  if (send_stop_button(ui::IconKind::Send, sendable, send_hover()).clicked && sendable) send_requested = true;
 }
 
 void working_indicator(const app::AgentRun& run, ImU32 label_colour) {
@@ -117,6 +125,10 @@ void working_indicator(const app::AgentRun& run, ImU32 label_colour) {
   if (run.stop->load()) {
     ImGui::SameLine();
     agent_label(kStoppingLabel, 12.5f, label_colour);
+  } else if (const auto retry = app::agent_retry_text(run, std::chrono::steady_clock::now())) {
+    // A long wait before a retry says why nothing happens meanwhile.
+    ImGui::SameLine();
+    agent_label(*retry, 12.5f, label_colour);
   }
 }
 

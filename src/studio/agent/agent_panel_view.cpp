@@ -5,6 +5,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "platform/key_names.hpp"
 #include "app/agent/agent_run.hpp"
 #include "app/sidebar/chapter_rules.hpp"
 #include "app/layers/item_inspector_rules.hpp"
@@ -124,6 +125,15 @@ bool take_plain_enter() {
 
 }  // namespace
 
+const std::string& agent_introduction() {
+  static const std::string text =
+      std::string("Ask for an edit in your own words. The agent reads the timeline and the transcript, makes the "
+                  "change, and you see it on the timeline as it works. ")
+          .append(platform::shortcut_name(platform::Shortcut::Undo))
+          .append(" undoes a whole answer.");
+  return text;
+}
+
 void show_agent_header(app::AgentPanel& panel, const AgentColours& colours) {
   const float row_height = 28;
   const ImVec2 start = ImGui::GetCursorPos();
@@ -151,7 +161,7 @@ void show_agent_conversation(const app::AgentPanel& panel, const AgentColours& c
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 8});
   if (panel.chat.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, colours.text_muted);
-    ui::hint_text(kAgentIntroduction);
+    ui::hint_text(agent_introduction());
     ImGui::PopStyleColor();
     add_space(4);
     for (const std::string_view example : kAgentExamples) {
