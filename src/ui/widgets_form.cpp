@@ -190,8 +190,23 @@ double round_to_decimals(double value, int decimals) {
   return std::round(value * scale) / scale;
 }
 
+// Gives the next item `points` of width unless a width was set for it or
+// pushed for the window: the toolkit's own default is 65 % of the window.
+static void default_item_width(float points) {
+  const ImGuiContext& g = *GImGui;
+  const bool given = (g.NextItemData.Flags & ImGuiNextItemDataFlags_HasWidth) != 0 ||
+                     !g.CurrentWindow->DC.ItemWidthStack.empty();
+  if (!given) ImGui::SetNextItemWidth(points);
+}
+
+bool begin_drop_down(const char* id, const char* shown, ImGuiComboFlags flags) {
+  default_item_width(kComboWidthPoints);
+  return ImGui::BeginCombo(id, shown, flags);
+}
+
 bool rail_slider(const char* id, ImGuiDataType type, void* value, const void* min, const void* max,
                  ImGuiSliderFlags flags) {
+  default_item_width(kSliderWidthPoints);
   const float width = ImGui::CalcItemWidth();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float middle = at.y + ImGui::GetFrameHeight() / 2;

@@ -31,10 +31,16 @@ bool toggle_row(std::string_view label, std::string_view explanation, bool& valu
 inline constexpr float kSliderGrabPoints = 12;
 
 // The toolkit's slider as every slider of the program shows it: a rail
-// `kSliderRailPoints` high across the item width (the next item width, as the
-// toolkit's own), the grab `kSliderGrabPoints` wide, no frame. The arguments
+// `kSliderRailPoints` high across the item width (the next item width, or
+// one pushed for the window, else `kSliderWidthPoints`), the grab
+// `kSliderGrabPoints` wide, no frame. The arguments
 // are those of `ImGui::SliderScalar` without a format (no text is drawn on
 // the slider); true when the value changed.
+// The toolkit's drop-down (ImGui::BeginCombo) at the next item width, or one
+// pushed for the window, else `kComboWidthPoints`; true while its list is
+// open, and then the caller ends it with ImGui::EndCombo.
+bool begin_drop_down(const char* id, const char* shown, ImGuiComboFlags flags = 0);
+
 bool rail_slider(const char* id, ImGuiDataType type, void* value, const void* min, const void* max,
                  ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp);
 

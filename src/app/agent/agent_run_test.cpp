@@ -324,6 +324,37 @@ TEST_F(AgentRuns, StopEndsARunAtOnceWhileTheServiceIsSilentOrAskedToWait) {
   }
 }
 
+// A busy service's "retry-after" makes a long wait: the panel says why and
+// counts the seconds down, and says nothing once the wait is over.
+TEST_F(AgentRuns, AWaitBeforeARetrySaysWhyAndHowLong) {
+  test::Reply overloaded = test::Reply::json(R"({"error":"busy"})");
+  overloaded.status = 529;
+  overloaded.headers.emplace_back("retry-after", "45");
+  backend.answer({overloaded});
+  panel().services.retry_wait = agent::sleep_unless_abandoned;
+  start_agent_request(editor(), {}, "cut the start");
+  ASSERT_TRUE(panel().run);
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+  std::optional<std::string> text;
+  while (!(text = agent_retry_text(*panel().run, std::chrono::steady_clock::now())) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto seen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(text) << "the wait was never shown";
+  // The client waits 30 s at most, whatever the service asks.
+  EXPECT_TRUE(*text == "The model is busy; trying again in 30 s" || *text == "The model is busy; trying again in 29 s")
+      << *text;
+  EXPECT_EQ(agent_retry_text(*panel().run, seen + std::chrono::seconds(10)), "The model is busy; trying again in 20 s");
+  EXPECT_EQ(agent_retry_text(*panel().run, seen + std::chrono::seconds(31)), std::nullopt);
+  stop_agent_run(panel());
+  while (panel().run && std::chrono::steady_clock::now() < deadline) {
+    apply_agent_events(editor());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(panel().run);
+}
+
 TEST_F(AgentRuns, TheEditorText) {
   const struct {
     double ms;

@@ -43,7 +43,9 @@ std::string sidebar_tab_hover(const SidebarTab& tab);
 
 // Draws the strip at the cursor (8 points of space, then the buttons 6
 // points apart); a clicked tab becomes `section` at once, so the buttons
-// after it in the same frame already compare against it.
+// after it in the same frame already compare against it. Each tab's hover
+// text shows left of the strip, where it never covers the panel's first
+// controls, and only while the pointer is on the tab.
 void sidebar_tab_strip(app::SidebarSection& section);
 
 }  // namespace kr::studio

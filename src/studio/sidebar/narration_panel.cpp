@@ -93,7 +93,7 @@ void language_section(const PanelFrame& f) {
   const std::string shown = app::narration_language_name(f.language);
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 8);
   std::optional<std::string> picked;
-  if (ImGui::BeginCombo("##language", shown.c_str())) {
+  if (ui::begin_drop_down("##language", shown.c_str())) {
     picked = narration_language_menu(f.language);
     // Its rows are the menu's own, not the toolkit's selectables: a choice
     // or Escape closes the list here.
