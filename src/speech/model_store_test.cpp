@@ -290,9 +290,7 @@ TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
   const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"},
                                           target, core::sha256_hex(body), body.size(), cancel, {});
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().message.starts_with("renaming " + (temp / "f.part").string() + " to " + target.string() +
-                                                 ": "))
-      << result.error().message;
+  EXPECT_EQ(result.error().message, "Could not save the speech model in " + temp.path().string() + ": Is a directory.");
   EXPECT_TRUE(server.requests_to("/f.bin").empty());
   EXPECT_TRUE(fs::is_directory(target / "inside"));
 }

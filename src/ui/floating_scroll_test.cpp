@@ -55,12 +55,14 @@ TEST(FloatingScroll, TheBarFloatsOverTheContentAndWidensUnderThePointer) {
   const ImU32 dragged = ImGui::GetColorU32(ImGuiCol_ScrollbarGrabActive);
   EXPECT_FLOAT_EQ(content_width, 200) << "no room is kept for the bar";
 
-  // At rest: 4 points wide, 2 from the right edge and the top.
+  // At rest: 4 points wide, 2 from the right edge and the top. (The
+  // anti-aliased fill has its solid colour half a point inside each edge.)
+  constexpr float kFringe = 0.5f;
   Drawn bar = drawn_in(driver, rest);
   ASSERT_GT(bar.vertices, 0);
-  EXPECT_NEAR(bar.right, area.Max.x - kFloatingBarOuterMargin, 0.01);
-  EXPECT_NEAR(bar.right - bar.left, kFloatingBarRestWidth, 0.01);
-  EXPECT_NEAR(bar.top, area.Min.y + kFloatingBarOuterMargin, 0.01);
+  EXPECT_NEAR(bar.right, area.Max.x - kFloatingBarOuterMargin - kFringe, 0.01);
+  EXPECT_NEAR(bar.right - bar.left, kFloatingBarRestWidth - 2 * kFringe, 0.01);
+  EXPECT_NEAR(bar.top, area.Min.y + kFloatingBarOuterMargin + kFringe, 0.01);
   EXPECT_EQ(drawn_in(driver, hovered).vertices, 0);
 
   // Under the pointer: 6 points wide, in the hovered colour.
@@ -69,7 +71,7 @@ TEST(FloatingScroll, TheBarFloatsOverTheContentAndWidensUnderThePointer) {
   driver.hover(on_handle, body);
   bar = drawn_in(driver, hovered);
   ASSERT_GT(bar.vertices, 0);
-  EXPECT_NEAR(bar.right - bar.left, kFloatingBarWidth, 0.01);
+  EXPECT_NEAR(bar.right - bar.left, kFloatingBarWidth - 2 * kFringe, 0.01);
 
   // Dragging the handle scrolls the content; the handle follows.
   driver.press_at(on_handle, body);

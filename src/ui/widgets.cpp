@@ -255,7 +255,7 @@ Response tool_button(IconKind kind, bool active, std::string_view hover_text, Ho
   draw_icon_centred(list, centre_of(r), 18, kind, icon);
   if (active) list->AddCircleFilled({r.max.x - 6, r.min.y + 7}, 2.5f, c.accent_lighter);
   if (place == HoverPlace::LeftOfControl) {
-    attach_hover_text_left(r, hover_text);
+    detail::attach_hover_text_left(r, hover_text);
   } else {
     attach_hover_text(r, hover_text);
   }
