@@ -14,19 +14,19 @@ struct ShortcutNames {
 
 // In the order of `Shortcut`.
 constexpr std::array<ShortcutNames, 13> kShortcutNames{{
-    {Shortcut::Undo, "Ctrl+Z", "Ctrl+Z", "\u2318Z"},
-    {Shortcut::Redo, "Ctrl+Shift+Z", "Ctrl+Shift+Z", "\u21E7\u2318Z"},
-    {Shortcut::Save, "Ctrl+S", "Ctrl+S", "\u2318S"},
-    {Shortcut::Export, "Ctrl+E", "Ctrl+E", "\u2318E"},
-    {Shortcut::ExportDialog, "Ctrl+Shift+E", "Ctrl+Shift+E", "\u21E7\u2318E"},
-    {Shortcut::Agent, "Ctrl+L", "Ctrl+L", "\u2318L"},
-    {Shortcut::ToggleSidebar, "Ctrl+\\", "Ctrl+\\", "\u2318\\"},
-    {Shortcut::SidebarSections, "Ctrl+1\u2026Ctrl+0", "Ctrl+1\u2026Ctrl+0", "\u23181\u2026\u23180"},
-    {Shortcut::Delete, "Backspace", "Backspace", "\u232B"},
-    {Shortcut::LayerUp, "Alt+\u2191", "Alt+\u2191", "\u2325\u2191"},
-    {Shortcut::LayerDown, "Alt+\u2193", "Alt+\u2193", "\u2325\u2193"},
-    {Shortcut::LayerUpDown, "Alt+\u2191/\u2193", "Alt+\u2191/\u2193", "\u2325\u2191\u2193"},
-    {Shortcut::NewLine, "Shift+Enter", "Shift+Enter", "\u21E7\u21A9"},
+    {Shortcut::Undo, "Ctrl+Z", "Ctrl+Z", "⌘Z"},
+    {Shortcut::Redo, "Ctrl+Shift+Z", "Ctrl+Shift+Z", "⇧⌘Z"},
+    {Shortcut::Save, "Ctrl+S", "Ctrl+S", "⌘S"},
+    {Shortcut::Export, "Ctrl+E", "Ctrl+E", "⌘E"},
+    {Shortcut::ExportDialog, "Ctrl+Shift+E", "Ctrl+Shift+E", "⇧⌘E"},
+    {Shortcut::Agent, "Ctrl+L", "Ctrl+L", "⌘L"},
+    {Shortcut::ToggleSidebar, "Ctrl+\\", "Ctrl+\\", "⌘\\"},
+    {Shortcut::SidebarSections, "Ctrl+1…Ctrl+0", "Ctrl+1…Ctrl+0", "⌘1…⌘0"},
+    {Shortcut::Delete, "Backspace", "Backspace", "⌫"},
+    {Shortcut::LayerUp, "Alt+↑", "Alt+↑", "⌥↑"},
+    {Shortcut::LayerDown, "Alt+↓", "Alt+↓", "⌥↓"},
+    {Shortcut::LayerUpDown, "Alt+↑/↓", "Alt+↑/↓", "⌥↑↓"},
+    {Shortcut::NewLine, "Shift+Enter", "Shift+Enter", "⇧Return"},
 }};
 
 constexpr bool table_in_order() {

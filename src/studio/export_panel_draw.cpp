@@ -50,9 +50,7 @@ void label(std::string_view text, float points, ImU32 tint, bool bold = false) {
 void wrapped(std::string_view text, float points, ImU32 tint) {
   const ui::ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, tint);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
 }
 

@@ -356,9 +356,9 @@ std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
   return chip_row(input).clicked;
 }
 
-// Draws `text` wrapped at spaces to the room left on the row.
-static void draw_wrapped_at_spaces(std::string_view text) {
-  const std::string lines = wrapped_text(text, ImGui::GetContentRegionAvail().x, [](std::string_view piece) {
+void text_wrapped_at_spaces(std::string_view text, float width) {
+  if (width <= 0) width = ImGui::GetContentRegionAvail().x;
+  const std::string lines = wrapped_text(text, width, [](std::string_view piece) {
     return ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x;
   });
   ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
@@ -368,7 +368,7 @@ Response hint_text(std::string_view text, float points) {
   const WidgetColours c = widget_colours();
   const ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, c.muted_text);
-  draw_wrapped_at_spaces(text);
+  text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
   return detail::last_item_response();
 }
@@ -376,7 +376,7 @@ Response hint_text(std::string_view text, float points) {
 Response error_text(std::string_view text) {
   const ScopedFontSize size(13);
   ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_u32(current_palette()[kError]));
-  draw_wrapped_at_spaces(text);
+  text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
   return detail::last_item_response();
 }

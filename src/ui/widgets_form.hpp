@@ -76,6 +76,11 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
 std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
                                        std::span<const std::string_view> options);
 
+// Text in the current font and colour, wrapped to `width` points (0: to the
+// right edge of the content region) at spaces only (`wrap_at_spaces`): the
+// toolkit's own wrapping would break a path or an address after a dot.
+void text_wrapped_at_spaces(std::string_view text, float width = 0);
+
 // A wrapped explanation in the muted colour, 13 points unless asked
 // otherwise. Lines break at spaces only (`wrap_at_spaces`), never inside a
 // path or an address.

@@ -13,6 +13,7 @@
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -143,9 +144,11 @@ void tool_line_row(std::string_view text, bool is_error) {
 void agent_label(std::string_view text, float points, ImU32 colour, bool wrapped) {
   const ui::ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  if (wrapped) ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (wrapped) ImGui::PopTextWrapPos();
+  if (wrapped) {
+    ui::text_wrapped_at_spaces(text);
+  } else {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  }
   ImGui::PopStyleColor();
 }
 

@@ -36,9 +36,7 @@ namespace {
 void small_line(std::string_view text, ImU32 colour) {
   const ui::ScopedFontSize size(13);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
 }
 
