@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ui/theme_style.hpp"
+#include "ui/widget_host.hpp"
 
 namespace kr::ui {
 
@@ -48,7 +49,10 @@ bool menu_slot(const char* popup_id, bool& open_requested, const std::function<v
   ImGui::PopStyleVar();
   if (!open) return false;
   body();
+  // A menu learns its size in its first frames: while it changes, the next
+  // frame comes at once and places the menu by it.
   const ImVec2 size = ImGui::GetWindowSize();
+  if (size.x != storage->GetFloat(id + 3) || size.y != storage->GetFloat(id + 4)) request_repaint_after(0);
   storage->SetFloat(id + 3, size.x);
   storage->SetFloat(id + 4, size.y);
   ImGui::EndPopup();
