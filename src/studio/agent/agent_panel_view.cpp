@@ -20,9 +20,11 @@ namespace {
 
 constexpr const char* kPromptField = "##agent_prompt";
 constexpr float kPromptMaxHeight = 180;
-// Points at the inspector's right end that its floating scroll bar may
-// cover, kept free of its contents.
-constexpr float kInspectorBarGap = ui::kFloatingBarRoom;
+// Points at the inspector's right end kept free of its contents: the
+// floating scroll bar's room, and as much again as the rows had beside the
+// toolkit's bar, so that they keep their width and places.
+constexpr float kInspectorBarGap = 14;
+static_assert(kInspectorBarGap >= ui::kFloatingBarRoom);
 
 // `points` of vertical space on top of the item spacing.
 void add_space(float points) { ImGui::Dummy({0, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f)}); }
