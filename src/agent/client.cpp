@@ -92,6 +92,9 @@ std::chrono::milliseconds status_wait(const net::Response& response, int try_num
 struct TryOutcome {
   std::optional<Result<Json, std::string>> final;
   std::chrono::milliseconds wait{0};
+  // The service answered and asked for a later try (busy or failing), as
+  // opposed to no answer at all.
+  bool busy = false;
 };
 
 TryOutcome final_outcome(Result<Json, std::string> result) { return {std::move(result), {}}; }
@@ -103,6 +106,10 @@ TryOutcome one_try(const net::Client& client, const AgentBackendConfig& config, 
     const net::TransportError& failure = response.error();
     log()->debug("agent request try {}: no answer ({})", try_number, failure.kind_name());
     if (failure.kind == net::TransportKind::Cancelled) return final_outcome(fail(std::string(kAgentRequestAbandoned)));
+    if (failure.kind == net::TransportKind::UntrustedCertificate) {
+      log()->warn("agent request: the server's certificate is not trusted: {}", failure.detail);
+      return final_outcome(fail(std::string(kAgentServerUntrusted)));
+    }
     if (try_number < kTries) return {std::nullopt, std::chrono::seconds(2 * try_number)};
     return final_outcome(fail("Could not reach the Kestrova server (" + std::string(failure.kind_name()) +
                               "). Check your connection."));
@@ -126,7 +133,7 @@ TryOutcome one_try(const net::Client& client, const AgentBackendConfig& config, 
   }
   // An error reply whose body broke off counts as one without a body.
   const std::string_view text = body ? std::string_view(*body) : std::string_view();
-  if (retried_status(status) && try_number < kTries) return {std::nullopt, status_wait(*response, try_number)};
+  if (retried_status(status) && try_number < kTries) return {std::nullopt, status_wait(*response, try_number), true};
   return final_outcome(fail(agent_status_error(status, text)));
 }
 
@@ -210,6 +217,7 @@ Result<Json, std::string> post_agent_envelope(const AgentBackendConfig& config, 
                    elapsed.count());
       return std::move(*outcome.final);
     }
+    if (control.retrying) control.retrying(RetryNotice{outcome.wait, outcome.busy});
     if (control.wait) control.wait(outcome.wait, control.abandon);
   }
 }

@@ -18,7 +18,9 @@
 // - no answer at all (no name, no connection, a broken connection, the time
 //   limit): wait 2 s after the first try and 4 s after the second; after the
 //   third, "Could not reach the Kestrova server (<kind>). Check your
-//   connection." with the transport's short name of the failure;
+//   connection." with the transport's short name of the failure; a
+//   certificate this computer does not trust ends the exchange at once with
+//   kAgentServerUntrusted (the transport's words go to the log);
 // - any status below 400: the body read as one JSON value (null included);
 //   an unreadable body, one that is no JSON and one above 64 MiB give
 //   "Claude sent a reply that could not be read: <reason>". Never retried;
@@ -101,15 +103,31 @@ using RetryWait = std::function<void(std::chrono::milliseconds duration, const s
 void sleep_unless_abandoned(std::chrono::milliseconds duration, const std::atomic<bool>* abandon);
 
 // How one call may be cut short, and how it waits between tries.
+// A wait before the next try, told before it begins: how long it lasts,
+// and whether the service answered and asked for it (busy: 429, 529, 500
+// or above) rather than not answering at all.
+struct RetryNotice {
+  std::chrono::milliseconds wait{0};
+  bool busy = false;
+  friend bool operator==(const RetryNotice&, const RetryNotice&) = default;
+};
+
 struct AgentCallControl {
   // Set when nobody waits for the answer any more (the editor is closing):
   // the transfer or the wait in progress ends at once. Null: never.
   const std::atomic<bool>* abandon = nullptr;
   RetryWait wait = sleep_unless_abandoned;
+  // Called on the calling thread before each wait between tries (may be
+  // empty), so that a screen can say why nothing happens meanwhile.
+  std::function<void(const RetryNotice&)> retrying;
 };
 
 // The error of a call given up because its abandon flag was set.
 inline constexpr std::string_view kAgentRequestAbandoned = "The agent request was abandoned.";
+// The failure of a server whose certificate no trusted authority signed.
+inline constexpr std::string_view kAgentServerUntrusted =
+    "The Kestrova server's certificate is not trusted by this computer. To trust a private authority, name its "
+    "certificate file in SSL_CERT_FILE (the README says how).";
 
 // The largest reply body the call reads; real replies are far smaller
 // (16,000 tokens at most).

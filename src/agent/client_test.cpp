@@ -192,6 +192,34 @@ TEST(AgentRequest, AnUnreachableServerIsTriedThreeTimesWithSixSecondsOfWaits) {
   EXPECT_TRUE(backend.server.requests().empty());
 }
 
+// Each wait before a try is told first, with whether the service asked for
+// it, so that the panel can say why nothing happens.
+TEST(AgentRequest, EveryWaitIsToldBeforeItBegins) {
+  AgentBackend backend;
+  std::vector<RetryNotice> notices;
+  backend.control.retrying = [&](const RetryNotice& notice) { notices.push_back(notice); };
+  backend.answer({with_retry_after(with_status(Reply::json(R"({"error":"busy"})"), 529), "45"), dropped(),
+                  Reply::json(R"({"ok":1})")});
+  EXPECT_EQ(shown(backend.post()), "value {\"ok\":1}");
+  EXPECT_EQ(notices, (std::vector<RetryNotice>{{30s, true}, {4s, false}}));
+  EXPECT_EQ(*backend.waits, (std::vector<std::chrono::milliseconds>{30s, 4s}));
+}
+
+// A server whose certificate no trusted authority signed is not tried again,
+// and the user reads why and what to do.
+TEST(AgentRequest, AServerOfAnUntrustedAuthorityFailsAtOnceAndSaysWhy) {
+  AgentBackend backend;
+  backend.answer({Reply::json(R"({"ok":1})")});
+  backend.server.stop_routing();
+  backend.config.endpoint = "https://127.0.0.1:" + std::to_string(backend.server.port()) + std::string(kAgentPath);
+  kr::test::ScopedEnv bundle("CURL_CA_BUNDLE", std::nullopt);
+  kr::test::ScopedEnv file("SSL_CERT_FILE", std::nullopt);
+  kr::test::ScopedEnv folder("SSL_CERT_DIR", std::nullopt);
+  EXPECT_EQ(shown(backend.post()), "error " + std::string(kAgentServerUntrusted));
+  EXPECT_TRUE(backend.waits->empty());
+  EXPECT_TRUE(backend.server.requests().empty());
+}
+
 TEST(AgentRequest, TheAbandonFlagEndsATransferOrAWaitAtOnce) {
   AgentBackend backend;
   std::atomic<bool> abandon{false};

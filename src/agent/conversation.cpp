@@ -7,6 +7,7 @@
 #include "agent/router.hpp"
 #include "core/base64.hpp"
 #include "core/utf8.hpp"
+#include "platform/key_names.hpp"
 
 namespace kr::agent {
 
@@ -70,7 +71,7 @@ constexpr std::string_view kSystemPrompt =
     "and start a chapter where the topic changes, with a short title of a few words; YouTube needs the first at "
     "0:00, at least 3, and each at least 10 s, so check the warnings get_chapters returns. A video title or "
     "description the user asks for goes in your answer as plain text.\n"
-    "- Every turn of yours is undone in one step with Ctrl+Z, so the user can try things freely. When the user "
+    "- Every turn of yours is undone in one step with {undo}, so the user can try things freely. When the user "
     "asks you to undo your changes (\"undo that\", \"undo everything you did\"), use undo_answers rather than "
     "reversing the edits yourself.\n"
     "- Finish with one or two plain sentences saying what changed, with times as m:ss. No markdown, headings or "
@@ -174,7 +175,16 @@ std::vector<Json> run_calls(const std::vector<Json>& calls, ToolContext& context
 
 }  // namespace
 
-std::string_view agent_system_prompt() { return kSystemPrompt; }
+std::string_view agent_system_prompt() {
+  // The prompt names the undo shortcut as this keyboard names it.
+  static const std::string prompt = [] {
+    constexpr std::string_view slot = "{undo}";
+    std::string text(kSystemPrompt);
+    text.replace(text.find(slot), slot.size(), platform::shortcut_name(platform::Shortcut::Undo));
+    return text;
+  }();
+  return prompt;
+}
 
 Usage read_usage(const Json& reply) {
   const Json& usage = member(reply, "usage");
@@ -185,7 +195,7 @@ Usage read_usage(const Json& reply) {
 std::string agent_turn_envelope(std::vector<Json>& conversation, const AgentClientSettings& client) {
   Json body = Json::object();
   body["max_tokens"] = 16000;
-  body["system"] = std::string(kSystemPrompt);
+  body["system"] = std::string(agent_system_prompt());
   body["tools"] = all_tool_definitions();
   body["messages"] = Json::array();
   body["messages"].get_ref<Json::array_t&>() = std::move(conversation);

@@ -92,7 +92,7 @@ bool poll_enhance(EditorState& editor) {
 void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {
   if (!editor.last_edit_at || !editor.dirty) return;
   // Another window's changes are written over only when the user asks.
-  if (editor.save_problem == kSaveChangedElsewhere) return;
+  if (editor.save_problem == save_changed_elsewhere()) return;
   const auto since_last = input.now - *editor.last_edit_at;
   const auto since_first = editor.first_unsaved_edit_at ? input.now - *editor.first_unsaved_edit_at : since_last;
   auto left = std::min<EditorClock::duration>(kAutosaveDelay - since_last, kAutosaveLongest - since_first);

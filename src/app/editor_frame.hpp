@@ -62,7 +62,7 @@ struct EditorFrameInput {
 // kAutosaveRetry (so a held button or a missing folder retries every
 // 100 ms). After a failed save it waits kAutosaveFailedRetry from the
 // failure; while a save is refused because another window changed the
-// project (kSaveChangedElsewhere) it does nothing.
+// project (save_changed_elsewhere()) it does nothing.
 void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint);
 
 // The playhead while playing (`follow_player_playhead`: the speaker's clock

@@ -234,7 +234,7 @@ TEST(EditorFrameAgent, AScriptedRunLeavesOneUndoStep) {
   frame();
   EXPECT_FALSE(f.panel().run);
   EXPECT_EQ(editor.undo_history.size(), 1u);
-  EXPECT_EQ(editor.notice->text, kAgentEditsApplied);
+  EXPECT_EQ(editor.notice->text, agent_edits_applied_notice());
   editor_undo(editor);
   EXPECT_EQ(editor.session.package.project.name, name);
 }

@@ -14,6 +14,9 @@ using core::Json;
 
 constexpr std::string_view kUnreachable =
     "Could not reach the Kestrova backend. Check your internet connection and try again.";
+constexpr std::string_view kUntrusted =
+    "The Kestrova backend's certificate is not trusted by this computer. To trust a private authority, name its "
+    "certificate file in SSL_CERT_FILE.";
 constexpr std::string_view kTooLarge = "the backend's reply is too large";
 constexpr std::string_view kUnreadable = "The Kestrova backend sent a reply that could not be read. Try again in a moment.";
 
@@ -37,6 +40,8 @@ BackendError transport_failure(const TransportError& failure) {
       return error(0, std::string(kUnreachable));
     case TransportKind::BodyTooLarge:
       return error(0, std::string(kTooLarge));
+    case TransportKind::UntrustedCertificate:
+      return error(0, std::string(kUntrusted));
     default:
       return error(0, "The Kestrova backend did not answer (" + std::string(failure.kind_name()) +
                           "). Try again in a moment.");

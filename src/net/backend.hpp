@@ -67,7 +67,10 @@ struct BackendError {
   //   no connection    "Could not reach the Kestrova backend. Check your
   //                    internet connection and try again." (name look-up,
   //                    connection, read or write failure, time limit)
-  //   other transport  "The Kestrova backend did not answer (<kind>). Try
+  //   untrusted        "The Kestrova backend's certificate is not trusted by
+//                    this computer. To trust a private authority, name its
+//                    certificate file in SSL_CERT_FILE."
+//   other transport  "The Kestrova backend did not answer (<kind>). Try
   //                    again in a moment." (<kind> as TransportError::kind_name)
   //   reply too large  "the backend's reply is too large"
   //   status < 400     "The Kestrova backend sent a reply that could not be

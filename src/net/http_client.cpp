@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 #include <mutex>
@@ -119,6 +120,7 @@ std::string_view TransportError::kind_name() const {
     case TransportKind::InsecureRequest: return "Insecure request attempted with https_only set";
     case TransportKind::DnsFailed: return "Dns Failed";
     case TransportKind::ConnectionFailed: return "Connection Failed";
+    case TransportKind::UntrustedCertificate: return "Certificate Not Trusted";
     case TransportKind::TooManyRedirects: return "Too Many Redirects";
     case TransportKind::BadStatus: return "Bad Status";
     case TransportKind::BadHeader: return "Bad Header";
@@ -186,6 +188,27 @@ Request& Request::credential(std::string name, std::string value) {
 LowSpeedLimit download_low_speed(std::chrono::milliseconds period) {
   return LowSpeedLimit{.bytes_per_second = 1024, .period = period};
 }
+
+namespace {
+
+// The authorities a user names for curl's own tool: CURL_CA_BUNDLE, else
+// SSL_CERT_FILE, as the file of trusted certificates, and SSL_CERT_DIR as
+// their folder (when CURL_CA_BUNDLE is not set), in place of the system's.
+// A self-hosted server signed by a private authority is reached this way.
+void trust_authorities_of_environment(CURL* easy) {
+  const auto named = [](const char* name) -> const char* {
+    const char* value = std::getenv(name);
+    return value != nullptr && *value != '\0' ? value : nullptr;
+  };
+  if (const char* bundle = named("CURL_CA_BUNDLE")) {
+    curl_easy_setopt(easy, CURLOPT_CAINFO, bundle);
+    return;
+  }
+  if (const char* folder = named("SSL_CERT_DIR")) curl_easy_setopt(easy, CURLOPT_CAPATH, folder);
+  if (const char* file = named("SSL_CERT_FILE")) curl_easy_setopt(easy, CURLOPT_CAINFO, file);
+}
+
+}  // namespace
 
 namespace detail {
 
@@ -465,6 +488,8 @@ Result<void, TransportError> Transfer::start(const ClientSettings& settings, con
     curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
     curl_blob blob{const_cast<char*>(routing->ca_bundle.data()), routing->ca_bundle.size(), CURL_BLOB_COPY};
     curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+  } else {
+    trust_authorities_of_environment(easy);
   }
 
   if (curl_multi_add_handle(multi, easy) != CURLM_OK) {
@@ -593,13 +618,14 @@ TransportError Transfer::map_failure(CURLcode code) const {
     case CURLE_COULDNT_RESOLVE_PROXY:
     case CURLE_PROXY:
       return error(TransportKind::ProxyFailed, std::move(detail));
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_ISSUER_ERROR:
+      return error(TransportKind::UntrustedCertificate, std::move(detail));
     case CURLE_COULDNT_CONNECT:
     case CURLE_SSL_CONNECT_ERROR:
-    case CURLE_PEER_FAILED_VERIFICATION:
     case CURLE_SSL_CERTPROBLEM:
     case CURLE_SSL_CIPHER:
     case CURLE_SSL_CACERT_BADFILE:
-    case CURLE_SSL_ISSUER_ERROR:
     case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
     case CURLE_SSL_INVALIDCERTSTATUS:
     case CURLE_SSL_ENGINE_NOTFOUND:

@@ -26,6 +26,11 @@
 // - Every wait can be cut short by the request's cancel callback, which is
 //   asked at least every 50 ms while the client waits on the network, and by
 //   the cancel flags of the `CancelScope`s of the thread that sent it.
+// - A server's certificate must be signed by an authority the system trusts,
+//   or, as with curl's own tool, one in the file named by CURL_CA_BUNDLE or
+//   else SSL_CERT_FILE (or the folder SSL_CERT_DIR), which then stand in for
+//   the system's; one signed by no trusted authority fails as
+//   UntrustedCertificate.
 // - No log line holds an address's query or a header value: requests are
 //   logged (debug level, target "kr_net") by method, scheme, host and path.
 //

@@ -309,8 +309,55 @@ TEST(HttpClient, TransportFailuresHaveTheirKinds) {
   ScopedTestRouting misnamed({"misnamed.test"}, server.port(), server.ca_pem());
   auto untrusted = Client().send(Request::get("https://misnamed.test/"));
   ASSERT_FALSE(untrusted);
-  EXPECT_EQ(untrusted.error().kind, TransportKind::ConnectionFailed);
-  EXPECT_EQ(untrusted.error().kind_name(), "Connection Failed");
+  EXPECT_EQ(untrusted.error().kind, TransportKind::UntrustedCertificate);
+  EXPECT_EQ(untrusted.error().kind_name(), "Certificate Not Trusted");
+}
+
+// A server signed by a private authority is trusted as curl's own tool
+// trusts it: through CURL_CA_BUNDLE, else SSL_CERT_FILE, naming the
+// authority's certificate file; without them it is not trusted.
+TEST(HttpClient, TheEnvironmentNamesTheAuthoritiesTrusted) {
+  kr::test::TempFolder folder;
+  HttpsServer server({"kestrova.test"});
+  server.route("GET", "/hello", Reply::bytes("hello"));
+  server.stop_routing();
+  const std::filesystem::path ca_file = folder.path() / "private-ca.pem";
+  ASSERT_TRUE(core::atomic_write(ca_file, server.ca_pem()));
+  const std::string missing = (folder.path() / "missing.pem").string();
+  const std::string url = "https://127.0.0.1:" + std::to_string(server.port()) + "/hello";
+
+  struct Case {
+    std::string name;
+    std::optional<std::string> curl_ca_bundle;
+    std::optional<std::string> ssl_cert_file;
+    bool trusted;
+  };
+  const std::vector<Case> cases = {
+      {"the system's authorities alone", std::nullopt, std::nullopt, false},
+      {"SSL_CERT_FILE", std::nullopt, ca_file.string(), true},
+      {"CURL_CA_BUNDLE", ca_file.string(), std::nullopt, true},
+      {"CURL_CA_BUNDLE comes first", ca_file.string(), missing, true},
+      {"an empty value names nothing", "", ca_file.string(), true},
+  };
+  kr::test::ScopedEnv no_folder("SSL_CERT_DIR", std::nullopt);
+  kr::test::ScopedEnv no_proxy("NO_PROXY", "127.0.0.1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kr::test::ScopedEnv bundle("CURL_CA_BUNDLE", c.curl_ca_bundle);
+    kr::test::ScopedEnv file("SSL_CERT_FILE", c.ssl_cert_file);
+    auto response = Client().send(Request::get(url));
+    if (c.trusted) {
+      ASSERT_TRUE(response) << response.error().display();
+      EXPECT_EQ(response->status(), 200);
+      const auto body = response->read_to_string(100);
+      ASSERT_TRUE(body);
+      EXPECT_EQ(*body, "hello");
+    } else {
+      ASSERT_FALSE(response);
+      EXPECT_EQ(response.error().kind, TransportKind::UntrustedCertificate) << response.error().display();
+    }
+  }
+  EXPECT_EQ(server.requests_to("/hello").size(), 4u);
 }
 
 TEST(HttpClient, ACaFileInTheEnvironmentKeepsAChildProgramOnTheLoopbackAddress) {

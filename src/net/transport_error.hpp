@@ -14,7 +14,8 @@ enum class TransportKind {
   UnknownScheme,     // the address's scheme is neither http nor https
   InsecureRequest,   // an http address (or a redirect to one) on an https-only client
   DnsFailed,         // the host name does not resolve
-  ConnectionFailed,  // no connection (refused, connect time limit, TLS handshake or certificate)
+  ConnectionFailed,  // no connection (refused, connect time limit, TLS handshake)
+  UntrustedCertificate,  // the server's certificate is signed by no authority this computer trusts
   TooManyRedirects,  // more redirects than the client follows
   BadStatus,         // the status line is malformed
   BadHeader,         // a header line is malformed
@@ -39,6 +40,7 @@ struct TransportError {
   //   BadUrl "Bad URL", UnknownScheme "Unknown Scheme",
   //   InsecureRequest "Insecure request attempted with https_only set",
   //   DnsFailed "Dns Failed", ConnectionFailed "Connection Failed",
+//   UntrustedCertificate "Certificate Not Trusted",
   //   TooManyRedirects "Too Many Redirects", BadStatus "Bad Status",
   //   BadHeader "Bad Header", Io, TimedOut, BodyCut and BodyTooLarge
   //   "Network Error", ProxyFailed "Proxy failed to connect",

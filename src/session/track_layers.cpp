@@ -203,7 +203,16 @@ std::optional<DrawnItem> title_layer(TrackStore& store, const render::Gpu& gpu, 
   double x = anchor_x - request.margin;
   if (request.align == 1) x = anchor_x - iw / 2;
   if (request.align == 2) x = anchor_x - iw + request.margin;
-  const render::Rect rect{x, anchor_y - ih / 2, iw, ih};
+  // The words stay inside the frame: a title whose place would put them past
+  // an edge (a wide centred title near the left, a long one near the right)
+  // moves in, before its animation, in the preview and the export alike.
+  const double margin = request.margin;
+  const auto inside = [margin](double at, double size, double frame) {
+    const double words = size - 2 * margin;
+    if (words >= frame) return (frame - size) / 2;
+    return std::clamp(at, -margin, frame - words - margin);
+  };
+  const render::Rect rect{inside(x, iw, width), inside(anchor_y - ih / 2, ih, height), iw, ih};
 
   render::Layer::Overlay layer;
   layer.texture = texture->image;

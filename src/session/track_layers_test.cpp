@@ -272,6 +272,46 @@ TEST(TrackItemLayers, AStillTitleRendersOnceAndAnEntranceStaysWithinItsQuantisat
                    1e-4);
 }
 
+// A title's words never run past the frame's edges, whatever its place: a
+// wide centred title near the left edge, a long one near the right, one at
+// the bottom move in; one with room keeps its place.
+TEST(TrackItemLayers, ATitleStaysInsideTheFrame) {
+  constexpr std::uint32_t w = 640, h = 360;
+  struct Case {
+    std::string name;
+    std::string align;
+    project::Point at;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"centred near the left", "center", {0.04, 0.8}, true},
+      {"left-aligned near the right", "left", {0.8, 0.5}, true},
+      {"right-aligned near the left", "right", {0.1, 0.5}, true},
+      {"at the bottom", "left", {0.06, 0.995}, true},
+      {"with room", "left", {0.06, 0.8}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    project::Clip clip = title_clip("t", "A title of several words", 0, 10000);
+    clip.text->align = c.align;
+    clip.text->position01 = c.at;
+    const auto project = project_with({video_slice("s", 0, 20000)}, {track("t", TimelineTrackKind::Text, {clip})});
+    const auto segments = segments_of(project);
+    TrackStore store = index_session_tracks(project, segments);
+    std::vector<render::Layer> layers;
+    track_item_layers(store, test_gpu(), "/unused", track_items_at(store, segments, 5000), 5000, w, h, 0, layers);
+    ASSERT_EQ(layers.size(), 1u);
+    const auto& words = store.item_rects.at("t");
+    EXPECT_GE(words.x, -1e-6);
+    EXPECT_LE(words.x + words.w, w + 1e-6);
+    EXPECT_GE(words.y, -1e-6);
+    EXPECT_LE(words.y + words.h, h + 1e-6);
+    if (!c.moves) {
+      EXPECT_NEAR(words.x, 0.06 * w, 1e-4);
+    }
+  }
+}
+
 TEST(TrackItemLayers, BrokenAndHostileMediaPathsWarnOnceAndDrawNothing) {
   PhotoPackage package;
   kr::test::TempFolder outside;

@@ -125,7 +125,7 @@ std::uint64_t pinned_set_size(std::string_view set_folder, const Names& names) {
 }
 
 // `folder` as the screens show it, with "~" for the home folder.
-std::string shown_folder(const fs::path& folder) {
+std::string shown_folder_text(const fs::path& folder) {
   const std::string text = core::path_display(folder);
   const char* home = std::getenv("HOME");
   if (home == nullptr || *home == '\0') return text;
@@ -157,6 +157,8 @@ std::optional<fs::path> in_models_folder(std::string_view name) {
 }
 
 }  // namespace
+
+std::string shown_path(const fs::path& path) { return shown_folder_text(path); }
 
 std::span<const PinnedModelFile> pinned_model_files() { return kPinnedFiles; }
 
@@ -281,21 +283,21 @@ std::vector<std::string> whisper_model_urls(WhisperModelSize size, const ModelSt
 std::string whisper_model_placement(WhisperModelSize size) {
   const auto models = speech_models_dir();
   if (!models) return std::string(kNoModelsFolder);
-  return "Have " + whisper_model_file_name(size) + " already? Put it in " + shown_folder(*models) + ".";
+  return "Have " + whisper_model_file_name(size) + " already? Put it in " + shown_folder_text(*models) + ".";
 }
 
 std::string kokoro_model_placement() {
   const auto folder = kokoro_model_dir();
   if (!folder) return std::string(kNoModelsFolder);
   return "Have the Kokoro files already? Put model.onnx, us_gold.json, us_silver.json and voices/*.bin in " +
-         shown_folder(*folder) + ".";
+         shown_folder_text(*folder) + ".";
 }
 
 std::string clone_model_placement() {
   const auto folder = voice_clone_model_dir();
   if (!folder) return std::string(kNoModelsFolder);
   return "Have the Chatterbox files already? Put tokenizer.json and onnx/*.onnx with their .onnx_data files in " +
-         shown_folder(*folder) + ".";
+         shown_folder_text(*folder) + ".";
 }
 
 std::string megabytes_text(std::uint64_t bytes) {

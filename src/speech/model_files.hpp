@@ -206,6 +206,10 @@ std::string whisper_model_placement(WhisperModelSize size);
 std::string kokoro_model_placement();
 std::string clone_model_placement();
 
+// `path` for a screen, with "~" for the home folder:
+// "~/.local/share/kestrova/models".
+std::string shown_path(const std::filesystem::path& path);
+
 // A size for a screen, in megabytes of 1,000,000 bytes, rounded: "148 MB".
 std::string megabytes_text(std::uint64_t bytes);
 

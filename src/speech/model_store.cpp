@@ -139,30 +139,68 @@ Result<core::FileDescriptor, std::error_code> create_part_file(const fs::path& p
   return core::FileDescriptor::open(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
 }
 
+// Why one source failed, in the terms the user is told: the kinds below,
+// most telling first, with the source's own words for the log.
+enum class SourceCause {
+  LocalFile,    // the file could not be written here
+  Untrusted,    // the server's certificate is not trusted
+  WrongFile,    // what arrived is not the published file
+  BrokenOff,    // the connection broke off or stalled
+  Refused,      // an error status
+  BadAnswer,    // an answer the client could not read
+  Unreachable,  // no connection
+  Offline,      // the name did not resolve: no network
+  Cancelled,
+};
+
+struct SourceFailure {
+  SourceCause cause = SourceCause::BadAnswer;
+  // What went wrong in the transport's or the system's words, for the log;
+  // for LocalFile the system's reason alone.
+  std::string detail;
+  int status = 0;
+};
+
+SourceFailure transport_failure(const net::TransportError& error) {
+  switch (error.kind) {
+    case net::TransportKind::Cancelled: return {SourceCause::Cancelled, "cancelled"};
+    case net::TransportKind::DnsFailed: return {SourceCause::Offline, error.display()};
+    case net::TransportKind::ConnectionFailed:
+    case net::TransportKind::ProxyFailed:
+    case net::TransportKind::ProxyUnauthorized: return {SourceCause::Unreachable, error.display()};
+    case net::TransportKind::UntrustedCertificate: return {SourceCause::Untrusted, error.display()};
+    case net::TransportKind::Io:
+    case net::TransportKind::TimedOut:
+    case net::TransportKind::BodyCut: return {SourceCause::BrokenOff, error.display()};
+    default: return {SourceCause::BadAnswer, error.display()};
+  }
+}
+
 // Streams the answer of one source into `part` while hashing it, at most
 // `max_bytes` of it: the digest (lower-case hexadecimal) of what arrived, or
 // why this source failed.
-Result<std::string, std::string> stream_source(const net::Client& client, const std::string& url,
-                                               const fs::path& part, std::uint64_t max_bytes,
-                                               const std::atomic<bool>& cancel, const FileProgressFn& progress) {
-  const auto transport_failure = [&](const net::TransportError& error) {
-    return error.kind == net::TransportKind::Cancelled ? std::string("cancelled") : error.display();
+Result<std::string, SourceFailure> stream_source(const net::Client& client, const std::string& url,
+                                                 const fs::path& part, std::uint64_t max_bytes,
+                                                 const std::atomic<bool>& cancel, const FileProgressFn& progress) {
+  const auto failed = [](SourceCause cause, std::string detail) {
+    return fail(SourceFailure{cause, std::move(detail)});
   };
   net::Request request = net::Request::get(url);
   request.cancelled = [&cancel] { return cancel.load(std::memory_order_relaxed); };
   auto response = client.send(std::move(request));
   if (!response) return fail(transport_failure(response.error()));
-  if (response->status() >= 400) return fail("the server answered with status " + std::to_string(response->status()));
+  if (response->status() >= 400) {
+    return fail(SourceFailure{SourceCause::Refused,
+                              "the server answered with status " + std::to_string(response->status()),
+                              response->status()});
+  }
   const std::optional<std::uint64_t> announced = response->content_length();
   response->limit_body(max_bytes);
 
   auto file = create_part_file(part);
-  if (!file) return fail("creating " + core::path_display(part) + ": " + file.error().message());
-  const auto write_failure = [&](const std::error_code& error) {
-    return "writing " + core::path_display(part) + ": " + error.message();
-  };
-  const auto cut_short = [](std::uint64_t received) {
-    return "cut short after " + std::to_string(received) + " bytes";
+  if (!file) return failed(SourceCause::LocalFile, file.error().message());
+  const auto cut_short = [&](std::uint64_t received) {
+    return failed(SourceCause::BrokenOff, "cut short after " + std::to_string(received) + " bytes");
   };
 
   core::Sha256 digest;
@@ -170,12 +208,12 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
   std::uint64_t received = 0;
   std::uint64_t reported = 0;
   while (true) {
-    if (cancel.load(std::memory_order_relaxed)) return fail(std::string("cancelled"));
+    if (cancel.load(std::memory_order_relaxed)) return failed(SourceCause::Cancelled, "cancelled");
     auto count = response->read(buffer);
     if (!count) {
-      if (count.error().kind == net::TransportKind::BodyCut) return fail(cut_short(received));
+      if (count.error().kind == net::TransportKind::BodyCut) return cut_short(received);
       if (count.error().kind == net::TransportKind::BodyTooLarge) {
-        return fail("larger than its listed size of " + std::to_string(max_bytes) + " bytes");
+        return failed(SourceCause::WrongFile, "larger than its listed size of " + std::to_string(max_bytes) + " bytes");
       }
       return fail(transport_failure(count.error()));
     }
@@ -184,71 +222,132 @@ Result<std::string, std::string> stream_source(const net::Client& client, const 
     if (auto written = core::write_all(file->get(), std::string_view(reinterpret_cast<const char*>(bytes.data()),
                                                                      bytes.size()));
         !written) {
-      return fail(write_failure(written.error()));
+      return failed(SourceCause::LocalFile, written.error().message());
     }
     digest.update(bytes);
     received += *count;
-    if (announced && received > *announced) return fail(cut_short(received));
+    if (announced && received > *announced) return cut_short(received);
     if (received - reported >= kProgressStep) {
       if (progress) progress(received, announced);
       reported = received;
     }
   }
-  if (announced && received != *announced) return fail(cut_short(received));
+  if (announced && received != *announced) return cut_short(received);
   if (received != max_bytes) {
-    return fail("ended after " + std::to_string(received) + " bytes, not its listed size of " +
-                std::to_string(max_bytes));
+    return failed(SourceCause::WrongFile, "ended after " + std::to_string(received) +
+                                              " bytes, not its listed size of " + std::to_string(max_bytes));
   }
-  if (auto synced = file->sync(); !synced) return fail(write_failure(synced.error()));
-  if (auto closed = file->close(); !closed) return fail(write_failure(closed.error()));
+  if (auto synced = file->sync(); !synced) return failed(SourceCause::LocalFile, synced.error().message());
+  if (auto closed = file->close(); !closed) return failed(SourceCause::LocalFile, closed.error().message());
   if (progress) progress(received, received);
   return core::hex_lower(digest.finish());
 }
 
+// What a failed download says of its model: the one or two sentences the
+// user reads. Addresses and the transport's words are in the log.
+struct DownloadWords {
+  // "the speech model", "the voice model".
+  std::string_view model = "the speech model";
+  // The bytes still missing when the download began (what it would fetch).
+  std::uint64_t missing_bytes = 0;
+  // The folder a copy the user has goes into, and what to put there (one
+  // file's name, or none for a set: "the missing files").
+  fs::path folder;
+  std::string file_name;
+  // Files on disk of the right length whose digest did not match.
+  std::vector<std::string> mismatched;
+};
+
+std::string failure_reason(const SourceFailure& failure) {
+  switch (failure.cause) {
+    case SourceCause::Offline: return "this computer is offline";
+    case SourceCause::Unreachable: return "the download server could not be reached";
+    case SourceCause::Untrusted: return "the download server's certificate is not trusted by this computer";
+    case SourceCause::BrokenOff: return "the connection broke off before the end";
+    case SourceCause::Refused:
+      return "the download server refused it (status " + std::to_string(failure.status) + ")";
+    case SourceCause::WrongFile: return "what arrived is not the published file";
+    case SourceCause::BadAnswer: return "the download server's answer could not be read";
+    case SourceCause::LocalFile:
+    case SourceCause::Cancelled: break;
+  }
+  return "it failed";
+}
+
+// The second sentence: what happens to a file on disk that did not match,
+// else where a copy the user has goes.
+std::string after_failure(const DownloadWords& words) {
+  if (!words.mismatched.empty()) return mismatch_text(words.mismatched);
+  if (!words.file_name.empty()) {
+    return "Put " + words.file_name + " in " + shown_path(words.folder) + " to use a copy you have.";
+  }
+  return "Put the missing files in " + shown_path(words.folder) + " to use copies you have.";
+}
+
+std::string download_failure_text(const SourceFailure& failure, const DownloadWords& words) {
+  if (failure.cause == SourceCause::LocalFile) {
+    return "Could not save " + std::string(words.model) + " in " + shown_path(words.folder) + ": " +
+           failure.detail + ".";
+  }
+  std::string text = "Could not download " + std::string(words.model);
+  if (words.missing_bytes >= 500'000) text += " (" + megabytes_text(words.missing_bytes) + ")";
+  return text + ": " + failure_reason(failure) + ". " + after_failure(words);
+}
+
 Result<void> download_with(const net::Client& client, const std::vector<std::string>& urls, const fs::path& target,
                            std::string_view sha256, std::uint64_t size, const std::atomic<bool>& cancel,
-                           const FileProgressFn& progress) {
+                           const FileProgressFn& progress, const DownloadWords& words) {
   if (sha256.empty()) return fail_with(no_checksum(target.filename().string()));
   const fs::path part = model_part_path(target);
   const auto remove_part = [&part] {
     std::error_code ignored;
     fs::remove(part, ignored);
   };
-  std::vector<std::string> lines;
+  std::optional<SourceFailure> telling;
+  const auto failed_source = [&](const std::string& url, SourceFailure failure) {
+    log()->warn("{}: {}", net::url_for_log(url), failure.detail);
+    if (!telling || failure.cause < telling->cause) telling = std::move(failure);
+  };
   for (const auto& url : urls) {
     if (cancel.load(std::memory_order_relaxed)) return fail_with("cancelled");
     log()->info("downloading {}", net::url_for_log(url));
     auto digest = stream_source(client, url, part, size, cancel, progress);
     if (!digest) {
       remove_part();
-      if (cancel.load(std::memory_order_relaxed)) return fail_with("cancelled");
-      lines.push_back(net::url_for_log(url) + ": " + digest.error());
+      if (cancel.load(std::memory_order_relaxed) || digest.error().cause == SourceCause::Cancelled) {
+        return fail_with("cancelled");
+      }
+      if (digest.error().cause == SourceCause::LocalFile) {
+        // A file that cannot be written here fails at every source alike.
+        log()->warn("writing {}: {}", core::path_display(part), digest.error().detail);
+        return fail_with(download_failure_text(digest.error(), words));
+      }
+      failed_source(url, std::move(digest.error()));
     } else if (!core::ascii_iequals(*digest, sha256)) {
       remove_part();
-      lines.push_back(net::url_for_log(url) + ": checksum " + *digest + " does not match");
+      failed_source(url, SourceFailure{SourceCause::WrongFile, "checksum " + *digest + " does not match"});
     } else {
       std::error_code error;
       fs::rename(part, target, error);
       if (error) {
         // A verified copy that cannot take its name is of no further use.
         remove_part();
-        return fail_with("renaming " + core::path_display(part) + " to " + core::path_display(target) + ": " +
-                         error.message());
+        log()->warn("renaming {} to {}: {}", core::path_display(part), core::path_display(target), error.message());
+        return fail_with(download_failure_text(SourceFailure{SourceCause::LocalFile, error.message()}, words));
       }
       core::sync_folder(target.parent_path());
       remember_verified(target, sha256);
       return {};
     }
-    log()->warn("{}", lines.back());
   }
-  std::string message = "could not download the speech model:";
-  for (const auto& line : lines) message += "\n" + line;
-  return fail_with(std::move(message));
+  if (!telling) return fail_with("Could not download " + std::string(words.model) + ": it has no source.");
+  return fail_with(download_failure_text(*telling, words));
 }
 
 // One model set: its folder, the sub-folder its files need, its files in
 // download order and the addresses of each.
 struct ModelSet {
+  std::string_view model;  // "the voice model"
   std::optional<fs::path> folder;
   std::string_view sub_folder;
   std::vector<ModelFile> files;
@@ -260,21 +359,39 @@ bool present_in_set(const fs::path& file, const ModelFile& listed) {
   return fs::is_regular_file(fs::status(file, error)) && present_file_intact(file, listed.sha256, listed.size);
 }
 
+// Whether `file` is a regular file of `size` bytes, whatever it holds.
+bool has_length(const fs::path& file, std::uint64_t size) {
+  std::error_code error;
+  if (!fs::is_regular_file(fs::status(file, error))) return false;
+  const auto length = fs::file_size(file, error);
+  return !error && length == size;
+}
+
 Result<fs::path> download_set(const ModelSet& set, const std::atomic<bool>& cancel,
                               const DownloadProgressFn& progress, const ModelStoreSettings& settings) {
   if (!set.folder) return fail_with("no folder for speech models");
   const fs::path& folder = *set.folder;
+  DownloadWords words{.model = set.model, .folder = folder};
   std::error_code error;
   fs::create_directories(folder / set.sub_folder, error);
-  if (error) return fail_with("creating " + core::path_display(folder) + ": " + error.message());
+  if (error) {
+    log()->warn("creating {}: {}", core::path_display(folder), error.message());
+    return fail_with(download_failure_text(SourceFailure{SourceCause::LocalFile, error.message()}, words));
+  }
 
   std::uint64_t total = 0;
   std::uint64_t base = 0;
   std::vector<bool> present;
   for (const auto& file : set.files) {
+    const fs::path path = folder / file.relative_name;
     total += file.size;
-    present.push_back(present_in_set(folder / file.relative_name, file));
-    if (present.back()) base += file.size;
+    present.push_back(present_in_set(path, file));
+    if (present.back()) {
+      base += file.size;
+    } else {
+      words.missing_bytes += file.size;
+      if (!file.sha256.empty() && has_length(path, file.size)) words.mismatched.push_back(file.relative_name);
+    }
   }
   // A set that cannot be completed is not begun.
   for (std::size_t i = 0; i < set.files.size(); ++i) {
@@ -293,8 +410,10 @@ Result<fs::path> download_set(const ModelSet& set, const std::atomic<bool>& canc
     const FileProgressFn file_progress = [&](std::uint64_t received, std::optional<std::uint64_t>) {
       if (progress) progress(DownloadProgress{base + std::min(received, file.size), total});
     };
-    KR_TRY(download_with(client, set.urls(file), target, file.sha256, file.size, cancel, file_progress));
+    KR_TRY(download_with(client, set.urls(file), target, file.sha256, file.size, cancel, file_progress, words));
     base += file.size;
+    words.missing_bytes -= std::min(words.missing_bytes, file.size);
+    std::erase(words.mismatched, file.relative_name);
   }
   return folder;
 }
@@ -305,6 +424,59 @@ std::mutex& whisper_model_lock(WhisperModelSize size) {
 }
 
 }  // namespace
+
+std::string mismatch_text(const std::vector<std::string>& mismatched) {
+  if (mismatched.empty()) return {};
+  if (mismatched.size() == 1) {
+    return "The " + mismatched.front() +
+           " on this computer does not match the published file and will be downloaded again.";
+  }
+  return std::to_string(mismatched.size()) +
+         " of its files on this computer do not match the published ones and will be downloaded again.";
+}
+
+namespace {
+
+// The files of a model as they stand on disk (see ModelOnDisk).
+ModelOnDisk on_disk(const std::optional<fs::path>& folder, const std::vector<ModelFile>& files) {
+  ModelOnDisk state;
+  for (const ModelFile& file : files) {
+    if (!folder || !has_length(*folder / file.relative_name, file.size) || file.sha256.empty()) {
+      state.missing_bytes += file.size;
+      continue;
+    }
+    const fs::path path = *folder / file.relative_name;
+    const auto identity = VerifiedFiles::identity_of(path);
+    if (!identity) {
+      state.missing_bytes += file.size;
+      continue;
+    }
+    if (verified_files().known(verified_key(path, file.sha256), *identity) == false) {
+      state.missing_bytes += file.size;
+      state.mismatched.push_back(file.relative_name);
+    }
+  }
+  return state;
+}
+
+}  // namespace
+
+ModelOnDisk whisper_model_on_disk(WhisperModelSize size, const ModelStoreSettings& settings) {
+  const auto path = whisper_model_path(size);
+  const std::string name = whisper_model_file_name(size);
+  const PinnedModelFile* pinned = find_pinned_file(settings.pinned, name);
+  ModelFile file{name, {}, pinned ? std::string(pinned->sha256) : std::string(),
+                 pinned ? pinned->size : whisper_model_bytes(size)};
+  return on_disk(path ? std::optional<fs::path>(path->parent_path()) : std::nullopt, {file});
+}
+
+ModelOnDisk kokoro_model_on_disk(const ModelStoreSettings& settings) {
+  return on_disk(kokoro_model_dir(), kokoro_model_files(settings));
+}
+
+ModelOnDisk clone_model_on_disk(const ModelStoreSettings& settings) {
+  return on_disk(voice_clone_model_dir(), clone_model_files(settings));
+}
 
 fs::path model_part_path(const fs::path& target) {
   fs::path part = target;
@@ -317,7 +489,10 @@ Result<void> download_model_file(const std::vector<std::string>& urls, const fs:
                                  const FileProgressFn& progress, const ModelStoreSettings& settings) {
   if (sha256.empty()) return fail_with(no_checksum(target.filename().string()));
   const net::Client client(download_client_settings(settings));
-  return download_with(client, urls, target, sha256, size, cancel, progress);
+  DownloadWords words{.model = "the speech model", .missing_bytes = size, .folder = target.parent_path(),
+                      .file_name = target.filename().string()};
+  if (has_length(target, size)) words.mismatched.push_back(words.file_name);
+  return download_with(client, urls, target, sha256, size, cancel, progress, words);
 }
 
 Result<fs::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<bool>& cancel,
@@ -334,7 +509,11 @@ Result<fs::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<b
   const fs::path folder = path->parent_path();
   if (folder.empty()) return fail_with("models folder");
   fs::create_directories(folder, error);
-  if (error) return fail_with("creating " + core::path_display(folder) + ": " + error.message());
+  if (error) {
+    log()->warn("creating {}: {}", core::path_display(folder), error.message());
+    return fail_with(download_failure_text(SourceFailure{SourceCause::LocalFile, error.message()},
+                                           DownloadWords{.model = "the speech model", .folder = folder}));
+  }
   const FileProgressFn file_progress = [&](std::uint64_t received, std::optional<std::uint64_t> announced) {
     if (progress) progress(DownloadProgress{received, announced});
   };
@@ -356,7 +535,7 @@ std::recursive_mutex& clone_model_lock() {
 Result<fs::path> download_kokoro_files(const std::atomic<bool>& cancel, const DownloadProgressFn& progress,
                                        const ModelStoreSettings& settings) {
   std::lock_guard lock(kokoro_model_lock());
-  const ModelSet set{kokoro_model_dir(), "voices", kokoro_model_files(settings),
+  const ModelSet set{"the voice model", kokoro_model_dir(), "voices", kokoro_model_files(settings),
                      [&settings](const ModelFile& file) { return kokoro_file_urls(file, settings); }};
   return download_set(set, cancel, progress, settings);
 }
@@ -364,7 +543,7 @@ Result<fs::path> download_kokoro_files(const std::atomic<bool>& cancel, const Do
 Result<fs::path> download_clone_model(const std::atomic<bool>& cancel, const DownloadProgressFn& progress,
                                       const ModelStoreSettings& settings) {
   std::lock_guard lock(clone_model_lock());
-  const ModelSet set{voice_clone_model_dir(), "onnx", clone_model_files(settings),
+  const ModelSet set{"the voice model", voice_clone_model_dir(), "onnx", clone_model_files(settings),
                      [](const ModelFile& file) { return std::vector<std::string>{file.source_url}; }};
   return download_set(set, cancel, progress, settings);
 }

@@ -32,23 +32,38 @@
 //   Progress is reported on that thread, at most once per MiB received plus
 //   once at the end of each file.
 //
-// Error texts (a cause follows its context after ": "):
+// Error texts:
 //   "no folder for speech models"
-//   "creating <folder>: <the system's reason>"
 //   "this build has no checksum for <relative name>"
 //   "cancelled"
-//   "could not download the speech model:" and one line per source tried,
-//     "<address>: <why>", where why is the transport's failure ("Connection
-//     Failed: ..."), "the server answered with status <code>", "cut short
-//     after <n> bytes", "larger than its listed size of <n> bytes", "ended
-//     after <n> bytes, not its listed size of <size>",
-//     "checksum <digest> does not match", "creating <part file>: <reason>"
-//     or "writing <part file>: <reason>"
-//   "renaming <part file> to <file>: <the system's reason>" (no further
-//     source is tried)
+//   a failed download: one or two sentences for the user, without any
+//     address or the transport's words, naming the model ("the speech
+//     model" for transcription, "the voice model" for the local and the
+//     voice-cloning voices) and the megabytes still missing (from 1 MB):
+//     "Could not download the speech model (148 MB): <why>. <what next>"
+//     where why is the most telling failure of the sources tried: "this
+//     computer is offline" (no name resolved), "the download server could
+//     not be reached", "the download server's certificate is not trusted by
+//     this computer", "the connection broke off before the end", "the
+//     download server refused it (status <code>)", "what arrived is not the
+//     published file" (length or digest) or "the download server's answer
+//     could not be read"; and what next is, when a file of the right length
+//     was on disk but did not match, "The <name> on this computer does not
+//     match the published file and will be downloaded again." ("<n> of its
+//     files on this computer do not match the published ones and will be
+//     downloaded again."), else "Put <file> in <folder> to use a copy you
+//     have." ("Put the missing files in <folder> to use copies you have."
+//     for a set), the folder shown with "~" for the home folder;
+//   a file that cannot be created, written or renamed here (no further
+//     source is tried): "Could not save <the model> in <folder>: <the
+//     system's reason>."
 //
 // The log (target "kr_transcribe") gets "downloading <address>" at info
-// level before each source and each failed source's line at warning level.
+// level before each source and, at warning level, each failed source's
+// "<address>: <why>" in the transport's words ("Dns Failed: ...", "the
+// server answered with status 404", "cut short after <n> bytes", "larger
+// than its listed size of <n> bytes", "ended after <n> bytes, not its listed
+// size of <size>", "checksum <digest> does not match") or the file error.
 
 #include <atomic>
 #include <cstdint>
@@ -107,6 +122,29 @@ Result<void> download_model_file(const std::vector<std::string>& urls, const std
 Result<std::filesystem::path> ensure_whisper_model(WhisperModelSize size, const std::atomic<bool>& cancel,
                                                    const DownloadProgressFn& progress,
                                                    const ModelStoreSettings& settings = {});
+
+// What a screen may say of a model on this computer, found without reading
+// any file (lengths only, and what this process learnt when it hashed them),
+// so cheap enough for every frame.
+struct ModelOnDisk {
+  // The listed bytes of the files still to be downloaded: missing ones,
+  // ones of another length, and ones known not to match their digest.
+  std::uint64_t missing_bytes = 0;
+  // Files of the right length that were hashed in this process and did
+  // not match (relative names): they are downloaded again.
+  std::vector<std::string> mismatched;
+
+  bool complete() const { return missing_bytes == 0; }
+};
+ModelOnDisk whisper_model_on_disk(WhisperModelSize size, const ModelStoreSettings& settings = {});
+ModelOnDisk kokoro_model_on_disk(const ModelStoreSettings& settings = {});
+ModelOnDisk clone_model_on_disk(const ModelStoreSettings& settings = {});
+
+// "The <name> on this computer does not match the published file and will
+// be downloaded again." for one file, "<n> of its files on this computer do
+// not match the published ones and will be downloaded again." for more; ""
+// when none.
+std::string mismatch_text(const std::vector<std::string>& mismatched);
 
 // The process-wide locks of the two model sets. Everything that tests,
 // downloads or loads a set's files holds its lock for the whole step, so

@@ -5,13 +5,17 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <sstream>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <spdlog/sinks/ostream_sink.h>
 
+#include "core/log.hpp"
 #include "core/sha256.hpp"
 #include "core/testing/file_text.hpp"
 #include "core/testing/scoped_env.hpp"
@@ -137,13 +141,9 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
   const std::vector<Case> cases = {
       {"404 then success", std::nullopt, Reply::bytes(body), digest, "", 1},
       {"both fail", std::nullopt, Reply::status_only(500), digest,
-       "could not download the speech model:\n" + first + ": the server answered with status 404\n" + second +
-           ": the server answered with status 500",
-       1},
+       "Could not download the speech model: the download server refused it (status 404).", 1},
       {"cut short", cut, std::nullopt, digest,
-       "could not download the speech model:\n" + first + ": cut short after 1000 bytes\n" + second +
-           ": the server answered with status 404",
-       1},
+       "Could not download the speech model: the connection broke off before the end.", 1},
       {"length with plus", with_length(body, "+2000"), std::nullopt, digest, "", 0},
       // The transport refuses a negative length outright; the next source serves.
       {"negative length", with_length(body, "-1"), Reply::bytes(body), digest, "", 1},
@@ -152,13 +152,9 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
       {"upper-case digest", Reply::bytes(body), std::nullopt, upper(digest), "", 0},
       // The whole body, but shorter than the file must be.
       {"shorter than listed", Reply::bytes(body), std::nullopt, digest,
-       "could not download the speech model:\n" + first + ": ended after 2000 bytes, not its listed size of 2001\n" +
-           second + ": the server answered with status 404",
-       1, 2001},
+       "Could not download the speech model: what arrived is not the published file.", 1, 2001},
       {"mismatch", Reply::bytes(body), Reply::bytes(body), wrong,
-       "could not download the speech model:\n" + first + ": checksum " + digest + " does not match\n" + second +
-           ": checksum " + digest + " does not match",
-       1},
+       "Could not download the speech model: what arrived is not the published file.", 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -179,7 +175,8 @@ TEST_F(ModelStore, DownloadProcedureTriesSourcesInOrder) {
       EXPECT_EQ(reports.back(), std::make_pair(std::uint64_t{2000}, std::optional<std::uint64_t>(2000)));
     } else {
       ASSERT_FALSE(result);
-      EXPECT_EQ(result.error().message, c.error);
+      // The most telling failure of the sources, and where a copy goes.
+      EXPECT_EQ(result.error().message, c.error + " Put f.bin in " + folder.string() + " to use a copy you have.");
       EXPECT_FALSE(fs::exists(target));
     }
     EXPECT_EQ(server.requests_to(path_of(second)).size(), c.second_requests);
@@ -243,11 +240,10 @@ TEST_F(ModelStore, StalledDrippingAndEndlessSourcesFailWithinTheirLimits) {
   // 40 bytes per second, for ten seconds.
   server.route("GET", "/models-v1/drips.bin", Reply::drip(400, 2, 50ms));
   server.route("GET", "/models-v1/endless.bin", Reply::generated(std::uint64_t{1} << 40, "endless", true));
-  const std::string slow = "less than 1024 bytes per second arrived for 400 milliseconds";
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"stalls.bin", "Network Error: " + slow},
-      {"drips.bin", "Network Error: " + slow},
-      {"endless.bin", "larger than its listed size of 65536 bytes"},
+      {"stalls.bin", "the connection broke off before the end"},
+      {"drips.bin", "the connection broke off before the end"},
+      {"endless.bin", "what arrived is not the published file"},
   };
   for (const auto& [name, why] : cases) {
     SCOPED_TRACE(name);
@@ -256,7 +252,8 @@ TEST_F(ModelStore, StalledDrippingAndEndlessSourcesFailWithinTheirLimits) {
     const auto result = download_model_file({url}, temp / name, core::sha256_hex("x"), kListedSize, cancel, {},
                                             {.low_speed_period = 400ms});
     ASSERT_FALSE(result);
-    EXPECT_EQ(result.error().message, "could not download the speech model:\n" + url + ": " + why);
+    EXPECT_EQ(result.error().message, "Could not download the speech model: " + why + ". Put " + name + " in " +
+                                          temp.path().string() + " to use a copy you have.");
     EXPECT_LT(std::chrono::steady_clock::now() - started, 3s);
     EXPECT_FALSE(any_part_file(temp.path()));
     EXPECT_FALSE(fs::exists(temp / name));
@@ -293,9 +290,7 @@ TEST_F(ModelStore, ARenameFailureEndsWithoutTheNextSource) {
   const auto result = download_model_file({"https://models.kestrova.app/models-v1/f.bin", "https://huggingface.co/f.bin"},
                                           target, core::sha256_hex(body), body.size(), cancel, {});
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().message.starts_with("renaming " + (temp / "f.part").string() + " to " + target.string() +
-                                                 ": "))
-      << result.error().message;
+  EXPECT_EQ(result.error().message, "Could not save the speech model in " + temp.path().string() + ": Is a directory.");
   EXPECT_TRUE(server.requests_to("/f.bin").empty());
   EXPECT_TRUE(fs::is_directory(target / "inside"));
 }
@@ -385,7 +380,7 @@ TEST_F(ModelStore, AFolderInPlaceOfAFileFailsTheSet) {
   server.route("GET", "/models-v1/kokoro-model.onnx", Reply::bytes(set.contents["kokoro-v1.0/model.onnx"]));
   const auto result = download_kokoro_files(cancel, {}, {.pinned = table});
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().message.starts_with("renaming ")) << result.error().message;
+  EXPECT_TRUE(result.error().message.starts_with("Could not save the voice model in ")) << result.error().message;
   EXPECT_EQ(server.requests().size(), 1u);  // no other source, no further file
   EXPECT_FALSE(kokoro_model_installed());
 }
@@ -401,8 +396,8 @@ TEST_F(ModelStore, CloneSetResumesAtTheNextMissingFile) {
   const fs::path folder = temp / "chatterbox-turbo-q4";
   const auto first = download_clone_model(cancel, {}, {.pinned = table});
   ASSERT_FALSE(first);
-  EXPECT_EQ(first.error().message, "could not download the speech model:\nhttps://huggingface.co" + repository +
-                                       "onnx/embed_tokens_q4.onnx_data: the server answered with status 404");
+  EXPECT_EQ(first.error().message, "Could not download the voice model: the download server refused it (status 404). "
+                                   "Put the missing files in " + folder.string() + " to use copies you have.");
   EXPECT_EQ(server.requests().size(), 5u);
   EXPECT_TRUE(fs::exists(folder / "onnx" / "embed_tokens_q4.onnx"));  // x.onnx first, then x.onnx_data, one ".part"
   EXPECT_FALSE(any_part_file(folder));
@@ -511,9 +506,89 @@ TEST_F(ModelStore, FilesAlreadyInTheUserModelsFolderAreUsedWithoutADownload) {
   set.add("ggml-small.bin", pattern(3000, 31));
   const auto small = ensure_whisper_model(WhisperModelSize::Small, cancel, {}, {.pinned = set.pin()});
   ASSERT_FALSE(small);
-  EXPECT_NE(small.error().message.find("ggml-small.bin: the server answered with status 404"), std::string::npos)
-      << small.error().message;
+  EXPECT_EQ(small.error().message, "Could not download the speech model: the download server refused it (status "
+                                   "404). Put ggml-small.bin in " + models.string() + " to use a copy you have.");
   EXPECT_EQ(test::read_text(models / "ggml-small.bin"), "too short");
+}
+
+// Without a network: what the user reads is one or two sentences that say
+// why, how much is missing and what to do, with no address; the addresses
+// and the transport's words are in the log. A file on disk of the right
+// length but other bytes is said to be downloaded again.
+TEST_F(ModelStore, OfflineDownloadsSayWhyInASentenceAndLogTheAddresses) {
+  std::ostringstream log_text;
+  const auto sink = std::make_shared<spdlog::sinks::ostream_sink_mt>(log_text);
+  const auto logger = core::logger("kr_transcribe");
+  logger->sinks().push_back(sink);
+  const spdlog::level::level_enum level = logger->level();
+  logger->set_level(spdlog::level::info);
+  const ModelStoreSettings offline{.model_server = "https://offline.test/models-v1",
+                                   .model_hub = "https://hub.offline.test",
+                                   .raw_file_host = "https://raw.offline.test"};
+
+  const std::string body = pattern(5000, 8);
+  StandIns kokoro = kokoro_stand_ins();
+  kokoro.add("ggml-base.bin", body);
+  ModelStoreSettings stand_ins = offline;
+  stand_ins.pinned = kokoro.pin();
+  // Six of the nine voice model files are in place.
+  std::uint64_t still_missing = 0;
+  int placed = 0;
+  for (const auto& file : kokoro_model_files(stand_ins)) {
+    if (placed++ < 6) {
+      test::write_text(temp / "kokoro-v1.0" / file.relative_name, kokoro.contents["kokoro-v1.0/" + file.relative_name]);
+    } else {
+      still_missing += file.size;
+    }
+  }
+  EXPECT_EQ(kokoro_model_on_disk(stand_ins).missing_bytes, still_missing);
+  // The right length, other bytes: taken for the model until it is hashed.
+  std::string damaged = body;
+  damaged[10] = static_cast<char>(damaged[10] ^ 1);
+  test::write_text(temp / "ggml-base.bin", damaged);
+  EXPECT_TRUE(whisper_model_on_disk(WhisperModelSize::Base, stand_ins).complete());
+
+  const std::string folder = temp.path().string();
+  struct Case {
+    std::string name;
+    std::function<Result<fs::path>()> download;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"the real transcription model, with its size",
+       [&] { return ensure_whisper_model(WhisperModelSize::Small, cancel, {}, offline); },
+       "Could not download the speech model (488 MB): this computer is offline. Put ggml-small.bin in " + folder +
+           " to use a copy you have."},
+      {"a set with files in place",
+       [&] { return download_kokoro_files(cancel, {}, stand_ins); },
+       "Could not download the voice model: this computer is offline. Put the missing files in " + folder +
+           "/kokoro-v1.0 to use copies you have."},
+      {"a damaged file in place",
+       [&] { return ensure_whisper_model(WhisperModelSize::Base, cancel, {}, stand_ins); },
+       "Could not download the speech model: this computer is offline. The ggml-base.bin on this computer does not "
+       "match the published file and will be downloaded again."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto result = c.download();
+    ASSERT_FALSE(result);
+    const std::string& message = result.error().message;
+    EXPECT_EQ(message, c.message);
+    EXPECT_EQ(message.find("https://"), std::string::npos);
+    EXPECT_EQ(message.find("Dns Failed"), std::string::npos);
+  }
+  logger->flush();
+  EXPECT_NE(log_text.str().find("https://offline.test/models-v1/ggml-small.bin: Dns Failed"), std::string::npos)
+      << log_text.str();
+  EXPECT_NE(log_text.str().find("https://hub.offline.test/"), std::string::npos);
+  // Once hashed, the damaged file is known not to match: the panels say it
+  // is downloaded again, and count it among what is missing.
+  const ModelOnDisk whisper = whisper_model_on_disk(WhisperModelSize::Base, stand_ins);
+  EXPECT_EQ(whisper.mismatched, std::vector<std::string>{"ggml-base.bin"});
+  EXPECT_EQ(whisper.missing_bytes, 5000u);
+  EXPECT_EQ(test::read_text(temp / "ggml-base.bin"), damaged) << "a file that did not match stays until replaced";
+  logger->sinks().pop_back();
+  logger->set_level(level);
 }
 
 TEST_F(ModelStore, FolderErrors) {
@@ -522,11 +597,12 @@ TEST_F(ModelStore, FolderErrors) {
   test::ScopedEnv models_file("KR_WHISPER_MODELS", (temp / "file").string());
   const auto kokoro = download_kokoro_files(cancel, {});
   ASSERT_FALSE(kokoro);
-  EXPECT_TRUE(kokoro.error().message.starts_with("creating " + (temp / "file" / "kokoro-v1.0").string() + ": "))
+  EXPECT_TRUE(kokoro.error().message.starts_with("Could not save the voice model in " +
+                                                (temp / "file" / "kokoro-v1.0").string() + ": "))
       << kokoro.error().message;
   const auto whisper = ensure_whisper_model(WhisperModelSize::Small, cancel, {});
   ASSERT_FALSE(whisper);
-  EXPECT_TRUE(whisper.error().message.starts_with("creating " + (temp / "file").string() + ": "))
+  EXPECT_TRUE(whisper.error().message.starts_with("Could not save the speech model in " + (temp / "file").string() + ": "))
       << whisper.error().message;
 
   test::ScopedEnv none("KR_WHISPER_MODELS", std::nullopt);

@@ -7,6 +7,7 @@
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -31,9 +32,7 @@ void error_dialog_body(std::string_view message, bool& dismiss) {
   {
     const ui::ScopedFontSize size(13);
     ImGui::PushStyleColor(ImGuiCol_Text, palette_u32(ui::kMutedText));
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kContentWidth);
-    ImGui::TextUnformatted(message.data(), message.data() + message.size());
-    ImGui::PopTextWrapPos();
+    ui::text_wrapped_at_spaces(message, kContentWidth);
     ImGui::PopStyleColor();
   }
   vertical_space(16);

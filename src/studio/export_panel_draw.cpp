@@ -13,6 +13,7 @@
 #include "net/backend_settings.hpp"
 #include "app/editor/editor_state.hpp"
 #include "studio/export_panel.hpp"
+#include "ui/floating_scroll.hpp"
 #include "ui/icons.hpp"
 #include "ui/link_box.hpp"
 #include "ui/progress.hpp"
@@ -49,9 +50,7 @@ void label(std::string_view text, float points, ImU32 tint, bool bold = false) {
 void wrapped(std::string_view text, float points, ImU32 tint) {
   const ui::ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, tint);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
 }
 
@@ -269,11 +268,11 @@ void settings_view(app::EditorState& editor, const ExportPanelServices& services
   ImGuiStorage* storage = ImGui::GetStateStorage();
   const float limit = std::max(services.window_height - 200, 160.0f);
   const float last = storage->GetFloat(measured, limit);
-  ImGui::BeginChild("export-dialog-body", {0, std::min(last, limit)});
+  ui::begin_floating_scroll("export-dialog-body", {0, std::min(last, limit)});
   const project::Rect& canvas = editor.session.output_layout.layout.canvas;
   export_dialog(panel, canvas.width, canvas.height, services);
   storage->SetFloat(measured, ImGui::GetCursorPosY() + ImGui::GetStyle().WindowPadding.y);
-  ImGui::EndChild();
+  ui::end_floating_scroll();
   space(6);
   ui::hint_text(app::video_length_hint(editor.session.segments.output_length_ms(), panel.settings.fps));
   space(6);

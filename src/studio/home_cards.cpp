@@ -151,6 +151,7 @@ std::string project_card_name(const fs::path& package) { return core::utf8_lossy
 
 std::string project_age_text(std::chrono::seconds age) {
   const long long seconds = std::max<long long>(age.count(), 0);
+  if (seconds < 60) return "Just now";
   if (seconds < 3600) return std::to_string(seconds / 60) + " min ago";
   if (seconds < 86400) return std::to_string(seconds / 3600) + " h ago";
   return std::to_string(seconds / 86400) + " d ago";

@@ -44,8 +44,9 @@ void home_actions(app::PickerAction& action, ui::RightToLeftRow& row);
 // A card's name: the package folder's name without its last extension.
 std::string project_card_name(const std::filesystem::path& package);
 
-// "{} min ago" below an hour, "{} h ago" below a day, then "{} d ago", each
-// rounded down; a negative age (a time in the future) reads "0 min ago".
+// "Just now" below a minute, "{} min ago" below an hour, "{} h ago" below a
+// day, then "{} d ago", each rounded down; a negative age (a time in the
+// future) reads "Just now".
 std::string project_age_text(std::chrono::seconds age);
 
 // The age line of a package: from the last-write time of its project.json

@@ -25,9 +25,10 @@ TEST(ProjectAge, ReadsInMinutesHoursAndDaysRoundedDown) {
     const char* text;
   };
   const Case cases[] = {
-      {0s, "0 min ago"},           {59min + 59s, "59 min ago"}, {1h, "1 h ago"},
+      {0s, "Just now"},            {59s, "Just now"},           {1min, "1 min ago"},
+      {59min + 59s, "59 min ago"}, {1h, "1 h ago"},
       {23h + 59min, "23 h ago"},   {24h, "1 d ago"},            {47h, "1 d ago"},
-      {-5min, "0 min ago"},  // a project.json dated in the future
+      {-5min, "Just now"},  // a project.json dated in the future
   };
   for (const Case& c : cases) EXPECT_EQ(project_age_text(c.age), c.text) << c.age.count();
 }
@@ -40,7 +41,7 @@ TEST(ProjectAge, ComesFromProjectJsonAndIsMissingWithoutIt) {
   std::ofstream(package / "project.json") << "{}";
   const auto modified = std::chrono::file_clock::to_sys(fs::last_write_time(package / "project.json"));
   EXPECT_EQ(project_age_line(package, modified + 2h + 5min), "2 h ago");
-  EXPECT_EQ(project_age_line(package, modified - 1h), "0 min ago");
+  EXPECT_EQ(project_age_line(package, modified - 1h), "Just now");
 }
 
 TEST(ProjectCard, NameAndPlaceholder) {

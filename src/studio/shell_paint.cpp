@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/text_wrap.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
@@ -58,32 +59,11 @@ void install_modal_hook() {
 }
 
 // The lines of `text` as the painter lays them out: broken at line breaks
-// and wrapped at `wrap_width` (when above 0).
+// and wrapped at spaces to `wrap_width` (when above 0).
 std::vector<std::string_view> layout_lines(const ImFont* font, float size, std::string_view text, float wrap_width) {
-  std::vector<std::string_view> lines;
-  const char* const end = text.data() + text.size();
-  const char* start = text.data();
-  const float scale = size / font->FontSize;
-  while (start <= end) {
-    const char* line_end = std::find(start, end, '\n');
-    if (wrap_width > 0 && start < line_end) {
-      const char* wrap = font->CalcWordWrapPositionA(scale, start, line_end, wrap_width);
-      if (wrap == start) wrap = start + 1;  // a word wider than the line still advances
-      if (wrap < line_end) line_end = wrap;
-    }
-    const char* trimmed = line_end;
-    while (trimmed > start && trimmed[-1] == ' ') --trimmed;
-    lines.emplace_back(start, static_cast<std::size_t>(trimmed - start));
-    if (line_end == end) break;
-    if (*line_end == '\n') {
-      start = line_end + 1;
-    } else {
-      start = line_end;
-      while (start < end && *start == ' ') ++start;
-      if (start == end) break;
-    }
-  }
-  return lines;
+  return ui::wrap_at_spaces(text, wrap_width, [font, size](std::string_view piece) {
+    return font->CalcTextSizeA(size, FLT_MAX, 0, piece.data(), piece.data() + piece.size()).x;
+  });
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -15,9 +16,7 @@ constexpr float kBodyWidth = 380;
 
 void wrapped_message(const std::string& message) {
   ImGui::Dummy({kBodyWidth, 0});
-  ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + kBodyWidth);
-  ImGui::TextUnformatted(message.c_str());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(message, kBodyWidth);
   vertical_space(10);
 }
 

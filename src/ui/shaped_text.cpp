@@ -13,6 +13,7 @@
 
 #include "render/text/text_label.hpp"
 #include "ui/widget_host.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::ui {
 namespace {
@@ -209,9 +210,7 @@ Response shaped_text_texture(std::string_view text, ImU32 colour) {
   if (!needs_shaping(text)) {
     const ScopedFontSize size(kTextPoints);
     ImGui::PushStyleColor(ImGuiCol_Text, colour);
-    ImGui::PushTextWrapPos(0);
-    ImGui::TextUnformatted(text.data(), text.data() + text.size());
-    ImGui::PopTextWrapPos();
+    text_wrapped_at_spaces(text);
     ImGui::PopStyleColor();
     return detail::last_item_response();
   }

@@ -16,8 +16,8 @@ namespace kr::ui {
 // `kMinInteractiveHeight`; a control whose size is fixed by its own design
 // keeps it. The slider and combo box widths are those of one whose row does
 // not size it: the toolkit has no such default (an item takes 65 % of its
-// window), and the program's sliders and drop-downs all take their row's
-// width or a width of their own.
+// window), so `rail_slider` and `begin_drop_down` (widgets_form) give them
+// to a slider or drop-down without a width of its own.
 inline constexpr float kMinInteractiveWidth = 36.0f;
 inline constexpr float kMinInteractiveHeight = 24.0f;
 inline constexpr float kSliderWidthPoints = 200.0f;

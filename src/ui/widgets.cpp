@@ -52,6 +52,15 @@ void attach_hover_text(const Response& response, std::string_view text) {
   ImGui::EndTooltip();
 }
 
+void attach_hover_text_left(const Response& response, std::string_view text) {
+  if (!response.hovered || text.empty()) return;
+  if (!ImGui::IsMousePosValid() || !ImGui::IsMouseHoveringRect(response.min, response.max, false)) return;
+  ImGui::SetNextWindowPos({response.min.x - 8, (response.min.y + response.max.y) / 2}, ImGuiCond_Always, {1, 0.5f});
+  ImGui::BeginTooltip();
+  ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  ImGui::EndTooltip();
+}
+
 void field_frame(float height, const std::function<void()>& row) {
   const WidgetColours c = widget_colours();
   // The frame goes on a channel behind the row, drawn once the row is laid out.
@@ -230,7 +239,7 @@ Response icon_menu_entry(IconKind kind, std::string_view hover_text) {
   return r;
 }
 
-Response tool_button(IconKind kind, bool active, std::string_view hover_text) {
+Response tool_button(IconKind kind, bool active, std::string_view hover_text, HoverPlace place) {
   const WidgetColours c = widget_colours();
   ImGui::PushID(static_cast<int>(kind));
   const Response r = sense_rect(id_of(hover_text), {40, 40});
@@ -245,7 +254,11 @@ Response tool_button(IconKind kind, bool active, std::string_view hover_text) {
   const ImU32 icon = active ? c.accent_lighter : r.hovered ? c.text : c.muted_text;
   draw_icon_centred(list, centre_of(r), 18, kind, icon);
   if (active) list->AddCircleFilled({r.max.x - 6, r.min.y + 7}, 2.5f, c.accent_lighter);
-  attach_hover_text(r, hover_text);
+  if (place == HoverPlace::LeftOfControl) {
+    detail::attach_hover_text_left(r, hover_text);
+  } else {
+    attach_hover_text(r, hover_text);
+  }
   return r;
 }
 

@@ -53,8 +53,14 @@ Response icon_label_button(IconKind kind, std::string_view label, bool chevron);
 Response icon_label_button(IconKind kind, std::string_view label, std::string_view description, bool chevron);
 // A square 32-point icon entry whose label is its hover text.
 Response icon_menu_entry(IconKind kind, std::string_view hover_text);
+// Where a control's hover text shows: below and right of the pointer (the
+// toolkit's place), or left of the control, vertically centred on it, for a
+// rail of buttons whose texts would otherwise cover the panel beside it.
+enum class HoverPlace { Pointer, LeftOfControl };
+
 // A 40-point tool-bar button; active shows surface 3, an accent icon and a dot.
-Response tool_button(IconKind kind, bool active, std::string_view hover_text);
+Response tool_button(IconKind kind, bool active, std::string_view hover_text,
+                     HoverPlace place = HoverPlace::Pointer);
 // A copy icon that puts `text` on the clipboard and then shows a tick with the
 // hover text "Copied" for 1.5 s (a click meanwhile copies again and restarts
 // it). Buttons for different texts are independent.
@@ -73,6 +79,10 @@ Response sense_rect(ImGuiID id, ImVec2 size);
 Response last_item_response();
 // Shows `text` as the hover text when `response` is hovered.
 void attach_hover_text(const Response& response, std::string_view text);
+// Shows `text` left of the control, 8 points from it and centred on its
+// height, while the pointer is over the control in this frame (never while
+// the pointer is elsewhere, nor outside the window).
+void attach_hover_text_left(const Response& response, std::string_view text);
 // The toolkit id of `text` under the current id stack.
 ImGuiID id_of(std::string_view text);
 // The frame of a value field across the available width and `height` high

@@ -4,12 +4,14 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
 #include "ui/chip_row.hpp"
 #include "ui/theme.hpp"
+#include "ui/text_wrap.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
@@ -188,8 +190,23 @@ double round_to_decimals(double value, int decimals) {
   return std::round(value * scale) / scale;
 }
 
+// Gives the next item `points` of width unless a width was set for it or
+// pushed for the window: the toolkit's own default is 65 % of the window.
+static void default_item_width(float points) {
+  const ImGuiContext& g = *GImGui;
+  const bool given = (g.NextItemData.Flags & ImGuiNextItemDataFlags_HasWidth) != 0 ||
+                     !g.CurrentWindow->DC.ItemWidthStack.empty();
+  if (!given) ImGui::SetNextItemWidth(points);
+}
+
+bool begin_drop_down(const char* id, const char* shown, ImGuiComboFlags flags) {
+  default_item_width(kComboWidthPoints);
+  return ImGui::BeginCombo(id, shown, flags);
+}
+
 bool rail_slider(const char* id, ImGuiDataType type, void* value, const void* min, const void* max,
                  ImGuiSliderFlags flags) {
+  default_item_width(kSliderWidthPoints);
   const float width = ImGui::CalcItemWidth();
   const ImVec2 at = ImGui::GetCursorScreenPos();
   const float middle = at.y + ImGui::GetFrameHeight() / 2;
@@ -339,13 +356,19 @@ std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
   return chip_row(input).clicked;
 }
 
+void text_wrapped_at_spaces(std::string_view text, float width) {
+  if (width <= 0) width = ImGui::GetContentRegionAvail().x;
+  const std::string lines = wrapped_text(text, width, [](std::string_view piece) {
+    return ImGui::CalcTextSize(piece.data(), piece.data() + piece.size()).x;
+  });
+  ImGui::TextUnformatted(lines.data(), lines.data() + lines.size());
+}
+
 Response hint_text(std::string_view text, float points) {
   const WidgetColours c = widget_colours();
   const ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, c.muted_text);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
   return detail::last_item_response();
 }
@@ -353,9 +376,7 @@ Response hint_text(std::string_view text, float points) {
 Response error_text(std::string_view text) {
   const ScopedFontSize size(13);
   ImGui::PushStyleColor(ImGuiCol_Text, to_imgui_u32(current_palette()[kError]));
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
   return detail::last_item_response();
 }

@@ -31,10 +31,16 @@ bool toggle_row(std::string_view label, std::string_view explanation, bool& valu
 inline constexpr float kSliderGrabPoints = 12;
 
 // The toolkit's slider as every slider of the program shows it: a rail
-// `kSliderRailPoints` high across the item width (the next item width, as the
-// toolkit's own), the grab `kSliderGrabPoints` wide, no frame. The arguments
+// `kSliderRailPoints` high across the item width (the next item width, or
+// one pushed for the window, else `kSliderWidthPoints`), the grab
+// `kSliderGrabPoints` wide, no frame. The arguments
 // are those of `ImGui::SliderScalar` without a format (no text is drawn on
 // the slider); true when the value changed.
+// The toolkit's drop-down (ImGui::BeginCombo) at the next item width, or one
+// pushed for the window, else `kComboWidthPoints`; true while its list is
+// open, and then the caller ends it with ImGui::EndCombo.
+bool begin_drop_down(const char* id, const char* shown, ImGuiComboFlags flags = 0);
+
 bool rail_slider(const char* id, ImGuiDataType type, void* value, const void* min, const void* max,
                  ImGuiSliderFlags flags = ImGuiSliderFlags_AlwaysClamp);
 
@@ -70,10 +76,16 @@ std::optional<std::size_t> segmented_choice(std::size_t selected,
 std::optional<std::size_t> chip_choice(std::optional<std::size_t> selected,
                                        std::span<const std::string_view> options);
 
+// Text in the current font and colour, wrapped to `width` points (0: to the
+// right edge of the content region) at spaces only (`wrap_at_spaces`): the
+// toolkit's own wrapping would break a path or an address after a dot.
+void text_wrapped_at_spaces(std::string_view text, float width = 0);
+
 // A wrapped explanation in the muted colour, 13 points unless asked
-// otherwise.
+// otherwise. Lines break at spaces only (`wrap_at_spaces`), never inside a
+// path or an address.
 Response hint_text(std::string_view text, float points = 13);
-// What failed, wrapped, 13 points in the palette's error colour: drawn
+// What failed, wrapped as `hint_text` is, 13 points in the palette's error colour: drawn
 // beside the control whose action failed.
 Response error_text(std::string_view text);
 // A 16-point section title, in the bold face, with 6 points above and 4

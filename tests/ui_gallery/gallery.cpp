@@ -96,9 +96,9 @@ void widgets_page(WidgetValues& v) {
   pill_button("Ask the agent");
   icon_button(IconKind::Folder, 18, "Projects", c.accent);
   ImGui::SameLine();
-  icon_button(IconKind::Undo, 13, "Undo (\xE2\x8C\x98Z)", c.text);
+  icon_button(IconKind::Undo, 13, "Undo (Ctrl+Z)", c.text);
   ImGui::SameLine();
-  icon_button(IconKind::Redo, 13, "Redo (\xE2\x8C\x98\xE2\x87\xA7Z)", c.text);
+  icon_button(IconKind::Redo, 13, "Redo (Ctrl+Shift+Z)", c.text);
   ImGui::SameLine();
   copy_button("https://kestrova.app/s/0A1b2C3d4E5f", "Copy link");
   ImGui::SameLine();

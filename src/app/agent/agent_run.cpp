@@ -21,6 +21,7 @@
 #include "core/utf8.hpp"
 #include "engine/auto_zooms.hpp"
 #include "library/narration/narration_read.hpp"
+#include "platform/key_names.hpp"
 #include "project/config/config.hpp"
 #include "project/document/scene.hpp"
 #include "session/session_queries.hpp"
@@ -185,7 +186,7 @@ void end_run(EditorState& editor) {
       editor.undo_history.pop_back();
       panel.answer_projects.pop_back();
     } else {
-      show_notice(editor, std::string(kAgentEditsApplied));
+      show_notice(editor, agent_edits_applied_notice());
     }
   }
   panel.run.reset();
@@ -229,6 +230,21 @@ std::string narrator_text(const project::Project& project, const speech::CloudVo
 
 }  // namespace
 
+std::optional<std::string> agent_retry_text(const AgentRun& run, std::chrono::steady_clock::time_point now) {
+  const std::int64_t until = run.retry_wait->until_ms.load();
+  const std::int64_t at = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count();
+  if (until <= at) return std::nullopt;
+  const std::int64_t seconds = (until - at + 999) / 1000;
+  return std::string(run.retry_wait->busy.load() ? "The model is busy" : "No answer from the Kestrova server") +
+         "; trying again in " + std::to_string(seconds) + " s";
+}
+
+const std::string& agent_edits_applied_notice() {
+  static const std::string text =
+      std::string("Agent edits applied \u00B7 ").append(platform::shortcut_name(platform::Shortcut::Undo)).append(" undoes them");
+  return text;
+}
+
 AgentRun::AgentRun(project::Project start, core::Receiver<agent::AgentEvent> receiver)
     : start_project(std::move(start)), applied_project(start_project), events(std::move(receiver)) {}
 
@@ -269,7 +285,15 @@ void start_agent_request(EditorState& editor, const core::RepaintRequest& repain
       // The stop flag, which closing the editor also sets, ends the model
       // request in flight and the wait before a retry at once: Stop never
       // waits for a service that does not answer.
-      agent::AgentCallControl{run.stop.get(), panel.services.retry_wait}};
+      agent::AgentCallControl{run.stop.get(), panel.services.retry_wait,
+                              [shown = run.retry_wait, repaint](const agent::RetryNotice& notice) {
+                                const auto until = std::chrono::steady_clock::now() + notice.wait;
+                                shown->busy.store(notice.busy);
+                                shown->until_ms.store(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                          until.time_since_epoch())
+                                                          .count());
+                                core::request_repaint(repaint);
+                              }}};
   auto inputs = std::make_shared<RunInputs>(RunInputs{std::move(context), std::move(sender), std::move(client),
                                                       panel.history, text, agent_editor_text(editor), run.stop,
                                                       repaint});

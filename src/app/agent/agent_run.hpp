@@ -10,6 +10,7 @@
 // returns to the project as it was when the run started. Everything here
 // runs on the GUI thread.
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -29,8 +30,11 @@ inline constexpr std::string_view kAgentRunThread = "agent-run";
 // Chat and toast texts.
 inline constexpr std::string_view kStoppedForHandEdit = "Stopped: the project was edited by hand. Your edit is kept.";
 inline constexpr std::string_view kAgentStoppedUnexpectedly = "The agent stopped unexpectedly.";
-inline constexpr std::string_view kAgentEditsApplied = "Agent edits applied \xC2\xB7 \xE2\x8C\x98Z undoes them";
 inline constexpr std::string_view kModelSaveFailed = "Could not save the model choice: ";
+
+// The notice after a run that changed the project: "Agent edits applied ·
+// Ctrl+Z undoes them", with this keyboard's undo shortcut.
+const std::string& agent_edits_applied_notice();
 
 // The panel's agent settings: loaded from "agent.json" in the user's
 // config folder on first use ("auto" without a file or folder), then the
@@ -45,6 +49,12 @@ agent::Settings& agent_settings_file(AgentPanel& panel);
 // the editor's project, its derived data and a fresh host. `repaint` is
 // asked for a frame after every event the run sends.
 void start_agent_request(EditorState& editor, const core::RepaintRequest& repaint, std::string request);
+
+// What the panel says while the run waits to try its model request again,
+// at `now`: "The model is busy; trying again in N s" (the service asked for
+// the wait) or "No answer from the Kestrova server; trying again in N s",
+// N the whole seconds left rounded up; none while not waiting.
+std::optional<std::string> agent_retry_text(const AgentRun& run, std::chrono::steady_clock::time_point now);
 
 // Applies every event the run has sent so far, in order (call once a frame;
 // nothing happens while idle). Texts, tool lines and notices become chat

@@ -81,7 +81,7 @@ TEST_F(AgentRuns, AScriptedCutLandsLiveAndEndsAsOneUndoStep) {
   EXPECT_EQ(panel().answer_projects.size(), 1u);
   EXPECT_EQ(panel().history.size(), 4u);  // request, tool call, results, answer
   ASSERT_TRUE(editor().notice);
-  EXPECT_EQ(editor().notice->text, kAgentEditsApplied);
+  EXPECT_EQ(editor().notice->text, agent_edits_applied_notice());
 
   // The model read the editor text with the request.
   const std::vector<core::Json> bodies = backend.bodies();
@@ -139,7 +139,7 @@ TEST_F(AgentRuns, AHandEditBetweenTwoEditsStopsTheRunAndKeepsBothUndoable) {
   apply_agent_events(editor());
   EXPECT_FALSE(panel().run);
   EXPECT_EQ(project_of(editor()).name, "Mine");
-  EXPECT_FALSE(editor().notice && editor().notice->text == kAgentEditsApplied);
+  EXPECT_FALSE(editor().notice && editor().notice->text == agent_edits_applied_notice());
   editor_undo(editor());
   EXPECT_EQ(project_of(editor()).name, "Agent 1");
   editor_undo(editor());
@@ -198,7 +198,7 @@ TEST_F(AgentRuns, RunsThatEndWithoutEditsOrWithoutTheirConversation) {
   EXPECT_EQ(panel().history.size(), 2u);
   EXPECT_EQ(editor().undo_history.size(), 1u);
   ASSERT_TRUE(editor().notice);
-  EXPECT_EQ(editor().notice->text, kAgentEditsApplied);
+  EXPECT_EQ(editor().notice->text, agent_edits_applied_notice());
 
   // Edits that come back to the start take no step.
   const std::string name = project_of(editor()).name;
@@ -322,6 +322,37 @@ TEST_F(AgentRuns, StopEndsARunAtOnceWhileTheServiceIsSilentOrAskedToWait) {
     EXPECT_EQ(panel().chat.back(), (ChatEntry{Kind::Error, "Stopped."}));
     EXPECT_EQ(backend.tries(), tries_before + 1) << "no further try after Stop";
   }
+}
+
+// A busy service's "retry-after" makes a long wait: the panel says why and
+// counts the seconds down, and says nothing once the wait is over.
+TEST_F(AgentRuns, AWaitBeforeARetrySaysWhyAndHowLong) {
+  test::Reply overloaded = test::Reply::json(R"({"error":"busy"})");
+  overloaded.status = 529;
+  overloaded.headers.emplace_back("retry-after", "45");
+  backend.answer({overloaded});
+  panel().services.retry_wait = agent::sleep_unless_abandoned;
+  start_agent_request(editor(), {}, "cut the start");
+  ASSERT_TRUE(panel().run);
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+  std::optional<std::string> text;
+  while (!(text = agent_retry_text(*panel().run, std::chrono::steady_clock::now())) &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto seen = std::chrono::steady_clock::now();
+  ASSERT_TRUE(text) << "the wait was never shown";
+  // The client waits 30 s at most, whatever the service asks.
+  EXPECT_TRUE(*text == "The model is busy; trying again in 30 s" || *text == "The model is busy; trying again in 29 s")
+      << *text;
+  EXPECT_EQ(agent_retry_text(*panel().run, seen + std::chrono::seconds(10)), "The model is busy; trying again in 20 s");
+  EXPECT_EQ(agent_retry_text(*panel().run, seen + std::chrono::seconds(31)), std::nullopt);
+  stop_agent_run(panel());
+  while (panel().run && std::chrono::steady_clock::now() < deadline) {
+    apply_agent_events(editor());
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  EXPECT_FALSE(panel().run);
 }
 
 TEST_F(AgentRuns, TheEditorText) {

@@ -95,7 +95,10 @@ std::optional<TranscriptionResultLine> transcription_result_line(const Transcrip
   if (result && *result == 0) return TranscriptionResultLine{"No speech was found in the microphone recording or voice-overs.", false};
   if (result) return TranscriptionResultLine{"Transcribed " + std::to_string(*result) + " words.", false};
   if (result.error() == "cancelled") return TranscriptionResultLine{"Cancelled.", false};
-  return TranscriptionResultLine{"Transcription failed: " + result.error(), true};
+  // An error that is a sentence of its own (a model download's) stands alone.
+  const std::string& error = result.error();
+  if (!error.empty() && error.front() >= 'A' && error.front() <= 'Z') return TranscriptionResultLine{error, true};
+  return TranscriptionResultLine{"Transcription failed: " + error, true};
 }
 
 }  // namespace kr::app

@@ -44,7 +44,10 @@ bool poll_transcription_job(EditorState& editor);
 // What the panel says of the last result: nothing before one; "Transcribed
 // {n} words." (n > 0), "No speech was found in the microphone recording or
 // voice-overs." (0), "Cancelled." (the failure "cancelled"), or
-// "Transcription failed: {text}" (`failed` set: shown as an error).
+// "Transcription failed: {text}" (`failed` set: shown as an error), or the
+// error alone when it is a sentence of its own (it starts with a capital:
+// "Could not download the speech model (148 MB): this computer is offline.
+// ...").
 struct TranscriptionResultLine {
   std::string text;
   bool failed = false;

@@ -7,6 +7,7 @@
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "speech/model_files.hpp"
+#include "speech/model_store.hpp"
 
 namespace kr::app {
 
@@ -44,12 +45,18 @@ std::string transcription_stage_text(const TranscriptionStage& stage) {
 
 TranscriptionModelNote transcription_model_note(std::uint8_t model) {
   const speech::WhisperModelSize size = model == 1 ? speech::WhisperModelSize::Small : speech::WhisperModelSize::Base;
-  if (speech::whisper_model_present(size)) {
+  const speech::ModelOnDisk on_disk = speech::whisper_model_on_disk(size);
+  if (on_disk.complete()) {
     return {"Transcribed on this computer with Whisper. The model is downloaded once.", std::nullopt};
   }
   const std::string name = size == speech::WhisperModelSize::Small ? "Small" : "Base";
+  if (!on_disk.mismatched.empty()) {
+    return {speech::mismatch_text(on_disk.mismatched) + " The " + name + " model is " +
+                speech::megabytes_text(on_disk.missing_bytes) + ".",
+            speech::whisper_model_placement(size)};
+  }
   return {"Transcribed on this computer with Whisper. The " + name + " model, " +
-              speech::megabytes_text(speech::whisper_model_bytes(size)) +
+              speech::megabytes_text(on_disk.missing_bytes) +
               ", is downloaded once, when you first generate a transcript with it.",
           speech::whisper_model_placement(size)};
 }

@@ -27,8 +27,11 @@ std::string transcription_stage_text(const TranscriptionStage& stage);
 
 // What the captions panel says of the speech model of `model` (0 Base, 1
 // Small) before a transcription: that it is downloaded once, and, while its
-// file is not in the models folder (`speech::whisper_model_present`), how
-// big the download is and where a copy the user already has goes.
+// file is not in the models folder with its length (or is known not to
+// match, `speech::whisper_model_on_disk`), how big the download is and where
+// a copy the user already has goes; a file known not to match is said to be
+// downloaded again ("The ggml-base.bin on this computer does not match the
+// published file and will be downloaded again. The Base model is 148 MB.").
 struct TranscriptionModelNote {
   std::string about;
   std::optional<std::string> placement;  // `speech::whisper_model_placement`

@@ -10,6 +10,7 @@
 // frame by `apply_agent_events` (app/agent/agent_run.hpp).
 
 #include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -73,6 +74,14 @@ class AgentRun {
   std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
   // Set when nobody waits for the run any more: the request in flight ends.
   std::shared_ptr<std::atomic<bool>> abandon = std::make_shared<std::atomic<bool>>(false);
+  // While the worker waits before it tries the model request again: when the
+  // wait ends (steady clock, milliseconds since its epoch; 0 before any wait)
+  // and whether the service asked for it (busy) rather than not answering.
+  struct RetryWait {
+    std::atomic<std::int64_t> until_ms{0};
+    std::atomic<bool> busy{false};
+  };
+  std::shared_ptr<RetryWait> retry_wait = std::make_shared<RetryWait>();
   // The user edited the project by hand during the run: later edits of the
   // run are dropped.
   bool edited_by_hand = false;

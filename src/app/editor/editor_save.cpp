@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "engine/timeline.hpp"
+#include "platform/key_names.hpp"
 #include "project/package/save_package.hpp"
 #include "session/file_stamp.hpp"
 #include "session/package_preview.hpp"
@@ -38,6 +39,14 @@ bool folder_exists(const std::filesystem::path& folder) {
 
 }  // namespace
 
+const std::string& save_changed_elsewhere() {
+  static const std::string text =
+      std::string("Not saved: another window changed this project since it opened here. Press ")
+          .append(platform::shortcut_name(platform::Shortcut::Save))
+          .append(" to save over its changes.");
+  return text;
+}
+
 std::filesystem::path project_file(const EditorState& editor) { return editor.package_path() / "project.json"; }
 
 void editor_save_project(EditorState& editor, SaveForm form) {
@@ -45,12 +54,12 @@ void editor_save_project(EditorState& editor, SaveForm form) {
     show_notice(editor, std::string(kSaveFolderGone));
     return;
   }
-  const bool asked_over = form == SaveForm::Asked && editor.save_problem == kSaveChangedElsewhere;
+  const bool asked_over = form == SaveForm::Asked && editor.save_problem == save_changed_elsewhere();
   // A file gone since is written again: nobody's changes are in it.
   const session::FileStamp now = session::file_stamp(project_file(editor));
   const bool gone = now.type == std::filesystem::file_type::not_found || now.type == std::filesystem::file_type::none;
   if (!gone && now != editor.project_file_stamp && !asked_over) {
-    editor.save_problem = std::string(kSaveChangedElsewhere);
+    editor.save_problem = save_changed_elsewhere();
     return;
   }
   editor.session.package.project.data[std::string(kPlaybackPositionKey)] = playhead_position(editor);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "app/editor/editor_state.hpp"
@@ -20,8 +21,9 @@ enum class SaveForm : std::uint8_t { Quiet, WithFeedback, Asked };
 inline constexpr std::string_view kSaveFolderGone = "Save failed: the project folder no longer exists";
 // What the editor says while a save is refused because the project file
 // changed since this editor read or wrote it.
-inline constexpr std::string_view kSaveChangedElsewhere =
-    "Not saved: another window changed this project since it opened here. Press Ctrl+S to save over its changes.";
+// "Not saved: another window changed this project since it opened here. Press
+// Ctrl+S to save over its changes.", with this keyboard's save shortcut.
+const std::string& save_changed_elsewhere();
 // What it says while saves fail for lack of space.
 inline constexpr std::string_view kSaveDiskFull =
     "Not saved: the disk is full. Your edits are kept and saved as soon as there is room.";
@@ -38,7 +40,7 @@ std::filesystem::path project_file(const EditorState& editor);
 //     records no undo step and leaves `dirty` alone.
 //  3. When the project file is there but not as this editor last read or
 //     wrote it (`project_file_stamp`: another window saved the package),
-//     nothing is written and `save_problem` becomes kSaveChangedElsewhere; an Asked
+//     nothing is written and `save_problem` becomes save_changed_elsewhere(); an Asked
 //     save while that problem stands writes over the file (the user asked,
 //     having been told).
 //  4. `save_package`. On failure: `dirty` and `preview_stale` as they were,

@@ -142,7 +142,7 @@ TEST_F(EditorSave, ASecondWindowDoesNotSilentlyWriteOverTheFirstOnesEdits) {
     editor_save_project(*other, form);
     EXPECT_EQ(saved_name(), "First window");
     EXPECT_TRUE(other->dirty);
-    EXPECT_EQ(other->save_problem, kSaveChangedElsewhere);
+    EXPECT_EQ(other->save_problem, save_changed_elsewhere());
   }
   // The quiet save waits for the user.
   FrameRepaint repaint;
@@ -157,7 +157,7 @@ TEST_F(EditorSave, ASecondWindowDoesNotSilentlyWriteOverTheFirstOnesEdits) {
   note_unsaved_edit(editor());
   editor_save_project(editor(), SaveForm::Quiet);
   EXPECT_EQ(saved_name(), "Second window");
-  EXPECT_EQ(editor().save_problem, kSaveChangedElsewhere);
+  EXPECT_EQ(editor().save_problem, save_changed_elsewhere());
 }
 
 // A package on a file system that fills: the save fails, the edits stay

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/number_text.hpp"
+#include "platform/key_names.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
@@ -16,8 +17,16 @@ namespace {
 
 constexpr std::string_view kNewLayerHover =
     "Cut the clip and move the right-hand part one lane down, so the two parts can overlap";
-constexpr std::string_view kMoveDownHover = "Also: drag the clip down, or ⌥↓";
-constexpr std::string_view kMoveUpHover = "Also: drag the clip up, or ⌥↑";
+
+// "Also: drag the clip down, or Alt+↓" and its upward partner, with this
+// keyboard's names of the shortcuts.
+std::string_view move_hover(platform::Shortcut shortcut) {
+  static const std::string down =
+      std::string("Also: drag the clip down, or ").append(platform::shortcut_name(platform::Shortcut::LayerDown));
+  static const std::string up =
+      std::string("Also: drag the clip up, or ").append(platform::shortcut_name(platform::Shortcut::LayerUp));
+  return shortcut == platform::Shortcut::LayerUp ? up : down;
+}
 
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
   return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
@@ -83,8 +92,8 @@ std::vector<LaneMenuRow> audio_clip_menu_rows(const EditorState& editor, std::st
   return {
       button("Split audio here", LaneMenuAction::SplitHere),
       button("Split here to new layer", LaneMenuAction::SplitToNewLayer, true, kNewLayerHover),
-      button("Move to layer below", LaneMenuAction::MoveDown, true, kMoveDownHover),
-      button("Move to layer above", LaneMenuAction::MoveUp, up, up ? kMoveUpHover : ""),
+      button("Move to layer below", LaneMenuAction::MoveDown, true, move_hover(platform::Shortcut::LayerDown)),
+      button("Move to layer above", LaneMenuAction::MoveUp, up, up ? move_hover(platform::Shortcut::LayerUp) : ""),
       row_of(LaneMenuRowKind::Separator),
       row_of(LaneMenuRowKind::Speed, "Speed (" + core::format_times(clip->speed) + ")"),
       button(clip->muted ? "Unmute" : "Mute", LaneMenuAction::ToggleMute),

@@ -70,7 +70,7 @@ TEST(TrackLanesMenu, DetachMakesAClipPerPieceAndTrackMicrophoneFirstAndRelinkUnd
 TEST(AudioClipMenu, RowsOfAClipOnEachLane) {
   VoiceOverEditor f;
   const std::string split = "Cut the clip and move the right-hand part one lane down, so the two parts can overlap";
-  const std::string down = "Also: drag the clip down, or ⌥↓";
+  const std::string down = "Also: drag the clip down, or Alt+↓";
   const std::string tail = " | - | [Speed (1×)] | Mute | [Volume] | Delete audio clip | - | Relink audio to video";
   EXPECT_EQ(lane_menu_text(audio_clip_menu_rows(f.editor(), "c0")),
             "Split audio here | Split here to new layer(" + split + ") | Move to layer below(" + down + ") | "
@@ -82,7 +82,7 @@ TEST(AudioClipMenu, RowsOfAClipOnEachLane) {
   project::write_scene_audio_clips(f.first_scene(), clips);
   EXPECT_EQ(lane_menu_text(audio_clip_menu_rows(f.editor(), "c1")),
             "Split audio here | Split here to new layer(" + split + ") | Move to layer below(" + down + ") | "
-            "Move to layer above(Also: drag the clip up, or ⌥↑) | - | [Speed (1.5×)] | Unmute | [Volume] | "
+            "Move to layer above(Also: drag the clip up, or Alt+↑) | - | [Speed (1.5×)] | Unmute | [Volume] | "
             "Delete audio clip | - | Relink audio to video");
   EXPECT_TRUE(audio_clip_menu_rows(f.editor(), "gone").empty());
 }

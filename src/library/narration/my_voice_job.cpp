@@ -174,7 +174,10 @@ Result<std::string> make_my_voice(const MyVoiceRequest& request, const core::Sen
     sender.send(MyVoiceModelDownload{0, progress.done, progress.total});
   };
   if (auto ready = speech::download_clone_model(never, downloading, request.services.models); !ready) {
-    return fail_with("Could not download the voice model: " + ready.error().message);
+    // A failed download says so in a sentence of its own.
+    const std::string& why = ready.error().message;
+    if (!why.empty() && why.front() >= 'A' && why.front() <= 'Z') return fail_with(why);
+    return fail_with("Could not download the voice model: " + why);
   }
   sender.send(MyVoiceStage{1});
 

@@ -190,8 +190,10 @@ TEST(VoiceModelDownload, AFailureEndsTheJobWithItsCauses) {
   ASSERT_FALSE(messages.empty());
   const auto* failed = std::get_if<NarrationFailed>(&messages.back());
   ASSERT_TRUE(failed);
-  EXPECT_TRUE(failed->message.starts_with("could not download the speech model:\n")) << failed->message;
-  EXPECT_NE(failed->message.find("503"), std::string::npos) << failed->message;
+  // A sentence that names the voice model and the answer, without addresses.
+  EXPECT_TRUE(failed->message.starts_with("Could not download the voice model")) << failed->message;
+  EXPECT_NE(failed->message.find("(status 503)"), std::string::npos) << failed->message;
+  EXPECT_EQ(failed->message.find("https://"), std::string::npos) << failed->message;
 
   // Cancelled before it begins: "cancelled", ended silently by the poll.
   core::CancelFlag cancel;

@@ -7,11 +7,13 @@
 #include <imgui_internal.h>
 
 #include "agent/client_settings.hpp"
+#include "platform/key_names.hpp"
 #include "app/agent/agent_run.hpp"
 #include "core/utf8.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -69,6 +71,13 @@ constexpr std::array<std::string_view, 4> kPickerRows = {"auto", "claude-sonnet-
 
 }  // namespace
 
+const std::string& send_hover() {
+  static const std::string text = std::string("Send (Enter) \u00B7 ")
+                                      .append(platform::shortcut_name(platform::Shortcut::NewLine))
+                                      .append(" for a new line");
+  return text;
+}
+
 AgentColours agent_colours() {
   const ui::Palette palette = ui::current_palette();
   const auto c = [&](std::size_t entry) { return ui::to_imgui_u32(palette[entry]); };
@@ -99,7 +108,7 @@ void show_send_or_stop(const std::string& prompt, const std::optional<app::Agent
     return;
   }
   const bool sendable = !core::trim_unicode_white_space(prompt).empty();
-  if (send_stop_button(ui::IconKind::Send, sendable, kSendHover).clicked && sendable) send_requested = true;
+  if (send_stop_button(ui::IconKind::Send, sendable, send_hover()).clicked && sendable) send_requested = true;
 }
 
 void working_indicator(const app::AgentRun& run, ImU32 label_colour) {
@@ -117,6 +126,10 @@ void working_indicator(const app::AgentRun& run, ImU32 label_colour) {
   if (run.stop->load()) {
     ImGui::SameLine();
     agent_label(kStoppingLabel, 12.5f, label_colour);
+  } else if (const auto retry = app::agent_retry_text(run, std::chrono::steady_clock::now())) {
+    // A long wait before a retry says why nothing happens meanwhile.
+    ImGui::SameLine();
+    agent_label(*retry, 12.5f, label_colour);
   }
 }
 
@@ -131,9 +144,11 @@ void tool_line_row(std::string_view text, bool is_error) {
 void agent_label(std::string_view text, float points, ImU32 colour, bool wrapped) {
   const ui::ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  if (wrapped) ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  if (wrapped) ImGui::PopTextWrapPos();
+  if (wrapped) {
+    ui::text_wrapped_at_spaces(text);
+  } else {
+    ImGui::TextUnformatted(text.data(), text.data() + text.size());
+  }
   ImGui::PopStyleColor();
 }
 

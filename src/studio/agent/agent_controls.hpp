@@ -38,7 +38,8 @@ AgentColours agent_colours();
 void agent_label(std::string_view text, float points, ImU32 colour, bool wrapped = false);
 
 // Hover texts of the Send/Stop button.
-inline constexpr std::string_view kSendHover = "Send (Enter) \xC2\xB7 Shift+Enter for a new line";
+// "Send (Enter) · Shift+Enter for a new line".
+const std::string& send_hover();
 inline constexpr std::string_view kStopHover = "Stop (the step in progress finishes first)";
 inline constexpr std::string_view kStoppingLabel = "Stopping after this step";
 
@@ -53,7 +54,9 @@ ui::Response send_stop_button(ui::IconKind kind, bool enabled, std::string_view 
 void show_send_or_stop(const std::string& prompt, const std::optional<app::AgentRun>& run, bool& send_requested);
 
 // Three pulsing dots, then "Stopping after this step" in `label_colour` once
-// the run was asked to stop. Asks for the next frame, so the dots move.
+// the run was asked to stop, or while the run waits to try its request
+// again, why and for how long (`agent_retry_text`). Asks for the next frame,
+// so the dots move and the seconds count down.
 void working_indicator(const app::AgentRun& run, ImU32 label_colour);
 
 // One tool line: a dot and the line at 12.5 points, both in the error colour

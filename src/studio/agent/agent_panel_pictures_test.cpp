@@ -136,7 +136,7 @@ TEST_F(AgentPanelPictures, AScriptedRequestTypedAndSentWithEnter) {
   EXPECT_EQ(panel().chat[2], (app::ChatEntry{Kind::ToolLine, "Cut 0:00.0 \xE2\x80\x93 0:05.0"}));
   EXPECT_EQ(editor().undo_history.size(), 1u);
   ASSERT_TRUE(editor().notice);
-  EXPECT_EQ(editor().notice->text, app::kAgentEditsApplied);
+  EXPECT_EQ(editor().notice->text, app::agent_edits_applied_notice());
   const Page done = window->capture("agent-done", kWidth, kHeight, [&] { still_draw(); });
   ASSERT_TRUE(ui::gallery::write_page_png(done, fs::current_path() / "agent_panel"));
 

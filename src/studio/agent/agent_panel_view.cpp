@@ -5,9 +5,11 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
+#include "platform/key_names.hpp"
 #include "app/agent/agent_run.hpp"
 #include "app/sidebar/chapter_rules.hpp"
 #include "app/layers/item_inspector_rules.hpp"
+#include "ui/floating_scroll.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
@@ -18,8 +20,11 @@ namespace {
 
 constexpr const char* kPromptField = "##agent_prompt";
 constexpr float kPromptMaxHeight = 180;
-// Points between the inspector's contents and its scroll bar.
-constexpr float kInspectorBarGap = 8;
+// Points at the inspector's right end kept free of its contents: the
+// floating scroll bar's room, and as much again as the rows had beside the
+// toolkit's bar, so that they keep their width and places.
+constexpr float kInspectorBarGap = 14;
+static_assert(kInspectorBarGap >= ui::kFloatingBarRoom);
 
 // `points` of vertical space on top of the item spacing.
 void add_space(float points) { ImGui::Dummy({0, std::max(points - ImGui::GetStyle().ItemSpacing.y, 0.0f)}); }
@@ -124,6 +129,15 @@ bool take_plain_enter() {
 
 }  // namespace
 
+const std::string& agent_introduction() {
+  static const std::string text =
+      std::string("Ask for an edit in your own words. The agent reads the timeline and the transcript, makes the "
+                  "change, and you see it on the timeline as it works. ")
+          .append(platform::shortcut_name(platform::Shortcut::Undo))
+          .append(" undoes a whole answer.");
+  return text;
+}
+
 void show_agent_header(app::AgentPanel& panel, const AgentColours& colours) {
   const float row_height = 28;
   const ImVec2 start = ImGui::GetCursorPos();
@@ -151,7 +165,7 @@ void show_agent_conversation(const app::AgentPanel& panel, const AgentColours& c
   ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, {ImGui::GetStyle().ItemSpacing.x, 8});
   if (panel.chat.empty()) {
     ImGui::PushStyleColor(ImGuiCol_Text, colours.text_muted);
-    ui::hint_text(kAgentIntroduction);
+    ui::hint_text(agent_introduction());
     ImGui::PopStyleColor();
     add_space(4);
     for (const std::string_view example : kAgentExamples) {
@@ -211,9 +225,9 @@ void show_agent_composer(app::AgentPanel& panel, std::string_view hint, const Ag
 
 namespace {
 
-// The inspector's contents end `gap` points left of its scroll bar's place:
-// the toolkit puts the bar right against them, where a full-width row (a
-// slider without a reset) would run into it.
+// The inspector's contents end `gap` points left of its right edge, where
+// the floating scroll bar is drawn over them: a full-width row (a slider
+// without a reset) would run under it.
 void keep_clear_of_scroll_bar(float gap) {
   ImGuiWindow* window = ImGui::GetCurrentWindow();
   window->WorkRect.Max.x -= gap;
@@ -230,13 +244,10 @@ void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
     app::commit_layer_text_edit(editor);
   }
   if (tab != app::SidebarSection::Agent) {
-    ImGui::PushStyleVar(ImGuiStyleVar_ScrollbarSize, 6);
-    ImGui::PushStyleVar(ImGuiStyleVar_GrabMinSize, 12);
-    ImGui::BeginChild(ImGui::GetID("##sidebar_inspector"), ImGui::GetContentRegionAvail());
+    ui::begin_floating_scroll(ImGui::GetID("##sidebar_inspector"), ImGui::GetContentRegionAvail());
     keep_clear_of_scroll_bar(kInspectorBarGap);
     sidebar_host(editor, tab);
-    ImGui::EndChild();
-    ImGui::PopStyleVar(2);
+    ui::end_floating_scroll();
     return;
   }
   app::AgentPanel& panel = editor.agent_panel;
@@ -250,12 +261,12 @@ void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
   const float reserve = panel.composer_height > 0 ? panel.composer_height + 8 : kFirstComposerReserve;
   const float height = std::max(available - reserve, kMinimumConversationHeight);
   std::string chosen;
-  ImGui::BeginChild("##agent_conversation", {ImGui::GetContentRegionAvail().x, height}, false,
-                    ImGuiWindowFlags_NoBackground);
+  ui::begin_floating_scroll("##agent_conversation", {ImGui::GetContentRegionAvail().x, height},
+                            ImGuiWindowFlags_NoBackground);
   const bool at_end = ImGui::GetScrollY() >= ImGui::GetScrollMaxY();
   show_agent_conversation(panel, colours, chosen);
   if (at_end) ImGui::SetScrollHereY(1.0f);
-  ImGui::EndChild();
+  ui::end_floating_scroll();
   if (!chosen.empty()) app::start_agent_request(editor, repaint, chosen);
 
   add_space(8);

@@ -19,9 +19,9 @@
 
 namespace kr::studio {
 
-inline constexpr std::string_view kAgentIntroduction =
-    "Ask for an edit in your own words. The agent reads the timeline and the transcript, makes the change, and you "
-    "see it on the timeline as it works. \xE2\x8C\x98Z undoes a whole answer.";
+// The panel's first lines, ending with this keyboard's undo shortcut: "...
+// Ctrl+Z undoes a whole answer."
+const std::string& agent_introduction();
 inline constexpr std::string_view kAgentExamples[] = {
     "Auto edit: tighten the whole video",
     "Remove the long pauses and filler words",

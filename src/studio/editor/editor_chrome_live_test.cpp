@@ -182,9 +182,9 @@ TEST(EditorChromeLive, RenamingUndoingAndTheBarsOnScreen) {
   const std::string after = testing::without_save_time(*core::read_file(project_file));
   ASSERT_NE(before, after);
   const auto undo = live.centre_of(
-      live.header_window, testing::icon_button_id(live.header_window, ui::IconKind::Undo, "Undo (\xE2\x8C\x98Z)"));
+      live.header_window, testing::icon_button_id(live.header_window, ui::IconKind::Undo, "Undo (Ctrl+Z)"));
   const auto redo = live.centre_of(live.header_window, testing::icon_button_id(live.header_window, ui::IconKind::Redo,
-                                                                               "Redo (\xE2\x8C\x98\xE2\x87\xA7Z)"));
+                                                                               "Redo (Ctrl+Shift+Z)"));
   ASSERT_TRUE(undo && redo);
   live.click(*undo);
   ASSERT_TRUE(live.frames_until([&] { return !editor.redo_history.empty(); }));

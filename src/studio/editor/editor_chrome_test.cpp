@@ -33,7 +33,13 @@ namespace {
 
 using ui::testing::WidgetDriver;
 
-static_assert(kShortcutsHelp.size() == 256);
+TEST(EditorTopBarText, TheShortcutsHelpNamesThisKeyboardsKeys) {
+  EXPECT_EQ(shortcuts_help(),
+            "Shortcuts: Space play \u00B7 S split \u00B7 R record voice-over \u00B7 T title \u00B7 I image or video "
+            "\u00B7 M mask \u00B7 Alt+\u2191/\u2193 audio layer \u00B7 Backspace delete \u00B7 Ctrl+Z undo \u00B7 "
+            "Ctrl+S save \u00B7 Ctrl+Shift+E export \u00B7 [ ] jump cuts \u00B7 Ctrl+1\u2026Ctrl+0 sidebar \u00B7 "
+            "Ctrl+L agent \u00B7 Ctrl+\\ toggle sidebar");
+}
 
 class EditorChrome : public ::testing::Test {
  protected:
@@ -75,8 +81,8 @@ class EditorChrome : public ::testing::Test {
 TEST_F(EditorChrome, UndoAndRedoClicksMoveWholeProjects) {
   const auto body = [&] { top_bar(); };
   driver.frame(body);
-  const ImGuiID undo = testing::icon_button_id(window(), ui::IconKind::Undo, "Undo (\xE2\x8C\x98Z)");
-  const ImGuiID redo = testing::icon_button_id(window(), ui::IconKind::Redo, "Redo (\xE2\x8C\x98\xE2\x87\xA7Z)");
+  const ImGuiID undo = testing::icon_button_id(window(), ui::IconKind::Undo, "Undo (Ctrl+Z)");
+  const ImGuiID redo = testing::icon_button_id(window(), ui::IconKind::Redo, "Redo (Ctrl+Shift+Z)");
   const ImVec2 undo_at = centre(undo, body);
   const ImVec2 redo_at = centre(redo, body);
 
@@ -109,8 +115,8 @@ TEST_F(EditorChrome, SidebarExportAndTheBadges) {
   const auto body = [&] { top_bar(); };
   driver.frame(body);
   // The toggle's hover text offers the opposite of the current state.
-  const ImGuiID hide = testing::icon_button_id(window(), ui::IconKind::Sidebar, "Hide sidebar (\xE2\x8C\x98\\)");
-  const ImGuiID show = testing::icon_button_id(window(), ui::IconKind::Sidebar, "Show sidebar (\xE2\x8C\x98\\)");
+  const ImGuiID hide = testing::icon_button_id(window(), ui::IconKind::Sidebar, "Hide sidebar (Ctrl+\\)");
+  const ImGuiID show = testing::icon_button_id(window(), ui::IconKind::Sidebar, "Show sidebar (Ctrl+\\)");
   ASSERT_TRUE(editor().sidebar_open);
   click(hide, body);
   EXPECT_FALSE(editor().sidebar_open);
@@ -157,7 +163,7 @@ TEST_F(EditorChrome, TheTabStripStoresTheClickedSection) {
   driver.frame(body);
   const auto tab_id = [&](std::size_t position) {
     return testing::icon_button_id(window(), kSidebarTabs[position].icon,
-                                   std::string(kSidebarTabs[position].label).c_str());
+                                   sidebar_tab_hover(kSidebarTabs[position]).c_str());
   };
   // The agent's tab (9) stands first; the eleventh is the device frame (10).
   EXPECT_EQ(kSidebarTabs[0].section, app::SidebarSection::Agent);
@@ -198,7 +204,7 @@ TEST_F(EditorChrome, TheTransportJumpsPlaysSplitsAndZooms) {
   ASSERT_EQ(slices(), 1u);
   click(testing::icon_button_id(window(), ui::IconKind::Scissors, "Split at playhead (S)"), body);
   ASSERT_EQ(slices(), 2u);
-  const ImGuiID remove = testing::icon_button_id(window(), ui::IconKind::Trash, "Delete selection (\xE2\x8C\xAB)");
+  const ImGuiID remove = testing::icon_button_id(window(), ui::IconKind::Trash, "Delete selection (Backspace)");
   editor().selected_cut = 1;
   click(remove, body);
   EXPECT_EQ(slices(), 1u);

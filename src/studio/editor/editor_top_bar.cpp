@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "platform/key_names.hpp"
 #include "update/update_install.hpp"
 #include "update/update_presentation.hpp"
 #include "app/editor/chrome_rules.hpp"
@@ -69,8 +70,7 @@ bool export_button() {
                  palette_u32(icon));
   if (enabled)
     ui::detail::attach_hover_text(r,
-                                  "Export (\xE2\x8C\x98"
-                                  "E)");
+                                  platform::with_shortcut("Export", platform::Shortcut::Export));
   return enabled && r.clicked;
 }
 
@@ -116,6 +116,29 @@ void notice_line(const std::string& text, RightToLeft& row, float left) {
 
 }  // namespace
 
+const std::string& shortcuts_help() {
+  using platform::Shortcut;
+  using platform::shortcut_name;
+  static const std::string text = [] {
+    std::string help = "Shortcuts: Space play \u00B7 S split \u00B7 R record voice-over \u00B7 T title \u00B7 I image or "
+                       "video \u00B7 M mask";
+    const auto item = [&help](std::string_view keys, std::string_view what) {
+      help.append(" \u00B7 ").append(keys).append(" ").append(what);
+    };
+    item(shortcut_name(Shortcut::LayerUpDown), "audio layer");
+    item(shortcut_name(Shortcut::Delete), "delete");
+    item(shortcut_name(Shortcut::Undo), "undo");
+    item(shortcut_name(Shortcut::Save), "save");
+    item(shortcut_name(Shortcut::ExportDialog), "export");
+    item("[ ]", "jump cuts");
+    item(shortcut_name(Shortcut::SidebarSections), "sidebar");
+    item(shortcut_name(Shortcut::Agent), "agent");
+    item(shortcut_name(Shortcut::ToggleSidebar), "toggle sidebar");
+    return help;
+  }();
+  return text;
+}
+
 void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServices& services, float left_limit) {
   const ImVec2 start = ImGui::GetCursorScreenPos();
   const float right = ImGui::GetWindowContentRegionMax().x + ImGui::GetWindowPos().x;
@@ -123,7 +146,8 @@ void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServ
   const ImU32 text = palette_u32(ui::kText);
 
   row.next(18 + 12, 18 + 8);
-  const char* sidebar_hover = editor.sidebar_open ? "Hide sidebar (\xE2\x8C\x98\\)" : "Show sidebar (\xE2\x8C\x98\\)";
+  const std::string sidebar_hover =
+      platform::with_shortcut(editor.sidebar_open ? "Hide sidebar" : "Show sidebar", platform::Shortcut::ToggleSidebar);
   if (ui::icon_button(ui::IconKind::Sidebar, 18, sidebar_hover, text).clicked)
     editor.sidebar_open = !editor.sidebar_open;
   row.gap(kGap);
@@ -143,16 +167,16 @@ void editor_top_bar(app::EditorState& editor, float row_height, const TopBarServ
   row.gap(kGap);
 
   row.next(18 + 12, 18 + 8);
-  if (ui::icon_button(ui::IconKind::Redo, 18, "Redo (\xE2\x8C\x98\xE2\x87\xA7Z)", text).clicked)
+  if (ui::icon_button(ui::IconKind::Redo, 18, platform::with_shortcut("Redo", platform::Shortcut::Redo), text).clicked)
     app::editor_redo(editor);
   row.next(18 + 12, 18 + 8);
-  if (ui::icon_button(ui::IconKind::Undo, 18, "Undo (\xE2\x8C\x98Z)", text).clicked) app::editor_undo(editor);
+  if (ui::icon_button(ui::IconKind::Undo, 18, platform::with_shortcut("Undo", platform::Shortcut::Undo), text).clicked) app::editor_undo(editor);
 
   update_badge(editor, row, services);
   row.gap(kGap);
 
   row.next(16 + 12, 16 + 8);
-  ui::icon_button(ui::IconKind::Shortcuts, 16, kShortcutsHelp, text);
+  ui::icon_button(ui::IconKind::Shortcuts, 16, shortcuts_help(), text);
 
   // Why the project is not saved, in the error colour and wrapped onto more
   // lines when one is too wide for the room; else a notice showing, cut to

@@ -6,6 +6,7 @@
 // element acts in the same frame. GUI thread only.
 
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "update/update_state.hpp"
@@ -13,13 +14,9 @@
 
 namespace kr::studio {
 
-// The help icon's hover text (256 bytes).
-inline constexpr std::string_view kShortcutsHelp =
-    "Shortcuts: Space play \xC2\xB7 S split \xC2\xB7 R record voice-over \xC2\xB7 T title \xC2\xB7 I image or "
-    "video \xC2\xB7 M mask \xC2\xB7 \xE2\x8C\xA5\xE2\x86\x91\xE2\x86\x93 audio layer \xC2\xB7 \xE2\x8C\xAB delete "
-    "\xC2\xB7 \xE2\x8C\x98Z undo \xC2\xB7 \xE2\x8C\x98S save \xC2\xB7 \xE2\x8C\x98\xE2\x87\xA7" "E export \xC2\xB7 [ ] "
-    "jump cuts \xC2\xB7 \xE2\x8C\x98" "1\xE2\x80\xA6\xE2\x8C\x98" "0 sidebar \xC2\xB7 \xE2\x8C\x98L agent \xC2\xB7 "
-    "\xE2\x8C\x98\\ toggle sidebar";
+// The help icon's hover text: "Shortcuts: Space play · S split · ... ·
+// Ctrl+\ toggle sidebar", every key under this keyboard's names.
+const std::string& shortcuts_help();
 
 // What the top bar reaches outside the editor: the updater's state and the
 // two actions of its badge. The defaults are the program's own.

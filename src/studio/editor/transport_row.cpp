@@ -6,6 +6,7 @@
 
 #include <string>
 
+#include "platform/key_names.hpp"
 #include "app/editor/chrome_rules.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/timeline_commands.hpp"
@@ -67,7 +68,7 @@ void left_group(app::EditorState& editor, float middle) {
     app::split_at_playhead(editor);
   ImGui::SameLine();
   centre_next(middle, 24);
-  if (ui::icon_button(ui::IconKind::Trash, 16, "Delete selection (\xE2\x8C\xAB)", text).clicked &&
+  if (ui::icon_button(ui::IconKind::Trash, 16, platform::with_shortcut("Delete selection", platform::Shortcut::Delete), text).clicked &&
       app::delete_button_acts(editor)) {
     app::delete_selection(editor);
   }

@@ -136,8 +136,9 @@ std::vector<char32_t> wide_code_points(std::string_view bytes) {
 }
 
 // Every sign beyond ASCII in the texts of the application, the widgets and
-// the drawing code (their sources, tests aside), each with a file it is in,
-// is drawn from the fonts: no label shows the missing-glyph box.
+// the drawing code (their sources, tests aside) and in the shortcuts' key
+// names, each with a file it is in, is drawn from the fonts: no label shows
+// the missing-glyph box.
 TEST(Fonts, EverySignOfTheProgramsTextsHasAGlyph) {
   namespace fs = std::filesystem;
   std::map<char32_t, std::string> signs;
@@ -154,7 +155,14 @@ TEST(Fonts, EverySignOfTheProgramsTextsHasAGlyph) {
         for (const char32_t c : wide_code_points(literal)) signs.emplace(c, name);
     }
   }
-  ASSERT_TRUE(signs.contains(U'\u232B')) << "the erase key of the shortcut texts";
+  // The shortcuts' key names, which the texts take from the platform's table.
+  const fs::path key_names = fs::path(KR_SOURCE_DIR) / "src/platform/key_names.cpp";
+  const auto table = core::read_file(key_names);
+  ASSERT_TRUE(table.has_value()) << key_names;
+  for (const std::string& literal : string_literals(*table))
+    for (const char32_t c : wide_code_points(literal)) signs.emplace(c, "key_names.cpp");
+  ASSERT_TRUE(signs.contains(U'\u2191')) << "the arrow of the shortcut texts";
+  ASSERT_TRUE(signs.contains(U'\u23EE')) << "the transport's previous-cut sign";
   ui::testing::HeadlessImGui gui;
   const InstalledFonts fonts = install_fonts(*ImGui::GetIO().Fonts, FontOptions{});
   for (const auto& [c, file] : signs) {

@@ -6,6 +6,7 @@
 
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 namespace {
@@ -68,9 +69,7 @@ bool stand_in_error_dialog(app::App&, app::Frame&, const std::string& message) {
   ImGui::SetNextWindowSizeConstraints(ImVec2(280, 0), ImVec2(560, viewport->Size.y));
   if (ImGui::Begin("Error", nullptr,
                    ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_AlwaysAutoResize)) {
-    ImGui::PushTextWrapPos(520);
-    ImGui::TextUnformatted(message.c_str());
-    ImGui::PopTextWrapPos();
+    ui::text_wrapped_at_spaces(message, 520 - ImGui::GetCursorPosX());
     if (ImGui::Button("OK")) dismissed = true;
   }
   ImGui::End();

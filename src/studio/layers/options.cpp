@@ -33,7 +33,7 @@ std::optional<std::optional<project::ClipAnim>> animation_choice(std::string_vie
   const std::string label(app::animation_label(current));
   // Every row shows without scrolling (the toolkit sizes a drop-down for
   // its own shorter rows).
-  if (ImGui::BeginCombo("##animation", label.c_str(), ImGuiComboFlags_HeightLargest)) {
+  if (ui::begin_drop_down("##animation", label.c_str(), ImGuiComboFlags_HeightLargest)) {
     result = animation_choice_rows(has_text, id, current);
     ImGui::EndCombo();
   }

@@ -18,6 +18,7 @@
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
+#include "ui/widgets_form.hpp"
 
 namespace kr::studio {
 
@@ -185,9 +186,7 @@ void permission_group(ContentFrame& c, const char* title, std::span<const app::P
 void wrapped_text(const char* text, float points, std::size_t colour) {
   ImGui::PushStyleColor(ImGuiCol_Text, entry(colour));
   ui::ScopedFontSize font(points);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text);
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
 }
 

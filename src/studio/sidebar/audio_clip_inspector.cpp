@@ -9,6 +9,7 @@
 
 #include "audio/audio_decoders.hpp"
 #include "core/number_text.hpp"
+#include "platform/key_names.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
@@ -71,9 +72,10 @@ void audio_clip_inspector(app::EditorState& editor) {
   audio_clip_action_row(editor, id);
   ui::field_label(app::audio_clip_layer_label(copy->layer));
   audio_clip_layer_buttons(editor, id, copy->layer);
-  ui::hint_text(
-      "Clips on one layer never overlap; clips on different layers can, and play together. Drag a clip down onto the "
-      "empty lane to start a new layer (\u2325\u2191 / \u2325\u2193).");
+  ui::hint_text(std::string("Clips on one layer never overlap; clips on different layers can, and play together. "
+                            "Drag a clip down onto the empty lane to start a new layer (")
+                    .append(platform::shortcut_name(platform::Shortcut::LayerUpDown))
+                    .append(")."));
   ImGui::PopID();
 }
 

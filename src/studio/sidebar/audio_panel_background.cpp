@@ -136,9 +136,7 @@ void mute_and_volume(app::EditorState& editor, const std::optional<project::Musi
 void music_credit_row(const library::Credit& credit, platform::ShellOpener& opener) {
   ImGui::PushID("music-credit");
   const std::string by = "\"" + credit.title + "\" by " + credit.artist;
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(by.c_str());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(by);
   if (const std::optional<std::string> label = library::licence_label_of_url(credit.licenseUrl)) {
     wrap_item(false, ImGui::CalcTextSize(label->c_str()).x);
     ui::link_label(*label, *credit.licenseUrl, opener);

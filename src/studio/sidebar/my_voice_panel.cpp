@@ -12,6 +12,7 @@
 #include "library/voices/studio_voice.hpp"
 #include "speech/cloud_voices.hpp"
 #include "speech/model_files.hpp"
+#include "speech/model_store.hpp"
 #include "studio/my_voice/own_voice_actions.hpp"
 #include "studio/my_voice/studio_voice_buttons.hpp"
 #include "studio/my_voice/voice_chips.hpp"
@@ -35,9 +36,7 @@ namespace {
 void small_line(std::string_view text, ImU32 colour) {
   const ui::ScopedFontSize size(13);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
 }
 
@@ -128,11 +127,14 @@ void form_box(app::EditorState& editor, const std::vector<library::MyVoice>& voi
 // While the voice-cloning model is not on this computer: how big it is, and
 // where a copy the user already has goes.
 void clone_model_note() {
-  if (speech::clone_model_installed()) return;
+  const speech::ModelOnDisk on_disk = speech::clone_model_on_disk();
+  if (on_disk.complete()) return;
   section_space(4);
-  ui::hint_text(fmt::format(
-      "Chatterbox Turbo, about {}, is downloaded once, the first time a voice of yours is made or read.",
-      speech::megabytes_text(speech::clone_model_download_size())));
+  if (!on_disk.mismatched.empty()) ui::hint_text(speech::mismatch_text(on_disk.mismatched));
+  const bool partly = on_disk.missing_bytes < speech::clone_model_download_size();
+  ui::hint_text(fmt::format("{}, about {}, is downloaded once, the first time a voice of yours is made or read.",
+                            partly ? "The rest of Chatterbox Turbo" : "Chatterbox Turbo",
+                            speech::megabytes_text(on_disk.missing_bytes)));
   ui::hint_text(speech::clone_model_placement());
 }
 

@@ -42,9 +42,7 @@ double seconds_of(Clock::time_point t) { return std::chrono::duration<double>(t.
 void coloured_line(std::string_view text, float points, ImU32 colour) {
   const ui::ScopedFontSize size(points);
   ImGui::PushStyleColor(ImGuiCol_Text, colour);
-  ImGui::PushTextWrapPos(0);
-  ImGui::TextUnformatted(text.data(), text.data() + text.size());
-  ImGui::PopTextWrapPos();
+  ui::text_wrapped_at_spaces(text);
   ImGui::PopStyleColor();
 }
 

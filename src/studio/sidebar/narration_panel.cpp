@@ -13,6 +13,7 @@
 #include "library/narration/narration_commands.hpp"
 #include "library/narration/voice_preview.hpp"
 #include "speech/model_files.hpp"
+#include "speech/model_store.hpp"
 #include "studio/narration/narration_controls.hpp"
 #include "studio/shell_paint.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
@@ -67,9 +68,14 @@ struct PanelFrame {
     return app::StatusRowPlace::Nowhere;
   }
 
+  // The job's error as a sentence: a lower-case cause from below ("unknown
+  // voice ...") gets its capital and its full stop.
   static void error_line(const library::NarrationJob& job) {
     section_space(4);
-    ui::error_text(*job.error);
+    std::string text = *job.error;
+    if (!text.empty() && text.front() >= 'a' && text.front() <= 'z') text.front() = static_cast<char>(text.front() - 'a' + 'A');
+    if (!text.empty() && text.back() != '.' && text.back() != '!' && text.back() != '?') text.push_back('.');
+    ui::error_text(text);
   }
 };
 
@@ -87,7 +93,7 @@ void language_section(const PanelFrame& f) {
   const std::string shown = app::narration_language_name(f.language);
   ImGui::SetNextItemWidth(ImGui::GetContentRegionAvail().x - 8);
   std::optional<std::string> picked;
-  if (ImGui::BeginCombo("##language", shown.c_str())) {
+  if (ui::begin_drop_down("##language", shown.c_str())) {
     picked = narration_language_menu(f.language);
     // Its rows are the menu's own, not the toolkit's selectables: a choice
     // or Escape closes the list here.
@@ -141,9 +147,10 @@ void voice_model_section(const PanelFrame& f) {
     narration_job_status_row(f.editor);
     return;
   }
-  const std::string size = speech::megabytes_text(speech::kokoro_download_size());
   library::NarrationJob& job = f.editor.narration;
-  if (speech::kokoro_model_installed()) {
+  const speech::ModelOnDisk on_disk = speech::kokoro_model_on_disk();
+  if (on_disk.complete()) {
+    const std::string size = speech::megabytes_text(speech::kokoro_download_size());
     ui::hint_text(fmt::format("Kokoro is downloaded ({}) and works offline.", size));
     if (remove_voice_model_button(!f.busy).clicked && !f.busy) {
       stop_preview(job);
@@ -154,8 +161,17 @@ void voice_model_section(const PanelFrame& f) {
     f.status_row_if(app::StatusRowPlace::VoiceModel);
     return;
   }
-  ui::hint_text(
-      fmt::format("Kokoro, about {}, is downloaded once. Without it, the first narration downloads it.", size));
+  // The size of what is still to come: files already in place are not
+  // counted again.
+  const std::string size = speech::megabytes_text(on_disk.missing_bytes);
+  if (!on_disk.mismatched.empty()) ui::hint_text(speech::mismatch_text(on_disk.mismatched));
+  const bool partly = on_disk.missing_bytes < speech::kokoro_download_size();
+  ui::hint_text(partly ? fmt::format("The rest of Kokoro, about {}, is downloaded once. Without it, the first "
+                                     "narration downloads it.",
+                                     size)
+                       : fmt::format("Kokoro, about {}, is downloaded once. Without it, the first narration "
+                                     "downloads it.",
+                                     size));
   ui::hint_text(speech::kokoro_model_placement());
   if (ui::primary_button("Download voice model").clicked && !f.busy) {
     library::start_voice_model_download(job, f.services.models);

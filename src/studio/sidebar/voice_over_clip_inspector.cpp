@@ -12,6 +12,7 @@
 #include "app/voice_over/take_commands.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/number_text.hpp"
+#include "platform/key_names.hpp"
 #include "library/narration/narration_commands.hpp"
 #include "project/timeline/voice_settings.hpp"
 #include "studio/my_voice/enhance_controls.hpp"
@@ -158,10 +159,10 @@ void voice_over_clip_inspector(app::EditorState& editor, const library::Narratio
              core::format_minutes_seconds(placement->output_end_ms, 1) + " on the timeline");
   level_rows(editor, *placement, take);
   voice_over_action_row(*placement, editor, take.id);
-  ui::hint_text(
-      "Drag the take along the voice-over lane to move it, or drag its edges to trim it. Split it (S) to cut out a "
-      "part: select the piece and press \xE2\x8C\xAB. It stays with the frame it starts on when you cut or speed up "
-      "clips before it.");
+  ui::hint_text(std::string("Drag the take along the voice-over lane to move it, or drag its edges to trim it. Split it "
+                            "(S) to cut out a part: select the piece and press ")
+                    .append(platform::shortcut_name(platform::Shortcut::Delete))
+                    .append(". It stays with the frame it starts on when you cut or speed up clips before it."));
   if (const std::optional<std::string_view> voice = project::voice_over_tts_voice_id(take)) {
     ai_voice_section(editor, take, *voice, services);
   } else {

@@ -6,6 +6,7 @@
 #include <imgui.h>
 
 #include "core/number_text.hpp"
+#include "platform/key_names.hpp"
 #include "ui/picker_widgets.hpp"
 #include "ui/widgets_check.hpp"
 #include "app/editor/timeline_commands.hpp"
@@ -68,11 +69,11 @@ void layer_move_menu_items(app::EditorState& editor, std::string_view key) {
 
 void layer_move_menu_items(app::EditorState& editor, std::string_view key, bool can_move_up) {
   const std::string item(key);
-  if (ui::menu_row("Move to layer above", can_move_up, "⌥↑").clicked) {
+  if (ui::menu_row("Move to layer above", can_move_up, platform::shortcut_name(platform::Shortcut::LayerUp)).clicked) {
     app::move_item_to_adjacent_layer(editor, item, -1);
     ImGui::CloseCurrentPopup();
   }
-  if (ui::menu_row("Move to layer below", true, "⌥↓").clicked) {
+  if (ui::menu_row("Move to layer below", true, platform::shortcut_name(platform::Shortcut::LayerDown)).clicked) {
     app::move_item_to_adjacent_layer(editor, item, 1);
     ImGui::CloseCurrentPopup();
   }

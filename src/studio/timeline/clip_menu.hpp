@@ -24,8 +24,8 @@ void clip_context_menu(app::EditorState& editor, std::size_t slice_index, double
 // and closes the menu.
 void clip_speed_menu(double current_speed, app::EditorState& editor, std::size_t slice_index);
 
-// "Move to layer above" (enabled by `lane_item_can_move_up`, hover "⌥↑") and
-// "Move to layer below" (hover "⌥↓") for the lane item `key`; a click moves
+// "Move to layer above" (enabled by `lane_item_can_move_up`, hover "Alt+↑") and
+// "Move to layer below" (hover "Alt+↓") for the lane item `key`; a click moves
 // it (`move_item_to_adjacent_layer`) and closes the menu.
 void layer_move_menu_items(app::EditorState& editor, std::string_view key);
 // The same with "Move to layer above" enabled by `can_move_up`, for a menu

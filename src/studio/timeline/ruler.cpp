@@ -1,5 +1,6 @@
 #include "studio/timeline/ruler.hpp"
 
+#include <algorithm>
 #include <cfloat>
 
 #include "app/timeline/ruler_marks.hpp"
@@ -27,9 +28,14 @@ void paint_timeline_ruler(ImDrawList* painter, const TimelineRect& panel, const 
   for (const app::RulerMark& mark : app::ruler_marks(scale, axis, output_end_ms, panel.left, panel.right)) {
     switch (mark.kind) {
       case app::RulerMark::Kind::Label: {
+        // A label is never cut by the panel's edges: one whose tick is in
+        // view moves inside them, one whose tick is not is left out.
+        const float left = std::max(panel.left, painter->GetClipRectMin().x);
+        const float right = std::min(panel.right, painter->GetClipRectMax().x);
+        if (mark.x < left || mark.x > right) break;
         const ImVec2 size = font.font->CalcTextSizeA(font.size, FLT_MAX, 0, mark.text.c_str());
-        painter->AddText(font.font, font.size, {mark.x - size.x / 2, panel.top + 8 - size.y / 2}, colour,
-                         mark.text.c_str());
+        const float x = std::clamp(mark.x - size.x / 2, left, std::max(left, right - size.x));
+        painter->AddText(font.font, font.size, {x, panel.top + 8 - size.y / 2}, colour, mark.text.c_str());
         break;
       }
       case app::RulerMark::Kind::Dot:

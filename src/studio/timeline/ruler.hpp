@@ -17,7 +17,9 @@ struct TimelineRect {
   float bottom = 0;
 };
 
-// The ruler's labels (13 points, centred 8 below the top) and dots (radius 2,
+// The ruler's labels (13 points, centred 8 below the top, moved inside the
+// panel's edges where they would be cut, and left out when their tick is
+// outside them) and dots (radius 2,
 // 23 below the top; half-step dots at 0.6 of the colour) in the theme's
 // ruler colour, for a timeline of `output_end_ms`.
 void paint_timeline_ruler(ImDrawList* painter, const TimelineRect& panel, const app::TimelineScale& scale,
