@@ -16,6 +16,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/testing/quiet_editor.hpp"
 
 namespace kr::app {
 namespace {

@@ -17,6 +17,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <span>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -29,11 +30,14 @@
 #include "platform/testing/fake_program.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
+#include "project/document/project.hpp"
 #include "project/document/zoom.hpp"
 #include "media/reader.hpp"
 #include "media/writer.hpp"
 #include "render/compositor.hpp"
+#include "render/image.hpp"
 #include "session/edit_session.hpp"
+#include "session/layer_test_support.hpp"
 #include "session/package_test_support.hpp"
 #include "export/export_worker.hpp"
 #include "app/app.hpp"
@@ -250,18 +254,18 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
   return true;
 }
 
-// The editor waits for nothing; the I key opens the file dialog (a
-// stand-in zenity that picks a picture) and the import job copies the
-// picture into the package. Its result is applied and saved with no other
-// event: the window asks for no frame of its own before the job ends.
+// An editor at rest (it asks for no frame of its own); the I key opens the
+// file dialog (a stand-in zenity that picks a picture) and the import job
+// copies the picture into the package. The job's result is applied and
+// saved with no other event.
 TEST(EditorWithoutInputLive, AnInsertedImageIsSavedWithNoInput) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder temp;
   const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 160, .height = 90, .fps = 30, .preset = "ultrafast"};
   const fs::path package = session::testing::write_package(temp.path() / "Trip.kestrova", spec);
   const fs::path picture = temp.path() / "Sticker.png";
-  const Pixels orange(std::size_t{64} * 48 * 4, 0xff);
-  ASSERT_TRUE(kr::test::write_rgba_png(picture, orange, 64, 48));
+  const Pixels white(std::size_t{64} * 48 * 4, 0xff);
+  ASSERT_TRUE(kr::test::write_rgba_png(picture, white, 64, 48));
   const fs::path bin = temp.path() / "bin";
   test::write_fake_program(bin, "zenity", "printf '%s\\n' '" + picture.string() + "'");
   const char* path = std::getenv("PATH");
