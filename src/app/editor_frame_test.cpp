@@ -16,6 +16,9 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/music_panel_state.hpp"
+#include "app/sidebar/audio_panel_rules.hpp"
+#include "app/sidebar/music_panel_rules.hpp"
 #include "app/testing/quiet_editor.hpp"
 
 namespace kr::app {
@@ -229,6 +232,20 @@ TEST_F(EditorFrame, InputEventsReadAfterTheFirstPictureDrawThePreviewAnew) {
   }
   EXPECT_FALSE(editor().session.input_timeline.mouse_points.empty());
   EXPECT_TRUE(canvas_needs_render(editor())) << "the picture drawn without the events stays";
+}
+
+// A track downloaded while the audio panel is not drawn (another tab shows)
+// becomes the video's music in the frame that follows, in one undo step.
+TEST_F(EditorFrame, ATrackDownloadedBehindAnotherTabBecomesTheMusic) {
+  MusicPanelState& music = editor().music_panel;
+  auto [sender, receiver] = core::make_channel<library::MusicJobReply>();
+  music.job_receiver = std::move(receiver);
+  music.job = MusicJobDownload{"1"};
+  ASSERT_TRUE(sender.send(library::MusicJobReply(std::string("Jamendo Song.mp3"))));
+  frame(EditorClock::now());
+  EXPECT_TRUE(music_job_idle(music));
+  EXPECT_EQ(current_track_name(editor(), std::nullopt), "Jamendo Song.mp3");
+  EXPECT_EQ(editor().undo_history.size(), 1u);
 }
 
 // A run of two edits and a seek before the playhead's start, applied by the

@@ -239,7 +239,7 @@ TEST(InsertCommands, ImportsAPictureAndAVideoPickedInTheDialog) {
   kr::test::GuiWakes wakes;
   run_insert_command(f.editor(), InsertEntry::ImageOrVideo, dialogs);
   for (int seen = 0; f.editor().media_import;) {
-    ASSERT_TRUE(wakes.wait_for_more_than(seen)) << "the import's end never woke the GUI";
+    ASSERT_TRUE(wakes.wait_for_more_than(seen)) << "the import's end was not taken, and nothing woke the GUI again";
     seen = wakes.count();
     f.shell.frame();
   }

@@ -261,7 +261,8 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
 TEST(EditorWithoutInputLive, AnInsertedImageIsSavedWithNoInput) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder temp;
-  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 160, .height = 90, .fps = 30, .preset = "ultrafast"};
+  const kr::test::RecordingSpec spec{
+      .session_ms = {2000}, .width = 160, .height = 90, .fps = 30, .preset = "ultrafast"};
   const fs::path package = session::testing::write_package(temp.path() / "Trip.kestrova", spec);
   const fs::path picture = temp.path() / "Sticker.png";
   const Pixels white(std::size_t{64} * 48 * 4, 0xff);
