@@ -15,16 +15,19 @@
 #include "app/agent/agent_run.hpp"
 #include "app/captions/transcription_job.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_open.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor_shortcuts.hpp"
 #include "app/voice_over/voice_over_takes.hpp"
 #include "app/narration/narration_panel_rules.hpp"
+#include "app/sidebar/audio_panel_rules.hpp"
+#include "app/sidebar/music_panel_rules.hpp"
+#include "app/sidebar/photo_browser_rules.hpp"
 #include "app/sidebar/my_voice_rules.hpp"
 
 namespace kr::app {
 namespace {
 
-using std::chrono::duration_cast;
 using std::chrono::milliseconds;
 
 bool package_folder_exists(const EditorState& editor) {
@@ -89,22 +92,46 @@ bool poll_enhance(EditorState& editor) {
   return false;
 }
 
-void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {
-  if (!editor.last_edit_at || !editor.dirty) return;
-  // Another window's changes are written over only when the user asks.
-  if (editor.save_problem == save_changed_elsewhere()) return;
-  const auto since_last = input.now - *editor.last_edit_at;
-  const auto since_first = editor.first_unsaved_edit_at ? input.now - *editor.first_unsaved_edit_at : since_last;
+namespace {
+
+// The time left until the quiet save is due at `now`; none while nothing
+// waits unsaved, or while another window's changes hold it back (they are
+// written over only when the user asks).
+std::optional<EditorClock::duration> quiet_save_left(const EditorState& editor, EditorClock::time_point now) {
+  if (!editor.last_edit_at || !editor.dirty) return std::nullopt;
+  if (editor.save_problem == save_changed_elsewhere()) return std::nullopt;
+  const auto since_last = now - *editor.last_edit_at;
+  const auto since_first = editor.first_unsaved_edit_at ? now - *editor.first_unsaved_edit_at : since_last;
   auto left = std::min<EditorClock::duration>(kAutosaveDelay - since_last, kAutosaveLongest - since_first);
-  if (editor.save_failed_at) left = std::max(left, kAutosaveFailedRetry - (input.now - *editor.save_failed_at));
-  if (left <= EditorClock::duration::zero() && !input.pointer_held && package_folder_exists(editor)) {
+  if (editor.save_failed_at) left = std::max(left, kAutosaveFailedRetry - (now - *editor.save_failed_at));
+  return left;
+}
+
+// Rounded up: a frame asked for a fraction of a millisecond early would find
+// the save not yet due and wait the retry's 100 ms more.
+milliseconds repaint_within(EditorClock::duration left) {
+  const auto wait = left <= EditorClock::duration::zero() ? milliseconds{0} : std::chrono::ceil<milliseconds>(left);
+  return std::max(wait, kAutosaveRetry);
+}
+
+}  // namespace
+
+void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {
+  const std::optional<EditorClock::duration> left = quiet_save_left(editor, input.now);
+  if (!left) return;
+  if (*left <= EditorClock::duration::zero() && !input.pointer_held && package_folder_exists(editor)) {
     editor_save_project(editor, SaveForm::Quiet);
     // A frame more to show why it did not save (and to try again later).
     if (editor.save_problem) repaint.ask(kAutosaveRetry);
     return;
   }
-  const auto wait = left <= EditorClock::duration::zero() ? milliseconds{0} : duration_cast<milliseconds>(left);
-  repaint.ask(std::max(wait, kAutosaveRetry));
+  repaint.ask(repaint_within(*left));
+}
+
+std::optional<milliseconds> quiet_save_repaint(const EditorState& editor, EditorClock::time_point now) {
+  const std::optional<EditorClock::duration> left = quiet_save_left(editor, now);
+  if (!left) return std::nullopt;
+  return repaint_within(*left);
 }
 
 void playback_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {
@@ -131,7 +158,22 @@ void prepare_requested_transcription(EditorState& editor) {
   if (editor.needs_saving() && package_folder_exists(editor)) editor_save_project(editor, SaveForm::WithFeedback);
 }
 
+namespace {
+
+// The downloads the sidebar started, whichever tab shows now.
+void take_downloads(EditorState& editor) {
+  take_photo_download(editor);
+  if (const std::optional<std::string> track = take_music_track_job(editor.music_panel)) {
+    const std::optional<project::MusicClip> part = selected_music_part(editor);
+    choose_background_track(editor, part ? std::optional<std::string>(part->id) : std::nullopt, *track);
+  }
+}
+
+}  // namespace
+
 void editor_job_steps(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint) {
+  editor_take_input_events(editor);
+  take_downloads(editor);
   apply_agent_events(editor);
   prepare_requested_transcription(editor);
   if (poll_transcription_job(editor)) repaint.ask(kJobRepaint);

@@ -65,6 +65,14 @@ struct EditorFrameInput {
 // project (save_changed_elsewhere()) it does nothing.
 void autosave_step(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint);
 
+// The repaint the quiet save needs at `now`, as `autosave_step` asks for
+// it: within the rest of the delay, never sooner than kAutosaveRetry; none
+// while nothing waits unsaved or the save is held back until the user asks.
+// The App asks for it after the editor's whole frame, so that whatever
+// changed the project in that frame (a job's result, a panel) is saved
+// without another input.
+std::optional<std::chrono::milliseconds> quiet_save_repaint(const EditorState& editor, EditorClock::time_point now);
+
 // The playhead while playing (`follow_player_playhead`: the speaker's clock
 // with decoded audio and an open stream, else the time since
 // `playback_tick_at`, which becomes `now`). At the timeline end the playhead
@@ -94,10 +102,13 @@ inline constexpr std::string_view kEnhanceStopped = "the enhancement stopped une
 // progress are cleared. Returns whether the job still runs.
 bool poll_enhance(EditorState& editor);
 
-// The jobs' results of this frame: the agent's events, the transcription
+// The jobs' results of this frame: the recording's input events once read
+// (`editor_take_input_events`), the photo and music downloads' ends
+// (`take_photo_download`; `take_music_track_job`, whose track becomes the
+// selected music part's or the video's music as the audio panel chooses
+// it), the agent's events, the transcription
 // (with its request), the narration takes, the enhancement and the own-voice
-// panels' jobs,
-// with their repaints.
+// panels' jobs, with their repaints.
 void editor_job_steps(EditorState& editor, const EditorFrameInput& input, FrameRepaint& repaint);
 
 // Every step above in the frame's order: the save, the decoders' repaint,

@@ -7,11 +7,19 @@
 #include <gtest/gtest.h>
 
 #include "core/files.hpp"
+#include "core/testing/gui_wakes.hpp"
+#include "render/testing/test_gpu.hpp"
+#include "session/edit_session.hpp"
 #include "app/agent/agent_run.hpp"
 #include "app/agent/agent_run_test_support.hpp"
+#include "app/editor/canvas_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/music_panel_state.hpp"
+#include "app/sidebar/audio_panel_rules.hpp"
+#include "app/sidebar/music_panel_rules.hpp"
+#include "app/testing/quiet_editor.hpp"
 
 namespace kr::app {
 namespace {
@@ -204,6 +212,40 @@ TEST_F(EditorFrame, AnEnhancementWhoseChannelClosesFails) {
   start_fake_enhance(editor()).send(library::EnhanceFailed{"cancelled"});
   EXPECT_FALSE(poll_enhance(editor()));
   EXPECT_FALSE(editor().enhance_error);
+}
+
+// A project opened before its input events were read shows its first
+// picture without them; their reading wakes the GUI once done, and the frame
+// that follows takes them and draws the preview anew, with no input.
+TEST_F(EditorFrame, InputEventsReadAfterTheFirstPictureDrawThePreviewAnew) {
+  auto later = session::open_package(shell.package, render::testing::test_gpu(), session::InputEventsRead::Later);
+  ASSERT_TRUE(later) << later.error().chain();
+  shell.app.screen = EditorScreen{testing::open_quiet_editor(std::move(*later))};
+  kr::test::GuiWakes wakes;
+  ASSERT_TRUE(render_canvas_frame(editor()));  // its screen picture starts the reading
+  EXPECT_TRUE(editor().session.input_timeline.mouse_points.empty());
+  EXPECT_FALSE(canvas_needs_render(editor()));
+  for (int seen = 0; editor().session.input_events_job;) {
+    ASSERT_TRUE(wakes.wait_for_more_than(seen)) << "the events were not taken, and nothing woke the GUI again";
+    seen = wakes.count();
+    frame(EditorClock::now());
+  }
+  EXPECT_FALSE(editor().session.input_timeline.mouse_points.empty());
+  EXPECT_TRUE(canvas_needs_render(editor())) << "the picture drawn without the events stays";
+}
+
+// A track downloaded while the audio panel is not drawn (another tab shows)
+// becomes the video's music in the frame that follows, in one undo step.
+TEST_F(EditorFrame, ATrackDownloadedBehindAnotherTabBecomesTheMusic) {
+  MusicPanelState& music = editor().music_panel;
+  auto [sender, receiver] = core::make_channel<library::MusicJobReply>();
+  music.job_receiver = std::move(receiver);
+  music.job = MusicJobDownload{"1"};
+  ASSERT_TRUE(sender.send(library::MusicJobReply(std::string("Jamendo Song.mp3"))));
+  frame(EditorClock::now());
+  EXPECT_TRUE(music_job_idle(music));
+  EXPECT_EQ(current_track_name(editor(), std::nullopt), "Jamendo Song.mp3");
+  EXPECT_EQ(editor().undo_history.size(), 1u);
 }
 
 // A run of two edits and a seek before the playhead's start, applied by the

@@ -14,6 +14,7 @@
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
 #include "app/editor/editor_state.hpp"
+#include "app/editor_frame.hpp"
 #include "app/timeline/insert_commands.hpp"
 #include "app/shell_services.hpp"
 
@@ -92,6 +93,9 @@ void draw_picker(App& app, Frame& frame, PickerState& picker) {
 void draw_editor(App& app, Frame& frame, EditorState& editor) {
   poll_media_import(editor);
   if (app.hooks.draw_editor && app.hooks.draw_editor(app, frame, editor)) leave_project(app, frame, editor);
+  // Whatever changed the project in this frame (a job's result, a panel),
+  // the frame that saves it comes without another input.
+  if (const auto save = quiet_save_repaint(editor, EditorClock::now())) frame.host.request_repaint_after(*save);
   if (editor.renamed_package) {
     const fs::path renamed = *std::exchange(editor.renamed_package, std::nullopt);
     drop_unreadable_recent_projects(app.prefs);

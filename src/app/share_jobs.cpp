@@ -132,7 +132,9 @@ void start_share_job(ShareJobs& shares, EditorState& editor, const ShareServices
   export_::ShareSource source = request.render.value_or(export_::ShareRender{});
   if (request.exported_video) source = export_::ShareExisting{*request.exported_video};
 
-  auto [sender, receiver] = core::make_channel<export_::ShareMessage>();
+  // Progress comes with every frame rendered: it shows at the shell's pace,
+  // the share's end at once.
+  auto [sender, receiver] = core::make_channel<export_::ShareMessage>(core::Wakes::GuiWhenClosed);
   core::CancelFlag cancel;
   const std::string name = details->title;
   if (services.start_worker)

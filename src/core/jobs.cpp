@@ -67,7 +67,30 @@ class DetachedCount {
   DetachedCount(const DetachedCount&) = delete;
   DetachedCount& operator=(const DetachedCount&) = delete;
 };
+// The GUI wake. Never destroyed: a job's thread may still close a channel
+// while the process's statics go.
+struct GuiWake {
+  std::mutex mutex;
+  std::function<void()> wake;
+};
+
+GuiWake& gui_wake() {
+  static auto* wake = new GuiWake();
+  return *wake;
+}
 }  // namespace
+
+void set_gui_wake(std::function<void()> wake) {
+  GuiWake& gui = gui_wake();
+  std::lock_guard lock(gui.mutex);
+  gui.wake = std::move(wake);
+}
+
+void wake_gui() {
+  GuiWake& gui = gui_wake();
+  std::lock_guard lock(gui.mutex);
+  if (gui.wake) gui.wake();
+}
 
 double Progress::fraction() const {
   const auto t = total();

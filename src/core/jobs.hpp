@@ -5,10 +5,16 @@
 // A receiver always tells a value from silence and from a closed channel:
 // once every sender is gone (dropped without sending, or after sending), the
 // receiver sees Closed after the last queued value.
+//
+// The GUI sleeps between frames until input comes or something wakes it, and
+// polls the channels of its jobs in its frames: a channel it polls wakes it
+// itself (`Wakes`), through the process's GUI wake, so that a job's report is
+// seen at once whichever job sends it, and no job has to remember to ask.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -22,6 +28,26 @@
 namespace kr::core {
 
 enum class RecvStatus { Value, Empty, Closed };
+
+// Whom a channel wakes when its job reports.
+enum class Wakes : std::uint8_t {
+  // The GUI, on every value sent and when the channel closes (the last
+  // sender gone): for the reports the GUI shows or applies as they come.
+  GuiOnEveryValue,
+  // The GUI only when the channel closes: for a job's progress sent many
+  // times a second, which the GUI shows at its own pace (its frame asks for
+  // the next while the job runs), while the job's end is seen at once.
+  GuiWhenClosed,
+  // Nobody: a channel between worker threads.
+  Nobody,
+};
+
+// The process's GUI wake: a call safe from any thread, without waiting for
+// the GUI, that makes it draw a frame soon. The window sets it while it
+// lives (and sets none as it goes); without one a wake does nothing (no GUI,
+// as in tests). Channels call it as their `Wakes` says.
+void set_gui_wake(std::function<void()> wake);
+void wake_gui();
 
 template <class T>
 struct Received {
@@ -37,14 +63,22 @@ struct ChannelState {
   std::deque<T> queue;
   int senders = 1;
   bool receiver_alive = true;
+  Wakes wakes = Wakes::GuiOnEveryValue;
 };
 }  // namespace detail
 
 template <class T>
+class Sender;
+template <class T>
 class Receiver;
 
+// A channel that wakes as `wakes` says: the GUI on every value by default.
+template <class T>
+std::pair<Sender<T>, Receiver<T>> make_channel(Wakes wakes = Wakes::GuiOnEveryValue);
+
 // The sending end of an unbounded channel. Copies share the channel; the
-// channel closes when the last copy is destroyed.
+// channel closes when the last copy is destroyed. Sending and closing wake
+// the GUI as the channel's `Wakes` says (not once the receiver is gone).
 template <class T>
 class Sender {
  public:
@@ -70,6 +104,7 @@ class Sender {
       state_->queue.push_back(std::move(value));
     }
     state_->ready.notify_one();
+    if (state_->wakes == Wakes::GuiOnEveryValue) wake_gui();
     return true;
   }
 
@@ -82,16 +117,18 @@ class Sender {
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  friend std::pair<Sender<U>, Receiver<U>> make_channel(Wakes wakes);
   explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
   void release() {
     if (!state_) return;
+    bool wake = false;
     {
       std::lock_guard lock(state_->mutex);
-      --state_->senders;
+      wake = --state_->senders == 0 && state_->receiver_alive && state_->wakes != Wakes::Nobody;
     }
     state_->ready.notify_all();
     state_.reset();
+    if (wake) wake_gui();
   }
   std::shared_ptr<detail::ChannelState<T>> state_;
 };
@@ -148,7 +185,7 @@ class Receiver {
 
  private:
   template <class U>
-  friend std::pair<Sender<U>, Receiver<U>> make_channel();
+  friend std::pair<Sender<U>, Receiver<U>> make_channel(Wakes wakes);
   explicit Receiver(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {}
   Received<T> take_locked() {
     Received<T> r;
@@ -171,8 +208,9 @@ class Receiver {
 };
 
 template <class T>
-std::pair<Sender<T>, Receiver<T>> make_channel() {
+std::pair<Sender<T>, Receiver<T>> make_channel(Wakes wakes) {
   auto state = std::make_shared<detail::ChannelState<T>>();
+  state->wakes = wakes;
   return {Sender<T>(state), Receiver<T>(state)};
 }
 
@@ -207,9 +245,11 @@ class ReplyReceiver {
   Receiver<T> receiver_;
 };
 
+// A reply that wakes as `wakes` says: the GUI by default, when it comes or
+// its sender goes without it.
 template <class T>
-std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply() {
-  auto [tx, rx] = make_channel<T>();
+std::pair<ReplySender<T>, ReplyReceiver<T>> make_reply(Wakes wakes = Wakes::GuiOnEveryValue) {
+  auto [tx, rx] = make_channel<T>(wakes);
   return {ReplySender<T>(std::move(tx)), ReplyReceiver<T>(std::move(rx))};
 }
 

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/gui_wakes.hpp"
 #include "core/testing/temp_folder.hpp"
 
 namespace kr::core {
@@ -63,6 +64,49 @@ TEST(Reply, ClosedWithoutValueIsNotEmpty) {
   ASSERT_EQ(got.status, RecvStatus::Value);
   EXPECT_EQ(*got.value, 7);
   EXPECT_EQ(rx2.try_take().status, RecvStatus::Closed);
+}
+
+// What wakes the GUI: each value and the close, only the close, or nothing,
+// as the channel was made; a reply wakes it when it comes or its sender goes
+// without it; nothing wakes it once the receiver is gone.
+TEST(Channel, WakesTheGuiAsItWasMade) {
+  struct Case {
+    Wakes wakes;
+    int after_two_values, after_close;
+  };
+  for (const Case& c : {Case{Wakes::GuiOnEveryValue, 2, 3}, Case{Wakes::GuiWhenClosed, 0, 1},
+                        Case{Wakes::Nobody, 0, 0}}) {
+    test::GuiWakes wakes;
+    auto [tx, rx] = make_channel<int>(c.wakes);
+    {
+      Sender<int> copy = tx;
+      copy.send(1);
+    }
+    tx.send(2);
+    EXPECT_EQ(wakes.count(), c.after_two_values) << int(c.wakes);
+    { Sender<int> gone = std::move(tx); }
+    EXPECT_EQ(wakes.count(), c.after_close) << int(c.wakes);
+  }
+
+  {
+    test::GuiWakes wakes;
+    auto [reply, answer] = make_reply<int>();
+    EXPECT_TRUE(std::move(reply).send(7));
+    EXPECT_GE(wakes.count(), 1);
+  }
+  {
+    test::GuiWakes wakes;
+    { [[maybe_unused]] auto [unsent, waiting] = make_reply<int>(); }
+    EXPECT_EQ(wakes.count(), 0) << "a receiver gone sees nothing to wake for";
+    auto [dropped, left] = make_reply<int>();
+    { auto gone = std::move(dropped); }
+    EXPECT_EQ(wakes.count(), 1);
+    EXPECT_EQ(left.try_take().status, RecvStatus::Closed);
+  }
+
+  // Without a GUI wake nothing is called.
+  auto [quiet, heard] = make_channel<int>();
+  EXPECT_TRUE(quiet.send(1));
 }
 
 TEST(NamedThread, FullNameKeptOsNameCut) {

@@ -40,7 +40,7 @@ ExportJobHandle run_export(const ExportSettings& settings, const session::EditSe
   const OutputKind kind = export_output_kind(settings);
   ExportDetailsSource source = export_details_source(session);
 
-  auto [details_tx, details_rx] = core::make_channel<VideoDetails>();
+  auto [details_tx, details_rx] = core::make_channel<VideoDetails>(core::Wakes::Nobody);
   std::shared_ptr<DetailsModel> model = options.model;
   if (!model) model = std::make_shared<UnavailableDetailsModel>();
   std::optional<std::filesystem::path> config = options.config;
@@ -49,7 +49,8 @@ ExportJobHandle run_export(const ExportSettings& settings, const session::EditSe
     export_details_worker(std::move(tx), std::move(source), *model, config);
   }).detach();
 
-  auto [progress_tx, progress_rx] = core::make_channel<ExportProgress>();
+  // A message a frame: the panel shows them at its own pace, its end at once.
+  auto [progress_tx, progress_rx] = core::make_channel<ExportProgress>(core::Wakes::GuiWhenClosed);
   ExportJob job{export_output_path(session, kind),
                 settings.fps,
                 compression_quality(settings.compression),

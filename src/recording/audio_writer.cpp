@@ -212,7 +212,7 @@ AudioWriter::~AudioWriter() { stop_audio_writer(*this); }
 
 Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::uint16_t channels, RecorderLog log,
                                                        std::string source) {
-  auto [sender, receiver] = core::make_channel<AudioWriterCommand>();
+  auto [sender, receiver] = core::make_channel<AudioWriterCommand>(core::Wakes::Nobody);
   auto state = std::make_shared<AudioWriterThread>(rate, std::max<std::uint16_t>(channels, 1), std::move(log),
                                                    source);
   auto commands = std::make_shared<core::Receiver<AudioWriterCommand>>(std::move(receiver));
@@ -223,7 +223,7 @@ Result<AudioWriter, RecordingError> spawn_audio_writer(std::uint32_t rate, std::
 }
 
 Result<double, RecordingError> start_audio_session(const AudioWriterSender& writer, std::filesystem::path path) {
-  auto [reply, answer] = core::make_reply<Result<double, RecordingError>>();
+  auto [reply, answer] = core::make_reply<Result<double, RecordingError>>(core::Wakes::Nobody);
   if (!writer.send(AudioWriterCommand{AudioWriterCommand::StartSession{std::move(reply), std::move(path)}}))
     return fail(writer_stopped());
   auto result = answer.wait();
@@ -232,7 +232,7 @@ Result<double, RecordingError> start_audio_session(const AudioWriterSender& writ
 }
 
 Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, double end_ms) {
-  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>();
+  auto [reply, answer] = core::make_reply<Result<void, RecordingError>>(core::Wakes::Nobody);
   if (!writer.send(AudioWriterCommand{AudioWriterCommand::EndSession{std::move(reply), end_ms}}))
     return fail(writer_stopped());
   auto result = answer.wait();

@@ -172,6 +172,9 @@ bool session_apply_input_events(EditSession& session, bool wait) {
   }
   session.input_events_job.reset();
   session.input_timeline = std::move(timeline);
+  // The zooms' follow paths made at opening followed no pointer: none is
+  // kept, every zoom follows the events now read.
+  session.follow_paths.paths.clear();
   MotionState motion = build_motion_state(session.package, session.sources.capture_rect.width,
                                           session.sources.capture_rect.height, session.input_timeline,
                                           session.output_layout, &session.follow_paths);

@@ -227,8 +227,11 @@ Result<EditSession, SessionError> open_package(const std::filesystem::path& path
 
 // For a session opened with `InputEventsRead::Later`: once its input events
 // are read (at once with `wait`), stores their timeline and rebuilds what
-// depends on it (the motion state and the shortcut labels), then clears the
-// previous frame time and raises `revision` as a refresh does; events that
+// depends on it (the motion state with every zoom's follow path made anew,
+// none taken from the paths cached without events, and the shortcut
+// labels), then clears the previous frame time and raises `revision` as a
+// refresh does, so that no frame or motion held from before is taken for
+// one after; events that
 // did not read leave the timeline empty, as at opening. True when it
 // applied them; false while they are still being read (never with `wait`)
 // or when nothing waits to be applied. Cheap when there is nothing to do.

@@ -15,6 +15,7 @@
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/testing/watched.hpp"
+#include "project/document/zoom.hpp"
 #include "render/compositor.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/frame_scene.hpp"
@@ -102,7 +103,11 @@ TEST(EditSession, OpensAGeneratedPackage) {
 
 TEST(EditSession, InputEventsReadLaterGiveTheSameTimelineAndFrames) {
   SessionFolder folder;
-  const fs::path package = write_package(folder / "Demo.kestrova", kPlain);
+  // A zoom that follows the pointer, which rests near the top left: with
+  // no events its view would stand in the middle.
+  project::Project project = testing::recording_project(kPlain);
+  project.scenes.front().zooms.push_back(project::new_click_zoom(800, 2500, 2));
+  const fs::path package = write_package(folder / "Demo.kestrova", kPlain, project);
   auto now = open_ok(package);
   ASSERT_TRUE(now);
   EXPECT_FALSE(session_apply_input_events(*now)) << "nothing waits at opening";
@@ -130,10 +135,10 @@ TEST(EditSession, InputEventsReadLaterGiveTheSameTimelineAndFrames) {
   EXPECT_EQ(later->shortcut_labels.labels.size(), now->shortcut_labels.labels.size());
   auto other = render::compositor_new(test_gpu());
   ASSERT_TRUE(other);
-  for (const double t : {1000.0, 1100.0, 1550.0}) {
+  for (const double t : {1000.0, 1100.0, 1550.0, 2200.0}) {
     ASSERT_TRUE(render_session_frame(*later, *compositor, t, 320, 180));
     ASSERT_TRUE(render_session_frame(*now, *other, t, 320, 180));
-    EXPECT_EQ(render::read_back_frame(*compositor).value(), render::read_back_frame(*other).value()) << t;
+    EXPECT_TRUE(render::read_back_frame(*compositor).value() == render::read_back_frame(*other).value()) << t;
   }
 }
 

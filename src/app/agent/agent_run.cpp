@@ -28,6 +28,7 @@
 #include "speech/model_files.hpp"
 #include "app/agent/editor_agent_host.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_open.hpp"
 
 namespace kr::app {
 namespace {
@@ -275,6 +276,9 @@ void start_agent_request(EditorState& editor, const core::RepaintRequest& repain
   auto [sender, receiver] = core::make_channel<agent::AgentEvent>();
   AgentRun& run = panel.run.emplace(editor.session.package.project, std::move(receiver));
 
+  // The recording's activity and the zooms it suggests come from its input
+  // events: read now when the project opened moments ago.
+  editor_take_input_events(editor, true);
   agent::ToolContext context = tool_context_for(editor, panel);
   AgentHostContext host = agent_host_context(editor.session);
   host.repaint = repaint;

@@ -38,7 +38,9 @@ void start_transcription(TranscriptionPanelState& state, const std::filesystem::
 void start_transcription(TranscriptionPanelState& state, const std::filesystem::path& package_folder,
                          std::optional<std::string> language) {
   if (state.job) return;
-  auto [sender, receiver] = core::make_channel<speech::TranscriptionEvent>();
+  // Its progress (a model's download too) shows at the editor's pace, its
+  // end at once.
+  auto [sender, receiver] = core::make_channel<speech::TranscriptionEvent>(core::Wakes::GuiWhenClosed);
   auto cancel = std::make_shared<std::atomic<bool>>(false);
   speech::TranscriptionOptions options;
   options.size = model_size(state.model);

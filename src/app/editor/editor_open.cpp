@@ -71,6 +71,12 @@ EditorStatePtr open_editor(session::EditSession session, const EditorOpenService
   return editor;
 }
 
+bool editor_take_input_events(EditorState& editor, bool wait) {
+  if (!session::session_apply_input_events(editor.session, wait)) return false;
+  editor.rendered_preview_time.reset();
+  return true;
+}
+
 double restored_playhead_ms(const project::Project& project, const engine::SegmentList& segments) {
   const core::Json* stored = project.data.find_value(kPlaybackPositionKey);
   if (stored == nullptr || !stored->is_number()) return 0;

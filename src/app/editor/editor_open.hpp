@@ -57,6 +57,15 @@ struct EditorOpenServices {
 EditorStatePtr open_editor(session::EditSession session,
                            const EditorOpenServices& services = EditorOpenServices::system());
 
+// The recording's input events of a package opened before they were read
+// (`session::InputEventsRead::Later`): once they are (at once with `wait`,
+// for a command that works from them, such as the automatic zooms), the
+// session takes them (`session_apply_input_events`) and the preview is drawn
+// anew (`rendered_preview_time` cleared), so that nothing shown or made
+// without them stays. True when they were taken now; cheap when nothing
+// waits. GUI thread only.
+bool editor_take_input_events(EditorState& editor, bool wait = false);
+
 // The playhead for a stored position: when `project.data` holds
 // kPlaybackPositionKey as a number t (integer or float), the output time of
 // the first segment whose source range holds t (`engine::timeline_output_time`);

@@ -124,6 +124,8 @@ std::optional<std::string> poll_music_jobs(MusicPanelState& state, const core::R
   return poll_track_job(state);
 }
 
+std::optional<std::string> take_music_track_job(MusicPanelState& state) { return poll_track_job(state); }
+
 void push_recent_track(MusicPanelState& state, library::Track track) {
   std::vector<library::Track>& recent = state.library.library.recent;
   std::erase_if(recent, [&](const library::Track& t) { return t.id == track.id; });

@@ -65,6 +65,11 @@ std::vector<library::Track> collect_library_tracks(std::span<const library::Trac
 std::optional<std::string> poll_music_jobs(MusicPanelState& state, const core::RepaintRequest& repaint,
                                            const library::MusicHosts& hosts = {});
 
+// The track job's end alone, as above: the editor's frame takes it whichever
+// tab shows, so that a track downloaded or imported becomes the music (and
+// is saved) though the panel is not drawn.
+std::optional<std::string> take_music_track_job(MusicPanelState& state);
+
 // Puts `track` at the front of the recent list, dropping every other entry
 // of its id and every one after the kRecentTrackLimit-th, and saves the
 // library file.

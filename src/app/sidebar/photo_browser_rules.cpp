@@ -40,7 +40,9 @@ void take_thumbnails(PhotoBrowserState& browser) {
   }
 }
 
-void take_download(EditorState& editor) {
+}  // namespace
+
+void take_photo_download(EditorState& editor) {
   PhotoBrowserState& browser = editor.photo_browser;
   if (!browser.download_receiver) return;
   core::Received<library::FetchMessage> message = browser.download_receiver->try_recv();
@@ -62,8 +64,6 @@ void take_download(EditorState& editor) {
     background.unsplash = std::move(value);
   });
 }
-
-}  // namespace
 
 void start_photo_browser(PhotoBrowserState& browser, const core::RepaintRequest& repaint) {
   if (browser.started) return;
@@ -91,7 +91,7 @@ void poll_photo_browser(EditorState& editor, const std::optional<std::filesystem
     }
   }
   take_thumbnails(browser);
-  take_download(editor);
+  take_photo_download(editor);
 }
 
 void choose_photo(EditorState& editor, library::Photo photo, const core::RepaintRequest& repaint) {

@@ -40,6 +40,11 @@ void load_more_photos(PhotoBrowserState& browser, const core::RepaintRequest& re
 void poll_photo_browser(EditorState& editor, const std::optional<std::filesystem::path>& thumbnail_folder,
                         const core::RepaintRequest& repaint);
 
+// The download's end alone, as above: the editor's frame takes it whichever
+// tab shows, so that the photo becomes the background (and is saved) though
+// the browser is not drawn.
+void take_photo_download(EditorState& editor);
+
 // A photo picked in the grid: its download into the package's `assets`
 // starts unless one is in flight (the pick is then dropped); the progress
 // starts at -1 and the error is cleared.

@@ -6,10 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/gui_wakes.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "library/photos/unsplash_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
+#include "app/editor_frame.hpp"
 
 namespace kr::app {
 namespace {
@@ -145,9 +147,16 @@ TEST_F(PhotoBrowserRules, AChosenPhotoBecomesTheBackgroundInOneStep) {
   EXPECT_EQ(editor.undo_history.size(), 1u);
   EXPECT_EQ(backend.server.server.requests_to(library::testing::kUnsplashPath).size(), 2u) << "the search and one ping";
 
-  // After the download a new pick works.
+  // After the download a new pick works. Its end wakes the GUI and the
+  // editor's frame takes it, whichever tab shows.
+  kr::test::GuiWakes wakes;
   choose_photo(editor, browser.photos[1], {});
-  settle(editor, backend);
+  for (int seen = 0; browser.download_receiver;) {
+    ASSERT_TRUE(wakes.wait_for_more_than(seen)) << "the download's end was not taken, and nothing woke the GUI again";
+    seen = wakes.count();
+    FrameRepaint repaint;
+    editor_job_steps(editor, {EditorClock::now()}, repaint);
+  }
   EXPECT_EQ(current_photo_id(editor.session.package.project.config.styles.background.unsplash), "1b");
   editor_undo(editor);
   editor_undo(editor);

@@ -11,6 +11,7 @@
 #include "project/editing/track_clips.hpp"
 #include "app/editor/chrome_rules.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_open.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/undoable_edits.hpp"
@@ -53,6 +54,9 @@ void add_title_card_at_playhead(EditorState& editor) {
 }
 
 void generate_automatic_zooms(EditorState& editor) {
+  // Made from the recording's clicks: not from the empty events of a
+  // project whose events are still being read.
+  editor_take_input_events(editor, true);
   const session::EditSession& session = editor.session;
   const bool typing = session.package.project.config.zooms.krZoomOnTyping.value_or(true);
   std::vector<project::Zoom> zooms =

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/testing/gui_wakes.hpp"
 #include "engine/auto_zooms.hpp"
 #include "engine/slice_edit.hpp"
 #include "media/media_test_support.hpp"
@@ -14,6 +15,7 @@
 #include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor_frame.hpp"
 #include "app/layers/layer_items.hpp"
 #include "app/layers/layer_test_support.hpp"
 #include "app/testing/polling.hpp"
@@ -232,14 +234,18 @@ TEST(InsertCommands, ImportsAPictureAndAVideoPickedInTheDialog) {
   EXPECT_EQ(picture.sourceEndMs - picture.sourceStartMs, 200);
   ASSERT_TRUE(picture.media);
 
-  // The editor's frame applies the job's result.
+  // The job's end wakes the GUI, and the frame it brings applies the result
+  // and asks for the frame of the quiet save: no input is needed.
+  kr::test::GuiWakes wakes;
   run_insert_command(f.editor(), InsertEntry::ImageOrVideo, dialogs);
-  ASSERT_TRUE(testing::poll_while(
-      [&] {
-        f.shell.frame();
-        return f.editor().media_import.has_value();
-      },
-      std::chrono::seconds(20)));
+  for (int seen = 0; f.editor().media_import;) {
+    ASSERT_TRUE(wakes.wait_for_more_than(seen)) << "the import's end was not taken, and nothing woke the GUI again";
+    seen = wakes.count();
+    f.shell.frame();
+  }
+  ASSERT_TRUE(f.shell.host.repaint_after);
+  EXPECT_GT(*f.shell.host.repaint_after, kAutosaveDelay - std::chrono::milliseconds{500});
+  EXPECT_LE(*f.shell.host.repaint_after, kAutosaveDelay);
   const project::Clip video = f.selected_item();
   EXPECT_EQ(video.outputStartMs, 2000);
   EXPECT_NEAR(video.sourceEndMs - video.sourceStartMs, 8000, 1e-9);

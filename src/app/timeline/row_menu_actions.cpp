@@ -8,6 +8,7 @@
 #include "engine/auto_zooms.hpp"
 #include "engine/timeline.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_open.hpp"
 #include "app/timeline/zoom_mask.hpp"
 
 namespace kr::app {
@@ -65,6 +66,9 @@ void run_zoom_row_menu_action(EditorState& editor, double menu_time_ms, LaneMenu
 
 void replace_with_auto_zooms(EditorState& editor) {
   if (!has_scene(editor)) return;
+  // Made from the recording's clicks: not from the empty events of a
+  // project whose events are still being read.
+  editor_take_input_events(editor, true);
   const bool typing = editor.session.package.project.config.zooms.krZoomOnTyping.value_or(true);
   replace_zooms(editor, engine::auto_zooms(editor.session.input_timeline, editor.session.sources.duration_ms,
                                            kAutoZoomLevel, typing));

@@ -205,7 +205,9 @@ void make_my_voice_worker(MyVoiceRequest request, core::Sender<MyVoiceJobMessage
 
 void spawn_make_my_voice(MyVoiceJob& job, MyVoiceRequest request) {
   if (my_voice_job_running(job)) return;
-  auto [sender, receiver] = core::make_channel<MyVoiceJobMessage>();
+  // Its progress (a model's download too) shows at the editor's pace, its
+  // end at once.
+  auto [sender, receiver] = core::make_channel<MyVoiceJobMessage>(core::Wakes::GuiWhenClosed);
   job = MyVoiceJob{};
   job.receiver = std::move(receiver);
   core::spawn_named("make-my-voice", [request = std::move(request), sender = std::move(sender)]() mutable {

@@ -14,6 +14,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "core/jobs.hpp"
 #include "core/log.hpp"
 #include "platform/displays.hpp"
 #include "platform/windows.hpp"
@@ -210,6 +211,8 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
     self->request_repaint_after(std::chrono::milliseconds(static_cast<long long>(std::max(0.0, seconds) * 1000)));
   });
   ui::set_wake_hook(host->repaint_handle());
+  // Every job's channel wakes the window when it reports (core/jobs.hpp).
+  core::set_gui_wake(host->repaint_handle());
   host->widget_textures_ = std::make_unique<WidgetTextures>(host->changed_textures_);
   ui::set_texture_store(host->widget_textures_.get());
 
@@ -229,6 +232,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
 WindowHost::~WindowHost() {
   grab_cursor_.reset();
   if (wake_) {
+    core::set_gui_wake(nullptr);
     std::lock_guard lock(wake_->mutex);
     wake_->alive = false;
   }

@@ -7,7 +7,9 @@
 // point of its monitor (the desktop's display scale, 1 when it names none).
 // The loop sleeps in `SDL_WaitEventTimeout` until input arrives or the
 // earliest requested frame is due; other threads wake it through the
-// repaint handle (a pushed SDL user event).
+// repaint handle (a pushed SDL user event), which the host also sets as the
+// process's GUI wake while it lives, so that every job's channel wakes it
+// when the job reports (core/jobs.hpp).
 //
 // On Mesa's software rasteriser under GLX, whose swap copies the back
 // buffer to the window and leaves it as it was, each frame draws only where
