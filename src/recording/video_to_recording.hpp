@@ -38,15 +38,33 @@ std::uint64_t video_import_bitrate(std::uint32_t width, std::uint32_t height, do
 // imported video may be a playlist under another name), "-i" and the source
 // made absolute (so no name reads as an option or a protocol); then the
 // picture ("-map" "0:v:0"):
-// - copied when the codec is "h264" or "hevc" and the video is not rotated
-//   ("-c:v" "copy", for HEVC also "-tag:v" "hvc1"), into the HLS channel;
+// - copied when the codec is "h264" or "hevc", the video is not rotated and
+//   its frames come at a steady rate (`video_frames_steady`) ("-c:v" "copy",
+//   for HEVC also "-tag:v" "hvc1"), into the HLS channel;
 // - otherwise re-encoded with the process's H.264 encoder at
 //   `video_import_bitrate` of the displayed size (ffmpeg turns the picture
-//   upright itself);
+//   upright itself), at the constant rate `video_import_frame_rate`
+//   ("-fps_mode" "cfr" "-r" <rate>) when the frames' rate changes: each
+//   frame then shows from its own time until the next one's, and the
+//   playlist is as long as the source;
 // and, when the probe has sound, the first audio stream as the microphone
 // channel. Never fails and runs nothing.
 std::vector<std::string> video_to_recording_args(const std::filesystem::path& source, const VideoProbe& probe,
                                                  double quality);
+
+// True when the frames of the probed video come at one steady rate, so that
+// a copy of its stream into the HLS channel keeps its length: the copy's
+// segment lengths are counted in frames of the base rate, which for a video
+// whose rate changes (a phone in low light, a screen capture that sends
+// frames only on change) gives a playlist seconds shorter than the video.
+// Steady means a base rate is given and the average rate over the whole
+// video misses it by less than one frame: |base - average| × seconds <= 1.
+bool video_frames_steady(const VideoProbe& probe);
+
+// The constant frame rate a re-encoded import is written at: the base rate
+// when it is given and at most 120, else the average rate held to 1 .. 120
+// (60 when neither is known).
+double video_import_frame_rate(const VideoProbe& probe);
 
 // The screen playlist that `video_to_recording_args` makes in its folder.
 inline constexpr std::string_view kImportedScreenPlaylist = "channel-1-display-0.m3u8";

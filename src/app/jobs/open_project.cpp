@@ -89,7 +89,8 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
   recording::RecordingDescription description;
   description.version = "kestrova-import-" + update::app_version();
   description.bounds = {0, 0, static_cast<double>(probe.width), static_cast<double>(probe.height)};
-  description.display_refresh_rate = probe.fps;
+  description.display_refresh_rate =
+      recording::video_frames_steady(probe) ? probe.fps : recording::video_import_frame_rate(probe);
   const double end = unix_now_ms();
   description.sessions.push_back({.index = 0,
                                   .process_start_ms = end - duration,
