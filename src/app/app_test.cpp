@@ -65,14 +65,19 @@ TEST(AppCreation, StartsOnAFreshPickerWithTheFirstArgumentOnly) {
   ASSERT_EQ(f.applied.size(), 1u);
   EXPECT_EQ(f.applied[0], Appearance::Kestrova);
 
+  EXPECT_FALSE(f.app->error_message);
+
   // A later argument is never looked at, and a first one that is there but
-  // cannot be opened is ignored.
+  // cannot be opened says what the program opens.
   const std::string notes = (temp.path() / "notes.txt").string();
   { std::ofstream(notes) << "notes"; }
   f.recreate({"kestrova", notes.c_str(), folder.c_str()});
   EXPECT_FALSE(f.app->pending_open);
+  EXPECT_EQ(f.app->error_message, "Kestrova cannot open “notes.txt”. It opens Kestrova and Ruzadevoridi projects, "
+                                  "recordings, and videos in MP4, MOV or M4V.");
   f.recreate({"kestrova", "Nothing Here.kestrova"});
   EXPECT_EQ(f.app->pending_open, fs::path("Nothing Here.kestrova"));
+  EXPECT_FALSE(f.app->error_message);
 }
 
 // A prefs.json that does not read: the start keeps what of it reads (the

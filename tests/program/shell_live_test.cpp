@@ -5,12 +5,14 @@
 // command line ends the program on SIGTERM, leaving its project behind.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -288,6 +290,61 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
         << (beside ? "the click beside the dialog closed it" : "the click on OK closed the dialog");
     const Box after = window.place();
     EXPECT_EQ(std::pair(after.x, after.y), std::pair(place.x, place.y)) << "the window stayed where it was";
+    EXPECT_TRUE(run.stop()) << "the program ended by itself after SIGTERM";
+  }
+}
+
+// A PNG whose header says `width` × `height` pixels (its pixels are not
+// there: the program never gets as far as reading them).
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  auto crc = [](std::string_view bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string ihdr = "IHDR" + be(width) + be(height) + std::string("\x08\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(crc(ihdr));
+}
+
+// Files the program cannot open, given on the command line, each say so in
+// the dialog over the start bar (sound files, a WebM, a stray document, a
+// picture too large for anything), instead of the bar coming up as if
+// nothing had been asked.
+TEST(ShellLive, AFileThatCannotBeOpenedSaysWhatTheProgramOpens) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  const fs::path files = temp.path() / "files";
+  fs::create_directories(files);
+  make_media(files / "Clip.webm", "testsrc2=size=160x90:rate=10:duration=1", {"-c:v", "libvpx-vp9"});
+  make_media(files / "Song.mp3", "sine=frequency=440:duration=1", {"-c:a", "libmp3lame"});
+  make_media(files / "Song.m4a", "sine=frequency=440:duration=1", {"-c:a", "aac"});
+  make_media(files / "Take.wav", "sine=frequency=440:duration=1", {});
+  { std::ofstream(files / "notes.json", std::ios::binary) << std::string("\x13\x9a\x00garbage{", 11); }
+  { std::ofstream(files / "noise.png", std::ios::binary) << std::string(4096, '\x5a'); }
+  { std::ofstream(files / "Huge.png", std::ios::binary) << png_header(20000, 20000); }
+  for (const char* name : {"Clip.webm", "Song.mp3", "Song.m4a", "Take.wav", "notes.json", "noise.png", "Huge.png"}) {
+    SCOPED_TRACE(name);
+    test::TempFolder root;
+    test::ProgramRun run = start_program(services, root.path(), {(files / name).string()});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.output().wait_for(std::string("Kestrova cannot open “") + name +
+                                      "”. It opens Kestrova and Ruzadevoridi projects, recordings, and videos in "
+                                      "MP4, MOV or M4V."))
+        << run.output().text();
+    ProgramWindow window(services.wm_display);
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.find(run.pid())) << "the program's window shows";
+    EXPECT_TRUE(ProgramWindow::wait_until([&] { return dialog_in(window.shape()).has_value(); }))
+        << "the dialog stands over the bar";
+    if (std::string_view(name) == "Huge.png") {
+      if (auto shot = drawn_window(services.wm_display, window)) test::write_screenshot_png(*shot, "unopenable.png");
+    }
     EXPECT_TRUE(run.stop()) << "the program ended by itself after SIGTERM";
   }
 }
