@@ -450,6 +450,57 @@ TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
   }
 }
 
+// Another window saves the project after this one opened it: this window's
+// next edit is not saved, and leaving it ("Projects") asks what becomes of
+// the edit, as the editor's other leave questions do, instead of dropping it.
+TEST(ShellLive, LeavingAnEditorWhoseSaveWasRefusedAsksFirst) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=20", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  const std::string log = "warn,kestrova::app=info,kestrova::editor=info";
+  test::ProgramRun run = start_program(services, root.path(), {clip.string()}, log);
+  ASSERT_TRUE(run.started());
+  const fs::path package = root.path() / "home" / "Documents" / "Kestrova Projects" / "Clip.kestrova";
+  ASSERT_TRUE(run.output().wait_for("opened the project " + package.string())) << run.output().text();
+  ProgramWindow window(services.wm_display);
+  ASSERT_TRUE(window.ok());
+  ASSERT_TRUE(window.find(run.pid()));
+  ASSERT_TRUE(drawn_window(services.wm_display, window)) << "the editor draws";
+  std::optional<std::pair<Box, std::chrono::steady_clock::time_point>> still;
+  ASSERT_TRUE(ProgramWindow::wait_until([&] {
+    const Box place = window.place();
+    const auto now = std::chrono::steady_clock::now();
+    if (!still || std::tie(place.x, place.y, place.width, place.height) !=
+                      std::tie(still->first.x, still->first.y, still->first.width, still->first.height))
+      still.emplace(place, now);
+    return window.focused() && now - still->second >= 400ms;
+  })) << "the editor holds still with the keyboard";
+  // A split that is saved tells that the keys reach the editor.
+  const std::size_t ready = saved_slices(package);
+  press_keys(services.wm_display, {"shift+Right", "s"});
+  ASSERT_TRUE(ProgramWindow::wait_until([&] { return saved_slices(package) > ready; })) << run.output().text();
+
+  // Another window's save, then an edit here.
+  const std::string theirs = core::read_file(package / "project.json").value_or("") + "\n";
+  ASSERT_TRUE(core::atomic_write(package / "project.json", theirs));
+  press_keys(services.wm_display, {"shift+Right", "s"});
+  ASSERT_TRUE(run.output().wait_for("not saved: another window changed")) << run.output().text();
+
+  const Box editor = window.place();
+  click(services.wm_display, editor.x + 31, editor.y + 28);
+  ASSERT_TRUE(run.output().wait_for("asked whether to keep the changes that another window's save refused"))
+      << run.output().text();
+  const auto shot = drawn_window(services.wm_display, window);
+  ASSERT_TRUE(shot);
+  test::write_screenshot_png(*shot, "refused_save_question.png");
+  const Box asked = window.place();
+  EXPECT_EQ(std::pair(asked.width, asked.height), std::pair(editor.width, editor.height))
+      << "the editor stays open while it asks";
+  EXPECT_EQ(core::read_file(package / "project.json").value_or(""), theirs) << "nothing was written over theirs";
+  EXPECT_TRUE(run.stop());
+}
+
 // From the editor back to the bar: the bar stands exactly where the program
 // first placed it, whatever frame the window manager gave the full window.
 TEST(ShellLive, TheBarReturnsFromTheEditorWhereItFirstStood) {
