@@ -1,13 +1,16 @@
 #include "app/refused_save.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
+#include "session/package_preview.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor_app_test_support.hpp"
 #include "app/prefs.hpp"
@@ -97,6 +100,8 @@ TEST(RefusedSave, ClosingTheWindowAsksAndEachAnswerKeepsItsWord) {
       f.close();
       EXPECT_TRUE(f.shell.app.refused_save_prompt);
     }
+    // A save with feedback renders the package's preview picture meanwhile.
+    while (session::preview_in_progress(f.shell.package)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 

@@ -108,6 +108,8 @@ Result<VideoProbe, RecordingError> parse_video_probe(const media::MediaInfo& inf
   if (!seconds) seconds = number_text(video->duration);
   if (!seconds || !(*seconds > 0)) return fail(RecordingError::invalid_config("the video has no duration"));
   probe.duration_ms = *seconds * 1000.0;
+  if (const std::optional<double> own = number_text(video->duration); own && *own > 0)
+    probe.video_duration_ms = *own * 1000.0;
 
   probe.fps = frame_rate(*video);
   probe.base_fps = base_frame_rate(*video);

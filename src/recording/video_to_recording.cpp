@@ -62,7 +62,13 @@ double video_import_frame_rate(const VideoProbe& probe) {
   return 60;
 }
 
-std::vector<std::string> video_to_recording_args(const fs::path& source, const VideoProbe& probe, double quality) {
+bool video_import_copies(const VideoProbe& probe, VideoCopy copy) {
+  return copy == VideoCopy::Allowed && (probe.codec_name == "h264" || probe.codec_name == "hevc") &&
+         probe.rotation == 0;
+}
+
+std::vector<std::string> video_to_recording_args(const fs::path& source, const VideoProbe& probe, double quality,
+                                                 VideoCopy copy_allowed) {
   std::vector<std::string> args = {"-y", "-nostdin", "-hide_banner", "-loglevel", "error",
                                    "-progress", "pipe:1", "-nostats"};
   for (std::string& option : media::input_file_options(source, media::InputOrigin::Foreign))
@@ -76,8 +82,7 @@ std::vector<std::string> video_to_recording_args(const fs::path& source, const V
     args.insert(args.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
   };
   const bool steady = video_frames_steady(probe);
-  const bool copy = (probe.codec_name == "h264" || probe.codec_name == "hevc") && probe.rotation == 0 && steady;
-  if (copy) {
+  if (video_import_copies(probe, copy_allowed)) {
     append({"-c:v", "copy"});
     if (probe.codec_name == "hevc") append({"-tag:v", "hvc1"});
     append(hls_output_args(kDisplayPlaylistStem));

@@ -39,24 +39,31 @@ std::uint64_t video_import_bitrate(std::uint32_t width, std::uint32_t height, do
 // made absolute (so no name reads as an option or a protocol); then the
 // picture ("-map" "0:v:0"):
 // - copied when the codec is "h264" or "hevc", the video is not rotated and
-//   its frames come at a steady rate (`video_frames_steady`) ("-c:v" "copy",
-//   for HEVC also "-tag:v" "hvc1"), into the HLS channel;
+//   `copy` is VideoCopy::Allowed ("-c:v" "copy", for HEVC also "-tag:v"
+//   "hvc1"), into the HLS channel;
 // - otherwise re-encoded with the process's H.264 encoder at
 //   `video_import_bitrate` of the displayed size (ffmpeg turns the picture
 //   upright itself), at the constant rate `video_import_frame_rate`
-//   ("-fps_mode" "cfr" "-r" <rate>) when the frames' rate changes: each
-//   frame then shows from its own time until the next one's, and the
-//   playlist is as long as the source;
+//   ("-fps_mode" "cfr" "-r" <rate>) when the frames' rate changes
+//   (`video_frames_steady` is false): each frame then shows from its own time
+//   until the next one's, and the playlist is as long as the source;
 // and, when the probe has sound, the first audio stream as the microphone
 // channel. Never fails and runs nothing.
-std::vector<std::string> video_to_recording_args(const std::filesystem::path& source, const VideoProbe& probe,
-                                                 double quality);
+// Whether the picture may be copied. A copy keeps every frame at its time,
+// but the playlist counts its segments' lengths from the frames' stated
+// lengths, which a video whose frame rate changes may not give truly: the
+// importer copies first and encodes again (VideoCopy::Never) when the copy's
+// playlist comes out shorter than the video.
+enum class VideoCopy { Allowed, Never };
 
-// True when the frames of the probed video come at one steady rate, so that
-// a copy of its stream into the HLS channel keeps its length: the copy's
-// segment lengths are counted in frames of the base rate, which for a video
-// whose rate changes (a phone in low light, a screen capture that sends
-// frames only on change) gives a playlist seconds shorter than the video.
+std::vector<std::string> video_to_recording_args(const std::filesystem::path& source, const VideoProbe& probe,
+                                                 double quality, VideoCopy copy = VideoCopy::Allowed);
+
+// Whether `video_to_recording_args` copies the picture of `probe`.
+bool video_import_copies(const VideoProbe& probe, VideoCopy copy = VideoCopy::Allowed);
+
+// True when the frames of the probed video come at one steady rate (a phone
+// in low light or a screen capture that sends frames only on change do not).
 // Steady means a base rate is given and the average rate over the whole
 // video misses it by less than one frame: |base - average| × seconds <= 1.
 bool video_frames_steady(const VideoProbe& probe);

@@ -66,14 +66,20 @@ TEST(VideoToRecording, Arguments) {
       {"the rate's floor", probe("vp9", 640, 360, 0, false), 0.85, concat({kHead, encoded(1500000)})},
       {"the rate's cap", probe("vp9", 7680, 4320, 0, false), 0.85, concat({kHead, encoded(80000000)})},
       {"no codec", probe("", 320, 240, 0, false), 0.85, concat({kHead, encoded(1500000)})},
-      // Frames at changing rates are re-encoded on a constant grid of the
-      // base rate.
-      {"h264 at changing rates", timed(20.4, 30, 9.92), 0.85,
-       concat({kHead, {"-fps_mode", "cfr", "-r", "30.000"}, encoded(8132811), kSound})},
-      {"an NTSC grid", timed(20, 30000.0 / 1001, 10), 0.85,
-       concat({kHead, {"-fps_mode", "cfr", "-r", "30000/1001"}, encoded(8132811), kSound})},
+      // Frames at changing rates are copied first, too.
+      {"h264 at changing rates", timed(20.4, 30, 9.92), 0.85, concat({kHead, {"-c:v", "copy"}, hls, kSound})},
   };
   for (const Case& c : cases) EXPECT_EQ(video_to_recording_args("/videos/clip.mov", c.probe, c.quality), c.expected) << c.name;
+
+  // Encoded again when the copy came out short: frames at changing rates on
+  // a constant grid of the base rate, steady ones as they come.
+  const std::pair<VideoProbe, Args> again[] = {
+      {timed(20.4, 30, 9.92), concat({kHead, {"-fps_mode", "cfr", "-r", "30.000"}, encoded(8132811), kSound})},
+      {timed(20, 30000.0 / 1001, 10), concat({kHead, {"-fps_mode", "cfr", "-r", "30000/1001"}, encoded(8132811), kSound})},
+      {timed(30, 30, 10), concat({kHead, encoded(8132811), kSound})},
+  };
+  for (const auto& [p, expected] : again)
+    EXPECT_EQ(video_to_recording_args("/videos/clip.mov", p, 0.85, VideoCopy::Never), expected) << p.fps;
 
   struct Rate {
     std::uint32_t width, height;
