@@ -167,6 +167,9 @@ std::unique_ptr<App> create_app(AppStart start) {
   }
   app->window_shape = start.native_window;
   app->pending_open = command_line_open_path(start.argv);
+  // A file given that the program cannot open says so, instead of nothing.
+  if (!app->pending_open) app->error_message = command_line_refusal(start.argv);
+  if (app->error_message) log()->warn("{}", *app->error_message);
   return app;
 }
 

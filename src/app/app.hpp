@@ -112,6 +112,7 @@ struct FrameHooks {
   std::function<NewProjectAnswer(App&, Frame&)> draw_new_project;
 
   Step recording_dialogs;  // "Keep this recording?" and "Move to Trash?"
+  Step refused_save;       // "Keep your changes?" (app/refused_save.hpp)
   // The start picker's "Move to Trash" of a recent project.
   std::function<void(App&, Frame&, const std::filesystem::path&)> trash_recent_project;
   Step capture_overlays;  // the area and window selection overlays
@@ -235,6 +236,9 @@ struct App {
   bool start_new_checked = false;
   bool quitting = false;
   KeepRecordingPrompt keep_recording_prompt = KeepRecordingPrompt::None;
+  // Leaving an editor whose save another window's changes refused asks
+  // first (app/refused_save.hpp).
+  bool refused_save_prompt = false;
   int repaint_countdown = 0;
 
   AppServices services;

@@ -9,6 +9,8 @@
 
 #include "core/files.hpp"
 #include "fixtures/recording_folder.hpp"
+#include "platform/paths.hpp"
+#include "platform/testing/user_folders.hpp"
 #include "project/package/package_files.hpp"
 #include "recording/recover_recording.hpp"
 #include "session/package_create.hpp"
@@ -63,14 +65,19 @@ TEST(AppCreation, StartsOnAFreshPickerWithTheFirstArgumentOnly) {
   ASSERT_EQ(f.applied.size(), 1u);
   EXPECT_EQ(f.applied[0], Appearance::Kestrova);
 
+  EXPECT_FALSE(f.app->error_message);
+
   // A later argument is never looked at, and a first one that is there but
-  // cannot be opened is ignored.
+  // cannot be opened says what the program opens.
   const std::string notes = (temp.path() / "notes.txt").string();
   { std::ofstream(notes) << "notes"; }
   f.recreate({"kestrova", notes.c_str(), folder.c_str()});
   EXPECT_FALSE(f.app->pending_open);
+  EXPECT_EQ(f.app->error_message, "Kestrova cannot open “notes.txt”. It opens Kestrova and Ruzadevoridi projects, "
+                                  "recordings, and videos in MP4, MOV or M4V.");
   f.recreate({"kestrova", "Nothing Here.kestrova"});
   EXPECT_EQ(f.app->pending_open, fs::path("Nothing Here.kestrova"));
+  EXPECT_FALSE(f.app->error_message);
 }
 
 // A prefs.json that does not read: the start keeps what of it reads (the
@@ -209,6 +216,42 @@ TEST(AppCreation, TakesThatNeverBecameProjectsAreProjectsAtTheNextStart) {
   f.recreate();
   EXPECT_FALSE(f.app->picker()->notice);
   EXPECT_EQ(f.app->prefs.recent.size(), 2u);
+}
+
+// Started without HOME, the program keeps its data in the home of the
+// user's passwd entry: a take cut short by a kill is recovered from there at
+// the next start, and no start leaves a stand-in folder behind.
+TEST(AppCreation, WithoutHomeAKilledTakeIsRecoveredAtTheNextStart) {
+  AppFixture f;
+  kr::test::TempFolder temporary;
+  kr::test::ScopedEnv tmpdir("TMPDIR", temporary.path().string());
+  kr::test::ScopedEnv home("HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt),
+      config("XDG_CONFIG_HOME", std::nullopt), cache("XDG_CACHE_HOME", std::nullopt);
+  const fs::path own = f.folder.path() / "pw";
+  kr::test::ScopedPasswdHome entry(own);
+  ASSERT_TRUE(platform::fill_home_from_passwd());
+  EXPECT_EQ(recordings_dir(), own / ".local/share/kestrova/Recordings");
+
+  f.recreate();
+  EXPECT_FALSE(f.app->picker()->notice);
+  const fs::path cut = recordings_dir() / "Display 2026-12-27 04.40.00";
+  ASSERT_TRUE(kr::test::make_recording_folder(cut, {.session_ms = {2000, 4000}, .preset = "ultrafast"}));
+  ASSERT_TRUE(kr::test::cut_recording_short(cut));
+
+  f.recreate();
+  ASSERT_TRUE(f.app->picker()->notice);
+  EXPECT_TRUE(f.app->picker()->notice->text.starts_with("The recording \"Display 2026-12-27 04.40.00\" was cut short"))
+      << f.app->picker()->notice->text;
+  ASSERT_EQ(f.app->prefs.recent.size(), 1u);
+  EXPECT_EQ(f.app->prefs.recent.front().parent_path(), own / "Documents" / "Kestrova Projects");
+  EXPECT_FALSE(fs::exists(cut));
+
+  f.recreate();
+  EXPECT_FALSE(f.app->picker()->notice);
+  EXPECT_EQ(f.app->prefs.recent.size(), 1u) << "the settings are in the same place at every start";
+  for (const auto& entry : fs::directory_iterator(temporary.path()))
+    EXPECT_FALSE(platform::is_stand_in_folder_name(entry.path().filename().string(), "recordings"))
+        << "no start leaves a stand-in folder: " << entry.path();
 }
 
 TEST(AppFrame, FirstPickerFrameSizesTheBarAndFollowsItsHeight) {

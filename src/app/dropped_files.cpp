@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/free_name.hpp"
+#include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "media/audio.hpp"
 #include "platform/paths.hpp"
@@ -75,6 +76,8 @@ void route_dropped_files(DropPlace place, std::span<const fs::path> dropped, Dro
       } else {
         slots.open = file;
       }
+    } else {
+      slots.refused.push_back(file);
     }
   }
 }
@@ -187,6 +190,10 @@ FrameHooks::Step dropped_files_step(DropPromptPainter paint) {
     }
     if (EditorState* editor = app.editor()) add_voice_recordings(editor->my_voice, slots.voice);
     append_or_refuse(app, frame, slots.append);
+    if (!slots.refused.empty() && !slots.open && !slots.append && slots.voice.empty()) {
+      app.error_message = unopenable_file_text(slots.refused.front());
+      core::logger("kestrova::app")->warn("{}", *app.error_message);
+    }
   };
 }
 

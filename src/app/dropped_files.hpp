@@ -40,6 +40,8 @@ struct DropSlots {
   std::optional<std::filesystem::path> open;    // the frame's open request
   std::optional<std::filesystem::path> append;  // to add to the open project
   std::vector<std::filesystem::path> voice;     // for the My-voice form
+  // Files of no kind the program opens, in drop order.
+  std::vector<std::filesystem::path> refused;
 };
 
 // True when the last path component's extension is exactly "kestrova"
@@ -52,8 +54,8 @@ bool is_appendable_package(const std::filesystem::path& path);
 
 // Routes `dropped` in order into `slots`, which hold what earlier sources of
 // the frame wrote (an open request from the command line or the tray is
-// replaced by a dropped one). Files of other kinds, and empty paths, are
-// ignored without a message.
+// replaced by a dropped one). Files of other kinds go to `refused`; empty
+// paths (text or a web image dragged) are skipped.
 void route_dropped_files(DropPlace place, std::span<const std::filesystem::path> dropped, DropSlots& slots);
 
 // The prompt over the window while files hover: its message and its text
@@ -121,7 +123,9 @@ using DropPromptPainter = std::function<void(App&, Frame&, const DropPrompt&)>;
 // The frame's file step: routes this frame's dropped files (a routed open
 // replaces the frame's open request through `request_open`, which keeps a
 // recording in progress), paints the prompt for the hovered
-// ones, adds the voice samples and appends or refuses.
+// ones, adds the voice samples and appends or refuses. When nothing of a drop
+// could be used, the error dialog names the first refused file
+// (`unopenable_file_text`).
 FrameHooks::Step dropped_files_step(DropPromptPainter paint);
 
 }  // namespace kr::app

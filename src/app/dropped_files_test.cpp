@@ -1,4 +1,5 @@
 #include "app/dropped_files.hpp"
+#include "app/shell_services.hpp"
 #include "app/editor/my_voice_form.hpp"
 
 #include <algorithm>
@@ -56,6 +57,7 @@ TEST(DroppedFiles, RoutingByKindAndScreen) {
     const char* open;    // "" for none
     const char* append;  // "" for none
     std::initializer_list<const char*> voice;
+    std::initializer_list<const char*> refused = {};
   };
   const Case cases[] = {
       // The last file routed to a slot wins.
@@ -71,9 +73,10 @@ TEST(DroppedFiles, RoutingByKindAndScreen) {
       {kPicker, {"Pkg.kestrova"}, "Pkg.kestrova", "", {}},
       // A recording folder is opened, as a new project, also on the editor.
       {kEditor, {"Display 2026-12-27 04.40.00"}, "Display 2026-12-27 04.40.00", "", {}},
-      // Audio counts only on the open form; the rest is ignored.
-      {kEditor, {"song.mp3"}, "", "", {}},
-      {kPicker, {"take.wav", "notes.txt", ""}, "", "", {}},
+      // Audio counts only on the open form; the rest is refused, an empty
+      // path (text dragged) skipped.
+      {kEditor, {"song.mp3"}, "", "", {}, {"song.mp3"}},
+      {kPicker, {"take.wav", "notes.txt", ""}, "", "", {}, {"take.wav", "notes.txt"}},
       {kEditor, {"a.mp4", "Caps.KESTROVA", "Pkg.kestrova"}, "Caps.KESTROVA", "Pkg.kestrova", {}},
   };
   for (const Case& c : cases) {
@@ -83,6 +86,7 @@ TEST(DroppedFiles, RoutingByKindAndScreen) {
     EXPECT_EQ(slots.open.value_or(""), files / c.open) << label;
     EXPECT_EQ(slots.append.value_or(""), files / c.append) << label;
     EXPECT_EQ(slots.voice, paths(files, c.voice)) << label;
+    EXPECT_EQ(slots.refused, paths(files, c.refused)) << label;
   }
 
   // An open request from elsewhere stays unless a drop replaces it.
@@ -288,6 +292,28 @@ TEST_F(DroppedFilesApp, TheVoiceSampleLandsInTheOpenForm) {
   EXPECT_DOUBLE_EQ(form.recordings[0].duration_ms, 400);
   EXPECT_EQ(form.chosen, std::vector<fs::path>{form.recordings[0].path});
   EXPECT_TRUE(shell.appends.empty());
+}
+
+// Files of no kind the program opens, dropped on the start window or the
+// editor, say what it opens; with something it can use in the same drop,
+// that goes ahead without a word about the rest.
+TEST_F(DroppedFilesApp, FilesThatCannotBeOpenedSaySo) {
+  for (const char* name : {"Clip.webm", "Song.m4a", "Huge.png", "notes.json"}) write_text(shell.folder / name, "x");
+  write_text(shell.folder / "b.mov", "");
+  shell.frame(dropping({shell.folder / "Clip.webm", shell.folder / "Song.m4a"}));
+  EXPECT_EQ(shell.app.error_message, "Kestrova cannot open “Clip.webm”. It opens Kestrova and Ruzadevoridi projects, "
+                                     "recordings, and videos in MP4, MOV or M4V.");
+  EXPECT_TRUE(shell.app.editor());
+  shell.app.error_message.reset();
+  shell.app.screen = PickerScreen{};
+  for (const char* name : {"Huge.png", "notes.json"}) {
+    shell.frame(dropping({shell.folder / name}));
+    EXPECT_EQ(shell.app.error_message, unopenable_file_text(shell.folder / name)) << name;
+    shell.app.error_message.reset();
+  }
+  shell.frame(dropping({shell.folder / "notes.json", shell.folder / "b.mov"}));
+  EXPECT_FALSE(shell.app.error_message);
+  EXPECT_EQ(shell.opens, std::vector<fs::path>{shell.folder / "b.mov"});
 }
 
 TEST_F(DroppedFilesApp, DroppingTheOpenProjectOnItselfIsRefused) {

@@ -11,6 +11,7 @@
 #include "app/loading.hpp"
 #include "app/permissions.hpp"
 #include "app/recorder/hud_frame.hpp"
+#include "app/refused_save.hpp"
 #include "app/save_on_exit.hpp"
 #include "app/screen_new_project.hpp"
 #include "app/editor/editor_state.hpp"
@@ -43,7 +44,11 @@ void run_step(const F& step, Args&&... args) {
 // Leaving the project from the editor: a recording just made asks whether it
 // stays, any other project is left at the frame's leaving step.
 void leave_project(App& app, Frame& frame, const EditorState& editor) {
-  if (editor.fresh_recording) {
+  if (refused_save_pending(editor)) {
+    if (!app.refused_save_prompt)
+      log()->info("asked whether to keep the changes that another window's save refused");
+    app.refused_save_prompt = true;
+  } else if (editor.fresh_recording) {
     app.keep_recording_prompt = KeepRecordingPrompt::Requested;
   } else {
     frame.leave_editor = true;
@@ -237,6 +242,7 @@ void App::update(const FrameInput& input, AppHost& host) {
   handle_close_request(*this, frame);
   const bool recording_finished = handle_hud_outcome(*this, frame);
   run_step(hooks.recording_dialogs, *this, frame);
+  run_step(hooks.refused_save, *this, frame);
   if (frame.leave_editor || frame.back_to_picker) go_to_picker(*this, frame);
   if (picker_drawn && std::holds_alternative<picker_action::None>(frame.picker_action)) check_start_new(*this, frame);
   carry_out_picker_action(*this, frame);

@@ -156,4 +156,18 @@ std::optional<fs::path> command_line_open_path(std::span<const char* const> argv
   return std::nullopt;
 }
 
+std::string unopenable_file_text(const fs::path& path) {
+  const fs::path name = path.filename().empty() ? path.parent_path().filename() : path.filename();
+  return "Kestrova cannot open “" + core::path_display(name.empty() ? path : name) +
+         "”. It opens Kestrova and Ruzadevoridi projects, recordings, and videos in MP4, MOV or M4V.";
+}
+
+std::optional<std::string> command_line_refusal(std::span<const char* const> argv) {
+  if (argv.size() < 2 || argv[1] == nullptr || command_line_open_path(argv)) return std::nullopt;
+  const fs::path path(argv[1]);
+  std::error_code ec;
+  if (path.empty() || !fs::exists(fs::symlink_status(path, ec))) return std::nullopt;
+  return unopenable_file_text(path);
+}
+
 }  // namespace kr::app

@@ -119,4 +119,14 @@ bool claim_daily_update_check(Prefs& prefs);
 // or names nothing that exists (opening it then says that it does not).
 std::optional<std::filesystem::path> command_line_open_path(std::span<const char* const> argv);
 
+// What a file the program cannot open is told with (a WebM or MP3, a picture,
+// a stray document): "Kestrova cannot open “<file name>”. It opens Kestrova
+// and Ruzadevoridi projects, recordings, and videos in MP4, MOV or M4V."
+std::string unopenable_file_text(const std::filesystem::path& path);
+
+// The message for the command line's first argument when it names something
+// that exists but `command_line_open_path` does not take
+// (`unopenable_file_text`); none otherwise.
+std::optional<std::string> command_line_refusal(std::span<const char* const> argv);
+
 }  // namespace kr::app

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <system_error>
 
@@ -15,7 +16,10 @@
 #include "media/writer.hpp"
 #include "platform/paths.hpp"
 #include "project/package/import.hpp"
+#include "project/package/package_files.hpp"
+#include "project/package/save_package.hpp"
 #include "update/update_download.hpp"
+#include "app/prefs.hpp"
 
 namespace kr::app {
 namespace {
@@ -51,6 +55,41 @@ std::size_t sweep_folder(const std::optional<fs::path>& folder, Owner owner, Our
   return removed;
 }
 
+// Removes the temporary files of saves cut short in the package `package`
+// that no running save holds.
+std::size_t sweep_package(const fs::path& package) {
+  std::size_t removed = 0;
+  for (const fs::path& path : project::package_leftover_temporaries(package)) {
+    std::error_code error;
+    if (!core::remove_unheld_work_file(path, error)) {
+      if (error) log()->warn("could not remove the temporary file {}: {}", core::path_display(path), error.message());
+      continue;
+    }
+    log()->info("removed the temporary file {}, which no running save held", core::path_display(path));
+    ++removed;
+  }
+  return removed;
+}
+
+// The packages to sweep: the real folders named "*.kestrova" in the projects
+// folder (links are not followed) and `others`, each once.
+std::vector<fs::path> packages_to_sweep(const std::optional<fs::path>& projects, const std::vector<fs::path>& others) {
+  std::vector<fs::path> packages;
+  std::error_code error;
+  if (projects) {
+    for (fs::directory_iterator it(*projects, error), end; !error && it != end; it.increment(error)) {
+      std::error_code type_error;
+      if (it->path().extension() == ".kestrova" && it->symlink_status(type_error).type() == fs::file_type::directory)
+        packages.push_back(it->path());
+    }
+  }
+  for (const fs::path& package : others) {
+    if (std::find(packages.begin(), packages.end(), package) == packages.end() && project::is_project_package(package))
+      packages.push_back(package);
+  }
+  return packages;
+}
+
 }  // namespace
 
 WorkFileFolders work_file_folders() {
@@ -59,6 +98,7 @@ WorkFileFolders work_file_folders() {
   std::error_code error;
   if (fs::path temporary = fs::temp_directory_path(error); !error) folders.temporary = std::move(temporary);
   folders.update = update::update_work_folder();
+  folders.packages = load_prefs().recent;
   return folders;
 }
 
@@ -72,6 +112,7 @@ std::size_t sweep_work_files(const WorkFileFolders& folders) {
   });
   removed += sweep_folder(folders.update, Owner::Anyone,
                           [](std::string_view name) { return name.ends_with(update::kPartialDownloadSuffix); });
+  for (const fs::path& package : packages_to_sweep(folders.projects, folders.packages)) removed += sweep_package(package);
   return removed;
 }
 

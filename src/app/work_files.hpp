@@ -22,6 +22,9 @@
 //                               recordings' stand-in stays)
 //   the update work folder      partial downloads ("<package>.part",
 //                               update::kPartialDownloadSuffix)
+//   each project package in     the temporary files of saves cut short
+//   the projects folder and in  (project::package_leftover_temporaries:
+//   the recent list             "project.<random>.tmp", "data/*.tmp", ...)
 //
 // A work file in use is held by its process (core/work_file_hold.hpp), so
 // whatever nobody holds goes, however young: another running Kestrova's
@@ -32,6 +35,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <vector>
 
 namespace kr::app {
 
@@ -39,10 +43,14 @@ struct WorkFileFolders {
   std::optional<std::filesystem::path> projects;
   std::optional<std::filesystem::path> temporary;
   std::optional<std::filesystem::path> update;
+  // Packages outside the projects folder whose temporary files go too (the
+  // recent list).
+  std::vector<std::filesystem::path> packages;
 };
 
 // The folders of this user (platform::user_folders, the system's temporary
-// folder, update::update_work_folder); a folder that cannot be named is none.
+// folder, update::update_work_folder, the recent list of the prefs); a
+// folder that cannot be named is none.
 WorkFileFolders work_file_folders();
 
 // Removes the work files of `folders` that no running process holds and

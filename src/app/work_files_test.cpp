@@ -317,5 +317,45 @@ TEST(WorkFiles, StandInFoldersArePrivateUniqueAndSweptOnceTheirProcessEnded) {
     EXPECT_FALSE(platform::is_stand_in_folder_name(name, "audio")) << name;
 }
 
+// A save killed in the middle leaves its temporary files in the package
+// (a data file's, project.json's); the next start removes them from the
+// packages of the projects folder and of the recent list, but not one that a
+// save still running holds, nor anything else of the package.
+TEST(WorkFiles, TheStartRemovesWhatSavesCutShortLeftInPackages) {
+  test::TempFolder temp;
+  test::ScopedUserFolders user(temp.path());
+  const fs::path tmp = temp.path() / "tmp";
+  fs::create_directories(tmp);
+  test::ScopedEnv tmpdir("TMPDIR", tmp.string());
+  const fs::path demo = *platform::user_folders().projects / "Demo.kestrova";
+  const fs::path elsewhere = temp.path() / "Desk" / "Other.kestrova";
+  const std::vector<std::string> kept = {"data/notes.json", "data/recordingFlags.json", "notes.tmp", "project.json",
+                                         "recording/metadata.0123456789ab.tmp"};
+  for (const fs::path& package : {demo, elsewhere}) {
+    for (const std::string& name : kept) test::write_text(package / name, "{}");
+    for (const char* name : {"data/recordingFlags.0123456789ab.tmp", "project.0123456789ab.tmp", "meta.tmp",
+                             "recording-markers.00000000cafe.tmp"})
+      test::write_text(package / name, "half");
+  }
+  // Another running instance is saving Demo's transcript entry.
+  const fs::path saving = demo / "data" / "transcript.fedcba987654.tmp";
+  test::write_text(saving, "half");
+  auto hold = core::WorkFileHold::open(saving);
+  ASSERT_TRUE(hold);
+
+  WorkFileFolders folders = work_file_folders();
+  folders.packages = {elsewhere, demo, temp.path() / "Gone.kestrova"};
+  EXPECT_EQ(sweep_work_files(folders), 8u);
+  for (const fs::path& package : {demo, elsewhere}) {
+    std::vector<std::string> left;
+    for (const auto& entry : fs::recursive_directory_iterator(package))
+      if (entry.is_regular_file()) left.push_back(fs::relative(entry.path(), package).generic_string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = kept;
+    if (package == demo) expected.insert(expected.begin() + 2, "data/transcript.fedcba987654.tmp");
+    EXPECT_EQ(left, expected) << package;
+  }
+}
+
 }  // namespace
 }  // namespace kr::app

@@ -16,6 +16,7 @@
 
 #include "core/atomic_files.hpp"
 #include "core/posix_file.hpp"
+#include "core/work_file_hold.hpp"
 
 namespace kr::core {
 namespace {
@@ -150,14 +151,21 @@ std::string random_tag() {
 
 // A temporary file made by `atomic_write`; removed when it goes unless it
 // was renamed over the target.
+// It is held while it is written (core/work_file_hold.hpp), so that the
+// sweep at start of another running instance leaves it alone.
 struct TempFile {
   std::filesystem::path path;
   FileDescriptor file;
+  WorkFileHold hold;
   bool renamed = false;
 
-  TempFile(std::filesystem::path p, FileDescriptor f) : path(std::move(p)), file(std::move(f)) {}
+  TempFile(std::filesystem::path p, FileDescriptor f, WorkFileHold h)
+      : path(std::move(p)), file(std::move(f)), hold(std::move(h)) {}
   TempFile(TempFile&& other) noexcept
-      : path(std::move(other.path)), file(std::move(other.file)), renamed(std::exchange(other.renamed, true)) {}
+      : path(std::move(other.path)),
+        file(std::move(other.file)),
+        hold(std::move(other.hold)),
+        renamed(std::exchange(other.renamed, true)) {}
   TempFile(const TempFile&) = delete;
   TempFile& operator=(const TempFile&) = delete;
   TempFile& operator=(TempFile&&) = delete;
@@ -173,7 +181,17 @@ Result<TempFile, ProjectError> create_temp_file(const std::filesystem::path& tar
   for (int attempt = 1;; ++attempt) {
     std::filesystem::path path = target.parent_path() / (stem + "." + random_tag() + ".tmp");
     auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (file) return TempFile(std::move(path), std::move(*file));
+    if (file) {
+      auto hold = WorkFileHold::take(file->get(), path);
+      if (hold) return TempFile(std::move(path), std::move(*file), std::move(*hold));
+      // A sweep took the new file at once (another name is free of it); a
+      // folder whose files cannot be locked is written without a hold.
+      const bool swept = hold.error() == std::errc::resource_unavailable_try_again ||
+                         hold.error() == std::errc::no_such_file_or_directory;
+      if (!swept) return TempFile(std::move(path), std::move(*file), WorkFileHold());
+      if (attempt == kAttempts) return fail(ProjectError::io(std::move(path), hold.error()));
+      continue;
+    }
     if (file.error() != std::errc::file_exists || attempt == kAttempts)
       return fail(ProjectError::io(std::move(path), file.error()));
   }

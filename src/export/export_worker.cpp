@@ -1,5 +1,6 @@
 #include "export/export_worker.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,8 +11,10 @@
 
 #include "core/files.hpp"
 #include "core/jobs.hpp"
+#include "core/log.hpp"
 #include "export/audio_inputs.hpp"
 #include "export/side_files.hpp"
+#include "media/probe.hpp"
 #include "media/writer.hpp"
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
@@ -22,6 +25,35 @@
 namespace kr::export_ {
 
 namespace {
+
+std::shared_ptr<spdlog::logger> export_log() { return core::logger("kr_export::worker"); }
+
+// The encoder's failure for the user: what ffmpeg wrote goes to the log, and
+// the user reads one sentence instead.
+std::string encoder_failure(const media::MediaError& error) {
+  export_log()->error("the encoder failed: {}", error.display());
+  if (error.kind != media::MediaError::Kind::FfmpegFailed) return error.display();
+  return "The encoder stopped with an error, so the video was not exported. The details are in the log.";
+}
+
+// The music files of the export, each checked before the encoder starts: one
+// that cannot be played (a broken file added before files were checked)
+// would make the encoder fail with its own words. The export is refused with
+// a sentence naming the file and the fix; the tools' words go to the log.
+Result<void, std::string> check_music_inputs(const std::vector<media::AudioInput>& inputs) {
+  std::vector<std::filesystem::path> checked;
+  for (const media::AudioInput& input : inputs) {
+    if (!input.looping || std::find(checked.begin(), checked.end(), input.path) != checked.end()) continue;
+    checked.push_back(input.path);
+    if (auto playable = media::check_playable_audio(input.path); !playable) {
+      export_log()->error("the background audio {} cannot be played: {}", core::path_display(input.path),
+                          playable.error());
+      return fail("The background audio “" + core::path_display(input.path.filename()) +
+                  "” cannot be played, so the video was not exported. Remove it or pick another file under Audio.");
+    }
+  }
+  return {};
+}
 
 media::VideoCodec codec_of(OutputKind kind) {
   switch (kind) {
@@ -87,6 +119,7 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   media::WriterSettings settings;
   settings.duration_ms = double(frame_count) * frame_ms;
   if (job.include_audio && !gif) settings.audio_inputs = export_audio_inputs(session);
+  KR_TRY(check_music_inputs(settings.audio_inputs));
   std::vector<engine::ChapterMark> chapters;
   if (!gif) chapters = export_chapters_in_range(session, 0, end_ms);
   for (const engine::ChapterMark& chapter : chapters) settings.chapters.push_back({chapter.output_ms, chapter.title});
@@ -109,7 +142,7 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   session::start_export_decoder(session, pipeline);
   encoders.thread.join();
   auto writer = media::video_writer_spawn(job.output, settings);
-  if (!writer) return fail(writer.error().display());
+  if (!writer) return fail(encoder_failure(writer.error()));
   auto compositor = render::compositor_new(*gpu);
   if (!compositor) return fail(compositor.error().text());
   auto encoded = session::encode_session_frames(
@@ -123,7 +156,7 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
     return fail(encoded.error().cancelled ? std::string(kCancelledText) : std::move(encoded.error().text));
   }
   auto written = media::video_writer_finish(std::move(*writer));
-  if (!written) return fail(written.error().display());
+  if (!written) return fail(encoder_failure(written.error()));
 
   ProjectVideo video{*written, size, end_ms, std::nullopt};
   if (auto text = chapters_file_text(chapters, end_ms)) {

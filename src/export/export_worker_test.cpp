@@ -320,6 +320,23 @@ TEST(ExportWorker, Failures) {
   fs::create_directories(folder / "c.mp4");
   expect_failure(run(make_job(package, folder / "c.mp4")), "");
 
+  // Background audio that cannot be played (added before files were
+  // checked) is named with the fix, and nothing is written.
+  const fs::path noisy = folder / "Noisy.kestrova";
+  ASSERT_TRUE(session::testing::write_showcase_package(noisy, kSpec));
+  project::Project with_noise = session::testing::showcase_project(kSpec);
+  with_noise.config.audio.backgroundAudioFileName = "Noise.mp3";
+  session::testing::write_project(noisy, with_noise);
+  std::string noise(100'000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + i / 13) & 0xff);
+  fs::create_directories(noisy / "assets");
+  ASSERT_TRUE(core::atomic_write(noisy / "assets" / "Noise.mp3", noise));
+  const Sent refused = run(make_job(noisy, folder / "g.mp4"));
+  expect_failure(refused, "");
+  EXPECT_EQ(refused.error(), "The background audio “Noise.mp3” cannot be played, so the video was not exported. "
+                             "Remove it or pick another file under Audio.");
+  EXPECT_FALSE(fs::exists(folder / "g.mp4"));
+
   // The chapters file's path is a folder: the video is complete, the job fails.
   fs::create_directories(folder / "d" / "Demo.chapters.txt" / "inside");
   const Sent chapters = run(make_job(package, folder / "d" / "Demo.mp4"));

@@ -1,7 +1,9 @@
 #include "media/probe.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <deque>
 #include <mutex>
 #include <span>
@@ -251,6 +253,87 @@ Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, Inp
   auto info = read_media_info(out->stdout_bytes);
   if (!info) return fail(MediaError::probe(info.error().display()));
   return std::move(*info);
+}
+
+Result<bool, MediaError> media_reaches_its_end(const std::filesystem::path& path, std::string_view stream,
+                                               double duration_ms, InputOrigin origin) {
+  const auto& ffprobe = ffprobe_location();
+  if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
+  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
+  // One packet from a second before the end: seeking there reads the index,
+  // and the packet's bytes must be in the file.
+  const double start = std::max(0.0, (std::isfinite(duration_ms) ? duration_ms : 0.0) / 1000.0 - 1.0);
+  char interval[64];
+  std::snprintf(interval, sizeof interval, "%.3f%%+#1", start);
+  platform::Command command(*ffprobe);
+  command.no_console_window = true;
+  command.args_from({"-v", "error", "-select_streams", stream, "-read_intervals", interval, "-show_entries",
+                     "packet=pts_time", "-of", "csv=p=0"});
+  for (auto& option : input_file_options(input, origin)) command.arg(std::move(option));
+  command.arg(input.string());
+  auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
+  if (!out) return fail(MediaError::io_error(out.error()));
+  if (out->timed_out || !out->status.success())
+    return fail(MediaError::ffmpeg_failed(failed_status_text(out->status, out->timed_out),
+                                          core::utf8_lossy(out->stderr_bytes)));
+  return !core::trim_unicode_white_space(core::utf8_lossy(out->stdout_bytes)).empty();
+}
+
+Result<double, MediaError> media_read_length_ms(const std::filesystem::path& path, std::string_view stream) {
+  const auto& ffprobe = ffprobe_location();
+  if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
+  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
+  platform::Command command(*ffprobe);
+  command.no_console_window = true;
+  command.args_from({"-v", "error", "-select_streams", stream, "-show_entries", "packet=pts_time,duration_time", "-of",
+                     "csv=p=0"});
+  for (auto& option : input_file_options(input, InputOrigin::Foreign)) command.arg(std::move(option));
+  command.arg(input.string());
+  auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
+  if (!out) return fail(MediaError::io_error(out.error()));
+  if (out->timed_out || !out->status.success())
+    return fail(MediaError::ffmpeg_failed(failed_status_text(out->status, out->timed_out),
+                                          core::utf8_lossy(out->stderr_bytes)));
+  double end_seconds = 0;
+  std::string_view rest = out->stdout_bytes;
+  while (!rest.empty()) {
+    const std::size_t line_end = std::min(rest.find('\n'), rest.size());
+    const std::string_view line = rest.substr(0, line_end);
+    rest.remove_prefix(std::min(line_end + 1, rest.size()));
+    const std::size_t comma = line.find(',');
+    const auto at = parse_decimal(line.substr(0, comma));
+    if (!at || !std::isfinite(*at)) continue;
+    double length = 0;
+    if (comma != std::string_view::npos)
+      if (const auto parsed = parse_decimal(line.substr(comma + 1)); parsed && std::isfinite(*parsed)) length = *parsed;
+    end_seconds = std::max(end_seconds, *at + std::max(length, 0.0));
+  }
+  return end_seconds * 1000.0;
+}
+
+Result<void, std::string> check_playable_audio(const std::filesystem::path& path) {
+  auto info = probe_media(path);
+  if (!info) return fail("ffprobe cannot read it: " + info.error().display());
+  const bool has_sound = std::any_of(info->streams.begin(), info->streams.end(),
+                                     [](const StreamInfo& stream) { return stream.codec_type == "audio"; });
+  if (!has_sound) return fail(std::string("it holds no sound"));
+  const std::optional<double> length = media_duration_ms(*info);
+  if (!length || !std::isfinite(*length) || !(*length > 0)) return fail(std::string("it has no length"));
+  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path).map_error([](const MediaError& error) {
+    return error.display();
+  }));
+  auto command = ffmpeg_base_command();
+  if (!command) return fail(command.error().display());
+  for (auto& option : input_file_options(input, InputOrigin::Foreign)) command->arg(std::move(option));
+  command->args_from({"-t", "2", "-i"});
+  command->arg(input.string());
+  command->args_from({"-map", "0:a:0", "-f", "null", "-"});
+  auto out = platform::run_to_completion(std::move(*command), {.time_limit = kShortRunLimit});
+  if (!out) return fail("ffmpeg could not start: " + out.error().message());
+  if (out->timed_out || !out->status.success())
+    return fail("ffmpeg cannot decode it (" + failed_status_text(out->status, out->timed_out) + "): " +
+                std::string(core::trim_unicode_white_space(core::utf8_lossy(out->stderr_bytes))).substr(0, 500));
+  return {};
 }
 
 namespace {

@@ -76,6 +76,29 @@ Result<MediaInfo, core::JsonError> read_media_info(std::string_view json);
 Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path,
                                           InputOrigin origin = InputOrigin::Foreign);
 
+// Whether the stream `stream` of `path` ("v:0", "a:0": ffprobe's stream
+// specifier) still holds a packet in the last second of `duration_ms` (its
+// probed length): a file cut short whose index, up front, still claims its
+// whole length (an MP4 written for streaming, a download that stopped early)
+// holds none there, though it probes whole. Errors as `probe_media`.
+Result<bool, MediaError> media_reaches_its_end(const std::filesystem::path& path, std::string_view stream,
+                                               double duration_ms, InputOrigin origin = InputOrigin::Foreign);
+
+// How far the packets of the stream `stream` of `path` ("a:0") really go, in
+// ms: the latest end (time plus length) of a packet ffprobe reads, 0 when it
+// reads none. A file cut short whose header still claims its whole length
+// (an MP3 with a frame count, an index up front) reads shorter than it
+// claims. Reads every packet header, no sound is decoded. Errors as
+// `probe_media`.
+Result<double, MediaError> media_read_length_ms(const std::filesystem::path& path, std::string_view stream);
+
+// Whether `path` is a sound file ffmpeg can play: ffprobe reads it, finds
+// sound and a length above 0, and ffmpeg decodes its first two seconds of
+// sound without failing (a file of random bytes named .mp3 probes as MP3 of
+// unknown length and fails there). Blocks for a probe and a short decode.
+// Errors: a sentence for the log, with what the tools said.
+Result<void, std::string> check_playable_audio(const std::filesystem::path& path);
+
 // The same, once per file: the answer of an earlier successful probe of the
 // same path and origin is given again at once (no ffprobe run, a tenth of a
 // second and more on a busy machine) while the file's size and modification

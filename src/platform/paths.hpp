@@ -17,7 +17,9 @@
 // An XDG variable that is unset, empty or not an absolute path is ignored and
 // its default under HOME is used instead ($HOME/.config, $HOME/.local/share,
 // $HOME/.cache). Without a HOME (unset or empty) a folder that needs it is
-// absent, and each feature decides what it does then.
+// absent, and each feature decides what it does then. The program itself
+// never runs so while the user has a home in the passwd database: `main`
+// first fills HOME from it (`fill_home_from_passwd`).
 //
 // The table is computed from the environment at every call and creates
 // nothing: callers create the folders they write into.
@@ -56,6 +58,26 @@ struct UserFolders {
 // are at this call). Creates no folder. Tests point it at a temporary folder
 // with `kr::test::ScopedUserFolders` (platform/testing/user_folders.hpp).
 UserFolders user_folders();
+
+// The home folder of this process's user in the passwd database
+// (getpwuid_r), when it is an absolute path; nothing otherwise. Tests put
+// another in its place with `kr::test::ScopedPasswdHome`
+// (platform/testing/user_folders.hpp).
+std::optional<std::filesystem::path> passwd_home_folder();
+
+// When HOME is unset or empty, sets it to `passwd_home_folder()`, so that
+// every part of the program (and every child it starts) finds the user's
+// data where it always is: recordings to recover, projects, settings. A
+// program started by a service or with an emptied environment then behaves
+// as from the user's shell. True when HOME was set. Changes the process's
+// environment: call it first thing in `main`, before any thread starts.
+bool fill_home_from_passwd();
+
+// For tests only: makes `passwd_home_folder` answer `home` (nothing for
+// "no entry") until `clear_passwd_home_for_testing`. Not thread-safe against
+// a concurrent `user_folders`.
+void set_passwd_home_for_testing(std::optional<std::filesystem::path> home);
+void clear_passwd_home_for_testing();
 
 // What stands in for a per-user folder that cannot be named (no HOME): a
 // folder of this process alone in the system's temporary folder (/tmp when

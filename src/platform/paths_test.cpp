@@ -60,5 +60,27 @@ TEST(UserFolders, WithoutHomeOnlyAbsoluteXdgFoldersRemain) {
   }
 }
 
+TEST(UserFolders, AMissingHomeIsFilledFromThePasswdEntry) {
+  test::TempFolder root;
+  for (const std::optional<std::string>& home : {std::optional<std::string>(), std::optional<std::string>("")}) {
+    ScopedEnv unset_home("HOME", home);
+    {
+      test::ScopedPasswdHome entry(root / "pw");
+      EXPECT_TRUE(fill_home_from_passwd());
+      EXPECT_EQ(user_folders().home, root / "pw");
+      EXPECT_FALSE(fill_home_from_passwd()) << "a HOME that is set stays";
+      EXPECT_EQ(user_folders().home, root / "pw");
+    }
+    ScopedEnv again("HOME", home);
+    test::ScopedPasswdHome none(std::nullopt);
+    EXPECT_FALSE(fill_home_from_passwd());
+    EXPECT_FALSE(user_folders().home);
+  }
+  // The real entry of this user names an absolute folder.
+  const std::optional<fs::path> real = passwd_home_folder();
+  ASSERT_TRUE(real);
+  EXPECT_TRUE(real->is_absolute());
+}
+
 }  // namespace
 }  // namespace kr::platform

@@ -1,14 +1,26 @@
 #include "project/package_folder.hpp"
 
+#include <sys/stat.h>
+
 #include <string>
 #include <system_error>
 
 #include "core/files.hpp"
+#include "core/private_files.hpp"
 #include "core/project_error.hpp"
 
 namespace kr::project {
 
 namespace fs = std::filesystem;
+
+bool is_private_package(const fs::path& package_dir) {
+  struct stat status {};
+  return ::stat(package_dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 077) == 0;
+}
+
+unsigned package_file_mode(const fs::path& package_dir) {
+  return is_private_package(package_dir) ? core::kPrivateFileMode : 0644;
+}
 
 Result<void> check_package_folder(const fs::path& package_dir) {
   std::error_code error;
@@ -35,8 +47,10 @@ Subfolder make_subfolder(const fs::path& package_dir, std::string_view name, std
   const fs::path folder = package_dir / name;
   // One level only: a package folder that went in the meantime makes this
   // fail instead of coming back.
-  fs::create_directory(folder, error);
+  const bool made = fs::create_directory(folder, error);
   if (error == std::errc::no_such_file_or_directory) return Subfolder::Gone;
+  // A private package's folders are private too.
+  if (made && !error && is_private_package(package_dir)) ::chmod(folder.c_str(), core::kPrivateFolderMode);
   if (!error || error == std::errc::file_exists) {
     error.clear();
     if (!fs::is_directory(fs::status(folder, error)) && !error) error = std::make_error_code(std::errc::not_a_directory);
@@ -78,7 +92,8 @@ Result<fs::path> write_into_package(const fs::path& package_dir, std::string_vie
   }
   if (!core::is_plain_name(file_name)) return fail_with("not a plain file name: " + std::string(file_name));
   const fs::path target = target_folder / file_name;
-  if (auto written = core::atomic_write(target, bytes); !written) return fail_with(written.error().display());
+  if (auto written = core::atomic_write(target, bytes, package_file_mode(package_dir)); !written)
+    return fail_with(written.error().display());
   return target;
 }
 

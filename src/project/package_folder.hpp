@@ -24,6 +24,17 @@ namespace kr::project {
 // The refusal of every write into a package folder that is not there.
 inline constexpr std::string_view kPackageFolderGone = "the project folder no longer exists";
 
+// A package made from a recording is private like the recording (its folder
+// and sub-folders 0700, its files 0600): it holds pictures and words of the
+// recorded screen. Whether `package_dir` is such a folder: one whose group
+// and others have no permission at all.
+bool is_private_package(const std::filesystem::path& package_dir);
+
+// The permission bits of a file written into `package_dir`: 0600 for a
+// private package, 0644 otherwise. Every writer of a package's files uses
+// it, so that no file of a private package is readable by others.
+unsigned package_file_mode(const std::filesystem::path& package_dir);
+
 // Succeeds when `package_dir` is an existing folder (links followed).
 // Otherwise, also when its attributes cannot be read or a file holds its
 // name, fails with kPackageFolderGone.
@@ -35,7 +46,7 @@ Result<void, core::ProjectError> check_package_folder_io(const std::filesystem::
 
 // The folder `name` (one plain name: "assets", "media", "voiceovers", ...)
 // directly inside the existing package folder `package_dir`, made when
-// missing. Errors: kPackageFolderGone (checked first, and again when the
+// missing (with mode 0700 in a private package). Errors: kPackageFolderGone (checked first, and again when the
 // folder cannot be made because its parent went); "not a plain folder name:
 // <name>" for a name that is no plain name; "could not create the
 // folder <path>: <the system's reason>" when it cannot be made or something
@@ -51,8 +62,9 @@ Result<std::filesystem::path, core::ProjectError> package_subfolder_io(const std
 
 // Writes `bytes` as the file `file_name` (a plain name) in the package's
 // sub-folder `folder` (made as by `package_subfolder`; an empty `folder` is
-// the package folder itself) through core::atomic_write: a temporary name,
-// flushed, renamed over the file, so a failure leaves the old file whole.
+// the package folder itself) through core::atomic_write with
+// `package_file_mode`: a temporary name, flushed, renamed over the file, so a
+// failure leaves the old file whole.
 // Returns the file's path. Errors: those of `package_subfolder` or
 // `check_package_folder`; "not a plain file name: <file_name>"
 // for a name that is no plain name; the write's error as its display text.

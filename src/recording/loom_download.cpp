@@ -1,8 +1,10 @@
 #include "recording/loom_download.hpp"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <set>
 #include <system_error>
@@ -11,11 +13,13 @@
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/utf8.hpp"
+#include "media/probe.hpp"
 #include "net/url.hpp"
 #include "platform/process.hpp"
 #include "recording/ffmpeg_tools.hpp"
 #include "recording/hls_playlist.hpp"
 #include "recording/loom_lookup.hpp"
+#include "recording/video_probe.hpp"
 
 namespace kr::recording {
 namespace {
@@ -26,6 +30,8 @@ constexpr std::size_t kPlaylistLimit = 10 * 1024 * 1024;
 constexpr double kFilesShare = 0.95;
 
 constexpr std::string_view kStoppedBeforeEnd = "The download from Loom stopped before the end. Try again.";
+constexpr std::string_view kNotAWholeVideo =
+    "What Loom sent is not a whole video: the download stopped before the end or holds something else. Try again.";
 constexpr std::string_view kEmptyPlaylist = "Loom's playlist for this video is empty.";
 constexpr std::string_view kRefusedPlaylist = "Loom's playlist for this video could not be read.";
 
@@ -39,6 +45,11 @@ RecordingError cancelled() { return RecordingError::capture("cancelled"); }
 RecordingError refused(std::string_view what, int status) {
   return RecordingError::capture("Loom refused " + std::string(what) + " (" + std::to_string(status) +
                                  "). Try again in a moment.");
+}
+
+RecordingError part_too_large() {
+  return RecordingError::capture("A part of the Loom video is larger than " + core::size_limit_text(kLoomPartLimit) +
+                                 ", more than a part of a video holds. Try again.");
 }
 
 RecordingError too_large(std::uint64_t limit) {
@@ -135,12 +146,15 @@ Result<void, RecordingError> fetch_part(const net::Client& client, const Playlis
   auto response = client.send(download_request(file.url, cookie, cancel));
   if (!response) return fail(request_failure(response.error()));
   if (response->status() >= 400) return fail(refused("part of the video", response->status()));
-  response->limit_body(budget.left());
+  // A part is a few seconds of the video: one that goes on and on is no part.
+  const bool part_bound = kLoomPartLimit < budget.left();
+  response->limit_body(std::min(budget.left(), kLoomPartLimit));
   auto out = OutputFile::create(path);
   if (!out) return fail(RecordingError::io(path, out.error()));
   std::uint64_t total = 0;
   while (true) {
     auto count = response->read(buffer);
+    if (!count && part_bound && count.error().kind == net::TransportKind::BodyTooLarge) return fail(part_too_large());
     if (!count) return fail(video_read_failure(count.error(), budget.limit));
     if (*count == 0) break;
     if (auto written = out->write(std::span(buffer).first(*count)); !written) {
@@ -211,6 +225,12 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
   }
   if (auto closed = out->close(); !closed) return fail(RecordingError::io(output, closed.error()));
   if (length > 0 && total < length) return fail(RecordingError::capture(std::string(kStoppedBeforeEnd)));
+  // A server that closes early without having said the length, or sends
+  // something after the video, sends what looks like a whole body.
+  if (auto whole = check_whole_video(output); !whole) {
+    log()->warn("[Loom] the download is no whole video: {}", whole.error());
+    return fail(RecordingError::capture(std::string(kNotAWholeVideo)));
+  }
   log()->info("[Loom] downloaded {} bytes", total);
   return {};
 }
@@ -289,7 +309,62 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
     if (progress) progress(static_cast<double>(i + 1) * kFilesShare / static_cast<double>(files.size()));
   }
   KR_TRY(run_remux(inputs, files, work, output));
+  if (auto whole = check_whole_video(output); !whole) {
+    log()->warn("[Loom] the video put together is not whole: {}", whole.error());
+    return fail(RecordingError::capture(std::string(kNotAWholeVideo)));
+  }
   log()->info("[Loom] remuxed into one video");
+  return {};
+}
+
+Result<void, std::string> check_mp4_boxes(const std::filesystem::path& file) {
+  auto opened = core::FileDescriptor::open(file, O_RDONLY);
+  if (!opened) return fail("it cannot be opened: " + opened.error().message());
+  const core::FileDescriptor& in = *opened;
+  struct stat status {};
+  if (::fstat(in.get(), &status) != 0) return fail(std::string("its size cannot be read"));
+  const auto size = static_cast<std::uint64_t>(status.st_size);
+  std::uint64_t at = 0;
+  int boxes = 0;
+  bool media = false;
+  while (at < size) {
+    unsigned char head[16];
+    const std::uint64_t want = std::min<std::uint64_t>(16, size - at);
+    if (want < 8 || ::pread(in.get(), head, want, static_cast<off_t>(at)) != static_cast<ssize_t>(want))
+      return fail("it ends inside a box header at byte " + std::to_string(at));
+    std::uint64_t length = (std::uint64_t{head[0]} << 24) | (std::uint64_t{head[1]} << 16) |
+                           (std::uint64_t{head[2]} << 8) | head[3];
+    for (int i = 4; i < 8; ++i)
+      if (head[i] < 0x20 || head[i] > 0x7e) return fail("something that is no box follows byte " + std::to_string(at));
+    const std::string type(reinterpret_cast<const char*>(head + 4), 4);
+    if (length == 1) {
+      if (want < 16) return fail("it ends inside a box header at byte " + std::to_string(at));
+      length = 0;
+      for (int i = 8; i < 16; ++i) length = (length << 8) | head[i];
+      if (length < 16) return fail("the box at byte " + std::to_string(at) + " has no room for itself");
+    } else if (length == 0) {
+      length = size - at;  // the last box, to the end of the file
+    } else if (length < 8) {
+      return fail("the box at byte " + std::to_string(at) + " has no room for itself");
+    }
+    if (length > size - at)
+      return fail("the box \"" + type + "\" at byte " + std::to_string(at) + " is cut short");
+    if (boxes == 0 && type != "ftyp") return fail(std::string("it does not begin as an MP4 file"));
+    if (type == "moov") media = true;
+    at += length;
+    ++boxes;
+  }
+  if (!media) return fail(std::string("it has no index of its media"));
+  return {};
+}
+
+Result<void, std::string> check_whole_video(const std::filesystem::path& file) {
+  KR_TRY(check_mp4_boxes(file));
+  auto probe = ffprobe_json(file);
+  if (!probe) return fail(probe.error().display());
+  auto reaches = media::media_reaches_its_end(file, "v:0", probe->duration_ms);
+  if (!reaches) return fail(reaches.error().display());
+  if (!*reaches) return fail(std::string("its last second is missing"));
   return {};
 }
 

@@ -16,6 +16,7 @@
 // bytes per second arrived for 60 seconds). ...").
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -31,6 +32,11 @@
 
 namespace kr::recording {
 
+// The most one file of an HLS presentation may take: a part is a few
+// seconds of the video, and one that goes on is refused long before the
+// video's own limit.
+inline constexpr std::uint64_t kLoomPartLimit = std::uint64_t{256} << 20;
+
 // Receives the share done, 0 to 1.
 using LoomProgress = std::function<void(double fraction)>;
 
@@ -40,7 +46,10 @@ using LoomProgress = std::function<void(double fraction)>;
 // the download (<status>). Try again in a moment."; "The download from Loom
 // stopped before the end. Try again." for a body shorter than its length
 // (the partial file stays); "The Loom video is larger than 8 GiB, the most
-// Kestrova imports." (the settings' limit). Io for the output file.
+// Kestrova imports." (the settings' limit); "What Loom sent is not a whole
+// video: ..." when the file fails `check_whole_video` (a server that closed
+// early without a length, or went on after the video). Io for the output
+// file.
 Result<void, RecordingError> loom_download_file(std::string_view url, const std::filesystem::path& output,
                                                 const LoomProgress& progress, const std::atomic<bool>& cancel,
                                                 const LoomSettings& settings = {});
@@ -55,7 +64,10 @@ Result<void, RecordingError> loom_download_file(std::string_view url, const std:
 // read." for a media playlist that `localize_media_playlist` refuses (its
 // reason goes to the log); "Loom refused part of the video (<status>). Try
 // again in a moment."; "Could not put the Loom video together: <ffmpeg's
-// last error line>". FfmpegNotFound; Io for the work folder and its files.
+// last error line>"; "A part of the Loom video is larger than 256 MiB, ..."
+// for one file past kLoomPartLimit; "What Loom sent is not a whole video:
+// ..." when the MP4 made fails `check_whole_video`. FfmpegNotFound; Io for
+// the work folder and its files.
 // ffmpeg reads only the local playlists and the files fetched beside them.
 Result<void, RecordingError> loom_download_and_remux(std::string_view url, const std::filesystem::path& output,
                                                      const LoomProgress& progress, const std::atomic<bool>& cancel,
@@ -67,6 +79,17 @@ Result<void, RecordingError> loom_download_and_remux(std::string_view url, const
 // removed, trimmed again, cut to 100 characters; "Loom video" when nothing
 // is left.
 std::string sanitize_import_file_name(const std::optional<std::string>& title);
+
+// Whether `file` is a whole MP4 (or MOV) file: its top-level boxes, from an
+// "ftyp" first, follow each other to the file's last byte, none cut short
+// and nothing else after them, and one is the index ("moov"). Errors: a
+// sentence saying where it is not.
+Result<void, std::string> check_mp4_boxes(const std::filesystem::path& file);
+
+// `check_mp4_boxes`, then ffprobe reads the file as a video
+// (`ffprobe_json`) whose last second is there (media::media_reaches_its_end).
+// Errors: a sentence for the log.
+Result<void, std::string> check_whole_video(const std::filesystem::path& file);
 
 // The steps of the download, for tests.
 //

@@ -35,6 +35,21 @@ void write_file(const fs::path& path, std::string_view text) {
   std::ofstream(path, std::ios::binary) << text;
 }
 
+// A whole MP4 of 3 s (about a megabyte, more than three reads of the
+// download's buffer), its index up front as a service streams it, made once
+// for all tests; the folder goes when the test binary exits.
+const std::string& whole_mp4() {
+  static const std::string bytes = [] {
+    kr::test::TempFolder folder("loom-mp4");
+    const fs::path file = folder.path() / "video.mp4";
+    test::run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=640x360:rate=30", "-t", "3", "-c:v", "libx264",
+                           "-preset", "ultrafast", "-qp", "12", "-pix_fmt", "yuv420p", "-movflags", "+faststart",
+                           file.string()});
+    return test::read_whole_file(file);
+  }();
+  return bytes;
+}
+
 // Records every progress report.
 struct ProgressLog {
   std::vector<double> values;
@@ -57,7 +72,8 @@ class LoomDownload : public ::testing::Test {
 };
 
 TEST_F(LoomDownload, AnMp4StreamsToTheFileWithProgress) {
-  const std::string video = pattern(3 * 256 * 1024 + 1000);
+  const std::string& video = whole_mp4();
+  ASSERT_GT(video.size(), 3u * 256 * 1024);
   server_.route("GET", "/v/video.mp4", Reply::bytes(video, "video/mp4"));
   write_file(output(), "old content that is longer than nothing");
 
@@ -78,12 +94,40 @@ TEST_F(LoomDownload, AnMp4StreamsToTheFileWithProgress) {
 }
 
 TEST_F(LoomDownload, AnMp4WithoutLengthReportsNoProgress) {
-  Reply reply = Reply::bytes("tiny");
+  Reply reply = Reply::bytes(whole_mp4());
   reply.chunked = true;
   server_.route("GET", "/v/video.mp4", reply);
-  ASSERT_TRUE(loom_download_file("https://cdn.loom.com/v/video.mp4", output(), progress_.callback(), cancel_));
-  EXPECT_EQ(test::read_whole_file(output()), "tiny");
+  auto done = loom_download_file("https://cdn.loom.com/v/video.mp4", output(), progress_.callback(), cancel_);
+  ASSERT_TRUE(done) << done.error().display();
+  EXPECT_EQ(test::read_whole_file(output()), whole_mp4());
   EXPECT_TRUE(progress_.values.empty());
+}
+
+// A body without a length ends where the server stops: one that stops
+// early, goes on after the video or is no video at all is refused, however
+// cleanly it ends.
+TEST_F(LoomDownload, ABodyThatIsNoWholeVideoFails) {
+  const std::string& video = whole_mp4();
+  auto unannounced = [](std::string body, std::optional<std::size_t> cut = std::nullopt) {
+    Reply reply = Reply::bytes(std::move(body));
+    reply.chunked = true;
+    reply.cut_after = cut;
+    return reply;
+  };
+  server_.route("GET", "/half.mp4", unannounced(video, video.size() / 2));
+  server_.route("GET", "/nearly.mp4", unannounced(video, video.size() - 100));
+  server_.route("GET", "/trailing.mp4", unannounced(video + pattern(300'000)));
+  server_.route("GET", "/noise.mp4", unannounced(pattern(500'000)));
+  server_.route("GET", "/page.mp4", unannounced("<!doctype html><title>Loom</title>"));
+  for (const char* name : {"half.mp4", "nearly.mp4", "trailing.mp4", "noise.mp4", "page.mp4"}) {
+    auto done = loom_download_file(std::string("https://cdn.loom.com/") + name, output(), nullptr, cancel_);
+    ASSERT_FALSE(done) << name;
+    EXPECT_EQ(done.error().display(),
+              "capture: What Loom sent is not a whole video: the download stopped before the end or holds something "
+              "else. Try again.")
+        << name;
+  }
+  EXPECT_TRUE(check_whole_video(folder_ / "missing.mp4").error().starts_with("it cannot be opened"));
 }
 
 TEST_F(LoomDownload, DirectDownloadFailures) {
@@ -373,6 +417,19 @@ TEST_F(LoomDownload, EndlessAndDrippingBodiesStopAtTheirLimits) {
     EXPECT_FALSE(fs::exists(work()));
     fs::remove(output());
   }
+}
+
+// With the video's own limit at its default of gigabytes, one part of an
+// HLS presentation that never ends stops at the limit of a part.
+TEST_F(LoomDownload, AnEndlessPartStopsAtThePartLimit) {
+  server_.route("GET", "/endless.ts", Reply::generated(std::uint64_t{1} << 40, "ts", true));
+  server_.route("GET", "/hls/endless.m3u8", Reply::text("#EXTM3U\n#EXTINF:1,\n/endless.ts\n#EXT-X-ENDLIST\n"));
+  auto done = loom_download_and_remux("https://cdn.loom.com/hls/endless.m3u8", output(), nullptr, cancel_);
+  ASSERT_FALSE(done);
+  EXPECT_EQ(done.error().display(),
+            "capture: A part of the Loom video is larger than 256 MiB, more than a part of a video holds. Try again.");
+  EXPECT_FALSE(fs::exists(work()));
+  EXPECT_FALSE(fs::exists(output()));
 }
 
 TEST_F(LoomDownload, CancelWhileSegmentsArriveStopsBeforeTheNextFile) {

@@ -48,6 +48,12 @@ double frame_rate(const StreamInfo& stream) {
   return rate && std::isfinite(*rate) ? *rate : 60;
 }
 
+double base_frame_rate(const StreamInfo& stream) {
+  if (!stream.r_frame_rate) return 0;
+  const std::optional<double> rate = media::parse_ratio(*stream.r_frame_rate);
+  return rate && std::isfinite(*rate) && *rate > 0 ? *rate : 0;
+}
+
 std::shared_ptr<spdlog::logger> probe_log() { return core::logger("kr_recording::probe"); }
 
 // The probe's failure as the recording library reports it. What ffprobe
@@ -102,8 +108,11 @@ Result<VideoProbe, RecordingError> parse_video_probe(const media::MediaInfo& inf
   if (!seconds) seconds = number_text(video->duration);
   if (!seconds || !(*seconds > 0)) return fail(RecordingError::invalid_config("the video has no duration"));
   probe.duration_ms = *seconds * 1000.0;
+  if (const std::optional<double> own = number_text(video->duration); own && *own > 0)
+    probe.video_duration_ms = *own * 1000.0;
 
   probe.fps = frame_rate(*video);
+  probe.base_fps = base_frame_rate(*video);
   probe.codec_name = video->codec_name.value_or("");
   probe.has_audio = std::any_of(info.streams.begin(), info.streams.end(),
                                 [](const StreamInfo& stream) { return stream.codec_type == "audio"; });

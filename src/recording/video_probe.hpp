@@ -19,7 +19,14 @@ namespace kr::recording {
 struct VideoProbe {
   std::string codec_name;  // of the first video stream ("h264", "hevc"); empty when not given
   double duration_ms = 0;  // above 0
+  // The first video stream's own length (the file's may be its sound's); 0
+  // when the stream gives none.
+  double video_duration_ms = 0;
   double fps = 60;         // the average frame rate; 60 when it cannot be worked out
+  // The rate every frame time of the stream falls on (ffprobe's
+  // r_frame_rate); 0 when not given. A video whose frames come at changing
+  // rates (a phone in low light, a screen capture) has an average below it.
+  double base_fps = 0;
   std::uint32_t width = 0;   // as displayed: swapped for a quarter turn
   std::uint32_t height = 0;
   std::uint32_t rotation = 0;  // whole degrees, 0..359

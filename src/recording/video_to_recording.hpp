@@ -38,15 +38,40 @@ std::uint64_t video_import_bitrate(std::uint32_t width, std::uint32_t height, do
 // imported video may be a playlist under another name), "-i" and the source
 // made absolute (so no name reads as an option or a protocol); then the
 // picture ("-map" "0:v:0"):
-// - copied when the codec is "h264" or "hevc" and the video is not rotated
-//   ("-c:v" "copy", for HEVC also "-tag:v" "hvc1"), into the HLS channel;
+// - copied when the codec is "h264" or "hevc", the video is not rotated and
+//   `copy` is VideoCopy::Allowed ("-c:v" "copy", for HEVC also "-tag:v"
+//   "hvc1"), into the HLS channel;
 // - otherwise re-encoded with the process's H.264 encoder at
 //   `video_import_bitrate` of the displayed size (ffmpeg turns the picture
-//   upright itself);
+//   upright itself), at the constant rate `video_import_frame_rate`
+//   ("-fps_mode" "cfr" "-r" <rate>) when the frames' rate changes
+//   (`video_frames_steady` is false): each frame then shows from its own time
+//   until the next one's, and the playlist is as long as the source;
 // and, when the probe has sound, the first audio stream as the microphone
 // channel. Never fails and runs nothing.
+// Whether the picture may be copied. A copy keeps every frame at its time,
+// but the playlist counts its segments' lengths from the frames' stated
+// lengths, which a video whose frame rate changes may not give truly: the
+// importer copies first and encodes again (VideoCopy::Never) when the copy's
+// playlist comes out shorter than the video.
+enum class VideoCopy { Allowed, Never };
+
 std::vector<std::string> video_to_recording_args(const std::filesystem::path& source, const VideoProbe& probe,
-                                                 double quality);
+                                                 double quality, VideoCopy copy = VideoCopy::Allowed);
+
+// Whether `video_to_recording_args` copies the picture of `probe`.
+bool video_import_copies(const VideoProbe& probe, VideoCopy copy = VideoCopy::Allowed);
+
+// True when the frames of the probed video come at one steady rate (a phone
+// in low light or a screen capture that sends frames only on change do not).
+// Steady means a base rate is given and the average rate over the whole
+// video misses it by less than one frame: |base - average| × seconds <= 1.
+bool video_frames_steady(const VideoProbe& probe);
+
+// The constant frame rate a re-encoded import is written at: the base rate
+// when it is given and at most 120, else the average rate held to 1 .. 120
+// (60 when neither is known).
+double video_import_frame_rate(const VideoProbe& probe);
 
 // The screen playlist that `video_to_recording_args` makes in its folder.
 inline constexpr std::string_view kImportedScreenPlaylist = "channel-1-display-0.m3u8";

@@ -29,8 +29,18 @@ const Args kSound = {"-map", "0:a:0", "-vn", "-c:a", "aac", "-b:a", "160k", "-ar
                      "channel-2-microphone-0.m4a"};
 
 VideoProbe probe(std::string codec, std::uint32_t width, std::uint32_t height, std::uint32_t rotation, bool sound) {
-  return VideoProbe{.codec_name = std::move(codec), .duration_ms = 1000, .fps = 30, .width = width,
+  return VideoProbe{.codec_name = std::move(codec), .duration_ms = 1000, .fps = 30, .base_fps = 30, .width = width,
                     .height = height, .rotation = rotation, .has_audio = sound};
+}
+
+// A probe of a video whose frames come at `fps` on average over `seconds`
+// on a grid of `base_fps`.
+VideoProbe timed(double fps, double base_fps, double seconds) {
+  VideoProbe p = probe("h264", 1920, 1080, 0, true);
+  p.fps = fps;
+  p.base_fps = base_fps;
+  p.duration_ms = seconds * 1000;
+  return p;
 }
 
 TEST(VideoToRecording, Arguments) {
@@ -56,8 +66,20 @@ TEST(VideoToRecording, Arguments) {
       {"the rate's floor", probe("vp9", 640, 360, 0, false), 0.85, concat({kHead, encoded(1500000)})},
       {"the rate's cap", probe("vp9", 7680, 4320, 0, false), 0.85, concat({kHead, encoded(80000000)})},
       {"no codec", probe("", 320, 240, 0, false), 0.85, concat({kHead, encoded(1500000)})},
+      // Frames at changing rates are copied first, too.
+      {"h264 at changing rates", timed(20.4, 30, 9.92), 0.85, concat({kHead, {"-c:v", "copy"}, hls, kSound})},
   };
   for (const Case& c : cases) EXPECT_EQ(video_to_recording_args("/videos/clip.mov", c.probe, c.quality), c.expected) << c.name;
+
+  // Encoded again when the copy came out short: frames at changing rates on
+  // a constant grid of the base rate, steady ones as they come.
+  const std::pair<VideoProbe, Args> again[] = {
+      {timed(20.4, 30, 9.92), concat({kHead, {"-fps_mode", "cfr", "-r", "30.000"}, encoded(8132811), kSound})},
+      {timed(20, 30000.0 / 1001, 10), concat({kHead, {"-fps_mode", "cfr", "-r", "30000/1001"}, encoded(8132811), kSound})},
+      {timed(30, 30, 10), concat({kHead, encoded(8132811), kSound})},
+  };
+  for (const auto& [p, expected] : again)
+    EXPECT_EQ(video_to_recording_args("/videos/clip.mov", p, 0.85, VideoCopy::Never), expected) << p.fps;
 
   struct Rate {
     std::uint32_t width, height;
@@ -71,6 +93,29 @@ TEST(VideoToRecording, Arguments) {
   };
   for (const Rate& r : rates)
     EXPECT_EQ(video_import_bitrate(r.width, r.height, r.quality), r.rate) << r.width << " " << r.quality;
+}
+
+TEST(VideoToRecording, OnlySteadyFramesAreCopied) {
+  struct Case {
+    VideoProbe probe;
+    bool steady;
+    double rate;
+  };
+  const Case cases[] = {
+      {timed(30, 30, 600), true, 30},
+      {timed(29.97, 30000.0 / 1001, 3600), true, 30000.0 / 1001},
+      {timed(29.999, 30, 600), true, 30},         // 0.6 frames short over ten minutes
+      {timed(29.99, 30, 600), false, 30},         // 6 frames short
+      {timed(20.16, 30, 9.92), false, 30},        // 30 and 10 frames a second in turn
+      {timed(22.5, 30, 9.98), false, 30},         // a phone going from 30 to 15 in low light
+      {timed(58, 90000, 10), false, 58},          // a timestamp grid, not a frame rate
+      {timed(30, 0, 10), false, 30},              // no base rate given
+      {timed(500, 0, 10), false, 120},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(video_frames_steady(c.probe), c.steady) << c.probe.fps << " on " << c.probe.base_fps;
+    EXPECT_DOUBLE_EQ(video_import_frame_rate(c.probe), c.rate) << c.probe.fps << " on " << c.probe.base_fps;
+  }
 }
 
 TEST(VideoToRecording, SourcePathsAreAbsolute) {

@@ -16,6 +16,17 @@ namespace fs = std::filesystem;
 
 SessionError no_scenes() { return SessionError::message("project has no scenes"); }
 
+// Refuses a project with more cuts in a scene than the editor can show.
+Result<void, SessionError> check_project_size(const project::PackageFiles& package) {
+  for (const project::Scene& scene : package.project.scenes) {
+    if (scene.slices.size() > kMostSlicesInAScene)
+      return fail(SessionError::message("the project has " + std::to_string(scene.slices.size()) +
+                                        " cuts in one scene, more than the " + std::to_string(kMostSlicesInAScene) +
+                                        " Kestrova opens"));
+  }
+  return {};
+}
+
 // The screen channel, and the camera channel when the recording has a camera.
 // The frames a standby decoder started at opening is likely to decode: a
 // full-HD frame (a hint for its output pipe).
@@ -104,6 +115,7 @@ std::optional<core::ReplyReceiver<ProbeOutcome>> start_display_probe(const proje
 
 Result<EditSession, SessionError> open_package(const fs::path& path, const render::Gpu& gpu, InputEventsRead events) {
   KR_TRY_ASSIGN(project::PackageFiles package, project::read_package_files(path));
+  KR_TRY(check_project_size(package));
   // ffmpeg loads while the recording is probed, so that the first frame of
   // the screen does not wait for its start too.
   std::optional<media::StandbyDecoder> screen_decoder;

@@ -210,11 +210,18 @@ enum class InputEventsRead {
   Later,
 };
 
+// The most cuts (slices) one scene of a project that opens may hold. An hour
+// cut every second holds 3,600; a project of 200,000 took half a minute and
+// gigabytes to show, every frame drawing each cut.
+inline constexpr std::size_t kMostSlicesInAScene = 10'000;
+
 // Opens the package folder `path` with textures on `gpu`.
 //
 // Fails, in this order, with: the package error of `read_package_files` (no
 // package; project.json unreadable, no envelope or no readable document;
-// recording/metadata.json there but not loading); "locating the screen
+// recording/metadata.json there but not loading); "the project has <n> cuts
+// in one scene, more than the 10000 Kestrova opens" for a scene past
+// kMostSlicesInAScene, before anything else is loaded; "locating the screen
 // recording" above the error of `locate_recording_sources`; "project has no
 // scenes"; a GPU error of the placeholder textures. Tolerated in silence: a
 // missing or bad meta file or markers file, unreadable data files, no input

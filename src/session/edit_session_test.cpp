@@ -174,6 +174,16 @@ TEST(EditSession, FailuresComeInStepOrder) {
   ASSERT_TRUE(unreadable.error().project_error()) << unreadable.error().chain();
   EXPECT_EQ(unreadable.error().project_error()->kind(), core::ProjectError::Kind::Json);
 
+  // More cuts in a scene than the editor can show: refused once read, before
+  // the recording is even looked for.
+  project::Project cut_up = testing::recording_project(kPlain);
+  const project::Slice slice = cut_up.scenes.at(0).slices.at(0);
+  cut_up.scenes.at(0).slices.assign(kMostSlicesInAScene + 1, slice);
+  testing::write_project(folder / "cut up", cut_up);
+  auto huge = open_package(folder / "cut up", test_gpu());
+  ASSERT_FALSE(huge);
+  EXPECT_EQ(huge.error().chain(), "the project has 10001 cuts in one scene, more than the 10000 Kestrova opens");
+
   // A recording whose screen file is gone.
   const fs::path lost = write_package(folder / "lost", kPlain);
   fs::remove(lost / "recording" / kr::test::display_playlist_name(0));

@@ -243,9 +243,12 @@ Result<project::PackageFiles, SessionError> create_package(const fs::path& recor
 
   const std::string name = sanitize_project_name(options.title);
   const fs::path package = project::unique_package_path(options.projects_dir, name);
+  // The package holds pictures and words of the recorded screen: it is
+  // private like the recording, and every file written into it later is too
+  // (project::package_file_mode).
   for (const char* folder : {"data", "QuickLook", "assets"}) {
-    fs::create_directories(package / folder, error);
-    if (error) return fail(SessionError(core::ProjectError::io(package / folder, error)));
+    if (auto made = core::create_private_folders(package / folder); !made)
+      return fail(SessionError(core::ProjectError::io(package / folder, made.error())));
   }
 
   const fs::path recording_dir = package / "recording";

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <string>
@@ -19,6 +20,9 @@
 #include "project/timeline/scene_lists.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/edit_session.hpp"
+#include "session/package_preview.hpp"
+#include "project/package/save_package.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::session {
 namespace {
@@ -271,6 +275,37 @@ TEST_F(CreatePackage, GeneratedRecordingOpens) {
   auto session = open_package(package->path, render::testing::test_gpu());
   ASSERT_TRUE(session) << session.error().chain();
   EXPECT_EQ(session->package.project.id, package->project.id);
+}
+
+// A package made from a take holds pictures and words of the recorded
+// screen: every file in it is the user's alone (0600, folders 0700), those
+// that creation writes, the preview picture, a later save's backup and an
+// asset written into it afterwards.
+TEST_F(CreatePackage, EveryFileOfAPackageFromATakeIsPrivate) {
+  const fs::path source = dir_.path() / "recordings" / "Display 2026-12-15 07.01.44";
+  ASSERT_TRUE(kr::test::make_recording_folder(source, {.session_ms = {2000}, .preset = "ultrafast"}));
+  const mode_t old_mask = ::umask(022);
+  auto package = create_package(source, options());
+  ASSERT_TRUE(package) << package.error().chain();
+  ASSERT_TRUE(render_package_preview(package->path)) << "the preview picture";
+  ASSERT_TRUE(project::save_package(*package)) << "a second save, with a backup";
+  ASSERT_TRUE(project::write_into_package(package->path, "media", "credit.json", "{}"));
+  ::umask(old_mask);
+
+  std::vector<std::string> seen;
+  auto check = [&](const fs::path& path, unsigned expected) {
+    struct stat st {};
+    ASSERT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    EXPECT_EQ(st.st_mode & 0777, expected) << fs::relative(path, package->path);
+  };
+  check(package->path, 0700);
+  for (const auto& entry : fs::recursive_directory_iterator(package->path)) {
+    seen.push_back(fs::relative(entry.path(), package->path).generic_string());
+    if (entry.is_symlink()) continue;
+    check(entry.path(), entry.is_directory() ? 0700u : 0600u);
+  }
+  for (const char* entry : {"QuickLook/Preview.png", "project.json.bak", "media/credit.json", "meta.json"})
+    EXPECT_NE(std::find(seen.begin(), seen.end(), entry), seen.end()) << entry;
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ Result<void, SessionError> render_package_preview(const fs::path& package) {
   auto png = render::encode_png_rgba(*pixels, width, height);
   if (!png) return fail(render_error("encoding the preview image", png.error().message));
   const std::string_view bytes(reinterpret_cast<const char*>(png->data()), png->size());
-  if (auto written = core::atomic_write(*folder / "Preview.png", bytes); !written)
+  if (auto written = core::atomic_write(*folder / "Preview.png", bytes, project::package_file_mode(package)); !written)
     return fail(SessionError(std::move(written.error())));
   return {};
 }

@@ -15,6 +15,10 @@
 
 int main(int argc, char** argv) {
   using namespace kr;
+  // Without HOME (a service, an emptied environment) the user's home from the
+  // passwd database stands in, before any thread reads the environment: the
+  // recordings to recover and the projects stay where they always are.
+  platform::fill_home_from_passwd();
   // Recorder log times count from the start of the process.
   recording::mark_process_start();
   // Only errors are logged unless KR_LOG asks for more.

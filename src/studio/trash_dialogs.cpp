@@ -95,4 +95,24 @@ app::TrashConfirmAnswer trash_dialog(app::App& app, app::Frame& frame, std::stri
   return answer;
 }
 
+void refused_save_body(std::string_view project_name, app::RefusedSaveAnswer& answer) {
+  wrapped_message(app::refused_save_message(project_name));
+  if (ui::primary_button("Save over").clicked) answer.choice = app::RefusedSaveChoice::SaveOver;
+  ImGui::SameLine();
+  if (ui::secondary_button("Keep as a copy").clicked) answer.choice = app::RefusedSaveChoice::KeepCopy;
+  ImGui::SameLine();
+  if (ui::secondary_button("Discard").clicked) answer.choice = app::RefusedSaveChoice::Discard;
+  ImGui::SameLine();
+  if (ui::secondary_button("Cancel").clicked) answer.cancel = true;
+}
+
+app::RefusedSaveAnswer refused_save_dialog(app::App& app, app::Frame& frame, std::string_view project_name) {
+  (void)app;
+  (void)frame;
+  app::RefusedSaveAnswer answer;
+  dialog_window(app::kRefusedSaveTitle, [&] { refused_save_body(project_name, answer); });
+  answer.escape = escape_pressed();
+  return answer;
+}
+
 }  // namespace kr::studio

@@ -1,7 +1,8 @@
 #pragma once
 // The controls and dialogs for moving a project to the Trash: the left end of
 // the editor's top bar ("Projects" and "Move project to Trash"), and the
-// "Move to Trash?" and "Keep this recording?" dialogs. The dialogs only
+// "Move to Trash?" and "Keep this recording?" dialogs, and "Keep your
+// changes?" for a window whose save was refused. The dialogs only
 // report what was clicked; `recording_dialogs_step` (finished_recording.hpp)
 // carries the answer out. The window host installs them with
 // `hooks.recording_dialogs = recording_dialogs_step(keep_dialog, trash_dialog);`.
@@ -12,6 +13,7 @@
 
 #include "app/app.hpp"
 #include "app/finished_recording.hpp"
+#include "app/refused_save.hpp"
 
 namespace kr::studio {
 
@@ -36,5 +38,12 @@ void keep_recording_body(std::string_view project_name, app::KeepRecordingAnswer
 // frame is reported as `escape`.
 app::KeepRecordingAnswer keep_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
 app::TrashConfirmAnswer trash_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
+
+// "Keep your changes?" (app/refused_save.hpp), drawn as the dialogs above:
+// the message, then "Save over", "Keep as a copy", "Discard" and "Cancel".
+// The window host installs it with
+// `hooks.refused_save = refused_save_step(refused_save_dialog);`.
+void refused_save_body(std::string_view project_name, app::RefusedSaveAnswer& answer);
+app::RefusedSaveAnswer refused_save_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
 
 }  // namespace kr::studio

@@ -5,12 +5,14 @@
 // command line ends the program on SIGTERM, leaving its project behind.
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
@@ -292,6 +294,61 @@ TEST(ShellLive, AFailedOpenShowsItsSentenceInADialogThatItsButtonCloses) {
   }
 }
 
+// A PNG whose header says `width` × `height` pixels (its pixels are not
+// there: the program never gets as far as reading them).
+std::string png_header(std::uint32_t width, std::uint32_t height) {
+  auto crc = [](std::string_view bytes) {
+    std::uint32_t c = 0xffffffffu;
+    for (unsigned char b : bytes) {
+      c ^= b;
+      for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xedb88320u & (0u - (c & 1u)));
+    }
+    return c ^ 0xffffffffu;
+  };
+  auto be = [](std::uint32_t v) {
+    return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  };
+  const std::string ihdr = "IHDR" + be(width) + be(height) + std::string("\x08\x06\x00\x00\x00", 5);
+  return std::string("\x89PNG\r\n\x1a\n", 8) + be(13) + ihdr + be(crc(ihdr));
+}
+
+// Files the program cannot open, given on the command line, each say so in
+// the dialog over the start bar (sound files, a WebM, a stray document, a
+// picture too large for anything), instead of the bar coming up as if
+// nothing had been asked.
+TEST(ShellLive, AFileThatCannotBeOpenedSaysWhatTheProgramOpens) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  const fs::path files = temp.path() / "files";
+  fs::create_directories(files);
+  make_media(files / "Clip.webm", "testsrc2=size=160x90:rate=10:duration=1", {"-c:v", "libvpx-vp9"});
+  make_media(files / "Song.mp3", "sine=frequency=440:duration=1", {"-c:a", "libmp3lame"});
+  make_media(files / "Song.m4a", "sine=frequency=440:duration=1", {"-c:a", "aac"});
+  make_media(files / "Take.wav", "sine=frequency=440:duration=1", {});
+  { std::ofstream(files / "notes.json", std::ios::binary) << std::string("\x13\x9a\x00garbage{", 11); }
+  { std::ofstream(files / "noise.png", std::ios::binary) << std::string(4096, '\x5a'); }
+  { std::ofstream(files / "Huge.png", std::ios::binary) << png_header(20000, 20000); }
+  for (const char* name : {"Clip.webm", "Song.mp3", "Song.m4a", "Take.wav", "notes.json", "noise.png", "Huge.png"}) {
+    SCOPED_TRACE(name);
+    test::TempFolder root;
+    test::ProgramRun run = start_program(services, root.path(), {(files / name).string()});
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.output().wait_for(std::string("Kestrova cannot open “") + name +
+                                      "”. It opens Kestrova and Ruzadevoridi projects, recordings, and videos in "
+                                      "MP4, MOV or M4V."))
+        << run.output().text();
+    ProgramWindow window(services.wm_display);
+    ASSERT_TRUE(window.ok());
+    ASSERT_TRUE(window.find(run.pid())) << "the program's window shows";
+    EXPECT_TRUE(ProgramWindow::wait_until([&] { return dialog_in(window.shape()).has_value(); }))
+        << "the dialog stands over the bar";
+    if (std::string_view(name) == "Huge.png") {
+      if (auto shot = drawn_window(services.wm_display, window)) test::write_screenshot_png(*shot, "unopenable.png");
+    }
+    EXPECT_TRUE(run.stop()) << "the program ended by itself after SIGTERM";
+  }
+}
+
 TEST(ShellLive, SigtermInTheEditorEndsTheProgramAndKeepsTheProject) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder root;
@@ -391,6 +448,57 @@ TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
     run.kill();
     EXPECT_GE(saved_slices(package), before + 1) << "the first split of the run was saved before the kill";
   }
+}
+
+// Another window saves the project after this one opened it: this window's
+// next edit is not saved, and leaving it ("Projects") asks what becomes of
+// the edit, as the editor's other leave questions do, instead of dropping it.
+TEST(ShellLive, LeavingAnEditorWhoseSaveWasRefusedAsksFirst) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=20", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  const std::string log = "warn,kestrova::app=info,kestrova::editor=info";
+  test::ProgramRun run = start_program(services, root.path(), {clip.string()}, log);
+  ASSERT_TRUE(run.started());
+  const fs::path package = root.path() / "home" / "Documents" / "Kestrova Projects" / "Clip.kestrova";
+  ASSERT_TRUE(run.output().wait_for("opened the project " + package.string())) << run.output().text();
+  ProgramWindow window(services.wm_display);
+  ASSERT_TRUE(window.ok());
+  ASSERT_TRUE(window.find(run.pid()));
+  ASSERT_TRUE(drawn_window(services.wm_display, window)) << "the editor draws";
+  std::optional<std::pair<Box, std::chrono::steady_clock::time_point>> still;
+  ASSERT_TRUE(ProgramWindow::wait_until([&] {
+    const Box place = window.place();
+    const auto now = std::chrono::steady_clock::now();
+    if (!still || std::tie(place.x, place.y, place.width, place.height) !=
+                      std::tie(still->first.x, still->first.y, still->first.width, still->first.height))
+      still.emplace(place, now);
+    return window.focused() && now - still->second >= 400ms;
+  })) << "the editor holds still with the keyboard";
+  // A split that is saved tells that the keys reach the editor.
+  const std::size_t ready = saved_slices(package);
+  press_keys(services.wm_display, {"shift+Right", "s"});
+  ASSERT_TRUE(ProgramWindow::wait_until([&] { return saved_slices(package) > ready; })) << run.output().text();
+
+  // Another window's save, then an edit here.
+  const std::string theirs = core::read_file(package / "project.json").value_or("") + "\n";
+  ASSERT_TRUE(core::atomic_write(package / "project.json", theirs));
+  press_keys(services.wm_display, {"shift+Right", "s"});
+  ASSERT_TRUE(run.output().wait_for("not saved: another window changed")) << run.output().text();
+
+  const Box editor = window.place();
+  click(services.wm_display, editor.x + 31, editor.y + 28);
+  ASSERT_TRUE(run.output().wait_for("asked whether to keep the changes that another window's save refused"))
+      << run.output().text();
+  const auto shot = drawn_window(services.wm_display, window);
+  ASSERT_TRUE(shot);
+  test::write_screenshot_png(*shot, "refused_save_question.png");
+  const Box asked = window.place();
+  EXPECT_EQ(std::pair(asked.width, asked.height), std::pair(editor.width, editor.height))
+      << "the editor stays open while it asks";
+  EXPECT_EQ(core::read_file(package / "project.json").value_or(""), theirs) << "nothing was written over theirs";
+  EXPECT_TRUE(run.stop());
 }
 
 // From the editor back to the bar: the bar stands exactly where the program

@@ -1,5 +1,6 @@
 #include "app/agent/editor_agent_host.hpp"
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "library/music/music_test_support.hpp"
 #include "project/package_folder.hpp"
 #include "project/preset/preset_edit.hpp"
+#include "render/image.hpp"
 
 namespace kr::app {
 namespace {
@@ -100,6 +102,14 @@ std::string photo_reply() {
          R"("author":"","downloadLocation":"https://api.unsplash.com/dl/p2"}],"totalPages":3})";
 }
 
+// A real picture (4 × 4 pixels of one grey, PNG): the photo's download keeps
+// only what decodes.
+std::string photo_bytes(std::uint8_t grey) {
+  const std::vector<std::uint8_t> rgba(4 * 4 * 4, grey);
+  auto png = render::encode_png_rgba(rgba, 4, 4);
+  return png ? std::string(png->begin(), png->end()) : std::string();
+}
+
 class PhotoHost : public ServedHostFixture {
  public:
   PhotoHost() {
@@ -113,8 +123,8 @@ class PhotoHost : public ServedHostFixture {
       if (body["query"] == "odd") return test::Reply::json(R"({"pages":1})");
       return test::Reply::json(R"({"results":[],"totalPages":0})");
     });
-    server.route("GET", "/photo-p1", test::Reply::bytes("JPEG p1"));
-    server.route("GET", "/photo-p2", test::Reply::bytes("JPEG p2"));
+    server.route("GET", "/photo-p1", test::Reply::bytes(photo_bytes(0x10)));
+    server.route("GET", "/photo-p2", test::Reply::bytes(photo_bytes(0x20)));
   }
 };
 
@@ -139,7 +149,7 @@ TEST(HostPhotos, SearchRemembersTheLastResultsAndUseCreditsThePhoto) {
             R"x("photoUrl":"https://unsplash.com/photos/p1?x=1","color":"#112233","credit":"Photo by Ann Lee )x"
             R"x((https://unsplash.com/@ann?utm_source=kestrova&utm_medium=referral) on Unsplash )x"
             R"x((https://unsplash.com/photos/p1?x=1&utm_source=kestrova&utm_medium=referral)"})x");
-  EXPECT_EQ(text_of(f.assets() / "unsplash-p1.jpg"), "JPEG p1");
+  EXPECT_EQ(text_of(f.assets() / "unsplash-p1.jpg"), photo_bytes(0x10));
   auto plain = host->host_use_photo("p2");
   ASSERT_TRUE(plain) << plain.error();
   EXPECT_EQ((*plain)["credit"], Json("Photo by an Unsplash photographer on Unsplash "

@@ -101,7 +101,8 @@ TEST(HostAddMediaFile, ChecksPicturesAndProbesVideos) {
   media::testing_support::make_media({"-f", "lavfi", "-i", "testsrc2=size=160x90:rate=10:duration=1", "-f", "lavfi",
                                       "-i", "sine=duration=1", "-c:v", "libx264", "-preset", "ultrafast", "-c:a",
                                       "aac", "-shortest", video.string()});
-  write_file(folder / "logo.PNG", "png");
+  media::testing_support::make_media(
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", "-f", "image2", (folder / "logo.PNG").string()});
   write_file(folder / "song.mp3", "mp3");
   write_file(folder / "broken.mov", "not a video");
 
@@ -109,7 +110,7 @@ TEST(HostAddMediaFile, ChecksPicturesAndProbesVideos) {
   ASSERT_TRUE(picture) << picture.error();
   EXPECT_EQ(picture->kind, project::MediaKind::Image);
   EXPECT_FALSE(picture->durationMs);
-  EXPECT_EQ(text_of(f.package / picture->path), "png");
+  EXPECT_EQ(text_of(f.package / picture->path), text_of(folder / "logo.PNG"));
 
   auto clip = host->host_add_media_file(" " + video.string() + " ");
   ASSERT_TRUE(clip) << clip.error();

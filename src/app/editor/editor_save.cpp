@@ -6,6 +6,7 @@
 #include <string>
 #include <system_error>
 
+#include "core/log.hpp"
 #include "engine/timeline.hpp"
 #include "platform/key_names.hpp"
 #include "project/package/save_package.hpp"
@@ -59,6 +60,9 @@ void editor_save_project(EditorState& editor, SaveForm form) {
   const session::FileStamp now = session::file_stamp(project_file(editor));
   const bool gone = now.type == std::filesystem::file_type::not_found || now.type == std::filesystem::file_type::none;
   if (!gone && now != editor.project_file_stamp && !asked_over) {
+    if (editor.save_problem != save_changed_elsewhere())
+      core::logger("kestrova::editor")
+          ->info("not saved: another window changed {} since it opened here", core::path_display(project_file(editor)));
     editor.save_problem = save_changed_elsewhere();
     return;
   }

@@ -8,6 +8,7 @@
 
 #include "core/testing/temp_folder.hpp"
 #include "core/testing/watched.hpp"
+#include "media/probe.hpp"
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
 #include "project/recording/used_source_ranges.hpp"
@@ -15,6 +16,7 @@
 #include "recording/recover_recording.hpp"
 #include "recording/recording_test_support.hpp"
 #include "recording/video_probe.hpp"
+#include "recording/video_to_recording.hpp"
 #include "session/package_preview.hpp"
 #include "session/package_test_support.hpp"
 #include "app/jobs/append_project.hpp"
@@ -108,6 +110,50 @@ TEST(OpenProjectJob, AVideoCutShortGivesAProjectOfWhatItHoldsAndSaysSo) {
   EXPECT_TRUE(outcome->open_notice->starts_with("“Cut.mp4” is shorter than it claims: it says it holds 20.0 s, but only "))
       << *outcome->open_notice;
   while (session::preview_in_progress(outcome->package.path)) std::this_thread::sleep_for(20ms);
+}
+
+// Phone and screen-capture videos whose frames come at changing rates keep
+// their whole length and their whole sound: nothing is blamed on the file.
+TEST(OpenProjectJob, VideosWhoseFrameRateChangesImportWhole) {
+  kr::test::TempFolder temp("kr-open-vfr");
+  struct Case {
+    std::string name;
+    std::string seconds;
+    std::string select;  // which frames of a 30 fps picture the video keeps
+  };
+  const Case cases[] = {
+      {"Alternating", "9.92", "if(mod(floor(t),2),not(mod(n,3)),1)"},  // 30 and 10 fps in turn
+      {"Low light", "9.98", "if(gte(t,4),not(mod(n,2)),1)"},            // 30, then 15 fps
+  };
+  for (const Case& c : cases) {
+    const fs::path video = temp.path() / (c.name + ".mp4");
+    recording::test::run_test_ffmpeg({"-f", "lavfi", "-i", "testsrc2=size=160x120:rate=30", "-f", "lavfi", "-i",
+                                      "sine=frequency=440:sample_rate=48000", "-t", c.seconds, "-vf",
+                                      "select='" + c.select + "',setpts=PTS-STARTPTS", "-fps_mode", "vfr", "-c:v",
+                                      "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", video.string()});
+    auto source = recording::ffprobe_json(video);
+    ASSERT_TRUE(source) << source.error().display();
+    ASSERT_FALSE(recording::video_frames_steady(*source)) << c.name;
+
+    JobProgress progress;
+    auto receiver = start_open_project(video, progress, {}, folders_in(temp.path()));
+    auto outcome = wait_for(receiver);
+    ASSERT_TRUE(outcome) << outcome.error().chain();
+    EXPECT_FALSE(outcome->open_notice) << *outcome->open_notice;
+    ASSERT_TRUE(outcome->package.recording);
+    ASSERT_EQ(outcome->package.recording->sessions.size(), 1u);
+    const double frame_ms = 1000.0 / 30;
+    EXPECT_NEAR(outcome->package.recording->sessions[0].durationMs, source->duration_ms, frame_ms) << c.name;
+
+    const fs::path recording = outcome->package.path / "recording";
+    auto picture = recording::ffprobe_json(recording / "channel-1-display-0.m3u8", media::InputOrigin::OwnRecording);
+    ASSERT_TRUE(picture) << picture.error().display();
+    EXPECT_NEAR(picture->duration_ms, source->duration_ms, frame_ms) << c.name;
+    auto sound = media::probe_media(recording / "channel-2-microphone-0.m4a");
+    ASSERT_TRUE(sound) << c.name;
+    EXPECT_NEAR(media::media_duration_ms(*sound).value_or(0), std::stod(c.seconds) * 1000, frame_ms) << c.name;
+    while (session::preview_in_progress(outcome->package.path)) std::this_thread::sleep_for(20ms);
+  }
 }
 
 TEST(OpenProjectJob, ImportFailuresLeaveNoFolderBehind) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/log.hpp"
 #include "core/private_files.hpp"
 #include "core/utf8.hpp"
 #include "update/release_manifest.hpp"
@@ -36,6 +37,15 @@ using recording::RecordingError;
 // fills the rest.
 constexpr std::uint64_t kLoomTotal = 1000;
 constexpr std::uint64_t kLoomDownloadShare = 500;
+
+// Removes what is inside `folder`, which stays.
+void empty_folder(const fs::path& folder) {
+  std::error_code ignored;
+  for (fs::directory_iterator it(folder, ignored), end; !ignored && it != end; it.increment(ignored)) {
+    std::error_code each;
+    fs::remove_all(it->path(), each);
+  }
+}
 
 void remove_tree(const fs::path& folder) {
   std::error_code ignored;
@@ -75,11 +85,31 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
     const double fraction = std::min(static_cast<double>(ms), duration) / std::max(duration, 1.0);
     progress.progress.set_done(*share + saturating_count(fraction * static_cast<double>(*share)));
   };
-  KR_TRY(recording::run_ffmpeg_job(recording::video_to_recording_args(video, probe, recording::kVideoImportQuality),
-                                   folder, "convert the video", duration, on_done, progress.cancel));
-  if (auto converted = recording::ffprobe_json(folder / recording::kImportedScreenPlaylist,
-                                               media::InputOrigin::OwnRecording);
-      converted && converted->duration_ms < duration - kShortfallAllowanceMs) {
+  auto convert = [&](recording::VideoCopy copy) {
+    return recording::run_ffmpeg_job(recording::video_to_recording_args(video, probe, recording::kVideoImportQuality, copy),
+                                     folder, "convert the video", duration, on_done, progress.cancel);
+  };
+  auto converted_length = [&] {
+    return recording::ffprobe_json(folder / recording::kImportedScreenPlaylist, media::InputOrigin::OwnRecording);
+  };
+  KR_TRY(convert(recording::VideoCopy::Allowed));
+  auto converted = converted_length();
+  // A copied picture whose playlist came out short (the frames' stated
+  // lengths of a video whose frame rate changes) is encoded again, on a grid
+  // that keeps every frame at its time; only what is still short after that
+  // is missing from the file.
+  const double frame_ms = 1000.0 / std::max(probe.base_fps > 0 ? probe.base_fps : probe.fps, 1.0);
+  const double picture_ms = probe.video_duration_ms > 0 ? std::min(probe.video_duration_ms, duration) : duration;
+  bool encoded_again = false;
+  if (recording::video_import_copies(probe) && converted && converted->duration_ms < picture_ms - frame_ms) {
+    core::logger("kestrova::jobs")->info("the copied picture of {} holds {:.0f} ms of {:.0f} ms; encoding it again", core::path_display(video),
+                converted->duration_ms, duration);
+    empty_folder(folder);
+    KR_TRY(convert(recording::VideoCopy::Never));
+    converted = converted_length();
+    encoded_again = true;
+  }
+  if (converted && converted->duration_ms < duration - kShortfallAllowanceMs) {
     notice = "“" + core::path_display(video.filename()) + "” is shorter than it claims: it says it holds " +
              seconds_text(duration) + ", but only " + seconds_text(converted->duration_ms) +
              " of it could be read. The project holds those " + seconds_text(converted->duration_ms) + ".";
@@ -89,7 +119,8 @@ Result<void, RecordingError> convert_video(const fs::path& video, const recordin
   recording::RecordingDescription description;
   description.version = "kestrova-import-" + update::app_version();
   description.bounds = {0, 0, static_cast<double>(probe.width), static_cast<double>(probe.height)};
-  description.display_refresh_rate = probe.fps;
+  const bool on_a_grid = (encoded_again || !recording::video_import_copies(probe)) && !recording::video_frames_steady(probe);
+  description.display_refresh_rate = on_a_grid ? recording::video_import_frame_rate(probe) : probe.fps;
   const double end = unix_now_ms();
   description.sessions.push_back({.index = 0,
                                   .process_start_ms = end - duration,

@@ -178,6 +178,22 @@ TEST(MediaItemFromFile, RefusesWhatIsNoPictureOrVideo) {
   EXPECT_EQ(media_item_from_file(package, in / "take.wav").error(), shown("take.wav") + " is not an image or a video");
   EXPECT_EQ(media_item_from_file(package, in / "README").error(), shown("README") + " is not an image or a video");
   EXPECT_EQ(media_item_from_file(package, in / "broken.mp4").error().rfind("could not read " + shown("broken.mp4") + ": ", 0), 0u);
+  // Pictures that would be blank layers (random bytes, a cut file, a format
+  // the compositor does not draw) are refused in a sentence, the tools'
+  // words in the log.
+  { std::ofstream(in / "noise.png", std::ios::binary) << std::string(4096, '\x5a'); }
+  media::testing_support::make_media(
+      {"-f", "lavfi", "-i", "testsrc2=size=320x240", "-frames:v", "1", (in / "whole.png").string()});
+  fs::copy_file(in / "whole.png", in / "cut.png");
+  fs::resize_file(in / "cut.png", fs::file_size(in / "whole.png") / 2);
+  media::testing_support::make_media(
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", (in / "still.bmp").string()});
+  for (const char* name : {"noise.png", "cut.png", "still.bmp"})
+    EXPECT_EQ(media_item_from_file(package, in / name).error(),
+              "could not read " + shown(name) + ": " + std::string(kNotAReadablePicture))
+        << name;
+  EXPECT_EQ(media_item_from_file(package, in / "broken.mp4").error(),
+            "could not read " + shown("broken.mp4") + ": " + std::string(kNotAReadableVideo));
   EXPECT_FALSE(fs::exists(package / "media"));
 
   // A video that reports no length anywhere comes in without one.

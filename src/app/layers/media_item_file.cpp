@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "core/log.hpp"
 #include "core/project_error.hpp"
 #include "media/probe.hpp"
 #include "project/editing/media_import.hpp"
@@ -13,12 +14,17 @@
 namespace kr::app {
 namespace {
 
+std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::media_import"); }
+
 // Refuses a picture the compositor could not load (it would be placed on its
 // lane and never drawn): one wider or taller than the largest texture side,
 // or with more pixels than a picture may hold.
 Result<void, std::string> check_picture_size(const std::filesystem::path& path, const std::string& shown) {
   auto probe = media::probe_media(path);
-  if (!probe) return fail("could not read " + shown + ": " + probe.error().display());
+  if (!probe) {
+    log()->warn("ffprobe cannot read the picture {}: {}", shown, probe.error().display());
+    return fail("could not read " + shown + ": " + std::string(kNotAReadablePicture));
+  }
   const auto picture = std::find_if(probe->streams.begin(), probe->streams.end(),
                                     [](const media::StreamInfo& stream) { return stream.codec_type == "video"; });
   if (picture == probe->streams.end() || !picture->width || !picture->height)
@@ -33,6 +39,15 @@ Result<void, std::string> check_picture_size(const std::filesystem::path& path, 
   if (std::uint64_t{width} * height > limits.max_pixels)
     return fail("could not add " + shown + ": the picture is " + size + ", more than the " +
                 std::to_string(limits.max_pixels / 1'000'000) + " million pixels a picture may hold");
+  // The compositor decodes the picture as this does: one that does not
+  // decode whole (another format, a damaged or cut file) would be a blank
+  // layer.
+  if (auto decoded = render::read_image_file(path, limits); !decoded) {
+    log()->warn("the picture {} does not decode: {}", shown, decoded.error().message);
+    if (decoded.error().kind == render::ImageError::Kind::Io)
+      return fail("could not read " + shown + ": " + decoded.error().message);
+    return fail("could not read " + shown + ": " + std::string(kNotAReadablePicture));
+  }
   return {};
 }
 
@@ -53,7 +68,10 @@ Result<project::MediaItem, std::string> media_item_from_file(const std::filesyst
     KR_TRY(check_picture_size(path, shown));
   } else if (*kind == project::MediaKind::Video) {
     auto probe = media::probe_media(path);
-    if (!probe) return fail("could not read " + shown + ": " + probe.error().display());
+    if (!probe) {
+      log()->warn("ffprobe cannot read the video {}: {}", shown, probe.error().display());
+      return fail("could not read " + shown + ": " + std::string(kNotAReadableVideo));
+    }
     duration_ms = media::media_duration_ms(*probe);
     has_audio = std::any_of(probe->streams.begin(), probe->streams.end(),
                             [](const media::StreamInfo& stream) { return stream.codec_type == "audio"; });

@@ -9,6 +9,7 @@
 #include "audio/audio_player.hpp"
 #include "core/files.hpp"
 #include "core/log.hpp"
+#include "media/probe.hpp"
 #include "core/number_text.hpp"
 #include "engine/audio_lanes.hpp"
 #include "library/music/music_library.hpp"
@@ -290,6 +291,11 @@ bool write_part_volume(EditorState& editor, std::string_view part_id, double vol
   return store_part_change(editor, part_id, [&](project::MusicClip& clip) { clip.volume = volume; });
 }
 
+std::string not_playable_audio_text(const std::filesystem::path& file) {
+  return "“" + core::path_display(file.filename()) +
+         "” cannot be used as background audio: it is not a sound file Kestrova can play. Pick another file.";
+}
+
 std::optional<std::string> add_background_audio_file(EditorState& editor, platform::Dialogs& dialogs) {
   auto picked = dialogs.pick_file({"", std::nullopt, {{"Audio", {"mp3", "m4a", "wav", "aac", "mp4"}}}});
   if (!picked) {
@@ -297,6 +303,13 @@ std::optional<std::string> add_background_audio_file(EditorState& editor, platfo
     return std::nullopt;
   }
   if (!*picked) return std::nullopt;
+  // Checked as it comes in: a file that cannot be played would make every
+  // export fail from then on.
+  if (auto playable = media::check_playable_audio(**picked); !playable) {
+    log()->warn("the chosen audio {} is refused: {}", core::path_display(**picked), playable.error());
+    show_notice(editor, not_playable_audio_text(**picked));
+    return std::nullopt;
+  }
   auto copied = copy_into_assets(editor.package_path(), **picked);
   if (!copied) {
     log()->warn("the chosen audio was not copied: {}", copied.error().text());

@@ -121,9 +121,16 @@ double part_volume_shown(const EditorState& editor, const project::MusicClip& pa
 // for muting). False when no clip has the id.
 bool write_part_volume(EditorState& editor, std::string_view part_id, double volume);
 
+// The notice of a picked file that `media::check_playable_audio` refuses:
+// "“<file name>” cannot be used as background audio: it is not a sound file
+// Kestrova can play. Pick another file."
+std::string not_playable_audio_text(const std::filesystem::path& file);
+
 // "Add background audio…": the desktop's file dialog for "Audio" (mp3, m4a,
-// wav, aac, mp4); the picked file copied into the package's `assets`
-// (`copy_into_assets`). A cancelled dialog or a failed copy gives none and
+// wav, aac, mp4); the picked file checked (`media::check_playable_audio`),
+// then copied into the package's `assets` (`copy_into_assets`). A file that
+// cannot be played gives none and the notice `not_playable_audio_text` (the
+// tools' words logged); a cancelled dialog or a failed copy gives none and
 // shows nothing (logged).
 std::optional<std::string> add_background_audio_file(EditorState& editor, platform::Dialogs& dialogs);
 

@@ -8,6 +8,7 @@
 
 #include "core/files.hpp"
 #include "engine/audio_lanes.hpp"
+#include "media/media_test_support.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
@@ -220,7 +221,8 @@ TEST_F(AudioPanelRules, CreditsAndAddedFilesStayInsideThePackage) {
   EXPECT_FALSE(current_track_credit(assets, "none.mp3"));
 
   const fs::path source = shell.folder / "Picked Song.m4a";
-  ASSERT_TRUE(core::atomic_write(source, "sound"));
+  media::testing_support::make_media(
+      {"-f", "lavfi", "-i", "sine=frequency=440:duration=1", "-c:a", "aac", source.string()});
   platform::FakeDialogs dialogs;
   dialogs.answers.push_back(std::optional(source));
   EXPECT_EQ(add_background_audio_file(editor, dialogs), "Picked Song.m4a");
@@ -236,6 +238,27 @@ TEST_F(AudioPanelRules, CreditsAndAddedFilesStayInsideThePackage) {
   dialogs.answers.push_back(std::optional(source));
   EXPECT_EQ(add_background_audio_file(editor, dialogs), std::nullopt);
   EXPECT_FALSE(fs::exists(editor.package_path()));
+}
+
+// A file that cannot be played is refused as it is picked, with a sentence
+// that names it, instead of being accepted and failing every export after.
+TEST_F(AudioPanelRules, AFileThatCannotBePlayedIsRefusedWhenItIsPicked) {
+  const fs::path noise = shell.folder / "Noise.mp3";
+  std::string bytes(200'000, '\0');
+  for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>((i * 7919 + i / 13) & 0xff);
+  ASSERT_TRUE(core::atomic_write(noise, bytes));
+  const fs::path empty = shell.folder / "Empty.wav";
+  ASSERT_TRUE(core::atomic_write(empty, ""));
+  for (const fs::path& file : {noise, empty}) {
+    platform::FakeDialogs dialogs;
+    dialogs.answers.push_back(std::optional(file));
+    EXPECT_EQ(add_background_audio_file(editor, dialogs), std::nullopt) << file;
+    ASSERT_TRUE(editor.notice) << file;
+    EXPECT_EQ(editor.notice->text, "“" + file.filename().string() +
+                                       "” cannot be used as background audio: it is not a sound file Kestrova can "
+                                       "play. Pick another file.");
+    EXPECT_FALSE(fs::exists(editor.package_path() / "assets" / file.filename())) << file;
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "engine/timeline.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "render/color.hpp"
+#include "render/image.hpp"
 #include "core/log.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
@@ -234,6 +235,15 @@ void choose_background_image(EditorState& editor, platform::Dialogs& dialogs) {
     return;
   }
   if (!*picked) return;
+  // Checked as it comes in, as the background draws it: one that does not
+  // decode whole would be a blank background.
+  if (auto decoded = render::read_image_file(**picked); !decoded) {
+    log()->warn("the chosen image {} is refused: {}", core::path_display(**picked), decoded.error().message);
+    show_notice(editor, "“" + core::path_display((*picked)->filename()) +
+                            "” cannot be the background: it is not a picture Kestrova can read (PNG, JPEG or WebP), "
+                            "or it is damaged.");
+    return;
+  }
   auto copied = copy_into_assets(editor.package_path(), **picked);
   if (!copied) {
     log()->warn("the chosen image was not copied: {}", copied.error().text());

@@ -105,10 +105,12 @@ std::string random_color_hex(std::chrono::system_clock::time_point now);
 void randomize_gradient_colours(EditorState& editor, std::string first, std::string second);
 
 // "Choose image…": the desktop's file dialog for an "Image" (png, jpg,
-// jpeg); the chosen file is copied into the package's `assets`
-// (`copy_into_assets`) and made the background (`set_background_image`, one
-// undoable edit). A cancelled dialog or a failed copy changes nothing and
-// shows nothing (the failure is logged).
+// jpeg); the chosen file, once it decodes whole (render::read_image_file),
+// is copied into the package's `assets` (`copy_into_assets`) and made the
+// background (`set_background_image`, one undoable edit). A picture that
+// does not decode changes nothing and says so in the notice ("“<name>”
+// cannot be the background: ..."; the decoder's words logged); a cancelled
+// dialog or a failed copy changes nothing and shows nothing (logged).
 void choose_background_image(EditorState& editor, platform::Dialogs& dialogs);
 
 // The inset shows as on while its size is above 0; switching it on stores 8,

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "media/media_test_support.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "core/testing/file_text.hpp"
@@ -200,20 +201,29 @@ TEST(GeneralRules, AChosenImageIsCopiedIntoTheAssetsAsOneStep) {
   testing::EditorApp shell;
   EditorState& editor = shell.editor();
   const std::filesystem::path picture = shell.folder.path() / "beach.jpg";
-  test::write_text(picture, "jpeg");
+  media::testing_support::make_media(
+      {"-f", "lavfi", "-i", "testsrc2=size=64x48", "-frames:v", "1", picture.string()});
+  const std::filesystem::path noise = shell.folder.path() / "noise.png";
+  test::write_text(noise, std::string(3000, 'x'));
   platform::FakeDialogs dialogs;
   dialogs.answers.push_back(std::nullopt);  // cancelled
   dialogs.answers.push_back(std::optional<std::filesystem::path>(shell.folder.path() / "missing.jpg"));
+  dialogs.answers.push_back(std::optional<std::filesystem::path>(noise));
   dialogs.answers.push_back(std::optional<std::filesystem::path>(picture));
-  for (int i = 0; i < 2; ++i) choose_background_image(editor, dialogs);
+  for (int i = 0; i < 3; ++i) choose_background_image(editor, dialogs);
   EXPECT_TRUE(editor.undo_history.empty());
+  // A picture that does not decode is refused with a sentence, not copied.
+  ASSERT_TRUE(editor.notice);
+  EXPECT_EQ(editor.notice->text, "“noise.png” cannot be the background: it is not a picture Kestrova can read (PNG, "
+                                 "JPEG or WebP), or it is damaged.");
+  EXPECT_FALSE(std::filesystem::exists(editor.package_path() / "assets" / "noise.png"));
   choose_background_image(editor, dialogs);
   const project::Background& background = editor.session.package.project.config.styles.background;
   EXPECT_EQ(background.type, "image");
   EXPECT_EQ(background.image, core::Json("beach.jpg"));
-  EXPECT_EQ(test::read_text(editor.package_path() / "assets" / "beach.jpg"), "jpeg");
+  EXPECT_EQ(test::read_text(editor.package_path() / "assets" / "beach.jpg"), test::read_text(picture));
   EXPECT_EQ(editor.undo_history.size(), 1u);
-  ASSERT_EQ(dialogs.file_dialogs.size(), 3u);
+  ASSERT_EQ(dialogs.file_dialogs.size(), 4u);
   ASSERT_EQ(dialogs.file_dialogs[0].filters.size(), 1u);
   EXPECT_EQ(dialogs.file_dialogs[0].filters[0].name, "Image");
   EXPECT_EQ(dialogs.file_dialogs[0].filters[0].extensions, (std::vector<std::string>{"png", "jpg", "jpeg"}));

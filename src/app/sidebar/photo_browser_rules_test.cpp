@@ -1,5 +1,6 @@
 #include "app/sidebar/photo_browser_rules.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -9,12 +10,21 @@
 #include "core/testing/gui_wakes.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "library/photos/unsplash_test_support.hpp"
+#include "render/image.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor_app_test_support.hpp"
 #include "app/editor_frame.hpp"
 
 namespace kr::app {
 namespace {
+
+// A real picture (4 × 4 pixels, PNG): the full image's download keeps only
+// what decodes.
+std::string photo_bytes() {
+  const std::vector<std::uint8_t> rgba(4 * 4 * 4, 0x80);
+  auto png = render::encode_png_rgba(rgba, 4, 4);
+  return png ? std::string(png->begin(), png->end()) : std::string();
+}
 
 namespace fs = std::filesystem;
 using library::testing::image_url;
@@ -47,7 +57,7 @@ struct Backend {
       return Reply::json(R"({"results":[)" + results + R"(],"totalPages":2})");
     });
     server.serve_image("/thumb", Reply::bytes("thumb", "image/jpeg"));
-    server.serve_image("/photo", Reply::bytes("photo bytes", "image/jpeg"));
+    server.serve_image("/photo", Reply::bytes(photo_bytes(), "image/jpeg"));
   }
 };
 
@@ -143,7 +153,7 @@ TEST_F(PhotoBrowserRules, AChosenPhotoBecomesTheBackgroundInOneStep) {
   EXPECT_EQ(current_photo_id(background.unsplash), "1a");
   const fs::path image = editor.package_path() / "assets" / "unsplash-1a.jpg";
   EXPECT_EQ(background.unsplash->value("image", std::string()), image.string());
-  EXPECT_EQ(library::testing::file_text(image), "photo bytes");
+  EXPECT_EQ(library::testing::file_text(image), photo_bytes());
   EXPECT_EQ(editor.undo_history.size(), 1u);
   EXPECT_EQ(backend.server.server.requests_to(library::testing::kUnsplashPath).size(), 2u) << "the search and one ping";
 

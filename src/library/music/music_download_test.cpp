@@ -1,10 +1,13 @@
 #include "library/music/music_download.hpp"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "library/music/music_credit.hpp"
+#include "library/music/music_files.hpp"
 #include "library/music/music_test_support.hpp"
 
 namespace kr::library {
@@ -336,6 +339,40 @@ TEST(JamendoDownload, RefusalsAndBodiesThatAreNoMp3) {
   auto no_folder = jamendo_download(jamendo_track("7"), folder.path() / "blocked", nullptr, {});
   ASSERT_FALSE(no_folder);
   EXPECT_TRUE(no_folder.error().starts_with("could not create the folder ")) << no_folder.error();
+}
+
+// A body without a length ends where the server stops: a track cut short
+// that way, or an MP3 head over something else, is refused and nothing takes
+// the track's name, however cleanly the body ends; one that never ends stops
+// at the limit.
+TEST(JamendoDownload, ABodyThatIsNoWholeTrackIsRefused) {
+  MusicServer music;
+  test::TempFolder folder;
+  const fs::path package = folder.path() / "package";
+  fs::create_directories(package);
+  const std::string mp3 = testing::mp3_bytes();
+  auto unannounced = [](std::string body, std::optional<std::size_t> cut = std::nullopt) {
+    Reply reply = Reply::bytes(std::move(body), "audio/mpeg");
+    reply.chunked = true;
+    reply.cut_after = cut;
+    return reply;
+  };
+  music.server.route("GET", "/download/track/1/mp32/", unannounced(mp3, mp3.size() / 2));
+  music.server.route("GET", "/download/track/2/mp32/", unannounced(testing::mp3_bytes(300'000), 5000));
+  music.server.route("GET", "/download/track/3/mp32/", unannounced("ID3\x04" + std::string(9000, '\x55')));
+  music.server.route("GET", "/download/track/4/mp32/", Reply::generated(std::uint64_t{1} << 40, "ID3", true));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"1", std::string(music_detail::kNotWholeAudioMessage)},
+      {"2", std::string(music_detail::kNotWholeAudioMessage)},
+      {"3", std::string(music_detail::kNotWholeAudioMessage)},
+      {"4", std::string(kTooLargeMessage)},
+  };
+  for (const auto& [id, expected] : cases) {
+    auto name = jamendo_download(jamendo_track(id), package, nullptr, {});
+    ASSERT_FALSE(name) << id;
+    EXPECT_EQ(name.error(), expected) << id;
+    EXPECT_TRUE(names_in(package / "assets").empty()) << id;
+  }
 }
 
 // A package that is gone, before the download or during it, is never made

@@ -16,6 +16,7 @@
 #include "core/log.hpp"
 #include "core/project_error.hpp"
 #include "core/rename_no_replace.hpp"
+#include "media/probe.hpp"
 #include "project/package_folder.hpp"
 
 namespace kr::library::music_detail {
@@ -173,6 +174,30 @@ Result<std::string, std::error_code> claim_free_name(TempFile& file, const fs::p
     if (claimed) return name;
   }
   return fail(std::make_error_code(std::errc::file_exists));
+}
+
+Result<void, std::string> check_whole_audio(const std::filesystem::path& file, std::uint32_t listed_seconds) {
+  const auto refuse = [&](std::string_view why) -> Result<void, std::string> {
+    music_log()->info("the downloaded sound {} is refused: {}", core::path_display(file), why);
+    return fail(std::string(kNotWholeAudioMessage));
+  };
+  auto info = media::probe_media(file);
+  if (!info) return refuse(info.error().display());
+  const bool has_sound = std::any_of(info->streams.begin(), info->streams.end(),
+                                     [](const media::StreamInfo& stream) { return stream.codec_type == "audio"; });
+  if (!has_sound) return refuse("it has no sound");
+  const std::optional<double> duration = media::media_duration_ms(*info);
+  if (!duration || !(*duration > 0)) return refuse("it has no length");
+  // Its header may still claim the whole length: what the packets hold counts.
+  auto read = media::media_read_length_ms(file, "a:0");
+  if (!read) return refuse(read.error().display());
+  if (*read < *duration - std::max(1000.0, *duration * 0.02))
+    return refuse("its sound ends at " + std::to_string(*read / 1000.0) + " s of the " +
+                  std::to_string(*duration / 1000.0) + " s it claims");
+  if (listed_seconds > 0 && *read < listed_seconds * 1000.0 - std::max(2000.0, listed_seconds * 50.0))
+    return refuse("its sound ends at " + std::to_string(*read / 1000.0) + " s of the " +
+                  std::to_string(listed_seconds) + " s listed");
+  return {};
 }
 
 }  // namespace kr::library::music_detail

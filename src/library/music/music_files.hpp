@@ -100,6 +100,18 @@ Result<std::optional<std::string>, net::TransportError> read_limited_body(net::R
 Result<std::string, std::error_code> claim_free_name(TempFile& file, const std::filesystem::path& folder,
                                                      std::string_view stem, std::string_view extension);
 
+// Why a downloaded sound that is no whole file of its kind is refused.
+inline constexpr std::string_view kNotWholeAudioMessage =
+    "the download stopped before the end of the file, or it is not a sound file";
+
+// Whether the written file `file` is a whole sound file: ffprobe reads it,
+// it has sound and a length, its packets reach that length
+// (media::media_read_length_ms, within 1 s or 2 %: an MP3 cut short may
+// still claim its whole length) and, when `listed_seconds` (the length the
+// catalogue gives; 0: unknown) is given, they reach that too (within 2 s or
+// 5 %). Errors: kNotWholeAudioMessage (the reason logged).
+Result<void, std::string> check_whole_audio(const std::filesystem::path& file, std::uint32_t listed_seconds = 0);
+
 }  // namespace kr::library::music_detail
 
 namespace kr::library {

@@ -57,6 +57,9 @@ Result<std::string, std::string> store_under_free_name(const fs::path& folder, s
   // On any failure the partial file goes away with `file`.
   if (auto written = file->write(body); !written) return fail(could_not_save(first, written.error().message()));
   if (auto finished = file->finish(); !finished) return fail(could_not_save(first, finished.error().message()));
+  // Only a whole sound file takes a name: a server that closes early without
+  // having said the length sends what looks like a whole body.
+  KR_TRY(music_detail::check_whole_audio(file->path()));
   auto claimed = music_detail::claim_free_name(*file, folder, stem, extension);
   if (!claimed) return fail(could_not_save(first, claimed.error().message()));
   return std::move(*claimed);

@@ -91,7 +91,7 @@ TEST(LinkImport, StoresTheBytesUnderTheNameTheyEarn) {
   });
   music.server.route("GET", "/music/Take%20One.mp3", audio_reply(testing::wav_bytes()));
   music.server.route("GET", "/music/", audio_reply(testing::mp3_bytes()));
-  music.server.route("GET", "/%21%21%21.ogg", audio_reply(std::string("OggS\0\x02\0\0\0\0\0\0\0\0", 14)));
+  music.server.route("GET", "/%21%21%21.ogg", audio_reply(testing::ogg_bytes()));
 
   struct Case {
     std::string link;
@@ -206,7 +206,7 @@ TEST(LinkImport, ImportsOfOneNameAtOnceEachGetTheirOwn) {
 TEST(LinkImport, TheJobSendsOneReply) {
   MusicServer music;
   test::TempFolder folder;
-  music.server.route("GET", "/a.flac", audio_reply(std::string("fLaC\0\0\0\x22\0\0\0\0", 12)));
+  music.server.route("GET", "/a.flac", audio_reply(testing::flac_bytes()));
   auto progress = std::make_shared<core::ProgressCell>(-1.0f);
   auto receiver = spawn_link_import(url_on(kFileHost, "/a.flac"), folder.path(), progress, {});
   auto reply = receiver.recv();

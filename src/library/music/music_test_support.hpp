@@ -6,9 +6,12 @@
 // and `ProgressLog` (`kBackendHost` and `body_of` come from
 // library/backend_test_support.hpp).
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -20,6 +23,8 @@
 #include "core/json/json_reader.hpp"
 #include "core/testing/watched.hpp"
 #include "fixtures/https_server.hpp"
+#include "media/ffmpeg.hpp"
+#include "platform/process.hpp"
 #include "library/backend_test_support.hpp"
 #include "net/backend.hpp"
 #include "core/progress_cell.hpp"
@@ -115,13 +120,55 @@ inline Track jamendo_track(std::string id, std::string_view licence = kLicenceBy
   return track;
 }
 
-// The first bytes of files of each format, at least 12 bytes long.
-inline std::string mp3_bytes(std::size_t size = 4096) {
-  std::string out = "ID3\x04";
-  out.resize(size, '\x55');
-  return out;
+// A real sound file of `seconds` of a tone, made once per call's arguments by
+// ffmpeg into a file of `extension` (which picks the format) with the
+// encoder options `codec`.
+inline std::string sound_file_bytes(const std::string& extension, std::size_t seconds,
+                                    const std::vector<std::string>& codec = {}) {
+  static std::mutex lock;
+  static std::map<std::string, std::string> made;
+  std::string key = extension + " " + std::to_string(seconds);
+  for (const std::string& arg : codec) key += " " + arg;
+  const std::lock_guard hold(lock);
+  if (auto found = made.find(key); found != made.end()) return found->second;
+  const std::filesystem::path file = std::filesystem::path(::testing::TempDir()) /
+                                     ("kr-sound-" + std::to_string(::getpid()) + "-" + std::to_string(made.size()) +
+                                      "." + extension);
+  platform::Command command(media::ffmpeg_location().value_or("ffmpeg"));
+  command.args = {"-hide_banner", "-loglevel", "error", "-y", "-f", "lavfi", "-i",
+                  "sine=frequency=440:sample_rate=8000:duration=" + std::to_string(seconds), "-ac", "1"};
+  command.args.insert(command.args.end(), codec.begin(), codec.end());
+  command.args.push_back(file.string());
+  auto ran = platform::run_to_completion(std::move(command), {.time_limit = std::chrono::seconds(120)});
+  EXPECT_TRUE(ran && ran->status.success()) << (ran ? ran->stderr_bytes : "ffmpeg did not start");
+  std::string bytes = core::read_file(file).value_or("");
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  return made.emplace(std::move(key), std::move(bytes)).first->second;
 }
-inline std::string wav_bytes() { return std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16) + std::string(64, '\0'); }
+
+// A real MP3 (a tone, 8 kbit/s, mono) of at least `size` bytes and at least
+// 121 s, longer than `jamendo_track` lists, as the downloads check what they
+// keep.
+inline std::string mp3_bytes(std::size_t size = 4096) {
+  std::string bytes =
+      sound_file_bytes("mp3", std::max<std::size_t>(121, size / 1000 + 1), {"-c:a", "libmp3lame", "-b:a", "8k"});
+  EXPECT_GE(bytes.size(), size);
+  return bytes;
+}
+inline std::string ogg_bytes() { return sound_file_bytes("ogg", 1, {"-c:a", "libvorbis"}); }
+inline std::string flac_bytes() { return sound_file_bytes("flac", 1); }
+// A real WAV file: one second of silence, 8 kHz, 16-bit mono.
+inline std::string wav_bytes() {
+  constexpr std::uint32_t kData = 16000;
+  auto le = [](std::uint32_t value, int bytes) {
+    std::string out;
+    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    return out;
+  };
+  return "RIFF" + le(36 + kData, 4) + "WAVEfmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(8000, 4) + le(16000, 4) +
+         le(2, 2) + le(16, 2) + "data" + le(kData, 4) + std::string(kData, '\0');
+}
 
 // A track of a search reply as the backend writes it; no licence gives null.
 inline std::string track_json(std::string_view id, std::string_view name, std::string_view licence) {

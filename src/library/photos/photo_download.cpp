@@ -9,7 +9,9 @@
 #include "core/log.hpp"
 #include "net/backend.hpp"
 #include "net/http_client.hpp"
+#include "net/url.hpp"
 #include "platform/paths.hpp"
+#include "render/image.hpp"
 #include "library/music/music_download.hpp"
 #include "library/music/music_files.hpp"
 
@@ -41,9 +43,11 @@ net::ClientSettings image_client_settings() {
   return settings;
 }
 
+// With `whole_picture`, only a body that decodes as a picture to its last
+// row is written.
 Result<void, std::string> download_with(const net::Client& client, std::string_view url, const fs::path& target,
                                         std::uint64_t limit, core::ProgressCell* progress,
-                                        const core::RepaintRequest& repaint) {
+                                        const core::RepaintRequest& repaint, bool whole_picture = false) {
   if (!is_unsplash_image(url)) return fail(std::string("not an Unsplash image"));
   auto response = client.send(net::Request::get(std::string(url)));
   if (!response) return fail("download failed: " + response.error().display());
@@ -53,7 +57,17 @@ Result<void, std::string> download_with(const net::Client& client, std::string_v
   auto bytes = music_detail::read_limited_body(*response, limit, progress, repaint);
   if (!bytes) return fail("download failed: " + bytes.error().display());
   if (!*bytes) return fail(std::string("image too large"));
-  return write_file_atomically(target, **bytes, "the image");
+  // A server that closes early without having said the length sends what
+  // looks like a whole body: only a picture that decodes to its last row is
+  // kept, and nothing takes the image's name otherwise.
+  const std::string& body = **bytes;
+  if (!whole_picture) return write_file_atomically(target, body, "the image");
+  if (auto picture = render::decode_image_rgba(
+          std::span(reinterpret_cast<const std::uint8_t*>(body.data()), body.size())); !picture) {
+    log()->info("the download of {} is no whole picture: {}", net::url_for_log(url), picture.error().message);
+    return fail(std::string(kNotAWholeImage));
+  }
+  return write_file_atomically(target, body, "the image");
 }
 
 // The image address a download ping answered with, sized and typed for a
@@ -103,7 +117,8 @@ Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const fs::pa
   KR_TRY_ASSIGN(const fs::path folder, music_detail::package_assets_folder(package_dir));
   fs::path target = folder / ("unsplash-" + safe_file_id(photo.id) + ".jpg");
   // The package may go during the download; nothing makes it again.
-  if (auto downloaded = download_unsplash_image(url, target, kFullImageLimit, progress, repaint); !downloaded)
+  const net::Client client(image_client_settings());
+  if (auto downloaded = download_with(client, url, target, kFullImageLimit, progress, repaint, true); !downloaded)
     return fail(music_detail::package_write_failure(package_dir, std::move(downloaded.error())));
   return FetchedPhoto{std::move(photo), std::move(target)};
 }

@@ -28,6 +28,9 @@ namespace kr::library {
 
 // The host of every image address the downloads accept.
 inline constexpr std::string_view kUnsplashImageHost = "images.unsplash.com";
+// Why a download that is no whole picture (a server that closed early
+// without saying the length, a page instead of an image) is refused.
+inline constexpr std::string_view kNotAWholeImage = "download failed: what arrived is not a whole picture";
 // Byte limits of a full image and of a thumbnail.
 inline constexpr std::uint64_t kFullImageLimit = 40 * 1024 * 1024;
 inline constexpr std::uint64_t kThumbnailLimit = 4 * 1024 * 1024;
@@ -58,9 +61,12 @@ Result<void, std::string> download_unsplash_image(std::string_view url, const st
 // ping (`unsplash` with {"download": downloadLocation}, 15 s; its failure is
 // the message and nothing is downloaded), then the image at the ping's `url`
 // with "w=3840&fm=jpg&q=85" added to its query (or, without a string `url`,
-// the photo's `full` address as it is), at most 40 MiB. A package that is
-// gone, also one that went during the download, gives "the project folder
-// no longer exists" and is never made again.
+// the photo's `full` address as it is), at most 40 MiB. Only a body that
+// decodes as a whole picture is kept: any other (a server that closed early
+// without saying the length, a web page) fails with kNotAWholeImage and
+// nothing is written. A package that is gone, also one that went during the
+// download, gives "the project folder no longer exists" and is never made
+// again.
 Result<FetchedPhoto, std::string> fetch_unsplash_photo(Photo photo, const std::filesystem::path& package_dir,
                                                        core::ProgressCell* progress, const core::RepaintRequest& repaint);
 

@@ -1,6 +1,8 @@
 #include "library/photos/photo_download.hpp"
 
+#include <cstdint>
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -8,6 +10,7 @@
 #include "core/files.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "platform/testing/user_folders.hpp"
+#include "render/image.hpp"
 #include "library/photos/unsplash_test_support.hpp"
 
 namespace kr::library {
@@ -29,6 +32,20 @@ std::string pattern(std::size_t size) {
   return out;
 }
 
+// A PNG of `width` × `height` pixels of noise, which compresses to about
+// four bytes a pixel: a real picture, as the full image's download wants.
+std::string picture(std::uint32_t width, std::uint32_t height) {
+  std::vector<std::uint8_t> rgba(std::size_t{width} * height * 4);
+  std::uint32_t seed = 12345;
+  for (std::uint8_t& byte : rgba) {
+    seed = seed * 1103515245u + 12345u;
+    byte = static_cast<std::uint8_t>(seed >> 24);
+  }
+  auto png = render::encode_png_rgba(rgba, width, height);
+  EXPECT_TRUE(png);
+  return png ? std::string(png->begin(), png->end()) : std::string();
+}
+
 Photo photo(std::string id) {
   Photo p;
   p.id = std::move(id);
@@ -44,7 +61,8 @@ TEST(PhotoDownload, APickPingsTheBackendAndFetchesTheSizedImageWithRisingProgres
   const fs::path package = folder.path() / "Fox.kestrova";
   const fs::path assets = package / "assets";
   fs::create_directories(package);
-  const std::string image = pattern(300'000);
+  const std::string image = picture(300, 250);
+  ASSERT_GT(image.size(), 280'000u);
   backend.answer_unsplash([](const RecordedRequest&) {
     return Reply::json(R"({"url":"https://images.unsplash.com/photo-fox?ixid=abc"})");
   });
@@ -81,13 +99,14 @@ TEST(PhotoDownload, APickPingsTheBackendAndFetchesTheSizedImageWithRisingProgres
 TEST(PhotoDownload, APingWithoutAddressFetchesTheFullAddressAsItIs) {
   UnsplashServer backend;
   test::TempFolder folder;
-  backend.serve_image("/full/owl", Reply::bytes("owl bytes"));
+  const std::string owl = picture(8, 8);
+  backend.serve_image("/full/owl", Reply::bytes(owl));
   for (const std::string_view reply : {R"({"url":null})", R"({"url":5})", R"({})", R"(["x"])", R"("u")"}) {
     backend.answer_unsplash(Reply::json(std::string(reply)));
     auto fetched = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
     ASSERT_TRUE(fetched) << reply << ": " << fetched.error();
     EXPECT_EQ(backend.image_requests().back().query, "ixid=1") << reply;
-    EXPECT_EQ(file_text(folder.path() / "assets" / "unsplash-owl.jpg"), "owl bytes");
+    EXPECT_EQ(file_text(folder.path() / "assets" / "unsplash-owl.jpg"), owl);
   }
 }
 
@@ -121,7 +140,8 @@ TEST(PhotoDownload, FailedFetchesChangeNothingAndSayWhy) {
   // A file where the assets folder must go.
   fs::create_directories(folder.path() / "blocked");
   ASSERT_TRUE(core::atomic_write(folder.path() / "blocked" / "assets", "x"));
-  backend.serve_image("/ok", Reply::bytes("fine"));
+  const std::string owl = picture(8, 8);
+  backend.serve_image("/ok", Reply::bytes(owl));
   backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/ok"})"));
   auto blocked = fetch_unsplash_photo(photo("owl"), folder.path() / "blocked", nullptr, {});
   ASSERT_FALSE(blocked);
@@ -131,7 +151,7 @@ TEST(PhotoDownload, FailedFetchesChangeNothingAndSayWhy) {
   fs::create_directories(package);
   backend.server.route("GET", "/slow", [=](const RecordedRequest&) {
     fs::remove_all(package);
-    return Reply::bytes("owl");
+    return Reply::bytes(owl);
   });
   backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/slow"})"));
   auto gone = fetch_unsplash_photo(photo("owl"), package, nullptr, {});
@@ -145,6 +165,42 @@ TEST(PhotoDownload, FailedFetchesChangeNothingAndSayWhy) {
   ASSERT_FALSE(occupied);
   EXPECT_TRUE(occupied.error().starts_with("Could not save the image ")) << occupied.error();
   EXPECT_EQ(names_in(assets), std::vector<std::string>{"unsplash-owl.jpg"});
+}
+
+// A body without a length ends where the server stops: a picture cut short
+// that way, or no picture at all, is refused and nothing takes the photo's
+// name, however cleanly the body ends. One that never ends stops at the
+// limit.
+TEST(PhotoDownload, ABodyThatIsNoWholePictureIsRefused) {
+  UnsplashServer backend;
+  test::TempFolder folder;
+  const fs::path assets = folder.path() / "assets";
+  const std::string image = picture(64, 64);
+  auto unannounced = [](std::string body, std::optional<std::size_t> cut = std::nullopt) {
+    Reply reply = Reply::bytes(std::move(body), "image/jpeg");
+    reply.chunked = true;
+    reply.cut_after = cut;
+    return reply;
+  };
+  backend.serve_image("/half", unannounced(image, image.size() / 2));
+  backend.serve_image("/nearly", unannounced(image, image.size() - 20));
+  backend.serve_image("/page", unannounced("<!doctype html><p>Not found</p>"));
+  backend.serve_image("/noise", unannounced(pattern(5000)));
+  backend.serve_image("/endless", Reply::generated(std::uint64_t{1} << 40, "jpeg", true));
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"half", std::string(kNotAWholeImage)},
+      {"nearly", std::string(kNotAWholeImage)},
+      {"page", std::string(kNotAWholeImage)},
+      {"noise", std::string(kNotAWholeImage)},
+      {"endless", "image too large"},
+  };
+  for (const auto& [name, expected] : cases) {
+    backend.answer_unsplash(Reply::json(R"({"url":"https://images.unsplash.com/)" + name + R"("})"));
+    auto fetched = fetch_unsplash_photo(photo("owl"), folder.path(), nullptr, {});
+    ASSERT_FALSE(fetched) << name;
+    EXPECT_EQ(fetched.error(), expected) << name;
+    EXPECT_TRUE(names_in(assets).empty()) << name;
+  }
 }
 
 TEST(PhotoDownload, OnlyAddressesOnTheImageHostAreFetched) {

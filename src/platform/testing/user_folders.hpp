@@ -3,8 +3,10 @@
 // that nothing a test does lands in the real per-user folders.
 
 #include <filesystem>
+#include <optional>
 
 #include "core/testing/scoped_env.hpp"
+#include "platform/paths.hpp"
 
 namespace kr::test {
 
@@ -20,6 +22,18 @@ class ScopedUserFolders {
 
  private:
   ScopedEnv home_, config_, data_, cache_;
+};
+
+// Makes the passwd database's home folder `home` (nothing: no entry) for a
+// scope, so that a test without HOME never reaches the real one.
+class ScopedPasswdHome {
+ public:
+  explicit ScopedPasswdHome(std::optional<std::filesystem::path> home) {
+    platform::set_passwd_home_for_testing(std::move(home));
+  }
+  ~ScopedPasswdHome() { platform::clear_passwd_home_for_testing(); }
+  ScopedPasswdHome(const ScopedPasswdHome&) = delete;
+  ScopedPasswdHome& operator=(const ScopedPasswdHome&) = delete;
 };
 
 }  // namespace kr::test

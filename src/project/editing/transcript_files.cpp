@@ -111,7 +111,7 @@ Result<fs::path, core::ProjectError> save_transcript(const TranscriptFile& trans
 
   auto text = core::encode_document_file(serialize_transcript_file(transcript), kDatePaths);
   if (!text) return fail(core::ProjectError::super_json(text.error().display()));
-  KR_TRY(core::atomic_write(target, *text));
+  KR_TRY(core::atomic_write(target, *text, package_file_mode(package_dir)));
   return target;
 }
 

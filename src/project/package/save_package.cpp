@@ -1,5 +1,6 @@
 #include "project/package/save_package.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/log.hpp"
 #include "core/path_locks.hpp"
+#include "core/work_file_hold.hpp"
 #include "core/utf8.hpp"
 #include "project/package_folder.hpp"
 
@@ -117,6 +119,10 @@ std::string describe_unwritable(const Unwritable& fault) {
   return where;
 }
 
+// The files of the package folder itself that a save writes.
+constexpr std::string_view kPackageFiles[] = {"project.json", "project.json.bak", "meta.json",
+                                              "recording-markers.json"};
+
 struct DataFile {
   std::string name;
   std::string text;
@@ -162,8 +168,8 @@ std::shared_ptr<spdlog::logger> log() { return core::logger("kr_project::package
 // Copies the bytes of project.json to project.json.bak through a temporary
 // file, so the backup too is either the old copy or the new one. Any failure
 // is reported with the backup's path.
-Result<void, core::ProjectError> write_backup(const fs::path& backup, const std::string& bytes) {
-  auto written = core::atomic_write(backup, bytes);
+Result<void, core::ProjectError> write_backup(const fs::path& backup, const std::string& bytes, unsigned mode) {
+  auto written = core::atomic_write(backup, bytes, mode);
   if (!written) return fail(core::ProjectError::io(backup, written.error().text()));
   return {};
 }
@@ -203,8 +209,8 @@ void remove_entry(const fs::path& path, std::string_view what) {
 }
 
 // Removes the data files of entries that have left the map: files read as
-// entries, or written as entries by the save before (`previous`); and the
-// temporary files an unfinished save left. Everything else stays.
+// entries, or written as entries by the save before (`previous`). Everything
+// else stays.
 void remove_stale_data_files(const fs::path& data_folder, const PackageFiles& package,
                              const std::set<std::string>& previous) {
   std::unordered_set<std::string_view> current;
@@ -217,36 +223,16 @@ void remove_stale_data_files(const fs::path& data_folder, const PackageFiles& pa
   for (const std::string& name : previous) {
     if (!package.data_files.contains(name)) remove_if_gone(name);
   }
-  std::error_code error;
-  fs::directory_iterator entries(data_folder, error);
-  if (error) return;
-  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return;
-    const std::string name = it->path().filename().string();
-    if (is_temporary_data_name(name)) remove_entry(it->path(), "left-over temporary file");
-  }
 }
 
-// The files of the package folder itself that a save writes.
-constexpr std::string_view kPackageFiles[] = {"project.json", "project.json.bak", "meta.json",
-                                              "recording-markers.json"};
-
-// Removes the temporary files of the package's own files that an earlier
-// save left when it was cut short (links and pipes among them are removed
-// as entries, never opened).
+// Removes the temporary files that an earlier save left when it was cut
+// short and that no running save holds (links and pipes among them are
+// removed as entries, never opened).
 void remove_leftover_temporaries(const fs::path& folder) {
-  std::error_code error;
-  fs::directory_iterator entries(folder, error);
-  if (error) return;
-  for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {
-    if (error) return;
-    const std::string name = it->path().filename().string();
-    for (std::string_view target : kPackageFiles) {
-      if (core::is_atomic_write_temp_name(name, target)) {
-        remove_entry(it->path(), "left-over temporary file");
-        break;
-      }
-    }
+  for (const fs::path& path : package_leftover_temporaries(folder)) {
+    std::error_code error;
+    if (!core::remove_unheld_work_file(path, error) && error)
+      log()->warn("Could not remove the left-over temporary file {}: {}", core::path_display(path), error.message());
   }
 }
 
@@ -292,6 +278,7 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
   // A package deleted or moved while it was open stays gone.
   KR_TRY(check_package_folder_io(folder));
   KR_TRY(check_data_folder(data_folder));
+  const unsigned mode = package_file_mode(folder);
 
   std::set<std::string> previous_data;
   std::error_code error;
@@ -300,20 +287,39 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
     const fs::path backup = folder / "project.json.bak";
     auto bytes = core::read_file_below(folder, "project.json", core::kJsonFileLimit);
     if (!bytes) return fail(core::ProjectError::io(backup, bytes.error().text()));
-    KR_TRY(write_backup(backup, *bytes));
+    KR_TRY(write_backup(backup, *bytes, mode));
     previous_data = data_names_in(*bytes);
   }
 
   KR_TRY(package_subfolder_io(folder, "data"));
-  for (const DataFile& file : files.data) KR_TRY(core::atomic_write(data_folder / file.name, file.text));
+  for (const DataFile& file : files.data) KR_TRY(core::atomic_write(data_folder / file.name, file.text, mode));
 
-  KR_TRY(core::atomic_write(project, files.project));
+  KR_TRY(core::atomic_write(project, files.project, mode));
   remove_stale_data_files(data_folder, package, previous_data);
 
-  if (files.meta) KR_TRY(core::atomic_write(folder / "meta.json", *files.meta));
-  if (files.markers) KR_TRY(core::atomic_write(folder / "recording-markers.json", *files.markers));
+  if (files.meta) KR_TRY(core::atomic_write(folder / "meta.json", *files.meta, mode));
+  if (files.markers) KR_TRY(core::atomic_write(folder / "recording-markers.json", *files.markers, mode));
   remove_leftover_temporaries(folder);
   return {};
+}
+
+std::vector<fs::path> package_leftover_temporaries(const fs::path& folder) {
+  std::vector<fs::path> found;
+  auto list = [&](const fs::path& where, auto is_temporary) {
+    std::error_code error;
+    for (fs::directory_iterator it(where, error), end; !error && it != end; it.increment(error)) {
+      const std::string name = it->path().filename().string();
+      std::error_code type_error;
+      if (!is_temporary(name) || it->symlink_status(type_error).type() == fs::file_type::directory) continue;
+      found.push_back(it->path());
+    }
+  };
+  list(folder, [](std::string_view name) {
+    return std::any_of(std::begin(kPackageFiles), std::end(kPackageFiles),
+                       [&](std::string_view target) { return core::is_atomic_write_temp_name(name, target); });
+  });
+  list(folder / "data", [](std::string_view name) { return is_temporary_data_name(name); });
+  return found;
 }
 
 }  // namespace kr::project

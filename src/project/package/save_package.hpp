@@ -2,9 +2,11 @@
 // Saving a package: the project, its header, its markers and its `data` map
 // written back into the package folder.
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/json.hpp"
 #include "core/project_error.hpp"
@@ -46,15 +48,14 @@ namespace kr::project {
 //     the commit point of the save;
 //  4. the data files of entries that have left the map are removed: those
 //     the record read as entries (`data_files`) and those the save before
-//     wrote (the `data` keys of the project.json it replaced); so are the
-//     *.tmp files an unfinished save left there. Every other file of the
-//     folder stays. Failures to remove are only logged;
+//     wrote (the `data` keys of the project.json it replaced). Every other
+//     file of the folder stays. Failures to remove are only logged;
 //  5. meta.json (date `createdAt`), unless `meta_unreadable`;
 //  6. recording-markers.json (the list of markers), unless
 //     `markers_unreadable`;
-//  7. the temporary files of project.json, project.json.bak, meta.json and
-//     recording-markers.json that a save cut short left are removed (as
-//     entries: a link among them is removed, not followed).
+//  7. the temporary files that saves cut short left
+//     (`package_leftover_temporaries`) and that no running save holds are
+//     removed (as entries: a link among them is removed, not followed).
 // The first failure ends the save: earlier files stay written, later ones
 // keep their old content. Nothing else in the folder is touched.
 //
@@ -62,6 +63,16 @@ namespace kr::project {
 // same folder (by its canonical path) waits for the first. There is no other
 // shared state, so a child process may save as well.
 Result<void, core::ProjectError> save_package(const PackageFiles& package);
+
+// The temporary files that saves cut short left in the package `folder`:
+// those of project.json, project.json.bak, meta.json and
+// recording-markers.json in the folder itself, and the *.tmp files of its
+// `data` folder. Entries are listed without following links; folders are
+// not listed; a folder that cannot be listed adds nothing. A save in
+// progress holds its own (core/work_file_hold.hpp): whoever removes them
+// removes only those nobody holds (core::remove_unheld_work_file), as
+// `save_package` and the sweep at start do.
+std::vector<std::filesystem::path> package_leftover_temporaries(const std::filesystem::path& folder);
 
 // Whether `document` can be written as the package document file
 // `file_label` and read back: the first value in document order that could

@@ -81,6 +81,7 @@ int run_kestrova(std::span<const char* const> argv, const RunOptions& options) {
   // picker's Trash action on a card.
   start.hooks.files = app::dropped_files_step(paint_drop_prompt);
   start.hooks.recording_dialogs = app::recording_dialogs_step(keep_dialog, trash_dialog);
+  start.hooks.refused_save = app::refused_save_step(refused_save_dialog);
   start.hooks.share_jobs = app::share_jobs_step(std::make_shared<app::ShareJobs>(), app::ShareServices{});
   start.hooks.trash_recent_project = app::trash_recent_project_step();
   // The tray, the capture-target overlays and the window's shape (which also
