@@ -77,7 +77,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   DisplayCaptureSettings settings{":0", {0, 0, 1920, 1080, 0, 0}, 1920, 1080, 60, 0.85};
   const std::vector<std::string> expected = {
       "-y", "-f", "matroska", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0",
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-fps_mode", "passthrough",
+      "-fps_mode", "passthrough", "-enc_time_base", "-1", "-r", "1000",
       "-c:v", "libx264", "-preset", "superfast", "-bf", "0", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
@@ -96,7 +96,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   const auto scaled = display_capture_args(settings, "libx264", 2);
   ASSERT_GT(scaled.size(), 15u);
   EXPECT_EQ(scaled[9], "-vf");
-  EXPECT_EQ(scaled[10], "scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
+  EXPECT_EQ(scaled[10], "scale=1000:600:flags=bicubic");
   EXPECT_EQ(scaled.back(), "channel-1-display-2.m3u8");
 
   // Another encoder keeps its own settings.
@@ -150,19 +150,76 @@ TEST(DisplayRecorder, CreationFindsTheMonitorAndRegion) {
   EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
   EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
   EXPECT_EQ((*recorder)->frame_rate(), 1u);
-  // X11 keeps no window out of a capture.
+  // Windows that could not be kept out are said to show.
   EXPECT_TRUE((*recorder)->excluded_windows().empty());
+  EXPECT_EQ((*recorder)->capture_notice(),
+            "This X server has no Composite extension, so the program's own windows show in the recording.");
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("[DisplayRecorder] X11Grab region=(100, 50, 320, 240) monitorOffset=(100, 50) scale=1 "
                      "excludedWindows=0 plan=DisplayPlan { display_id: 1,"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find("warning  [DisplayRecorder] This X server has no Composite extension"), std::string::npos) << log;
 
   DisplayPlan elsewhere = desktop.plan;
   elsewhere.display_id = 3;
   auto missing = create_display_recorder(config, elsewhere, RecorderLog(), desktop.services);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "invalid configuration: display 3 not found");
+}
+
+TEST(DisplayRecorder, TheOwnWindowsAndAWindowTakeGoToTheGrabberWhereTheServerCan) {
+  struct Case {
+    const char* what;
+    bool apart;  // the server has Composite
+    std::vector<std::uint32_t> own;
+    std::optional<std::uint32_t> window;
+    std::vector<platform::WindowHandle> hidden;
+    std::optional<platform::WindowHandle> recorded;
+    std::optional<std::string> notice;
+  };
+  const std::string no_composite = "This X server has no Composite extension, so ";
+  const Case cases[] = {
+      {"own windows kept out", true, {7, 8}, std::nullopt, {7, 8}, std::nullopt, std::nullopt},
+      {"a window take", true, {7}, 42u, {7}, 42u, std::nullopt},
+      {"nothing asked", true, {}, std::nullopt, {}, std::nullopt, std::nullopt},
+      {"a window take without Composite", false, {}, 42u, {}, std::nullopt,
+       no_composite + "the window's place on the screen is recorded with whatever covers it."},
+      {"both without Composite", false, {7}, 42u, {}, std::nullopt,
+       no_composite + "the program's own windows show in the recording, and the window's place on the screen is "
+                      "recorded with whatever covers it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kr::test::TempFolder folder("scene");
+    ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exec cat > /dev/null").string());
+    FakeDesktop desktop;
+    desktop.windows.exclusion_supported = c.apart;
+    desktop.grabbers->apart = c.apart;
+    RecordingConfig config;
+    config.excluded_window_ids = c.own;
+    config.window_id = c.window;
+    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+    ASSERT_TRUE(recorder) << recorder.error().display();
+    EXPECT_EQ((*recorder)->excluded_windows(), c.hidden);
+    EXPECT_EQ((*recorder)->recorded_window(), c.recorded);
+    EXPECT_EQ((*recorder)->capture_notice(), c.notice);
+    // The grabber opens with the first session's encoder, ahead of its
+    // begin, and serves every session.
+    ASSERT_TRUE(prepare_display_session(**recorder, 0, folder.path()));
+    EXPECT_EQ(desktop.grabbers->opened->load(), 1u);
+    EXPECT_EQ(desktop.grabbers->last_scene().hidden_windows, c.hidden);
+    EXPECT_EQ(desktop.grabbers->last_scene().window, c.recorded);
+    for (std::uint64_t session = 0; session < 2; ++session) {
+      ASSERT_TRUE(begin_display_session(**recorder, session, folder.path()));
+      ASSERT_TRUE(end_display_session(**recorder));
+    }
+    EXPECT_EQ(desktop.grabbers->opened->load(), 1u);
+    // The windows are let back in at the shutdown.
+    EXPECT_EQ(desktop.windows.excluded_windows, c.hidden);
+    shutdown_display_recorder(**recorder);
+    EXPECT_TRUE(desktop.windows.excluded_windows.empty());
+  }
 }
 
 // Polls as the recorder status does, every frame, until a failure shows.
@@ -483,13 +540,14 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
   // What a player sees of the stream.
   platform::Command probe("/usr/bin/ffprobe");
   probe.args = {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                "stream=codec_name,pix_fmt,color_space,color_primaries,color_transfer,color_range,r_frame_rate,width,"
-                "height",
+                "stream=codec_name,pix_fmt,color_space,color_primaries,color_transfer,color_range,width,height",
                 "-of", "default=noprint_wrappers=1", (folder / "channel-1-display-0.m3u8").string()};
   auto probed = platform::run_to_completion(std::move(probe), {.time_limit = std::chrono::seconds(60)});
   ASSERT_TRUE(probed && probed->status.success());
+  // (The frame rate a player guesses follows the frames' grab times, to the
+  // microsecond: it is no fixed figure.)
   for (const char* line : {"codec_name=h264", "pix_fmt=yuv420p", "color_space=bt709", "color_primaries=bt709",
-                           "color_transfer=bt709", "color_range=tv", "r_frame_rate=30/1", "width=320", "height=240"}) {
+                           "color_transfer=bt709", "color_range=tv", "width=320", "height=240"}) {
     EXPECT_NE(probed->stdout_bytes.find(line), std::string::npos) << line << " in\n" << probed->stdout_bytes;
   }
 
@@ -507,7 +565,7 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("Spawning ffmpeg -y -f matroska -probesize 32 -analyzeduration 0 -i pipe:0 "
-                     "-vf scale=out_color_matrix=bt709:out_range=tv -fps_mode passthrough -c:v libx264"),
+                     "-fps_mode passthrough -enc_time_base -1 -r 1000 -c:v libx264"),
             std::string::npos)
       << log;
 }
