@@ -70,6 +70,10 @@ std::optional<HudOutcome> start_after_countdown(RecorderScreen& screen, const Re
   auto started = ops.start(screen);
   if (!started) return hud_outcome::BackToPicker{started.error().text()};
   screen.phase = hud_phase::Running{std::move(*started)};
+  const Controller* controller = std::get<hud_phase::Running>(screen.phase).controller.get();
+  if (ops.capture_notice) {
+    if (auto notice = ops.capture_notice(controller)) screen.status_message = std::move(notice);
+  }
   return hud_outcome::Continue{};
 }
 
@@ -371,6 +375,7 @@ RecorderOps system_recorder_ops() {
   ops.microphone_level = [](const Controller* c) { return c->microphone_level(); };
   ops.last_frame_drop_ms = [](const Controller* c) { return c->display().last_drop_ms(); };
   ops.frames_to_finish = [](const Controller* c) { return c->display().frames_waiting_counter(); };
+  ops.capture_notice = [](const Controller* c) { return c->display().capture_notice(); };
   ops.cancel = [](ControllerPtr c) { recording::cancel_recording(std::move(c)); };
   ops.finish = [](FinishJob job) { return spawn_finish_recording(std::move(job)); };
   ops.now_ms = [] { return recording::process_time_ms(); };

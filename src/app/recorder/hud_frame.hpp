@@ -116,6 +116,10 @@ struct RecorderOps {
   // The process time (ms) of the latest frame the screen's recording
   // skipped because the computer was too busy; none before the first.
   std::function<std::optional<double>(const Controller*)> last_frame_drop_ms;
+  // What the screen's capture cannot do on this desktop (an X server
+  // without Composite keeps the program's windows in the video); the bar's
+  // status line says it from the first frame of the recording.
+  std::function<std::optional<std::string>(const Controller*)> capture_notice;
   // The frames the screen's encoder still has to take while finishing.
   std::function<std::shared_ptr<const std::atomic<std::uint64_t>>(const Controller*)> frames_to_finish;
   // Starts finishing `job` in the background; the receiver gets the answer.
@@ -223,9 +227,10 @@ std::string marker_hover_text(std::size_t markers);
 // - the countdown over (and no camera still opening, no last take still
 //   stopping) for
 //   `kFramesBeforeStart` frames, which draw the bar in its recording look at
-//   0:00: the recorder starts, the phase becomes Running and the frame ends
-//   with Continue; a start that fails goes back to the picker with its
-//   message;
+//   0:00: the recorder starts, the phase becomes Running (the status line
+//   then holds the recorder's capture notice, when it has one) and the
+//   frame ends with Continue; a start that fails goes back to the picker
+//   with its message;
 // - a recorder that failed while recording is finished into a project like
 //   a finish click (its failure reaches the error dialog with the package);
 // - a close of the window while recording (`finish_asked`) finishes the

@@ -101,6 +101,19 @@ TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera)
   EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(later.phase));
 }
 
+TEST(HudFrame, WhatTheCaptureCannotDoShowsFromTheFirstFrameOfTheRecording) {
+  FakeRecorder fake;
+  const HudClock clock;
+  const std::string notice = "This X server has no Composite extension, so the program's own windows show in the "
+                             "recording.";
+  fake.capture_notice = notice;
+  RecorderScreen screen = running_screen(fake, clock);
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).status_message, notice);
+  // A capture that does all it was asked says nothing.
+  fake.capture_notice.reset();
+  EXPECT_EQ(hud_view(running_screen(fake, clock), clock, fake.ops()).status_message, std::nullopt);
+}
+
 TEST(HudFrame, CountdownCancelAndEscapeGoBackWithoutAMessage) {
   FakeRecorder fake;
   const HudClock clock;
