@@ -353,12 +353,14 @@ struct DisplaySession {
       auto done = grabber->grab(buffer);
       grabbing_time += std::chrono::steady_clock::now() - grabbed;
       ++grabs;
-      // A slot whose time has passed by the next one is skipped: the video
-      // lacks it, and later grabs stay on their times.
+      // A grab that ends within a later slot's time grabs that slot at once,
+      // late (its frame keeps the time it was grabbed at); only slots whose
+      // whole time has passed are skipped, and later grabs stay on their
+      // times.
       const auto after = std::chrono::steady_clock::now();
-      std::uint64_t next = slot + 1;
-      if (after > origin + period * static_cast<std::int64_t>(next)) {
-        next = static_cast<std::uint64_t>((after - origin) / period) + 1;
+      const auto now_slot = static_cast<std::uint64_t>((after - origin) / period);
+      const std::uint64_t next = std::max(slot + 1, now_slot);
+      if (next > slot + 1) {
         count_drops(next - slot - 1);
         late_slots += next - slot - 1;
       }

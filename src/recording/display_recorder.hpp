@@ -19,6 +19,11 @@
 // the next one's, the last to the end of its last frame): ffmpeg's own
 // figures drift from a video whose frames come at uneven times.
 //
+// Grabs follow the frame rate's slots; a grab that comes late (a busy
+// computer woke the grabbing thread late, or the grab before took long)
+// still takes its slot, at the time it is made, and only slots whose whole
+// time has passed are skipped.
+//
 // Grabbing never waits for the encoder: the frames wait in a queue of up to
 // two seconds (`kGrabQueueBytes`), and while it is full the grabs of the
 // frame rate's slots are skipped (the frame rate steps down to what the
