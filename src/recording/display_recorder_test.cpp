@@ -451,12 +451,13 @@ struct Rgb {
   int r, g, b;
 };
 
-// The RGB pixels of the first frame of `playlist`, and its PNG beside it for a look.
-std::vector<std::uint8_t> first_frame_rgb(const fs::path& playlist, const fs::path& png) {
+// The RGB pixels of the first frame of `playlist` from `at_ms` on, and its
+// PNG beside it for a look.
+std::vector<std::uint8_t> first_frame_rgb(const fs::path& playlist, const fs::path& png, double at_ms = 0) {
   auto run = [&](std::vector<std::string> output) {
     platform::Command command("/usr/bin/ffmpeg");
     command.args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", playlist.string(),
-                    "-frames:v", "1"};
+                    "-ss", std::to_string(at_ms / 1000), "-frames:v", "1"};
     command.args.insert(command.args.end(), output.begin(), output.end());
     auto out = platform::run_to_completion(std::move(command), {.time_limit = std::chrono::seconds(60)});
     EXPECT_TRUE(out && out->status.success()) << (out ? out->stderr_bytes : out.error().message());
@@ -568,6 +569,117 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
                      "-fps_mode passthrough -enc_time_base -1 -r 1000 -c:v libx264"),
             std::string::npos)
       << log;
+}
+
+// A Window take of a window half covered by another: the whole window is
+// recorded, through a move and a resize (scaled into the take's frame),
+// where a grab of its rectangle would show the cover, then what the window
+// left behind.
+TEST(DisplayRecorderLive, AWindowTakeRecordsTheWholeWindowThroughAMoveAndAResize) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
+  kr::test::TempFolder folder("window_take");
+  kr::test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  // Quadrants green, red (top right), red (bottom left) and blue.
+  auto quadrants = [](unsigned w, unsigned h) {
+    return std::vector<kr::test::X11TestDisplay::Patch>{{0, 0, w / 2, h / 2, 0x00ff00},
+                                                       {int(w / 2), 0, w / 2, h / 2, 0xff0000},
+                                                       {0, int(h / 2), w / 2, h / 2, 0xff0000},
+                                                       {int(w / 2), int(h / 2), w / 2, h / 2, 0x0000ff}};
+  };
+  const ::Window window = x.create_window({.x = 100, .y = 50, .width = 320, .height = 240, .override_redirect = true});
+  x.paint_background(window, quadrants(320, 240));
+  const ::Window cover =
+      x.create_window({.x = 40, .y = 20, .width = 220, .height = 320, .rgb = 0xffffff, .override_redirect = true});
+  (void)cover;
+
+  auto displays = platform::x11_display_service(services.display);
+  auto windows = platform::x11_window_service(services.display);
+  const DisplayCaptureServices capture{*displays, *windows, services.display};
+  CaptureSources sources;
+  sources.displays = list_displays(*displays);
+  ASSERT_FALSE(sources.displays.empty());
+  auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
+  ASSERT_TRUE(plan) << plan.error().display();
+  RecordingConfig config;
+  config.fps = 30;
+  config.window_id = static_cast<std::uint32_t>(window);
+  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  ASSERT_EQ((*recorder)->recorded_window(), platform::WindowHandle(window));
+  ASSERT_TRUE(prepare_display_session(**recorder, 0, folder.path()));
+  auto origin = begin_display_session(**recorder, 0, folder.path());
+  ASSERT_TRUE(origin) << origin.error().display();
+  std::this_thread::sleep_for(1s);
+  XMoveWindow(x.get(), window, 700, 400);
+  x.delivered();
+  const double moved = process_time_ms() - *origin;
+  std::this_thread::sleep_for(1s);
+  XResizeWindow(x.get(), window, 480, 360);
+  x.paint_background(window, quadrants(480, 360));
+  const double resized = process_time_ms() - *origin;
+  std::this_thread::sleep_for(1s);
+  auto ended = end_display_session(**recorder);
+  ASSERT_TRUE(ended) << ended.error().display();
+  shutdown_display_recorder(**recorder);
+
+  const fs::path playlist = folder / "channel-1-display-0.m3u8";
+  const fs::path png_folder = fs::current_path() / "screenshots";
+  fs::create_directories(png_folder);
+  struct Moment {
+    const char* what;
+    double at_ms;
+  };
+  const Moment moments[] = {{"covered", 0}, {"moved", (moved + resized) / 2}, {"resized", resized + 500}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    const auto rgb = first_frame_rgb(playlist, png_folder / (std::string("window_take_") + m.what + ".png"), m.at_ms);
+    ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+    expect_colour(rgb, 320, 40, 30, {0, 255, 0});
+    expect_colour(rgb, 320, 280, 30, {255, 0, 0});
+    expect_colour(rgb, 320, 40, 200, {255, 0, 0});
+    expect_colour(rgb, 320, 280, 200, {0, 0, 255});
+  }
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("Recording the window " + std::to_string(window) + " itself"), std::string::npos) << log;
+}
+
+// A window closed during its take ends the take as a screen that can no
+// longer be read does, and the log says why.
+TEST(DisplayRecorderLive, AWindowClosedDuringItsTakeEndsIt) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("window_closed");
+  kr::test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  const ::Window window =
+      x.create_window({.x = 100, .y = 50, .width = 320, .height = 240, .rgb = 0x00ff00, .override_redirect = true});
+  auto displays = platform::x11_display_service(services.display);
+  auto windows = platform::x11_window_service(services.display);
+  const DisplayCaptureServices capture{*displays, *windows, services.display};
+  CaptureSources sources;
+  sources.displays = list_displays(*displays);
+  auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
+  ASSERT_TRUE(plan) << plan.error().display();
+  RecordingConfig config;
+  config.fps = 30;
+  config.window_id = static_cast<std::uint32_t>(window);
+  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  ASSERT_TRUE(begin_display_session(**recorder, 0, folder.path()));
+  XDestroyWindow(x.get(), window);
+  x.delivered();
+  const std::string closed = "capture: DisplayRecorder: The window being recorded was closed.";
+  EXPECT_EQ(poll_until_failure(**recorder, kr::test::kEventWaitLimit), closed);
+  auto ended = end_display_session(**recorder);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().display(), closed);
+  // What was recorded before stays a finished video.
+  EXPECT_NE(read_whole_file(folder / "channel-1-display-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("error    [DisplayRecorder] " + closed), std::string::npos) << log;
 }
 
 }  // namespace
