@@ -84,8 +84,10 @@ struct VideoFrame {
 // Every frame of a video with its time and a hash of its pixels.
 std::vector<VideoFrame> video_frames(const fs::path& playlist) {
   platform::Command command("/usr/bin/ffmpeg");
+  // Each frame at its own time, in the video's own time base (ffmpeg would
+  // otherwise count in frames of the rate it guesses).
   command.args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", playlist.string(), "-fps_mode",
-                  "passthrough", "-f", "framemd5", "-"};
+                  "passthrough", "-enc_time_base", "-1", "-f", "framemd5", "-"};
   auto out = platform::run_to_completion(std::move(command), {.time_limit = std::chrono::seconds(300)});
   EXPECT_TRUE(out && out->status.success()) << (out ? out->stderr_bytes : out.error().message());
   std::vector<VideoFrame> frames;
@@ -314,12 +316,14 @@ TEST(RecordingUnderLoadLive, AMinuteOnABusyComputerKeepsDistinctFrameTimesAndPla
     EXPECT_EQ(frames.front().ms, 0);
     for (std::size_t i = 1; i < frames.size(); ++i) ASSERT_LT(frames[i - 1].ms, frames[i].ms) << "frame " << i;
     // The video ends with the session: its last frame was grabbed before
-    // the session ended, and the playlist says how long the video is, to
-    // within the length of its last frame.
+    // the session ended, and the playlist says how long the video is: to
+    // the end of its last frame, which lasts a frame of the frame rate at
+    // most.
     const double session_ms = completed->sessions[session].durationMs;
     EXPECT_LE(frames.back().ms, session_ms);
     EXPECT_GE(frames.back().ms, session_ms - 250);
-    EXPECT_NEAR(stated_length_ms(playlist), frames.back().ms, 1000.0 / 60) << read_whole_file(playlist);
+    EXPECT_GE(stated_length_ms(playlist), frames.back().ms) << read_whole_file(playlist);
+    EXPECT_LE(stated_length_ms(playlist), frames.back().ms + 1000.0 / 60 + 1) << read_whole_file(playlist);
     std::cout << "session " << session << ": " << frames.size() << " frames over " << session_ms
               << " ms, the last at " << frames.back().ms << " ms, the playlist states " << stated_length_ms(playlist)
               << " ms\n";
