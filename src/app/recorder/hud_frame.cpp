@@ -70,10 +70,6 @@ std::optional<HudOutcome> start_after_countdown(RecorderScreen& screen, const Re
   auto started = ops.start(screen);
   if (!started) return hud_outcome::BackToPicker{started.error().text()};
   screen.phase = hud_phase::Running{std::move(*started)};
-  const Controller* controller = std::get<hud_phase::Running>(screen.phase).controller.get();
-  if (ops.capture_notice) {
-    if (auto notice = ops.capture_notice(controller)) screen.status_message = std::move(notice);
-  }
   return hud_outcome::Continue{};
 }
 
@@ -264,9 +260,12 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
     view.kind = HudViewKind::Running;
     const Controller* controller = running->controller.get();
     view.paused = ops.status(controller).kind == recording::RecorderState::Kind::Paused;
-    view.time_text = hud_time_text(recorded_ms(screen.sessions.value_or(ops.sessions(controller)), ops));
+    const double recorded = recorded_ms(screen.sessions.value_or(ops.sessions(controller)), ops);
+    view.time_text = hud_time_text(recorded);
     if (const auto left = disk_seconds_left(screen.disk); left && *left < kDiskWarnSeconds && !view.status_message)
       view.status_message = disk_warning(*left);
+    if (!view.status_message && recorded < kCaptureNoticeMs && ops.capture_notice)
+      view.status_message = ops.capture_notice(controller);
     view.markers = ops.markers(controller).size();
     view.marker_badge = std::to_string(std::min<std::size_t>(view.markers, 99));
     view.marker_hover = marker_hover_text(view.markers);
