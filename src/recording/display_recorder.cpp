@@ -32,6 +32,9 @@ constexpr std::string_view kChannelBase = "channel-1-display";
 // takes, evenly spaced, and only one that stalls has its waiting frames
 // thinned.
 constexpr auto kFreshGrab = std::chrono::milliseconds(100);
+// Frames of at least this many bytes are lent to the encoder's pipe
+// (`FfmpegChild::lend_stdin`) instead of copied into it.
+constexpr std::size_t kLendFrameBytes = 64 * 1024;
 // The least time between two frames' times, which is the nominal frame
 // length the encoder is given ("-r 1000").
 constexpr std::uint64_t kShortestFrameUs = 1000;
@@ -239,6 +242,15 @@ struct DisplaySession {
   std::optional<std::chrono::steady_clock::time_point> last_take_at;  // when the encoder took it
   std::chrono::steady_clock::duration take_interval{};  // its recent time per frame
   std::vector<std::vector<std::byte>> free_buffers;
+  // Frames lent to the encoder's pipe that it may still be reading, with
+  // the count of bytes handed over when each was; they go with the session,
+  // after the encoder has ended.
+  struct Lent {
+    std::vector<std::byte> pixels;
+    std::uint64_t end = 0;
+  };
+  std::deque<Lent> lent;
+  std::uint64_t handed = 0;  // bytes handed to the encoder after its header
   bool stop_grabbing = false;
   bool stop_encoding = false;
   bool encoding_ended = false;  // the encoding thread has returned
@@ -379,6 +391,9 @@ struct DisplaySession {
 
   void encode_loop() {
     const std::size_t bytes = grabber->frame_bytes();
+    // Frames are lent to the encoder's pipe, not copied into it, once they
+    // are larger than a few pages.
+    const std::size_t pipe_bytes = bytes >= kLendFrameBytes ? child.stdin_pipe_capacity() : 0;
     std::optional<std::uint64_t> last_us;
     std::unique_lock lock(mutex);
     while (true) {
@@ -401,7 +416,9 @@ struct DisplaySession {
       last_us = us;
       const auto header = grab_frame_header(us, bytes);
       auto sent = child.write_stdin(std::span<const std::byte>(header));
-      if (sent) sent = child.write_stdin(std::span<const std::byte>(frame.pixels));
+      if (sent && pipe_bytes > 0) sent = child.lend_stdin(std::span<const std::byte>(frame.pixels));
+      else if (sent) sent = child.write_stdin(std::span<const std::byte>(frame.pixels));
+      handed += header.size() + bytes;
       const auto taken = std::chrono::steady_clock::now();
       lock.lock();
       if (!first_taken) {
@@ -411,7 +428,17 @@ struct DisplaySession {
         slowest_take_end = taken;
       }
       previous_taken = taken;
-      free_buffers.push_back(std::move(frame.pixels));
+      if (pipe_bytes > 0) {
+        // A lent frame is free again once more than the pipe holds has been
+        // handed over after it: the encoder has read all of it then.
+        lent.push_back({std::move(frame.pixels), handed});
+        while (!lent.empty() && lent.front().end + pipe_bytes <= handed) {
+          free_buffers.push_back(std::move(lent.front().pixels));
+          lent.pop_front();
+        }
+      } else {
+        free_buffers.push_back(std::move(frame.pixels));
+      }
       if (!sent) {
         write_failure = sent.error();
         // Nothing more reaches the encoder: what waits is dropped.
