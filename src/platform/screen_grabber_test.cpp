@@ -43,7 +43,7 @@ TEST(I420, KnownColoursAndTheMeanOfEachBlock) {
   }
   // A block of two white and two black pixels has the chroma of grey and
   // each pixel its own luma.
-  const std::uint8_t mixed[16] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0};
+  alignas(4) const std::uint8_t mixed[16] = {255, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 255, 0};
   std::vector<std::byte> frame(i420_frame_bytes(2, 2));
   convert_bgrx_to_i420(reinterpret_cast<const std::byte*>(mixed), 8, 2, 2, frame);
   EXPECT_EQ(std::uint8_t(frame[0]), 235);

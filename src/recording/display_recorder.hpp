@@ -5,9 +5,10 @@
 // which is recorded apart, as I420) on a thread of its own, at the
 // recorder's frame rate by the clock, and hands each frame with its grab time
 // (microseconds, at least a millisecond after the frame before) to one
-// ffmpeg child, which scales when the planned video size differs from the
-// grabbed region, encodes H.264 and writes the session's HLS playlist with
-// fragmented-MP4 segments into the recording folder:
+// ffmpeg child (lent to its pipe, not copied in), which scales when the
+// planned video size differs from the grabbed region, encodes H.264 and
+// writes the session's HLS playlist with fragmented-MP4 segments into the
+// recording folder:
 //   channel-1-display-<n>.m3u8        the playlist (VOD, every segment listed)
 //   channel-1-display-<n>-0000.mp4    the initialisation segment
 //   channel-1-display-<n>-0001.m4s …  media segments of about 2 s
