@@ -21,6 +21,7 @@
 #include <thread>
 #include <vector>
 
+#include "media/writer.hpp"
 #include "platform/displays.hpp"
 #include "recording/capture_targets.hpp"
 #include "recording/display_recorder.hpp"
@@ -87,6 +88,9 @@ Times run_peer(const fs::path& folder, const DisplayCaptureSettings& settings, b
                                    std::to_string(region.width) + "x" + std::to_string(region.height), "-i",
                                    settings.x_display + "+" + std::to_string(region.x) + "," +
                                        std::to_string(region.y)};
+  // x11grab gives the screen's RGB, which the recorder's grabber converts
+  // itself: the peer converts it in ffmpeg.
+  args.insert(args.end(), {"-vf", std::string(kr::media::kBt709Conversion)});
   for (std::string& a : display_output_args(settings, video_encoder_name(), 0)) args.push_back(std::move(a));
   auto child = spawn_ffmpeg(std::move(args), folder, RecorderLog(), "peer", {.takes_commands = true});
   if (!child) {

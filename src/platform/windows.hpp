@@ -87,8 +87,12 @@ class WindowService {
   virtual Result<std::optional<Point>, Unsupported> caret_position() const = 0;
 
   // Keeps `window` out of (`excluded` true) or back in every screen capture.
-  // X11 cannot do this: Unsupported, and the window is captured like any
-  // other.
+  // X11 has no such switch for other programs' captures; the program's own
+  // screen grabber leaves windows out itself (`GrabScene::hidden_windows`,
+  // platform/screen_grabber.hpp), which needs the Composite extension. With
+  // it this succeeds and changes nothing (the grabber passes over windows
+  // that are not shown, or gone); without it Unsupported, and the window is
+  // captured like any other.
   virtual Result<void, Unsupported> set_excluded_from_capture(WindowHandle window, bool excluded) const = 0;
 };
 

@@ -69,14 +69,18 @@ TEST(Windows, ProcessImageNames) {
   EXPECT_EQ(process_image_name(pid), "app.tar");
 }
 
-TEST(Windows, CaretAndCaptureExclusionAreUnsupportedOnX11) {
+TEST(Windows, CaretAndCaptureExclusionWithoutCompositeAreUnsupportedOnX11) {
   auto service = x11_window_service(":65000");
   auto caret = service->caret_position();
   ASSERT_FALSE(caret.has_value());
   EXPECT_EQ(caret.error().text(), "Finding the text caret is not supported on this system.");
+  // No server at all has no Composite extension either.
   auto excluded = service->set_excluded_from_capture(0x400001, true);
   ASSERT_FALSE(excluded.has_value());
-  EXPECT_EQ(excluded.error().text(), "Keeping windows out of a screen capture is not supported on this system.");
+  EXPECT_EQ(excluded.error().text(),
+            "Keeping windows out of a screen capture without the X server's Composite extension is not supported on "
+            "this system.");
+  EXPECT_TRUE(service->set_excluded_from_capture(0x400001, false));
 }
 
 TEST(Windows, NoXServerMeansNoWindows) {

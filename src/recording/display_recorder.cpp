@@ -10,11 +10,11 @@
 #include <limits>
 
 #include "media/ffmpeg.hpp"
-#include "media/writer.hpp"
 #include "recording/debug_form.hpp"
 #include "recording/encoder_args.hpp"
 #include "recording/ffmpeg_tools.hpp"
 #include "recording/grab_stream.hpp"
+#include "recording/recover_recording.hpp"
 #include "recording/worker_thread.hpp"
 
 namespace kr::recording {
@@ -32,6 +32,12 @@ constexpr std::string_view kChannelBase = "channel-1-display";
 // takes, evenly spaced, and only one that stalls has its waiting frames
 // thinned.
 constexpr auto kFreshGrab = std::chrono::milliseconds(100);
+// Frames of at least this many bytes are lent to the encoder's pipe
+// (`FfmpegChild::lend_stdin`) instead of copied into it.
+constexpr std::size_t kLendFrameBytes = 64 * 1024;
+// The least time between two frames' times, which is the nominal frame
+// length the encoder is given ("-r 1000").
+constexpr std::uint64_t kShortestFrameUs = 1000;
 constexpr auto kFreshGrabLongest = std::chrono::milliseconds(200);
 
 // round(value) as i64, half away from zero, saturating; NaN gives 0.
@@ -58,6 +64,11 @@ std::string log_number(double value) {
   std::string text = debug_float(value);
   if (text.size() > 2 && text.ends_with(".0")) text.resize(text.size() - 2);
   return text;
+}
+
+// Window ids are 32-bit handles widened with their sign.
+platform::WindowHandle window_handle(std::uint32_t id) {
+  return static_cast<platform::WindowHandle>(static_cast<std::int64_t>(static_cast<std::int32_t>(id)));
 }
 
 std::string region_text(const DisplayRegion& region) {
@@ -93,20 +104,20 @@ std::vector<std::string> display_input_args(const DisplayCaptureSettings&) {
 
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                              std::uint64_t session) {
-  // The screen's RGB becomes BT.709 limited-range YUV, as the stream is
-  // tagged; ffmpeg's own default conversion would use BT.601 and every
-  // player honouring the tags would show shifted colours (pure green as
-  // 0, 215, 0).
-  std::vector<std::string> args{"-vf"};
+  // The grabber hands BT.709 limited-range YUV already, as the stream is
+  // tagged: only a size that differs is scaled.
+  std::vector<std::string> args;
   if (settings.region.width != settings.width_px || settings.region.height != settings.height_px) {
-    args.push_back("scale=" + std::to_string(settings.width_px) + ":" + std::to_string(settings.height_px) +
-                   ":flags=bicubic:out_color_matrix=bt709:out_range=tv");
-  } else {
-    args.emplace_back(media::kBt709Conversion);
+    args = {"-vf", "scale=" + std::to_string(settings.width_px) + ":" + std::to_string(settings.height_px) +
+                       ":flags=bicubic"};
   }
-  // Every frame keeps its grab time: a frame the recorder dropped leaves a
-  // gap, never a copy of the one before.
-  args.insert(args.end(), {"-fps_mode", "passthrough"});
+  // Every frame keeps its grab time, in the stream's microseconds: a frame
+  // the recorder dropped leaves a gap, never a copy of the one before, and
+  // two frames never share a time. ffmpeg gives each frame the nominal
+  // length of its frame rate; the segmenter takes a segment's last frame at
+  // that length, so it must be no longer than the time to the next frame,
+  // which is a millisecond at least.
+  args.insert(args.end(), {"-fps_mode", "passthrough", "-enc_time_base", "-1", "-r", "1000"});
   const std::uint64_t bitrate = display_bitrate(settings.width_px, settings.height_px, settings.quality);
   std::vector<std::string> encoding = h264_encoder_args(kChannelBase, bitrate, encoder, session);
   if (encoder == "libx264") {
@@ -132,6 +143,15 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
   std::vector<std::string> args = display_input_args(settings);
   for (std::string& a : display_output_args(settings, encoder, session)) args.push_back(std::move(a));
   return args;
+}
+
+std::optional<std::string> no_composite_notice(bool own_windows_show, bool window_place_recorded) {
+  if (!own_windows_show && !window_place_recorded) return std::nullopt;
+  std::string text = "This X server has no Composite extension, so ";
+  if (own_windows_show) text += "the program's own windows show in the recording";
+  if (own_windows_show && window_place_recorded) text += ", and ";
+  if (window_place_recorded) text += "the window's place on the screen is recorded with whatever covers it";
+  return text + ".";
 }
 
 std::size_t grab_queue_frames(std::size_t frame_bytes, std::uint32_t fps) {
@@ -167,17 +187,32 @@ Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder
   std::unique_ptr<DisplayRecorder> recorder(new DisplayRecorder(plan, CaptureBackend::X11Grab{}, std::move(settings),
                                                                 std::move(log), services.windows,
                                                                 std::move(grabbers)));
+  bool exclusion_unsupported = false;
   for (std::uint32_t id : config.excluded_window_ids) {
-    // Window ids are 32-bit handles widened with their sign.
-    const auto handle = static_cast<platform::WindowHandle>(static_cast<std::int64_t>(static_cast<std::int32_t>(id)));
-    if (services.windows.set_excluded_from_capture(handle, true)) recorder->excluded_windows_.push_back(handle);
+    const platform::WindowHandle handle = window_handle(id);
+    auto excluded = services.windows.set_excluded_from_capture(handle, true);
+    if (excluded) recorder->excluded_windows_.push_back(handle);
+    else exclusion_unsupported = true;
   }
+  recorder->scene_.hidden_windows = recorder->excluded_windows_;
   log_notice(recorder->log_, kDisplayRecorderSource,
              debug_text(recorder->backend_) + " region=" + region_text(recorder->settings_.region) +
                  " monitorOffset=(" + std::to_string(recorder->settings_.region.offset_x) + ", " +
                  std::to_string(recorder->settings_.region.offset_y) + ") scale=" + log_number(monitor->scale) +
                  " excludedWindows=" + std::to_string(recorder->excluded_windows_.size()) +
                  " plan=" + debug_text(plan));
+  bool window_unsupported = false;
+  if (config.window_id) {
+    if (recorder->grabbers_->windows_apart()) {
+      recorder->scene_.window = window_handle(*config.window_id);
+      log_notice(recorder->log_, kDisplayRecorderSource,
+                 "Recording the window " + std::to_string(*config.window_id) + " itself, wherever it moves.");
+    } else {
+      window_unsupported = true;
+    }
+  }
+  recorder->capture_notice_ = no_composite_notice(exclusion_unsupported, window_unsupported);
+  if (recorder->capture_notice_) log_warning(recorder->log_, kDisplayRecorderSource, *recorder->capture_notice_);
   return recorder;
 }
 
@@ -207,6 +242,15 @@ struct DisplaySession {
   std::optional<std::chrono::steady_clock::time_point> last_take_at;  // when the encoder took it
   std::chrono::steady_clock::duration take_interval{};  // its recent time per frame
   std::vector<std::vector<std::byte>> free_buffers;
+  // Frames lent to the encoder's pipe that it may still be reading, with
+  // the count of bytes handed over when each was; they go with the session,
+  // after the encoder has ended.
+  struct Lent {
+    std::vector<std::byte> pixels;
+    std::uint64_t end = 0;
+  };
+  std::deque<Lent> lent;
+  std::uint64_t handed = 0;  // bytes handed to the encoder after its header
   bool stop_grabbing = false;
   bool stop_encoding = false;
   bool encoding_ended = false;  // the encoding thread has returned
@@ -321,12 +365,14 @@ struct DisplaySession {
       auto done = grabber->grab(buffer);
       grabbing_time += std::chrono::steady_clock::now() - grabbed;
       ++grabs;
-      // A slot whose time has passed by the next one is skipped: the video
-      // lacks it, and later grabs stay on their times.
+      // A grab that ends within a later slot's time grabs that slot at once,
+      // late (its frame keeps the time it was grabbed at); only slots whose
+      // whole time has passed are skipped, and later grabs stay on their
+      // times.
       const auto after = std::chrono::steady_clock::now();
-      std::uint64_t next = slot + 1;
-      if (after > origin + period * static_cast<std::int64_t>(next)) {
-        next = static_cast<std::uint64_t>((after - origin) / period) + 1;
+      const auto now_slot = static_cast<std::uint64_t>((after - origin) / period);
+      const std::uint64_t next = std::max(slot + 1, now_slot);
+      if (next > slot + 1) {
         count_drops(next - slot - 1);
         late_slots += next - slot - 1;
       }
@@ -345,7 +391,10 @@ struct DisplaySession {
 
   void encode_loop() {
     const std::size_t bytes = grabber->frame_bytes();
-    std::optional<std::uint64_t> last_ms;
+    // Frames are lent to the encoder's pipe, not copied into it, once they
+    // are larger than a few pages.
+    const std::size_t pipe_bytes = bytes >= kLendFrameBytes ? child.stdin_pipe_capacity() : 0;
+    std::optional<std::uint64_t> last_us;
     std::unique_lock lock(mutex);
     while (true) {
       changed.wait(lock, [&] { return !queue.empty() || stop_encoding; });
@@ -359,14 +408,17 @@ struct DisplaySession {
       last_taken = frame.grabbed;
       note_take(std::chrono::steady_clock::now());
       lock.unlock();
-      // Milliseconds after the first grab, always rising.
-      std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int64_t>(
-          0, std::chrono::duration_cast<std::chrono::milliseconds>(frame.grabbed - origin).count()));
-      if (last_ms && ms <= *last_ms) ms = *last_ms + 1;
-      last_ms = ms;
-      const auto header = grab_frame_header(ms, bytes);
+      // Microseconds after the first grab, each at least the nominal frame
+      // length the encoder is told of after the one before.
+      std::uint64_t us = static_cast<std::uint64_t>(std::max<std::int64_t>(
+          0, std::chrono::duration_cast<std::chrono::microseconds>(frame.grabbed - origin).count()));
+      if (last_us && us < *last_us + kShortestFrameUs) us = *last_us + kShortestFrameUs;
+      last_us = us;
+      const auto header = grab_frame_header(us, bytes);
       auto sent = child.write_stdin(std::span<const std::byte>(header));
-      if (sent) sent = child.write_stdin(std::span<const std::byte>(frame.pixels));
+      if (sent && pipe_bytes > 0) sent = child.lend_stdin(std::span<const std::byte>(frame.pixels));
+      else if (sent) sent = child.write_stdin(std::span<const std::byte>(frame.pixels));
+      handed += header.size() + bytes;
       const auto taken = std::chrono::steady_clock::now();
       lock.lock();
       if (!first_taken) {
@@ -376,7 +428,17 @@ struct DisplaySession {
         slowest_take_end = taken;
       }
       previous_taken = taken;
-      free_buffers.push_back(std::move(frame.pixels));
+      if (pipe_bytes > 0) {
+        // A lent frame is free again once more than the pipe holds has been
+        // handed over after it: the encoder has read all of it then.
+        lent.push_back({std::move(frame.pixels), handed});
+        while (!lent.empty() && lent.front().end + pipe_bytes <= handed) {
+          free_buffers.push_back(std::move(lent.front().pixels));
+          lent.pop_front();
+        }
+      } else {
+        free_buffers.push_back(std::move(frame.pixels));
+      }
       if (!sent) {
         write_failure = sent.error();
         // Nothing more reaches the encoder: what waits is dropped.
@@ -464,6 +526,22 @@ RecordingError grab_error(std::string_view sentence) {
 
 }  // namespace
 
+Result<std::unique_ptr<platform::ScreenGrabber>> DisplayRecorder::open_grabber() const {
+  const DisplayRegion& r = settings_.region;
+  return grabbers_->open_grabber({r.x, r.y, r.width, r.height}, scene_);
+}
+
+void DisplayRecorder::open_grabber_ahead() {
+  {
+    std::lock_guard lock(session_mutex_);
+    if (grabber_) return;
+  }
+  auto grabber = open_grabber();
+  if (!grabber) return;
+  std::lock_guard lock(session_mutex_);
+  if (!grabber_) grabber_ = std::move(*grabber);
+}
+
 Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::unique_ptr<DisplaySession> session) {
   {
     std::lock_guard lock(session->mutex);
@@ -512,9 +590,22 @@ Result<DisplaySessionEnd, RecordingError> DisplayRecorder::stop_session(std::uni
     dropped_before_.fetch_add(end.dropped, std::memory_order_relaxed);
     last_drop_before_ = std::max(last_drop_before_, session->last_drop_ms.load(std::memory_order_relaxed));
   }
+  // A grabber that still reads the screen serves the next session.
+  if (!session->grab_failure) {
+    std::lock_guard lock(session_mutex_);
+    if (!grabber_) grabber_ = std::move(session->grabber);
+  }
+  session->grabber.reset();
   DisplaySession* raw = session.get();
   auto stopped = finish_ffmpeg_while_progressing(std::move(session->child), [raw] { return raw->files_size(); },
                                                  stall_deadline_);
+  // The segments say how long they are; ffmpeg's playlist may not.
+  const std::string playlist = session->file_prefix + ".m3u8";
+  if (stopped && playlist_finished(session->folder / playlist)) {
+    if (auto restated = restate_playlist_lengths(session->folder, playlist); !restated)
+      log_warning(log_, kDisplayRecorderSource,
+                  "The playlist's segment lengths could not be stated anew: " + restated.error().display());
+  }
   // A failure found earlier is the session's failure.
   if (session->ended_early) return fail(std::move(*session->ended_early));
   if (session->grab_failure) return fail(grab_error(*session->grab_failure));
@@ -541,6 +632,7 @@ Result<FfmpegChild, RecordingError> start_encoder(const DisplayCaptureSettings& 
 
 Result<void, RecordingError> prepare_display_session(DisplayRecorder& recorder, std::uint64_t session,
                                                      const std::filesystem::path& folder) {
+  recorder.open_grabber_ahead();
   {
     std::lock_guard lock(recorder.session_mutex_);
     if (recorder.prepared_ && recorder.prepared_->session == session && recorder.prepared_->folder == folder) return {};
@@ -568,9 +660,12 @@ Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, 
   std::optional<FfmpegChild> ready;
   if (prepared && prepared->session == session && prepared->folder == folder) ready.emplace(std::move(prepared->child));
   else if (prepared) (void)kill_ffmpeg(std::move(prepared->child));
-  const platform::GrabRegion region{settings.region.x, settings.region.y, settings.region.width,
-                                    settings.region.height};
-  auto grabber = recorder.grabbers_->open_grabber(region);
+  std::unique_ptr<platform::ScreenGrabber> open;
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    open = std::move(recorder.grabber_);
+  }
+  auto grabber = open ? Result<std::unique_ptr<platform::ScreenGrabber>>(std::move(open)) : recorder.open_grabber();
   if (!grabber) {
     if (ready) (void)kill_ffmpeg(std::move(*ready));
     return fail(grab_error(grabber.error().text()));
@@ -646,6 +741,10 @@ void shutdown_display_recorder(DisplayRecorder& recorder) {
     prepared = std::exchange(recorder.prepared_, std::nullopt);
   }
   if (prepared) (void)kill_ffmpeg(std::move(prepared->child));
+  {
+    std::lock_guard lock(recorder.session_mutex_);
+    recorder.grabber_.reset();
+  }
   for (platform::WindowHandle handle : recorder.excluded_windows_) {
     (void)recorder.windows_->set_excluded_from_capture(handle, false);
   }

@@ -1,11 +1,13 @@
 #pragma once
 // The display recorder: channel 1 of a recording folder, the pixels of one
-// display or of a rectangle on it. Every capture session grabs the region
-// itself (`platform::ScreenGrabber`, without the pointer, which is recorded
-// apart) on a thread of its own, at the recorder's frame rate by the clock,
-// and hands each frame with its grab time to one ffmpeg child, which scales
-// when the planned video size differs from the grabbed region, encodes H.264
-// and writes the session's HLS playlist with fragmented-MP4 segments into the
+// display or of a rectangle on it, or of one window. Every capture session
+// grabs the region itself (`platform::ScreenGrabber`, without the pointer,
+// which is recorded apart, as I420) on a thread of its own, at the
+// recorder's frame rate by the clock, and hands each frame with its grab time
+// (microseconds, at least a millisecond after the frame before) to one
+// ffmpeg child (lent to its pipe, not copied in), which scales when the
+// planned video size differs from the grabbed region, encodes H.264 and
+// writes the session's HLS playlist with fragmented-MP4 segments into the
 // recording folder:
 //   channel-1-display-<n>.m3u8        the playlist (VOD, every segment listed)
 //   channel-1-display-<n>-0000.mp4    the initialisation segment
@@ -13,7 +15,15 @@
 // The video is H.264 at the plan's `width_px` × `height_px`, yuv420p, limited
 // range, tagged BT.709, a key frame at least every 120 frames. Each frame
 // keeps the time it was grabbed at (variable frame rate, at most the
-// recorder's).
+// recorder's). Once the encoder has written a session, its playlist states
+// each segment's length as the segments hold it (from one segment's start to
+// the next one's, the last to the end of its last frame): ffmpeg's own
+// figures drift from a video whose frames come at uneven times.
+//
+// Grabs follow the frame rate's slots; a grab that comes late (a busy
+// computer woke the grabbing thread late, or the grab before took long)
+// still takes its slot, at the time it is made, and only slots whose whole
+// time has passed are skipped.
 //
 // Grabbing never waits for the encoder: the frames wait in a queue of up to
 // two seconds (`kGrabQueueBytes`), and while it is full the grabs of the
@@ -38,8 +48,21 @@
 // shows there at once instead of at the next pause.
 //
 // The recorder asks the window service to keep the configuration's windows
-// out of the capture for its whole life; X11 cannot, so there they appear in
-// the video like any other window.
+// (the program's own) out of the capture for its whole life; on X11 its
+// grabber leaves them out (what lies beneath them is recorded in their
+// place), which needs the Composite extension. A configuration with a
+// `window_id` records that window's own picture, whatever covers it,
+// following it as it moves or is resized (scaled into the frame), its last
+// picture while it is minimised; once the window is closed the grab fails as
+// a screen that can no longer be read does, and the session ends. Without
+// Composite the windows show in the video and a Window take records the
+// window's rectangle of the screen: `capture_notice` says so, once in the
+// log at the recorder's creation.
+//
+// The grabber opens when the first session is prepared (so that the
+// windows' pictures are whole by its first grab) and stays open across the
+// sessions until the shutdown; one whose grab failed is opened anew by the
+// next session.
 
 #include <atomic>
 #include <chrono>
@@ -77,7 +100,7 @@ inline constexpr std::chrono::milliseconds kEncoderStallDeadline{10000};
 // holds at least 2 frames and at most two seconds of them. An encoder that
 // starts up or stalls for a second or two on a busy computer so still finds
 // frames spread over the stall, a tenth of a second apart or closer (32
-// frames of 1080p), and a small area loses none: a flash in the first
+// frames of 1080p in I420), and a small area loses none: a flash in the first
 // second of a take shows in the frame grabbed after it, in step with its
 // sound.
 inline constexpr std::size_t kGrabQueueBytes = 256u << 20;
@@ -85,6 +108,13 @@ inline constexpr std::size_t kGrabQueueBytes = 256u << 20;
 // How many frames wait for the encoder at most, for frames of `frame_bytes`
 // at `fps`.
 std::size_t grab_queue_frames(std::size_t frame_bytes, std::uint32_t fps);
+
+// What the recording controls say where the X server lacks the Composite
+// extension: "This X server has no Composite extension, so the program's own
+// windows show in the recording." when they could not be kept out, or "…
+// so the window's place on the screen is recorded with whatever covers it."
+// for a Window take (both joined with ", and "); none when neither.
+std::optional<std::string> no_composite_notice(bool own_windows_show, bool window_place_recorded);
 
 // The captured rectangle in pixels of the X screen.
 struct DisplayRegion {
@@ -128,11 +158,13 @@ std::vector<std::string> display_capture_args(const DisplayCaptureSettings& sett
 // `grab_stream.hpp`).
 std::vector<std::string> display_input_args(const DisplayCaptureSettings& settings);
 
-// What follows the input: "-vf" with the conversion to BT.709 limited-range
-// YUV ("scale=out_color_matrix=bt709:out_range=tv"), which also scales
-// (bicubic) when the region's size is not the video's
-// ("scale=W:H:flags=bicubic:out_color_matrix=bt709:out_range=tv"); every
-// frame at its grab time ("-fps_mode" "passthrough"); then
+// What follows the input: "-vf" "scale=W:H:flags=bicubic" when the region's
+// size is not the video's (the frames are already BT.709 limited-range
+// YUV); every frame at its grab time in the stream's microseconds
+// ("-fps_mode" "passthrough" "-enc_time_base" "-1"), with a nominal frame
+// length of a millisecond ("-r" "1000"), no longer than the time between any
+// two frames, so that no segment's last frame reaches into the next segment;
+// then
 // `h264_encoder_args` of the channel "channel-1-display" at
 // `display_bitrate`, with libx264 made to keep up with the screen (the
 // preset "superfast", no B-frames, which would also shift the first
@@ -194,6 +226,13 @@ class DisplayRecorder {
   std::uint32_t frame_rate() const { return settings_.fps; }
   // The windows that the window service agreed to keep out of the capture.
   const std::vector<platform::WindowHandle>& excluded_windows() const { return excluded_windows_; }
+  // The window whose own picture is recorded (a Window take on a server that
+  // can); none otherwise.
+  const std::optional<platform::WindowHandle>& recorded_window() const { return scene_.window; }
+  // For the recording controls: what the capture cannot do here ("This X
+  // server has no Composite extension, so the program's own windows show in
+  // the recording."); none when it does all it was asked.
+  const std::optional<std::string>& capture_notice() const { return capture_notice_; }
 
   // The display text of the recorder's last failure: a session end that
   // failed, or an encoder or grabber found dead by `poll_display_recorder`.
@@ -219,6 +258,11 @@ class DisplayRecorder {
                   const platform::WindowService& windows,
                   std::shared_ptr<const platform::ScreenGrabberService> grabbers);
   void remember_failure(const RecordingError& error);
+  // A grabber of the region and scene.
+  Result<std::unique_ptr<platform::ScreenGrabber>> open_grabber() const;
+  // Opens the grabber when none is open, so that the windows' pictures are
+  // whole by the first grab; one that cannot open now is left to the begin.
+  void open_grabber_ahead();
   Result<DisplaySessionEnd, RecordingError> stop_session(std::unique_ptr<DisplaySession> session);
 
   friend Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
@@ -238,6 +282,8 @@ class DisplayRecorder {
   const platform::WindowService* windows_;
   std::shared_ptr<const platform::ScreenGrabberService> grabbers_;
   std::vector<platform::WindowHandle> excluded_windows_;
+  platform::GrabScene scene_;
+  std::optional<std::string> capture_notice_;
   std::chrono::milliseconds stall_deadline_ = kEncoderStallDeadline;
 
   // An encoder started ahead of its session, waiting for the first frame.
@@ -249,6 +295,9 @@ class DisplayRecorder {
 
   mutable std::mutex session_mutex_;
   std::unique_ptr<DisplaySession> session_;
+  // The grabber between sessions: opened by the first prepare or begin,
+  // handed to each session and back.
+  std::unique_ptr<platform::ScreenGrabber> grabber_;
   std::optional<PreparedEncoder> prepared_;
   double last_drop_before_ = -1;  // the latest drop of the sessions that ended
   std::atomic<std::uint64_t> dropped_before_{0};  // by the sessions that ended
@@ -260,6 +309,8 @@ class DisplayRecorder {
 // Starts the encoder of session `session` in `folder` ahead of the
 // session, so that its start-up (which takes up to a second on a busy
 // computer) is over when the first frame comes: it waits for its input.
+// Opens the grabber too when none is open (a grabber that cannot open is
+// left to the begin, which reports it).
 // `begin_display_session` of the same session and folder takes it; another
 // session, the shutdown or the recorder's end stops it; one already
 // prepared for the same session and folder is kept. Errors: those of
@@ -269,8 +320,8 @@ Result<void, RecordingError> prepare_display_session(DisplayRecorder& recorder, 
 
 // Starts session `session` in `folder` (the encoder's working folder, where
 // its files go), with the encoder `prepare_display_session` started for it
-// when there is one; a session still running is ended first, its result
-// ignored. Grabs the first frame before it returns and gives the instant of
+// when there is one and the open grabber (else a new one); a session still
+// running is ended first, its result ignored. Grabs the first frame before it returns and gives the instant of
 // that grab on the process clock: the video's time 0, where the sound and
 // the camera are lined up. Errors: Capture with the grabber's sentence when
 // the screen cannot be read, those of `spawn_ffmpeg`; no session is stored
@@ -280,15 +331,16 @@ Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, 
 
 // Ends the running session: stops grabbing, hands the encoder the frames
 // still waiting, closes its input and waits for it to write its files for as
-// long as it makes progress (a stall of the stall deadline kills it). Gives
-// the session's frame counts, zeros when no session ran. Errors: Capture
+// long as it makes progress (a stall of the stall deadline kills it), then
+// states the segments' lengths in its playlist. Gives the session's frame
+// counts, zeros when no session ran. Errors: Capture
 // "DisplayRecorder: ffmpeg exited with <status>" for a non-zero status (a
 // killed encoder included), or the failure the poll found; the text is also
 // kept as `last_error`.
 Result<DisplaySessionEnd, RecordingError> end_display_session(DisplayRecorder& recorder);
 
-// Ends a running session (its result ignored) and lets the excluded windows
-// back into captures.
+// Ends a running session (its result ignored), closes the grabber and lets
+// the excluded windows back into captures.
 void shutdown_display_recorder(DisplayRecorder& recorder);
 
 // The recorder status's question: looks whether the running session's

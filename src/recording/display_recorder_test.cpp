@@ -77,7 +77,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   DisplayCaptureSettings settings{":0", {0, 0, 1920, 1080, 0, 0}, 1920, 1080, 60, 0.85};
   const std::vector<std::string> expected = {
       "-y", "-f", "matroska", "-probesize", "32", "-analyzeduration", "0", "-i", "pipe:0",
-      "-vf", "scale=out_color_matrix=bt709:out_range=tv", "-fps_mode", "passthrough",
+      "-fps_mode", "passthrough", "-enc_time_base", "-1", "-r", "1000",
       "-c:v", "libx264", "-preset", "superfast", "-bf", "0", "-profile:v", "high", "-b:v", "8132811",
       "-g", "120", "-pix_fmt", "yuv420p", "-colorspace", "bt709", "-color_primaries", "bt709", "-color_trc",
       "bt709", "-color_range", "tv", "-bsf:v",
@@ -96,7 +96,7 @@ TEST(DisplayRecorder, ArgumentsOfTheReferenceCase) {
   const auto scaled = display_capture_args(settings, "libx264", 2);
   ASSERT_GT(scaled.size(), 15u);
   EXPECT_EQ(scaled[9], "-vf");
-  EXPECT_EQ(scaled[10], "scale=1000:600:flags=bicubic:out_color_matrix=bt709:out_range=tv");
+  EXPECT_EQ(scaled[10], "scale=1000:600:flags=bicubic");
   EXPECT_EQ(scaled.back(), "channel-1-display-2.m3u8");
 
   // Another encoder keeps its own settings.
@@ -150,19 +150,76 @@ TEST(DisplayRecorder, CreationFindsTheMonitorAndRegion) {
   EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
   EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
   EXPECT_EQ((*recorder)->frame_rate(), 1u);
-  // X11 keeps no window out of a capture.
+  // Windows that could not be kept out are said to show.
   EXPECT_TRUE((*recorder)->excluded_windows().empty());
+  EXPECT_EQ((*recorder)->capture_notice(),
+            "This X server has no Composite extension, so the program's own windows show in the recording.");
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("[DisplayRecorder] X11Grab region=(100, 50, 320, 240) monitorOffset=(100, 50) scale=1 "
                      "excludedWindows=0 plan=DisplayPlan { display_id: 1,"),
             std::string::npos)
       << log;
+  EXPECT_NE(log.find("warning  [DisplayRecorder] This X server has no Composite extension"), std::string::npos) << log;
 
   DisplayPlan elsewhere = desktop.plan;
   elsewhere.display_id = 3;
   auto missing = create_display_recorder(config, elsewhere, RecorderLog(), desktop.services);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "invalid configuration: display 3 not found");
+}
+
+TEST(DisplayRecorder, TheOwnWindowsAndAWindowTakeGoToTheGrabberWhereTheServerCan) {
+  struct Case {
+    const char* what;
+    bool apart;  // the server has Composite
+    std::vector<std::uint32_t> own;
+    std::optional<std::uint32_t> window;
+    std::vector<platform::WindowHandle> hidden;
+    std::optional<platform::WindowHandle> recorded;
+    std::optional<std::string> notice;
+  };
+  const std::string no_composite = "This X server has no Composite extension, so ";
+  const Case cases[] = {
+      {"own windows kept out", true, {7, 8}, std::nullopt, {7, 8}, std::nullopt, std::nullopt},
+      {"a window take", true, {7}, 42u, {7}, 42u, std::nullopt},
+      {"nothing asked", true, {}, std::nullopt, {}, std::nullopt, std::nullopt},
+      {"a window take without Composite", false, {}, 42u, {}, std::nullopt,
+       no_composite + "the window's place on the screen is recorded with whatever covers it."},
+      {"both without Composite", false, {7}, 42u, {}, std::nullopt,
+       no_composite + "the program's own windows show in the recording, and the window's place on the screen is "
+                      "recorded with whatever covers it."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    kr::test::TempFolder folder("scene");
+    ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exec cat > /dev/null").string());
+    FakeDesktop desktop;
+    desktop.windows.exclusion_supported = c.apart;
+    desktop.grabbers->apart = c.apart;
+    RecordingConfig config;
+    config.excluded_window_ids = c.own;
+    config.window_id = c.window;
+    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+    ASSERT_TRUE(recorder) << recorder.error().display();
+    EXPECT_EQ((*recorder)->excluded_windows(), c.hidden);
+    EXPECT_EQ((*recorder)->recorded_window(), c.recorded);
+    EXPECT_EQ((*recorder)->capture_notice(), c.notice);
+    // The grabber opens with the first session's encoder, ahead of its
+    // begin, and serves every session.
+    ASSERT_TRUE(prepare_display_session(**recorder, 0, folder.path()));
+    EXPECT_EQ(desktop.grabbers->opened->load(), 1u);
+    EXPECT_EQ(desktop.grabbers->last_scene().hidden_windows, c.hidden);
+    EXPECT_EQ(desktop.grabbers->last_scene().window, c.recorded);
+    for (std::uint64_t session = 0; session < 2; ++session) {
+      ASSERT_TRUE(begin_display_session(**recorder, session, folder.path()));
+      ASSERT_TRUE(end_display_session(**recorder));
+    }
+    EXPECT_EQ(desktop.grabbers->opened->load(), 1u);
+    // The windows are let back in at the shutdown.
+    EXPECT_EQ(desktop.windows.excluded_windows, c.hidden);
+    shutdown_display_recorder(**recorder);
+    EXPECT_TRUE(desktop.windows.excluded_windows.empty());
+  }
 }
 
 // Polls as the recorder status does, every frame, until a failure shows.
@@ -394,12 +451,13 @@ struct Rgb {
   int r, g, b;
 };
 
-// The RGB pixels of the first frame of `playlist`, and its PNG beside it for a look.
-std::vector<std::uint8_t> first_frame_rgb(const fs::path& playlist, const fs::path& png) {
+// The RGB pixels of the first frame of `playlist` from `at_ms` on, and its
+// PNG beside it for a look.
+std::vector<std::uint8_t> first_frame_rgb(const fs::path& playlist, const fs::path& png, double at_ms = 0) {
   auto run = [&](std::vector<std::string> output) {
     platform::Command command("/usr/bin/ffmpeg");
     command.args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-i", playlist.string(),
-                    "-frames:v", "1"};
+                    "-ss", std::to_string(at_ms / 1000), "-frames:v", "1"};
     command.args.insert(command.args.end(), output.begin(), output.end());
     auto out = platform::run_to_completion(std::move(command), {.time_limit = std::chrono::seconds(60)});
     EXPECT_TRUE(out && out->status.success()) << (out ? out->stderr_bytes : out.error().message());
@@ -483,13 +541,14 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
   // What a player sees of the stream.
   platform::Command probe("/usr/bin/ffprobe");
   probe.args = {"-v", "error", "-select_streams", "v:0", "-show_entries",
-                "stream=codec_name,pix_fmt,color_space,color_primaries,color_transfer,color_range,r_frame_rate,width,"
-                "height",
+                "stream=codec_name,pix_fmt,color_space,color_primaries,color_transfer,color_range,width,height",
                 "-of", "default=noprint_wrappers=1", (folder / "channel-1-display-0.m3u8").string()};
   auto probed = platform::run_to_completion(std::move(probe), {.time_limit = std::chrono::seconds(60)});
   ASSERT_TRUE(probed && probed->status.success());
+  // (The frame rate a player guesses follows the frames' grab times, to the
+  // microsecond: it is no fixed figure.)
   for (const char* line : {"codec_name=h264", "pix_fmt=yuv420p", "color_space=bt709", "color_primaries=bt709",
-                           "color_transfer=bt709", "color_range=tv", "r_frame_rate=30/1", "width=320", "height=240"}) {
+                           "color_transfer=bt709", "color_range=tv", "width=320", "height=240"}) {
     EXPECT_NE(probed->stdout_bytes.find(line), std::string::npos) << line << " in\n" << probed->stdout_bytes;
   }
 
@@ -507,9 +566,120 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
 
   const std::string log = read_whole_file(folder / kRecorderLogName);
   EXPECT_NE(log.find("Spawning ffmpeg -y -f matroska -probesize 32 -analyzeduration 0 -i pipe:0 "
-                     "-vf scale=out_color_matrix=bt709:out_range=tv -fps_mode passthrough -c:v libx264"),
+                     "-fps_mode passthrough -enc_time_base -1 -r 1000 -c:v libx264"),
             std::string::npos)
       << log;
+}
+
+// A Window take of a window half covered by another: the whole window is
+// recorded, through a move and a resize (scaled into the take's frame),
+// where a grab of its rectangle would show the cover, then what the window
+// left behind.
+TEST(DisplayRecorderLive, AWindowTakeRecordsTheWholeWindowThroughAMoveAndAResize) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
+  kr::test::TempFolder folder("window_take");
+  kr::test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  // Quadrants green, red (top right), red (bottom left) and blue.
+  auto quadrants = [](unsigned w, unsigned h) {
+    return std::vector<kr::test::X11TestDisplay::Patch>{{0, 0, w / 2, h / 2, 0x00ff00},
+                                                       {int(w / 2), 0, w / 2, h / 2, 0xff0000},
+                                                       {0, int(h / 2), w / 2, h / 2, 0xff0000},
+                                                       {int(w / 2), int(h / 2), w / 2, h / 2, 0x0000ff}};
+  };
+  const ::Window window = x.create_window({.x = 100, .y = 50, .width = 320, .height = 240, .override_redirect = true});
+  x.paint_background(window, quadrants(320, 240));
+  const ::Window cover =
+      x.create_window({.x = 40, .y = 20, .width = 220, .height = 320, .rgb = 0xffffff, .override_redirect = true});
+  (void)cover;
+
+  auto displays = platform::x11_display_service(services.display);
+  auto windows = platform::x11_window_service(services.display);
+  const DisplayCaptureServices capture{*displays, *windows, services.display};
+  CaptureSources sources;
+  sources.displays = list_displays(*displays);
+  ASSERT_FALSE(sources.displays.empty());
+  auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
+  ASSERT_TRUE(plan) << plan.error().display();
+  RecordingConfig config;
+  config.fps = 30;
+  config.window_id = static_cast<std::uint32_t>(window);
+  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  ASSERT_EQ((*recorder)->recorded_window(), platform::WindowHandle(window));
+  ASSERT_TRUE(prepare_display_session(**recorder, 0, folder.path()));
+  auto origin = begin_display_session(**recorder, 0, folder.path());
+  ASSERT_TRUE(origin) << origin.error().display();
+  std::this_thread::sleep_for(1s);
+  XMoveWindow(x.get(), window, 700, 400);
+  x.delivered();
+  const double moved = process_time_ms() - *origin;
+  std::this_thread::sleep_for(1s);
+  XResizeWindow(x.get(), window, 480, 360);
+  x.paint_background(window, quadrants(480, 360));
+  const double resized = process_time_ms() - *origin;
+  std::this_thread::sleep_for(1s);
+  auto ended = end_display_session(**recorder);
+  ASSERT_TRUE(ended) << ended.error().display();
+  shutdown_display_recorder(**recorder);
+
+  const fs::path playlist = folder / "channel-1-display-0.m3u8";
+  const fs::path png_folder = fs::current_path() / "screenshots";
+  fs::create_directories(png_folder);
+  struct Moment {
+    const char* what;
+    double at_ms;
+  };
+  const Moment moments[] = {{"covered", 0}, {"moved", (moved + resized) / 2}, {"resized", resized + 500}};
+  for (const Moment& m : moments) {
+    SCOPED_TRACE(m.what);
+    const auto rgb = first_frame_rgb(playlist, png_folder / (std::string("window_take_") + m.what + ".png"), m.at_ms);
+    ASSERT_EQ(rgb.size(), 320u * 240 * 3);
+    expect_colour(rgb, 320, 40, 30, {0, 255, 0});
+    expect_colour(rgb, 320, 280, 30, {255, 0, 0});
+    expect_colour(rgb, 320, 40, 200, {255, 0, 0});
+    expect_colour(rgb, 320, 280, 200, {0, 0, 255});
+  }
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("Recording the window " + std::to_string(window) + " itself"), std::string::npos) << log;
+}
+
+// A window closed during its take ends the take as a screen that can no
+// longer be read does, and the log says why.
+TEST(DisplayRecorderLive, AWindowClosedDuringItsTakeEndsIt) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  kr::test::TempFolder folder("window_closed");
+  kr::test::X11TestDisplay x(services.display);
+  ASSERT_TRUE(x.ok());
+  const ::Window window =
+      x.create_window({.x = 100, .y = 50, .width = 320, .height = 240, .rgb = 0x00ff00, .override_redirect = true});
+  auto displays = platform::x11_display_service(services.display);
+  auto windows = platform::x11_window_service(services.display);
+  const DisplayCaptureServices capture{*displays, *windows, services.display};
+  CaptureSources sources;
+  sources.displays = list_displays(*displays);
+  auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
+  ASSERT_TRUE(plan) << plan.error().display();
+  RecordingConfig config;
+  config.fps = 30;
+  config.window_id = static_cast<std::uint32_t>(window);
+  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  ASSERT_TRUE(recorder) << recorder.error().display();
+  ASSERT_TRUE(begin_display_session(**recorder, 0, folder.path()));
+  XDestroyWindow(x.get(), window);
+  x.delivered();
+  const std::string closed = "capture: DisplayRecorder: The window being recorded was closed.";
+  EXPECT_EQ(poll_until_failure(**recorder, kr::test::kEventWaitLimit), closed);
+  auto ended = end_display_session(**recorder);
+  ASSERT_FALSE(ended);
+  EXPECT_EQ(ended.error().display(), closed);
+  // What was recorded before stays a finished video.
+  EXPECT_NE(read_whole_file(folder / "channel-1-display-0.m3u8").find("#EXT-X-ENDLIST"), std::string::npos);
+  const std::string log = read_whole_file(folder / kRecorderLogName);
+  EXPECT_NE(log.find("error    [DisplayRecorder] " + closed), std::string::npos) << log;
 }
 
 }  // namespace

@@ -23,6 +23,9 @@ struct RecordingConfig {
   std::string version;                            // "kestrova-0.1.65": the log and `ravazavizireVersion`
   std::optional<std::string> microphone;          // the microphone to record, by name; none: no microphone
   std::optional<std::string> camera;              // the camera to record, by name; none: no camera
+  // A Window take's window (its id): its own picture is recorded, following
+  // it, in the frame of `source` (the window's rectangle when it started).
+  std::optional<std::uint32_t> window_id;
   CaptureSource source = CaptureSource::Display{};
   double quality = 0.85;                          // encoder quality factor; 0.85 is neutral
   std::uint32_t fps = 60;                         // frames per second; never 0

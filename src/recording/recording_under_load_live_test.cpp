@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/temp_folder.hpp"
+#include "media/writer.hpp"
 #include "platform/process.hpp"
 #include "platform/testing/services.hpp"
 #include "recording/recording_test_support.hpp"
@@ -83,8 +84,10 @@ struct VideoFrame {
 // Every frame of a video with its time and a hash of its pixels.
 std::vector<VideoFrame> video_frames(const fs::path& playlist) {
   platform::Command command("/usr/bin/ffmpeg");
+  // Each frame at its own time, in the video's own time base (ffmpeg would
+  // otherwise count in frames of the rate it guesses).
   command.args = {"-hide_banner", "-loglevel", "error", "-nostdin", "-i", playlist.string(), "-fps_mode",
-                  "passthrough", "-f", "framemd5", "-"};
+                  "passthrough", "-enc_time_base", "-1", "-f", "framemd5", "-"};
   auto out = platform::run_to_completion(std::move(command), {.time_limit = std::chrono::seconds(300)});
   EXPECT_TRUE(out && out->status.success()) << (out ? out->stderr_bytes : out.error().message());
   std::vector<VideoFrame> frames;
@@ -247,6 +250,86 @@ TEST(RecordingUnderLoadLive, AFullDisplayTakeKeepsItsLengthAndPictureOnABusyComp
   }
 }
 
+// The lines ffmpeg writes when frames share a time or come out of order.
+constexpr const char* kTimeWarnings[] = {"non-strictly-monotonic", "Non-monotonous DTS", "Packet duration"};
+
+// What the playlist says its segments last, in milliseconds.
+double stated_length_ms(const fs::path& playlist) {
+  const std::string text = read_whole_file(playlist);
+  double seconds = 0;
+  for (std::size_t at = text.find("#EXTINF:"); at != std::string::npos; at = text.find("#EXTINF:", at + 1))
+    seconds += std::stod(text.substr(at + 8));
+  return seconds * 1000;
+}
+
+// A minute of the whole 1920×1080 screen while every processor is busy:
+// grabs come late and early, and frames are dropped, yet every frame keeps
+// a time of its own and the playlist states the length its video has.
+TEST(RecordingUnderLoadLive, AMinuteOnABusyComputerKeepsDistinctFrameTimesAndPlaylistLengths) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  ScopedEnv ffmpeg("KR_FFMPEG", "/usr/bin/ffmpeg");
+  ScopedEnv encoder("KR_VIDEO_ENCODER", std::nullopt);
+  kr::test::TempFolder scratch("minute");
+  const std::string display = services.display + ".2";
+  auto displays = platform::x11_display_service(display);
+  auto windows = platform::x11_window_service(display);
+  RecorderServices system = RecorderServices::system();
+  const RecorderServices recorder_services{DisplayCaptureServices{*displays, *windows, display}, system.audio,
+                                           system.input, system.cursor};
+  const auto monitors = displays->enumerate_monitors();
+  ASSERT_FALSE(monitors.empty());
+
+  MovingPicture picture(display, 1920, 1080);
+  RecordingConfig config;
+  config.source = CaptureSource::Display{monitors[0].number};
+  config.output_dir = scratch / "rec";
+  config.version = "kestrova-test";
+  config.fps = 60;
+  std::optional<BusyComputer> busy(std::in_place);
+  auto started = start_recording(config, nullptr, recorder_services);
+  ASSERT_TRUE(started) << started.error().display();
+  auto controller = std::move(*started);
+  // Two sessions: half a minute, a pause, half a minute.
+  for (int session = 0; session < 2; ++session) {
+    if (session == 1) {
+      ASSERT_TRUE(start_session(*controller));
+    }
+    const auto end = std::chrono::steady_clock::now() + 30s;
+    while (std::chrono::steady_clock::now() < end) std::this_thread::sleep_for(50ms);
+    if (session == 0) {
+      ASSERT_TRUE(pause_session(*controller));
+    }
+  }
+  auto completed = complete_recording(std::move(controller));
+  busy.reset();
+  picture.stop();
+  ASSERT_TRUE(completed) << completed.error().display();
+  ASSERT_EQ(completed->sessions.size(), 2u);
+
+  const std::string log = read_whole_file(config.output_dir / kRecorderLogName);
+  for (const char* warning : kTimeWarnings) EXPECT_EQ(log.find(warning), std::string::npos) << warning << "\n" << log;
+  for (std::size_t session = 0; session < 2; ++session) {
+    SCOPED_TRACE(session);
+    const fs::path playlist = config.output_dir / ("channel-1-display-" + std::to_string(session) + ".m3u8");
+    const std::vector<VideoFrame> frames = video_frames(playlist);
+    ASSERT_GT(frames.size(), 100u);
+    EXPECT_EQ(frames.front().ms, 0);
+    for (std::size_t i = 1; i < frames.size(); ++i) ASSERT_LT(frames[i - 1].ms, frames[i].ms) << "frame " << i;
+    // The video ends with the session: its last frame was grabbed before
+    // the session ended, and the playlist says how long the video is: to
+    // the end of its last frame, which lasts a frame of the frame rate at
+    // most.
+    const double session_ms = completed->sessions[session].durationMs;
+    EXPECT_LE(frames.back().ms, session_ms);
+    EXPECT_GE(frames.back().ms, session_ms - 250);
+    EXPECT_GE(stated_length_ms(playlist), frames.back().ms) << read_whole_file(playlist);
+    EXPECT_LE(stated_length_ms(playlist), frames.back().ms + 1000.0 / 60 + 1) << read_whole_file(playlist);
+    std::cout << "session " << session << ": " << frames.size() << " frames over " << session_ms
+              << " ms, the last at " << frames.back().ms << " ms, the playlist states " << stated_length_ms(playlist)
+              << " ms\n";
+  }
+}
+
 // For the record, not for CI (KR_COMPARE_PLAIN_FFMPEG=1; the script
 // scripts/compare-busy-recording runs it after the take above): plain
 // ffmpeg grabbing the same screen with x11grab and encoding it with the
@@ -266,6 +349,9 @@ TEST(RecordingUnderLoadLive, PlainFfmpegOnTheSameBusyComputerForComparison) {
   platform::Command command("/usr/bin/ffmpeg");
   command.args = {"-hide_banner", "-loglevel", "warning", "-y", "-f", "x11grab", "-draw_mouse", "0", "-framerate",
                   "60", "-probesize", "32", "-video_size", "1920x1080", "-i", display + "+0,0"};
+  // x11grab gives the screen's RGB, which the recorder's grabber converts
+  // itself: here ffmpeg converts it.
+  command.args.insert(command.args.end(), {"-vf", std::string(media::kBt709Conversion)});
   for (std::string& a : display_output_args(settings, "libx264", 0)) command.args.push_back(std::move(a));
   command.working_dir = scratch.path();
   command.stdin_mode = platform::Stdio::Pipe;

@@ -90,7 +90,10 @@ struct RebuiltPlaylist {
 
 // Writes the playlist `name` of the folder anew from its init segment and
 // its whole media segments, as ffmpeg writes a finished one; torn or empty
-// segments are removed and their names added to `dropped`.
+// segments are removed and their names added to `dropped`. A segment lasts
+// from its first frame's decode time to the next segment's (the frames of a
+// variable rate do not fill their fragments' sample durations exactly), the
+// last one to the end of its last frame.
 Result<RebuiltPlaylist, RecordingError> rebuild_playlist(const fs::path& folder, const std::string& name,
                                                          std::vector<std::string>& dropped) {
   const std::string stem = playlist_stem(name);
@@ -103,10 +106,12 @@ Result<RebuiltPlaylist, RecordingError> rebuild_playlist(const fs::path& folder,
   if (!header.timescale) return rebuilt;
   const double timescale = *header.timescale;
 
-  std::string entries;
-  double longest = 0;
-  std::optional<std::uint64_t> first_start;
-  std::uint64_t last_end = 0;
+  struct Whole {
+    std::string name;
+    std::uint64_t start = 0;  // the first frame's decode time
+    std::uint64_t end = 0;    // the end of its last frame
+  };
+  std::vector<Whole> segments;
   for (const auto& [number, segment] : media_segments(folder, stem)) {
     KR_TRY_ASSIGN(std::string bytes, read_bytes(folder / segment));
     const Fmp4Scan scan = scan_fmp4(as_bytes(bytes), header.default_sample_duration);
@@ -115,17 +120,24 @@ Result<RebuiltPlaylist, RecordingError> rebuild_playlist(const fs::path& folder,
       dropped.push_back(segment);
       continue;
     }
-    std::uint64_t duration = 0;
-    for (const Fmp4Fragment& fragment : scan.fragments) duration += fragment.duration;
-    const double seconds = duration / timescale;
-    longest = std::max(longest, seconds);
-    if (!first_start) first_start = scan.fragments.front().decode_time;
-    last_end = std::max(last_end, scan.fragments.back().decode_time + scan.fragments.back().duration);
-    entries += "#EXTINF:" + seconds_text(seconds) + ",\n" + segment + "\n";
-    rebuilt.any = true;
+    std::uint64_t end = 0;
+    for (const Fmp4Fragment& fragment : scan.fragments) end = std::max(end, fragment.decode_time + fragment.duration);
+    segments.push_back({segment, scan.fragments.front().decode_time, end});
   }
-  if (!rebuilt.any) return rebuilt;
-  rebuilt.length_ms = (last_end - *first_start) * 1000.0 / timescale;
+  if (segments.empty()) return rebuilt;
+  std::string entries;
+  double longest = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    const std::uint64_t start = segments[i].start;
+    const std::uint64_t end = i + 1 < segments.size() && segments[i + 1].start > start ? segments[i + 1].start
+                                                                                      : std::max(segments[i].end, start);
+    const double seconds = double(end - start) / timescale;
+    longest = std::max(longest, seconds);
+    entries += "#EXTINF:" + seconds_text(seconds) + ",\n" + segments[i].name + "\n";
+  }
+  rebuilt.any = true;
+  rebuilt.length_ms = double(std::max(segments.back().end, segments.front().start) - segments.front().start) * 1000.0 /
+                      timescale;
   const std::string text = "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:" +
                            std::to_string(static_cast<long long>(std::ceil(longest))) +
                            "\n#EXT-X-MEDIA-SEQUENCE:1\n#EXT-X-PLAYLIST-TYPE:VOD\n#EXT-X-INDEPENDENT-SEGMENTS\n"
@@ -294,6 +306,12 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   recovered.notice = "The recording \"" + folder.filename().string() + "\" was cut short; it has been recovered with the " +
                      seconds + " s it holds.";
   return recovered;
+}
+
+Result<void, RecordingError> restate_playlist_lengths(const fs::path& folder, const std::string& name) {
+  std::vector<std::string> dropped;
+  KR_TRY(rebuild_playlist(folder, name, dropped));
+  return {};
 }
 
 Result<bool, RecordingError> finish_torn_playlist(const fs::path& folder, const std::string& name,

@@ -71,6 +71,14 @@ bool playlist_finished(const std::filesystem::path& path);
 Result<bool, RecordingError> finish_torn_playlist(const std::filesystem::path& folder, const std::string& name,
                                                   std::vector<std::string>& dropped);
 
+// Writes the finished playlist `name` of `folder` anew as recovery writes it,
+// each segment's length as its fragments hold it: from its first frame's
+// decode time to the next segment's, the last to the end of its last frame.
+// ffmpeg's own figures drift from the video when frames come at uneven
+// times. A playlist without an init segment or whole segments is left as it
+// is. Errors: Io of a file that cannot be read or written.
+Result<void, RecordingError> restate_playlist_lengths(const std::filesystem::path& folder, const std::string& name);
+
 // Recovers every recording of `unfinished_recordings(recordings)`, by name,
 // and gives one notice for the user per recording: the recovered one's
 // `notice`, or "The recording "<folder name>" was cut short and could not be

@@ -92,7 +92,9 @@ start_xvfb() {
   local numberfile="$state/$name.display"
   : >"$numberfile"
   # No screen saver: a blanked screen would hide what the tests look at.
-  setsid Xvfb -displayfd 3 -nolisten tcp -noreset -s 0 "$@" 3>"$numberfile" </dev/null >>"$state/$name.log" 2>&1 &
+  # Composite (on by default, asked for all the same): the screen grabber
+  # keeps windows apart with it.
+  setsid Xvfb -displayfd 3 -nolisten tcp -noreset -s 0 +extension Composite "$@" 3>"$numberfile" </dev/null >>"$state/$name.log" 2>&1 &
   local pid=$!
   echo "$pid Xvfb" >>"$state/pids"
   wait_until "the X server ($name)" "$pid" file_has_line "$numberfile" || return 1

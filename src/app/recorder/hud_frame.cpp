@@ -260,9 +260,12 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
     view.kind = HudViewKind::Running;
     const Controller* controller = running->controller.get();
     view.paused = ops.status(controller).kind == recording::RecorderState::Kind::Paused;
-    view.time_text = hud_time_text(recorded_ms(screen.sessions.value_or(ops.sessions(controller)), ops));
+    const double recorded = recorded_ms(screen.sessions.value_or(ops.sessions(controller)), ops);
+    view.time_text = hud_time_text(recorded);
     if (const auto left = disk_seconds_left(screen.disk); left && *left < kDiskWarnSeconds && !view.status_message)
       view.status_message = disk_warning(*left);
+    if (!view.status_message && recorded < kCaptureNoticeMs && ops.capture_notice)
+      view.status_message = ops.capture_notice(controller);
     view.markers = ops.markers(controller).size();
     view.marker_badge = std::to_string(std::min<std::size_t>(view.markers, 99));
     view.marker_hover = marker_hover_text(view.markers);
@@ -371,6 +374,7 @@ RecorderOps system_recorder_ops() {
   ops.microphone_level = [](const Controller* c) { return c->microphone_level(); };
   ops.last_frame_drop_ms = [](const Controller* c) { return c->display().last_drop_ms(); };
   ops.frames_to_finish = [](const Controller* c) { return c->display().frames_waiting_counter(); };
+  ops.capture_notice = [](const Controller* c) { return c->display().capture_notice(); };
   ops.cancel = [](ControllerPtr c) { recording::cancel_recording(std::move(c)); };
   ops.finish = [](FinishJob job) { return spawn_finish_recording(std::move(job)); };
   ops.now_ms = [] { return recording::process_time_ms(); };

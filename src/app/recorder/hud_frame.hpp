@@ -76,6 +76,9 @@ inline constexpr std::string_view kCameraErrorPrefix = "Camera: ";
 // `kSkipNoticeMs`).
 inline constexpr std::string_view kFramesSkippedText = "Your computer is too busy: some frames are being skipped";
 inline constexpr double kSkipNoticeMs = 2000;
+// What the capture cannot do here (`RecorderOps::capture_notice`) shows on
+// the status line for the first seconds of the recording.
+inline constexpr double kCaptureNoticeMs = 6000;
 // The bar's text while the recording becomes a project; the frames left
 // join it once finishing has taken `kFinishProgressAfter`.
 inline constexpr std::string_view kFinishingText = "Finishing the recording\u2026";
@@ -116,6 +119,11 @@ struct RecorderOps {
   // The process time (ms) of the latest frame the screen's recording
   // skipped because the computer was too busy; none before the first.
   std::function<std::optional<double>(const Controller*)> last_frame_drop_ms;
+  // What the screen's capture cannot do on this desktop (an X server
+  // without Composite keeps the program's windows in the video); the bar's
+  // status line says it from the first frame of the recording, for its
+  // first `kCaptureNoticeMs`.
+  std::function<std::optional<std::string>(const Controller*)> capture_notice;
   // The frames the screen's encoder still has to take while finishing.
   std::function<std::shared_ptr<const std::atomic<std::uint64_t>>(const Controller*)> frames_to_finish;
   // Starts finishing `job` in the background; the receiver gets the answer.
@@ -244,7 +252,9 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
 
 // Step 2: what the bar shows. While less than kDiskWarnSeconds of recording
 // are left on the disk, and no pause or resume error shows, the status line
-// reads "Disk almost full: about <n> s left" ("<n> min" from a minute).
+// reads "Disk almost full: about <n> s left" ("<n> min" from a minute);
+// else, for the first kCaptureNoticeMs recorded, the recorder's capture
+// notice when it has one.
 HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
 
 // Step 4: acts on the frame's input (see the file comment). Countdown:

@@ -101,6 +101,28 @@ TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera)
   EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(later.phase));
 }
 
+TEST(HudFrame, WhatTheCaptureCannotDoShowsForTheFirstSecondsOfTheRecording) {
+  FakeRecorder fake;
+  const HudClock clock;
+  const std::string notice = "This X server has no Composite extension, so the program's own windows show in the "
+                             "recording.";
+  fake.capture_notice = notice;
+  RecorderScreen screen = running_screen(fake, clock);
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).status_message, notice);
+  // An error says itself first.
+  screen.status_message = "pausing failed";
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).status_message, "pausing failed");
+  screen.status_message.reset();
+  // Gone once the first seconds are recorded.
+  fake.now_ms = kCaptureNoticeMs + 1;
+  screen.sessions.reset();
+  EXPECT_EQ(hud_view(screen, clock, fake.ops()).status_message, std::nullopt);
+  // A capture that does all it was asked says nothing.
+  fake.now_ms = 0;
+  fake.capture_notice.reset();
+  EXPECT_EQ(hud_view(running_screen(fake, clock), clock, fake.ops()).status_message, std::nullopt);
+}
+
 TEST(HudFrame, CountdownCancelAndEscapeGoBackWithoutAMessage) {
   FakeRecorder fake;
   const HudClock clock;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "platform/windows.hpp"
 #include "update/release_manifest.hpp"
@@ -46,6 +48,19 @@ Result<recording::CaptureSource> recorded_source(const RecordRequest& request,
 
 }  // namespace
 
+std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request) {
+  if (request.kind != SourceKind::Window || !request.window_id) return std::nullopt;
+  std::string_view text = *request.window_id;
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return std::nullopt;
+  std::uint64_t id = 0;
+  for (char digit : text) {
+    id = id * 10 + static_cast<std::uint64_t>(digit - '0');
+    if (id > std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  }
+  return static_cast<std::uint32_t>(id);
+}
+
 RecorderStartServices system_recorder_start_services() {
   RecorderStartServices services;
   services.displays = [] { return recording::list_displays(); };
@@ -70,6 +85,7 @@ Result<recording::RecordingConfig> build_recording_config(const RecorderScreen& 
   config.version = "kestrova-" + update::app_version();
   config.microphone = request.microphone;
   config.camera = request.camera;
+  config.window_id = recorded_window_id(request);
   config.source = std::move(source);
   config.quality = kRecordingQuality;
   config.fps = kRecordingFps;

@@ -35,7 +35,8 @@ inline constexpr double kSmallestRecordedSide = 32;
 struct RecorderStartServices {
   std::function<std::vector<recording::DisplayInfo>()> displays;
   // Every top-level window of this process: kept out of the capture where
-  // the platform can (X11 cannot; the recorder then carries on).
+  // the platform can (X11 with the Composite extension; without it the
+  // recorder carries on and says so).
   std::function<std::vector<std::uint32_t>()> own_windows;
   // The recorder's own start (`recording::start_recording`).
   std::function<Result<std::unique_ptr<recording::RecordingController>, recording::RecordingError>(
@@ -45,8 +46,14 @@ struct RecorderStartServices {
 
 RecorderStartServices system_recorder_start_services();
 
+// The window a Window take records, from the request's `window_id`: decimal
+// digits, one leading plus sign allowed, at most 4294967295. None for other
+// kinds, and for a missing or unreadable id.
+std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request);
+
 // The configuration of `screen`'s recording: its output folder, the
-// program's own windows, the version "kestrova-" and `update::app_version()`,
+// program's own windows, the recorded window (`recorded_window_id`), the
+// version "kestrova-" and `update::app_version()`,
 // its microphone, camera and system audio, input and keystrokes as
 // `capture_input`, quality 0.85 at 60 frames per second, the fourth switch
 // off; and the source, on the display named by `display_id` (else the

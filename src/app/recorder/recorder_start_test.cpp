@@ -78,6 +78,33 @@ TEST(RecordingConfigBuilding, TheSourceOnItsDisplay) {
   }
 }
 
+TEST(RecordingConfigBuilding, AWindowTakeCarriesItsWindowId) {
+  const std::vector one{display(1, {0, 0, 1280, 720}, true)};
+  struct Case {
+    SourceKind kind;
+    std::optional<std::string> id;
+    std::optional<std::uint32_t> window;
+  };
+  const Case cases[] = {
+      {SourceKind::Window, "42", 42u},          {SourceKind::Window, "+42", 42u},
+      {SourceKind::Window, "4294967295", ~0u},  {SourceKind::Window, "4294967296", std::nullopt},
+      {SourceKind::Window, "42a", std::nullopt}, {SourceKind::Window, "", std::nullopt},
+      {SourceKind::Window, "+", std::nullopt},  {SourceKind::Window, "-1", std::nullopt},
+      {SourceKind::Window, std::nullopt, std::nullopt},
+      // Only a Window take records a window.
+      {SourceKind::Area, "42", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    RecordRequest request = request_of(c.kind, project::Rect{100, 100, 400, 300});
+    request.window_id = c.id;
+    auto config = build_recording_config(screen_for(request), start_services(one));
+    ASSERT_TRUE(config) << config.error().text();
+    EXPECT_EQ(config->window_id, c.window) << c.id.value_or("(none)");
+    // The take's frame is the window's rectangle when it starts.
+    EXPECT_EQ(config->source, CaptureSource(CaptureSource::Area{1, {100, 100, 400, 300}}));
+  }
+}
+
 TEST(RecordingConfigBuilding, DevicesAndTheErrors) {
   const std::vector one{display(1, {0, 0, 1280, 720}, true)};
   RecordRequest device = request_of(SourceKind::Device);

@@ -27,6 +27,8 @@ struct FakeRecorder {
   // The free space of the recording's disk; none: not known.
   std::optional<std::uint64_t> free_bytes;
   std::optional<double> last_drop_ms;
+  // What the capture cannot do here (the recorder's `capture_notice`).
+  std::optional<std::string> capture_notice;
   std::shared_ptr<std::atomic<std::uint64_t>> frames_left = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<std::string> start_error;
   std::optional<std::string> pause_error;
@@ -82,6 +84,7 @@ struct FakeRecorder {
     ops.microphone_level = [this](const Controller*) { return level; };
     ops.last_frame_drop_ms = [this](const Controller*) { return last_drop_ms; };
     ops.frames_to_finish = [this](const Controller*) { return frames_left; };
+    ops.capture_notice = [this](const Controller*) { return capture_notice; };
     ops.cancel = [this](ControllerPtr) {
       ++cancels_running;
       cancel_hold.change([](CancelHold& hold) { ++hold.begun; });

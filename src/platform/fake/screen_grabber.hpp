@@ -1,10 +1,13 @@
 #pragma once
 // A screen grabber that paints each frame with the number of its grab (the
-// first four bytes hold it, the rest is grey) and can be told to fail.
+// first four bytes hold it, the rest is grey) and can be told to fail. It
+// keeps the scene of the last grabber opened, and says it keeps windows
+// apart unless told otherwise.
 
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "platform/screen_grabber.hpp"
 
@@ -17,10 +20,30 @@ class FakeScreenGrabberService final : public ScreenGrabberService {
   // Grabs fail from this count on (opening fails for 0).
   std::shared_ptr<std::atomic<std::uint32_t>> fail_from =
       std::make_shared<std::atomic<std::uint32_t>>(~std::uint32_t{0});
+  // Grabbers opened so far.
+  std::shared_ptr<std::atomic<std::uint32_t>> opened = std::make_shared<std::atomic<std::uint32_t>>(0);
+  // False: `windows_apart` is Unsupported, as on an X server without
+  // Composite.
+  bool apart = true;
 
-  Result<std::unique_ptr<ScreenGrabber>> open_grabber(const GrabRegion& region) const override {
+  Result<void, Unsupported> windows_apart() const override {
+    if (apart) return {};
+    return fail(Unsupported{"keeping windows apart in a screen capture"});
+  }
+
+  Result<std::unique_ptr<ScreenGrabber>> open_grabber(const GrabRegion& region, const GrabScene& scene) const override {
     if (fail_from->load() == 0) return fail_with("The X display could not be opened for recording.");
+    {
+      std::lock_guard lock(mutex_);
+      last_scene_ = scene;
+    }
+    opened->fetch_add(1);
     return std::unique_ptr<ScreenGrabber>(new Grabber(region, grabs, fail_from));
+  }
+
+  GrabScene last_scene() const {
+    std::lock_guard lock(mutex_);
+    return last_scene_;
   }
 
  private:
@@ -44,6 +67,9 @@ class FakeScreenGrabberService final : public ScreenGrabberService {
     std::shared_ptr<std::atomic<std::uint32_t>> grabs_;
     std::shared_ptr<std::atomic<std::uint32_t>> fail_from_;
   };
+
+  mutable std::mutex mutex_;
+  mutable GrabScene last_scene_;
 };
 
 }  // namespace kr::platform::fake

@@ -20,6 +20,10 @@ class FakeWindowService final : public WindowService {
   mutable std::vector<WindowHandle> activated;
   // When set, set_window_frame refuses (and changes nothing).
   bool refuse_moves = false;
+  // When set, windows can be kept out of captures (as on an X server with
+  // Composite); the windows kept out now.
+  bool exclusion_supported = false;
+  mutable std::vector<WindowHandle> excluded_windows;
 
   std::vector<TopLevelWindow> enumerate_windows() const override { return windows; }
   std::vector<std::uint32_t> list_own_windows() const override { return own_windows; }
@@ -42,8 +46,11 @@ class FakeWindowService final : public WindowService {
   Result<std::optional<Point>, Unsupported> caret_position() const override {
     return fail(Unsupported{"finding the text caret"});
   }
-  Result<void, Unsupported> set_excluded_from_capture(WindowHandle, bool) const override {
-    return fail(Unsupported{"keeping windows out of a screen capture"});
+  Result<void, Unsupported> set_excluded_from_capture(WindowHandle window, bool excluded) const override {
+    if (!exclusion_supported) return fail(Unsupported{"keeping windows out of a screen capture"});
+    if (excluded) excluded_windows.push_back(window);
+    else std::erase(excluded_windows, window);
+    return {};
   }
 };
 

@@ -265,8 +265,12 @@ class X11WindowService final : public WindowService {
     return fail(Unsupported{"finding the text caret"});
   }
 
-  Result<void, Unsupported> set_excluded_from_capture(WindowHandle, bool) const override {
-    return fail(Unsupported{"keeping windows out of a screen capture"});
+  Result<void, Unsupported> set_excluded_from_capture(WindowHandle, bool excluded) const override {
+    // Letting a window back in always works: nothing was changed for it.
+    if (!excluded) return {};
+    auto connection = x11::Connection::open(display_name_);
+    if (connection && x11::composite_available(*connection)) return {};
+    return fail(Unsupported{"keeping windows out of a screen capture without the X server's Composite extension"});
   }
 
  private:

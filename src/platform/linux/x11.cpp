@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xresource.h>
+#include <X11/extensions/Xcomposite.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -177,6 +178,30 @@ std::optional<::Window> window_manager_check(Connection& connection) {
   auto self = read_long(connection, *check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
   if (!self || *self != *check) return std::nullopt;
   return static_cast<::Window>(*check);
+}
+
+bool composite_available(Connection& connection) {
+  int event_base = 0, error_base = 0;
+  if (!XCompositeQueryExtension(connection.display(), &event_base, &error_base)) return false;
+  int major = 0, minor = 2;
+  if (!XCompositeQueryVersion(connection.display(), &major, &minor)) return false;
+  return major > 0 || minor >= 2;
+}
+
+std::optional<::Window> top_level_of(Connection& connection, ::Window window) {
+  // Window managers nest a client a level or two deep; a loop this long
+  // means a tree that changes while it is walked.
+  for (int depth = 0; depth < 64 && window != 0; ++depth) {
+    ::Window root = 0, parent = 0;
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    if (XQueryTree(connection.display(), window, &root, &parent, &children, &count) == 0) return std::nullopt;
+    if (children != nullptr) XFree(children);
+    if (window == root) return std::nullopt;
+    if (parent == root) return window;
+    window = parent;
+  }
+  return std::nullopt;
 }
 
 double mode_refresh_rate(const XRRModeInfo& mode) {

@@ -81,6 +81,15 @@ std::optional<::Window> window_manager_check(Connection& connection);
 // `scale_from_dpi`; 1 without it.
 double screen_scale(Connection& connection);
 
+// Whether the server has the Composite extension at version 0.2 or later
+// (windows redirected into pixmaps that a client may name and read).
+bool composite_available(Connection& connection);
+
+// The top-level window that holds `window`: the child of the root window
+// that it is or lies inside (a window manager's frame around it). Nothing
+// when `window` is gone or is the root itself.
+std::optional<::Window> top_level_of(Connection& connection, ::Window window);
+
 // Hertz of a display mode: pixels per second over pixels per frame, where a
 // double-scanned mode shows each line twice and an interlaced one half the
 // lines per field. 0 when the mode does not say (Xvfb's do not).

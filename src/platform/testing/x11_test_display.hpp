@@ -56,7 +56,7 @@ class X11TestDisplay {
     ::Window transient_for = 0;
     bool override_redirect = false;
     // Mapped and waited for (viewable, and managed when a window manager
-    // runs) before create_window returns.
+    // runs and the window does not bypass it) before create_window returns.
     bool map = true;
   };
 
@@ -111,7 +111,9 @@ class X11TestDisplay {
     if (options.transient_for != 0) XSetTransientForHint(display_, window, options.transient_for);
     if (options.map) {
       XMapRaised(display_, window);
-      EXPECT_TRUE(wait_until([&] { return is_viewable(window) && (!managed() || in_client_list(window)); }))
+      // A window that bypasses the window manager is never one of its clients.
+      const bool managed_here = managed() && !options.override_redirect;
+      EXPECT_TRUE(wait_until([&] { return is_viewable(window) && (!managed_here || in_client_list(window)); }))
           << "window \"" << options.title << "\" did not show";
     }
     XSync(display_, False);
@@ -125,6 +127,33 @@ class X11TestDisplay {
     XSetForeground(display_, gc, rgb);
     XFillRectangle(display_, window, gc, x, y, width, height);
     XFreeGC(display_, gc);
+    XSync(display_, False);
+  }
+
+  // A rectangle of a window's picture in one colour.
+  struct Patch {
+    int x = 0, y = 0;
+    unsigned width = 0, height = 0;
+    unsigned long rgb = 0;
+  };
+  // Makes `patches` (window coordinates, in order over the window's own
+  // colour) the window's background picture, which the server itself draws
+  // whenever a part of the window is exposed (a window redirected by a
+  // compositor or a screen grabber is), and waits until it has drawn it.
+  void paint_background(::Window window, const std::vector<Patch>& patches) {
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(display_, window, &attributes);
+    const Pixmap picture = XCreatePixmap(display_, window, unsigned(attributes.width), unsigned(attributes.height),
+                                         unsigned(attributes.depth));
+    GC gc = XCreateGC(display_, picture, 0, nullptr);
+    for (const Patch& patch : patches) {
+      XSetForeground(display_, gc, patch.rgb);
+      XFillRectangle(display_, picture, gc, patch.x, patch.y, patch.width, patch.height);
+    }
+    XFreeGC(display_, gc);
+    XSetWindowBackgroundPixmap(display_, window, picture);
+    XFreePixmap(display_, picture);
+    XClearWindow(display_, window);
     XSync(display_, False);
   }
 
