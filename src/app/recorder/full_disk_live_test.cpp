@@ -70,7 +70,10 @@ TEST(FullDiskLive, ARecordingOntoADiskThatFillsIsWarnedOfStoppedAndKept) {
   ASSERT_FALSE(picker.sources.displays.empty());
   picker.choices.countdown_ms = 0;
   RecorderScreen screen = prepare_recording(build_record_request(picker, SourceKind::Display));
-  const RecorderOps ops = system_recorder_ops();
+  // The disk is far too small for a take to start on (a test of its own):
+  // here the take is to fill it.
+  RecorderOps ops = system_recorder_ops();
+  ops.bytes_per_second = nullptr;
   std::optional<std::string> warning;
   std::set<fs::path> written;
   std::optional<HudOutcome> outcome;

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,16 @@ app::RecorderScreen counting(std::uint64_t ms, const app::HudClock& clock) {
   return screen;
 }
 
+// Frames until the take runs (it begins on a thread of its own), at most
+// the overall wait limit.
+void run_until_recording(HudGui& gui, app::RecorderScreen& screen) {
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+  while (!std::holds_alternative<app::hud_phase::Running>(screen.phase) && std::chrono::steady_clock::now() < deadline) {
+    gui.frame(screen);
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
 TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   HudGui gui;
   app::RecorderScreen screen = counting(3000, gui.clock);
@@ -84,16 +95,18 @@ TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   EXPECT_EQ(screen.controls_rects[0], (app::PointRect{112, 56, 296, 44}));
   EXPECT_EQ(gui.host_.repaint_after, 50ms);
 
-  // Over: two frames draw the running bar, 269 wide, without the countdown;
-  // then the recorder starts in a frame that draws nothing more.
+  // Over: two frames draw the running bar, 269 wide, without the countdown,
+  // at once one after the other; then the take begins (the bar unchanged)
+  // and runs.
   gui.clock.now += 3s;
   for (int frame = 0; frame < app::kFramesBeforeStart; ++frame) {
     gui.frame(screen);
     ASSERT_TRUE(std::holds_alternative<app::hud_phase::Countdown>(screen.phase));
     EXPECT_EQ(screen.controls_rects[0], (app::PointRect{125.5f, 56, 269, 44}));
-    EXPECT_EQ(gui.recorder.starts, 0);
+    EXPECT_EQ(gui.host_.repaint_after, 0ms);
+    EXPECT_EQ(gui.recorder.starts.load(), 0);
   }
-  gui.frame(screen);
+  run_until_recording(gui, screen);
   ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
   gui.frame(screen);
   EXPECT_EQ(screen.controls_rects[0], (app::PointRect{125.5f, 56, 269, 44}));
@@ -125,7 +138,7 @@ TEST(RecordingHud, HoverTextsShowAboveTheBarInsideTheWindowsShape) {
   app::RecorderScreen screen = counting(3000, gui.clock);
   gui.frame(screen);
   gui.clock.now += 3s;
-  for (int frame = 0; frame <= app::kFramesBeforeStart; ++frame) gui.frame(screen);
+  run_until_recording(gui, screen);
   gui.frame(screen);
   ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
   const app::PointRect bar = screen.controls_rects.at(0);
@@ -157,7 +170,7 @@ TEST(RecordingHud, EscapeCancelsTheCountdownAndTheCancelButtonToo) {
   gui.frame(again);
   // Cancel spans L + 224 to L + 288 with L = 260 - 148.
   EXPECT_TRUE(std::holds_alternative<app::hud_outcome::BackToPicker>(gui.click(again, {112 + 256, 78})));
-  EXPECT_EQ(gui.recorder.starts, 0);
+  EXPECT_EQ(gui.recorder.starts.load(), 0);
 }
 
 // With a camera the frame asks for the next one within 33 ms, so that the
@@ -238,8 +251,8 @@ TEST(RecordingHudLive, AStartOverThatOutlastsItsCountdownSaysItWaitsForTheLastTa
   EXPECT_TRUE(restarted);
   EXPECT_GT(countdown_frames, 3) << "the countdown did not go on while the old take stopped";
   EXPECT_GE(waiting_frames, 3) << "the bar never said it waits for the last take";
-  EXPECT_EQ(recorder.starts, 2) << "the new take did not start once the old one had stopped";
-  EXPECT_EQ(recorder.starts_while_cancelling, 0);
+  EXPECT_EQ(recorder.starts.load(), 2) << "the new take did not start once the old one had stopped";
+  EXPECT_EQ(recorder.starts_while_cancelling.load(), 0);
   ASSERT_TRUE(waiting_picture);
   test::write_screenshot_png(*waiting_picture, "recording-bar-stopping-last-take.png");
 }
