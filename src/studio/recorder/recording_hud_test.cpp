@@ -257,5 +257,67 @@ TEST(RecordingHudLive, AStartOverThatOutlastsItsCountdownSaysItWaitsForTheLastTa
   test::write_screenshot_png(*waiting_picture, "recording-bar-stopping-last-take.png");
 }
 
+// The program's real window while a take that was not ready at its
+// countdown's end begins: the bar shows its recording look at 0:00 and says
+// "Starting…" above it, and records once the take has begun. The frame that
+// says so is kept for a look ("recording-bar-starting.png").
+TEST(RecordingHudLive, ATakeNotReadyAtItsCountdownsEndSaysItIsStarting) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  app::testing::FakeRecorder recorder;
+  app::testing::FakeRecorder::hold(recorder.open_gate);
+  const app::RecorderOps ops = recorder.ops();
+  WindowHost* window = nullptr;
+  bool asked = false;
+  int starting_frames = 0;
+  std::optional<platform::Screenshot> starting_picture;
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+
+  RunOptions options;
+  options.fonts.script_faces = false;
+  options.configure = [&](app::AppStart& start) {
+    start.services.spawn_update_check = [](core::RepaintRequest) {};
+    start.services.start_voice_services = [] {};
+    start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+      if (std::exchange(asked, true)) return app::picker_action::None{};
+      app::RecordRequest request;
+      request.countdown_ms = 0;
+      request.microphone = "default";
+      return app::picker_action::RecordNow{request};
+    };
+    start.hooks.draw_recording = [&](app::App& app, app::Frame& frame, app::RecorderScreen& screen) {
+      app::HudClock clock;
+      clock.input_seconds = ImGui::GetTime();
+      const bool starting = std::holds_alternative<app::hud_phase::Starting>(screen.phase) &&
+                            app::hud_view(screen, clock, ops).starting_notice;
+      // The frame before this one said it starts: that is the one kept.
+      if (starting && ++starting_frames == 3) {
+        starting_picture = window->last_frame_pixels();
+        app::testing::FakeRecorder::release(recorder.open_gate);
+      }
+      const bool running = std::holds_alternative<app::hud_phase::Running>(screen.phase);
+      if (running || std::chrono::steady_clock::now() > deadline) {
+        app.quitting = true;
+        frame.host.close_window();
+      }
+      return recording_hud(app, frame, screen, ops, clock);
+    };
+  };
+  options.prepare = [&](app::App&, WindowHost& host) {
+    window = &host;
+    host.keep_frame_pixels(true);
+  };
+  const char* argv[] = {"kestrova"};
+  ASSERT_EQ(run_kestrova(argv, options), 0);
+  app::testing::FakeRecorder::release(recorder.open_gate);
+
+  EXPECT_GE(starting_frames, 3) << "the bar never said the take is starting";
+  EXPECT_EQ(recorder.starts.load(), 1) << "the take did not begin once it was ready";
+  ASSERT_TRUE(starting_picture);
+  test::write_screenshot_png(*starting_picture, "recording-bar-starting.png");
+}
+
 }  // namespace
 }  // namespace kr::studio
