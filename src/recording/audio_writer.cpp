@@ -139,10 +139,11 @@ class AudioWriterThread {
   // delay and the margin; the sound after `end_ms` is cut off.
   void drain_until(double end_ms) {
     if (!session_open_ || !encoder_ || capture_delay_ms_ <= 0) return;
-    const auto wait = std::chrono::duration<double, std::milli>(capture_delay_ms_ * 1.25 + kDrainMarginMs);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration_cast<std::chrono::steady_clock::duration>(wait);
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::duration<double, std::milli> wait(capture_delay_ms_ * 1.25 + kDrainMarginMs);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(wait);
     while (captured_end_ms_ < end_ms - kDrainToleranceMs && encoder_) {
-      const auto now = std::chrono::steady_clock::now();
+      const auto now = Clock::now();
       if (now >= deadline) {
         log_notice(log_, source_,
                    "The sound up to the session's end did not all come. missingMs=" +

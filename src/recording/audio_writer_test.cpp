@@ -176,7 +176,8 @@ TEST(AudioWriter, ASessionsEndWaitsForTheSoundCapturedUpToIt) {
   ASSERT_TRUE(end_audio_session(writer->commands(), late + 30).has_value());
   EXPECT_GE(std::chrono::steady_clock::now() - waited_from, 300ms);
   EXPECT_EQ(test::read_floats(folder / "missing.m4a"), std::vector<float>(1440, 0.0f));
-  EXPECT_NE(fixture.log_text().find("The sound up to the session's end did not all come. missingMs="), std::string::npos);
+  EXPECT_NE(fixture.log_text().find("The sound up to the session's end did not all come. missingMs="),
+            std::string::npos);
 }
 
 TEST(AudioWriter, ReportsWhatKeepsASessionFromStartingOrEnding) {

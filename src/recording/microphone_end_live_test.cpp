@@ -97,7 +97,8 @@ TEST(MicrophoneEndLive, ATonePlayingToTheStopIsInTheTakesLastTenthOfASecond) {
     const double last = rms_before_end(sound, origin, end, 100);
     const double before = rms_before_end(sound, origin, end - 1000, 500);
     std::printf("%s: RMS %.3f in the last 100 ms, %.3f a second before\n", c.microphone, last, before);
-    EXPECT_GT(before, 0.2) << "the tone is in the take\n" << test::read_whole_file(config.output_dir / "ravazavizire.log");
+    EXPECT_GT(before, 0.2) << "the tone is in the take\n"
+                           << test::read_whole_file(config.output_dir / "ravazavizire.log");
     EXPECT_GT(last, 0.5 * before) << "the take's last 100 ms lost their sound";
   }
 }

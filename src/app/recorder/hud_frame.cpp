@@ -168,7 +168,8 @@ bool skipping_many(const RecorderScreen& screen) {
   if (samples.size() < 2) return false;
   const double span_ms = samples.back().first - samples.front().first;
   if (span_ms < kSkipNoticeLeastMs) return false;
-  const double skipped = static_cast<double>(samples.back().second - std::min(samples.back().second, samples.front().second));
+  const std::uint64_t newest = samples.back().second;
+  const double skipped = static_cast<double>(newest - std::min(newest, samples.front().second));
   return skipped > kSkipNoticeShare * kRecordingFps * span_ms / 1000.0;
 }
 
@@ -254,8 +255,9 @@ std::optional<HudOutcome> take_finish_answer(RecorderScreen& screen, hud_phase::
     return hud_outcome::BackToPicker{std::string(kFinishFailedPrefix) + std::string(kNoFinishAnswer)};
   FinishedRecording answer = std::move(*received.value);
   if (screen.disk.filled_at_ms) {
-    std::string text = std::string(kDiskFullText) + ", so the recording stopped. The " + hud_time_text(*screen.disk.filled_at_ms) +
-                       " recorded before it filled " + (answer.package ? "are kept." : "could not be made a project.");
+    std::string text = std::string(kDiskFullText) + ", so the recording stopped. The " +
+                       hud_time_text(*screen.disk.filled_at_ms) + " recorded before it filled " +
+                       (answer.package ? "are kept." : "could not be made a project.");
     if (answer.message) text.append("\n").append(*answer.message);
     answer.message = std::move(text);
   }

@@ -102,8 +102,11 @@ std::optional<double> recording_bytes_per_second(const RecordRequest& request, c
   project::Rect points = display->bounds;
   if ((request.kind == SourceKind::Window || request.kind == SourceKind::Area) && request.area)
     points = recorded_rect(*request.area, display->bounds);
-  const auto pixels = [&](double side) { return static_cast<std::uint32_t>(std::clamp(side * display->scale, 2.0, 65536.0)); };
-  double bits = static_cast<double>(recording::capture_bitrate(pixels(points.width), pixels(points.height), kRecordingQuality));
+  const auto pixels = [&](double side) {
+    return static_cast<std::uint32_t>(std::clamp(side * display->scale, 2.0, 65536.0));
+  };
+  double bits =
+      static_cast<double>(recording::capture_bitrate(pixels(points.width), pixels(points.height), kRecordingQuality));
   if (request.camera) bits += static_cast<double>(recording::capture_bitrate(1280, 720, kRecordingQuality));
   const int sounds = (request.microphone ? 1 : 0) + (request.system_audio ? 1 : 0);
   bits += sounds * kSoundFileBitrate;

@@ -42,7 +42,10 @@ class StartJob {
  public:
   StartJob(TakeStartSteps steps, std::shared_ptr<Shared> shared, core::ReplySender<Result<OwnedTake>> answer,
            core::ReplySender<TakeStopped> stopped)
-      : steps_(std::move(steps)), shared_(std::move(shared)), answer_(std::move(answer)), stopped_(std::move(stopped)) {}
+      : steps_(std::move(steps)),
+        shared_(std::move(shared)),
+        answer_(std::move(answer)),
+        stopped_(std::move(stopped)) {}
 
   void run() {
     Result<OwnedTake> opened = steps_.open();

@@ -35,6 +35,7 @@ double ms_between(Clock::time_point from, Clock::time_point to) {
 struct TakeStart {
   double longest_frame_ms = 0;  // the longest frame's own work, from the first frame to the take's first frame
   double first_frame_after_ms = 0;  // the take's first frame after its countdown's end
+  std::optional<double> ready_after_ms;  // the take ready for its first session, after the first frame
   bool started = false;
 };
 
@@ -45,6 +46,7 @@ TakeStart start_one_take(RecorderScreen screen, const RecorderOps& ops) {
   TakeStart result;
   const auto deadline = Clock::now() + kr::test::kEventWaitLimit;
   const Clock::time_point countdown_end = std::get<hud_phase::Countdown>(screen.phase).deadline;
+  const Clock::time_point first = Clock::now();
   while (Clock::now() < deadline) {
     HudClock clock;
     const auto frame_start = Clock::now();
@@ -54,6 +56,8 @@ TakeStart start_one_take(RecorderScreen screen, const RecorderOps& ops) {
       outcome = act_on_hud_input(screen, {}, clock, ops);
     }
     result.longest_frame_ms = std::max(result.longest_frame_ms, ms_between(frame_start, Clock::now()));
+    if (!result.ready_after_ms && screen.starting && screen.starting->ready())
+      result.ready_after_ms = ms_between(first, Clock::now());
     if (!std::holds_alternative<hud_outcome::Continue>(*outcome)) {
       ADD_FAILURE() << "the screen left: "
                     << std::get<hud_outcome::BackToPicker>(*outcome).message.value_or("without a message");
@@ -100,8 +104,9 @@ TEST(TakeStartLive, TenTakesOnABusyComputerKeepTheirFirstFrameAsTheCountdownEnds
   }
   double longest_frame = 0, latest_first_frame = 0;
   for (std::size_t take = 0; take < takes.size(); ++take) {
-    std::printf("take %zu: first frame %.0f ms after the countdown's end, longest frame %.1f ms\n", take,
-                takes[take].first_frame_after_ms, takes[take].longest_frame_ms);
+    std::printf("take %zu: ready %.0f ms into the countdown, first frame %.0f ms after its end, longest frame %.1f ms\n",
+                take, takes[take].ready_after_ms.value_or(-1), takes[take].first_frame_after_ms,
+                takes[take].longest_frame_ms);
     longest_frame = std::max(longest_frame, takes[take].longest_frame_ms);
     latest_first_frame = std::max(latest_first_frame, takes[take].first_frame_after_ms);
   }

@@ -81,7 +81,8 @@ app::RecorderScreen counting(std::uint64_t ms, const app::HudClock& clock) {
 // the overall wait limit.
 void run_until_recording(HudGui& gui, app::RecorderScreen& screen) {
   const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
-  while (!std::holds_alternative<app::hud_phase::Running>(screen.phase) && std::chrono::steady_clock::now() < deadline) {
+  while (!std::holds_alternative<app::hud_phase::Running>(screen.phase) &&
+         std::chrono::steady_clock::now() < deadline) {
     gui.frame(screen);
     std::this_thread::sleep_for(1ms);
   }
