@@ -88,8 +88,9 @@ inline constexpr std::string_view kFramesSkippedText = "Your computer is too bus
 inline constexpr double kSkipNoticeMs = 2000;
 inline constexpr double kSkipNoticeLeastMs = 1000;
 inline constexpr double kSkipNoticeShare = 0.05;
-// Said above the bar while the take begins and is not ready (see
-// `hud_phase::Starting`), once it has taken `kStartingNoticeAfter`.
+// Said above the bar while the take begins: at once when it was not ready
+// at the countdown's end, else once beginning has taken
+// `kStartingNoticeAfter` (see `hud_phase::Starting`).
 inline constexpr std::string_view kStartingText = "Starting\u2026";
 inline constexpr std::chrono::milliseconds kStartingNoticeAfter{500};
 // A take starts only where at least this much of it fits on the disk, at
