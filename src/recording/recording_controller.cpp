@@ -153,7 +153,9 @@ Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(cons
     description.version = config.version;
     controller->plan_ = std::move(plan);
     controller->state_ = RecorderState{};
-    KR_TRY(write_recording_metadata(controller->description_, config.output_dir, kStatePartial));
+    // The metadata is first written as the first session begins: a take
+    // that never began (the program ended during its countdown) is no
+    // recording cut short.
     return {};
   };
   if (auto opened = with_log(); !opened) {

@@ -105,9 +105,10 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
 // recording is to begin (during a countdown): prepares the folder and the
 // log and starts every worker but the camera (input with the cursor, whose
 // standard pictures are saved beside the first session, the microphone, the
-// system sound, the display with its first encoder), and writes the metadata
-// as "partial" without sessions. The camera comes with `attach_camera`; the
-// recording begins with `start_session`. Errors as for `start_recording`.
+// system sound, the display with its first encoder). `metadata.json` is
+// first written by `start_session`, so that a take that never began is not
+// taken for a recording cut short. The camera comes with `attach_camera`;
+// the recording begins with `start_session`. Errors as for `start_recording`.
 Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(
     const RecordingConfig& config, const RecorderServices& services = RecorderServices::system());
 
