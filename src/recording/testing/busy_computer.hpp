@@ -43,6 +43,7 @@ class BusyComputer {
     for (auto& process : processes_) (void)process.wait();
   }
 
+ private:
   // The processes that want a processor now, this test's own thread not
   // counted: the median of a few readings of the kernel's count, which moves
   // from one moment to the next.
@@ -67,7 +68,6 @@ class BusyComputer {
     return readings[readings.size() / 2];
   }
 
- private:
   std::vector<platform::Process> processes_;
 };
 
