@@ -98,8 +98,14 @@ void start_recording(App& app, Frame& frame, const RecordRequest& request) {
 
 void replace_screen(App& app, Screen next) {
   if (LoadingScreen* loading = app.loading()) loading->progress.cancel.cancel();
-  if (auto* recording = std::get_if<RecordingScreen>(&app.screen); recording && recording->state.stopping)
-    app.last_take = std::exchange(recording->state.stopping, std::nullopt);
+  if (auto* recording = std::get_if<RecordingScreen>(&app.screen)) {
+    RecorderScreen& state = recording->state;
+    // A take still being started is cancelled in the background, as the
+    // recording screen does when it leaves.
+    if (state.starting && !state.stopping) state.stopping.emplace(std::move(*state.starting).cancel());
+    state.starting.reset();
+    if (state.stopping) app.last_take = std::exchange(state.stopping, std::nullopt);
+  }
   app.screen = std::move(next);
 }
 

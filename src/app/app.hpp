@@ -292,7 +292,8 @@ void set_inner_size(Frame& frame, PointSize size);
 void set_window_mode(App& app, Frame& frame, bool full);
 // Replaces the current screen. A loading screen that is replaced has its
 // job's cancel flag set (the job's answer then goes to nobody); a recording
-// screen whose last take is still being stopped leaves it in `last_take`.
+// screen whose last take is still being stopped leaves it in `last_take`,
+// and one whose take is still being started cancels it into `last_take`.
 // Screens change only through this or `go_to_picker`.
 void replace_screen(App& app, Screen next);
 // Sizes the window for the recording controls and makes the recording

@@ -354,10 +354,15 @@ TEST(AppTransitions, ARecordingAfterADeleteStartsOnceTheDeletedTakeHasStopped) {
     }
     return done();
   };
+  // The take runs (it begins on a thread of its own).
+  const auto running = [&](int starts) {
+    const auto* recording = std::get_if<RecordingScreen>(&f.app->screen);
+    return fake.starts == starts && recording && std::holds_alternative<hud_phase::Running>(recording->state.phase);
+  };
   RecordRequest request;
   request.countdown_ms = 0;
   picker_gives(f, picker_action::RecordNow{request});
-  ASSERT_TRUE(frames_until([&] { return fake.starts == 1; }));
+  ASSERT_TRUE(frames_until([&] { return running(1); }));
 
   input.discard = true;
   f.frame();
@@ -373,11 +378,11 @@ TEST(AppTransitions, ARecordingAfterADeleteStartsOnceTheDeletedTakeHasStopped) {
   for (int frame = 0; frame < 3 * kFramesBeforeStart; ++frame) f.frame();
   ASSERT_FALSE(views.empty());
   EXPECT_EQ(views.back().countdown_text, kStoppingLastTakeText);
-  EXPECT_EQ(fake.starts, 1) << "a take started while the deleted one still held its devices";
+  EXPECT_EQ(fake.starts.load(), 1) << "a take started while the deleted one still held its devices";
 
   fake.release_cancels();
-  ASSERT_TRUE(frames_until([&] { return fake.starts == 2; }));
-  EXPECT_EQ(fake.starts_while_cancelling, 0);
+  ASSERT_TRUE(frames_until([&] { return running(2); }));
+  EXPECT_EQ(fake.starts_while_cancelling.load(), 0);
   EXPECT_EQ(fake.cancels.load(), 1);
 
   // Deleted again and left at once: the App waits for the stop as it goes.

@@ -28,6 +28,7 @@
 #include "recording/recording_controller.hpp"
 #include "app/app_host.hpp"
 #include "app/picker/preview_loader.hpp"
+#include "app/recorder/starting_take.hpp"
 #include "app/recorder/stopping_take.hpp"
 #include "app/picker/sources.hpp"
 #include "audio/mic_meter.hpp"
@@ -163,6 +164,19 @@ struct Countdown {
   // can take seconds on a busy machine: counted from the click, its
   // countdown could be over before it was ever shown.
   bool counts_from_first_frame = false;
+  // Frames begun in this phase: the take starts being started once one has
+  // drawn the controls (and the camera bubble), which its recorder keeps
+  // out of the picture where it can.
+  int frames_begun = 0;
+};
+// The countdown is over and the take begins: it keeps its first frame on
+// the thread "start-take" (`RecorderScreen::starting`); the bar shows its
+// recording look at 0:00, the clock not running yet, and says
+// "Starting…" when the take was not ready at the countdown's end or takes
+// more than a moment.
+struct Starting {
+  std::chrono::steady_clock::time_point since;
+  bool ready_at_end = true;  // the take had done all but its first session
 };
 // The recorder runs; dropping the controller ends its running session and
 // stops its workers (the recording folder stays).
@@ -181,7 +195,7 @@ struct Finishing {
 };
 }  // namespace hud_phase
 
-using HudPhase = std::variant<hud_phase::Countdown, hud_phase::Running, hud_phase::Finishing>;
+using HudPhase = std::variant<hud_phase::Countdown, hud_phase::Starting, hud_phase::Running, hud_phase::Finishing>;
 
 // The recording screen's state, made from a `RecordRequest` by
 // `prepare_recording` (app/recorder/prepare.hpp); the countdown, the
@@ -217,7 +231,13 @@ struct RecorderScreen {
     double bytes_per_second = 0;
     // The disk filled and the recording was stopped: the recorded time then.
     std::optional<double> filled_at_ms;
+    // The room for the take was looked at before its countdown.
+    bool room_checked = false;
   } disk;
+  // The display's dropped-frame count, sampled each frame of the running
+  // recording over the last two seconds and a little: (process time in ms,
+  // count), oldest first.
+  std::deque<std::pair<double, std::uint64_t>> skip_samples;
   // The window was closed while recording: the next frame finishes the
   // recording into a project as the finish button does.
   bool finish_asked = false;
@@ -226,6 +246,10 @@ struct RecorderScreen {
   // that this take starts only once that one has let go of its devices and
   // its folder.
   std::optional<StoppingTake> stopping;
+  // This take while it is being started, from early in its countdown until
+  // it runs (app/recorder/starting_take.hpp); never beside `stopping`: a
+  // take that leaves it is cancelled into `stopping`.
+  std::optional<StartingTake> starting;
 };
 
 // The editor's state (app/editor/editor_state.hpp). The shell holds it

@@ -116,6 +116,14 @@ class AudioStream {
   virtual void drop_queued_sound(const std::function<void()>& change = {}) {
     if (change) change();
   }
+
+  // A capture stream: the longest the server may hold captured sound before
+  // a callback hands it on (its fragment: a source of fixed latency, such as
+  // a generated tone, may send seconds at a time, though the stream asks
+  // for small fragments). Sound captured before an instant has all come
+  // once this has passed after it, and a little more on a busy computer.
+  // 0 for a playback stream, and where nothing is held.
+  virtual std::chrono::microseconds capture_delay() const { return std::chrono::microseconds(0); }
 };
 
 class AudioStreamService {

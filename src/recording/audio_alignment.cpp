@@ -55,8 +55,12 @@ ChunkPlacement AudioSessionLine::place(std::size_t samples, double time_ms) {
   return placement;
 }
 
+std::uint64_t AudioSessionLine::frames_at(double ms) const {
+  return round_frames(static_cast<double>(rate_) * (ms - start_ms_) / 1000.0);
+}
+
 std::uint64_t AudioSessionLine::end_padding_frames(double end_ms) const {
-  const std::uint64_t expected = round_frames(static_cast<double>(rate_) * (end_ms - start_ms_) / 1000.0);
+  const std::uint64_t expected = frames_at(end_ms);
   const std::uint64_t missing = expected > frames_written_ ? expected - frames_written_ : 0;
   return std::min<std::uint64_t>(missing, kMaxEndPaddingSeconds * rate_);
 }

@@ -64,6 +64,8 @@ class AudioSessionLine {
   // `end_ms`, at most two seconds' worth.
   std::uint64_t end_padding_frames(double end_ms) const;
 
+  // The frames from the session's start to `ms` on the process clock.
+  std::uint64_t frames_at(double ms) const;
   std::uint64_t frames_written() const { return frames_written_; }
   bool aligned() const { return aligned_; }
   std::uint32_t rate() const { return rate_; }

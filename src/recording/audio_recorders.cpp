@@ -59,7 +59,7 @@ void run_audio_capture(const platform::AudioStreamService& streams, const Captur
   request.source = setup.device;
   request.format = setup.format;
   request.name = setup.stream_name;
-  request.on_audio = [format = setup.format, writer = std::move(writer),
+  request.on_audio = [format = setup.format, writer,
                       level = setup.level](const platform::CapturedAudio& audio) {
     deliver_audio_chunk(audio, format, writer, level.get());
   };
@@ -70,6 +70,8 @@ void run_audio_capture(const platform::AudioStreamService& streams, const Captur
     (void)handshake.send(fail(RecordingError::audio(setup.open_error_prefix + stream.error().text())));
     return;
   }
+  // A session's end waits that long for the sound captured before it.
+  set_audio_capture_delay(writer, std::chrono::duration<double, std::milli>((*stream)->capture_delay()).count());
   (void)handshake.send(OpenResult{});
   while (!stop.load()) std::this_thread::sleep_for(kStopPoll);
   stream->reset();

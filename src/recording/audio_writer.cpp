@@ -1,7 +1,10 @@
 #include "recording/audio_writer.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <deque>
+#include <limits>
 
 #include "core/utf8.hpp"
 #include "recording/audio_alignment.hpp"
@@ -15,6 +18,10 @@ namespace {
 // The most silence written in one piece, so that a chunk arriving long after
 // its session began never makes the writer hold its whole gap at once.
 constexpr std::uint64_t kSilenceBlockFrames = 48000;
+
+// How close to a session's end the sound received must reach for the end to
+// wait no longer (the sound server's times jitter by a few milliseconds).
+constexpr double kDrainToleranceMs = 5;
 
 RecordingError writer_stopped() { return RecordingError::capture("audio writer stopped"); }
 
@@ -42,11 +49,13 @@ class AudioWriterThread {
       : line_(rate, channels), log_(std::move(log)), source_(std::move(source)) {}
 
   void run(core::Receiver<AudioWriterCommand> commands) {
-    while (auto message = commands.recv()) {
+    commands_ = &commands;
+    while (auto message = next_command()) {
       if (std::holds_alternative<AudioWriterCommand::Shutdown>(message->command)) break;
       std::visit([this](auto& command) { handle(command); }, message->command);
     }
     shut_down();
+    commands_ = nullptr;
   }
 
  private:
@@ -69,6 +78,7 @@ class AudioWriterThread {
     session_open_ = true;
     own_start_ms_ = process_time_ms();
     aligned_ = false;
+    captured_end_ms_ = -std::numeric_limits<double>::infinity();
     held_.clear();
     log_notice(log_, source_,
                "Started audio session. file=" + output + " rate=" + std::to_string(line_.rate()) +
@@ -94,16 +104,67 @@ class AudioWriterThread {
     for (AudioWriterCommand::Samples& chunk : held) write_chunk(chunk);
   }
 
+  // The commands put aside while a session's end waited for sound come
+  // first.
+  std::optional<AudioWriterCommand> next_command() {
+    if (deferred_.empty()) return commands_->recv();
+    AudioWriterCommand command = std::move(deferred_.front());
+    deferred_.pop_front();
+    return command;
+  }
+
+  double chunk_end_ms(const AudioWriterCommand::Samples& chunk) const {
+    const double frames = static_cast<double>(chunk.samples.size() / line_.channels());
+    return chunk.time_ms + frames * 1000.0 / line_.rate();
+  }
+
   void handle(AudioWriterCommand::Samples& chunk) {
     if (!session_open_) return;
+    captured_end_ms_ = std::max(captured_end_ms_, chunk_end_ms(chunk));
     if (!aligned_) {
       held_.push_back(std::move(chunk));
+      // A session that waits long for its time 0 (a countdown) keeps only
+      // the newest sound.
+      while (held_.size() > 1 && chunk_end_ms(held_.front()) < captured_end_ms_ - kHeldSoundMs)
+        held_.erase(held_.begin());
       return;
     }
     write_chunk(chunk);
   }
 
-  void write_chunk(const AudioWriterCommand::Samples& chunk) {
+  void handle(AudioWriterCommand::CaptureDelay& delay) { capture_delay_ms_ = std::max(0.0, delay.ms); }
+
+  // While a session ends at `end_ms`: takes the sound that comes until the
+  // sound captured up to `end_ms` is in, for at most the source's delivery
+  // delay and the margin; the sound after `end_ms` is cut off.
+  void drain_until(double end_ms) {
+    if (!session_open_ || !encoder_ || capture_delay_ms_ <= 0) return;
+    using Clock = std::chrono::steady_clock;
+    const std::chrono::duration<double, std::milli> wait(capture_delay_ms_ * 1.25 + kDrainMarginMs);
+    const auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(wait);
+    while (captured_end_ms_ < end_ms - kDrainToleranceMs && encoder_) {
+      const auto now = Clock::now();
+      if (now >= deadline) {
+        log_notice(log_, source_,
+                   "The sound up to the session's end did not all come. missingMs=" +
+                       one_decimal(end_ms - captured_end_ms_));
+        return;
+      }
+      core::Received<AudioWriterCommand> got = commands_->recv_for(deadline - now);
+      if (got.status == core::RecvStatus::Closed) return;
+      if (got.status != core::RecvStatus::Value) continue;
+      auto* chunk = std::get_if<AudioWriterCommand::Samples>(&got.value->command);
+      if (chunk == nullptr) {
+        deferred_.push_back(std::move(*got.value));
+        return;
+      }
+      captured_end_ms_ = std::max(captured_end_ms_, chunk_end_ms(*chunk));
+      write_chunk(*chunk, end_ms);
+    }
+  }
+
+  // Writes a chunk where its time says; with `end_ms`, nothing past it.
+  void write_chunk(const AudioWriterCommand::Samples& chunk, std::optional<double> end_ms = std::nullopt) {
     const ChunkPlacement placement = line_.place(chunk.samples.size(), chunk.time_ms);
     if (placement.moved) {
       // A gap is a device that stalled; an overlap a clock running ahead.
@@ -115,8 +176,19 @@ class AudioWriterThread {
     if (placement.discarded) return;
     if (placement.first) log_debug(log_, source_, "Aligned first chunk. offsetMs=" + one_decimal(placement.offset_ms));
     if (!encoder_) return;  // the file ended at a failed write
-    const std::span<const float> kept = std::span<const float>(chunk.samples).subspan(placement.skipped_samples);
+    std::span<const float> kept = std::span<const float>(chunk.samples).subspan(placement.skipped_samples);
     std::uint64_t silence = placement.silence_frames;
+    if (end_ms) {
+      // What lies past the end comes off the back: the samples first, then
+      // the silence before them.
+      const std::uint64_t allowed = line_.frames_at(*end_ms);
+      std::uint64_t excess = line_.frames_written() > allowed ? line_.frames_written() - allowed : 0;
+      const std::uint64_t kept_frames = kept.size() / line_.channels();
+      const std::uint64_t cut = std::min(excess, kept_frames);
+      kept = kept.first(static_cast<std::size_t>(kept_frames - cut) * line_.channels());
+      excess -= cut;
+      silence -= std::min(excess, silence);
+    }
     // The silence goes out in blocks; the last block and the samples in one
     // write.
     while (silence > kSilenceBlockFrames) {
@@ -128,6 +200,7 @@ class AudioWriterThread {
 
   void handle(AudioWriterCommand::EndSession& end) {
     if (session_open_ && !aligned_) align_at(own_start_ms_);
+    drain_until(end.end_ms);
     if (session_open_ && encoder_) {
       const std::uint64_t tail = line_.end_padding_frames(end.end_ms);
       // The closing silence is best effort: the file is complete without it.
@@ -195,6 +268,11 @@ class AudioWriterThread {
   std::optional<FfmpegChild> encoder_;
   std::optional<RecordingError> write_failure_;  // the write that ended this session's file
   std::vector<std::byte> bytes_;                 // the next write, reused
+  core::Receiver<AudioWriterCommand>* commands_ = nullptr;  // while the thread runs
+  std::deque<AudioWriterCommand> deferred_;       // put aside by a session's end
+  double capture_delay_ms_ = 0;                   // see CaptureDelay
+  // When the last sound the open session received was captured to.
+  double captured_end_ms_ = -std::numeric_limits<double>::infinity();
 };
 
 }  // namespace
@@ -232,12 +310,24 @@ Result<double, RecordingError> start_audio_session(const AudioWriterSender& writ
 }
 
 Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, double end_ms) {
+  return wait_audio_session_end(request_audio_session_end(writer, end_ms));
+}
+
+std::optional<AudioSessionEnd> request_audio_session_end(const AudioWriterSender& writer, double end_ms) {
   auto [reply, answer] = core::make_reply<Result<void, RecordingError>>(core::Wakes::Nobody);
-  if (!writer.send(AudioWriterCommand{AudioWriterCommand::EndSession{std::move(reply), end_ms}}))
-    return fail(writer_stopped());
-  auto result = answer.wait();
+  if (!writer.send(AudioWriterCommand{AudioWriterCommand::EndSession{std::move(reply), end_ms}})) return std::nullopt;
+  return std::move(answer);
+}
+
+Result<void, RecordingError> wait_audio_session_end(std::optional<AudioSessionEnd> end) {
+  if (!end) return fail(writer_stopped());
+  auto result = end->wait();
   if (!result) return fail(writer_stopped());
   return std::move(*result);
+}
+
+void set_audio_capture_delay(const AudioWriterSender& writer, double delay_ms) {
+  (void)writer.send(AudioWriterCommand{AudioWriterCommand::CaptureDelay{delay_ms}});
 }
 
 void align_audio_session(const AudioWriterSender& writer, double origin_ms) {

@@ -19,6 +19,12 @@
 // stays playable up to the failure), drops the session's further chunks, and
 // the session's end reports the failure.
 //
+// A session's end drains what the sound server still holds: sound reaches
+// the writer a while after it was captured (a source may hand it on in
+// fragments of up to two seconds), so the end waits, for at most the
+// source's delivery delay (`CaptureDelay`) and a margin, until the sound
+// captured up to the end has come; what came after the end is cut off.
+//
 // ffmpeg reads about 1.5 s of raw input before it encodes anything, and
 // buffers 32 KiB of output before its first write: a short session's file
 // appears, and grows, only later.
@@ -41,6 +47,16 @@ namespace kr::recording {
 // The AAC encoder's delay: the first 1024 samples at 48 kHz that a decoder
 // gives before the sound fed in, in milliseconds.
 inline constexpr double kAacEncoderDelayMs = 1024.0 / 48.0;
+
+// While a session waits for its time 0 (`AlignSession`) it holds at most
+// this much of the newest sound, in milliseconds: what came earlier lies
+// before any time 0 it can still be given.
+inline constexpr double kHeldSoundMs = 5000;
+
+// A session's end waits for the sound captured up to it for the source's
+// delivery delay, a quarter of it more and this margin (milliseconds), for
+// a sound server slowed by a busy computer.
+inline constexpr double kDrainMarginMs = 250;
 
 using AudioWriterReply = core::ReplySender<Result<void, RecordingError>>;
 
@@ -74,8 +90,14 @@ struct AudioWriterCommand {
   };
   // Completes an open file and ends the thread.
   struct Shutdown {};
+  // The longest the sound server may hold captured sound before the capture
+  // callback gets it (a source's fragment), in milliseconds; 0, the
+  // default, ends sessions without waiting for more sound.
+  struct CaptureDelay {
+    double ms = 0;
+  };
 
-  std::variant<StartSession, AlignSession, Samples, EndSession, Shutdown> command;
+  std::variant<StartSession, AlignSession, Samples, EndSession, Shutdown, CaptureDelay> command;
 };
 
 using AudioWriterSender = core::Sender<AudioWriterCommand>;
@@ -123,13 +145,23 @@ Result<double, RecordingError> start_audio_session(const AudioWriterSender& writ
 // waiting. Does nothing without an open session or a second time.
 void align_audio_session(const AudioWriterSender& writer, double origin_ms);
 
-// Ends the session at `end_ms` (process clock), pads it (at most two seconds
-// of silence) and waits until its file is complete. Errors: Capture
+// Ends the session at `end_ms` (process clock): waits for the sound captured
+// up to then (see the file comment), pads it (at most two seconds of
+// silence) and waits until its file is complete. Errors: Capture
 // "<source>: ffmpeg exited with <status>"; Io at "ffmpeg" when the encoder
 // cannot be waited for; the failed write that ended the file early (Io at
 // "ffmpeg stdin"); Capture "audio writer stopped" when the writer has ended.
 // Without an open session it succeeds.
 Result<void, RecordingError> end_audio_session(const AudioWriterSender& writer, double end_ms);
+
+// `end_audio_session` in two halves, so that several writers drain at once:
+// the request, without waiting, and the wait for its answer.
+using AudioSessionEnd = core::ReplyReceiver<Result<void, RecordingError>>;
+std::optional<AudioSessionEnd> request_audio_session_end(const AudioWriterSender& writer, double end_ms);
+Result<void, RecordingError> wait_audio_session_end(std::optional<AudioSessionEnd> end);
+
+// Tells the writer its source's delivery delay (see CaptureDelay).
+void set_audio_capture_delay(const AudioWriterSender& writer, double delay_ms);
 
 // Queues a chunk without waiting; a chunk for a writer that has ended is
 // dropped silently.

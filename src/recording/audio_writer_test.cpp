@@ -4,8 +4,10 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -140,6 +142,42 @@ TEST(AudioWriter, ChunksWaitForTheSessionsOrigin) {
   std::vector<float> late(240, 0.0f);
   late.insert(late.end(), after.begin(), after.end());
   EXPECT_EQ(test::read_floats(folder / "unaligned.m4a"), late);
+}
+
+// A source that hands its sound on late: the session's end waits for the
+// sound captured up to it (not for the whole delivery delay), and what lies
+// past the end is cut off. Without a delay told, the end does not wait.
+TEST(AudioWriter, ASessionsEndWaitsForTheSoundCapturedUpToIt) {
+  WriterFixture fixture;
+  const auto& folder = fixture.folder.path();
+  ScopedEnv ffmpeg("KR_FFMPEG", test::write_copying_ffmpeg(folder / "bin").string());
+  auto writer = spawn_audio_writer(48000, 1, fixture.log, "MicrophoneRecorder");
+  ASSERT_TRUE(writer.has_value());
+  set_audio_capture_delay(writer->commands(), 2000);
+  const std::vector<float> chunk(960, 0.5f);  // 20 ms
+  const double start = start_session(*writer, folder / "drained.m4a");
+  push_audio_samples(writer->commands(), chunk, start);
+  const auto asked = std::chrono::steady_clock::now();
+  auto end = request_audio_session_end(writer->commands(), start + 50);
+  // The rest comes a moment after the end was asked for: 20 .. 40 ms, and
+  // 40 .. 60 ms, of which the end keeps 10 ms.
+  std::this_thread::sleep_for(100ms);
+  push_audio_samples(writer->commands(), chunk, start + 20);
+  push_audio_samples(writer->commands(), chunk, start + 40);
+  ASSERT_TRUE(wait_audio_session_end(std::move(end)).has_value());
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, 1500ms) << "the end waited for more than the sound up to it";
+  EXPECT_EQ(test::read_floats(folder / "drained.m4a"), std::vector<float>(2400, 0.5f));
+
+  // Sound that never comes: the end gives up after the delay and a margin,
+  // and the session's length is silence.
+  set_audio_capture_delay(writer->commands(), 100);
+  const double late = start_session(*writer, folder / "missing.m4a");
+  const auto waited_from = std::chrono::steady_clock::now();
+  ASSERT_TRUE(end_audio_session(writer->commands(), late + 30).has_value());
+  EXPECT_GE(std::chrono::steady_clock::now() - waited_from, 300ms);
+  EXPECT_EQ(test::read_floats(folder / "missing.m4a"), std::vector<float>(1440, 0.0f));
+  EXPECT_NE(fixture.log_text().find("The sound up to the session's end did not all come. missingMs="),
+            std::string::npos);
 }
 
 TEST(AudioWriter, ReportsWhatKeepsASessionFromStartingOrEnding) {

@@ -160,6 +160,40 @@ std::string scale_text(double scale) {
   return text;
 }
 
+// Saves the theme's standard cursors into the store; false when none could
+// be saved. A stop waits for it, so that a short take keeps them too.
+bool preload_system_cursors(CursorPollState& state, const platform::CursorService& cursors) {
+  CursorStore& store = *state.store;
+  const RecorderLog& log = store.log();
+  std::size_t loaded = 0;
+  for (const SystemCursor& cursor : kSystemCursors) {
+    const auto image = system_cursor_image(cursors, cursor);
+    if (!image) continue;
+    ++loaded;
+    auto saved = save_cursor_image(store, cursor.id, true, *image, cursor_content_hash(image->rgba));
+    if (!saved)
+      log_warning(log, "CursorRecorder",
+                  "Could not save cursor " + std::string(cursor.id) + ": " + saved.error().display());
+  }
+  const std::size_t saved = store.entries().size();
+  if (saved == 0) {
+    log_error(log, "CursorRecorder", "Could not render any system cursor; the cursor's pictures are not recorded.");
+    return false;
+  }
+  log_notice(log, "CursorRecorder",
+             "Preloaded system cursors. loaded=" + std::to_string(loaded) + " saved=" + std::to_string(saved) +
+                 " scale=" + scale_text(store.scale()));
+  return true;
+}
+
+void end_preload(CursorPollState& state) {
+  {
+    std::lock_guard lock(state.preload_lock);
+    state.preloaded = true;
+  }
+  state.preload_done.notify_all();
+}
+
 }  // namespace
 
 CursorRecorder::~CursorRecorder() { stop_cursor_recorder(*this); }
@@ -179,37 +213,33 @@ Result<CursorRecorder, RecordingError> start_cursor_recorder(const fs::path& fol
   auto state = std::make_shared<CursorPollState>();
   state->store = std::make_shared<CursorStore>(folder, log, scale);
 
-  std::size_t loaded = 0;
-  for (const SystemCursor& cursor : kSystemCursors) {
-    const auto image = system_cursor_image(services.cursors, cursor);
-    if (!image) continue;
-    ++loaded;
-    auto saved = save_cursor_image(*state->store, cursor.id, true, *image, cursor_content_hash(image->rgba));
-    if (!saved)
-      log_warning(log, "CursorRecorder",
-                  "Could not save cursor " + std::string(cursor.id) + ": " + saved.error().display());
-  }
-  const std::size_t saved = state->store->entries().size();
-  if (saved == 0) return fail(RecordingError::capture("could not render any system cursor"));
-  log_notice(log, "CursorRecorder",
-             "Preloaded system cursors. loaded=" + std::to_string(loaded) + " saved=" + std::to_string(saved) +
-                 " scale=" + scale_text(scale));
-
   CursorRecorder recorder;
   recorder.state_ = state;
-  auto watcher = services.cursors.watch_cursor();
-  if (!watcher) {
-    log_warning(log, "CursorRecorder", "Could not watch the cursor: " + watcher.error());
-    return recorder;
+  std::shared_ptr<platform::CursorWatcher> watcher;
+  if (auto watching = services.cursors.watch_cursor()) {
+    watcher = std::move(*watching);
+  } else {
+    log_warning(log, "CursorRecorder", "Could not watch the cursor: " + watching.error());
   }
-  auto thread = spawn_worker_thread(
-      "kr-cursor-poll", [state, watcher = std::shared_ptr<platform::CursorWatcher>(std::move(*watcher)),
-                         notifier = std::move(notifier), period = services.poll_period] {
-        cursor_poll_thread(*state, *watcher, notifier, period);
-      });
+  // The standard pictures are saved on the poll thread before it polls: on a
+  // busy computer that takes seconds, which the recording's start must not
+  // wait for. Until then the pointer's events carry "arrow".
+  auto thread = spawn_worker_thread("kr-cursor-poll", [state, watcher, cursors = &services.cursors,
+                                                       notifier = std::move(notifier), period = services.poll_period] {
+    const bool preloaded = preload_system_cursors(*state, *cursors);
+    end_preload(*state);
+    if (preloaded && watcher) cursor_poll_thread(*state, *watcher, notifier, period);
+  });
   if (!thread) return fail(thread.error());
   recorder.poll_ = std::move(*thread);
   return recorder;
+}
+
+void wait_for_cursor_preload(const CursorRecorder& recorder) {
+  if (!recorder.state_) return;
+  CursorPollState& state = *recorder.state_;
+  std::unique_lock lock(state.preload_lock);
+  state.preload_done.wait(lock, [&] { return state.preloaded; });
 }
 
 void stop_cursor_recorder(CursorRecorder& recorder) {

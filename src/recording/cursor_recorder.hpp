@@ -15,6 +15,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <map>
@@ -146,6 +147,10 @@ struct CursorPollState {
   std::string current_id = "arrow";
   std::optional<std::uint64_t> last_handle;  // the poll thread's alone
   std::atomic<bool> stop{false};
+  // Set once the standard cursors have been saved, or could not be.
+  std::mutex preload_lock;
+  std::condition_variable preload_done;
+  bool preloaded = false;
 };
 
 // One look at the cursor: a new handle is looked up in the cache, else its
@@ -167,23 +172,30 @@ class CursorRecorder {
   friend Result<CursorRecorder, RecordingError> start_cursor_recorder(const std::filesystem::path&, RecorderLog,
                                                                       CursorChangeNotifier, const CursorServices&);
   friend void stop_cursor_recorder(CursorRecorder& recorder);
+  friend void wait_for_cursor_preload(const CursorRecorder& recorder);
   CursorRecorder() = default;
   std::shared_ptr<CursorPollState> state_;
   std::thread poll_;
 };
 
 // Creates "cursors" in `folder` (Io with its path), takes the primary
-// monitor's scale (1 without one), saves the theme's standard cursors (the
-// built-in arrow stands in for a theme without "left_ptr"; a failed save is
-// logged as the warning "Could not save cursor <id>: <error>"), logs the
-// notice "Preloaded system cursors. loaded=<n> saved=<n> scale=<scale>" and
-// starts "kr-cursor-poll" (Io at "thread" when it cannot). Capture "could not
-// render any system cursor" when nothing was saved; `notifier` is then
-// dropped unused. A desktop whose cursor cannot be watched is logged as a
-// warning and leaves the ids at "arrow".
+// monitor's scale (1 without one) and starts "kr-cursor-poll" (Io at
+// "thread" when it cannot), which first saves the theme's standard cursors
+// (the built-in arrow stands in for a theme without "left_ptr"; a failed
+// save is logged as the warning "Could not save cursor <id>: <error>"),
+// logs the notice "Preloaded system cursors. loaded=<n> saved=<n>
+// scale=<scale>", and then polls. It does so beside the recording, since on
+// a busy computer the pictures take seconds: until then every id is "arrow".
+// When nothing could be saved it logs the error "Could not render any system
+// cursor; …" and ends, dropping `notifier` unused. A desktop whose cursor
+// cannot be watched is logged as a warning and leaves the ids at "arrow".
 Result<CursorRecorder, RecordingError> start_cursor_recorder(
     const std::filesystem::path& folder, RecorderLog log, CursorChangeNotifier notifier,
     const CursorServices& services = CursorServices::system());
+
+// Blocks until the poll thread has saved the standard cursors (or found
+// that it cannot).
+void wait_for_cursor_preload(const CursorRecorder& recorder);
 
 // Sets the stop flag and joins the poll thread, which ends after its tick.
 // Repeating it does nothing.

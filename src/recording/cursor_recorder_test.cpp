@@ -177,6 +177,7 @@ TEST(CursorRecorder, PreloadsTheThemeAndFallsBackToTheBuiltInArrow) {
   auto recorder = start_cursor_recorder(folder.path(), RecorderLog(), CursorChangeNotifier(nullptr),
                                         {cursors, displays, std::chrono::milliseconds(1)});
   ASSERT_TRUE(recorder) << recorder.error().display();
+  wait_for_cursor_preload(*recorder);
   EXPECT_EQ(folder_names(folder.path() / "cursors"), (std::vector<std::string>{"arrow.png", "iBeam.png"}));
   EXPECT_EQ(recorder->state()->store->entries()[1].hotSpot, (project::Point{6, 6}));
   stop_cursor_recorder(*recorder);
@@ -185,6 +186,7 @@ TEST(CursorRecorder, PreloadsTheThemeAndFallsBackToTheBuiltInArrow) {
   platform::fake::FakeCursorService no_theme;
   auto fallback = start_cursor_recorder(bare.path(), RecorderLog(), CursorChangeNotifier(nullptr), {no_theme, displays});
   ASSERT_TRUE(fallback);
+  wait_for_cursor_preload(*fallback);
   const auto entries = fallback->state()->store->entries();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].id, "arrow");

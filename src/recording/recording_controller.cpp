@@ -75,9 +75,8 @@ RecordingController::~RecordingController() {
   stop_all_workers(*this);
 }
 
-Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(const RecordingConfig& config,
-                                                                             std::shared_ptr<CameraRecorder> camera,
-                                                                             const RecorderServices& services) {
+Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(const RecordingConfig& config,
+                                                                            const RecorderServices& services) {
   (void)process_start_instant();
   if (config.fps == 0) return fail(RecordingError::invalid_config("fps must be > 0"));
   KR_TRY(ffmpeg_path());
@@ -105,7 +104,7 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
   // The rest runs with the log; its error is the start failure. Each worker
   // goes into the controller as it starts, so that a failure drops the
   // controller and with it stops the workers already started.
-  auto with_log = [&]() -> Result<std::unique_ptr<RecordingController>, RecordingError> {
+  auto with_log = [&]() -> Result<void, RecordingError> {
     log_notice(log, kSource, "Recorder started. version=" + config.version + " target=" + debug_text(config.source));
 
     CaptureSources sources;
@@ -142,18 +141,6 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
       controller->system_audio_.emplace(std::move(started));
     }
 
-    if (config.camera) {
-      if (!camera || camera->device_name() != *config.camera) {
-        camera.reset();
-        KR_TRY_ASSIGN(camera, open_camera(*config.camera, log));
-      }
-      const std::uint64_t channel = 2 + channels.size();
-      KR_TRY_ASSIGN(auto started, spawn_camera_repeater(camera, channel, config.quality, log));
-      description.camera = CameraChannelDescription{*config.camera, channel};
-      controller->camera_.emplace(std::move(started));
-    }
-    camera.reset();
-
     description.crop = plan.crop;
     description.bounds = plan.bounds;
     description.display_refresh_rate = plan.refresh_rate;
@@ -166,35 +153,100 @@ Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(con
     description.version = config.version;
     controller->plan_ = std::move(plan);
     controller->state_ = RecorderState{};
-
-    KR_TRY(write_recording_metadata(controller->description_, config.output_dir, kStatePartial));
-    KR_TRY(start_session(*controller));
-    return std::move(controller);
+    // The metadata is first written as the first session begins: a take
+    // that never began (the program ended during its countdown) is no
+    // recording cut short.
+    return {};
   };
-  auto started = with_log();
-  if (!started) {
+  if (auto opened = with_log(); !opened) {
     controller.reset();  // stops whatever it holds
-    log_error(log, kSource, "Start failed: " + started.error().display());
+    log_error(log, kSource, "Start failed: " + opened.error().display());
     fs::remove_all(folder, error);
+    return fail(std::move(opened).error());
   }
-  return started;
+  return controller;
+}
+
+Result<void, RecordingError> attach_camera(RecordingController& controller, std::shared_ptr<CameraRecorder> camera) {
+  const RecordingConfig& config = controller.config_;
+  if (!config.camera || controller.camera_) return {};
+  if (!camera || camera->device_name() != *config.camera) {
+    camera.reset();
+    KR_TRY_ASSIGN(camera, open_camera(*config.camera, controller.log_));
+  }
+  const std::uint64_t channel = 2 + controller.description_.audio_channels.size();
+  KR_TRY_ASSIGN(auto started, spawn_camera_repeater(camera, channel, config.quality, controller.log_));
+  controller.description_.camera = CameraChannelDescription{*config.camera, channel};
+  controller.camera_.emplace(std::move(started));
+  return {};
+}
+
+void abandon_start(std::unique_ptr<RecordingController> controller, const RecordingError& error) {
+  if (!controller) return;
+  const fs::path folder = controller->config_.output_dir;
+  const RecorderLog log = controller->log_;
+  controller.reset();  // stops whatever it holds
+  log_error(log, kSource, "Start failed: " + error.display());
+  std::error_code ignored;
+  fs::remove_all(folder, ignored);
+}
+
+Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(const RecordingConfig& config,
+                                                                             std::shared_ptr<CameraRecorder> camera,
+                                                                             const RecorderServices& services) {
+  KR_TRY_ASSIGN(std::unique_ptr<RecordingController> controller, open_recording(config, services));
+  auto begun = attach_camera(*controller, std::move(camera));
+  if (begun) begun = start_session(*controller);
+  if (!begun) {
+    abandon_start(std::move(controller), begun.error());
+    return fail(std::move(begun).error());
+  }
+  return controller;
+}
+
+Result<void, RecordingError> prepare_session(RecordingController& controller) {
+  const std::uint64_t n = controller.description_.sessions.size();
+  if (controller.running_ || (controller.prepared_ && controller.prepared_->index == n)) return {};
+  const fs::path& folder = controller.config_.output_dir;
+  RecordingController::PreparedSession prepared{n, {}, false};
+  // When the encoder cannot start, the display's begin fails with the
+  // reason later.
+  (void)prepare_display_session(*controller.display_, n, folder);
+  auto undo = [&](RecordingError error) -> Result<void, RecordingError> {
+    if (prepared.camera) (void)end_camera_session(*controller.camera_);
+    const double now = process_time_ms();
+    for (auto writer = prepared.audio.rbegin(); writer != prepared.audio.rend(); ++writer)
+      (void)end_audio_session(**writer, now);
+    return fail(std::move(error));
+  };
+  for (const AudioChannelDescription& channel : controller.description_.audio_channels) {
+    const AudioWriterSender* writer = audio_writer_of(channel, controller.microphone_, controller.system_audio_);
+    if (writer == nullptr) continue;
+    auto begun = start_audio_session(*writer, folder / audio_channel_file_name(channel.channel, channel.kind, n));
+    if (!begun) return undo(begun.error());
+    prepared.audio.push_back(writer);
+  }
+  if (controller.camera_) {
+    auto begun = start_camera_session(*controller.camera_, n, folder);
+    if (!begun) return undo(begun.error());
+    prepared.camera = true;
+  }
+  controller.prepared_ = std::move(prepared);
+  return {};
 }
 
 Result<void, RecordingError> start_session(RecordingController& controller) {
   const std::uint64_t n = controller.description_.sessions.size();
   const fs::path& folder = controller.config_.output_dir;
+  if (controller.running_) return {};
+  KR_TRY(prepare_session(controller));
+  const RecordingController::PreparedSession prepared = *std::exchange(controller.prepared_, std::nullopt);
 
-  // What has begun, so that a later failure can end it again.
   bool input_begun = false;
-  std::vector<const AudioWriterSender*> audio_begun;
-  bool camera_begun = false;
-  // The encoder starts up while the other channels begin; when it cannot
-  // start, the screen's begin below fails with the reason, after them.
-  (void)prepare_display_session(*controller.display_, n, folder);
   auto undo = [&](RecordingError error) -> Result<void, RecordingError> {
-    if (camera_begun) (void)end_camera_session(*controller.camera_);
+    if (prepared.camera) (void)end_camera_session(*controller.camera_);
     const double now = process_time_ms();
-    for (auto writer = audio_begun.rbegin(); writer != audio_begun.rend(); ++writer)
+    for (auto writer = prepared.audio.rbegin(); writer != prepared.audio.rend(); ++writer)
       (void)end_audio_session(**writer, now);
     if (input_begun) (void)end_input_session(*controller.input_);
     return fail(std::move(error));
@@ -205,27 +257,14 @@ Result<void, RecordingError> start_session(RecordingController& controller) {
     if (!begun) return undo(begun.error());
     input_begun = true;
   }
-  for (const AudioChannelDescription& channel : controller.description_.audio_channels) {
-    const AudioWriterSender* writer =
-        audio_writer_of(channel, controller.microphone_, controller.system_audio_);
-    if (writer == nullptr) continue;
-    auto begun = start_audio_session(*writer, folder / audio_channel_file_name(channel.channel, channel.kind, n));
-    if (!begun) return undo(begun.error());
-    audio_begun.push_back(writer);
-  }
   const double process_start = process_time_ms();
   const double unix_start = unix_time_ms();
-  if (controller.camera_) {
-    auto begun = start_camera_session(*controller.camera_, n, folder);
-    if (!begun) return undo(begun.error());
-    camera_begun = true;
-  }
   auto first_grab = begin_display_session(*controller.display_, n, folder);
   if (!first_grab) return undo(first_grab.error());
   // The screen's first grab is the session's time 0 for every channel: the
   // sound and the camera are lined up with it, the input events placed by it.
   const double origin = *first_grab;
-  for (const AudioWriterSender* writer : audio_begun) align_audio_session(*writer, origin);
+  for (const AudioWriterSender* writer : prepared.audio) align_audio_session(*writer, origin);
   if (controller.camera_) align_camera_session(*controller.camera_, origin);
 
   controller.running_ = ActiveSession{n, process_start, unix_start, origin};
@@ -248,27 +287,27 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   const double unix_end = unix_time_ms();
   const std::string n = std::to_string(session.index);
 
-  std::optional<RecordingError> first;
-  auto failed = [&](std::string_view kind, RecordingError error) {
-    log_error(controller.log_, kSource, std::string(kind) + ": " + error.display());
-    if (!first) first = std::move(error);
-  };
-  if (controller.microphone_) {
-    if (auto ended = end_audio_session(controller.microphone_->writer.commands(), process_end); !ended)
-      failed(kMicrophoneKind, ended.error());
-  }
-  if (controller.system_audio_) {
-    if (auto ended = end_audio_session(controller.system_audio_->writer.commands(), process_end); !ended)
-      failed(kSystemAudioKind, ended.error());
-  }
+  // The failures in the order they are told: microphone, system sound,
+  // input, camera, video.
+  enum Worker { kMicrophone, kSystemAudio, kInput, kCamera, kVideo };
+  std::vector<std::pair<Worker, RecordingError>> failures;
+  auto failed = [&](Worker worker, RecordingError error) { failures.emplace_back(worker, std::move(error)); };
+  // The sound files wait for the sound captured up to the end, which the
+  // server may still hold (seconds, for some sources): they drain while the
+  // other workers end.
+  std::optional<AudioSessionEnd> microphone_end, system_audio_end;
+  if (controller.microphone_)
+    microphone_end = request_audio_session_end(controller.microphone_->writer.commands(), process_end);
+  if (controller.system_audio_)
+    system_audio_end = request_audio_session_end(controller.system_audio_->writer.commands(), process_end);
   if (controller.input_) {
-    if (auto ended = end_input_session(*controller.input_); !ended) failed("input", ended.error());
+    if (auto ended = end_input_session(*controller.input_); !ended) failed(kInput, ended.error());
   }
   std::vector<ChannelStart> starts;
   if (controller.camera_) {
     auto ended = end_camera_session(*controller.camera_);
     if (!ended) {
-      failed("camera", ended.error());
+      failed(kCamera, ended.error());
     } else {
       const auto& camera = controller.camera_->camera();
       const std::uint64_t received = camera ? camera->slot()->frames_received() : 0;
@@ -285,13 +324,19 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   {
     auto ended = end_display_session(*controller.display_);
     if (!ended) {
-      failed("video", ended.error());
+      failed(kVideo, ended.error());
     } else {
       dropped = ended->dropped;
       log_notice(controller.log_, kSource,
                  "Session " + n + " video finished. frames=" + std::to_string(ended->frames) +
                      " dropped=" + std::to_string(ended->dropped));
     }
+  }
+  if (controller.microphone_) {
+    if (auto ended = wait_audio_session_end(std::move(microphone_end)); !ended) failed(kMicrophone, ended.error());
+  }
+  if (controller.system_audio_) {
+    if (auto ended = wait_audio_session_end(std::move(system_audio_end)); !ended) failed(kSystemAudio, ended.error());
   }
 
   // A session ends where its picture does: a video cut short (a stopped
@@ -310,7 +355,7 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
   if (!playlist_finished(playlist)) {
     release_finish_space(folder);
     auto finished = finish_torn_playlist(folder, playlist_name, torn);
-    if (!finished) failed("video", finished.error());
+    if (!finished) failed(kVideo, finished.error());
     repaired = finished && *finished;
   }
   if (controller.description_.camera) {
@@ -318,7 +363,7 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
         "channel-" + std::to_string(controller.description_.camera->channel) + "-camera-" + n + ".m3u8";
     if (fs::exists(folder / camera_name) && !playlist_finished(folder / camera_name)) {
       release_finish_space(folder);
-      if (auto finished = finish_torn_playlist(folder, camera_name, torn); !finished) failed("camera", finished.error());
+      if (auto finished = finish_torn_playlist(folder, camera_name, torn); !finished) failed(kCamera, finished.error());
     }
   }
   for (const std::string& name : torn) log_warning(controller.log_, kSource, "Left out the torn segment " + name + ".");
@@ -338,17 +383,19 @@ Result<void, RecordingError> end_session(RecordingController& controller) {
                                                            session.unix_start_ms,
                                                            unix_end - (process_end - session_end),
                                                            session.media_start_ms, std::move(starts), dropped});
+  std::stable_sort(failures.begin(), failures.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  constexpr std::string_view kWorkerNames[] = {kMicrophoneKind, kSystemAudioKind, "input", "camera", "video"};
+  for (const auto& [worker, error] : failures)
+    log_error(controller.log_, kSource, std::string(kWorkerNames[worker]) + ": " + error.display());
   controller.state_ = RecorderState{};
   log_notice(controller.log_, kSource,
              "Session " + n + " ended. durationMs=" + plain_number(process_end - session.process_start_ms));
   if (auto written = write_recording_metadata(controller.description_, controller.config_.output_dir, kStatePartial);
       !written)
     log_warning(controller.log_, kSource, "Could not update metadata: " + written.error().display());
-  if (first) {
-    controller.state_ = RecorderState::failed(first->display());
-    return fail(*std::move(first));
-  }
-  return {};
+  if (failures.empty()) return {};
+  controller.state_ = RecorderState::failed(failures.front().second.display());
+  return fail(std::move(failures.front().second));
 }
 
 Result<void, RecordingError> pause_session(RecordingController& controller) {

@@ -91,20 +91,53 @@ std::optional<double> playlist_length_ms(const std::filesystem::path& playlist);
 class RecordingController;
 
 // Prepares the folder and the log, starts every worker and the first
-// session. `camera` is a camera opened in advance (for the camera bubble);
-// it is used when its device name is the configuration's camera and
-// released otherwise. Errors before the log exists (fps 0, no ffmpeg, a
-// non-empty output folder, the folder or log not made) leave everything as
-// it was; later ones are logged as "Start failed: <error>" and the folder is
-// removed.
+// session: `open_recording`, `attach_camera` and `start_session` in one.
+// `camera` is a camera opened in advance (for the camera bubble); it is used
+// when its device name is the configuration's camera and released otherwise.
+// Errors before the log exists (fps 0, no ffmpeg, a non-empty output folder,
+// the folder or log not made) leave everything as it was; later ones are
+// logged as "Start failed: <error>" and the folder is removed.
 Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
     const RecordingConfig& config, std::shared_ptr<CameraRecorder> camera = nullptr,
     const RecorderServices& services = RecorderServices::system());
 
+// The slow part of a start, which a caller runs ahead of the moment the
+// recording is to begin (during a countdown): prepares the folder and the
+// log and starts every worker but the camera (input with the cursor, whose
+// standard pictures are saved beside the first session, the microphone, the
+// system sound, the display with its first encoder). `metadata.json` is
+// first written by `start_session`, so that a take that never began is not
+// taken for a recording cut short. The camera comes with `attach_camera`;
+// the recording begins with `start_session`. Errors as for `start_recording`.
+Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(
+    const RecordingConfig& config, const RecorderServices& services = RecorderServices::system());
+
+// Starts the camera worker of a recording opened by `open_recording` whose
+// configuration names a camera, with `camera` when its device name is the
+// configuration's camera (else that camera is opened here, which takes a
+// while); without a camera in the configuration, or once attached, it does
+// nothing and releases `camera`. Errors: those of opening the camera or
+// starting its worker; the recording is then as it was.
+Result<void, RecordingError> attach_camera(RecordingController& controller, std::shared_ptr<CameraRecorder> camera);
+
+// Starts the encoders of the next session ahead of it (the display's, the
+// sound files', the camera's), so that `start_session` has only to take the
+// first grab: on a busy computer each takes a while. They wait, holding
+// what they are given, until the session begins; the sound held is at most
+// `kHeldSoundMs` of the newest. A session prepared already is kept. A worker
+// that fails ends the sessions already prepared again.
+Result<void, RecordingError> prepare_session(RecordingController& controller);
+
+// Logs "Start failed: <error>" into the recording's log, stops every worker
+// and removes the recording folder: the end of a start that failed after
+// `open_recording`.
+void abandon_start(std::unique_ptr<RecordingController> controller, const RecordingError& error);
+
 // Begins the next session on every worker: input, the audio channels, the
-// camera, the display; then writes it into the metadata as unfinished, so
-// that a recording cut short can be recovered. The session's time is taken
-// after the audio writers have begun and before the camera and display. The
+// camera, the display (the encoders prepared by `prepare_session`, else
+// started here); then writes it into the metadata as unfinished, so that a
+// recording cut short can be recovered. The session's time is taken after
+// the audio writers have begun and before the camera and display. The
 // screen's first grab comes 60 ms to several hundred after that; it is the
 // session's media time 0: the sound files and the camera video are lined up
 // with it, and every recorder's session in the metadata starts there (the
@@ -188,8 +221,11 @@ class RecordingController {
  private:
   RecordingController() = default;
 
-  friend Result<std::unique_ptr<RecordingController>, RecordingError> start_recording(
-      const RecordingConfig&, std::shared_ptr<CameraRecorder>, const RecorderServices&);
+  friend Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(const RecordingConfig&,
+                                                                                    const RecorderServices&);
+  friend Result<void, RecordingError> attach_camera(RecordingController&, std::shared_ptr<CameraRecorder>);
+  friend Result<void, RecordingError> prepare_session(RecordingController&);
+  friend void abandon_start(std::unique_ptr<RecordingController>, const RecordingError&);
   friend Result<void, RecordingError> start_session(RecordingController&);
   friend Result<void, RecordingError> end_session(RecordingController&);
   friend Result<void, RecordingError> pause_session(RecordingController&);
@@ -211,6 +247,13 @@ class RecordingController {
   std::optional<CameraRepeater> camera_;
   std::unique_ptr<DisplayRecorder> display_;
   std::optional<ActiveSession> running_;
+  // The next session's workers that `prepare_session` has begun.
+  struct PreparedSession {
+    std::uint64_t index = 0;
+    std::vector<const AudioWriterSender*> audio;
+    bool camera = false;
+  };
+  std::optional<PreparedSession> prepared_;
   std::vector<double> markers_;
   RecorderState state_;
   bool stopped_ = false;

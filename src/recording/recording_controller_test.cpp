@@ -296,11 +296,10 @@ TEST(RecordingControllerLive, AResumeFailingAtTheCameraLeavesNoWorkerWriting) {
   EXPECT_EQ(recorder_status(*controller), RecorderState{});
   EXPECT_FALSE(controller->running_session());
   EXPECT_FALSE(fs::exists(folder / "channel-1-display-1.m3u8"));
-  // The input session that had begun was closed: its files are whole.
-  for (const char* name : {"keystrokes-1.json", "mouseclicks-1.json", "mousemoves-1.json"}) {
-    auto events = core::parse_json(read_whole_file(folder / name));
-    EXPECT_TRUE(events && events->is_array()) << name;
-  }
+  // The encoders start before the input's session: it never began, and no
+  // half-written file of it is left.
+  for (const char* name : {"keystrokes-1.json", "mouseclicks-1.json", "mousemoves-1.json"})
+    EXPECT_FALSE(fs::exists(folder / name)) << name;
 
   ASSERT_TRUE(start_session(*controller));
   std::this_thread::sleep_for(800ms);

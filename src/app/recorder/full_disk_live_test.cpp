@@ -70,7 +70,10 @@ TEST(FullDiskLive, ARecordingOntoADiskThatFillsIsWarnedOfStoppedAndKept) {
   ASSERT_FALSE(picker.sources.displays.empty());
   picker.choices.countdown_ms = 0;
   RecorderScreen screen = prepare_recording(build_record_request(picker, SourceKind::Display));
-  const RecorderOps ops = system_recorder_ops();
+  // The disk is far too small for a take to start on (a test of its own):
+  // here the take is to fill it.
+  RecorderOps ops = system_recorder_ops();
+  ops.bytes_per_second = nullptr;
   std::optional<std::string> warning;
   std::set<fs::path> written;
   std::optional<HudOutcome> outcome;
@@ -113,6 +116,43 @@ TEST(FullDiskLive, ARecordingOntoADiskThatFillsIsWarnedOfStoppedAndKept) {
     EXPECT_GT(fs::file_size(open.package / "recording" / segment), 0u) << segment << " was kept";
   EXPECT_GT(session->sources.duration_ms, 1000);
   EXPECT_GT(free_bytes(disk), 0u);
+}
+
+// A take asked for on a disk with 2.9 MB free is refused before its
+// countdown, with the full disk's words: nothing starts and nothing is
+// written. A disk with room for it lets it count down.
+TEST(FullDiskLive, ATakeOnANearlyFullDiskIsRefusedBeforeItsCountdown) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  (void)services;
+  kr::test::TempFolder temp;
+  // Room for about 45 s of a 1280 x 720 take.
+  testing::SmallDisk small(temp.path() / "disk", 24);
+  if (!small.mounted()) GTEST_SKIP() << "this test mounts a small file system, which needs the right to mount";
+  const fs::path disk = small.path();
+  kr::test::ScopedUserFolders folders(disk);
+  PickerState picker;
+  refresh_capture_sources(picker);
+  ASSERT_FALSE(picker.sources.displays.empty());
+  picker.choices.countdown_ms = 3000;
+  const RecordRequest request = build_record_request(picker, SourceKind::Display);
+  const RecorderOps ops = system_recorder_ops();
+
+  {
+    std::ofstream filler(disk / "filler", std::ios::binary);
+    const std::string block(64 * 1024, 'x');
+    while (free_bytes(disk) > 2'900'000 + block.size()) filler.write(block.data(), block.size()).flush();
+  }
+  RecorderScreen refused = prepare_recording(request);
+  const std::optional<HudOutcome> outcome = begin_hud_frame(refused, HudClock{}, ops);
+  ASSERT_TRUE(outcome && std::holds_alternative<hud_outcome::BackToPicker>(*outcome));
+  EXPECT_EQ(std::get<hud_outcome::BackToPicker>(*outcome).message, kDiskTooFullToStartText);
+  EXPECT_FALSE(refused.starting) << "a take started on a disk it does not fit on";
+  EXPECT_FALSE(fs::exists(refused.output_folder));
+
+  fs::remove(disk / "filler");
+  RecorderScreen counting = prepare_recording(request);
+  EXPECT_FALSE(begin_hud_frame(counting, HudClock{}, ops)) << "refused on a disk with room";
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(counting.phase));
 }
 
 }  // namespace

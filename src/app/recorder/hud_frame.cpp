@@ -66,11 +66,111 @@ void follow_stopping_take(RecorderScreen& screen) {
   }
 }
 
-std::optional<HudOutcome> start_after_countdown(RecorderScreen& screen, const RecorderOps& ops) {
-  auto started = ops.start(screen);
-  if (!started) return hud_outcome::BackToPicker{started.error().text()};
-  screen.phase = hud_phase::Running{std::move(*started)};
+// A take being started is cancelled in the background; the next take waits
+// for it as for a take being stopped.
+void cancel_start(RecorderScreen& screen) {
+  if (!screen.starting) return;
+  StartingTake starting = std::move(*screen.starting);
+  screen.starting.reset();
+  screen.stopping.emplace(std::move(starting).cancel());
+}
+
+// Leaves the screen for the picker: a take still being started is cancelled.
+HudOutcome back_to_picker(RecorderScreen& screen, std::optional<std::string> message = std::nullopt) {
+  cancel_start(screen);
+  return hud_outcome::BackToPicker{std::move(message)};
+}
+
+// The nearest folder of `path` that exists (the recording folder is made by
+// the recorder, its parents maybe too).
+fs::path existing_folder(fs::path path) {
+  std::error_code error;
+  while (!path.empty() && !fs::is_directory(path, error)) {
+    fs::path parent = path.parent_path();
+    if (parent == path) break;
+    path = std::move(parent);
+  }
+  return path;
+}
+
+// Whether the disk the take records onto lacks the room for
+// `kLeastRoomSeconds` of it and what finishing needs; unknown counts as
+// room.
+bool too_little_room(const RecorderScreen& screen, const RecorderOps& ops) {
+  if (!ops.free_bytes || !ops.bytes_per_second) return false;
+  const std::optional<double> rate = ops.bytes_per_second(screen);
+  if (!rate) return false;
+  const std::optional<std::uint64_t> free = ops.free_bytes(existing_folder(screen.output_folder));
+  if (!free) return false;
+  const double needed = *rate * kLeastRoomSeconds + static_cast<double>(kDiskReserveBytes);
+  if (static_cast<double>(*free) >= needed) return false;
+  log()->warn("the disk of {} has {} bytes free, less than the {:.0f} that {:.0f} s of the take need; not starting",
+              core::path_display(screen.output_folder), *free, needed, kLeastRoomSeconds);
+  return true;
+}
+
+// During the countdown: starts starting the take once a frame has drawn the
+// controls and no last take is being stopped, and gives it the camera once
+// that has opened. A start that failed already gives its message.
+std::optional<HudOutcome> follow_start(RecorderScreen& screen, hud_phase::Countdown& countdown,
+                                       const RecorderOps& ops) {
+  if (!screen.starting && !screen.stopping && countdown.frames_begun > 1) screen.starting.emplace(ops.start(screen));
+  if (!screen.starting) return std::nullopt;
+  if (!camera_pending(screen))
+    screen.starting->give_camera(screen.camera ? screen.camera->camera : nullptr);
+  if (!screen.starting->poll()) return std::nullopt;
+  // The take does not run before it was let begin: this is a failure.
+  auto answer = screen.starting->take_answer();
+  screen.starting.reset();
+  if (answer) {
+    log()->error("the take began before its countdown was over; stopping it");
+    screen.stopping.emplace(spawn_stop_take(std::move(*answer), ops.cancel, screen.output_folder));
+    return hud_outcome::BackToPicker{};
+  }
+  return hud_outcome::BackToPicker{answer.error().text()};
+}
+
+// The countdown is over: the take may begin.
+void begin_take(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
+  if (!screen.starting) screen.starting.emplace(ops.start(screen));
+  screen.starting->give_camera(screen.camera ? screen.camera->camera : nullptr);
+  const bool ready = screen.starting->ready();
+  if (!ready) log()->info("the take was not ready when its countdown ended");
+  screen.starting->begin();
+  screen.phase = hud_phase::Starting{clock.now, ready};
+}
+
+// While the take begins: its answer makes the phase Running, or goes back
+// with its failure.
+std::optional<HudOutcome> follow_beginning(RecorderScreen& screen) {
+  if (!screen.starting || !screen.starting->poll()) return std::nullopt;
+  auto answer = screen.starting->take_answer();
+  screen.starting.reset();
+  if (!answer) return hud_outcome::BackToPicker{answer.error().text()};
+  screen.phase = hud_phase::Running{std::move(*answer)};
   return hud_outcome::Continue{};
+}
+
+// Samples the dropped-frame count, keeping the last `kSkipNoticeMs` and the
+// sample just before them.
+void sample_skips(RecorderScreen& screen, const Controller* controller, const RecorderOps& ops) {
+  if (!ops.frames_skipped) return;
+  const double now = ops.now_ms();
+  auto& samples = screen.skip_samples;
+  samples.emplace_back(now, ops.frames_skipped(controller));
+  while (samples.size() > 2 && samples[1].first <= now - kSkipNoticeMs) samples.pop_front();
+}
+
+// Whether more than `kSkipNoticeShare` of the frame rate's frames were
+// skipped over the samples kept.
+bool skipping_many(const RecorderScreen& screen) {
+  const auto& samples = screen.skip_samples;
+  if (samples.size() < 2) return false;
+  const double span_ms = samples.back().first - samples.front().first;
+  if (span_ms < kSkipNoticeLeastMs) return false;
+  const std::uint64_t newest = samples.back().second;
+  const double skipped = static_cast<double>(newest - std::min(newest, samples.front().second));
+  return skipped > kSkipNoticeShare * kRecordingFps * span_ms / 1000.0;
 }
 
 // Takes the controller out of the phase, which becomes Finishing.
@@ -155,8 +255,9 @@ std::optional<HudOutcome> take_finish_answer(RecorderScreen& screen, hud_phase::
     return hud_outcome::BackToPicker{std::string(kFinishFailedPrefix) + std::string(kNoFinishAnswer)};
   FinishedRecording answer = std::move(*received.value);
   if (screen.disk.filled_at_ms) {
-    std::string text = "The disk is full, so the recording stopped. The " + hud_time_text(*screen.disk.filled_at_ms) +
-                       " recorded before it filled " + (answer.package ? "are kept." : "could not be made a project.");
+    std::string text = std::string(kDiskFullText) + ", so the recording stopped. The " +
+                       hud_time_text(*screen.disk.filled_at_ms) + " recorded before it filled " +
+                       (answer.package ? "are kept." : "could not be made a project.");
     if (answer.message) text.append("\n").append(*answer.message);
     answer.message = std::move(text);
   }
@@ -202,21 +303,28 @@ bool recording_finishing(const RecorderScreen& screen) {
 }
 
 std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
+  if (!std::exchange(screen.disk.room_checked, true) && std::holds_alternative<hud_phase::Countdown>(screen.phase) &&
+      too_little_room(screen, ops))
+    return back_to_picker(screen, std::string(kDiskTooFullToStartText));
   follow_stopping_take(screen);
   if (screen.camera) {
     (void)poll_camera_opener(*screen.camera);
     if (screen.camera->camera_error) {
       std::string text = *std::exchange(screen.camera->camera_error, std::nullopt);
-      return hud_outcome::BackToPicker{std::string(kCameraErrorPrefix) + text};
+      return back_to_picker(screen, std::string(kCameraErrorPrefix) + text);
     }
   }
   if (auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase)) {
     if (std::exchange(countdown->counts_from_first_frame, false))
       countdown->deadline = clock.now + std::chrono::milliseconds(countdown->duration_ms);
+    ++countdown->frames_begun;
+    if (auto failed = follow_start(screen, *countdown, ops)) return failed;
     if (countdown_shows(screen, *countdown, clock.now)) return std::nullopt;
     if (countdown->frames_over++ < kFramesBeforeStart) return std::nullopt;
-    return start_after_countdown(screen, ops);
+    begin_take(screen, clock, ops);
+    return follow_beginning(screen);
   }
+  if (std::holds_alternative<hud_phase::Starting>(screen.phase)) return follow_beginning(screen);
   if (auto* finishing = std::get_if<hud_phase::Finishing>(&screen.phase))
     return take_finish_answer(screen, *finishing);
   auto& running = std::get<hud_phase::Running>(screen.phase);
@@ -238,7 +346,19 @@ std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock
   }
   screen.sessions = ops.sessions(running.controller.get());
   if (screen.request.microphone) sample_level(screen, running.controller.get(), clock, ops);
+  sample_skips(screen, running.controller.get(), ops);
   return std::nullopt;
+}
+
+std::chrono::milliseconds hud_repaint_interval(const RecorderScreen& screen, const HudClock& clock) {
+  const std::chrono::milliseconds usual(screen.request.microphone ? 50 : 100);
+  const auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase);
+  if (countdown == nullptr) return usual;
+  if (countdown->frames_over > 0) return std::chrono::milliseconds(0);
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(remaining(*countdown, clock.now));
+  // Over, yet waiting for the camera or the last take: the usual pace.
+  if (left.count() <= 0) return usual;
+  return std::min(left, usual);
 }
 
 HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
@@ -246,12 +366,15 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
   view.microphone = screen.request.microphone.has_value();
   view.status_message = screen.status_message;
   const auto* countdown = std::get_if<hud_phase::Countdown>(&screen.phase);
-  if (countdown && countdown->frames_over > 0) {
-    // Over: the bar as it records, before the recorder starts.
+  const auto* starting = std::get_if<hud_phase::Starting>(&screen.phase);
+  if ((countdown && countdown->frames_over > 0) || starting) {
+    // Over: the bar as it records, before the take has begun.
     view.kind = HudViewKind::Running;
     view.time_text = hud_time_text(0);
     view.marker_hover = marker_hover_text(0);
     view.marker_badge = "0";
+    if (starting && (!starting->ready_at_end || clock.now - starting->since >= kStartingNoticeAfter))
+      view.starting_notice = std::string(kStartingText);
   } else if (countdown) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(remaining(*countdown, clock.now)).count();
     view.seconds_left = static_cast<std::uint64_t>((left + 999) / 1000);
@@ -274,10 +397,7 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
       const std::size_t back = kHudLevelHistoryLength - i;
       if (history.size() >= back) view.levels[i] = history[history.size() - back];
     }
-    if (!view.paused && ops.last_frame_drop_ms) {
-      const std::optional<double> dropped = ops.last_frame_drop_ms(controller);
-      if (dropped && ops.now_ms() - *dropped < kSkipNoticeMs) view.skip_notice = std::string(kFramesSkippedText);
-    }
+    if (!view.paused && skipping_many(screen)) view.skip_notice = std::string(kFramesSkippedText);
   } else {
     view.kind = HudViewKind::Finishing;
     view.finishing_text = std::string(kFinishingText);
@@ -293,7 +413,17 @@ HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const Reco
 HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const HudClock& clock,
                             const RecorderOps& ops) {
   if (std::holds_alternative<hud_phase::Countdown>(screen.phase)) {
-    if (input.cancel_countdown || input.escape) return hud_outcome::BackToPicker{};
+    if (input.cancel_countdown || input.escape) return back_to_picker(screen);
+    return hud_outcome::Continue{};
+  }
+  if (std::holds_alternative<hud_phase::Starting>(screen.phase)) {
+    if (input.discard || input.finish || input.escape) return back_to_picker(screen);
+    if (input.restart) {
+      cancel_start(screen);
+      hud_phase::Countdown again = countdown_of(kStartOverCountdownMs, clock.now);
+      again.counts_from_first_frame = true;
+      screen.phase = again;
+    }
     return hud_outcome::Continue{};
   }
   auto* running = std::get_if<hud_phase::Running>(&screen.phase);
@@ -313,6 +443,7 @@ HudOutcome act_on_hud_input(RecorderScreen& screen, const HudInput& input, const
     stop_take_in_background(screen, ops);
     screen.level_history.clear();
     screen.sessions.reset();
+    screen.skip_samples.clear();
     hud_phase::Countdown again = countdown_of(kStartOverCountdownMs, clock.now);
     again.counts_from_first_frame = true;
     screen.phase = again;
@@ -359,7 +490,8 @@ core::ReplyReceiver<FinishedRecording> spawn_finish_recording(FinishJob job, Fin
 
 RecorderOps system_recorder_ops() {
   RecorderOps ops;
-  ops.start = [](const RecorderScreen& screen) { return start_recorder(screen); };
+  ops.start = [](const RecorderScreen& screen) { return spawn_start_take(take_start_steps(screen)); };
+  ops.bytes_per_second = [](const RecorderScreen& screen) { return recording_bytes_per_second(screen.request); };
   ops.status = [](const Controller* c) { return recording::recorder_status(*c); };
   ops.pause = [](Controller* c) { return recording::pause_session(*c); };
   ops.resume = [](Controller* c) { return recording::start_session(*c); };
@@ -372,7 +504,7 @@ RecorderOps system_recorder_ops() {
     return sessions;
   };
   ops.microphone_level = [](const Controller* c) { return c->microphone_level(); };
-  ops.last_frame_drop_ms = [](const Controller* c) { return c->display().last_drop_ms(); };
+  ops.frames_skipped = [](const Controller* c) { return c->display().frames_dropped(); };
   ops.frames_to_finish = [](const Controller* c) { return c->display().frames_waiting_counter(); };
   ops.capture_notice = [](const Controller* c) { return c->display().capture_notice(); };
   ops.cancel = [](ControllerPtr c) { recording::cancel_recording(std::move(c)); };

@@ -5,10 +5,12 @@
 // running recording to finishing it into a project.
 //
 // A frame runs, on the GUI thread:
-//   1. `begin_hud_frame`: the camera opener's answer, the countdown's end
-//      (the recorder starts), a recorder that failed, the finishing job's
-//      answer, the microphone level and the recorded sessions. An outcome
-//      from it ends the frame (nothing more is drawn).
+//   1. `begin_hud_frame`: the room on the disk, the camera opener's answer,
+//      the take's start (app/recorder/starting_take.hpp: begun early in the
+//      countdown, let begin at its end, running once its first frame is
+//      kept), a recorder that failed, the finishing job's answer, the
+//      microphone level, the skipped frames and the recorded sessions. An
+//      outcome from it ends the frame (nothing more is drawn).
 //   2. `hud_view`: the texts, widths and levels the bar shows.
 //   3. The drawing side draws the view and collects the clicks.
 //   4. `act_on_hud_input`: pause, resume and chapter marks at once; then
@@ -25,6 +27,11 @@
 // (start over's countdown, or a recording started from the picker after a
 // delete) waits at the end of its countdown until the old one has let go of
 // its devices and its folder, saying "Stopping the last take…" meanwhile.
+//
+// Nothing the GUI thread does here waits for the recorder's start: the
+// recorder's slow start-up runs on the thread "start-take" while the
+// countdown runs, so that the countdown's end has only the first grab to
+// wait for, and Cancel, Stop and Start over while it starts cancel it there.
 //
 // Everything the screen asks of the recorder goes through `RecorderOps`, so
 // tests can drive the screen with a fake recorder: the operations take the
@@ -72,13 +79,32 @@ inline constexpr double kDiskWarnSeconds = 120;
 inline constexpr std::string_view kFinishFailedPrefix = "Finishing the recording failed: ";
 inline constexpr std::string_view kPackageFailedPrefix = "Could not create the project: ";
 inline constexpr std::string_view kCameraErrorPrefix = "Camera: ";
-// Shown above the bar while frames are being skipped (within the last
-// `kSkipNoticeMs`).
+// Shown above the bar while a noticeable share of the frames is being
+// skipped: more than `kSkipNoticeShare` of the frame rate's frames over the
+// last `kSkipNoticeMs` (over at least `kSkipNoticeLeastMs` of recording).
+// A frame skipped now and then (the exact count is in the log and the
+// metadata) says nothing.
 inline constexpr std::string_view kFramesSkippedText = "Your computer is too busy: some frames are being skipped";
 inline constexpr double kSkipNoticeMs = 2000;
 // What the capture cannot do here (`RecorderOps::capture_notice`) shows on
 // the status line for the first seconds of the recording.
 inline constexpr double kCaptureNoticeMs = 6000;
+inline constexpr double kSkipNoticeLeastMs = 1000;
+inline constexpr double kSkipNoticeShare = 0.05;
+// Said above the bar while the take begins: at once when it was not ready
+// at the countdown's end, else once beginning has taken
+// `kStartingNoticeAfter` (see `hud_phase::Starting`).
+inline constexpr std::string_view kStartingText = "Starting\u2026";
+inline constexpr std::chrono::milliseconds kStartingNoticeAfter{500};
+// A take starts only where at least this much of it fits on the disk, at
+// its estimated rate (`RecorderOps::bytes_per_second`), beside the room
+// finishing needs; else the screen goes back with `kDiskTooFullToStartText`,
+// which begins as the full disk's stop does.
+inline constexpr double kLeastRoomSeconds = 30;
+inline constexpr std::string_view kDiskFullText = "The disk is full";
+inline constexpr std::string_view kDiskTooFullToStartText =
+    "The disk is full, so the recording did not start: less than 30 seconds of it would fit. Free some space and "
+    "try again.";
 // The bar's text while the recording becomes a project; the frames left
 // join it once finishing has taken `kFinishProgressAfter`.
 inline constexpr std::string_view kFinishingText = "Finishing the recording\u2026";
@@ -102,8 +128,12 @@ struct FinishJob {
 // The recorder as the screen uses it; `system_recorder_ops()` gives the
 // real one.
 struct RecorderOps {
-  // Starts the recorder for the screen (`start_recorder`).
-  std::function<Result<ControllerPtr>(const RecorderScreen&)> start;
+  // Starts starting the screen's take on the thread "start-take"
+  // (`spawn_start_take` of `take_start_steps`).
+  std::function<StartingTake(const RecorderScreen&)> start;
+  // What the screen's take will write a second, roughly; none when it
+  // cannot be told.
+  std::function<std::optional<double>(const RecorderScreen&)> bytes_per_second;
   std::function<recording::RecorderState(const Controller*)> status;
   std::function<Result<void, recording::RecordingError>(Controller*)> pause;   // ends the session
   std::function<Result<void, recording::RecordingError>(Controller*)> resume;  // begins the next one
@@ -116,9 +146,9 @@ struct RecorderOps {
   // Stops the recording and removes its folder, blocking; the screen runs
   // it on the thread "stop-take".
   std::function<void(ControllerPtr)> cancel;
-  // The process time (ms) of the latest frame the screen's recording
-  // skipped because the computer was too busy; none before the first.
-  std::function<std::optional<double>(const Controller*)> last_frame_drop_ms;
+  // The frames the screen's recording skipped so far because the computer
+  // was too busy.
+  std::function<std::uint64_t(const Controller*)> frames_skipped;
   // What the screen's capture cannot do on this desktop (an X server
   // without Composite keeps the program's windows in the video); the bar's
   // status line says it from the first frame of the recording, for its
@@ -205,6 +235,8 @@ struct HudView {
   std::optional<std::string> status_message;
   // Running: `kFramesSkippedText` while frames are being skipped.
   std::optional<std::string> skip_notice;
+  // Running: `kStartingText` while the take begins and keeps the clock.
+  std::optional<std::string> starting_notice;
   // Finishing: "Finishing the recording…", and "… 12 frames left" once it
   // takes more than a moment.
   std::string finishing_text;
@@ -222,18 +254,23 @@ std::string hud_time_text(double ms);
 std::string marker_hover_text(std::size_t markers);
 
 
-// Step 1 of a frame. First it looks whether the last take has stopped
-// (`RecorderScreen::stopping`): a folder it left where this take records
-// makes this take record in the free folder beside it, and a camera that
-// waited for it starts opening. Then it gives an outcome when the frame ends
-// here:
+// Step 1 of a frame. On the screen's first frame, a disk with less room than
+// `kLeastRoomSeconds` of the take (and what finishing needs) goes back to
+// the picker with `kDiskTooFullToStartText`. Then it looks whether the last
+// take has stopped (`RecorderScreen::stopping`): a folder it left where this
+// take records makes this take record in the free folder beside it, and a
+// camera that waited for it starts opening. From the countdown's second
+// frame, once no last take is being stopped, the take starts being started
+// (`RecorderOps::start`), and it is given the camera once that is no longer
+// opening. Then it gives an outcome when the frame ends here:
 // - a camera error: "Camera: <text>" back to the picker (any phase);
+// - a start that failed: back to the picker with its message (during the
+//   countdown too);
 // - the countdown over (and no camera still opening, no last take still
-//   stopping) for
-//   `kFramesBeforeStart` frames, which draw the bar in its recording look at
-//   0:00: the recorder starts, the phase becomes Running and the frame ends
-//   with Continue; a start that fails goes back to the picker with its
-//   message;
+//   stopping) for `kFramesBeforeStart` frames, which draw the bar in its
+//   recording look at 0:00: the take may begin (`StartingTake::begin`) and
+//   the phase becomes Starting; once the take has kept its first frame the
+//   phase becomes Running and the frame ends with Continue;
 // - a recorder that failed while recording is finished into a project like
 //   a finish click (its failure reaches the error dialog with the package);
 // - a close of the window while recording (`finish_asked`) finishes the
@@ -250,15 +287,26 @@ std::string marker_hover_text(std::size_t markers);
 // input clock and keeps `sessions` current, and gives none.
 std::optional<HudOutcome> begin_hud_frame(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
 
+// How soon the frame after this one is needed: every 50 ms with a
+// microphone's meter and every 100 ms without; at the countdown's end
+// exactly, and at once while it hands over to the take, so that the take's
+// first frame comes as the countdown ends.
+std::chrono::milliseconds hud_repaint_interval(const RecorderScreen& screen, const HudClock& clock);
+
 // Step 2: what the bar shows. While less than kDiskWarnSeconds of recording
 // are left on the disk, and no pause or resume error shows, the status line
 // reads "Disk almost full: about <n> s left" ("<n> min" from a minute);
 // else, for the first kCaptureNoticeMs recorded, the recorder's capture
-// notice when it has one.
+// notice when it has one. Starting shows the running look at 0:00 (see
+// `hud_phase::Starting`).
 HudView hud_view(const RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops);
 
 // Step 4: acts on the frame's input (see the file comment). Countdown:
-// Cancel or Escape goes back to the picker. Running: delete starts stopping
+// Cancel or Escape goes back to the picker. Starting: nothing is recorded
+// yet, so delete, finish and Escape go back to the picker and start over
+// counts down afresh, each cancelling the take's start in the background
+// (`RecorderScreen::stopping`); pause and chapter do nothing. Running:
+// delete starts stopping
 // the recording and removing its folder in the background
 // (`RecorderScreen::stopping`) and goes back; start over does the same,
 // empties the meter and counts down 3 s afresh from the next frame (the

@@ -34,12 +34,42 @@ RecorderScreen screen_counting(std::uint64_t ms, std::chrono::steady_clock::time
   return screen;
 }
 
+// Runs frames (without input) until the take runs, at most the overall wait
+// limit; the frames that went by.
+int frames_until_started(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+  int frames = 0;
+  while (!std::holds_alternative<hud_phase::Running>(screen.phase) && std::chrono::steady_clock::now() < deadline) {
+    const std::optional<HudOutcome> outcome = begin_hud_frame(screen, clock, ops);
+    EXPECT_TRUE(!outcome || std::holds_alternative<hud_outcome::Continue>(*outcome));
+    (void)hud_view(screen, clock, ops);
+    ++frames;
+    std::this_thread::sleep_for(1ms);
+  }
+  return frames;
+}
+
+// Runs frames until `done` holds, at most the overall wait limit; the last
+// frame's outcome.
+template <class Done>
+std::optional<HudOutcome> frames_until(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops,
+                                       const Done& done) {
+  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
+  std::optional<HudOutcome> outcome;
+  while (std::chrono::steady_clock::now() < deadline) {
+    outcome = begin_hud_frame(screen, clock, ops);
+    if (done(outcome)) break;
+    std::this_thread::sleep_for(1ms);
+  }
+  return outcome;
+}
+
 // A screen whose recorder runs (started through the fake).
 RecorderScreen running_screen(FakeRecorder& fake, const HudClock& clock, bool microphone = false) {
   RecorderScreen screen = screen_counting(0, clock.now, microphone);
-  for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
-  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
+  frames_until_started(screen, clock, fake.ops());
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
+  EXPECT_FALSE(screen.starting);
   return screen;
 }
 
@@ -56,20 +86,21 @@ void wait_for_stop(RecorderScreen& screen) {
 TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera) {
   FakeRecorder fake;
   const HudClock clock;
-  // 0 ms without a camera: the recorder starts once two frames have drawn
-  // the bar as it records, without the countdown, so that its first grab
-  // shows none.
+  // 0 ms without a camera: the take begins once two frames have drawn the
+  // bar as it records, without the countdown, so that its first grab shows
+  // none; it runs once it has kept its first frame.
   RecorderScreen at_once = screen_counting(0, clock.now);
   for (int frame = 0; frame < kFramesBeforeStart; ++frame) {
     ASSERT_FALSE(begin_hud_frame(at_once, clock, fake.ops()));
     const HudView view = hud_view(at_once, clock, fake.ops());
     EXPECT_EQ(view.kind, HudViewKind::Running);
     EXPECT_EQ(view.time_text, "0:00");
-    EXPECT_EQ(fake.starts, 0);
+    EXPECT_EQ(fake.starts.load(), 0);
   }
-  ASSERT_TRUE(begin_hud_frame(at_once, clock, fake.ops()));
+  frames_until_started(at_once, clock, fake.ops());
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(at_once.phase));
-  EXPECT_EQ(fake.starts, 1);
+  EXPECT_EQ(fake.opens.load(), 1);
+  EXPECT_EQ(fake.starts.load(), 1);
 
   // A camera still opening holds the countdown at 0 with its own text.
   RecorderScreen waiting = screen_counting(0, clock.now);
@@ -80,25 +111,185 @@ TEST(HudFrame, CountdownStartsOnTheFirstFrameWhenOverAndWaitsForAnOpeningCamera)
   HudView view = hud_view(waiting, clock, fake.ops());
   EXPECT_EQ(view.seconds_left, 0u);
   EXPECT_EQ(view.countdown_text, "Starting camera\u2026");
-  EXPECT_EQ(fake.starts, 1);
+  EXPECT_EQ(fake.starts.load(), 1);
 
   // The opener failing leaves for the picker with the camera's text.
   ASSERT_TRUE(sender.send(tl::unexpected(std::string("no such device"))));
   EXPECT_EQ(back_message(*begin_hud_frame(waiting, clock, fake.ops())), "Camera: no such device");
 
   // 2.5 s left shows 3 and the countdown's own text; a start failing goes
-  // back with its message.
+  // back with its message as soon as it fails, the countdown still running.
   RecorderScreen later = screen_counting(2500, clock.now);
   view = hud_view(later, clock, fake.ops());
   EXPECT_EQ(view.seconds_left, 3u);
   EXPECT_EQ(view.countdown_text, "Recording starts\u2026");
   EXPECT_EQ(view.half_width, 148);
   fake.start_error = "no display found";
-  EXPECT_FALSE(begin_hud_frame(later, clock, fake.ops()));
-  const HudClock over{clock.now + 2600ms, 3};
-  for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(later, over, fake.ops()));
-  EXPECT_EQ(back_message(*begin_hud_frame(later, over, fake.ops())), "no display found");
+  const auto failed = frames_until(later, clock, fake.ops(), [](const auto& outcome) { return outcome.has_value(); });
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(back_message(*failed), "no display found");
   EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(later.phase));
+  EXPECT_FALSE(later.starting);
+  EXPECT_EQ(fake.starts.load(), 1);
+}
+
+// The slow part of a start runs while the countdown does: by its end only
+// the first session is left, which runs on the start's own thread while the
+// bar shows 0:00; the bar says "Starting…" when the take was not ready at
+// the end, or once beginning takes more than a moment.
+TEST(HudFrame, TheTakeOpensDuringTheCountdownAndBeginsAtItsEnd) {
+  FakeRecorder fake;
+  HudClock clock;
+  const RecorderOps ops = fake.ops();
+  FakeRecorder::hold(fake.begin_gate);
+  RecorderScreen screen = screen_counting(3000, clock.now);
+  (void)frames_until(screen, clock, ops, [&](const auto&) { return screen.starting && screen.starting->ready(); });
+  ASSERT_TRUE(screen.starting && screen.starting->ready()) << "the take opened during the countdown";
+  EXPECT_EQ(fake.opens.load(), 1);
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Countdown>(screen.phase));
+  EXPECT_EQ(fake.begin_gate.get().reached, 0) << "the session began before the countdown's end";
+
+  clock.now += 3s;
+  (void)frames_until(screen, clock, ops,
+                     [&](const auto&) { return std::holds_alternative<hud_phase::Starting>(screen.phase); });
+  ASSERT_TRUE(std::holds_alternative<hud_phase::Starting>(screen.phase));
+  ASSERT_TRUE(FakeRecorder::wait_until_reached(fake.begin_gate, 1));
+  HudView view = hud_view(screen, clock, ops);
+  EXPECT_EQ(view.kind, HudViewKind::Running);
+  EXPECT_EQ(view.time_text, "0:00");
+  EXPECT_FALSE(view.starting_notice) << "ready at the end: no notice at once";
+  view = hud_view(screen, {clock.now + kStartingNoticeAfter, 0}, ops);
+  EXPECT_EQ(view.starting_notice, "Starting\u2026");
+  // Pause and chapter do nothing while it begins.
+  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(
+      act_on_hud_input(screen, {.pause = true, .marker = true}, clock, ops)));
+  EXPECT_TRUE(fake.markers.empty());
+  EXPECT_EQ(fake.state.kind, Kind::Recording);
+
+  FakeRecorder::release(fake.begin_gate);
+  frames_until_started(screen, clock, ops);
+  EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
+  EXPECT_EQ(fake.starts.load(), 1);
+
+  // A take still opening at the countdown's end says so at once.
+  FakeRecorder slow;
+  FakeRecorder::hold(slow.open_gate);
+  RecorderScreen late = screen_counting(0, clock.now);
+  const RecorderOps slow_ops = slow.ops();
+  (void)frames_until(late, clock, slow_ops,
+                     [&](const auto&) { return std::holds_alternative<hud_phase::Starting>(late.phase); });
+  ASSERT_TRUE(std::holds_alternative<hud_phase::Starting>(late.phase));
+  EXPECT_EQ(hud_view(late, clock, slow_ops).starting_notice, "Starting\u2026");
+  FakeRecorder::release(slow.open_gate);
+  frames_until_started(late, clock, slow_ops);
+  EXPECT_EQ(slow.starts.load(), 1);
+}
+
+// Cancel, Stop, Escape, Delete and Start over while the take is being
+// started: nothing was recorded, so it is cancelled on its own thread (the
+// frame never waits for it) and never begins, and the next take waits for
+// it as for a take being stopped.
+TEST(HudFrame, LeavingWhileTheTakeStartsCancelsItInTheBackground) {
+  struct Case {
+    const char* what;
+    bool at_countdown;  // else once the countdown is over
+    HudInput input;
+    bool back;
+  };
+  const Case cases[] = {
+      {"cancel during the countdown", true, {.cancel_countdown = true}, true},
+      {"escape during the countdown", true, {.escape = true}, true},
+      {"stop while it begins", false, {.finish = true}, true},
+      {"escape while it begins", false, {.escape = true}, true},
+      {"delete while it begins", false, {.discard = true}, true},
+      {"start over while it begins", false, {.restart = true}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeRecorder fake;
+    HudClock clock;
+    const RecorderOps ops = fake.ops();
+    // The take is still opening, slowly, when the user acts.
+    FakeRecorder::hold(fake.open_gate);
+    RecorderScreen screen = screen_counting(c.at_countdown ? 5000 : 0, clock.now);
+    (void)frames_until(screen, clock, ops, [&](const auto&) {
+      return c.at_countdown ? screen.starting.has_value() : std::holds_alternative<hud_phase::Starting>(screen.phase);
+    });
+    ASSERT_TRUE(screen.starting);
+    ASSERT_TRUE(FakeRecorder::wait_until_reached(fake.open_gate, 1));
+    const HudOutcome outcome = act_on_hud_input(screen, c.input, clock, ops);
+    EXPECT_EQ(std::holds_alternative<hud_outcome::BackToPicker>(outcome), c.back);
+    if (c.back) {
+      EXPECT_EQ(back_message(outcome), std::nullopt);
+    }
+    EXPECT_FALSE(screen.starting);
+    ASSERT_TRUE(screen.stopping) << "the next take waits for this one";
+    EXPECT_FALSE(screen.stopping->poll()) << "the start still holds what it opened";
+
+    FakeRecorder::release(fake.open_gate);
+    screen.stopping->wait();
+    EXPECT_FALSE(screen.stopping->stopped()->failure);
+    EXPECT_EQ(fake.starts.load(), 0) << "a cancelled take began";
+    if (!c.back) {
+      // Start over: a fresh three seconds, and then a take of its own.
+      ASSERT_TRUE(std::holds_alternative<hud_phase::Countdown>(screen.phase));
+      EXPECT_EQ(std::get<hud_phase::Countdown>(screen.phase).duration_ms, 3000u);
+      EXPECT_FALSE(begin_hud_frame(screen, clock, ops));  // counts from here
+      clock.now += 4s;
+      frames_until_started(screen, clock, ops);
+      EXPECT_EQ(fake.opens.load(), 2);
+      EXPECT_EQ(fake.starts.load(), 1);
+    }
+  }
+}
+
+// The disk is looked at before the countdown: a take of which less than
+// 30 s would fit is refused with the full disk's words, and nothing starts.
+TEST(HudFrame, ATakeThatWouldNotFitIsRefusedBeforeItsCountdown) {
+  constexpr double kRate = 1'000'000;  // bytes a second
+  struct Case {
+    std::optional<std::uint64_t> free;
+    std::optional<double> rate;
+    bool refused;
+  };
+  const Case cases[] = {
+      {2'900'000, kRate, true},
+      {31'000'000, kRate, true},  // 30 s, but not the room finishing needs
+      {33'000'000, kRate, false},
+      {2'900'000, std::nullopt, false},  // nothing known: the take starts
+      {std::nullopt, kRate, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.free.value_or(0));
+    FakeRecorder fake;
+    fake.free_bytes = c.free;
+    fake.bytes_per_second = c.rate;
+    const HudClock clock;
+    RecorderScreen screen = screen_counting(3000, clock.now);
+    const std::optional<HudOutcome> outcome = begin_hud_frame(screen, clock, fake.ops());
+    EXPECT_EQ(outcome.has_value(), c.refused);
+    if (c.refused) {
+      EXPECT_EQ(back_message(*outcome), kDiskTooFullToStartText);
+      EXPECT_TRUE(std::string(kDiskTooFullToStartText).starts_with(kDiskFullText));
+    }
+    // Looked at once, before the countdown: a later frame does not refuse.
+    EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+    EXPECT_FALSE(screen.starting && c.refused);
+  }
+}
+
+TEST(HudFrame, FramesComeAtTheCountdownsEndAndAtOnceWhileItHandsOver) {
+  const HudClock clock;
+  RecorderScreen screen = screen_counting(3000, clock.now);
+  using namespace std::chrono;
+  EXPECT_EQ(hud_repaint_interval(screen, clock), 100ms);
+  EXPECT_EQ(hud_repaint_interval(screen, {clock.now + 2930ms, 0}), 70ms);
+  EXPECT_EQ(hud_repaint_interval(screen, {clock.now + 3000ms, 0}), 100ms) << "over, yet waiting: the usual pace";
+  std::get<hud_phase::Countdown>(screen.phase).frames_over = 1;
+  EXPECT_EQ(hud_repaint_interval(screen, {clock.now + 3010ms, 0}), 0ms);
+  screen.request.microphone = "default";
+  screen.phase = hud_phase::Starting{clock.now};
+  EXPECT_EQ(hud_repaint_interval(screen, clock), 50ms);
 }
 
 TEST(HudFrame, WhatTheCaptureCannotDoShowsForTheFirstSecondsOfTheRecording) {
@@ -132,7 +323,7 @@ TEST(HudFrame, CountdownCancelAndEscapeGoBackWithoutAMessage) {
   }
   RecorderScreen screen = screen_counting(5000, clock.now);
   EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(act_on_hud_input(screen, {}, clock, fake.ops())));
-  EXPECT_EQ(fake.starts, 0);
+  EXPECT_EQ(fake.starts.load(), 0);
 }
 
 TEST(HudFrame, RunningInputsActInTheirOrder) {
@@ -222,25 +413,9 @@ TEST(HudFrame, StartOverCountsDownFromTheFirstFrameAfterASlowStop) {
   clock.now += 500ms;
   wait_for_stop(screen);
   const int starts = fake.starts;
-  for (int frame = 0; frame < kFramesBeforeStart; ++frame) EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
-  EXPECT_TRUE(std::holds_alternative<hud_outcome::Continue>(*begin_hud_frame(screen, clock, fake.ops())));
+  frames_until_started(screen, clock, fake.ops());
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
-  EXPECT_EQ(fake.starts, starts + 1);
-}
-
-// Runs frames (without input) until the recorder has started, at most the
-// overall wait limit; the frames that went by.
-int frames_until_started(RecorderScreen& screen, const HudClock& clock, const RecorderOps& ops) {
-  const auto deadline = std::chrono::steady_clock::now() + kr::test::kEventWaitLimit;
-  int frames = 0;
-  while (!std::holds_alternative<hud_phase::Running>(screen.phase) && std::chrono::steady_clock::now() < deadline) {
-    const std::optional<HudOutcome> outcome = begin_hud_frame(screen, clock, ops);
-    EXPECT_TRUE(!outcome || std::holds_alternative<hud_outcome::Continue>(*outcome));
-    (void)hud_view(screen, clock, ops);
-    ++frames;
-    std::this_thread::sleep_for(1ms);
-  }
-  return frames;
+  EXPECT_EQ(fake.starts.load(), starts + 1);
 }
 
 // Start over hands the old take to a thread of its own: the click's frame
@@ -282,14 +457,14 @@ TEST(HudFrame, StartOverCountsDownWhileTheOldTakeStopsAndStartsOnlyOnceItHas) {
     EXPECT_EQ(view.seconds_left, 0u);
     EXPECT_EQ(view.countdown_text, kStoppingLastTakeText);
   }
-  EXPECT_EQ(fake.starts, starts);
+  EXPECT_EQ(fake.starts.load(), starts);
   EXPECT_TRUE(fs::exists(screen.output_folder)) << "the folder went before its take had stopped";
 
   fake.release_cancels();
   frames_until_started(screen, clock, ops);
   ASSERT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
-  EXPECT_EQ(fake.starts, starts + 1);
-  EXPECT_EQ(fake.starts_while_cancelling, 0);
+  EXPECT_EQ(fake.starts.load(), starts + 1);
+  EXPECT_EQ(fake.starts_while_cancelling.load(), 0);
   EXPECT_EQ(fake.cancels.load(), 1);
   EXPECT_FALSE(fs::exists(screen.output_folder)) << "the new take would start in the old take's files";
   EXPECT_EQ(screen.output_folder, temp.path() / "Display");
@@ -338,7 +513,7 @@ TEST(HudFrame, ARecordingAfterADeleteWaitsForTheDeletedTakeAndOnlyThenOpensItsCa
   ASSERT_TRUE(outcome);
   EXPECT_EQ(back_message(*outcome).value_or("").rfind("Camera: ", 0), 0u) << back_message(*outcome).value_or("");
   EXPECT_EQ(fake.cancels.load(), 1);
-  EXPECT_EQ(fake.starts, 1) << "only the deleted take started";
+  EXPECT_EQ(fake.starts.load(), 1) << "only the deleted take started";
 }
 
 // A stop that fails does not keep the new take from starting: a cancel that
@@ -368,7 +543,7 @@ TEST(HudFrame, AStopThatFailsStillLetsTheNewTakeStart) {
                                                  .free_folder = temp.path() / "Display 2025-01-31 14.05.09 2"}));
   frames_until_started(screen, clock, ops);
   EXPECT_TRUE(std::holds_alternative<hud_phase::Running>(screen.phase));
-  EXPECT_EQ(fake.starts, 2);
+  EXPECT_EQ(fake.starts.load(), 2);
   EXPECT_EQ(screen.output_folder, temp.path() / "Display 2025-01-31 14.05.09 2");
 }
 
@@ -478,25 +653,41 @@ TEST(HudFrame, FinishingRefusesNothingButAnswersOnceTheJobDoes) {
             "Finishing the recording failed: the finishing thread ended without an answer");
 }
 
-TEST(HudFrame, SkippedFramesAreSaidForTwoSecondsAfterTheLatest) {
-  FakeRecorder fake;
-  const HudClock clock;
-  RecorderScreen screen = running_screen(fake, clock);
-  fake.now_ms = 10'000;
+// A frame skipped now and then says nothing (the count is in the log and the
+// metadata); more than 5 % of the frames over the last two seconds does.
+TEST(HudFrame, TooBusyIsSaidOnlyWhileANoticeableShareOfFramesIsSkipped) {
   struct Case {
-    std::optional<double> dropped_at;
+    const char* what;
+    std::uint64_t skipped_a_second;  // at 60 frames a second
+    int frames;                      // a frame every 100 ms
     bool paused;
     bool said;
   };
   const Case cases[] = {
-      {std::nullopt, false, false}, {9'000, false, true}, {8'001, false, true},
-      {8'000, false, false},        {9'500, true, false},
+      {"none", 0, 50, false, false},
+      {"one now and then", 1, 50, false, false},
+      {"3 of 60: 5 %", 3, 50, false, false},
+      {"4 of 60", 4, 50, false, true},
+      {"half of them", 30, 50, false, true},
+      {"half, for less than a second", 30, 8, false, false},
+      {"half, paused", 30, 50, true, false},
   };
   for (const Case& c : cases) {
-    fake.last_drop_ms = c.dropped_at;
+    SCOPED_TRACE(c.what);
+    FakeRecorder fake;
+    HudClock clock;
+    RecorderScreen screen = running_screen(fake, clock);
     fake.state.kind = c.paused ? Kind::Paused : Kind::Recording;
+    // What was skipped before the first frame does not count.
+    fake.frames_skipped = 500;
+    for (int frame = 0; frame < c.frames; ++frame) {
+      fake.now_ms = 10'000 + frame * 100.0;
+      clock.now += 100ms;
+      if (frame > 0 && frame % 10 == 0) fake.frames_skipped += c.skipped_a_second;
+      EXPECT_FALSE(begin_hud_frame(screen, clock, fake.ops()));
+    }
     const HudView view = hud_view(screen, clock, fake.ops());
-    EXPECT_EQ(view.skip_notice.has_value(), c.said) << c.dropped_at.value_or(-1) << " paused " << c.paused;
+    EXPECT_EQ(view.skip_notice.has_value(), c.said);
     if (c.said) {
       EXPECT_EQ(*view.skip_notice, "Your computer is too busy: some frames are being skipped");
     }

@@ -7,11 +7,15 @@
 #include <string_view>
 
 #include "platform/windows.hpp"
+#include "recording/encoder_args.hpp"
 #include "update/release_manifest.hpp"
 
 namespace kr::app {
 
 namespace {
+
+// A sound file's bitrate (recording/audio_writer.hpp).
+constexpr double kSoundFileBitrate = 64000;
 
 const recording::DisplayInfo* recorded_display(const std::vector<recording::DisplayInfo>& displays,
                                                const std::optional<std::string>& display_id) {
@@ -68,6 +72,7 @@ RecorderStartServices system_recorder_start_services() {
   services.start = [](const recording::RecordingConfig& config, std::shared_ptr<recording::CameraRecorder> camera) {
     return recording::start_recording(config, std::move(camera));
   };
+  services.open = [](const recording::RecordingConfig& config) { return recording::open_recording(config); };
   return services;
 }
 
@@ -104,6 +109,58 @@ Result<std::unique_ptr<recording::RecordingController>> start_recorder(const Rec
   auto started = services.start(config, std::move(camera));
   if (!started) return fail_with(std::string(kStartingTheRecorder) + ": " + started.error().display());
   return std::move(*started);
+}
+
+std::optional<double> recording_bytes_per_second(const RecordRequest& request, const RecorderStartServices& services) {
+  const auto displays = services.displays ? services.displays() : std::vector<recording::DisplayInfo>{};
+  const recording::DisplayInfo* display = recorded_display(displays, request.display_id);
+  if (display == nullptr) return std::nullopt;
+  project::Rect points = display->bounds;
+  if ((request.kind == SourceKind::Window || request.kind == SourceKind::Area) && request.area)
+    points = recorded_rect(*request.area, display->bounds);
+  const auto pixels = [&](double side) {
+    return static_cast<std::uint32_t>(std::clamp(side * display->scale, 2.0, 65536.0));
+  };
+  double bits =
+      static_cast<double>(recording::capture_bitrate(pixels(points.width), pixels(points.height), kRecordingQuality));
+  if (request.camera) bits += static_cast<double>(recording::capture_bitrate(1280, 720, kRecordingQuality));
+  const int sounds = (request.microphone ? 1 : 0) + (request.system_audio ? 1 : 0);
+  bits += sounds * kSoundFileBitrate;
+  return bits / 8;
+}
+
+TakeStartSteps take_start_steps(const RecorderScreen& screen, RecorderStartServices services) {
+  const auto starting_failed = [](const recording::RecordingError& error) {
+    return Error{std::string(kStartingTheRecorder) + ": " + error.display()};
+  };
+  TakeStartSteps steps;
+  steps.folder = screen.output_folder;
+  steps.open = [request = screen.request, folder = screen.output_folder, services = std::move(services),
+                starting_failed]() -> Result<OwnedTake> {
+    RecorderScreen screen;
+    screen.request = request;
+    screen.output_folder = folder;
+    KR_TRY_ASSIGN(const recording::RecordingConfig config, build_recording_config(screen, services));
+    auto opened = services.open(config);
+    if (!opened) return tl::unexpected(starting_failed(opened.error()));
+    return std::move(*opened);
+  };
+  steps.ready = [starting_failed](OwnedTake& take,
+                                  std::shared_ptr<recording::CameraRecorder> camera) -> Result<void> {
+    auto ready = recording::attach_camera(*take, std::move(camera));
+    if (ready) ready = recording::prepare_session(*take);
+    if (ready) return {};
+    recording::abandon_start(std::move(take), ready.error());
+    return tl::unexpected(starting_failed(ready.error()));
+  };
+  steps.begin = [starting_failed](OwnedTake& take) -> Result<void> {
+    auto begun = recording::start_session(*take);
+    if (begun) return {};
+    recording::abandon_start(std::move(take), begun.error());
+    return tl::unexpected(starting_failed(begun.error()));
+  };
+  steps.cancel = [](OwnedTake take) { recording::cancel_recording(std::move(take)); };
+  return steps;
 }
 
 }  // namespace kr::app

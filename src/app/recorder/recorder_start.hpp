@@ -1,10 +1,11 @@
 #pragma once
-// The recorder's start when the recording screen's countdown is over: the
-// request becomes the recorder's configuration (`build_recording_config`)
-// and the recorder starts with the camera the screen opened in advance
-// (`start_recorder`). Both run on the GUI thread within one frame; their
-// error texts are what the screen shows when it goes back to the start
-// picker.
+// The recorder's start for the recording screen: the request becomes the
+// recorder's configuration (`build_recording_config`), and the recorder
+// starts with the camera the screen opened in advance, either at once
+// (`start_recorder`) or in the steps that the thread "start-take" runs
+// during the countdown (`take_start_steps`, app/recorder/starting_take.hpp).
+// Their error texts are what the screen shows when it goes back to the
+// start picker.
 
 #include <cstdint>
 #include <functional>
@@ -17,6 +18,7 @@
 #include "recording/capture_targets.hpp"
 #include "recording/recording_config.hpp"
 #include "recording/recording_controller.hpp"
+#include "app/recorder/starting_take.hpp"
 #include "app/screen_states.hpp"
 
 namespace kr::app {
@@ -42,6 +44,10 @@ struct RecorderStartServices {
   std::function<Result<std::unique_ptr<recording::RecordingController>, recording::RecordingError>(
       const recording::RecordingConfig&, std::shared_ptr<recording::CameraRecorder>)>
       start;
+  // Its slow first half (`recording::open_recording`).
+  std::function<Result<std::unique_ptr<recording::RecordingController>, recording::RecordingError>(
+      const recording::RecordingConfig&)>
+      open;
 };
 
 RecorderStartServices system_recorder_start_services();
@@ -75,5 +81,22 @@ Result<recording::RecordingConfig> build_recording_config(
 // did not start). The caller makes the controller the `Running` phase.
 Result<std::unique_ptr<recording::RecordingController>> start_recorder(
     const RecorderScreen& screen, const RecorderStartServices& services = system_recorder_start_services());
+
+// What a take of `request` writes a second at most, roughly: the encoders'
+// bitrates (the display's, or the area's, at its scale; a camera counted as
+// 720p) and the sound files'. None without displays.
+std::optional<double> recording_bytes_per_second(
+    const RecordRequest& request, const RecorderStartServices& services = system_recorder_start_services());
+
+// The steps that start the screen's take on the thread "start-take": the
+// configuration and `recording::open_recording`; the camera given
+// (`recording::attach_camera`) and the first session prepared; the first
+// session (`recording::start_session`). Their errors are those of
+// `build_recording_config`, else "starting the recorder: " and the
+// recorder's own text; a take whose later step failed is abandoned
+// (`recording::abandon_start`). The cancel is `recording::cancel_recording`.
+// The screen's request and folder are copied: the steps outlive the frame.
+TakeStartSteps take_start_steps(const RecorderScreen& screen,
+                                RecorderStartServices services = system_recorder_start_services());
 
 }  // namespace kr::app

@@ -72,6 +72,8 @@ class PulseStream final : public AudioStream {
     if (pa_operation* flushed = pa_stream_flush(stream_, nullptr, nullptr)) pa_operation_unref(flushed);
   }
 
+  std::chrono::microseconds capture_delay() const override { return capture_delay_; }
+
   Result<void> open() {
     const AudioStreamFormat& format = setup_.format;
     if (format.channels == 0 || format.channels > PA_CHANNELS_MAX || format.rate == 0 || format.rate > PA_RATE_MAX)
@@ -161,6 +163,15 @@ class PulseStream final : public AudioStream {
     });
     if (!settled) return fail_with(timeout_text());
     if (pa_stream_get_state(stream_) != PA_STREAM_READY) return fail_with(open_error_text());
+    if (setup_.direction == Direction::Capture) {
+      // The server hands captured sound on a fragment at a time: what it
+      // settled on, which a source of fixed latency makes its latency.
+      const pa_buffer_attr* settled_attributes = pa_stream_get_buffer_attr(stream_);
+      if (settled_attributes != nullptr && settled_attributes->fragsize != static_cast<std::uint32_t>(-1))
+        capture_delay_ = std::chrono::microseconds(pa_bytes_to_usec(settled_attributes->fragsize, &spec));
+      else
+        capture_delay_ = std::chrono::duration_cast<std::chrono::microseconds>(setup_.buffer);
+    }
     return {};
   }
 
@@ -346,6 +357,7 @@ class PulseStream final : public AudioStream {
   Clock::time_point last_timing_request_{};
   bool deadline_passed_ = false;
   bool failure_reported_ = false;
+  std::chrono::microseconds capture_delay_{0};
   std::vector<std::byte> gap_;  // zeros standing in for a gap in captured sound
 };
 

@@ -214,9 +214,11 @@ std::vector<app::PointRect> draw_bar(const app::HudView& view, double input_seco
     painter->AddRectFilled(pill_min, pill_max, entry(ui::kTranslucent2), kStatusLineHeight / 2);
     text_centred(painter, {left + width / 2, bar.top - 16}, hover->text, 12, entry(ui::kStrongText));
     rects.push_back({pill_min.x - viewport->Pos.x, pill_min.y - viewport->Pos.y, width, kStatusLineHeight});
-  } else if (const std::optional<std::string>& line = view.status_message ? view.status_message : view.skip_notice;
+  } else if (const std::optional<std::string>& line =
+                 view.status_message ? view.status_message
+                                     : (view.starting_notice ? view.starting_notice : view.skip_notice);
              view.kind == app::HudViewKind::Running && line) {
-    // A failure said before a notice of skipped frames.
+    // A failure said before the start's notice and one of skipped frames.
     text_centred(painter, {cx, bar.top - 16}, *line, 12, entry(view.status_message ? ui::kError : ui::kStrongText));
     const float width = ui::text_width(*line, 12) + 16;
     rects.push_back({cx - width / 2 - viewport->Pos.x, bar.top - 16 - kStatusLineHeight / 2 - viewport->Pos.y, width,
@@ -233,7 +235,7 @@ app::HudOutcome recording_hud(app::App&, app::Frame& frame, app::RecorderScreen&
     frame.host.request_repaint();
     return *early;
   }
-  frame.host.request_repaint_after(std::chrono::milliseconds(screen.request.microphone ? 50 : 100));
+  frame.host.request_repaint_after(app::hud_repaint_interval(screen, clock));
   // The camera bubble comes first: its window shows the newest picture
   // whatever the bar does this frame.
   bool bubble_escape = false;

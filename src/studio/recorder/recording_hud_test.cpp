@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -76,6 +77,17 @@ app::RecorderScreen counting(std::uint64_t ms, const app::HudClock& clock) {
   return screen;
 }
 
+// Frames until the take runs (it begins on a thread of its own), at most
+// the overall wait limit.
+void run_until_recording(HudGui& gui, app::RecorderScreen& screen) {
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+  while (!std::holds_alternative<app::hud_phase::Running>(screen.phase) &&
+         std::chrono::steady_clock::now() < deadline) {
+    gui.frame(screen);
+    std::this_thread::sleep_for(1ms);
+  }
+}
+
 TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   HudGui gui;
   app::RecorderScreen screen = counting(3000, gui.clock);
@@ -84,16 +96,18 @@ TEST(RecordingHud, TheBarCountsDownRecordsAndFinishesWithItsButton) {
   EXPECT_EQ(screen.controls_rects[0], (app::PointRect{112, 56, 296, 44}));
   EXPECT_EQ(gui.host_.repaint_after, 50ms);
 
-  // Over: two frames draw the running bar, 269 wide, without the countdown;
-  // then the recorder starts in a frame that draws nothing more.
+  // Over: two frames draw the running bar, 269 wide, without the countdown,
+  // at once one after the other; then the take begins (the bar unchanged)
+  // and runs.
   gui.clock.now += 3s;
   for (int frame = 0; frame < app::kFramesBeforeStart; ++frame) {
     gui.frame(screen);
     ASSERT_TRUE(std::holds_alternative<app::hud_phase::Countdown>(screen.phase));
     EXPECT_EQ(screen.controls_rects[0], (app::PointRect{125.5f, 56, 269, 44}));
-    EXPECT_EQ(gui.recorder.starts, 0);
+    EXPECT_EQ(gui.host_.repaint_after, 0ms);
+    EXPECT_EQ(gui.recorder.starts.load(), 0);
   }
-  gui.frame(screen);
+  run_until_recording(gui, screen);
   ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
   gui.frame(screen);
   EXPECT_EQ(screen.controls_rects[0], (app::PointRect{125.5f, 56, 269, 44}));
@@ -125,7 +139,7 @@ TEST(RecordingHud, HoverTextsShowAboveTheBarInsideTheWindowsShape) {
   app::RecorderScreen screen = counting(3000, gui.clock);
   gui.frame(screen);
   gui.clock.now += 3s;
-  for (int frame = 0; frame <= app::kFramesBeforeStart; ++frame) gui.frame(screen);
+  run_until_recording(gui, screen);
   gui.frame(screen);
   ASSERT_TRUE(std::holds_alternative<app::hud_phase::Running>(screen.phase));
   const app::PointRect bar = screen.controls_rects.at(0);
@@ -157,7 +171,7 @@ TEST(RecordingHud, EscapeCancelsTheCountdownAndTheCancelButtonToo) {
   gui.frame(again);
   // Cancel spans L + 224 to L + 288 with L = 260 - 148.
   EXPECT_TRUE(std::holds_alternative<app::hud_outcome::BackToPicker>(gui.click(again, {112 + 256, 78})));
-  EXPECT_EQ(gui.recorder.starts, 0);
+  EXPECT_EQ(gui.recorder.starts.load(), 0);
 }
 
 // With a camera the frame asks for the next one within 33 ms, so that the
@@ -238,10 +252,72 @@ TEST(RecordingHudLive, AStartOverThatOutlastsItsCountdownSaysItWaitsForTheLastTa
   EXPECT_TRUE(restarted);
   EXPECT_GT(countdown_frames, 3) << "the countdown did not go on while the old take stopped";
   EXPECT_GE(waiting_frames, 3) << "the bar never said it waits for the last take";
-  EXPECT_EQ(recorder.starts, 2) << "the new take did not start once the old one had stopped";
-  EXPECT_EQ(recorder.starts_while_cancelling, 0);
+  EXPECT_EQ(recorder.starts.load(), 2) << "the new take did not start once the old one had stopped";
+  EXPECT_EQ(recorder.starts_while_cancelling.load(), 0);
   ASSERT_TRUE(waiting_picture);
   test::write_screenshot_png(*waiting_picture, "recording-bar-stopping-last-take.png");
+}
+
+// The program's real window while a take that was not ready at its
+// countdown's end begins: the bar shows its recording look at 0:00 and says
+// "Starting…" above it, and records once the take has begun. The frame that
+// says so is kept for a look ("recording-bar-starting.png").
+TEST(RecordingHudLive, ATakeNotReadyAtItsCountdownsEndSaysItIsStarting) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  app::testing::FakeRecorder recorder;
+  app::testing::FakeRecorder::hold(recorder.open_gate);
+  const app::RecorderOps ops = recorder.ops();
+  WindowHost* window = nullptr;
+  bool asked = false;
+  int starting_frames = 0;
+  std::optional<platform::Screenshot> starting_picture;
+  const auto deadline = std::chrono::steady_clock::now() + test::kEventWaitLimit;
+
+  RunOptions options;
+  options.fonts.script_faces = false;
+  options.configure = [&](app::AppStart& start) {
+    start.services.spawn_update_check = [](core::RepaintRequest) {};
+    start.services.start_voice_services = [] {};
+    start.hooks.draw_picker = [&](app::App&, app::Frame&, app::PickerState&) -> app::PickerAction {
+      if (std::exchange(asked, true)) return app::picker_action::None{};
+      app::RecordRequest request;
+      request.countdown_ms = 0;
+      request.microphone = "default";
+      return app::picker_action::RecordNow{request};
+    };
+    start.hooks.draw_recording = [&](app::App& app, app::Frame& frame, app::RecorderScreen& screen) {
+      app::HudClock clock;
+      clock.input_seconds = ImGui::GetTime();
+      const bool starting = std::holds_alternative<app::hud_phase::Starting>(screen.phase) &&
+                            app::hud_view(screen, clock, ops).starting_notice;
+      // The frame before this one said it starts: that is the one kept.
+      if (starting && ++starting_frames == 3) {
+        starting_picture = window->last_frame_pixels();
+        app::testing::FakeRecorder::release(recorder.open_gate);
+      }
+      const bool running = std::holds_alternative<app::hud_phase::Running>(screen.phase);
+      if (running || std::chrono::steady_clock::now() > deadline) {
+        app.quitting = true;
+        frame.host.close_window();
+      }
+      return recording_hud(app, frame, screen, ops, clock);
+    };
+  };
+  options.prepare = [&](app::App&, WindowHost& host) {
+    window = &host;
+    host.keep_frame_pixels(true);
+  };
+  const char* argv[] = {"kestrova"};
+  ASSERT_EQ(run_kestrova(argv, options), 0);
+  app::testing::FakeRecorder::release(recorder.open_gate);
+
+  EXPECT_GE(starting_frames, 3) << "the bar never said the take is starting";
+  EXPECT_EQ(recorder.starts.load(), 1) << "the take did not begin once it was ready";
+  ASSERT_TRUE(starting_picture);
+  test::write_screenshot_png(*starting_picture, "recording-bar-starting.png");
 }
 
 }  // namespace
