@@ -32,8 +32,12 @@ std::string project_version(const Json& document);
 // no object counts as flat.
 // Every reading problem fails with SuperJson carrying the reader's message
 // (a document that is no object: "invalid type: ..., expected struct
-// Project"). The result is normalised (normalize_loaded_project). Nothing
-// partial is returned.
+// Project"). A document that reads but holds a value no recording can
+// give fails with SuperJson naming the field and its place: a timeline time
+// (`sourceStartMs`, `sourceEndMs`, `outputStartMs`, `durationMs`, ...) beyond
+// 1e10 ms (about 115 days) either way, a `timeScale` above 1e4 or a positive
+// `speed` below 1e-4. The result is normalised (normalize_loaded_project).
+// Nothing partial is returned.
 Result<Project, core::ProjectError> deserialize_project(Json document);
 
 }  // namespace kr::project
