@@ -107,13 +107,17 @@ class ImpossibleValues {
       text.append(" of ");
       for (std::size_t i = 0; i < path_.size(); ++i) text.append(i ? "." : "").append(path_[i]);
     }
-    return text.append(" ").append(why).append("; the project was not opened");
+    return text.append(" ").append(why);
   }
 
   std::vector<std::string> path_;
 };
 
 }  // namespace
+
+std::optional<std::string> impossible_recording_value(const Json& document) {
+  return ImpossibleValues{}.find(document);
+}
 
 std::string project_version(const Json& document) {
   const auto* object = document.get_ptr<const Json::object_t*>();
@@ -135,7 +139,7 @@ Result<Project, core::ProjectError> deserialize_project(Json document) {
   const std::string_view major = major_part(version);
   // Looked for before the document is read (and moved from); a reading
   // problem is still the one reported first.
-  std::optional<std::string> impossible = ImpossibleValues{}.find(document);
+  std::optional<std::string> impossible = impossible_recording_value(document);
   Result<Project, core::ProjectError> project = fail(core::ProjectError::unsupported_version(version));
   if (major == "4") {
     project = read_current_project(std::move(document));
@@ -143,7 +147,7 @@ Result<Project, core::ProjectError> deserialize_project(Json document) {
     project = read_flat_project(std::move(document));
   }
   if (!project) return project;
-  if (impossible) return fail(core::ProjectError::super_json(std::move(*impossible)));
+  if (impossible) return fail(core::ProjectError::super_json(impossible->append("; the project was not opened")));
   normalize_loaded_project(*project);
   return project;
 }
