@@ -92,14 +92,22 @@ class ReportsAtTheEnd : public ::testing::Environment {
   void TearDown() override { fail_on_reports("after the last test"); }
 };
 
-// Removes the folder when the process that made it exits.
+// Removes the folder when the process that made it exits. A test binary
+// that a test runs again as its child (a helper role) makes none: its
+// findings go to the folder of the test that started it, which its
+// options already name (KR_SANITIZER_REPORTS tells it so).
 class ReportsFolder {
  public:
   ReportsFolder() {
+    std::error_code error;
+    if (const char* parents = std::getenv("KR_SANITIZER_REPORTS");
+        parents != nullptr && fs::is_directory(parents, error))
+      return;
     std::string name = ::testing::TempDir() + "kr-sanitizer-reports.XXXXXX";
     if (::mkdtemp(name.data()) == nullptr) return;
     reports_folder() = name;
     owner_ = ::getpid();
+    ::setenv("KR_SANITIZER_REPORTS", name.c_str(), 1);
     name_reports_folder("ASAN_OPTIONS", __asan_default_options(), name);
     name_reports_folder("UBSAN_OPTIONS", __ubsan_default_options(), name);
     ::testing::UnitTest::GetInstance()->listeners().Append(new ReportsOfEveryTest);
