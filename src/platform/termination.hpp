@@ -23,10 +23,14 @@ class TerminationWatch {
   //
   // With `limits`, the first signal also starts a watchdog: when the
   // program has not taken the request (`take_request`) within
-  // `limits.answer`, the thread that should have is taken as stuck (an
-  // endless loop, a wait that never ends) and the watchdog ends the process
-  // at once; taken in time, the program ends in its own time, saving what
-  // is open, but the watchdog ends it at `limits.end` all the same. Either
+  // `limits.answer` of the signal, the thread that should have is taken as
+  // stuck (an endless loop, a wait that never ends) and the watchdog ends
+  // the process at once; taken in time, the program ends in its own time,
+  // saving what is open, but the watchdog ends it at `limits.end` all the
+  // same. The limits hold on a machine with up to two busy processes per
+  // processor; on one loaded beyond (the last minute's load average), where
+  // every step takes longer, they stretch in proportion, up to four times,
+  // so that a program that is only slow is not taken as stuck. Either
   // way it ends with the status a shell gives for the signal (143 for
   // SIGTERM), after a line on standard error; files written by replacing
   // them (name.tmp renamed over) keep their last whole version. The

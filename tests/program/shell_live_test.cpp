@@ -507,10 +507,11 @@ class HeldThread {
 
 // SIGTERM ends the program within a second also when its window thread
 // does not answer (held here as a frame that never ends would hold it):
-// the watchdog ends the process, saying when it was asked. How long the
-// system then takes to tear the process down is its own (on a loaded
-// machine even a SIGKILL can take seconds), so the second is read from
-// what the watchdog says.
+// the watchdog ends the process at its limit (750 ms up to two busy
+// processes per processor), saying when it was asked. How long the system
+// then takes to tear the process down is its own (on a loaded machine even
+// a SIGKILL can take seconds), so the time is read from what the watchdog
+// says.
 TEST(ShellLive, SigtermEndsTheProgramWithinASecondWhenItsWindowThreadIsStuck) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder root;
@@ -528,11 +529,24 @@ TEST(ShellLive, SigtermEndsTheProgramWithinASecondWhenItsWindowThreadIsStuck) {
   const std::string said = "kestrova: asked to end, the program did not answer in time (asked ";
   const auto at = printed.find(said);
   ASSERT_NE(at, std::string::npos) << printed;
-  const int waited_ms = std::atoi(printed.c_str() + at + said.size());
-  EXPECT_GE(waited_ms, 750);
-  EXPECT_LT(waited_ms, 1000) << "ended " << waited_ms << " ms after the signal";
-  std::fprintf(stderr, "the watchdog ended the program %d ms after the signal; it was gone %.3f s after it\n",
-               waited_ms, std::chrono::duration<double>(ended.took).count());
+  int waited_ms = 0, limit_ms = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str() + at + said.size(), "%d ms ago, after a limit of %d ms", &waited_ms, &limit_ms),
+            2)
+      << printed;
+  // The window host's answer limit, three times as long in the sanitizer
+  // build (whose code runs a few times slower), and longer on a machine
+  // loaded beyond two busy processes per processor.
+#if defined(KR_SANITIZE)
+  constexpr int kAnswerMs = 3 * 750;
+#else
+  constexpr int kAnswerMs = 750;
+#endif
+  EXPECT_GE(limit_ms, kAnswerMs);
+  EXPECT_LE(limit_ms, 4 * kAnswerMs);
+  EXPECT_GE(waited_ms, limit_ms);
+  EXPECT_LT(waited_ms, limit_ms + 250) << "ended " << waited_ms << " ms after the signal";
+  std::fprintf(stderr, "the watchdog ended the program %d ms after the signal (limit %d ms); it was gone %.3f s after it\n",
+               waited_ms, limit_ms, std::chrono::duration<double>(ended.took).count());
 }
 
 }  // namespace

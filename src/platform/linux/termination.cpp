@@ -8,9 +8,11 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -35,7 +37,8 @@ std::atomic<int> g_wake_fd{-1};
 // its thread gets to run.
 std::atomic<int> g_first_signal{0};
 std::atomic<std::int64_t> g_first_signal_ns{0};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free);
 
 // Whether the program has taken a request (take_request gave true), and
 // whether the watchdog runs: both for the life of the process.
@@ -58,28 +61,45 @@ void on_signal(int signal) {
   errno = saved;
 }
 
-[[noreturn]] void end_process(int signal, std::chrono::steady_clock::time_point asked, const char* why) {
+[[noreturn]] void end_process(int signal, std::chrono::steady_clock::time_point asked,
+                              std::chrono::milliseconds limit, const char* why) {
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
   const std::string line = std::string("kestrova: ") + why + " (asked " + std::to_string(waited.count()) +
-                           " ms ago); the process ends now.\n";
+                           " ms ago, after a limit of " + std::to_string(limit.count()) +
+                           " ms); the process ends now.\n";
   (void)!::write(STDERR_FILENO, line.data(), line.size());
   ::_exit(128 + signal);
 }
 
-// Ends the process when the request is not taken within `limits.answer`
-// from now, or when the process still runs at `limits.end`.
+// How much longer than on a machine with two busy processes per processor
+// the program's steps take now, by the last minute's load: 1 up to that
+// load, in proportion beyond it, at most 4.
+double load_stretch() {
+  double load = 0;
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (::getloadavg(&load, 1) != 1 || processors <= 0) return 1;
+  return std::clamp(load / (2.0 * static_cast<double>(processors)), 1.0, 4.0);
+}
+
+// Ends the process when the request is not taken within the answer limit
+// from the signal, or when the process still runs at the end limit.
 void start_watchdog(TerminationWatch::EndLimits limits) {
   if (g_watchdog_started.exchange(true)) return;
   // steady_clock is the monotonic clock on Linux.
   const std::int64_t signalled = g_first_signal_ns.load();
   const auto asked = signalled != 0 ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(signalled))
                                     : std::chrono::steady_clock::now();
-  std::thread watchdog = core::spawn_named("end-watchdog", [asked, limits] {
+  const auto stretch = [factor = load_stretch()](std::chrono::milliseconds limit) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * factor));
+  };
+  const std::chrono::milliseconds answer = stretch(limits.answer);
+  const std::chrono::milliseconds end = std::max(stretch(limits.end), answer);
+  std::thread watchdog = core::spawn_named("end-watchdog", [asked, answer, end] {
     const int signal = g_first_signal.load() != 0 ? g_first_signal.load() : SIGTERM;
-    std::this_thread::sleep_until(asked + limits.answer);
-    if (!g_taken.load()) end_process(signal, asked, "asked to end, the program did not answer in time");
-    std::this_thread::sleep_until(asked + limits.end);
-    end_process(signal, asked, "asked to end, the program had not ended in time");
+    std::this_thread::sleep_until(asked + answer);
+    if (!g_taken.load()) end_process(signal, asked, answer, "asked to end, the program did not answer in time");
+    std::this_thread::sleep_until(asked + end);
+    end_process(signal, asked, end, "asked to end, the program had not ended in time");
   });
   // It outlives the watch and everything else: the process's end ends it.
   watchdog.detach();
