@@ -91,7 +91,8 @@ file(CONFIGURE OUTPUT ${KR_TEST_RESOURCES} CONTENT
 set(kr_self_loading_tests "*UnderLoadLive.*:*Live.*Busy")
 function(kr_discover_tests target)
   cmake_parse_arguments(KR "" "LABEL" "" ${ARGN})
-  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/services/service_env.cpp)
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/tests/services/service_env.cpp
+                                   ${CMAKE_SOURCE_DIR}/tests/services/sanitizer_reports.cpp)
   gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 TEST_FILTER "-*Live.*"
                        PROPERTIES LABELS ${KR_LABEL})
   set(live_properties LABELS ${KR_LABEL}

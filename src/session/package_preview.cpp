@@ -127,7 +127,12 @@ Result<void, SessionError> render_package_preview(const fs::path& package) {
 
   // The springs, the face tracker and the forward-reading decoders reach the
   // frame time the way playback does; nothing of this is composited.
-  for (double t = std::max(time - kWarmUpMs, 0.0); t < time; t += kWarmUpStepMs) {
+  // Counted, not summed up to the time: a time so large that adding a step
+  // no longer changes it would never be reached.
+  const double warm_from = std::max(time - kWarmUpMs, 0.0);
+  const int warm_frames = std::isfinite(time) ? static_cast<int>(std::ceil((time - warm_from) / kWarmUpStepMs)) : 0;
+  for (int i = 0; i < warm_frames; ++i) {
+    const double t = warm_from + i * kWarmUpStepMs;
     auto scene = build_frame_scene(session, t, width, height);
     if (!scene) return fail(std::move(scene.error()).with_context("building a warm-up frame"));
   }

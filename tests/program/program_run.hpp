@@ -100,9 +100,19 @@ class ProgramRun {
   // Asks the program to end as the desktop does (SIGTERM) and waits for it;
   // a program that does not end is killed. True when it ended by itself
   // with status 0, which it does only from its running event loop.
-  bool stop() {
+  bool stop() { return stop_timed().clean; }
+
+  // As `stop`, and how long the process took to end after the signal (its
+  // children may hold its output open a little longer).
+  struct Stopped {
+    std::chrono::steady_clock::duration took;
+    bool clean = false;
+  };
+  Stopped stop_timed() {
     (void)process_->terminate();
+    const auto asked = std::chrono::steady_clock::now();
     auto status = process_->wait_for(kDeadline);
+    const auto took = std::chrono::steady_clock::now() - asked;
     bool clean = status && *status && (*status)->success();
     if (!status || !*status) {
       (void)process_->kill();
@@ -111,7 +121,7 @@ class ProgramRun {
     if (reader_.joinable()) reader_.join();
     process_->finish_stderr();
     process_.reset();
-    return clean;
+    return {took, clean};
   }
 
  private:

@@ -4,9 +4,13 @@
 // clicked with xdotool, closes it; the editor of a video opened from the
 // command line ends the program on SIGTERM, leaving its project behind.
 
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -534,6 +538,123 @@ TEST(ShellLive, TheBarReturnsFromTheEditorWhereItFirstStood) {
   ASSERT_TRUE(shot);
   test::write_screenshot_png(*shot, "bar_after_the_editor.png");
   EXPECT_TRUE(run.stop());
+}
+
+// The project file of `package` with its first `sourceEndMs` set to
+// `value` (written as it stands, e.g. "1e15").
+void set_first_source_end(const fs::path& package, const std::string& value) {
+  std::string text = core::read_file(package / "project.json").value_or("");
+  const std::string key = "\"sourceEndMs\": ";
+  const auto at = text.find(key);
+  ASSERT_NE(at, std::string::npos) << "the project has a slice";
+  const auto end = text.find_first_of(",\n}", at + key.size());
+  text.replace(at + key.size(), end - at - key.size(), value);
+  ASSERT_TRUE(core::atomic_write(package / "project.json", text));
+}
+
+// A project whose slice ends at a time no recording holds (1e15 ms, 1e308
+// ms, which once made every walk over the timeline endless) is refused with
+// a sentence naming the field, no later than two seconds after the time a
+// sound project of the same recording takes to open; the program then ends
+// on SIGTERM by itself.
+TEST(ShellLive, AProjectWithTimesNoRecordingHoldsIsRefusedAndTheProgramEndsOnRequest) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  const fs::path projects = root.path() / "home" / "Documents" / "Kestrova Projects";
+  const fs::path made = projects / "Clip.kestrova";
+  std::chrono::steady_clock::duration sound_open{};
+  {
+    const auto start = std::chrono::steady_clock::now();
+    test::ProgramRun run = start_program(services, root.path(), {clip.string()}, "warn,kestrova::app=info");
+    ASSERT_TRUE(run.started());
+    ASSERT_TRUE(run.output().wait_for("opened the project " + made.string())) << run.output().text();
+    sound_open = std::chrono::steady_clock::now() - start;
+    EXPECT_TRUE(run.stop()) << run.output().text();
+  }
+  for (const std::string value : {"1e15", "1e308"}) {
+    SCOPED_TRACE(value);
+    const fs::path package = projects / ("Huge " + value + ".kestrova");
+    fs::copy(made, package, fs::copy_options::recursive);
+    set_first_source_end(package, value);
+    const auto start = std::chrono::steady_clock::now();
+    test::ProgramRun run = start_program(services, root.path(), {package.string()}, "warn,kestrova::app=info");
+    ASSERT_TRUE(run.started());
+    EXPECT_TRUE(run.output().wait_for("Could not open " + package.string() + ":\n")) << run.output().text();
+    const auto refused = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(refused, sound_open + 2s);
+    EXPECT_NE(run.output().text().find("`sourceEndMs` of scenes.0.slices.0 is " +
+                                       std::string(value == "1e15" ? "1e+15" : "1e+308") + " ms"),
+              std::string::npos)
+        << run.output().text();
+    EXPECT_TRUE(run.stop()) << "SIGTERM ended the program with status 0\n" << run.output().text();
+  }
+}
+
+// Holds a thread of a child of this process still (ptrace), as an endless
+// loop would hold it, while the process's other threads run on; lets it go
+// when it ends, if the process still lives.
+class HeldThread {
+ public:
+  explicit HeldThread(pid_t thread) : thread_(thread) {
+    if (::ptrace(PTRACE_SEIZE, thread, nullptr, nullptr) != 0) return;
+    int status = 0;
+    held_ = ::ptrace(PTRACE_INTERRUPT, thread, nullptr, nullptr) == 0 &&
+            ::waitpid(thread, &status, __WALL) == thread && WIFSTOPPED(status);
+  }
+  ~HeldThread() { (void)::ptrace(PTRACE_DETACH, thread_, nullptr, nullptr); }
+  HeldThread(const HeldThread&) = delete;
+  HeldThread& operator=(const HeldThread&) = delete;
+  bool held() const { return held_; }
+
+ private:
+  pid_t thread_;
+  bool held_ = false;
+};
+
+// SIGTERM ends the program within a second also when its window thread
+// does not answer (held here as a frame that never ends would hold it):
+// the watchdog ends the process at its limit (750 ms up to two busy
+// processes per processor), saying when it was asked. How long the system
+// then takes to tear the process down is its own (on a loaded machine even
+// a SIGKILL can take seconds), so the time is read from what the watchdog
+// says.
+TEST(ShellLive, SigtermEndsTheProgramWithinASecondWhenItsWindowThreadIsStuck) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder root;
+  const fs::path clip = root.path() / "Clip.mp4";
+  make_media(clip, "testsrc2=size=640x360:rate=30:duration=2", {"-c:v", "libx264", "-pix_fmt", "yuv420p"});
+  test::ProgramRun run = start_program(services, root.path(), {clip.string()}, "warn,kestrova::app=info");
+  ASSERT_TRUE(run.started());
+  ASSERT_TRUE(run.output().wait_for("opened the project ")) << run.output().text();
+  // The window thread is the process's first.
+  HeldThread held(run.pid());
+  ASSERT_TRUE(held.held()) << "the test could hold the window thread";
+  const test::ProgramRun::Stopped ended = run.stop_timed();
+  EXPECT_FALSE(ended.clean) << "the watchdog, not the frame loop, ended it";
+  const std::string printed = run.output().text();
+  const std::string said = "kestrova: asked to end, the program did not answer in time (asked ";
+  const auto at = printed.find(said);
+  ASSERT_NE(at, std::string::npos) << printed;
+  int waited_ms = 0, limit_ms = 0;
+  ASSERT_EQ(std::sscanf(printed.c_str() + at + said.size(), "%d ms ago, after a limit of %d ms", &waited_ms, &limit_ms),
+            2)
+      << printed;
+  // The window host's answer limit, three times as long in the sanitizer
+  // build (whose code runs a few times slower), and longer on a machine
+  // loaded beyond two busy processes per processor.
+#if defined(KR_SANITIZE)
+  constexpr int kAnswerMs = 3 * 750;
+#else
+  constexpr int kAnswerMs = 750;
+#endif
+  EXPECT_GE(limit_ms, kAnswerMs);
+  EXPECT_LE(limit_ms, 4 * kAnswerMs);
+  EXPECT_GE(waited_ms, limit_ms);
+  EXPECT_LT(waited_ms, limit_ms + 250) << "ended " << waited_ms << " ms after the signal";
+  std::fprintf(stderr, "the watchdog ended the program %d ms after the signal (limit %d ms); it was gone %.3f s after it\n",
+               waited_ms, limit_ms, std::chrono::duration<double>(ended.took).count());
 }
 
 }  // namespace

@@ -51,13 +51,26 @@ TEST(HostilePatchValues, EveryProjectStaysSaveableAndOpensWhole) {
       {"/updatedAt", R"("9999-12-31T23:59:59-05:00")", "the patched project is not valid: input is out of range"},
       {"/lastSavedAt", R"("0000-01-01T00:00:00+01:00")", "the patched project is not valid: input is out of range"},
       {"/updatedAt", R"("9999-12-31T18:59:59-05:00")", nullptr},
-      // An endless timeline gives the music it carries an endless length.
+      // Times and stretches no recording can give: the saved project would
+      // not open again.
       {"/scenes/0/slices/0/timeScale", "1e308",
-       "the change would leave a project that cannot be saved: cannot write project.json: the value at "
-       "scenes.0.krMusicClips.0.durationMs is infinity, which JSON cannot hold"},
-      {"/scenes/0/slices/0/sourceEndMs", "1.7e308", nullptr},
-      {"/scenes/0/slices/1/krCard/durationMs", "1.7976931348623157e308", nullptr},
-      {"/scenes/0/slices/0/timeScale", "1e300", nullptr},
+       "the patched project is not valid: the field `timeScale` of scenes.0.slices.0 is 1e+308, a stretch no "
+       "recording is edited with (at most 10000)"},
+      {"/scenes/0/slices/0/sourceEndMs", "1.7e308",
+       "the patched project is not valid: the field `sourceEndMs` of scenes.0.slices.0 is 1.7e+308 ms, longer "
+       "than any recording (a project's times are at most 10000000000 ms)"},
+      {"/scenes/0/slices/1/krCard/durationMs", "1.7976931348623157e308",
+       "the patched project is not valid: the field `durationMs` of scenes.0.slices.1.krCard is 1.79769e+308 ms, "
+       "longer than any recording (a project's times are at most 10000000000 ms)"},
+      {"/scenes/0/slices/0/timeScale", "1e300",
+       "the patched project is not valid: the field `timeScale` of scenes.0.slices.0 is 1e+300, a stretch no "
+       "recording is edited with (at most 10000)"},
+      {"/scenes/0/slices/0/sourceEndMs", "1e9", nullptr},
+      // Taken alone, but the music it carries would last longer than any
+      // recording.
+      {"/scenes/0/slices/0/sourceEndMs", "1e10",
+       "the patched project is not valid: the field `durationMs` of scenes.0.krMusicClips.0 is 1e+10 ms, longer "
+       "than any recording (a project's times are at most 10000000000 ms)"},
       {"/scenes/0/slices/0/timeScale", "5e-324", nullptr},
       {"/scenes/0/slices/0/timeScale", "-1e308", nullptr},
       {"/config/cursor/size", "-1.7976931348623157e308", nullptr},

@@ -13,6 +13,7 @@
 #include "agent/tools/inputs.hpp"
 #include "agent/tools/settle_edit.hpp"
 #include "core/json/json_pointer.hpp"
+#include "project/package/project_document.hpp"
 #include "project/record.hpp"
 #include "project/timeline/scene_lists.hpp"
 
@@ -226,6 +227,9 @@ ToolAnswer patch_project_json(project::Project& project, std::span<const Json> o
     touched.note(op.path);
     only_path = op.path;
   }
+  // A value no recording can give would make a project that no longer
+  // opens once saved.
+  if (auto impossible = project::impossible_recording_value(view)) return fail(std::string(kInvalid) + *impossible);
   auto patched = project_from_value(std::move(view));
   if (!patched) return fail(std::string(kInvalid) + patched.error());
   KR_TRY(touched.check(*patched));
@@ -235,6 +239,9 @@ ToolAnswer patch_project_json(project::Project& project, std::span<const Json> o
   // Settled here, before the whole document is replaced: the call guard
   // would put back only the first scene and the configuration.
   KR_TRY(settle_edit(*patched));
+  // What the settling derived (the music's length from the timeline's) too.
+  if (auto impossible = project::impossible_recording_value(project_to_value(*patched)))
+    return fail(std::string(kInvalid) + *impossible);
   project = std::move(*patched);
   const std::string summary =
       ops.size() == 1 ? "Changed " + summarize_config_change(*only_path)

@@ -121,15 +121,15 @@ TEST(PatchProject, ListsKeepTheirOrder) {
 
   // An existing member is replaced in its place; a removed one's place goes
   // to the last member.
+  // The document is held while its members are walked (a temporary's
+  // member would be gone before the loop reads it).
   Json keys_before = Json::array();
-  for (const auto& [key, value] : project_to_value(context.project)["config"]["cursor"].items()) {
-    keys_before.push_back(key);
-  }
+  const Json before = project_to_value(context.project);
+  for (const auto& [key, value] : before["config"]["cursor"].items()) keys_before.push_back(key);
   ASSERT_TRUE(patch(context, ops({R"({"op":"add","path":"/config/cursor/size","value":2})"})));
   Json keys_after = Json::array();
-  for (const auto& [key, value] : project_to_value(context.project)["config"]["cursor"].items()) {
-    keys_after.push_back(key);
-  }
+  const Json after = project_to_value(context.project);
+  for (const auto& [key, value] : after["config"]["cursor"].items()) keys_after.push_back(key);
   EXPECT_EQ(compact(keys_after), compact(keys_before));
   ASSERT_TRUE(patch(context, ops({R"({"op":"add","path":"/data/a","value":1})",
                                   R"({"op":"add","path":"/data/b","value":2})",

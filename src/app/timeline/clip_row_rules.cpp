@@ -1,6 +1,7 @@
 #include "app/timeline/clip_row_rules.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 
 #include "app/timeline/clip_menu_actions.hpp"
@@ -54,8 +55,14 @@ std::vector<ClipBox> clip_row_boxes(const EditorState& editor, const TimelineAxi
 
 std::vector<float> clip_divider_xs(const ClipBox& box, float left, float right) {
   std::vector<float> xs;
-  for (float x = box.x0 + kClipDividerOffsetPx; x < box.x1 - kClipDividerEndPx; x += kClipDividerPitchPx) {
-    if (x > left && x < right) xs.push_back(x);
+  // The dividers left of the panel are passed over in one step and the walk
+  // ends at its right edge, so a clip far longer than the view (or one of a
+  // length no recording has) costs only the dividers on screen.
+  const double first = static_cast<double>(box.x0) + kClipDividerOffsetPx;
+  const double passed = first < left ? std::floor((left - first) / kClipDividerPitchPx) : 0;
+  const float end = std::min(box.x1 - kClipDividerEndPx, right);
+  for (float x = static_cast<float>(first + passed * kClipDividerPitchPx); x < end; x += kClipDividerPitchPx) {
+    if (x > left) xs.push_back(x);
   }
   return xs;
 }

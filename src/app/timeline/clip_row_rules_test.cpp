@@ -109,6 +109,26 @@ TEST(ClipRowRules, DividersStartInsideTheBoxAndStopBeforeItsEnd) {
   EXPECT_EQ(clip_divider_xs(box, 121.5f, 241.5f), std::vector<float>{}) << "strictly inside the panel";
 }
 
+TEST(ClipRowRules, DividersOfAClipFarLongerThanTheViewAreOnlyThoseOnScreen) {
+  // A clip from far left of the view to far right of it (as a length no
+  // recording has puts it): the dividers on the pitch, inside the panel.
+  for (const auto& [x0, x1] : std::vector<std::pair<float, float>>{{-5e12f, 5e12f}, {0, 3e38f}, {-3e38f, 1000}}) {
+    ClipBox box;
+    box.x0 = x0;
+    box.x1 = x1;
+    const std::vector<float> xs = clip_divider_xs(box, 0, 1000);
+    EXPECT_LE(xs.size(), 9u) << x0 << " to " << x1;
+    for (float x : xs) {
+      EXPECT_GT(x, 0) << x0;
+      EXPECT_LT(x, 1000) << x0;
+    }
+  }
+  ClipBox box;
+  box.x0 = -1000;  // dividers at -878.5 + 120 k
+  box.x1 = 2000;
+  EXPECT_EQ(clip_divider_xs(box, 0, 300), (std::vector<float>{81.5f, 201.5f})) << "on the pitch from the clip's start";
+}
+
 TEST(ClipRowRules, WhatTheRowShowsOfTheRecordingsAudio) {
   project::AudioConfig audio;
   audio.volume = 0.8;

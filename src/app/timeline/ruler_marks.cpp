@@ -27,6 +27,20 @@ double first_tick_index(const TimelineScale& scale, const TimelineAxis& axis, do
   return std::max(std::floor(output_s / step) - 1, 0.0);
 }
 
+// The tick after the one at `t` (drawn at `x`): the next step, or, where the
+// ticks lie closer than a pixel (a timeline of a length no recording has,
+// pieces squeezing output time), the first tick at least a pixel further on,
+// since those between could show nothing of their own. So the walk takes
+// at most a tick or two per pixel of the view. Infinity when adding the step
+// no longer moves the time.
+double next_tick(const TimelineScale& scale, const TimelineAxis& axis, double step, double t, float x) {
+  const double next = t + step;
+  if (!(next > t)) return std::numeric_limits<double>::infinity();
+  if (output_x(scale, axis, next) - x >= 1) return next;
+  const double on_s = output_ms_from_axis(axis, axis_ms_at_x(scale, x + 1)) / 1000;
+  return std::max(next, std::ceil(on_s / step) * step);
+}
+
 }  // namespace
 
 double ruler_step_seconds(float px_per_second) {
@@ -56,21 +70,24 @@ std::vector<RulerMark> ruler_marks(const TimelineScale& scale, const TimelineAxi
   float last_label = std::numeric_limits<float>::lowest();
   float last_dot = std::numeric_limits<float>::lowest();
   // Ticks advance by adding the step, as a walk from 0 would; the skipped
-  // ticks before the view only shift where the walk starts.
+  // ticks before the view only shift where the walk starts, and it ends at
+  // the view's right edge, so it never takes longer than the view is wide.
   double t = first_tick_index(scale, axis, step, left) * step;
-  for (; t <= step + end_s; t += step) {
+  while (t <= step + end_s) {
     const float x = output_x(scale, axis, t);
-    if (x > right + kViewSlack) break;
+    if (!(x <= right + kViewSlack)) break;
+    const double shown = t;
+    t = next_tick(scale, axis, step, t, x);
     if (x < left - kViewSlack) continue;
-    if (t > 0 && x - last_label >= kLabelSpacing) {
-      marks.push_back({RulerMark::Kind::Label, x, ruler_label(t)});
+    if (shown > 0 && x - last_label >= kLabelSpacing) {
+      marks.push_back({RulerMark::Kind::Label, x, ruler_label(shown)});
       last_label = x;
     }
     if (x - last_dot >= kDotSpacing) {
       marks.push_back({RulerMark::Kind::Dot, x, {}});
       last_dot = x;
     }
-    const float half = output_x(scale, axis, t + step / 2);
+    const float half = output_x(scale, axis, shown + step / 2);
     if (half - last_dot >= kDotSpacing) {
       marks.push_back({RulerMark::Kind::HalfDot, half, {}});
       last_dot = half;

@@ -88,5 +88,27 @@ TEST(RulerMarks, AFarScrollDrawsOnlyTheView) {
   EXPECT_EQ(labels(marks).back(), "60:00.2");
 }
 
+TEST(RulerMarks, ATimelineNoRecordingHoldsTakesOnlyTheView) {
+  // Lengths no recording has, seen from the start and scrolled far: the walk
+  // ends, with no more marks than the view has room for.
+  struct Case {
+    const char* what;
+    std::vector<project::Slice> slices;
+    TimelineScale scale;
+  };
+  for (const Case& c : {
+           Case{"1e15 ms from the start", {video_slice("a", 0, 1e15)}, {0, 5, 0}},
+           Case{"1e15 ms at its end", {video_slice("a", 0, 1e15)}, {0, 5, 5e12f - 1000}},
+           Case{"1e308 ms from the start", {video_slice("a", 0, 1e308)}, {0, 5, 0}},
+           Case{"1e308 ms scrolled as far as a float goes", {video_slice("a", 0, 1e308)}, {0, 5, 3e38f}},
+           Case{"a piece slowed ten thousand times", {video_slice("a", 0, 1e10, 1e4)}, {0, 5, 0}},
+           Case{"ticks at one point at the slowest zoom", {video_slice("a", 0, 1e15, 1e-9)}, {0, 0.0001f, 0}},
+       }) {
+    const TimelineAxis axis = axis_of(c.slices);
+    const std::vector<RulerMark> marks = ruler_marks(c.scale, axis, axis.output_ends_ms.back(), 0, 1224);
+    EXPECT_LE(marks.size(), 2 * (1224 + 80) / 8u) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kr::app

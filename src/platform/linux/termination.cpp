@@ -1,16 +1,23 @@
 // The termination watch on Linux: the signal handler only sets a flag and
 // writes a byte into a pipe (both safe inside a handler); the watch's thread
-// reads the pipe and calls back outside the handler.
+// reads the pipe and calls back outside the handler, and on the first signal
+// starts the watchdog, a detached thread that ends the process when the
+// program does not answer or end in time.
 
 #include "platform/termination.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -25,16 +32,77 @@ constexpr std::array<int, 2> kSignals{SIGTERM, SIGINT};
 // What the handler reaches: no lock, no allocation.
 std::atomic<bool> g_requested{false};
 std::atomic<int> g_wake_fd{-1};
-static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+// The first signal that came (0 before any), and when (the monotonic
+// clock's nanoseconds): the watchdog's limits count from then, whenever
+// its thread gets to run.
+std::atomic<int> g_first_signal{0};
+std::atomic<std::int64_t> g_first_signal_ns{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free &&
+              std::atomic<std::int64_t>::is_always_lock_free);
 
-void on_signal(int) {
+// Whether the program has taken a request (take_request gave true), and
+// whether the watchdog runs: both for the life of the process.
+std::atomic<bool> g_taken{false};
+std::atomic<bool> g_watchdog_started{false};
+
+void on_signal(int signal) {
   const int saved = errno;
+  int none = 0;
+  if (g_first_signal.compare_exchange_strong(none, signal)) {
+    timespec now{};
+    ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler
+    g_first_signal_ns.store(std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+  }
   g_requested.store(true);
   if (const int fd = g_wake_fd.load(); fd >= 0) {
     const char byte = 1;
     (void)!::write(fd, &byte, 1);  // a full pipe already holds a wake-up
   }
   errno = saved;
+}
+
+[[noreturn]] void end_process(int signal, std::chrono::steady_clock::time_point asked,
+                              std::chrono::milliseconds limit, const char* why) {
+  const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
+  const std::string line = std::string("kestrova: ") + why + " (asked " + std::to_string(waited.count()) +
+                           " ms ago, after a limit of " + std::to_string(limit.count()) +
+                           " ms); the process ends now.\n";
+  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  ::_exit(128 + signal);
+}
+
+// How much longer than on a machine with two busy processes per processor
+// the program's steps take now, by the last minute's load: 1 up to that
+// load, in proportion beyond it, at most 4.
+double load_stretch() {
+  double load = 0;
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (::getloadavg(&load, 1) != 1 || processors <= 0) return 1;
+  return std::clamp(load / (2.0 * static_cast<double>(processors)), 1.0, 4.0);
+}
+
+// Ends the process when the request is not taken within the answer limit
+// from the signal, or when the process still runs at the end limit.
+void start_watchdog(TerminationWatch::EndLimits limits) {
+  if (g_watchdog_started.exchange(true)) return;
+  // steady_clock is the monotonic clock on Linux.
+  const std::int64_t signalled = g_first_signal_ns.load();
+  const auto asked = signalled != 0 ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(signalled))
+                                    : std::chrono::steady_clock::now();
+  const auto stretch = [factor = load_stretch()](std::chrono::milliseconds limit) {
+    return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * factor));
+  };
+  const std::chrono::milliseconds answer = stretch(limits.answer);
+  const std::chrono::milliseconds end = std::max(stretch(limits.end), answer);
+  std::thread watchdog = core::spawn_named("end-watchdog", [asked, answer, end] {
+    const int signal = g_first_signal.load() != 0 ? g_first_signal.load() : SIGTERM;
+    std::this_thread::sleep_until(asked + answer);
+    if (!g_taken.load()) end_process(signal, asked, answer, "asked to end, the program did not answer in time");
+    std::this_thread::sleep_until(asked + end);
+    end_process(signal, asked, end, "asked to end, the program had not ended in time");
+  });
+  // It outlives the watch and everything else: the process's end ends it.
+  watchdog.detach();
 }
 
 }  // namespace
@@ -46,7 +114,8 @@ struct TerminationWatch::State {
   std::thread thread;
 };
 
-Result<std::unique_ptr<TerminationWatch>> TerminationWatch::start(std::function<void()> on_request) {
+Result<std::unique_ptr<TerminationWatch>> TerminationWatch::start(std::function<void()> on_request,
+                                                                 std::optional<EndLimits> limits) {
   int fds[2] = {-1, -1};
   if (::pipe2(fds, O_CLOEXEC) != 0)
     return fail_with("The program could not watch for requests to end: " + core::last_error().message() + ".");
@@ -63,11 +132,13 @@ Result<std::unique_ptr<TerminationWatch>> TerminationWatch::start(std::function<
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &state->previous[i]);
-  state->thread = core::spawn_named("termination-watch", [fd = fds[0], on_request = std::move(on_request)] {
+  state->thread = core::spawn_named("termination-watch", [fd = fds[0], on_request = std::move(on_request),
+                                                           limits] {
     std::array<char, 64> bytes;
     while (true) {
       auto got = core::read_some(fd, bytes);
       if (!got || *got == 0) return;  // the watch is ending
+      if (limits) start_watchdog(*limits);
       if (on_request) on_request();
     }
   });
@@ -84,6 +155,10 @@ TerminationWatch::~TerminationWatch() {
   if (state_->thread.joinable()) state_->thread.join();
 }
 
-bool TerminationWatch::take_request() { return g_requested.exchange(false); }
+bool TerminationWatch::take_request() {
+  if (!g_requested.exchange(false)) return false;
+  g_taken.store(true);
+  return true;
+}
 
 }  // namespace kr::platform

@@ -220,6 +220,42 @@ TEST(Project, CurrentRoadKeysAndErrors) {
   for (const Case& c : cases) EXPECT_EQ(read_without_config(c.document), c.outcome);
 }
 
+// Times and stretches no recording can hold are refused with the field and
+// its place; the largest a recording could hold still opens.
+TEST(Project, ValuesNoRecordingCanHoldAreRefused) {
+  auto file = core::read_file(KR_SOURCE_DIR "/tests/fixtures/project/project-golden.json");
+  ASSERT_TRUE(file);
+  auto golden = core::read_envelope(*file);
+  ASSERT_TRUE(golden) << golden.error().display();
+  struct Case {
+    const char* pointer;
+    double value;
+    std::string error;  // empty: the project opens
+  };
+  const Case cases[] = {
+      {"/scenes/0/slices/0/sourceEndMs", 1e15,
+       "superjson: the field `sourceEndMs` of scenes.0.slices.0 is 1e+15 ms, longer than any recording (a "
+       "project's times are at most 10000000000 ms); the project was not opened"},
+      {"/scenes/0/zooms/0/sourceEndMs", 1e308, "`sourceEndMs` of scenes.0.zooms.0 is 1e+308 ms"},
+      {"/scenes/0/slices/0/sourceStartMs", -1e15, "`sourceStartMs` of scenes.0.slices.0 is -1e+15 ms"},
+      {"/scenes/0/slices/0/krTransition/durationMs", 1e300, "`durationMs` of scenes.0.slices.0.krTransition"},
+      {"/scenes/0/slices/0/timeScale", 1e308, "`timeScale` of scenes.0.slices.0 is 1e+308"},
+      {"/scenes/0/slices/0/sourceEndMs", 1e10, ""},
+      {"/scenes/0/slices/0/timeScale", 1e4, ""},
+  };
+  for (const Case& c : cases) {
+    Json document = golden->json;
+    document[Json::json_pointer(c.pointer)] = c.value;
+    auto project = deserialize_project(std::move(document));
+    if (c.error.empty()) {
+      EXPECT_TRUE(project) << c.pointer << ": " << project.error().display();
+    } else {
+      ASSERT_FALSE(project) << c.pointer;
+      EXPECT_NE(project.error().display().find(c.error), std::string::npos) << project.error().display();
+    }
+  }
+}
+
 TEST(Project, TopLevelExtrasFollowDataInReadingOrder) {
   Json document = parse(R"({"first": 1, "version": "4.0.0"})");
   const Json base = current_document();

@@ -129,7 +129,23 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   host->wake_event_ = SDL_RegisterEvents(1);
   host->wake_ = std::make_shared<Wake>();
   host->wake_->event_type = host->wake_event_;
-  auto termination = platform::TerminationWatch::start([wake = host->wake_] { wake->push(); });
+  // The next frame takes a request and saves what is open, well within a
+  // second (a few tenths on a machine with two busy processes per core). A
+  // frame loop that has not answered within 750 ms is stuck (the longest
+  // frames of such a machine, just after a project opens, take about half a
+  // second; the watch stretches the limits on a machine loaded beyond it),
+  // and the watch's watchdog ends the process then, so that a request always
+  // ends it within a second; one that answered has a few seconds to save
+  // and close before the watchdog ends it all the same.
+#if defined(KR_SANITIZE)
+  // The sanitizer build's code, its frames with it, runs a few times slower.
+  constexpr int kSlower = 3;
+#else
+  constexpr int kSlower = 1;
+#endif
+  constexpr platform::TerminationWatch::EndLimits kEndLimits{std::chrono::milliseconds(750 * kSlower),
+                                                             std::chrono::milliseconds(5000 * kSlower)};
+  auto termination = platform::TerminationWatch::start([wake = host->wake_] { wake->push(); }, kEndLimits);
   if (termination) {
     host->termination_ = std::move(*termination);
   } else {

@@ -200,7 +200,9 @@ class WindowHost final : public app::AppHost {
   struct Wake;
   std::shared_ptr<Wake> wake_;
   // SIGTERM and SIGINT, taken over while the window lives (none when the
-  // watch could not start: the signals then end the process at once).
+  // watch could not start: the signals then end the process at once). A
+  // frame loop that does not answer a request in time is ended by the
+  // watch's watchdog (kEndLimits in window_host.cpp).
   std::unique_ptr<platform::TerminationWatch> termination_;
 
   // This frame's input, gathered from the events since the last frame.
