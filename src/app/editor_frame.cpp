@@ -194,6 +194,8 @@ void editor_frame_steps(EditorState& editor, const EditorFrameInput& input, std:
   // Playback reaching the end (or a pause) ends a take recorded over it.
   end_voice_over_take_if_stopped(editor);
   if (editor_shortcuts_listen(editor, input.text_focused)) run_editor_shortcuts(editor, presses, dialogs);
+  else if (input.text_focused)
+    run_field_undo_shortcuts(editor, presses, input.field_passes_undo, input.field_passes_redo);
   editor_job_steps(editor, input, repaint);
 }
 

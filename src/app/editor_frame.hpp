@@ -52,6 +52,10 @@ struct EditorFrameInput {
   bool pointer_held = false;
   // A widget holds the keyboard (a text field being edited).
   bool text_focused = false;
+  // The field holding the keyboard is empty with nothing of its own to undo
+  // (redo): its Ctrl+Z (Ctrl+Shift+Z) is the project's.
+  bool field_passes_undo = false;
+  bool field_passes_redo = false;
 };
 
 // The quiet save: once `dirty` has stood for kAutosaveDelay since

@@ -170,6 +170,23 @@ bool editor_shortcuts_listen(const EditorState& editor, bool text_focused) {
   return !text_focused && !export_panel_shown(editor.export_panel);
 }
 
+void run_field_undo_shortcuts(EditorState& editor, std::vector<KeyPress>& presses, bool undo_passes,
+                              bool redo_passes) {
+  if (export_panel_shown(editor.export_panel)) return;
+  // In the order pressed; Shift tells redo from undo (the table's Ctrl+Z
+  // row would also take a Ctrl+Shift+Z the field keeps).
+  for (auto press = presses.begin(); press != presses.end();) {
+    const bool z = press->key == Key::Z && press->ctrl;
+    if (z && (press->shift ? redo_passes : undo_passes)) {
+      if (press->shift) editor_redo(editor);
+      else editor_undo(editor);
+      press = presses.erase(press);
+    } else {
+      ++press;
+    }
+  }
+}
+
 std::optional<SidebarSection> shortcut_digit_section(Key digit) {
   switch (digit) {
     case Key::Digit1: return SidebarSection::Agent;

@@ -56,6 +56,14 @@ bool editor_shortcuts_listen(const EditorState& editor, bool text_focused);
 void run_editor_shortcuts(EditorState& editor, std::vector<KeyPress>& presses,
                           platform::Dialogs& dialogs = platform::system_dialogs());
 
+// While a text field holds the keyboard, its Ctrl+Shift+Z redoes the project
+// when `redo_passes` and its Ctrl+Z undoes it when `undo_passes` (the field
+// is empty with nothing of its own to redo or undo), once per press, the
+// auto-repeat included; the presses used are removed. Nothing while the
+// export dialog is shown.
+void run_field_undo_shortcuts(EditorState& editor, std::vector<KeyPress>& presses, bool undo_passes,
+                              bool redo_passes);
+
 // The section Ctrl with `digit` opens (`Key::Digit0` ... `Key::Digit9`);
 // none for 6 and any other key.
 std::optional<SidebarSection> shortcut_digit_section(Key digit);

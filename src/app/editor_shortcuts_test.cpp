@@ -81,6 +81,35 @@ TEST_F(Shortcuts, AFocusedFieldOrTheExportDialogStopsThemAll) {
   EXPECT_FALSE(editor_shortcuts_listen(editor(), false));
 }
 
+// A focused field that is empty with nothing of its own to undo (redo)
+// hands Ctrl+Z (Ctrl+Shift+Z) to the project and keeps every other key;
+// one that has its own keeps them all, and so does the export dialog.
+TEST_F(Shortcuts, AnEmptyFocusedFieldPassesItsUndoToTheProject) {
+  const std::string before = written(editor());
+  editor().playhead_ms = 2000;
+  press({key(Key::S)});
+  const std::string split = written(editor());
+  const auto frame = [&](std::vector<KeyPress> presses, bool undo_passes, bool redo_passes) {
+    EditorFrameInput input{EditorClock::now(), false, true};
+    input.field_passes_undo = undo_passes;
+    input.field_passes_redo = redo_passes;
+    FrameRepaint repaint;
+    editor_frame_steps(editor(), input, presses, repaint);
+    return presses.size();
+  };
+  EXPECT_EQ(frame({ctrl(Key::Z), key(Key::Space)}, false, true), 2u) << "the field's own undo";
+  EXPECT_EQ(written(editor()), split);
+  EXPECT_EQ(frame({ctrl(Key::Z), key(Key::Space)}, true, false), 1u);
+  EXPECT_EQ(written(editor()), before);
+  EXPECT_FALSE(editor().playing) << "Space stays the field's";
+  EXPECT_EQ(frame({ctrl_shift(Key::Z)}, true, false), 1u) << "the field's own redo";
+  EXPECT_EQ(frame({ctrl_shift(Key::Z)}, false, true), 0u);
+  EXPECT_EQ(written(editor()), split);
+  editor().export_panel.open = true;
+  EXPECT_EQ(frame({ctrl(Key::Z)}, true, true), 1u) << "the export dialog takes no undo";
+  EXPECT_EQ(written(editor()), split);
+}
+
 TEST_F(Shortcuts, UndoRedoSplitAndSaveKeepTheirModifiers) {
   const std::string before = written(editor());
   const std::size_t segments = editor().session.segments.size();

@@ -5,10 +5,10 @@
 #include <string>
 
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 #include <qrcodegen/QrCode.hpp>
 
 #include "core/log.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
 #include "ui/widgets.hpp"
@@ -87,7 +87,7 @@ Response link_box_row(std::string_view link, bool* show_qr, ImU32 text_colour,
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, (32 - ImGui::GetFontSize()) * 0.5f});
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
     ImGui::SetNextItemWidth(field_width);
-    ImGui::InputText("##link", &shown, ImGuiInputTextFlags_ReadOnly);
+    input_text("##link", shown, ImGuiInputTextFlags_ReadOnly);
     field.id = ImGui::GetItemID();
     field.min = ImGui::GetItemRectMin();
     field.max = ImGui::GetItemRectMax();

@@ -7,9 +7,8 @@
 #include <string>
 
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
-
 #include "ui/chip_row.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/theme.hpp"
 #include "ui/text_wrap.hpp"
 #include "ui/theme_style.hpp"
@@ -80,7 +79,7 @@ Response text_field(std::string& text, std::string_view hint) {
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, (36 - ImGui::GetFontSize()) * 0.5f});
   ImGui::SetNextItemWidth(std::max(width - 24, 1.0f));
   const std::string hint_text(hint);
-  const bool changed = ImGui::InputTextWithHint("##text", hint_text.c_str(), &text);
+  const bool changed = input_text_with_hint("##text", hint_text.c_str(), text);
   Response r = detail::last_item_response();
   r.changed = changed;
   ImGui::PopStyleVar();
@@ -108,7 +107,7 @@ Response multiline_edit(std::string& text, std::string_view hint, int rows, cons
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
   const ImVec2 edit_pos = ImGui::GetCursorScreenPos();
   const bool changed =
-      ImGui::InputTextMultiline("##text", &text, {std::max(width - 2 * look.margin_x, 1.0f), height});
+      input_text_multiline("##text", text, {std::max(width - 2 * look.margin_x, 1.0f), height});
   Response r = detail::last_item_response();
   r.changed = changed;
   if (text.empty() && GImGui->ActiveId != edit_id) {

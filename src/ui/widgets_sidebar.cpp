@@ -5,10 +5,10 @@
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include "core/log.hpp"
 #include "core/unicode_case.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
 
@@ -50,7 +50,7 @@ Response copy_value_row(std::string_view value, std::string_view copy_hover) {
       ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, (kCopyRowHeight - ImGui::GetFontSize()) * 0.5f});
       ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
       ImGui::SetNextItemWidth(std::max(ImGui::GetContentRegionAvail().x - 27, 40.0f));
-      ImGui::InputText("##value", &shown, ImGuiInputTextFlags_ReadOnly);
+      input_text("##value", shown, ImGuiInputTextFlags_ReadOnly);
       field = detail::last_item_response();
       ImGui::PopStyleVar(2);
       ImGui::PopStyleColor(2);

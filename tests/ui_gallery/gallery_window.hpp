@@ -165,6 +165,9 @@ class GalleryWindow {
     SDL_GL_SwapWindow(window_);
   }
 
+  // Sees each of the window's events before the frame that takes them.
+  std::function<void(const SDL_Event&)> on_event;
+
   // Where the window's top-left corner is on the desktop.
   std::pair<int, int> position() const {
     int x = 0;
@@ -179,6 +182,7 @@ class GalleryWindow {
     std::array<bool, 3> pressed{};
     while (SDL_PollEvent(&event)) {
       ImGui_ImplSDL2_ProcessEvent(&event);
+      if (on_event) on_event(event);
       if (event.type == SDL_MOUSEBUTTONDOWN && event.button.button >= SDL_BUTTON_LEFT &&
           event.button.button <= SDL_BUTTON_RIGHT) {
         pressed[kImGuiButtonOf[event.button.button - SDL_BUTTON_LEFT]] = true;

@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include "platform/key_names.hpp"
 #include "app/agent/agent_run.hpp"
@@ -11,6 +10,7 @@
 #include "app/layers/item_inspector_rules.hpp"
 #include "ui/floating_scroll.hpp"
 #include "ui/shaped_text.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
 #include "studio/sidebar/sidebar_host.hpp"
@@ -196,8 +196,8 @@ void show_prompt_field(std::string& prompt, bool& focus_prompt, ImU32 text_colou
   ImGui::PushStyleColor(ImGuiCol_FrameBg, IM_COL32(0, 0, 0, 0));
   ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, {0, 0});
   ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 0);
-  ImGui::InputTextMultiline(kPromptField, &prompt, {ImGui::GetContentRegionAvail().x, height},
-                            ImGuiInputTextFlags_NoHorizontalScroll);
+  ui::input_text_multiline(kPromptField, prompt, {ImGui::GetContentRegionAvail().x, height},
+                           ImGuiInputTextFlags_NoHorizontalScroll);
   ImGui::PopStyleVar(2);
   ImGui::PopStyleColor(2);
   if (prompt.empty()) {
@@ -296,13 +296,9 @@ void show_agent_panel(app::EditorState& editor, app::SidebarSection tab) {
   panel.composer_height = ImGui::GetCursorScreenPos().y - composer_top;
   if (send_requested) {
     app::start_agent_request(editor, repaint, panel.prompt);
-    if (panel.prompt.empty()) {
-      // The field keeps its own copy of the text while it is being edited:
-      // let go of it so that it shows the emptied prompt, and take the focus
-      // back in the next frame.
-      ImGui::ClearActiveID();
-      panel.focus_prompt = true;
-    }
+    // The emptied prompt keeps the keyboard, or takes it back after a send
+    // from elsewhere; the field follows the emptied text in the next frame.
+    if (panel.prompt.empty()) panel.focus_prompt = true;
   }
 }
 

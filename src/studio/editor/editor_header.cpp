@@ -4,7 +4,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -17,6 +16,7 @@
 #include "studio/editor/preview_picture.hpp"
 #include "studio/shell_paint.hpp"
 #include "studio/trash_dialogs.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
@@ -77,7 +77,7 @@ float rename_field(app::EditorState& editor, ImVec2 centre) {
     // frame it opens on.
     const ImGuiID field = ImGui::GetID("##rename");
     if (ImGui::GetActiveID() != field) take_keyboard_now(field);
-    ImGui::InputText("##rename", &text, ImGuiInputTextFlags_AutoSelectAll);
+    ui::input_text("##rename", text, ImGuiInputTextFlags_AutoSelectAll);
   }
   paint_line(suffix, left + width + 4, centre.y, ui::kFaintText);
   if (escape_pressed()) {

@@ -6,7 +6,6 @@
 #include <imgui_internal.h>
 
 #include "audio/audio_player.hpp"
-#include "app/editor_frame.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor_shortcuts.hpp"
 #include "app/export_panel_state.hpp"
@@ -16,6 +15,7 @@
 #include "studio/preset_dialog.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/panels.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_memory.hpp"
@@ -127,11 +127,17 @@ void preset_dialog_over_editor(app::EditorState& editor) {
 
 }  // namespace
 
+app::EditorFrameInput editor_frame_input() {
+  app::EditorFrameInput input{app::EditorClock::now(), pointer_held(), text_field_has_keyboard()};
+  input.field_passes_undo = ui::active_field_passes_undo(false);
+  input.field_passes_redo = ui::active_field_passes_undo(true);
+  return input;
+}
+
 bool editor_panel(app::App& app, app::Frame& frame, app::EditorState& editor) {
   const app::SidebarSection section = editor.sidebar_section;
-  const bool text_focused = text_field_has_keyboard();
-  if (app::editor_shortcuts_listen(editor, text_focused)) keep_shortcut_keys_from_navigation();
-  app::EditorFrameInput input{app::EditorClock::now(), pointer_held(), text_focused};
+  const app::EditorFrameInput input = editor_frame_input();
+  if (app::editor_shortcuts_listen(editor, input.text_focused)) keep_shortcut_keys_from_navigation();
   std::vector<app::KeyPress> presses = frame.input.key_presses;
   app::FrameRepaint repaint;
   app::editor_frame_steps(editor, input, presses, repaint);

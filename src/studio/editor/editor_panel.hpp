@@ -15,6 +15,7 @@
 // dialog. GUI thread only.
 
 #include "app/app.hpp"
+#include "app/editor_frame.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {
@@ -26,6 +27,12 @@ inline constexpr float kSidebarMinWidth = 360;
 inline constexpr float kTimelineHeight = 280;
 inline constexpr float kTimelineMinHeight = 200;
 inline constexpr float kSidebarSlideSeconds = 0.15f;
+
+// What the editor's frame steps read of the toolkit in this frame, before
+// anything is drawn: the time, a held pointer button, a text field holding
+// the keyboard, and whether that field hands Ctrl+Z or Ctrl+Shift+Z to the
+// project (it is empty with nothing of its own to undo or redo).
+app::EditorFrameInput editor_frame_input();
 
 // One frame of the editor; true when the header asks to leave the project.
 // A text being typed in the layer item inspector ends as its own undo step

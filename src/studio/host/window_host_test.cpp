@@ -1641,18 +1641,35 @@ TEST(WindowHostLive, TheEditorFramesLayoutAndItsKeys) {
   EXPECT_EQ(close_program(child), 0);
 }
 
-// The editor of a six-second recording opened from the command line on the
-// desktop with a window manager, its output in a log, once its canvas shows
-// the recording.
+// The editor of a six-second recording (or video) opened from the command
+// line on the desktop with a window manager, its output in a log, once its
+// canvas shows the recording.
 class LiveEditor {
  public:
-  LiveEditor(const kr::test::TestServices& services, const std::filesystem::path& folder, const std::string& name)
+  // What the program is given to open: a project package, or a video that
+  // it imports into a new project in the projects folder under `folder`.
+  enum class Opening { Package, Video };
+
+  LiveEditor(const kr::test::TestServices& services, const std::filesystem::path& folder, const std::string& name,
+             Opening opening = Opening::Package)
       : display_(services.wm_display), x_(services.wm_display), screenshots_(platform::x11_screenshot_service(display_)) {
-    kr::test::RecordingSpec spec = app::testing::small_recording();
-    spec.session_ms = {6000};
-    package = session::testing::write_package(folder / (name + ".kestrova"), spec);
+    std::filesystem::path argument;
+    if (opening == Opening::Package) {
+      kr::test::RecordingSpec spec = app::testing::small_recording();
+      spec.session_ms = {6000};
+      package = session::testing::write_package(folder / (name + ".kestrova"), spec);
+      argument = package;
+    } else {
+      argument = folder / (name + ".mp4");
+      package = folder / "Documents" / "Kestrova Projects" / (name + ".kestrova");
+      // Six seconds of ffmpeg's moving colour bars, with a tone.
+      const std::string make = "ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=640x360:rate=30:duration=6 "
+                               "-f lavfi -i sine=frequency=440:duration=6 -c:v libx264 -pix_fmt yuv420p -c:a aac "
+                               "-shortest '" + argument.string() + "'";
+      if (std::system(make.c_str()) != 0) return;
+    }
     log = folder / "program.log";
-    child = start_program(display_, folder, package.string(), "{\"recent\": [], \"check_updates\": false}", log);
+    child = start_program(display_, folder, argument.string(), "{\"recent\": [], \"check_updates\": false}", log);
     if (child <= 0 || !x_.ok()) return;
     // A busy machine takes its time to start the program and open the package.
     window =
@@ -1742,6 +1759,93 @@ TEST(WindowHostLive, OneClickOnTheNameAndTypingRenamesTheProjectWhileThePreviewP
   editor.xdotool("key space");
   EXPECT_EQ(editor.close(), 0) << "the program did not end cleanly; its log:\n" << editor.log_text();
   expect_a_clean_log(editor.log_text());
+}
+
+// The pixels of the box [x, x + w) × [y, y + h) of `shot`.
+std::vector<std::uint8_t> box_pixels(const platform::Screenshot& shot, int x, int y, int w, int h) {
+  std::vector<std::uint8_t> out;
+  for (int row = y; row < y + h && row < static_cast<int>(shot.height); ++row) {
+    const auto from = shot.rgba.begin() + (static_cast<std::ptrdiff_t>(row) * shot.width + x) * 4;
+    out.insert(out.end(), from, from + static_cast<std::ptrdiff_t>(w) * 4);
+  }
+  return out;
+}
+
+// Whether the saved project of `package` holds a mask: some "masks" list
+// that is not empty.
+bool saved_masks(const std::filesystem::path& package) {
+  std::ifstream file(package / "project.json");
+  std::stringstream text;
+  text << file.rdbuf();
+  const std::string saved = text.str();
+  for (std::size_t at = saved.find("\"masks\""); at != std::string::npos; at = saved.find("\"masks\"", at + 1)) {
+    const std::size_t open = saved.find('[', at);
+    const std::size_t next = open == std::string::npos ? open : saved.find_first_not_of(" \n", open + 1);
+    if (next != std::string::npos && saved[next] != ']') return true;
+  }
+  return false;
+}
+
+// A video opened from the command line, as a file manager or a shell opens
+// one, in a window the window manager placed: the pointer, brought onto the
+// project's name from outside the window in one move, hovers it, and its
+// first click opens the rename field, which takes the typed name (its
+// letters run no shortcut: M adds no blur mask, R records no voice-over).
+// Then the presets menu opens and closes, and the first click on Play plays.
+TEST(WindowHostLive, TheFirstClickOfAnEditorOpenedWithAVideoAndTheFirstAfterAMenuClosedLand) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::TempFolder temp;
+  test::X11TestDisplay desktop(services.wm_display);
+  // The pointer away from where the window opens: it comes onto the window
+  // from outside, as a hand brings it there.
+  ASSERT_TRUE(desktop.move_pointer(1279, 719));
+  LiveEditor editor(services, temp.path(), "Trip", LiveEditor::Opening::Video);
+  ASSERT_TRUE(editor.showing) << "the editor never showed the video\n" << editor.log_text();
+  const auto& g = editor.geometry;
+  const auto on_screen = [&](std::array<int, 2> at) { return std::array<int, 2>{g[0] + at[0], g[1] + at[1]}; };
+
+  // The hovered name sits on a pill of the palette's second surface.
+  const std::array<int, 2> name{g[2] / 2, 28};
+  const ui::Rgba8 pill = ui::kestrova_dark_palette()[ui::kSurface2];
+  const auto name_hovered = [&] {
+    if (!editor.capture()) return false;
+    const std::vector<std::uint8_t> box = box_pixels(*editor.shot, name[0] - 80, name[1] - 14, 160, 28);
+    int n = 0;
+    for (std::size_t i = 0; i + 3 < box.size(); i += 4) n += box[i] == pill.r && box[i + 1] == pill.g && box[i + 2] == pill.b;
+    return n > 100;
+  };
+  ASSERT_FALSE(name_hovered());
+  ASSERT_TRUE(desktop.move_pointer(on_screen(name)[0], on_screen(name)[1]));
+  EXPECT_TRUE(wait_until(name_hovered)) << "the name shows no hover";
+  ASSERT_TRUE(desktop.click(on_screen(name)[0], on_screen(name)[1]));
+  editor.xdotool("type --delay 30 'moor walk'");
+  editor.xdotool("key Return");
+  const std::filesystem::path renamed = editor.package.parent_path() / "moor walk.kestrova";
+  const bool renamed_now = wait_until([&] { return std::filesystem::exists(renamed / "project.json"); });
+  if (!renamed_now && editor.capture()) test::write_screenshot_png(*editor.shot, "video-editor-not-renamed.png");
+  ASSERT_TRUE(renamed_now) << "the first click on the name opened no rename field\n" << editor.log_text();
+
+  // The presets menu, opened and closed with Escape; then Play.
+  const auto menu_box = [&] { return box_pixels(*editor.shot, g[2] - 180, 60, 160, 50); };
+  ASSERT_TRUE(editor.capture());
+  const std::vector<std::uint8_t> closed = menu_box();
+  ASSERT_TRUE(desktop.click(on_screen({g[2] - 145, 28})[0], on_screen({g[2] - 145, 28})[1]));
+  ASSERT_TRUE(wait_until([&] { return editor.capture() && menu_box() != closed; })) << "the presets menu did not open";
+  editor.xdotool("key Escape");
+  ASSERT_TRUE(wait_until([&] { return editor.capture() && menu_box() == closed; })) << "the presets menu stays";
+  const std::array<int, 2> play = on_screen({405, 385});
+  ASSERT_TRUE(desktop.move_pointer(play[0], play[1]));
+  ASSERT_TRUE(editor.capture());
+  const auto canvas = [&] { return box_pixels(*editor.shot, 200, 110, 400, 220); };
+  const std::vector<std::uint8_t> still = canvas();
+  ASSERT_TRUE(desktop.click(play[0], play[1]));
+  const bool playing = wait_until([&] { return editor.capture() && canvas() != still; });
+  if (!playing && editor.capture()) test::write_screenshot_png(*editor.shot, "video-editor-not-playing.png");
+  EXPECT_TRUE(playing) << "the first click on Play after the menu closed did not play";
+  editor.xdotool("key space");
+  EXPECT_EQ(editor.close(), 0) << "the program did not end cleanly; its log:\n" << editor.log_text();
+  EXPECT_FALSE(saved_masks(renamed)) << "a typed M added a blur mask";
+  EXPECT_FALSE(std::filesystem::exists(renamed / "voiceovers")) << "a typed R recorded a voice-over";
 }
 
 // Keeps every processor busy while it lives.

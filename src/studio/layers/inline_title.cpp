@@ -2,7 +2,6 @@
 
 #include <imgui.h>
 #include <imgui_internal.h>
-#include <imgui_stdlib.h>
 
 #include <algorithm>
 #include <string>
@@ -12,6 +11,7 @@
 #include "app/layers/canvas_item_rules.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/progress.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"
 #include "ui/widget_host.hpp"
@@ -168,7 +168,7 @@ void inline_title_editor(app::EditorState& editor, const app::CanvasMapping& map
     }
     ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(0, 0, 0, 0));
     ImGui::PushStyleColor(ImGuiCol_TextSelectedBg, IM_COL32(0, 0, 0, 0));
-    changed = ImGui::InputTextMultiline("##text", &edit.text, {box.width - 12, inner_size.y});
+    changed = ui::input_text_multiline("##text", edit.text, {box.width - 12, inner_size.y});
     deactivated = ImGui::IsItemDeactivated();
     ImGui::PopStyleColor(2);
     io.MousePos = pointer;

@@ -9,6 +9,7 @@
 
 #include "engine/chapters.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "ui/text_edit.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
@@ -37,6 +38,7 @@ void youtube_rows(app::EditorState& editor, const std::vector<engine::ChapterMar
     const float height = rows * ImGui::GetTextLineHeight() + ImGui::GetStyle().FramePadding.y * 2;
     // The text is made anew every frame; the box only shows and selects it.
     std::string text = list.text;
+    ui::follow_program_text(ImGui::GetID("##youtube"), text);
     ImGui::InputTextMultiline("##youtube", text.data(), text.size() + 1, {-1, height}, ImGuiInputTextFlags_ReadOnly);
   }
   section_space(6);
