@@ -1152,28 +1152,10 @@ TEST(WindowHostLive, ARecordingFromThePickerBecomesAProjectThatOpens) {
   EXPECT_EQ(close_program(child), 0);
 }
 
-// The mean difference per pixel and channel of the window's area in `rgba`
-// (the whole screen, `screen_width` wide) and the screenshot `window` of it
-// at `geometry`.
-double window_difference(const std::vector<std::uint8_t>& rgba, int screen_width, const platform::Screenshot& window,
-                         const std::array<int, 4>& geometry) {
-  double sum = 0;
-  std::size_t count = 0;
-  for (std::uint32_t y = 0; y < window.height; ++y)
-    for (std::uint32_t px = 0; px < window.width; ++px) {
-      const std::size_t at = ((std::size_t(geometry[1]) + y) * screen_width + geometry[0] + px) * 4;
-      if (at + 3 >= rgba.size()) continue;
-      const std::uint8_t* shot = &window.rgba[(std::size_t(y) * window.width + px) * 4];
-      for (int c = 0; c < 3; ++c) sum += std::abs(int(rgba[at + c]) - int(shot[c]));
-      count += 3;
-    }
-  return count ? sum / double(count) : 1e9;
-}
-
 // A take from the picker closed by the window manager while it records (the
 // close button, Alt+F4): the take is finished into a project, which opens
-// in the editor. Its first frame shows the controls in their recording
-// look, not the countdown's pill.
+// in the editor. Its first frame shows neither the countdown's pill nor the
+// controls, which stay out of the recording.
 TEST(WindowHostLive, ATakeClosedByTheWindowManagerBecomesAProjectWhoseFirstFrameHasNoCountdown) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder temp;
@@ -1257,10 +1239,19 @@ TEST(WindowHostLive, ATakeClosedByTheWindowManagerBecomesAProjectWhoseFirstFrame
     frame0_window.rgba.insert(frame0_window.rgba.end(), row, row + countdown_at[2] * 4);
   }
   test::write_screenshot_png(frame0_window, "closed-take-frame-0.png");
-  const double from_running = window_difference(frame0, kScreenWidth, *running, countdown_at);
-  const double from_countdown = window_difference(frame0, kScreenWidth, *countdown, countdown_at);
-  EXPECT_LT(from_running, from_countdown) << "frame 0 looks like the countdown (difference " << from_countdown
-                                          << ") more than like the recording controls (" << from_running << ")";
+  // The program's own windows are kept out of the recording, so where the
+  // countdown stood frame 0 holds what lies beneath it: neither the
+  // countdown's pill nor the controls, only the plain desktop.
+  std::size_t marked = 0;
+  const std::uint8_t* plain = frame0_window.rgba.data();
+  for (std::size_t at = 0; at < frame0_window.rgba.size(); at += 4)
+    for (int c = 0; c < 3; ++c)
+      if (std::abs(int(frame0_window.rgba[at + c]) - int(plain[c])) > 24) {
+        ++marked;
+        break;
+      }
+  EXPECT_LT(double(marked), 0.01 * double(frame0_window.rgba.size() / 4))
+      << "frame 0 shows a window of the program where the countdown stood";
 }
 
 // The finished camera segments of the recording in `folder`: those written
