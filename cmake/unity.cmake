@@ -32,6 +32,15 @@ set(KR_UNITY_BATCH 8 CACHE STRING "The most sources compiled as one unit in a un
 # KR_UNITY_SMALL_BYTES, so that one edited source still recompiles with
 # little else.
 set(KR_UNITY_SMALL_BYTES 40000 CACHE STRING "The most bytes of source in a unity batch of more than KR_UNITY_BATCH files")
+# What a source of a target costs a batch, in hundredths of an ordinary
+# source: a batch holds KR_UNITY_BATCH ordinary sources' worth. The editor's
+# test sources include nearly the whole editor and instantiate its state's
+# templates: one of them alone takes a compiler about 1 GB, and each more in
+# its batch some 60 MB (eight of the app's took 1.24 GB, four 1.0 GB; eight
+# of the studio's 1.44 GB, four 1.16 GB). So their batches hold four (the
+# app's) and three (the studio's), small or not, and no compile of the main build needs
+# much above 1 GB, so that one job per GB of memory (CMakeLists.txt) holds.
+set(KR_UNITY_WEIGHTS kr_app_tests=200 kr_studio_tests=250)
 
 # Sources kept out of every batch (relative to src/), and why.
 set(KR_UNITY_SKIP
@@ -166,7 +175,8 @@ endfunction()
 # kr_unity_build(<target> <sources>...)
 # Compiles <sources> of <target> in clash-free batches of at most
 # KR_UNITY_BATCH files each, or twice as many small ones (within
-# KR_UNITY_SMALL_BYTES). Call it from the folder that declares the target
+# KR_UNITY_SMALL_BYTES), fewer where the target's sources weigh more
+# (KR_UNITY_WEIGHTS). Call it from the folder that declares the target
 # (source properties are per folder).
 function(kr_unity_build target)
   if(NOT KR_UNITY OR KR_UNITY_BATCH LESS 2)
@@ -174,7 +184,20 @@ function(kr_unity_build target)
   endif()
   set(batches 0)
   set(file_index 0)
-  math(EXPR small_batch "${KR_UNITY_BATCH} * 2")
+  set(weight 100)
+  foreach(entry IN LISTS KR_UNITY_WEIGHTS)
+    if(entry MATCHES "^${target}=([0-9]+)$")
+      set(weight ${CMAKE_MATCH_1})
+    endif()
+  endforeach()
+  math(EXPR full_batch "${KR_UNITY_BATCH} * 100")
+  # Heavy sources weigh what they include, not their bytes: no more of
+  # them for being small.
+  if(weight GREATER 100)
+    set(small_batch ${full_batch})
+  else()
+    math(EXPR small_batch "${KR_UNITY_BATCH} * 200")
+  endif()
   foreach(src IN LISTS ARGN)
     file(RELATIVE_PATH rel ${CMAKE_SOURCE_DIR}/src ${src})
     get_source_file_property(own_options ${src} COMPILE_OPTIONS)
@@ -213,9 +236,10 @@ function(kr_unity_build target)
     set(i 0)
     while(i LESS batches)
       set(room FALSE)
-      if(batch_${i}_size LESS KR_UNITY_BATCH)
+      math(EXPR cost_after "(${batch_${i}_size} + 1) * ${weight}")
+      if(cost_after LESS_EQUAL full_batch)
         set(room TRUE)
-      elseif(batch_${i}_size LESS small_batch)
+      elseif(cost_after LESS_EQUAL small_batch)
         math(EXPR bytes_after "${batch_${i}_bytes} + ${bytes}")
         if(bytes_after LESS_EQUAL KR_UNITY_SMALL_BYTES)
           set(room TRUE)
