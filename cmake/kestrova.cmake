@@ -47,9 +47,21 @@ function(kr_library name)
                           GTest::gtest GTest::gtest_main)
     target_compile_definitions(kr_${name}_tests PRIVATE
                                KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    kr_test_compile_options(kr_${name}_tests)
     kr_precompile_test_headers(kr_${name}_tests kr_${name})
     kr_unity_build(kr_${name}_tests ${test_sources})
     kr_discover_tests(kr_${name}_tests LABEL ${name})
+  endif()
+endfunction()
+
+# The test sources compile at -O1 (after the build type's -O2): they are most
+# of the build, and a test batch compiles in about a fifth less time and
+# memory, while the code under test, in the libraries, keeps the build's own
+# optimisation. KR_TESTS_O1=OFF compiles them as the libraries are.
+option(KR_TESTS_O1 "Compile the test sources at -O1" ON)
+function(kr_test_compile_options target)
+  if(KR_TESTS_O1)
+    target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo,Release>:-O1>)
   endif()
 endfunction()
 
@@ -141,6 +153,7 @@ function(kr_precompile_test_headers target)
     # from the libraries and GoogleTest, so that every one can use it.
     target_link_libraries(kr_test_pch PRIVATE kr_core GTest::gtest)
     target_compile_definitions(kr_test_pch PRIVATE KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+    kr_test_compile_options(kr_test_pch)
     target_precompile_headers(kr_test_pch PRIVATE ${KR_TEST_PCH_HEADERS})
     kr_ccache_precompiled(kr_test_pch)
   endif()
