@@ -47,7 +47,6 @@ function(kr_library name)
                           GTest::gtest GTest::gtest_main)
     target_compile_definitions(kr_${name}_tests PRIVATE
                                KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    kr_test_compile_options(kr_${name}_tests)
     kr_precompile_test_headers(kr_${name}_tests kr_${name})
     kr_unity_build(kr_${name}_tests ${test_sources})
     kr_discover_tests(kr_${name}_tests LABEL ${name})
@@ -129,12 +128,17 @@ set(KR_TEST_PCH_HEADERS
     <sstream> <string> <string_view> <thread> <unordered_map> <utility> <variant> <vector>)
 
 # kr_precompile_test_headers(<target> [<library target>])
-# Compiles the test binary <target> with the tests' precompiled header. The
+# Compiles the test binary <target> as test sources compile (at -O1 under
+# KR_TESTS_O1) and with the tests' precompiled header. The
 # test binary of a library with a precompiled header of its own gets one of
 # both sets of headers instead: its tests include the library's heavy headers
 # as its sources do, and they are then parsed once for the binary instead of
 # once per batch.
 function(kr_precompile_test_headers target)
+  # A precompiled header holds the optimisation it was made with, and GCC
+  # may crash on one of another: the test binaries that share one compile
+  # alike.
+  kr_test_compile_options(${target})
   if(NOT KR_PCH)
     return()
   endif()
