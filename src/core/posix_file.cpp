@@ -200,7 +200,8 @@ Result<void, std::error_code> set_file_mode(int fd, unsigned mode) {
 
 Result<void, std::error_code> reserve_file_space(int fd, std::uint64_t bytes) {
   // posix_fallocate returns its error instead of setting errno.
-  if (const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes)); error != 0) return fail(errno_error(error));
+  const int error = ::posix_fallocate(fd, 0, static_cast<off_t>(bytes));
+  if (error != 0) return fail(errno_error(error));
   return {};
 }
 

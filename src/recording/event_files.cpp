@@ -14,7 +14,9 @@ namespace kr::recording {
 namespace fs = std::filesystem;
 
 struct EventFileAccess {
-  static EventFile make(fs::path path, core::FileDescriptor file) { return EventFile(std::move(path), std::move(file)); }
+  static EventFile make(fs::path path, core::FileDescriptor file) {
+    return EventFile(std::move(path), std::move(file));
+  }
 
   // Writes out the buffer. On a failure the bytes not written stay at its
   // front, so the file never ends inside an event that a later write

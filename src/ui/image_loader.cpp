@@ -175,7 +175,8 @@ class LoaderThread {
       return answer;
     }
     auto image = load_stamped(request.path, answer.stamp, request.max_side);
-    if (answer.stamp.exists && answer.stamp.type == fs::file_type::regular && answer.stamp.size <= kMaxPictureFileBytes) {
+    if (answer.stamp.exists && answer.stamp.type == fs::file_type::regular &&
+        answer.stamp.size <= kMaxPictureFileBytes) {
       decoded_.fetch_add(1);
       std::lock_guard lock(mutex_);
       decoded_on_ = core::current_thread_name();

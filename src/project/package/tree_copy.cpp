@@ -98,7 +98,8 @@ Result<void, core::ProjectError> copy_open_file(int in, const core::FileStatus& 
       offset = start;
       holes = true;
       if (offset < size) {
-        if (auto moved = core::seek_to(out, offset); !moved) return fail(core::ProjectError::io(destination, moved.error()));
+        auto moved = core::seek_to(out, offset);
+        if (!moved) return fail(core::ProjectError::io(destination, moved.error()));
       }
       continue;
     }
@@ -113,7 +114,8 @@ Result<void, core::ProjectError> copy_open_file(int in, const core::FileStatus& 
   }
   // A hole at the end: the file still gets its length.
   if (holes) {
-    if (auto sized = core::set_file_size(out, offset); !sized) return fail(core::ProjectError::io(destination, sized.error()));
+    auto sized = core::set_file_size(out, offset);
+    if (!sized) return fail(core::ProjectError::io(destination, sized.error()));
   }
   // The source's permission bits plus owner write; set-id and sticky bits of
   // a foreign file are not carried over. A failure here is no reason to fail.
