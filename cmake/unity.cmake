@@ -38,8 +38,9 @@ set(KR_UNITY_SMALL_BYTES 40000 CACHE STRING "The most bytes of source in a unity
 # templates: one of them alone takes a compiler about 1 GB, and each more in
 # its batch some 60 MB (eight of the app's took 1.24 GB, four 1.0 GB; eight
 # of the studio's 1.44 GB, four 1.16 GB). So their batches hold four (the
-# app's) and three (the studio's), small or not, and no compile of the main build needs
-# much above 1 GB, so that one job per GB of memory (CMakeLists.txt) holds.
+# app's) and three (the studio's), small or not, and no compile of the main
+# build needs much above 1 GB (the sanitizer build's: 1.7 GB), as the compile
+# jobs per GB of memory (CMakeLists.txt) count on.
 set(KR_UNITY_WEIGHTS kr_app_tests=200 kr_studio_tests=250)
 
 # Sources kept out of every batch (relative to src/), and why.
