@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "core/atomic_file.hpp"
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
@@ -363,15 +364,14 @@ Result<void, RecordingError> copy_cursor_images(const JoinSource& base, const Jo
     if (fs::symlink_status(target, status_ec).type() != fs::file_type::not_found) continue;
     // Copied under a hidden name and renamed, so a failed copy leaves no
     // half image that would later count as present.
-    const fs::path partial = destination / ("." + name.string() + ".partial");
-    std::error_code copy_ec;
-    fs::copy_file(it->path(), partial, fs::copy_options::overwrite_existing, copy_ec);
-    if (!copy_ec) fs::rename(partial, target, copy_ec);
-    if (copy_ec) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      return fail(RecordingError::io(target, copy_ec));
-    }
+    const auto copied = [&]() -> Result<void, std::error_code> {
+      KR_TRY_ASSIGN(core::AtomicFile copy,
+                    core::AtomicFile::create_at(destination / ("." + name.string() + ".partial"), target,
+                                                core::StaleTemp::Replace, core::kPrivateFileMode));
+      KR_TRY(copy.copy_from(it->path()));
+      return copy.commit();
+    }();
+    if (!copied) return fail(RecordingError::io(target, copied.error()));
   }
   return {};
 }
