@@ -130,6 +130,12 @@ Result<void, std::error_code> AtomicFile::finish() {
   return {};
 }
 
+Result<void, std::error_code> AtomicFile::commit_to(const std::filesystem::path& target) {
+  if (done_) return fail(std::make_error_code(std::errc::bad_file_descriptor));
+  target_ = target;
+  return commit();
+}
+
 Result<void, std::error_code> AtomicFile::commit() {
   if (done_) return fail(std::make_error_code(std::errc::bad_file_descriptor));
   KR_TRY(finish());

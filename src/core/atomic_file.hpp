@@ -83,6 +83,9 @@ class AtomicFile {
   // folder again. On failure the temporary file is still owned, and removed
   // when the object goes.
   Result<void, std::error_code> commit();
+  // As `commit`, over `target` instead of the target named at the start
+  // (for a name known only once the bytes are written).
+  Result<void, std::error_code> commit_to(const std::filesystem::path& target);
 
   // Finishes the file and gives it the name `target` only while nothing
   // bears that name (core/rename_no_replace.hpp): false, the file still

@@ -99,6 +99,15 @@ TEST_F(AtomicFileTest, NamedTemporaryFiles) {
   }
   EXPECT_EQ(test::read_text(part), "partial");
   EXPECT_EQ(test::read_text(target), "stale");
+
+  // A target named only once the bytes are known.
+  {
+    auto file = AtomicFile::create_at(part, fs::path()).value();
+    ASSERT_TRUE(file.write("hashed"));
+    ASSERT_TRUE(file.commit_to(dir_ / "3f2a-named.bin"));
+  }
+  EXPECT_EQ(test::read_text(dir_ / "3f2a-named.bin"), "hashed");
+  EXPECT_FALSE(fs::exists(part));
 }
 
 TEST_F(AtomicFileTest, AClaimTakesOnlyAFreeName) {
