@@ -19,8 +19,6 @@ namespace {
 constexpr std::string_view kSplitHover = "S";
 constexpr std::string_view kFadeNote = "Edges that touch another music clip do not fade.";
 
-bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
-
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
   return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
@@ -85,7 +83,7 @@ void add_chapter_here(EditorState& editor, double output_ms) {
 }
 
 std::optional<project::VoiceOver> find_voice_over(const EditorState& editor, std::string_view id) {
-  if (!has_scene(editor)) return std::nullopt;
+  if (!first_scene(editor)) return std::nullopt;
   for (const project::VoiceOver& take : editor.session.package.project.scenes.front().voiceOvers) {
     if (take.id == id) return take;
   }
@@ -118,7 +116,7 @@ std::vector<LaneMenuRow> voice_over_menu_rows(const EditorState& editor, std::st
 
 void run_voice_over_menu_action(EditorState& editor, std::string_view id, double menu_time_ms,
                                 LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   switch (action) {
     case LaneMenuAction::SplitHere:
       split_voice_over_at_playhead(editor, id, menu_time_ms);
@@ -147,7 +145,7 @@ void run_voice_over_menu_action(EditorState& editor, std::string_view id, double
 bool menu_value_ticked(double value, double choice) { return std::abs(value - choice) < 0.000001; }
 
 void set_voice_over_volume(EditorState& editor, std::string_view id, double volume) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   edit_voice_over(editor, id, [&](project::VoiceOver& t) {
     t.volume = volume;
     t.isDisabled = false;
@@ -155,7 +153,7 @@ void set_voice_over_volume(EditorState& editor, std::string_view id, double volu
 }
 
 std::optional<project::MusicClip> find_music_clip(const EditorState& editor, std::string_view id) {
-  if (!has_scene(editor)) return std::nullopt;
+  if (!first_scene(editor)) return std::nullopt;
   for (project::MusicClip& clip :
        engine::project_music_clips(editor.session.package.project, editor.session.segments)) {
     if (clip.id == id) return std::move(clip);
@@ -197,7 +195,7 @@ std::vector<LaneMenuRow> music_menu_rows(const EditorState& editor, std::string_
 }
 
 void run_music_menu_action(EditorState& editor, std::string_view id, double menu_time_ms, LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   switch (action) {
     case LaneMenuAction::SplitHere:
       split_music_at_playhead(editor, id, menu_time_ms);
@@ -220,7 +218,7 @@ void run_music_menu_action(EditorState& editor, std::string_view id, double menu
 }
 
 void set_music_volume(EditorState& editor, double volume) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   edit_music_settings(editor, [&](project::AudioConfig& a) {
     a.backgroundAudioVolume = volume;
     a.muteBackgroundAudio = false;
@@ -230,7 +228,7 @@ void set_music_volume(EditorState& editor, double volume) {
 bool fade_ticked(double fade_ms, double choice_ms) { return std::abs(fade_ms - choice_ms) < 1; }
 
 void set_music_fade(EditorState& editor, std::string_view id, FadeEdge edge, double ms) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   std::vector<project::MusicClip> clips =
       engine::project_music_clips(editor.session.package.project, editor.session.segments);
   bool found = false;
