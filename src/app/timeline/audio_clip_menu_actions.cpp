@@ -29,9 +29,9 @@ std::string_view move_hover(platform::Shortcut shortcut) {
 }
 
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
-  return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
+  return {TimelineMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
-LaneMenuRow row_of(LaneMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
+LaneMenuRow row_of(TimelineMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
 
 // One step in which every clip with the id `id` is changed by `change`, or
 // the list by `change_list`; an absent list changes nothing (the step and
@@ -92,12 +92,12 @@ std::vector<LaneMenuRow> audio_clip_menu_rows(const EditorState& editor, std::st
       button("Split here to new layer", LaneMenuAction::SplitToNewLayer, true, kNewLayerHover),
       button("Move to layer below", LaneMenuAction::MoveDown, true, move_hover(platform::Shortcut::LayerDown)),
       button("Move to layer above", LaneMenuAction::MoveUp, up, up ? move_hover(platform::Shortcut::LayerUp) : ""),
-      row_of(LaneMenuRowKind::Separator),
-      row_of(LaneMenuRowKind::Speed, "Speed (" + core::format_times(clip->speed) + ")"),
+      row_of(TimelineMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Speed, "Speed (" + core::format_times(clip->speed) + ")"),
       button(clip->muted ? "Unmute" : "Mute", LaneMenuAction::ToggleMute),
-      row_of(LaneMenuRowKind::Volume, "Volume"),
+      row_of(TimelineMenuRowKind::Volume, "Volume"),
       button("Delete audio clip", LaneMenuAction::Delete),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
       button("Relink audio to video", LaneMenuAction::Relink),
   };
 }

@@ -20,11 +20,11 @@ constexpr std::string_view kSplitHover = "S";
 constexpr std::string_view kFadeNote = "Edges that touch another music clip do not fade.";
 
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
-  return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
+  return {TimelineMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
-LaneMenuRow row_of(LaneMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
+LaneMenuRow row_of(TimelineMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
 LaneMenuRow lane_moves_row(bool can_move_up) {
-  LaneMenuRow row = row_of(LaneMenuRowKind::LaneMoves);
+  LaneMenuRow row = row_of(TimelineMenuRowKind::LaneMoves);
   row.enabled = can_move_up;
   return row;
 }
@@ -105,11 +105,11 @@ std::vector<LaneMenuRow> voice_over_menu_rows(const EditorState& editor, std::st
       button("Split here", LaneMenuAction::SplitHere),
       split_at_playhead_row(editor.playhead_ms, span),
       lane_moves_row(up),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
       button(take->isDisabled ? "Unmute voice-over" : "Mute voice-over", LaneMenuAction::ToggleMute),
-      row_of(LaneMenuRowKind::Volume, "Volume"),
+      row_of(TimelineMenuRowKind::Volume, "Volume"),
       button("Move to playhead", LaneMenuAction::MoveToPlayhead),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
       button("Delete voice-over", LaneMenuAction::Delete),
   };
 }
@@ -173,22 +173,22 @@ std::vector<LaneMenuRow> music_menu_rows(const EditorState& editor, std::string_
       button("Split here", LaneMenuAction::SplitHere),
       split_at_playhead_row(editor.playhead_ms, span),
       lane_moves_row(up),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
   };
   if (clip) {
-    rows.push_back(row_of(LaneMenuRowKind::FadeIn, "Fade in"));
-    rows.push_back(row_of(LaneMenuRowKind::FadeOut, "Fade out"));
+    rows.push_back(row_of(TimelineMenuRowKind::FadeIn, "Fade in"));
+    rows.push_back(row_of(TimelineMenuRowKind::FadeOut, "Fade out"));
     // Made in place: GCC 12 reports this row moved in as copied out of
     // bounds (a false -Warray-bounds report).
     LaneMenuRow& note = rows.emplace_back();
-    note.kind = LaneMenuRowKind::Note;
+    note.kind = TimelineMenuRowKind::Note;
     note.label = kFadeNote;
-    rows.push_back(row_of(LaneMenuRowKind::Separator));
+    rows.push_back(row_of(TimelineMenuRowKind::Separator));
   }
   const bool muted = editor.session.package.project.config.audio.muteBackgroundAudio;
   rows.push_back(button(muted ? "Unmute music" : "Mute music", LaneMenuAction::ToggleMute));
-  rows.push_back(row_of(LaneMenuRowKind::Volume, "Volume"));
-  rows.push_back(row_of(LaneMenuRowKind::Separator));
+  rows.push_back(row_of(TimelineMenuRowKind::Volume, "Volume"));
+  rows.push_back(row_of(TimelineMenuRowKind::Separator));
   rows.push_back(button("Delete this part", LaneMenuAction::Delete));
   rows.push_back(button("Remove music", LaneMenuAction::RemoveMusic));
   return rows;

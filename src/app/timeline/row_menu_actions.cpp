@@ -36,10 +36,10 @@ void add_mask_here(EditorState& editor, double menu_time_ms) {
 
 std::vector<LaneMenuRow> zoom_row_menu_rows(const EditorState& editor) {
   const bool zooms = first_scene(editor) && !editor.session.package.project.scenes.front().zooms.empty();
-  return {{LaneMenuRowKind::Button, "Add zoom here", LaneMenuAction::AddZoom},
-          {LaneMenuRowKind::Button, "Add chapter here", LaneMenuAction::AddChapter},
-          {LaneMenuRowKind::Button, "Auto zooms", LaneMenuAction::AutoZooms, true, kAutoZoomsHover},
-          {LaneMenuRowKind::Button, "Remove all zooms", LaneMenuAction::RemoveAllZooms, zooms}};
+  return {{TimelineMenuRowKind::Button, "Add zoom here", LaneMenuAction::AddZoom},
+          {TimelineMenuRowKind::Button, "Add chapter here", LaneMenuAction::AddChapter},
+          {TimelineMenuRowKind::Button, "Auto zooms", LaneMenuAction::AutoZooms, true, kAutoZoomsHover},
+          {TimelineMenuRowKind::Button, "Remove all zooms", LaneMenuAction::RemoveAllZooms, zooms}};
 }
 
 void run_zoom_row_menu_action(EditorState& editor, double menu_time_ms, LaneMenuAction action) {
