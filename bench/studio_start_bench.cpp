@@ -13,8 +13,10 @@
 // The program starts with its configuration and data folders fresh (no
 // recent projects, no update checks); its cache folder is kept from start
 // to start, as a user's is, so the graphics driver's shader cache is warm
-// after the first start (KR_START_COLD_CACHE=1: a fresh one every start). Needs the test services (the screen without a
-// window manager):
+// after the first start (KR_START_COLD_CACHE=1: a fresh one every start).
+// KR_START_PROGRAM names another build of the program to time instead.
+//
+// Needs the test services (the screen without a window manager):
 //   bench/start_to_first_frame.sh build
 // or by hand:
 //   tests/services/services.sh start /tmp/kr-bench-services
@@ -192,11 +194,13 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   int rounds = 5;
   if (const char* asked = std::getenv("KR_START_ROUNDS"); asked && std::atoi(asked) > 0) rounds = std::atoi(asked);
   const fs::path home = fs::temp_directory_path() / ("kr-start-bench-" + std::to_string(::getpid()));
+  const char* asked_program = std::getenv("KR_START_PROGRAM");
+  const char* program_path = asked_program && *asked_program ? asked_program : KR_KESTROVA;
   std::vector<double> minimal, program;
   for (auto _ : state) {
     for (int round = -1; round < rounds; ++round) {
       const std::optional<double> a = start_to_first_frame(screen, KR_MINIMAL_WINDOW, home);
-      const std::optional<double> b = start_to_first_frame(screen, KR_KESTROVA, home);
+      const std::optional<double> b = start_to_first_frame(screen, program_path, home);
       if (!a || !b) {
         state.SkipWithError("A window showed no frame within 30 s.");
         break;
