@@ -149,6 +149,10 @@ void fill_font_texture(ImFontAtlas& atlas, ImTextureID texture) {
 
 // A set of fonts built on a thread of its own into an atlas that no context
 // uses, the texture's pixels with it; `wake` is called once it is built.
+// The toolkit's allocations count themselves in the current context's
+// metrics (a plain counter, shown only in its metrics window), which the
+// thread's allocations then also do: the count may come out short, nothing
+// else is shared.
 class WindowHost::FontsBuild {
  public:
   struct Built {
