@@ -151,8 +151,11 @@ void fill_font_texture(ImFontAtlas& atlas, ImTextureID texture) {
 // uses, the texture's pixels with it; `wake` is called once it is built.
 // The toolkit's allocations count themselves in the current context's
 // metrics (a plain counter, shown only in its metrics window), which the
-// thread's allocations then also do: the count may come out short, nothing
-// else is shared.
+// thread's allocations then also do: the count may come out short. A
+// context destroyed while the thread runs would take such a count after it
+// went: the host's own waits for the thread, and the other windows'
+// contexts come and go with the user's actions, which the thread (half a
+// second of work) is done long before.
 class WindowHost::FontsBuild {
  public:
   struct Built {
