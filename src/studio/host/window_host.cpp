@@ -166,7 +166,8 @@ class WindowHost::FontsBuild {
   FontsBuild(const FontOptions& options, std::function<void()> wake) {
     auto [reply, receiver] = core::make_reply<Built>(core::Wakes::Nobody);
     receiver_.emplace(std::move(receiver));
-    thread_ = core::spawn_named("fonts", [options, wake = std::move(wake), reply = std::move(reply)]() mutable {
+    thread_ = core::spawn_named("fonts", [options, wake = std::move(wake), reply = std::move(reply),
+                                          done = done_]() mutable {
       Built built;
       built.atlas.reset(IM_NEW(ImFontAtlas)(), [](ImFontAtlas* atlas) { IM_DELETE(atlas); });
       built.fonts = build_fonts(*built.atlas, options);
@@ -174,6 +175,7 @@ class WindowHost::FontsBuild {
       int width = 0, height = 0;
       built.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
       std::move(reply).send(std::move(built));
+      done->store(true);
       if (wake) wake();
     });
   }
@@ -182,6 +184,9 @@ class WindowHost::FontsBuild {
   }
   FontsBuild(const FontsBuild&) = delete;
   FontsBuild& operator=(const FontsBuild&) = delete;
+
+  // Whether the set is built (and its wake called or about to be).
+  bool built() const { return done_->load(); }
 
   // The set once it is built (Value), Empty while it is being built, Closed
   // when its thread ended without it.
@@ -196,6 +201,7 @@ class WindowHost::FontsBuild {
 
  private:
   std::optional<core::ReplyReceiver<Built>> receiver_;
+  std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
   std::thread thread_;
 };
 
@@ -719,6 +725,9 @@ void WindowHost::draw_frame(app::App& app) {
   show_frame(areas, pixel_w, pixel_h);
   last_frame_start_ = frame_start;
   ++frames_drawn_;
+  // A set built before the first frame had its wake taken by that frame:
+  // the next frame takes it in.
+  if (frames_drawn_ == 1 && full_fonts_ && full_fonts_->built()) request_repaint();
   long long redrawn = 0;
   for (const PixelArea& area : areas) redrawn += area.pixels();
   // The frame's work, from its start to the picture handed to the window
