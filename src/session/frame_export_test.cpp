@@ -262,10 +262,42 @@ double rms_error(const std::vector<std::uint8_t>& a, const std::vector<std::uint
   return std::sqrt(sum / double(a.size() / 4 * 3));
 }
 
+// The width the screen is decoded at for the size it is drawn at: the even
+// width whose decoded frame comes nearest, within a pixel and a half both
+// ways, and only below the recording's own size.
+TEST(FrameExport, TheDecodeWidthIsTheNearestTheDecoderGivesToTheDrawnSize) {
+  struct Case {
+    std::uint32_t source_width, source_height;
+    double drawn_width, drawn_height;
+    std::optional<std::uint32_t> width;
+  };
+  const Case cases[] = {
+      {1920, 1080, 1280, 720, 1280},          // whole pixels
+      {1920, 1080, 1536, 864, 1536},          // padded at 1080p
+      {1920, 1080, 853.333, 480, 854},        // 480p: 854 × 480 against 852 × 478
+      {1920, 1080, 853, 479.8, 854},          // odd: 852 would decode 478 high
+      {1280, 720, 426.667, 240, 426},         // 240p: 426 × 240 against 428 × 240
+      {3840, 2160, 853.333, 480, 854},        // a 4K screen at 480p
+      {1366, 768, 853.333, 480, 854},         // a screen not quite 16:9
+      {2560, 1600, 768, 480, 768},            // 16:10 inside a 16:9 frame
+      {1920, 1080, 1920, 1080, std::nullopt}, // the recording's own size
+      {1920, 1080, 1919.5, 1079.7, std::nullopt},  // at most the source: no smaller frame near it
+      {1920, 1080, 2560, 1440, std::nullopt}, // above it
+      {1920, 1200, 853.333, 480, std::nullopt},    // stretched: 854 × 534 is far from 480 high
+      {1920, 1080, 1.5, 1, std::nullopt},     // nothing to decode
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.source_width << "x" << c.source_height << " drawn " << c.drawn_width << "x"
+                                    << c.drawn_height);
+    EXPECT_EQ(screen_decode_width_for(c.source_width, c.source_height, c.drawn_width, c.drawn_height), c.width);
+  }
+}
+
 // The export decodes the screen at the size it is drawn at where that size
-// holds in every frame and is whole pixels: the padded look and the screen
-// filling a frame smaller than the recording, but not a zoom, a crop, a
-// fraction of a pixel or a size above the recording's. So decoded, the
+// holds in every frame: the padded look and the screen filling a frame
+// smaller than the recording, at the nearest size the decoder gives where
+// the drawn size is a fraction of a pixel, but not a zoom, a crop or a size
+// above the recording's. Decoded at whole pixels drawn at whole places, the
 // screen is copied pixel for pixel but for its rounded corners, the frame
 // the same byte for byte as the shader draws it, and close to the frame
 // drawn from the screen at its own size.
@@ -281,12 +313,14 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
     bool cropped;
     std::uint32_t height;
     std::optional<std::uint32_t> width;  // the screen decoded at
+    bool whole_pixels = true;            // drawn at that size, at a whole place
   };
   const Case cases[] = {
       {"padded", 0.1, false, false, 540, 800},
       {"padded, at even pixels", 0.1, false, false, 432, 640},
       {"filling a smaller frame", 0, false, false, 540, 960},
-      {"padded, a fraction of a pixel", 0.1, false, false, 360, std::nullopt},
+      {"padded, a fraction of a pixel", 0.1, false, false, 360, 534, false},
+      {"filling a frame a fraction of a pixel wider", 0, false, false, 480, 854, false},
       {"padded, above the recording's size", 0.1, false, false, 1080, std::nullopt},
       {"at the recording's size", 0, false, false, 720, std::nullopt},
       {"padded and zoomed", 0.1, true, false, 540, std::nullopt},
@@ -314,10 +348,10 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
     auto session = open_package(package->path, test_gpu());
     ASSERT_TRUE(session) << session.error().chain();
     EXPECT_EQ(export_screen_width(*session, c.height), c.width);
-    if (!c.width || c.padding == 0) continue;
+    if (!c.width || (c.padding == 0 && c.whole_pixels)) continue;
 
     prepare_export_session(*session, kFps);
-    const std::uint32_t width = c.height * 16 / 9;
+    const std::uint32_t width = (c.height * 16 / 9) & ~1u;  // as the export makes it even
     auto compositor = render::compositor_new(test_gpu());
     ASSERT_TRUE(compositor) << compositor.error().text();
     for (const double t : {300.0, 1500.0}) {
@@ -330,22 +364,30 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
       auto scene = build_frame_scene(*session, t, width, c.height);
       ASSERT_TRUE(scene) << scene.error().chain();
       ASSERT_EQ(session->screen.texture.width(), *c.width);
-      std::vector<render::Quad> quads = render::frame_quads(*scene, {});
-      EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [&](const render::Quad& quad) {
-        return render::copies_inside_pixel_for_pixel(quad, width, c.height) && quad.params.radius > 0;
-      })) << "the rounded screen lands pixel for pixel at " << t;
-      ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
-      auto every = render::read_back_frame(*compositor);
+      if (c.whole_pixels) {
+        std::vector<render::Quad> quads = render::frame_quads(*scene, {});
+        EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [&](const render::Quad& quad) {
+          return render::copies_inside_pixel_for_pixel(quad, width, c.height) && quad.params.radius > 0;
+        })) << "the rounded screen lands pixel for pixel at " << t;
+        ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
+        auto every = render::read_back_frame(*compositor);
+        ASSERT_TRUE(every);
+        ASSERT_TRUE(render::composite_frame(*compositor, *scene));
+        auto copied = render::read_back_frame(*compositor);
+        ASSERT_TRUE(copied);
+        EXPECT_TRUE(*every == *copied) << t;
+      }
       ASSERT_TRUE(render::composite_frame(*compositor, *scene));
       auto copied = render::read_back_frame(*compositor);
-      ASSERT_TRUE(full && every && copied);
-      EXPECT_TRUE(*every == *copied) << t;
+      ASSERT_TRUE(full && copied);
       const double error = rms_error(*full, *copied);
       std::printf("%s at %.0f ms: %.2f levels from the screen drawn at its own size\n", c.name, t, error);
       // The decoder's scaler filters where the shader takes 2 × 2 texels:
-      // apart by the shader's aliasing of the fine checks, no more.
-      EXPECT_LT(error, 8.0) << t;
-      if (t == 300.0) {
+      // apart by the shader's aliasing of the fine checks, no more; a
+      // little more where the shader also stretches the screen by under a
+      // pixel and a half at a place between pixels, softening those checks.
+      EXPECT_LT(error, c.whole_pixels ? 8.0 : 12.0) << t;
+      if (t == 300.0 && c.whole_pixels) {
         const fs::path png = picture_folder() / "padded-decoded-at-inset-size.png";
         ASSERT_TRUE(kr::test::write_rgba_png(png, *copied, width, c.height));
         std::printf("%s\n", png.c_str());

@@ -90,11 +90,19 @@ bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, 
   const render::Rect drawn{std::round(screen.x * k), std::round(screen.y * k), std::round(screen.width * k),
                            std::round(screen.height * k)};
   if (drawn.w >= width && drawn.h >= height) return false;
+  // Drawn between pixels, the screen is sampled and its planes cannot pass
+  // through either.
+  if (std::abs(drawn.x - screen.x * k) > 1e-6 || std::abs(drawn.y - screen.y * k) > 1e-6) return false;
   if (!render::planes_fit_at(drawn)) return false;
-  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams)
-    if (stream.codec_type == "video")
-      return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
-             media::PixelFormat::Yuv420pBt709;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video" || !stream.width || !stream.height) continue;
+    // Decoded at a size near the drawn one, the screen is stretched there
+    // and its planes cannot pass through.
+    const auto decoded = media::reader_output_size(*stream.width, *stream.height, session.screen_decode_width);
+    if (double(decoded.first) != drawn.w || double(decoded.second) != drawn.h) return false;
+    return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
+           media::PixelFormat::Yuv420pBt709;
+  }
   return false;
 }
 
@@ -138,19 +146,36 @@ std::optional<std::uint32_t> export_screen_width(const EditSession& session, std
     return std::nullopt;
   const double k = double(height) / 1000.0;
   const project::Rect& screen = session.output_layout.layout.screen;
-  const double w = screen.width * k, h = screen.height * k;
-  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-  if (!whole(w) || !whole(h) || !whole(screen.x * k) || !whole(screen.y * k)) return std::nullopt;
   for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
     if (stream.codec_type != "video") continue;
     if (!stream.width || !stream.height || media::display_rotation_degrees(stream) != 0) return std::nullopt;
-    const auto drawn = static_cast<std::uint32_t>(std::lround(w));
-    if (drawn >= *stream.width) return std::nullopt;
-    const auto [decoded_width, decoded_height] = media::reader_output_size(*stream.width, *stream.height, drawn);
-    if (decoded_width != drawn || decoded_height != static_cast<std::uint32_t>(std::lround(h))) return std::nullopt;
-    return drawn;
+    return screen_decode_width_for(*stream.width, *stream.height, screen.width * k, screen.height * k);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint32_t> screen_decode_width_for(std::uint32_t source_width, std::uint32_t source_height,
+                                                     double drawn_width, double drawn_height) {
+  if (!(drawn_width >= 2) || !(drawn_height >= 2) || !(drawn_width < double(source_width))) return std::nullopt;
+  // The decoder gives even sides, its height following from the width: of
+  // the even widths on either side of the drawn one, the one whose frame is
+  // nearest the drawn size.
+  const double below = 2 * std::floor(drawn_width / 2);
+  std::optional<std::uint32_t> best;
+  double best_off = kScreenDecodeSlack;
+  for (const double candidate : {below, below + 2}) {
+    if (candidate >= double(source_width)) continue;
+    const auto width = static_cast<std::uint32_t>(candidate);
+    const auto [decoded_width, decoded_height] = media::reader_output_size(source_width, source_height, width);
+    const double off =
+        std::max(std::abs(double(decoded_width) - drawn_width), std::abs(double(decoded_height) - drawn_height));
+    if (off <= best_off) {
+      if (best && off == best_off) continue;
+      best = width;
+      best_off = off;
+    }
+  }
+  return best;
 }
 
 namespace {
