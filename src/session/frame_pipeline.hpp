@@ -37,31 +37,28 @@ void prepare_export_session(EditSession& session, double fps);
 // which a software GPU samples for less than planes.
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height);
 
-// The width at which the export of frames `height` pixels high decodes the
+// The width at which the export of frames `width` × `height` decodes the
 // screen, so that the decoder scales it (with its threads) to the size it
-// is drawn at: `screen_decode_width_for` the screen's drawn size, where it
-// is drawn smaller than recorded at one place and size in every frame (no
-// zoom but turned off ones, no mask, camera or device frame, one part,
-// uncropped, upright). Where the drawn size is whole pixels the decoder
-// gives and the place is whole pixels too, the compositor then copies the
-// screen pixel for pixel. None elsewhere: the screen is then decoded at its
-// own size.
-std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height);
-
-// How far, in pixels, the frame decoded at the chosen width may be from the
-// drawn size in either direction: the compositor stretches it that little,
-// which looks the same and costs a software GPU far less than bringing the
-// recording's whole frame down to that size.
-inline constexpr double kScreenDecodeSlack = 1.5;
+// is drawn at: `screen_decode_width_for` the screen's drawn rectangle, where
+// it is drawn smaller than recorded at one place and size in every frame
+// (no zoom but turned off ones, no mask, camera or device frame, one part,
+// uncropped, upright). The frame scene then draws the screen at its decoded
+// size (`export_screen_rect`), which the compositor copies pixel for pixel
+// where it lies inside the frame. None elsewhere: the screen is then
+// decoded at its own size.
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t width,
+                                                 std::uint32_t height);
 
 // The width to ask the decoder of a `source_width` × `source_height` video
-// for, to draw it `drawn_width` × `drawn_height` (in output pixels, maybe a
-// fraction of one): the even width whose decoded frame
-// (`media::reader_output_size`) is nearest the drawn size, when it is
-// smaller than the source and within `kScreenDecodeSlack` of the drawn size
-// both ways (of two as near, the narrower). None elsewhere.
+// for, to draw it at `drawn` (output pixels, maybe fractions of one) in a
+// `frame_width` × `frame_height` frame: an even width whose decoded frame
+// (`media::reader_output_size`) is within `kScreenDecodeSlack` of the drawn
+// size both ways and smaller than the source; of two, the one that lies
+// inside the frame at the drawn place rounded, then the nearer, then the
+// narrower. None elsewhere.
 std::optional<std::uint32_t> screen_decode_width_for(std::uint32_t source_width, std::uint32_t source_height,
-                                                     double drawn_width, double drawn_height);
+                                                     const project::Rect& drawn, std::uint32_t frame_width,
+                                                     std::uint32_t frame_height);
 
 // Which frames go through the pipeline, at what size, and how deep its two
 // bounded stretches are.
