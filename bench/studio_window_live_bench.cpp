@@ -3,10 +3,10 @@
 // one-hour package) on the test services' full-HD screen, XTest is the
 // hand, and the benchmark reads the screen: the picture's coded frame
 // index says which frame it shows.
-//   - A click at a random time of the ruler: from the press to the first
-//     picture of that time on screen (within two seconds of it, the
-//     key-frame strip's or a kept one; target 50 ms), and to the exact frame
-//     (target 150 ms).
+//   - Clicks at random times of the ruler, eight a round, on both packages:
+//     from the press to the first picture of that time on screen (within
+//     two seconds of it, the key-frame strip's or a kept one; target 50 ms),
+//     and to the exact frame (median target 150 ms, the longest 250 ms).
 //   - A drag of the playhead across the ruler at 2 s of video a second: the
 //     different pictures shown a second (at least 15), the frames' work
 //     while it runs (none over 33 ms), and the release's exact frame.
@@ -232,6 +232,10 @@ class LiveEditor {
       return;
     }
     ready_ = true;
+    // The picture is found on an exact frame: a key frame of the strip,
+    // small and blurred, has no sharp corner to find it by.
+    (void)log_.wait_for(calibrated_from_, " ms (");
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     sees_frames_ = find_picture();
     if (!sees_frames_) std::fprintf(stderr, "The canvas shows no coded frame.\n");
   }
@@ -249,6 +253,7 @@ class LiveEditor {
   }
 
   bool ready() const { return ready_; }
+  int width() const { return window_w_; }
   // Whether the picture on screen shows coded frames the benchmark reads.
   bool sees_frames() const { return sees_frames_; }
   ProgramLog& log() { return log_; }
@@ -397,6 +402,7 @@ class LiveEditor {
       const std::size_t from = log_.size();
       (void)click(x, y);
       *t = next_picture_time(from);
+      calibrated_from_ = from;
       std::this_thread::sleep_for(std::chrono::milliseconds(300));
     }
     if (!ta || !tb || !(*tb > *ta)) return false;
@@ -407,6 +413,7 @@ class LiveEditor {
   }
 
   std::string screen_display_;
+  std::size_t calibrated_from_ = 0;  // the log's lines before the last calibrating click
   Display* x_ = nullptr;
   ProgramLog log_;
   std::optional<platform::Process> process_;
@@ -432,48 +439,91 @@ LiveEditor& editor_of(bool hour) {
 }
 LiveEditor& minute_editor() { return editor_of(false); }
 
-double index_ms(std::uint32_t index) { return index * 1000.0 / kSpec.fps; }
+double index_ms(std::uint32_t index, double fps = kSpec.fps) { return index * 1000.0 / fps; }
 
-// Watches the picture from `clicked` until it shows the exact frame for
-// `time_ms`: when a picture of that time (within `kNearMs`: a key frame of
-// the strip, a frame kept from before) first showed, and when the exact one
-// did (negative: never, within the limit).
-std::pair<double, double> watch_until_exact(LiveEditor& editor, Clock::time_point clicked, double time_ms) {
-  const std::uint32_t exact = test::display_index_at(kSpec, time_ms);
+// Watches the picture from `clicked` until it shows the frame of index
+// `exact` (of a recording at `fps`): when a picture of that frame's time
+// (within `kNearMs`: a key frame of the strip, a frame kept from before)
+// first showed, and when the exact one did (negative: never, within the
+// limit).
+std::pair<double, double> watch_until_index(LiveEditor& editor, Clock::time_point clicked, std::uint32_t exact,
+                                            double fps, Clock::duration limit = kLimit) {
   double first = -1;
-  while (Clock::now() - clicked < kLimit) {
+  while (Clock::now() - clicked < limit) {
     const auto index = editor.shown_index();
     const double at = ms_since(clicked);
     if (!index) continue;
-    const double shown = index_ms(*index);
-    if (first < 0 && std::abs(shown - time_ms) <= kNearMs) first = at;
+    if (first < 0 && std::abs(index_ms(*index, fps) - index_ms(exact, fps)) <= kNearMs) first = at;
     if (*index == exact) return {first < 0 ? at : first, at};
   }
   return {first, -1};
 }
 
+// The same for the minute's playhead time `time_ms`.
+std::pair<double, double> watch_until_exact(LiveEditor& editor, Clock::time_point clicked, double time_ms) {
+  return watch_until_index(editor, clicked, test::display_index_at(kSpec, time_ms), kSpec.fps);
+}
+
+// The source time of the screen frame the program holds for the playhead
+// time `time_ms` once it holds the exact one, and when its log said so,
+// from its log (the hour's timeline has cuts, so the benchmark cannot tell
+// the source time itself).
+std::optional<std::pair<double, Clock::time_point>> exact_screen_time(LiveEditor& editor, std::size_t from,
+                                                                      double time_ms) {
+  char key[64];
+  std::snprintf(key, sizeof key, "picture at %.1f ms", time_ms);
+  for (const auto deadline = Clock::now() + kLimit; Clock::now() < deadline;) {
+    for (const auto& [at, line] : editor.log().since(from))
+      if (line.find(key) != std::string::npos && line.find("exact one awaited") == std::string::npos)
+        if (auto screen_ms = number_after(line, "screen at ")) return std::pair{*screen_ms, at};
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return std::nullopt;
+}
+
 void BM_ClickAtARandomTime(benchmark::State& state) {
-  LiveEditor& editor = minute_editor();
+  const bool hour = state.range(0) != 0;
+  LiveEditor& editor = editor_of(hour);
   if (!editor.sees_frames()) return state.SkipWithError("the program's editor did not show (test services running?)");
   static std::mt19937 random(7);
   std::uniform_real_distribution<double> times(2000, 58000);
-  double first = 0, exact = 0;
+  // The hour's clicks fall between the two places the ruler was calibrated
+  // at, which lie on it whatever the window's sidebar takes.
+  std::uniform_real_distribution<double> places(0.2, 0.5);
+  // The exact frame's time is the program's log's (the frame drawn into the
+  // window); the screen's, where the picture's coded frames can be read.
+  std::vector<double> firsts, exacts, on_screen;
   for (auto _ : state) {
-    const int x = editor.ruler_x(times(random));
-    editor.move(x, editor.ruler_y());
-    editor.wait_for_a_frame();
-    const std::size_t from = editor.log().size();
-    const Clock::time_point clicked = editor.click(x, editor.ruler_y());
-    const std::optional<double> time_ms = editor.next_picture_time(from);
-    if (!time_ms) return state.SkipWithError("the click moved no playhead");
-    std::tie(first, exact) = watch_until_exact(editor, clicked, *time_ms);
-    if (exact < 0) return state.SkipWithError("the exact frame never showed");
-    state.SetIterationTime(exact / 1000);
-    editor.rest_pointer();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    firsts.clear();
+    exacts.clear();
+    on_screen.clear();
+    for (int click = 0; click < 8; ++click) {
+      const int x = hour ? static_cast<int>(places(random) * editor.width()) : editor.ruler_x(times(random));
+      editor.move(x, editor.ruler_y());
+      editor.wait_for_a_frame();
+      const std::size_t from = editor.log().size();
+      const Clock::time_point clicked = editor.click(x, editor.ruler_y());
+      const std::optional<double> time_ms = editor.next_picture_time(from);
+      if (!time_ms) return state.SkipWithError("the click moved no playhead");
+      const auto exact_line = exact_screen_time(editor, from, *time_ms);
+      if (!exact_line) return state.SkipWithError("the program never held the exact frame");
+      exacts.push_back(std::chrono::duration<double, std::milli>(exact_line->second - clicked).count());
+      const double fps = hour ? 1.0 : kSpec.fps;  // the hour's recording has a frame a second
+      const auto [first, exact] = watch_until_index(
+          editor, clicked, static_cast<std::uint32_t>(std::lround(exact_line->first * fps / 1000)), fps,
+          std::chrono::seconds(3));
+      if (first >= 0) firsts.push_back(first);
+      if (exact >= 0) on_screen.push_back(exact);
+      editor.rest_pointer();
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    state.SetIterationTime(quantile(exacts, 0.5) / 1000);
   }
-  state.counters["first_ms"] = first;
-  state.counters["exact_ms"] = exact;
+  state.counters["first_ms"] = quantile(firsts, 0.5);
+  state.counters["exact_ms"] = quantile(exacts, 0.5);
+  state.counters["longest_exact_ms"] = quantile(exacts, 1.0);
+  state.counters["screen_exact_ms"] = quantile(on_screen, 0.5);
+  state.counters["screens_read"] = static_cast<double>(on_screen.size());
 }
 
 void BM_DragThePlayhead(benchmark::State& state) {
@@ -553,14 +603,16 @@ void frames_while(benchmark::State& state, LiveEditor& editor, bool playing) {
 void BM_PlayingFrames(benchmark::State& state) { frames_while(state, editor_of(state.range(0) != 0), true); }
 void BM_IdleFrames(benchmark::State& state) { frames_while(state, editor_of(state.range(0) != 0), false); }
 
-#define KR_LIVE_BENCH(name) \
-  BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true)
+#define KR_LIVE_BENCH(name)                                                                                   \
+  BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true) \
+      ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
 // The minute's program first, then the hour's.
-KR_LIVE_BENCH(BM_ClickAtARandomTime);
+KR_LIVE_BENCH(BM_ClickAtARandomTime)->ArgName("hour")->Arg(0);
 KR_LIVE_BENCH(BM_DragThePlayhead);
 KR_LIVE_BENCH(BM_PlayingFrames)->ArgName("hour")->Arg(0);
 KR_LIVE_BENCH(BM_IdleFrames)->ArgName("hour")->Arg(0);
 KR_LIVE_BENCH(BM_PlayingFrames)->ArgName("hour")->Arg(1);
 KR_LIVE_BENCH(BM_IdleFrames)->ArgName("hour")->Arg(1);
+KR_LIVE_BENCH(BM_ClickAtARandomTime)->ArgName("hour")->Arg(1);
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "core/path_locks.hpp"
 #include "core/posix_file.hpp"
 #include "platform/paths.hpp"
-#include "session/staged_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace kr::session {
 namespace {
@@ -102,7 +102,7 @@ Result<void, std::error_code> copy_entry(const fs::path& archive, const AsarEntr
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return fail(ec);
   KR_TRY_ASSIGN(const core::FileDescriptor in, core::FileDescriptor::open(archive, O_RDONLY));
-  KR_TRY_ASSIGN(StagedFile out, StagedFile::create(copy_temp_path(destination), destination));
+  KR_TRY_ASSIGN(core::AtomicFile out, core::AtomicFile::create_at(copy_temp_path(destination), destination));
   std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, kCopyChunk)), '\0');
   std::uint64_t done = 0;
   while (done < entry.size) {

@@ -10,6 +10,8 @@
 #include "core/log.hpp"
 #include "core/unicode_case.hpp"
 #include "media/key_frames.hpp"
+#include "render/image.hpp"
+#include "render/jpeg_writer.hpp"
 
 namespace kr::session {
 namespace {
@@ -27,18 +29,35 @@ bool same_rate(double a, double b) { return std::fabs(a - b) <= 0.001; }
 
 std::optional<media::Frame> KeyFrameStrip::nearest(double time_ms) const {
   std::lock_guard lock(mutex_);
-  if (frames_.empty()) return std::nullopt;
-  auto after = std::lower_bound(frames_.begin(), frames_.end(), time_ms,
-                                [](const media::Frame& frame, double t) { return frame.time_ms < t; });
-  if (after == frames_.end()) return frames_.back();
-  if (after == frames_.begin()) return *after;
-  auto before = std::prev(after);
-  return time_ms - before->time_ms <= after->time_ms - time_ms ? *before : *after;
+  if (pictures_.empty()) return std::nullopt;
+  auto after = std::lower_bound(pictures_.begin(), pictures_.end(), time_ms,
+                                [](const Picture& picture, double t) { return picture.time_ms < t; });
+  if (after == pictures_.end()) {
+    after = std::prev(after);
+  } else if (after != pictures_.begin()) {
+    auto before = std::prev(after);
+    if (time_ms - before->time_ms <= after->time_ms - time_ms) after = before;
+  }
+  const Picture& picture = *after;
+  if (decoded_ && decoded_->time_ms == picture.time_ms) return decoded_;
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(picture.jpeg.data());
+  auto image = render::decode_image_rgba({bytes, picture.jpeg.size()});
+  if (!image || image->width != picture.width || image->height != picture.height) return std::nullopt;
+  std::shared_ptr<std::uint8_t[]> pixels(new std::uint8_t[image->pixels.size()]);
+  std::copy(image->pixels.begin(), image->pixels.end(), pixels.get());
+  decoded_ = media::Frame{.data = std::move(pixels), .time_ms = picture.time_ms, .width = picture.width,
+                          .height = picture.height};
+  return decoded_;
 }
 
 std::size_t KeyFrameStrip::size() const {
   std::lock_guard lock(mutex_);
-  return frames_.size();
+  return pictures_.size();
+}
+
+std::size_t KeyFrameStrip::bytes() const {
+  std::lock_guard lock(mutex_);
+  return bytes_;
 }
 
 bool KeyFrameStrip::finished() const {
@@ -46,16 +65,45 @@ bool KeyFrameStrip::finished() const {
   return finished_;
 }
 
-void KeyFrameStrip::add(media::Frame frame) {
+void KeyFrameStrip::add(const media::Frame& frame, std::size_t budget_bytes) {
+  if (frame.format != media::PixelFormat::Rgba || frame.width == 0 || frame.height == 0 || !frame.data) return;
+  std::uint64_t serial = 0;
+  {
+    // Past a thinning only every `stride_`-th key frame offered is kept, so
+    // that the strip stays even.
+    std::lock_guard lock(mutex_);
+    serial = offered_++;
+    if (serial % stride_ != 0) return;
+  }
+  const std::size_t pixels = std::size_t{frame.width} * frame.height;
+  std::vector<std::uint8_t> rgb(pixels * 3);
+  const std::uint8_t* rgba = frame.data.get();
+  for (std::size_t i = 0; i < pixels; ++i) {
+    rgb[i * 3] = rgba[i * 4];
+    rgb[i * 3 + 1] = rgba[i * 4 + 1];
+    rgb[i * 3 + 2] = rgba[i * 4 + 2];
+  }
+  auto jpeg = render::encode_jpeg_rgb(rgb, frame.width, frame.height, kStripQuality);
+  if (!jpeg) return;
   std::lock_guard lock(mutex_);
-  auto at = std::lower_bound(frames_.begin(), frames_.end(), frame.time_ms,
-                             [](const media::Frame& kept, double t) { return kept.time_ms < t; });
-  frames_.insert(at, std::move(frame));
+  if (serial % stride_ != 0) return;  // thinned meanwhile
+  auto at = std::lower_bound(pictures_.begin(), pictures_.end(), frame.time_ms,
+                             [](const Picture& kept, double t) { return kept.time_ms < t; });
+  bytes_ += jpeg->size();
+  pictures_.insert(at, {frame.time_ms, frame.width, frame.height, serial, std::move(*jpeg)});
+  while (bytes_ > budget_bytes && pictures_.size() > 1) {
+    stride_ *= 2;
+    std::erase_if(pictures_, [&](const Picture& picture) { return picture.serial % stride_ != 0; });
+    bytes_ = 0;
+    for (const Picture& picture : pictures_) bytes_ += picture.jpeg.size();
+  }
 }
 
 void KeyFrameStrip::drop_piece(double from_ms) {
   std::lock_guard lock(mutex_);
-  std::erase_if(frames_, [&](const media::Frame& frame) { return frame.time_ms >= from_ms; });
+  std::erase_if(pictures_, [&](const Picture& picture) { return picture.time_ms >= from_ms; });
+  bytes_ = 0;
+  for (const Picture& picture : pictures_) bytes_ += picture.jpeg.size();
 }
 
 void KeyFrameStrip::finish() {
@@ -91,7 +139,6 @@ BackgroundDecoder::~BackgroundDecoder() {
 }
 
 void BackgroundDecoder::make_strip(std::vector<MediaPiece> pieces, std::uint32_t width, std::uint32_t height) {
-  const std::size_t frame_bytes = std::size_t{width} * height * 4;
   for (std::size_t p = 0; p < pieces.size() && !strip_stop_; ++p) {
     const MediaPiece& piece = pieces[p];
     if (core::ascii_lower(piece.file.extension().string()) != ".m3u8") continue;
@@ -105,14 +152,12 @@ void BackgroundDecoder::make_strip(std::vector<MediaPiece> pieces, std::uint32_t
     const double shift = piece.start_ms - piece.file_offset_ms;
     const double from_ms = p == 0 ? 0.0 : piece.start_ms;
     const double until_ms = p + 1 < pieces.size() ? pieces[p + 1].start_ms : 1e300;
-    const std::size_t budget = std::max<std::size_t>(kStripBytes / pieces.size() / frame_bytes, 1);
-    const std::size_t every = (segments.size() + budget - 1) / budget;
     std::size_t seen = 0;
     auto decoded = media::decode_key_frames(
         piece.file, media::InputOrigin::Foreign, width, height, strip_stop_,
         [&](std::size_t index, std::shared_ptr<const std::uint8_t[]> pixels) {
           seen = index + 1;
-          if (index >= segments.size() || index % every != 0) return;
+          if (index >= segments.size()) return;
           const double t = std::max(segments[index].start_ms + shift, from_ms);
           if (t >= until_ms) return;
           strip_->add({.data = std::move(pixels), .time_ms = t, .width = width, .height = height});
@@ -261,24 +306,28 @@ void BackgroundDecoder::keep_recent(const media::Frame& frame, const DecodeAsk& 
 }
 
 DecodePick BackgroundDecoder::pick(const DecodeAsk& ask) const {
-  std::lock_guard lock(mutex_);
   DecodePick pick;
-  pick.publication = publications_;
-  if (served_.serial == asked_serial_ && asked_ == ask) {
-    pick.exact = true;
-    pick.error = served_.error;
-    pick.frame = served_.frame;
-    return pick;
-  }
-  if (const Recent* kept = recent_on_grid(ask)) {
-    pick.frame = kept->frame;
-    pick.exact = true;
-    return pick;
-  }
   const auto distance = [&](const media::Frame& frame) { return std::fabs(frame.time_ms - ask.time_ms); };
-  for (const Recent& kept : recent_)
-    if (!pick.frame || distance(kept.frame) < distance(*pick.frame)) pick.frame = kept.frame;
-  if (served_.frame && (!pick.frame || distance(*served_.frame) < distance(*pick.frame))) pick.frame = served_.frame;
+  {
+    std::lock_guard lock(mutex_);
+    pick.publication = publications_;
+    if (served_.serial == asked_serial_ && asked_ == ask) {
+      pick.exact = true;
+      pick.error = served_.error;
+      pick.frame = served_.frame;
+      return pick;
+    }
+    if (const Recent* kept = recent_on_grid(ask)) {
+      pick.frame = kept->frame;
+      pick.exact = true;
+      return pick;
+    }
+    for (const Recent& kept : recent_)
+      if (!pick.frame || distance(kept.frame) < distance(*pick.frame)) pick.frame = kept.frame;
+    if (served_.frame && (!pick.frame || distance(*served_.frame) < distance(*pick.frame)))
+      pick.frame = served_.frame;
+  }
+  // The strip's picture is decoded outside the decoder's lock.
   if (auto key = strip_->nearest(ask.time_ms); key && (!pick.frame || distance(*key) < distance(*pick.frame)))
     pick.frame = std::move(key);
   return pick;

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -64,27 +65,49 @@ inline constexpr std::size_t kPositionedReaders = 2;
 // nearest picture of any time at once, before its exact frame is decoded.
 // Each key frame opens a segment of its playlist, so it is dated with the
 // segment's start; a playlist whose key frames do not match its segments one
-// for one gives none. At most `kStripBytes` of pixels: past that only every
-// n-th key frame is kept.
+// for one gives none. The key frames are kept as JPEG pictures, so that
+// every one of an hour's recording is kept (a key frame every 2 s): at most
+// `kStripBytes` of them, past which every other one is let go (the strip's
+// spacing doubles, as evenly as before).
 inline constexpr std::uint32_t kStripWidth = 320;
-inline constexpr std::size_t kStripBytes = std::size_t{48} << 20;
+inline constexpr std::size_t kStripBytes = std::size_t{32} << 20;
+inline constexpr int kStripQuality = 80;
 class KeyFrameStrip {
  public:
-  // The strip's frame nearest to source time `time_ms`; none while it has
-  // none.
+  // The strip's frame nearest to source time `time_ms` (decoded RGBA pixels);
+  // none while it has none.
   std::optional<media::Frame> nearest(double time_ms) const;
   std::size_t size() const;
+  // The bytes of the pictures kept.
+  std::size_t bytes() const;
   // Whether the thread has ended (with the strip whole, or given up).
   bool finished() const;
 
+  // Keeps `frame` (RGBA pixels, its time in source time) as a picture of the
+  // strip, thinning the strip past `budget_bytes`; a frame that cannot be
+  // compressed is not kept. For the strip's thread and tests.
+  void add(const media::Frame& frame, std::size_t budget_bytes = kStripBytes);
+
  private:
   friend class BackgroundDecoder;
-  void add(media::Frame frame);
+  struct Picture {
+    double time_ms = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint64_t serial = 0;  // the key frame's place among those offered
+    std::string jpeg;
+  };
   void drop_piece(double from_ms);
   void finish();
 
   mutable std::mutex mutex_;
-  std::vector<media::Frame> frames_;  // ascending by time
+  std::vector<Picture> pictures_;  // ascending by time
+  std::size_t bytes_ = 0;
+  // The key frames offered so far, and every how many of them one is kept.
+  std::uint64_t offered_ = 0;
+  std::uint64_t stride_ = 1;
+  // The picture decoded last, for the asks of the next frames near it.
+  mutable std::optional<media::Frame> decoded_;
   bool finished_ = false;
 };
 

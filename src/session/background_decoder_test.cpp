@@ -323,5 +323,73 @@ TEST(KeyFrameStrip, ShowsTheNearestKeyFrameOfAnyTimeWhileItsFrameDecodes) {
   decoders.set_open(true);
 }
 
+// A flat frame of `width` x `height` whose red byte is `shade`.
+media::Frame flat_frame(double time_ms, std::uint8_t shade, std::uint32_t width = 64, std::uint32_t height = 36) {
+  std::shared_ptr<std::uint8_t[]> pixels(new std::uint8_t[std::size_t{width} * height * 4]);
+  for (std::size_t i = 0; i < std::size_t{width} * height; ++i) {
+    pixels[i * 4] = shade;
+    pixels[i * 4 + 1] = 40;
+    pixels[i * 4 + 2] = 200;
+    pixels[i * 4 + 3] = 255;
+  }
+  return {.data = std::move(pixels), .time_ms = time_ms, .width = width, .height = height};
+}
+
+TEST(KeyFrameStrip, StaysWithinItsBudgetAndEvenlySpacedHoweverLongTheRecording) {
+  // Key frames every 2 s over five hours, into a strip that holds about a
+  // hundred of them: it thins as it fills, and stays even.
+  KeyFrameStrip one;
+  one.add(flat_frame(0, 0));
+  const std::size_t picture_bytes = one.bytes();
+  ASSERT_GT(picture_bytes, 0u);
+  const std::size_t budget = 100 * picture_bytes;
+  KeyFrameStrip strip;
+  constexpr int kKeyFrames = 9000;
+  for (int k = 0; k < kKeyFrames; ++k) {
+    strip.add(flat_frame(2000.0 * k, std::uint8_t(k % 256)), budget);
+    ASSERT_LE(strip.bytes(), budget) << k;
+  }
+  ASSERT_GE(strip.size(), 50u);
+  const double span = 2000.0 * (kKeyFrames - 1);
+  const double spacing = span / double(strip.size() - 1);
+  for (double t = 0; t <= span; t += 777) {
+    const auto nearest = strip.nearest(t);
+    ASSERT_TRUE(nearest) << t;
+    EXPECT_LE(std::fabs(nearest->time_ms - t), 0.55 * spacing) << t;
+    ASSERT_EQ(nearest->width, 64u);
+    const int k = int(std::lround(nearest->time_ms / 2000));
+    EXPECT_NEAR(nearest->data[0], k % 256, 4) << "the picture of its own time, " << nearest->time_ms;
+  }
+}
+
+// A click anywhere on an hour's recording, its exact frame not decoded
+// yet: the first picture shown is a key frame within 2 s of it.
+TEST(KeyFrameStrip, FirstPictureOfAClickOnAnHourIsNearItsTime) {
+  testing::ScopedEnv no_ffmpeg_override("KR_FFMPEG", std::nullopt);
+  const kr::test::RecordingSpec spec{
+      .session_ms = {3'600'000}, .fps = 1, .preset = "ultrafast", .microphone = false, .input_events = false};
+  auto package = testing::generated_package(spec);
+  ASSERT_TRUE(package);
+  auto sources = locate_recording_sources(*package);
+  ASSERT_TRUE(sources) << sources.error().chain();
+
+  GatedDecoders decoders;
+  decoders.set_open(false);
+  BackgroundSource screen(decoders, sources->display_pieces, std::pair{spec.width, spec.height});
+  const KeyFrameStrip& strip = screen.source.background->strip();
+  ASSERT_TRUE(screen.repaints.wait_until([&](int) { return strip.finished(); }, std::chrono::seconds(120)));
+  EXPECT_LE(strip.bytes(), kStripBytes);
+  for (const double click_ms : {0.0, 1'000.0, 59'500.0, 92'200.0, 600'001.0, 1'799'999.0, 2'400'300.0, 3'599'000.0}) {
+    ASSERT_TRUE(source_frame_at(screen.source, test_gpu(), click_ms));
+    ASSERT_TRUE(screen.source.held) << click_ms;
+    EXPECT_TRUE(screen.source.awaiting_exact);
+    EXPECT_LE(std::fabs(screen.held_ms() - click_ms), 2000.0) << click_ms;
+    const auto index = kr::test::coded_frame_index(screen.source.held->pixels(), screen.source.held->width,
+                                                   screen.source.held->height);
+    EXPECT_EQ(index, std::uint32_t(std::lround(screen.held_ms() * spec.fps / 1000))) << click_ms;
+  }
+  decoders.set_open(true);
+}
+
 }  // namespace
 }  // namespace kr::session

@@ -134,10 +134,30 @@ std::vector<double> motion_starts(const engine::SegmentList& segments) {
   return starts;
 }
 
+namespace {
+
+// Keeps `motion` under `key`, letting go of the moment farthest from it
+// beyond the cache's limit.
+void keep_moment(MotionCache& cache, std::pair<double, std::int64_t> key, MotionSnapshot motion) {
+  cache.kept[key] = std::move(motion);
+  while (cache.kept.size() > std::max<std::size_t>(cache.kept_limit, 1)) {
+    const auto first = cache.kept.begin();
+    const auto last = std::prev(cache.kept.end());
+    const auto distance = [&](const std::pair<double, std::int64_t>& other) {
+      return other.second > key.second ? other.second - key.second : key.second - other.second;
+    };
+    cache.kept.erase(distance(first->first) >= distance(last->first) ? first : last);
+  }
+}
+
+}  // namespace
+
 FrameMotion frame_motion_at(EditSession& session, double tc, const FramePoint& point) {
   MotionCache& cache = session.motion_cache;
   if (cache.revision != session.revision) {
+    const std::size_t kept_limit = cache.kept_limit;
     cache = MotionCache{};
+    cache.kept_limit = kept_limit;
     cache.revision = session.revision;
     cache.starts = motion_starts(session.segments);
     cache.window_steps = static_cast<std::int64_t>(
@@ -183,7 +203,7 @@ FrameMotion frame_motion_at(EditSession& session, double tc, const FramePoint& p
     step_motion(session, here, (g - at) / here.time_scale, here.screen_part != part);
     at = g;
     part = here.screen_part;
-    if (n % kMotionKeepEvery == 0) cache.kept[{anchor, n}] = snapshot(session, part);
+    if (n % kMotionKeepEvery == 0) keep_moment(cache, {anchor, n}, snapshot(session, part));
     if (n == last) cache.last = KeptMotion{anchor, n, snapshot(session, part)};
   }
   return step_motion(session, point, (tc - at) / point.time_scale, point.screen_part != part);

@@ -50,6 +50,8 @@ struct EditSession;
 inline constexpr double kMotionGridFps = 60;
 // The motion is kept at every grid point whose index is a multiple of this.
 inline constexpr std::int64_t kMotionKeepEvery = 30;
+// The moments a motion cache keeps at most: 20 minutes of output.
+inline constexpr std::size_t kMotionKeptLimit = 2400;
 // What is left of a difference after the motion's memory, and the bounds of
 // that memory (springs that take longer to forget still start a window every
 // kMotionMemoryMaxMs).
@@ -81,6 +83,10 @@ struct MotionCache {
   std::vector<double> starts;   // `motion_starts` of the segments
   std::int64_t window_steps = 1;  // the motion's memory in grid steps
   std::map<std::pair<double, std::int64_t>, MotionSnapshot> kept;  // by anchor and grid index
+  // At most this many moments are kept: past it the one farthest from the
+  // newest goes, so that playing an hour through keeps memory flat (a kept
+  // moment only saves stepping; a frame is the same without it).
+  std::size_t kept_limit = kMotionKeptLimit;
   std::optional<KeptMotion> last;  // the last grid point stepped to
 };
 

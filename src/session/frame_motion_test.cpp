@@ -173,6 +173,18 @@ TEST(FrameMotion, AFrameIsTheSameHoweverItIsReached) {
   for (double t = 0; t < 1100; t += 1000.0 / 24) frame_at(*other_rate.session, t);
   expect_same(frame_at(*other_rate.session, 1100), reference[2], "after frames at 24 per second");
 
+  // A cache that keeps few moments lets the farthest go and still gives
+  // the same frames, played through and sought back.
+  MotionPackage forgetful(slices);
+  ASSERT_TRUE(forgetful.session);
+  forgetful.session->motion_cache.kept_limit = 3;
+  for (double t = 0; t < 12000; t += 1000.0 / 60) {
+    frame_at(*forgetful.session, t);
+    ASSERT_LE(forgetful.session->motion_cache.kept.size(), 3u) << t;
+  }
+  for (std::size_t i = times.size(); i-- > 0;)
+    expect_same(frame_at(*forgetful.session, times[i]), reference[i], "kept few, back to " + std::to_string(times[i]));
+
   ASSERT_TRUE(session_refresh(*sought.session));
   for (std::size_t i : {7u, 1u})
     expect_same(frame_at(*sought.session, times[i]), reference[i], "after an edit at " + std::to_string(times[i]));

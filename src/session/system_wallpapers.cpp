@@ -15,7 +15,7 @@
 #include "render/image.hpp"
 #include "render/jpeg_writer.hpp"
 #include "render/resize.hpp"
-#include "session/staged_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace kr::session {
 namespace {
@@ -153,7 +153,7 @@ void convert_one(const fs::path& source, const fs::path& folder, const std::stri
   const fs::path temp = folder / ("." + output_name + ".tmp.jpg");
   auto jpeg = convert_to_jpeg(source, format);
   if (jpeg) {
-    if (auto file = StagedFile::create(temp, folder / output_name)) {
+    if (auto file = core::AtomicFile::create_at(temp, folder / output_name)) {
       if (file->write(*jpeg) && file->commit()) return;
     }
   }

@@ -8,9 +8,9 @@
 #include <utility>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/posix_file.hpp"
 #include "core/sha256.hpp"
-#include "core/work_file_hold.hpp"
 #include "net/http_client.hpp"
 #include "platform/paths.hpp"
 #include "update/update_common.hpp"
@@ -21,13 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kDigestMismatch = "the download does not match the release's SHA-256";
-
-// The destination file, open for writing from its start.
-Result<core::FileDescriptor, std::string> create_package_file(const std::filesystem::path& path) {
-  auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-  if (!file) return fail(path.string() + ": " + file.error().message());
-  return std::move(*file);
-}
 
 net::ClientSettings download_client_settings(const UpdateSettings& update) {
   net::ClientSettings settings;
@@ -47,11 +40,6 @@ std::string too_large_text(std::uint64_t limit, bool from_manifest) {
     return "the download is larger than the " + std::to_string(limit) + " bytes the release announces";
   }
   return "the download is larger than 2 GiB";
-}
-
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
 }
 
 // Removes the work folder with everything in it (failures ignored), then
@@ -110,27 +98,29 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
   // that a download cut short (the program killed, too) never stands under
   // the package's name.
   const std::filesystem::path partial = partial_download_path(destination);
-  KR_TRY_ASSIGN(core::FileDescriptor file, create_package_file(partial));
   // Held while it fills, so that another instance's start sweeps only one
   // that a killed download left.
-  const auto hold = core::WorkFileHold::take(file.get(), partial);
+  auto file = core::AtomicFile::create_at(partial, destination, core::StaleTemp::Replace, 0600);
+  if (!file) return fail(partial.string() + ": " + file.error().message());
   core::Sha256 hash;
   std::vector<std::byte> buffer(kDownloadBufferBytes);
   std::uint64_t downloaded = 0;
   std::uint64_t reported = 0;
   while (true) {
     auto count = response->read(buffer);
-    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) {
-      (void)file.close();
-      remove_quietly(partial);
-      return fail(too_large_text(limit, asset.size > 0));
+    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) return fail(too_large_text(limit, asset.size > 0));
+    if (!count) {
+      file->keep();
+      return fail(count.error().display());
     }
-    if (!count) return fail(count.error().display());
     if (*count == 0) break;
     const auto bytes = std::span<const std::byte>(buffer).first(*count);
     hash.update(bytes);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto written = core::write_all(file.get(), text); !written) return fail(written.error().message());
+    if (auto written = file->write(text); !written) {
+      file->keep();
+      return fail(written.error().message());
+    }
     downloaded += *count;
     if (downloaded - reported >= kDownloadReportBytes) {
       reported = downloaded;
@@ -138,18 +128,12 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
       if (repaint) repaint();
     }
   }
-  if (core::hex_lower(hash.finish()) != asset.sha256) {
-    (void)file.close();
-    remove_quietly(partial);
-    return fail(std::string(kDigestMismatch));
+  if (core::hex_lower(hash.finish()) != asset.sha256) return fail(std::string(kDigestMismatch));
+  if (auto finished = file->finish(); !finished) {
+    file->keep();
+    return fail(partial.string() + ": " + finished.error().message());
   }
-  if (auto closed = file.close(); !closed) return fail(partial.string() + ": " + closed.error().message());
-  std::error_code moved;
-  std::filesystem::rename(partial, destination, moved);
-  if (moved) {
-    remove_quietly(partial);
-    return fail(destination.string() + ": " + moved.message());
-  }
+  if (auto moved = file->commit(); !moved) return fail(destination.string() + ": " + moved.error().message());
   return {};
 }
 

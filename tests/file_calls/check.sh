@@ -8,9 +8,9 @@
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 
-# Files that still make their temporary files by hand until core's writer
-# takes them over.
-waiting="library/music/music_files.cpp media/writer.cpp project/editing/media_import.cpp session/staged_file.cpp
+# Files that still read their samples with the system's calls until the
+# waveform work moves them onto core's readers.
+waiting="
 audio/track_samples.cpp"
 
 # Global-scope calls ("::open(") of the functions that act on files and

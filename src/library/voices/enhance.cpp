@@ -107,7 +107,7 @@ Result<std::string> write_enhanced_take(const fs::path& folder, const std::strin
   auto failed = [&](const std::error_code& error) {
     return fail_with("could not write " + core::path_display(folder / name) + ": " + error.message());
   };
-  auto temp = music_detail::TempFile::create_beside(folder / name);
+  auto temp = music_detail::temp_file_beside(folder / name);
   if (!temp) return failed(temp.error());
   if (auto done = temp->write(bytes); !done) return failed(done.error());
   if (auto done = temp->finish(); !done) return failed(done.error());
