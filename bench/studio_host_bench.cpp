@@ -1,5 +1,5 @@
 // The window host: start-up to the first drawn frame (with and without the
-// script faces, CJK among them), and the cost of a frame: the whole host
+// script faces, CJK among them), the fonts' two sets, and the cost of a frame: the whole host
 // frame, the App's update, the screen's drawing within it, and the shell's
 // own share (update less drawing). Runs on SDL's offscreen driver.
 
@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "studio/host/fonts.hpp"
 #include "studio/host/run.hpp"
 #include "studio/host/stand_in_screens.hpp"
 
@@ -34,6 +35,8 @@ void quiet(AppStart& start) {
   start.services.start_voice_services = [] {};
 }
 
+// Timed to the end of the first frame: the window's closing, which waits for
+// the full set of fonts still being built, is not counted.
 void BM_StartupToFirstFrame(benchmark::State& state) {
   static BenchEnvironment environment;
   const char* argv[] = {"kestrova"};
@@ -42,11 +45,28 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
     options.fonts.script_faces = state.range(0) != 0;
     options.frame_limit = 1;
     options.configure = quiet;
+    const Clock::time_point start = Clock::now();
+    Clock::time_point drawn = start;
+    options.finished = [&](App&, WindowHost&) { drawn = Clock::now(); };
     benchmark::DoNotOptimize(run_kestrova(argv, options));
+    state.SetIterationTime(std::chrono::duration<double>(drawn - start).count());
   }
   state.SetLabel(state.range(0) ? "with script faces" : "without script faces");
 }
-BENCHMARK(BM_StartupToFirstFrame)->Arg(0)->Arg(1)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StartupToFirstFrame)->Arg(0)->Arg(1)->Iterations(4)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// The fonts alone: the first frame's set (each style's own face) and the
+// full set, with the script faces.
+void BM_BuildFonts(benchmark::State& state) {
+  FontOptions options;
+  options.own_faces_only = state.range(0) == 0;
+  for (auto _ : state) {
+    ImFontAtlas atlas;
+    benchmark::DoNotOptimize(build_fonts(atlas, options).proportional);
+  }
+  state.SetLabel(options.own_faces_only ? "first set" : "full set");
+}
+BENCHMARK(BM_BuildFonts)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_Frame(benchmark::State& state) {
   static BenchEnvironment environment;

@@ -114,7 +114,11 @@ class FontBuilder {
   ImFont* add(const render::FontFace* face, std::string_view name, const ImWchar* ranges) {
     if (!face) return nullptr;
     ImFontConfig config;
-    config.FontDataOwnedByAtlas = false;
+    // The atlas would copy data it does not own (tens of megabytes for a
+    // CJK collection, for every font it is merged into): it is handed over
+    // as the atlas's own and taken back once the atlas is built
+    // (`build_fonts`), before the atlas could free it.
+    config.FontDataOwnedByAtlas = true;
     config.FontNo = static_cast<int>(face->index());
     config.MergeMode = font_ != nullptr;
     // The first face is sampled twice across for crisp Latin text; the
@@ -205,12 +209,13 @@ void borrow_missing_glyphs(ImFont& font, const ImFont& from) {
 
 }  // namespace
 
-InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
+InstalledFonts build_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   atlas.Clear();
   InstalledFonts installed;
   // Every text style keeps its ratio to the body size.
   const float pixels_per_body_point = options.size_points / ui::kTextStyleBody * options.pixels_per_point;
-  const std::vector<MergedFace> merged = fallback_faces(atlas, options.script_faces);
+  const std::vector<MergedFace> merged =
+      options.own_faces_only ? std::vector<MergedFace>{} : fallback_faces(atlas, options.script_faces);
   const render::FontFace* hack = family_face("Hack", U'A');
   const render::FontFace* regular = sans_face();
   const render::FontFace* bold_face = sans_face(700);
@@ -230,6 +235,7 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
       font.add(regular, "sans", kStyleRanges);
     } else {
       font.add(regular, "sans", kBaseRanges);
+      if (options.own_faces_only) return font.font();
       font.add(hack, "Hack", kBaseRanges);
       for (const MergedFace& face : merged) font.add(face.face, face.name, face.ranges);
       font.add_sign_faces();
@@ -247,10 +253,13 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   FontBuilder monospace(atlas, ui::kTextStyleMonospace * pixels_per_body_point, installed.faces);
   monospace.add(hack, "Hack", kBaseRanges);
   for (const MergedFace& face : merged) monospace.add(face.face, face.name, face.ranges);
-  monospace.add_sign_faces();
+  if (!options.own_faces_only) monospace.add_sign_faces();
   installed.monospace = monospace.font();
   if (installed.bold != nullptr) installed.faces.emplace_back("sans-bold");
 
+  // Every face added so far lent its data to the atlas (see
+  // `FontBuilder::add`); the built-in font's is the atlas's own.
+  const int lent_faces = atlas.ConfigData.Size;
   if (!installed.proportional) {
     core::logger("kestrova::fonts")->warn("No installed font face was found; the built-in font stands in.");
     ImFontConfig config;
@@ -262,15 +271,23 @@ InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
   }
   if (!installed.bold_heading) installed.bold_heading = has_bold ? installed.bold : installed.heading;
   atlas.Build();
+  for (int i = 0; i < lent_faces; ++i) atlas.ConfigData[i].FontDataOwnedByAtlas = false;
   if (installed.proportional != nullptr) {
     for (ImFont* font : {installed.small, installed.heading, installed.bold, installed.bold_heading}) {
       if (font != installed.proportional) borrow_missing_glyphs(*font, *installed.proportional);
     }
   }
-  if (ImGui::GetCurrentContext()) {
-    ImGui::GetIO().FontDefault = installed.proportional;
-    ImGui::GetIO().FontGlobalScale = 1.0f / options.pixels_per_point;
-  }
+  return installed;
+}
+
+void use_fonts(const InstalledFonts& fonts, float pixels_per_point) {
+  ImGui::GetIO().FontDefault = fonts.proportional;
+  ImGui::GetIO().FontGlobalScale = 1.0f / pixels_per_point;
+}
+
+InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options) {
+  InstalledFonts installed = build_fonts(atlas, options);
+  if (ImGui::GetCurrentContext()) use_fonts(installed, options.pixels_per_point);
   return installed;
 }
 

@@ -31,6 +31,12 @@ struct FontOptions {
   // Merge the script faces (Chinese, Japanese and Korean included). Without
   // them start-up is faster and the atlas small.
   bool script_faces = true;
+  // Only each text style's own face (the proportional face, its bold, the
+  // monospace face), none merged in for other glyphs: the fonts of the
+  // first frame, built in a fraction of the time of the full set, which
+  // lays out and draws the Latin, Greek and Cyrillic text exactly as the
+  // full set does.
+  bool own_faces_only = false;
 };
 
 struct InstalledFonts {
@@ -49,8 +55,16 @@ struct InstalledFonts {
 // face installed the proportional fonts stand in for the bold ones. The font data
 // stays owned by the process's font library, which outlives the atlas. When
 // no installed face can be found the toolkit's built-in font stands in.
-// Sets the context's global font scale to 1 / pixels_per_point when a
-// context is current.
+// Reads and changes no toolkit context, so it may run on any thread on an
+// atlas that no context uses meanwhile (the toolkit's allocation counter
+// of the current context aside, which is only shown in its metrics).
+InstalledFonts build_fonts(ImFontAtlas& atlas, const FontOptions& options);
+
+// Makes `fonts` the current context's default font and sets its global
+// font scale to 1 / pixels_per_point. GUI thread, between frames.
+void use_fonts(const InstalledFonts& fonts, float pixels_per_point);
+
+// `build_fonts`, then `use_fonts` when a context is current.
 InstalledFonts install_fonts(ImFontAtlas& atlas, const FontOptions& options);
 
 // Makes `fonts` the widgets' fonts (`ui::register_widget_font`, each with its

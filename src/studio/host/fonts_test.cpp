@@ -1,12 +1,14 @@
 #include "studio/host/fonts.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/files.hpp"
 
@@ -182,6 +184,56 @@ TEST(Fonts, WithoutScriptFaces) {
                            [](const std::string& name) { return name.starts_with("script-"); }));
   EXPECT_FALSE(fonts.proportional->FindGlyphNoFallback(u'\u4F60'));
   EXPECT_TRUE(fonts.proportional->FindGlyphNoFallback(u'\u2699'));
+}
+
+// The alpha of the atlas's pixels under `glyph`, row by row.
+std::vector<unsigned char> glyph_pixels(ImFontAtlas& atlas, const ImFontGlyph& glyph) {
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
+  const int x0 = static_cast<int>(glyph.U0 * width + 0.5f), x1 = static_cast<int>(glyph.U1 * width + 0.5f);
+  const int y0 = static_cast<int>(glyph.V0 * height + 0.5f), y1 = static_cast<int>(glyph.V1 * height + 0.5f);
+  std::vector<unsigned char> out;
+  for (int y = y0; y < y1; ++y) out.insert(out.end(), pixels + y * width + x0, pixels + y * width + x1);
+  return out;
+}
+
+// The first frame's set (each style's own face) lays out and draws Latin,
+// Greek and Cyrillic text exactly as the full set does, glyph for glyph;
+// the faces merged in for other glyphs come with the full set only.
+TEST(Fonts, TheFirstSetDrawsTheStylesOwnLettersAsTheFullSetDoes) {
+  FontOptions options;
+  options.pixels_per_point = 1.5f;
+  options.script_faces = false;
+  ImFontAtlas first_atlas, full_atlas;
+  FontOptions first_options = options;
+  first_options.own_faces_only = true;
+  const InstalledFonts first = build_fonts(first_atlas, first_options);
+  const InstalledFonts full = build_fonts(full_atlas, options);
+  EXPECT_EQ(first.faces, (std::vector<std::string>{"sans", "Hack", "sans-bold"}));
+  EXPECT_TRUE(has(full.faces, "symbols"));
+  EXPECT_EQ(first_atlas.Fonts.Size, full_atlas.Fonts.Size);
+  const std::pair<ImFont*, ImFont*> styles[] = {{first.proportional, full.proportional}, {first.small, full.small},
+                                                {first.heading, full.heading},           {first.bold, full.bold},
+                                                {first.bold_heading, full.bold_heading}, {first.monospace, full.monospace}};
+  for (const auto& [a, b] : styles) {
+    ASSERT_TRUE(a && b);
+    EXPECT_FLOAT_EQ(a->FontSize, b->FontSize);
+    EXPECT_FLOAT_EQ(a->Ascent, b->Ascent);
+    for (const char32_t c : std::u32string(U"Aag0,.?\u00E9\u00DF\u0131\u03A9\u0416")) {
+      const ImFontGlyph* ga = a->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      const ImFontGlyph* gb = b->FindGlyphNoFallback(static_cast<ImWchar>(c));
+      if (gb == nullptr) continue;
+      ASSERT_TRUE(ga) << std::hex << static_cast<std::uint32_t>(c) << " in " << a->GetDebugName();
+      EXPECT_EQ((std::array<float, 5>{ga->X0, ga->Y0, ga->X1, ga->Y1, ga->AdvanceX}),
+                (std::array<float, 5>{gb->X0, gb->Y0, gb->X1, gb->Y1, gb->AdvanceX}))
+          << std::hex << static_cast<std::uint32_t>(c) << " in " << a->GetDebugName();
+      EXPECT_EQ(glyph_pixels(first_atlas, *ga), glyph_pixels(full_atlas, *gb))
+          << std::hex << static_cast<std::uint32_t>(c) << " in " << a->GetDebugName();
+    }
+  }
+  EXPECT_FALSE(first.proportional->FindGlyphNoFallback(u'\u2699'));
+  EXPECT_TRUE(full.proportional->FindGlyphNoFallback(u'\u2699'));
 }
 
 }  // namespace

@@ -32,6 +32,7 @@ MainWindowOptions main_window_options(const RunOptions& options) {
   MainWindowOptions window;
   window.icon = options.icon;
   window.fonts = options.fonts;
+  window.all_fonts_before_first_frame = options.all_fonts_before_first_frame;
   return window;
 }
 

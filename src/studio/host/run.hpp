@@ -17,6 +17,8 @@ struct RunOptions {
   // The window icon (RGBA); none for no icon.
   const platform::Screenshot* icon = nullptr;
   FontOptions fonts;
+  // See MainWindowOptions.
+  bool all_fonts_before_first_frame = false;
   // Stop after this many frames (tests, benchmarks); none: until the window
   // closes.
   std::optional<std::uint64_t> frame_limit;

@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -110,6 +112,99 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
   std::vector<ImTextureID>& changed_;
 };
 
+namespace {
+
+// Exchanges what two atlases hold (their fonts, the glyphs' places, the
+// texture's pixels), so that the one the contexts of the program's windows
+// share takes the other's fonts and stays where it is. The atlas is plain
+// data apart from its fonts' pointers back to it.
+void swap_atlas_contents(ImFontAtlas& a, ImFontAtlas& b) {
+  static_assert(std::is_standard_layout_v<ImFontAtlas>);
+  alignas(ImFontAtlas) std::array<unsigned char, sizeof(ImFontAtlas)> held;
+  std::memcpy(held.data(), static_cast<void*>(&a), sizeof(ImFontAtlas));
+  std::memcpy(static_cast<void*>(&a), static_cast<const void*>(&b), sizeof(ImFontAtlas));
+  std::memcpy(static_cast<void*>(&b), held.data(), sizeof(ImFontAtlas));
+  for (ImFont* font : a.Fonts) font->ContainerAtlas = &a;
+  for (ImFont* font : b.Fonts) font->ContainerAtlas = &b;
+}
+
+// Fills the font texture `texture` (the renderer's, which the other
+// windows' frames also draw with) with the pixels of `atlas` and makes it
+// the atlas's texture.
+void fill_font_texture(ImFontAtlas& atlas, ImTextureID texture) {
+  unsigned char* pixels = nullptr;
+  int width = 0, height = 0;
+  atlas.GetTexDataAsRGBA32(&pixels, &width, &height);
+  GLint bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture)));
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
+  glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
+  atlas.SetTexID(texture);
+}
+
+}  // namespace
+
+// A set of fonts built on a thread of its own into an atlas that no context
+// uses, the texture's pixels with it; `wake` is called once it is built.
+// The toolkit's allocations count themselves in the current context's
+// metrics (a plain counter, shown only in its metrics window), which the
+// thread's allocations then also do: the count may come out short. A
+// context destroyed while the thread runs would take such a count after it
+// went: the host's own waits for the thread, and the other windows'
+// contexts come and go with the user's actions, which the thread (half a
+// second of work) is done long before.
+class WindowHost::FontsBuild {
+ public:
+  struct Built {
+    std::shared_ptr<ImFontAtlas> atlas;
+    InstalledFonts fonts;
+  };
+
+  FontsBuild(const FontOptions& options, std::function<void()> wake) {
+    auto [reply, receiver] = core::make_reply<Built>(core::Wakes::Nobody);
+    receiver_.emplace(std::move(receiver));
+    thread_ = core::spawn_named("fonts", [options, wake = std::move(wake), reply = std::move(reply),
+                                          done = done_]() mutable {
+      Built built;
+      built.atlas.reset(IM_NEW(ImFontAtlas)(), [](ImFontAtlas* atlas) { IM_DELETE(atlas); });
+      built.fonts = build_fonts(*built.atlas, options);
+      unsigned char* pixels = nullptr;
+      int width = 0, height = 0;
+      built.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+      std::move(reply).send(std::move(built));
+      done->store(true);
+      if (wake) wake();
+    });
+  }
+  ~FontsBuild() {
+    if (thread_.joinable()) thread_.join();
+  }
+  FontsBuild(const FontsBuild&) = delete;
+  FontsBuild& operator=(const FontsBuild&) = delete;
+
+  // Whether the set is built (and its wake called or about to be).
+  bool built() const { return done_->load(); }
+
+  // The set once it is built (Value), Empty while it is being built, Closed
+  // when its thread ended without it.
+  core::Received<Built> take(bool wait) {
+    if (!wait) return receiver_->try_take();
+    std::optional<Built> built = receiver_->wait();
+    core::Received<Built> got;
+    got.status = built ? core::RecvStatus::Value : core::RecvStatus::Closed;
+    got.value = std::move(built);
+    return got;
+  }
+
+ private:
+  std::optional<core::ReplyReceiver<Built>> receiver_;
+  std::shared_ptr<std::atomic<bool>> done_ = std::make_shared<std::atomic<bool>>(false);
+  std::thread thread_;
+};
+
 float pixels_per_point_for(double display_scale) {
   return std::isfinite(display_scale) && display_scale > 0 ? static_cast<float>(display_scale) : 1.0f;
 }
@@ -165,6 +260,15 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   const float scale = pixels_per_point_for(
       platform::system_displays().scale_at_point(display.x + display.w / 2.0, display.y + display.h / 2.0));
   host->pixels_per_point_ = scale;
+  // The fonts build while the window opens: the first set, which the first
+  // frame draws with, and the full set, taken in between later frames.
+  FontOptions fonts = options.fonts;
+  fonts.pixels_per_point = scale;
+  FontOptions first_fonts = fonts;
+  first_fonts.own_faces_only = true;
+  FontsBuild first_build(first_fonts, nullptr);
+  if (!fonts.own_faces_only)
+    host->full_fonts_ = std::make_unique<FontsBuild>(fonts, [wake = host->wake_] { wake->push(); });
 
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
   if (options.resizable) flags |= SDL_WINDOW_RESIZABLE;
@@ -183,6 +287,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   }
   if (!host->window_) return fail_with(sdl_error("Could not open the main window"));
   host->decorated_ = options.decorations;
+  host->all_fonts_first_ = options.all_fonts_before_first_frame;
   if (options.icon && options.icon->width > 0) {
     SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
         const_cast<std::uint8_t*>(options.icon->rgba.data()), static_cast<int>(options.icon->width),
@@ -217,9 +322,13 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   ImGui_ImplSDL2_InitForOpenGL(host->window_, host->gl_context_);
   const bool es = epoxy_is_desktop_gl() == 0;
   ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 150");
-  FontOptions fonts = options.fonts;
-  fonts.pixels_per_point = scale;
-  host->fonts_ = install_fonts(*ImGui::GetIO().Fonts, fonts);
+  if (core::Received<FontsBuild::Built> first = first_build.take(true); first.value) {
+    swap_atlas_contents(*ImGui::GetIO().Fonts, *first.value->atlas);
+    host->fonts_ = std::move(first.value->fonts);
+    use_fonts(host->fonts_, scale);
+  } else {
+    host->fonts_ = install_fonts(*ImGui::GetIO().Fonts, first_fonts);
+  }
   ui::apply_theme();
   register_installed_fonts(host->fonts_);
   WindowHost* self = host.get();
@@ -246,6 +355,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
 }
 
 WindowHost::~WindowHost() {
+  full_fonts_.reset();
   grab_cursor_.reset();
   if (wake_) {
     core::set_gui_wake(nullptr);
@@ -274,6 +384,7 @@ void WindowHost::run(app::App& app, std::optional<std::uint64_t> frame_limit) {
   // The software rasteriser's swaps wait for no display: frames asked for
   // without input follow one refresh after the last.
   paced_ = shows_parts_ && !frame_limit;
+  counted_run_ = frame_limit.has_value();
   SDL_DisplayMode mode{};
   const int display = SDL_GetWindowDisplayIndex(window_);
   if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
@@ -529,8 +640,32 @@ std::optional<app::PointSize> WindowHost::monitor_size() const {
   return app::PointSize{static_cast<float>(bounds.w) / pixels_per_point_, static_cast<float>(bounds.h) / pixels_per_point_};
 }
 
+void WindowHost::take_full_fonts(bool wait) {
+  if (!full_fonts_) return;
+  core::Received<FontsBuild::Built> got = full_fonts_->take(wait);
+  if (got.status == core::RecvStatus::Empty) return;
+  full_fonts_.reset();
+  if (!got.value) {
+    host_log()->warn("The full set of fonts was not built; the text styles' own faces stay.");
+    return;
+  }
+  ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const ImTextureID texture = atlas.TexID;
+  swap_atlas_contents(atlas, *got.value->atlas);
+  fonts_ = std::move(got.value->fonts);
+  use_fonts(fonts_, pixels_per_point_);
+  register_installed_fonts(fonts_);
+  // Before the first frame the renderer has made no texture yet; it makes
+  // it from the atlas as it is then.
+  if (texture != nullptr) fill_font_texture(atlas, texture);
+  // Every glyph has a new place in the texture.
+  redraw_areas_.forget();
+}
+
 void WindowHost::draw_frame(app::App& app) {
   imgui_->make_current();
+  // The first frame draws with the first set of fonts.
+  if (frames_drawn_ > 0 || all_fonts_first_) take_full_fonts(counted_run_ || all_fonts_first_);
   const Clock::time_point frame_start = Clock::now();
   frame_time_ = std::chrono::duration<double>(frame_start - started_).count();
   next_frame_.reset();
@@ -590,6 +725,9 @@ void WindowHost::draw_frame(app::App& app) {
   show_frame(areas, pixel_w, pixel_h);
   last_frame_start_ = frame_start;
   ++frames_drawn_;
+  // A set built before the first frame had its wake taken by that frame:
+  // the next frame takes it in.
+  if (frames_drawn_ == 1 && full_fonts_ && full_fonts_->built()) request_repaint();
   long long redrawn = 0;
   for (const PixelArea& area : areas) redrawn += area.pixels();
   // The frame's work, from its start to the picture handed to the window

@@ -11,6 +11,15 @@
 // process's GUI wake while it lives, so that every job's channel wakes it
 // when the job reports (core/jobs.hpp).
 //
+// The first frames draw with each text style's own face alone (`FontOptions::
+// own_faces_only`), which the window's start builds in a fraction of the
+// time the full set takes; the full set, with the faces merged in for
+// symbols and other scripts, is built on a thread meanwhile and taken in
+// between two frames once it is ready (at the latest before the second
+// frame of a counted run), in the same atlas, whose texture is filled again.
+// Text of the Latin, Greek and Cyrillic letters looks the same before and
+// after.
+//
 // On Mesa's software rasteriser under GLX, whose swap copies the back
 // buffer to the window and leaves it as it was, each frame draws only where
 // it differs from the frame before (`RedrawAreas`), and a frame that changed
@@ -69,6 +78,9 @@ struct MainWindowOptions {
   // RGBA pixels of the window icon; none for no icon.
   const platform::Screenshot* icon = nullptr;
   FontOptions fonts;
+  // Take the full set of fonts before the first frame (comparisons of the
+  // first frame's look).
+  bool all_fonts_before_first_frame = false;
 };
 
 // The host also serves the widgets (ui/widget_host.hpp): it registers its
@@ -108,6 +120,8 @@ class WindowHost final : public app::AppHost {
   std::optional<app::NativeWindow> native_window() const;
   float pixels_per_point() const { return pixels_per_point_; }
   const InstalledFonts& fonts() const { return fonts_; }
+  // Whether the full set of fonts is in (see above).
+  bool all_fonts_installed() const { return full_fonts_ == nullptr; }
   std::uint64_t frames_drawn() const { return frames_drawn_; }
 
   // Uploads RGBA pixels as the texture `name` (replacing an earlier one of
@@ -156,6 +170,10 @@ class WindowHost final : public app::AppHost {
  private:
   WindowHost() = default;
   class WidgetTextures;
+  class FontsBuild;
+  // Takes in the full set of fonts when it is ready (with `wait`, once it
+  // is); between frames.
+  void take_full_fonts(bool wait);
   void wait_for_frame();
   // The next event for this frame, false when there is none. An event the
   // frame must not take (`InputFrame`) is held back for the next frame with
@@ -195,6 +213,10 @@ class WindowHost final : public app::AppHost {
   std::optional<GrabCursor> grab_cursor_;
   std::unique_ptr<ui::ImGuiContextOwner> imgui_;
   InstalledFonts fonts_;
+  // The full set being built; none once it is in.
+  std::unique_ptr<FontsBuild> full_fonts_;
+  bool counted_run_ = false;
+  bool all_fonts_first_ = false;
   float pixels_per_point_ = 1.0f;
   std::uint32_t wake_event_ = 0;
   struct Wake;

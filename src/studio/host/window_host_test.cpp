@@ -127,6 +127,88 @@ TEST(WindowHost, RunsOnTheOffscreenDriverWithoutX) {
   EXPECT_GT(pixel(*run.last_frame, 600, 14)[3], 0);
 }
 
+// What a counted run of the program's window saw of its fonts: before the
+// first frame, at the first frame, and after the last.
+struct FontsSeen {
+  bool all_before_first_frame = true;
+  std::vector<std::string> first_faces, first_frame_faces;
+  ImTextureID first_texture = nullptr;
+  bool all_at_end = false;
+  InstalledFonts last;
+  std::vector<float> last_sizes;
+  ImTextureID last_texture = nullptr;
+  ImFont* default_font = nullptr;
+  // The glyphs of a letter, a symbol, a CJK character and a drawn sign
+  // missing from the body and monospace fonts at the end.
+  std::string last_glyphs_missing;
+  std::vector<platform::Screenshot> frames;
+};
+
+FontsSeen run_and_watch_fonts(std::uint64_t frames, bool script_faces, bool all_fonts_first = false) {
+  FontsSeen seen;
+  RunOptions options;
+  options.frame_limit = frames;
+  options.all_fonts_before_first_frame = all_fonts_first;
+  options.fonts.script_faces = script_faces;
+  options.configure = quiet_services;
+  options.prepare = [&](app::App&, WindowHost& host) {
+    seen.all_before_first_frame = host.all_fonts_installed();
+    seen.first_faces = host.fonts().faces;
+    host.keep_frame_pixels(true);
+    host.before_update = [&] {
+      if (host.frames_drawn() == 0) {
+        seen.first_texture = ImGui::GetIO().Fonts->TexID;
+        seen.first_frame_faces = host.fonts().faces;
+      }
+      if (auto shot = host.last_frame_pixels()) seen.frames.push_back(std::move(*shot));
+    };
+  };
+  options.finished = [&](app::App&, WindowHost& host) {
+    if (auto shot = host.last_frame_pixels()) seen.frames.push_back(std::move(*shot));
+    seen.all_at_end = host.all_fonts_installed();
+    seen.last = host.fonts();
+    for (ImFont* font : {seen.last.proportional, seen.last.small, seen.last.heading, seen.last.bold,
+                         seen.last.bold_heading, seen.last.monospace})
+      seen.last_sizes.push_back(font ? font->FontSize : 0);
+    seen.last_texture = ImGui::GetIO().Fonts->TexID;
+    seen.default_font = ImGui::GetIO().FontDefault;
+    for (ImFont* font : {seen.last.proportional, seen.last.monospace}) {
+      for (ImWchar c : {ImWchar(u'A'), ImWchar(u'\u2699'), ImWchar(u'\u4F60'), ImWchar(u'\u23EE')})
+        if (!font || !font->FindGlyphNoFallback(c)) seen.last_glyphs_missing += std::to_string(c) + " ";
+    }
+  };
+  const char* argv[] = {"kestrova"};
+  EXPECT_EQ(run_kestrova(argv, options), 0);
+  return seen;
+}
+
+// The first frame draws with each text style's own face; by the second
+// frame of a counted run the full set is in, in the same atlas and texture
+// (which the other windows share), with every face and size that the fonts
+// built in one step have.
+TEST(WindowHost, EveryFaceAndSizeIsInFromTheSecondFrame) {
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  const FontsSeen seen = run_and_watch_fonts(2, true);
+  EXPECT_FALSE(seen.all_before_first_frame);
+  EXPECT_EQ(seen.first_faces, (std::vector<std::string>{"sans", "Hack", "sans-bold"}));
+  EXPECT_TRUE(seen.all_at_end);
+
+  ImFontAtlas atlas;
+  const InstalledFonts expected = build_fonts(atlas, FontOptions{});
+  EXPECT_EQ(seen.last.faces, expected.faces);
+  const std::vector<float> expected_sizes = {expected.proportional->FontSize, expected.small->FontSize,
+                                             expected.heading->FontSize,      expected.bold->FontSize,
+                                             expected.bold_heading->FontSize, expected.monospace->FontSize};
+  EXPECT_EQ(seen.last_sizes, expected_sizes);
+  EXPECT_TRUE(seen.last_glyphs_missing.empty()) << seen.last_glyphs_missing;
+  EXPECT_EQ(seen.default_font, seen.last.proportional);
+  EXPECT_NE(seen.first_texture, nullptr);
+  EXPECT_EQ(seen.last_texture, seen.first_texture);
+}
+
 TEST(WindowHost, TexturesFromPixels) {
   test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
   test::ScopedEnv no_display("DISPLAY", std::nullopt);
@@ -231,6 +313,31 @@ TEST(WindowHostLive, FramesDrawnWhereTheyChangedMatchTheSameFramesDrawnWhole) {
     }
   }
   test::write_screenshot_png(parts.frames.back(), "changed-parts-last-frame.png");
+}
+
+// The first frame, drawn before the full set of fonts is in, shows the
+// start picker's text as the first frame drawn with the full set does.
+TEST(WindowHostLive, TheFirstFrameShowsItsTextAsWithEveryFont) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  const FontsSeen first_set = run_and_watch_fonts(1, false);
+  const FontsSeen full_set = run_and_watch_fonts(1, false, true);
+  EXPECT_EQ(first_set.first_frame_faces, (std::vector<std::string>{"sans", "Hack", "sans-bold"}));
+  EXPECT_NE(std::find(full_set.first_frame_faces.begin(), full_set.first_frame_faces.end(), "symbols"),
+            full_set.first_frame_faces.end());
+  ASSERT_EQ(first_set.frames.size(), 1u);
+  ASSERT_EQ(full_set.frames.size(), 1u);
+  const platform::Screenshot& first = first_set.frames.front();
+  const platform::Screenshot& full = full_set.frames.front();
+  test::write_screenshot_png(first, "first-frame.png");
+  ASSERT_EQ(first.width, full.width);
+  ASSERT_EQ(first.height, full.height);
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < first.rgba.size(); ++i) differing += first.rgba[i] != full.rgba[i];
+  EXPECT_EQ(differing, 0u);
+  if (differing != 0) test::write_screenshot_png(full, "first-frame-with-every-font.png");
 }
 
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {
