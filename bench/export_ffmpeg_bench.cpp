@@ -1,8 +1,13 @@
 // The export against the plain ffmpeg command a user could run instead, on
-// the same 60 s 1080p30 recording (with its microphone) in the same run:
+// the same 60 s 1080p30 recording (with its microphone; HEVC and ProRes on
+// a 15 s one made the same way) in the same run:
 // - the default look (the whole display fills the frame, the cursor drawn)
 //   against `ffmpeg -i <recording>` encoded with the export's own video and
-//   audio settings;
+//   audio settings, for each codec: H.264 (the default MP4), HEVC, ProRes
+//   4444 and VP9 at 1080p30;
+// - the GIF (the export panel's GIF choices: 480p at 15 frames a second,
+//   the best compression level) against the same palette filter graph on
+//   the recording brought to that rate and size;
 // - the padded look (the wallpaper, the screen inset by a tenth with rounded
 //   corners and the drop shadow) against one filter graph that scales the
 //   wallpaper over the frame, scales the screen into the inset, cuts its
@@ -30,6 +35,7 @@
 #include "bench_export.hpp"
 #include "bench_rounds.hpp"
 #include "core/files.hpp"
+#include "export/export_records.hpp"
 #include "export/export_worker.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "media/audio_mix.hpp"
@@ -58,7 +64,15 @@ constexpr double kQuality = 0.75;
 constexpr double kPadding = 0.1;
 constexpr double kCornerRadius = 16;  // layout units, the default styles' radius
 
-const kr::test::RecordingSpec& kSpec = bench::kExportRecording;
+// The slow encoders (HEVC, ProRes 4444, which takes ten times H.264's CPU
+// time) export a quarter of that: a 15 s recording made the same way, so
+// that five rounds fit in a sitting.
+const kr::test::RecordingSpec kShortSpec = [] {
+  kr::test::RecordingSpec spec = bench::kExportRecording;
+  spec.session_ms = {15000};
+  return spec;
+}();
+enum class Take : std::uint8_t { Whole, Short };
 
 fs::path work_folder() { return fs::temp_directory_path() / "kr_export_ffmpeg_bench"; }
 
@@ -67,22 +81,27 @@ fs::path work_folder() { return fs::temp_directory_path() / "kr_export_ffmpeg_be
   std::abort();
 }
 
-const fs::path& shared_recording() {
-  static const fs::path folder = [] {
-    auto shared = kr::test::shared_recording_folder(kSpec);
-    if (!shared) stop_run(shared.error().text());
-    return *shared;
-  }();
-  return folder;
+fs::path make_shared_recording(const kr::test::RecordingSpec& spec) {
+  auto shared = kr::test::shared_recording_folder(spec);
+  if (!shared) stop_run(shared.error().text());
+  return *shared;
+}
+
+const fs::path& shared_recording(Take take = Take::Whole) {
+  static const fs::path whole = make_shared_recording(bench::kExportRecording);
+  if (take == Take::Whole) return whole;
+  static const fs::path short_one = make_shared_recording(kShortSpec);
+  return short_one;
 }
 
 // A package made from a copy of the recording as the recording screen makes
 // one, in `name` under the work folder; `restyle` changes its configuration.
-fs::path make_package(const std::string& name, const std::function<void(project::Config&)>& restyle) {
+fs::path make_package(const std::string& name, const std::function<void(project::Config&)>& restyle,
+                      Take take = Take::Whole) {
   const fs::path root = work_folder() / name;
   std::error_code ignored;
   fs::remove_all(root, ignored);
-  if (!project::copy_dir_recursive(shared_recording(), root / "Display", project::ImportProgress{}))
+  if (!project::copy_dir_recursive(shared_recording(take), root / "Display", project::ImportProgress{}))
     stop_run("the recording could not be copied");
   auto made = session::create_package(root / "Display", {.title = "Display", .projects_dir = root / "projects"});
   if (!made) stop_run(made.error().chain());
@@ -100,6 +119,11 @@ const fs::path& default_package() {
   return package;
 }
 
+const fs::path& short_package() {
+  static const fs::path package = make_package("short", {}, Take::Short);
+  return package;
+}
+
 const fs::path& padded_package() {
   static const fs::path package = make_package("padded", [](project::Config& config) {
     config.output.paddingRatio01 = kPadding;
@@ -108,23 +132,48 @@ const fs::path& padded_package() {
   return package;
 }
 
-// The export job at 1080p30 with the sound, as the export panel starts it.
-void run_export(const fs::path& package, const fs::path& output) {
-  auto exported = bench::run_export_job(package, output, kFps, kQuality, kHeight);
+// The export panel's GIF choices: 480p at 15 frames a second, at the best
+// compression level's quality; the frames' width follows from the output's
+// 16:9 shape as the export computes it.
+constexpr double kGifFps = 15;
+constexpr std::uint32_t kGifHeight = 480;
+constexpr double kGifQuality = 0.95;
+const std::uint32_t kGifWidth = export_::export_output_size(16, 9, kGifHeight).width;
+
+// The export job with the sound, as the export panel starts it: `kind` at
+// 1080p30, or the GIF at its own rate and size.
+void run_export(const fs::path& package, const fs::path& output, export_::OutputKind kind) {
+  const bool gif = kind == export_::OutputKind::Gif;
+  auto exported = bench::run_export_job(package, output, gif ? kGifFps : kFps, gif ? kGifQuality : kQuality,
+                                        gif ? kGifHeight : kHeight, kind);
   if (!exported) stop_run(exported.error());
 }
 
-// The export's own video codec options without its conversion filter: the
-// commands below give the encoder YUV 4:2:0 themselves.
-std::vector<std::string> export_codec_args() {
+media::VideoCodec codec_of(export_::OutputKind kind) {
+  switch (kind) {
+    case export_::OutputKind::H264: return media::VideoCodec::H264;
+    case export_::OutputKind::Hevc: return media::VideoCodec::Hevc;
+    case export_::OutputKind::ProRes: return media::VideoCodec::ProRes;
+    case export_::OutputKind::Gif: return media::VideoCodec::Gif;
+    case export_::OutputKind::WebM: return media::VideoCodec::WebM;
+  }
+  return media::VideoCodec::H264;
+}
+
+// The export's own video codec options at 1080p30. For the codecs that take
+// YUV 4:2:0 the conversion filter goes: the commands below give the encoder
+// the recording's BT.709 YUV 4:2:0 themselves. ProRes keeps it, as a user
+// converting the recording into ProRes 4444 with BT.709 tags needs it too.
+std::vector<std::string> export_codec_args(media::VideoCodec codec = media::VideoCodec::H264) {
   media::WriterSettings settings;
   settings.fps = kFps;
   settings.quality = kQuality;
   settings.width = kWidth;
   settings.height = kHeight;
-  std::vector<std::string> args = media::video_codec_args(settings, {});
+  settings.codec = codec;
+  std::vector<std::string> args = media::video_codec_args(settings, media::choose_encoders(codec));
   const auto filter = std::find(args.begin(), args.end(), "-vf");
-  if (filter != args.end()) args.erase(filter, filter + 2);
+  if (filter != args.end() && media::codec_takes_yuv420p(codec)) args.erase(filter, filter + 2);
   return args;
 }
 
@@ -137,28 +186,54 @@ void run_ffmpeg(const std::vector<std::string>& args) {
   if (!ran->status.success()) stop_run("ffmpeg failed: " + ran->stderr_bytes);
 }
 
-std::vector<std::string> recording_inputs() {
-  const fs::path playlist = shared_recording() / kr::test::display_playlist_name(0);
+std::vector<std::string> recording_inputs(Take take = Take::Whole) {
+  const fs::path& recording = shared_recording(take);
+  const fs::path playlist = recording / kr::test::display_playlist_name(0);
   std::vector<std::string> args = {"-y"};
   for (std::string& option : media::input_file_options(playlist, media::InputOrigin::OwnRecording))
     args.push_back(std::move(option));
-  args.insert(args.end(), {"-i", playlist.string(), "-i", (shared_recording() / kr::test::microphone_file_name(0)).string()});
+  args.insert(args.end(), {"-i", playlist.string(), "-i", (recording / kr::test::microphone_file_name(0)).string()});
   return args;
 }
 
-// The export's sound: AAC at 192 kb/s and 48 kHz, in stereo (left to
-// itself ffmpeg would keep the microphone's one channel, and encode half
-// the sound the export does).
-std::vector<std::string> audio_args() { return {"-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2"}; }
+// The export's sound: AAC at 192 kb/s (Opus at 160 kb/s for WebM) and
+// 48 kHz, in stereo (left to itself ffmpeg would keep the microphone's one
+// channel, and encode half the sound the export does).
+std::vector<std::string> audio_args(media::VideoCodec codec = media::VideoCodec::H264) {
+  if (codec == media::VideoCodec::WebM) return {"-c:a", "libopus", "-b:a", "160k", "-ar", "48000", "-ac", "2"};
+  return {"-c:a", "aac", "-b:a", "192k", "-ar", "48000", "-ac", "2"};
+}
 
-// `ffmpeg -i <recording>` into H.264 at the export's preset and quality,
+// `ffmpeg -i <recording>` into `codec` at the export's settings and quality,
 // tagged as the export tags (the recording is BT.709 YUV 4:2:0 already).
-std::vector<std::string> plain_transcode_args(const fs::path& output) {
-  std::vector<std::string> args = recording_inputs();
+std::vector<std::string> plain_transcode_args(const fs::path& output, media::VideoCodec codec = media::VideoCodec::H264,
+                                              Take take = Take::Whole) {
+  std::vector<std::string> args = recording_inputs(take);
   args.insert(args.end(), {"-map", "0:v", "-map", "1:a"});
-  for (std::string& a : export_codec_args()) args.push_back(std::move(a));
-  for (std::string& a : audio_args()) args.push_back(std::move(a));
+  for (std::string& a : export_codec_args(codec)) args.push_back(std::move(a));
+  for (std::string& a : audio_args(codec)) args.push_back(std::move(a));
   args.push_back(output.string());
+  return args;
+}
+
+// The recording brought to the GIF's rate and size and through the
+// export's own palette graph, without sound.
+std::vector<std::string> plain_gif_args(const fs::path& output) {
+  media::WriterSettings settings;
+  settings.fps = kGifFps;
+  settings.quality = kGifQuality;
+  settings.width = kGifWidth;
+  settings.height = kGifHeight;
+  settings.codec = media::VideoCodec::Gif;
+  std::vector<std::string> codec = media::video_codec_args(settings, {});
+  const auto filter = std::find(codec.begin(), codec.end(), "-vf");
+  if (filter == codec.end()) stop_run("the GIF has no palette graph");
+  filter[1] = "fps=" + std::to_string(int(kGifFps)) + ",scale=" + std::to_string(kGifWidth) + ":" +
+              std::to_string(kGifHeight) + "," + filter[1];
+  std::vector<std::string> args = recording_inputs();
+  args.insert(args.end(), {"-map", "0:v"});
+  for (std::string& a : codec) args.push_back(std::move(a));
+  args.insert(args.end(), {"-t", "60", output.string()});
   return args;
 }
 
@@ -245,10 +320,12 @@ int rounds() {
   return std::max(n, 1);
 }
 
-// Alternating rounds of the export of `package` and of ffmpeg with `args`.
+// Alternating rounds of the export of `package` as `kind` and of ffmpeg
+// with `args`.
 void export_against_ffmpeg(benchmark::State& state, const char* look, const fs::path& package,
-                           const std::vector<std::string>& args) {
-  const fs::path ours = work_folder() / "export.mp4";
+                           const std::vector<std::string>& args,
+                           export_::OutputKind kind = export_::OutputKind::H264) {
+  const fs::path ours = work_folder() / ("export." + std::string(export_::output_kind_extension(kind)));
   std::vector<double> our_cpu, their_cpu;
   const auto timed = [](std::vector<double>& cpu, const auto& work) {
     return [&cpu, &work] {
@@ -257,7 +334,7 @@ void export_against_ffmpeg(benchmark::State& state, const char* look, const fs::
       cpu.push_back(cpu_seconds() - before);
     };
   };
-  const auto export_once = [&] { run_export(package, ours); };
+  const auto export_once = [&] { run_export(package, ours, kind); };
   const auto ffmpeg_once = [&] { run_ffmpeg(args); };
   bench::RoundTimes times;
   for (auto _ : state)
@@ -282,6 +359,35 @@ void BM_DefaultLookAgainstTranscode(benchmark::State& state) {
   export_against_ffmpeg(state, "default look", default_package(), plain_transcode_args(work_folder() / "ffmpeg.mp4"));
 }
 BENCHMARK(BM_DefaultLookAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The default look in another codec against the same transcode into it,
+// of the whole recording or of the short one.
+void codec_against_transcode(benchmark::State& state, const char* look, export_::OutputKind kind, Take take) {
+  const std::string extension(export_::output_kind_extension(kind));
+  export_against_ffmpeg(state, look, take == Take::Whole ? default_package() : short_package(),
+                        plain_transcode_args(work_folder() / ("ffmpeg." + extension), codec_of(kind), take), kind);
+}
+
+void BM_HevcAgainstTranscode(benchmark::State& state) {
+  codec_against_transcode(state, "HEVC (15 s)", export_::OutputKind::Hevc, Take::Short);
+}
+BENCHMARK(BM_HevcAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_ProResAgainstTranscode(benchmark::State& state) {
+  codec_against_transcode(state, "ProRes (15 s)", export_::OutputKind::ProRes, Take::Short);
+}
+BENCHMARK(BM_ProResAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_WebMAgainstTranscode(benchmark::State& state) {
+  codec_against_transcode(state, "WebM", export_::OutputKind::WebM, Take::Whole);
+}
+BENCHMARK(BM_WebMAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_GifAgainstPaletteGraph(benchmark::State& state) {
+  export_against_ffmpeg(state, "GIF", default_package(), plain_gif_args(work_folder() / "ffmpeg.gif"),
+                        export_::OutputKind::Gif);
+}
+BENCHMARK(BM_GifAgainstPaletteGraph)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_PaddedLookAgainstFilterGraph(benchmark::State& state) {
   export_against_ffmpeg(state, "padded look", padded_package(), plain_filter_graph_args(work_folder() / "ffmpeg.mp4"));

@@ -1,6 +1,7 @@
 // The export worker end to end on the showcase package: a real GPU, real
 // ffmpeg, the video's frames compared with frames rendered directly, the
-// side files, the messages, cancelling and the failures.
+// side files, the messages, cancelling and the failures; and each kind of
+// file from a package as the recording screen makes one.
 
 #include "export/export_worker.hpp"
 
@@ -25,6 +26,7 @@
 #include "session/frame_pipeline.hpp"
 #include "session/frame_scene.hpp"
 #include "session/layer_test_support.hpp"
+#include "session/package_create.hpp"
 #include "session/package_test_support.hpp"
 #include "session/testing/showcase_package.hpp"
 
@@ -244,6 +246,62 @@ TEST(ExportWorker, GifHasNoAudioAndNoChaptersFile) {
   EXPECT_FALSE(sent.details->details.from_model) << "made locally";
   EXPECT_FALSE(sent.details->details.title.empty());
   EXPECT_TRUE(fs::exists(folder / "Demo.details.txt"));
+}
+
+// ffprobe's counted frames, size and length of the first video stream of
+// `file`: "frames,width,height" and the container's seconds, one a line.
+std::string counted_video(const fs::path& file) {
+  platform::Command command("/usr/bin/ffprobe");
+  command.args_from({"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                     "stream=nb_read_frames,width,height:format=duration", "-of", "csv=p=0"});
+  command.arg(file.string());
+  auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(60)});
+  if (!out || !out->status.success()) return "(ffprobe failed)";
+  return out->stdout_bytes;
+}
+
+// The whole display, as the recording screen makes its package, exported
+// in the kinds whose frames take their own way to the encoder (GIF at its
+// own rate, ProRes with its alpha) 480 high from a 720 recording: the frame
+// is 853.33 layout pixels wide, near which the screen is decoded. Every file
+// has the export's size, every frame of the timeline and its length.
+TEST(ExportWorker, EachKindHasTheSizeFramesAndLengthOfTheExport) {
+  session::testing::SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
+  auto recording = kr::test::shared_recording_folder(spec);
+  ASSERT_TRUE(recording) << recording.error().text();
+  fs::copy(*recording, folder / "Display", fs::copy_options::recursive);
+  auto package = session::create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
+  ASSERT_TRUE(package) << package.error().chain();
+  struct Case {
+    OutputKind kind;
+    const char* file;
+    double fps;
+  };
+  const Case cases[] = {{OutputKind::H264, "Display.mp4", 30}, {OutputKind::Gif, "Display.gif", 15},
+                        {OutputKind::ProRes, "Display.mov", 30}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ProjectVideoJob job;
+    job.output = folder / c.file;
+    job.fps = c.fps;
+    job.height = 480;
+    job.include_audio = false;
+    job.kind = c.kind;
+    job.package = package->path;
+    auto video = render_project_video(job, {}, {});
+    ASSERT_TRUE(video) << video.error();
+    EXPECT_EQ(video->size, (ExportSize{852, 480}));
+    const std::uint64_t frames = export_frame_count(video->end_ms, c.fps);
+    const std::string counted = counted_video(video->video);
+    unsigned width = 0, height = 0, read = 0;
+    double seconds = 0;
+    ASSERT_EQ(std::sscanf(counted.c_str(), "%u,%u,%u %lf", &width, &height, &read, &seconds), 4) << counted;
+    EXPECT_EQ(width, 852u);
+    EXPECT_EQ(height, 480u);
+    EXPECT_EQ(read, frames);
+    EXPECT_NEAR(seconds, double(frames) / c.fps, 1.0 / c.fps) << counted;
+  }
 }
 
 TEST(ExportWorker, LateDetailsAreMadeLocally) {

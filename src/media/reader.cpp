@@ -194,9 +194,12 @@ std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_
                                                            std::uint32_t source_height,
                                                            std::optional<std::uint32_t> max_width) {
   if (!max_width || *max_width >= source_width) return {source_width, source_height};
-  const double scaled = std::round(double(*max_width) * double(source_height) / double(source_width));
-  const double clamped = std::clamp(scaled, 0.0, 4294967295.0);
-  return {even(*max_width), even(static_cast<std::uint32_t>(clamped))};
+  // The height of the even width at the source's shape, to the nearest even
+  // number: 852 wide of 1920 × 1080 is 479.25 high, decoded 480.
+  const std::uint32_t width = even(*max_width);
+  const double scaled = 2 * std::round(double(width) * double(source_height) / double(source_width) / 2);
+  const double clamped = std::clamp(scaled, 0.0, 4294967294.0);
+  return {width, static_cast<std::uint32_t>(clamped)};
 }
 
 std::vector<std::string> quick_start_thread_options() { return {"-threads", "4", "-filter_threads", "2"}; }

@@ -126,8 +126,9 @@ struct Frame {
 std::array<std::uint8_t, 3> frame_rgb_at(const Frame& frame, std::uint32_t x, std::uint32_t y);
 
 // The frame size a reader produces from a source size: with `max_width`
-// below the source width, that width and the height scaled alike (rounded),
-// both made even; otherwise the source size unchanged.
+// below the source width, that width made even (down) and the height of
+// that width at the source's shape, to the nearest even number; otherwise
+// the source size unchanged.
 std::pair<std::uint32_t, std::uint32_t> reader_output_size(std::uint32_t source_width,
                                                            std::uint32_t source_height,
                                                            std::optional<std::uint32_t> max_width);

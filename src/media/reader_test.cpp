@@ -121,7 +121,10 @@ TEST(ReaderCommand, OutputSize) {
   EXPECT_EQ(reader_output_size(1920, 1080, 4000u), Size(1920, 1080));
   EXPECT_EQ(reader_output_size(1920, 1080, std::nullopt), Size(1920, 1080));
   EXPECT_EQ(reader_output_size(1919, 1079, std::nullopt), Size(1919, 1079));
-  EXPECT_EQ(reader_output_size(1080, 1920, 541u), Size(540, 962));
+  EXPECT_EQ(reader_output_size(1080, 1920, 541u), Size(540, 960));  // the height of the even width
+  EXPECT_EQ(reader_output_size(1920, 1080, 852u), Size(852, 480));  // 479.25 to the nearest even height
+  EXPECT_EQ(reader_output_size(1920, 1080, 854u), Size(854, 480));  // 480.375
+  EXPECT_EQ(reader_output_size(1366, 768, 683u), Size(682, 384));   // 383.44
 }
 
 constexpr std::string_view kRecordedPlaylist =

@@ -253,6 +253,29 @@ bool is_partial_output_name(std::string_view name) {
   return extension.empty() || (extension.front() == '.' && extension.find('.', 1) == std::string_view::npos);
 }
 
+bool frame_is_opaque(std::span<const std::byte> frame) {
+  // Eight bytes at a time, two pixels' alpha in each; the ANDs of a block
+  // are looked at once per block, so that the loop stays a plain sweep.
+  constexpr std::uint64_t kAlphas = 0xFF000000FF000000ull;  // bytes 3 and 7
+  constexpr std::size_t kBlock = 512;                       // words per look
+  const std::size_t words = frame.size() / 8;
+  const std::byte* data = frame.data();
+  for (std::size_t start = 0; start < words; start += kBlock) {
+    const std::size_t end = std::min(words, start + kBlock);
+    std::uint64_t all = ~std::uint64_t{0};
+    for (std::size_t i = start; i < end; ++i) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i * 8, 8);
+      all &= word;
+    }
+    if ((all & kAlphas) != kAlphas) return false;
+  }
+  // A last pixel beyond the whole words.
+  for (std::size_t at = words * 8; at + 4 <= frame.size(); at += 4)
+    if (std::to_integer<std::uint8_t>(data[at + 3]) != 255) return false;
+  return true;
+}
+
 void unpremultiply_frame(std::span<const std::byte> in, std::span<std::byte> out) {
   const UnpremultiplyTable& table = unpremultiply_table();
   const auto* src = reinterpret_cast<const std::uint8_t*>(in.data());
@@ -486,12 +509,17 @@ Result<void, MediaError> video_writer_push_frame_pieces(VideoWriter& writer,
   if (size != s->frame_size) return fail(misuse(WriterMisuse::WrongFrameSize));
 
   std::span<const std::byte> whole;
-  if (s->unpremultiply || (!s->lender.enabled() && pieces.size() != 1)) {
+  // An opaque frame is its own un-premultiplied form (most are: the
+  // background covers the frame), and goes to the encoder as it is.
+  const bool unpremultiply = s->unpremultiply && !std::all_of(pieces.begin(), pieces.end(), [](const auto& piece) {
+    return frame_is_opaque(piece);
+  });
+  if (unpremultiply || (!s->lender.enabled() && pieces.size() != 1)) {
     // One buffer: the frame un-premultiplied, or its pieces gathered.
     s->scratch.resize(size);
     std::size_t at = 0;
     for (const auto& piece : pieces) {
-      if (s->unpremultiply) unpremultiply_frame(piece, std::span(s->scratch).subspan(at, piece.size()));
+      if (unpremultiply) unpremultiply_frame(piece, std::span(s->scratch).subspan(at, piece.size()));
       else std::memcpy(s->scratch.data() + at, piece.data(), piece.size());
       at += piece.size();
     }

@@ -104,6 +104,11 @@ std::vector<std::string> writer_arguments(const WriterSettings& settings, const 
                                           const std::optional<std::filesystem::path>& chapter_file,
                                           const std::filesystem::path& output);
 
+// True when every pixel of `frame` (RGBA or BGRA, alpha last, a whole
+// number of pixels) has full alpha: premultiplied and straight colour are
+// then the same.
+bool frame_is_opaque(std::span<const std::byte> frame);
+
 // Straight alpha from premultiplied RGBA or BGRA (alpha last): each colour
 // scaled by 255 / alpha, rounded, at most 255; a transparent pixel becomes
 // all zero. `out` must be as long as `in`; both a whole number of pixels.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <optional>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -181,6 +183,34 @@ TEST(Unpremultiply, StraightColoursFromPremultipliedPixels) {
   for (std::size_t i = 0; i < std::size(cases); ++i)
     for (std::size_t ch = 0; ch < 4; ++ch)
       EXPECT_EQ(std::to_integer<int>(out[i * 4 + ch]), cases[i].straight[ch]) << "pixel " << i << " channel " << ch;
+}
+
+// A frame is opaque only when every pixel is: one pixel below full alpha
+// anywhere (the first, one past a whole block of the sweep, the odd last
+// one) makes it not; colour bytes of 255 elsewhere do not stand in for it.
+TEST(Unpremultiply, OpaqueFramesAreThoseWithEveryPixelAtFullAlpha) {
+  struct Case {
+    const char* name;
+    std::size_t pixels;
+    std::optional<std::size_t> translucent;  // the one pixel below full alpha
+    bool opaque;
+  };
+  const Case cases[] = {
+      {"all opaque", 1920 * 3, std::nullopt, true},
+      {"an odd number of pixels, all opaque", 1027, std::nullopt, true},
+      {"the first pixel", 1920 * 3, 0, false},
+      {"past the first block", 1920 * 3, 1025, false},
+      {"the odd last pixel", 1027, 1026, false},
+      {"the last of whole words", 1026, 1025, false},
+      {"no pixels", 0, std::nullopt, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::byte> frame(c.pixels * 4, std::byte{255});
+    for (std::size_t i = 0; i < c.pixels; ++i) frame[i * 4] = std::byte{7};  // red is no alpha
+    if (c.translucent) frame[*c.translucent * 4 + 3] = std::byte{254};
+    EXPECT_EQ(frame_is_opaque(frame), c.opaque);
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "session/edit_session.hpp"
 
+#include <cmath>
 #include <memory>
 #include <system_error>
 #include <tuple>
@@ -250,6 +251,15 @@ std::optional<fs::path> package_assets_file(const fs::path& package_folder, std:
 std::optional<fs::path> package_asset_path(const EditSession& session, std::string_view name) {
   if (auto path = package_assets_file(session.package.path, name)) return path;
   return background_audio_path(session.asset_roots, name);
+}
+
+project::Rect export_screen_rect(const EditSession& session, const project::Rect& rect, std::uint32_t texture_width,
+                                 std::uint32_t texture_height) {
+  if (!session.screen_decode_width || session.preview_width || session.scrubbing) return rect;
+  const double w = texture_width, h = texture_height;
+  if (!(std::abs(w - rect.width) <= kScreenDecodeSlack) || !(std::abs(h - rect.height) <= kScreenDecodeSlack))
+    return rect;
+  return {std::round(rect.x), std::round(rect.y), w, h};
 }
 
 }  // namespace kr::session

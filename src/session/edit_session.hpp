@@ -126,7 +126,8 @@ struct EditSession {
   std::optional<std::uint32_t> preview_width;
   // Without `preview_width`: the width the screen is decoded at, set by the
   // export where the screen is drawn smaller than recorded and at one size
-  // throughout (`export_screen_width`); absent at opening.
+  // throughout (`export_screen_width`); absent at opening. The screen is
+  // then drawn at its decoded size (`export_screen_rect`).
   std::optional<std::uint32_t> screen_decode_width;
   // What the user should read once the project shows, set by the job that
   // opened it (an imported video that held less than it claimed); the
@@ -281,6 +282,21 @@ bool session_has_decoded_news(const EditSession& session);
 
 // The width limit of the screen's decoding while scrubbing.
 inline constexpr std::uint32_t kScrubWidth = 640;
+
+// How far, in pixels, the screen decoded for the export
+// (`EditSession::screen_decode_width`) may be from the size the layout draws
+// it at in either direction: it is drawn at its own size instead, which
+// looks the same and costs a software GPU far less than bringing the
+// recording's whole frame down to that size.
+inline constexpr double kScreenDecodeSlack = 1.5;
+
+// Where a frame draws the screen that the layout puts at `rect` (output
+// pixels) when its picture is `texture_width` × `texture_height`: with the
+// screen decoded for the export and a picture within `kScreenDecodeSlack`
+// of the rectangle's size, the picture's own size at the rectangle's place
+// rounded to whole pixels; else `rect`.
+project::Rect export_screen_rect(const EditSession& session, const project::Rect& rect, std::uint32_t texture_width,
+                                 std::uint32_t texture_height);
 
 // The file of the package folder `package_folder`'s "assets" folder named by
 // the part of `name` after its last "/" (the whole name without one), when

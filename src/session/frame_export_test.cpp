@@ -262,13 +262,50 @@ double rms_error(const std::vector<std::uint8_t>& a, const std::vector<std::uint
   return std::sqrt(sum / double(a.size() / 4 * 3));
 }
 
+// The width the screen is decoded at for where it is drawn: an even width
+// whose decoded frame comes within a pixel and a half of the drawn size
+// both ways, below the recording's own size; of two, the one that lies
+// inside the frame, then the nearer, then the narrower.
+TEST(FrameExport, TheDecodeWidthIsTheNearestTheDecoderGivesToTheDrawnSize) {
+  struct Case {
+    const char* name;
+    std::uint32_t source_width, source_height;
+    project::Rect drawn;
+    std::uint32_t frame_width, frame_height;
+    std::optional<std::uint32_t> width;
+  };
+  const Case cases[] = {
+      {"whole pixels", 1920, 1080, {0, 0, 1280, 720}, 1280, 720, 1280},
+      {"padded at 1080p", 1920, 1080, {192, 108, 1536, 864}, 1920, 1080, 1536},
+      {"filling 480p: 854 is nearer but wider than the frame", 1920, 1080, {0, 0, 853.333, 480}, 852, 480, 852},
+      {"inset a fraction of a pixel wide: the nearer", 1920, 1080, {100.2, 50.6, 853.333, 480}, 1280, 720, 854},
+      {"neither inside the frame: the nearer", 1920, 1080, {0, 0, 853.333, 480}, 850, 480, 854},
+      {"as near either way: the narrower", 1920, 1080, {0, 0, 853, 479.8}, 1280, 720, 852},
+      {"filling 240p", 1280, 720, {0, 0, 426.667, 240}, 426, 240, 426},
+      {"a 4K screen filling 480p", 3840, 2160, {0, 0, 853.333, 480}, 852, 480, 852},
+      {"a screen not quite 16:9", 1366, 768, {0, 0, 853.333, 480}, 852, 480, 852},
+      {"16:10 inside a 16:9 frame", 2560, 1600, {42.667, 0, 768, 480}, 852, 480, 768},
+      {"the recording's own size", 1920, 1080, {0, 0, 1920, 1080}, 1920, 1080, std::nullopt},
+      {"no smaller frame near it", 1920, 1080, {0, 0, 1919.5, 1079.7}, 1920, 1080, std::nullopt},
+      {"above the recording's size", 1920, 1080, {0, 0, 2560, 1440}, 2560, 1440, std::nullopt},
+      {"stretched: 852 wide decodes 532 high", 1920, 1200, {0, 0, 853.333, 480}, 852, 480, std::nullopt},
+      {"nothing to decode", 1920, 1080, {0, 0, 1.5, 1}, 852, 480, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(screen_decode_width_for(c.source_width, c.source_height, c.drawn, c.frame_width, c.frame_height),
+              c.width);
+  }
+}
+
 // The export decodes the screen at the size it is drawn at where that size
-// holds in every frame and is whole pixels: the padded look and the screen
-// filling a frame smaller than the recording, but not a zoom, a crop, a
-// fraction of a pixel or a size above the recording's. So decoded, the
-// screen is copied pixel for pixel but for its rounded corners, the frame
-// the same byte for byte as the shader draws it, and close to the frame
-// drawn from the screen at its own size.
+// holds in every frame: the padded look and the screen filling a frame
+// smaller than the recording, at the nearest size the decoder gives where
+// the drawn size is a fraction of a pixel, but not a zoom, a crop or a size
+// above the recording's. So decoded, the screen is drawn at its decoded
+// size at a whole place and copied pixel for pixel but for its rounded
+// corners, the frame the same byte for byte as the shader draws it, and
+// close to the frame drawn from the screen at its own size.
 TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
   SessionFolder folder;
   const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
@@ -281,12 +318,14 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
     bool cropped;
     std::uint32_t height;
     std::optional<std::uint32_t> width;  // the screen decoded at
+    bool fraction = false;               // the layout's size a fraction of a pixel
   };
   const Case cases[] = {
       {"padded", 0.1, false, false, 540, 800},
       {"padded, at even pixels", 0.1, false, false, 432, 640},
       {"filling a smaller frame", 0, false, false, 540, 960},
-      {"padded, a fraction of a pixel", 0.1, false, false, 360, std::nullopt},
+      {"padded, a fraction of a pixel", 0.1, false, false, 360, 534, true},
+      {"filling a frame a fraction of a pixel narrower", 0, false, false, 480, 852, true},
       {"padded, above the recording's size", 0.1, false, false, 1080, std::nullopt},
       {"at the recording's size", 0, false, false, 720, std::nullopt},
       {"padded and zoomed", 0.1, true, false, 540, std::nullopt},
@@ -313,11 +352,11 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
     ASSERT_TRUE(project::save_package(*files));
     auto session = open_package(package->path, test_gpu());
     ASSERT_TRUE(session) << session.error().chain();
-    EXPECT_EQ(export_screen_width(*session, c.height), c.width);
-    if (!c.width || c.padding == 0) continue;
+    const std::uint32_t width = (c.height * 16 / 9) & ~1u;  // as the export makes it even
+    EXPECT_EQ(export_screen_width(*session, width, c.height), c.width);
+    if (!c.width) continue;
 
     prepare_export_session(*session, kFps);
-    const std::uint32_t width = c.height * 16 / 9;
     auto compositor = render::compositor_new(test_gpu());
     ASSERT_TRUE(compositor) << compositor.error().text();
     for (const double t : {300.0, 1500.0}) {
@@ -332,8 +371,8 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
       ASSERT_EQ(session->screen.texture.width(), *c.width);
       std::vector<render::Quad> quads = render::frame_quads(*scene, {});
       EXPECT_TRUE(std::any_of(quads.begin(), quads.end(), [&](const render::Quad& quad) {
-        return render::copies_inside_pixel_for_pixel(quad, width, c.height) && quad.params.radius > 0;
-      })) << "the rounded screen lands pixel for pixel at " << t;
+        return render::copies_inside_pixel_for_pixel(quad, width, c.height);
+      })) << "the screen lands pixel for pixel at " << t;
       ASSERT_TRUE(render::composite_frame(*compositor, *scene, render::FrameDrawing::EveryQuad));
       auto every = render::read_back_frame(*compositor);
       ASSERT_TRUE(render::composite_frame(*compositor, *scene));
@@ -343,9 +382,12 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
       const double error = rms_error(*full, *copied);
       std::printf("%s at %.0f ms: %.2f levels from the screen drawn at its own size\n", c.name, t, error);
       // The decoder's scaler filters where the shader takes 2 × 2 texels:
-      // apart by the shader's aliasing of the fine checks, no more.
-      EXPECT_LT(error, 8.0) << t;
-      if (t == 300.0) {
+      // apart by the shader's aliasing of the fine checks, no more; more
+      // where the layout's size is a fraction of a pixel and the screen is
+      // drawn up to a pixel and a half from it, moving those checks by as
+      // much at its far edges (a picture gone wrong is 50 levels away).
+      EXPECT_LT(error, c.fraction ? 16.0 : 8.0) << t;
+      if (t == 300.0 && c.padding > 0 && !c.fraction) {
         const fs::path png = picture_folder() / "padded-decoded-at-inset-size.png";
         ASSERT_TRUE(kr::test::write_rgba_png(png, *copied, width, c.height));
         std::printf("%s\n", png.c_str());

@@ -90,11 +90,19 @@ bool inset_planes_pass_through(const EditSession& session, std::uint32_t width, 
   const render::Rect drawn{std::round(screen.x * k), std::round(screen.y * k), std::round(screen.width * k),
                            std::round(screen.height * k)};
   if (drawn.w >= width && drawn.h >= height) return false;
+  // Drawn between pixels, the screen is sampled and its planes cannot pass
+  // through either.
+  if (std::abs(drawn.x - screen.x * k) > 1e-6 || std::abs(drawn.y - screen.y * k) > 1e-6) return false;
   if (!render::planes_fit_at(drawn)) return false;
-  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams)
-    if (stream.codec_type == "video")
-      return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
-             media::PixelFormat::Yuv420pBt709;
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video" || !stream.width || !stream.height) continue;
+    // Decoded at a size near the drawn one, the screen is stretched there
+    // and its planes cannot pass through.
+    const auto decoded = media::reader_output_size(*stream.width, *stream.height, session.screen_decode_width);
+    if (double(decoded.first) != drawn.w || double(decoded.second) != drawn.h) return false;
+    return media::yuv420p_format_of(stream, std::uint32_t(drawn.w), std::uint32_t(drawn.h)) ==
+           media::PixelFormat::Yuv420pBt709;
+  }
   return false;
 }
 
@@ -124,7 +132,8 @@ bool screen_planes_pass_through(const EditSession& session, std::uint32_t width,
   return false;
 }
 
-std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height) {
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t width,
+                                                 std::uint32_t height) {
   if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return std::nullopt;
   const project::Config& config = session.package.project.config;
   if (session.package.project.scenes.empty()) return std::nullopt;
@@ -138,19 +147,42 @@ std::optional<std::uint32_t> export_screen_width(const EditSession& session, std
     return std::nullopt;
   const double k = double(height) / 1000.0;
   const project::Rect& screen = session.output_layout.layout.screen;
-  const double w = screen.width * k, h = screen.height * k;
-  const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
-  if (!whole(w) || !whole(h) || !whole(screen.x * k) || !whole(screen.y * k)) return std::nullopt;
   for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
     if (stream.codec_type != "video") continue;
     if (!stream.width || !stream.height || media::display_rotation_degrees(stream) != 0) return std::nullopt;
-    const auto drawn = static_cast<std::uint32_t>(std::lround(w));
-    if (drawn >= *stream.width) return std::nullopt;
-    const auto [decoded_width, decoded_height] = media::reader_output_size(*stream.width, *stream.height, drawn);
-    if (decoded_width != drawn || decoded_height != static_cast<std::uint32_t>(std::lround(h))) return std::nullopt;
-    return drawn;
+    return screen_decode_width_for(*stream.width, *stream.height,
+                                   {screen.x * k, screen.y * k, screen.width * k, screen.height * k}, width, height);
   }
   return std::nullopt;
+}
+
+std::optional<std::uint32_t> screen_decode_width_for(std::uint32_t source_width, std::uint32_t source_height,
+                                                     const project::Rect& drawn, std::uint32_t frame_width,
+                                                     std::uint32_t frame_height) {
+  if (!(drawn.width >= 2) || !(drawn.height >= 2) || !(drawn.width < double(source_width))) return std::nullopt;
+  // The decoder gives even sides, its height following from the width: of
+  // the even widths on either side of the drawn one, one whose frame lies
+  // inside the output's where the frame scene places it
+  // (`export_screen_rect`), else the nearest.
+  const double below = 2 * std::floor(drawn.width / 2);
+  std::optional<std::uint32_t> best;
+  bool best_fits = false;
+  double best_off = 0;
+  for (const double candidate : {below, below + 2}) {
+    if (candidate >= double(source_width)) continue;
+    const auto width = static_cast<std::uint32_t>(candidate);
+    const auto [decoded_width, decoded_height] = media::reader_output_size(source_width, source_height, width);
+    const double off =
+        std::max(std::abs(double(decoded_width) - drawn.width), std::abs(double(decoded_height) - drawn.height));
+    if (off > kScreenDecodeSlack) continue;
+    const double x = std::round(drawn.x), y = std::round(drawn.y);
+    const bool fits = x >= 0 && y >= 0 && x + decoded_width <= frame_width && y + decoded_height <= frame_height;
+    if (best && (best_fits > fits || (best_fits == fits && best_off <= off))) continue;
+    best = width;
+    best_fits = fits;
+    best_off = off;
+  }
+  return best;
 }
 
 namespace {
@@ -162,7 +194,8 @@ namespace {
 // that ffmpeg converted.
 void choose_screen_pixels(EditSession& session, const FramePipeline& pipeline) {
   if (session.screen.reader) return;
-  if (!session.preview_width) session.screen_decode_width = export_screen_width(session, pipeline.height);
+  if (!session.preview_width)
+    session.screen_decode_width = export_screen_width(session, pipeline.width, pipeline.height);
   session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
                                                 inset_planes_pass_through(session, pipeline.width, pipeline.height));
 }

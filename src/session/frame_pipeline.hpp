@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/jobs.hpp"
@@ -36,15 +37,28 @@ void prepare_export_session(EditSession& session, double fps);
 // which a software GPU samples for less than planes.
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height);
 
-// The width at which the export of frames `height` pixels high decodes the
+// The width at which the export of frames `width` × `height` decodes the
 // screen, so that the decoder scales it (with its threads) to the size it
-// is drawn at and the compositor copies it pixel for pixel: the screen's
-// drawn width, where it is drawn smaller than recorded at one place and size
-// in every frame, a whole number of pixels wide and high that the decoder
-// gives as it is (no zoom but turned off ones, no mask, camera or device
-// frame, one part, uncropped, upright). None elsewhere: the screen is then
+// is drawn at: `screen_decode_width_for` the screen's drawn rectangle, where
+// it is drawn smaller than recorded at one place and size in every frame
+// (no zoom but turned off ones, no mask, camera or device frame, one part,
+// uncropped, upright). The frame scene then draws the screen at its decoded
+// size (`export_screen_rect`), which the compositor copies pixel for pixel
+// where it lies inside the frame. None elsewhere: the screen is then
 // decoded at its own size.
-std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t height);
+std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t width,
+                                                 std::uint32_t height);
+
+// The width to ask the decoder of a `source_width` × `source_height` video
+// for, to draw it at `drawn` (output pixels, maybe fractions of one) in a
+// `frame_width` × `frame_height` frame: an even width whose decoded frame
+// (`media::reader_output_size`) is within `kScreenDecodeSlack` of the drawn
+// size both ways and smaller than the source; of two, the one that lies
+// inside the frame at the drawn place rounded, then the nearer, then the
+// narrower. None elsewhere.
+std::optional<std::uint32_t> screen_decode_width_for(std::uint32_t source_width, std::uint32_t source_height,
+                                                     const project::Rect& drawn, std::uint32_t frame_width,
+                                                     std::uint32_t frame_height);
 
 // Which frames go through the pipeline, at what size, and how deep its two
 // bounded stretches are.

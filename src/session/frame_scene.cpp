@@ -224,7 +224,11 @@ Result<render::FrameScene, SessionError> build_frame_scene(EditSession& session,
 
   // The screen's look; with a device, its content rectangle is the
   // screen from here on.
-  ScreenStage stage = screen_stage(config, k, viewport_pixels, zoom_factor, session.screen.texture,
+  // Decoded for the export near the size it is drawn at, the screen is
+  // drawn at its decoded size: copied pixel for pixel, not sampled.
+  const Rect screen_pixels = export_screen_rect(session, viewport_pixels, session.screen.texture.width(),
+                                                session.screen.texture.height());
+  ScreenStage stage = screen_stage(config, k, screen_pixels, zoom_factor, session.screen.texture,
                                    to_render(part.uv), screen_drawn);
   const InputMapping mapping{bounds, part.uv, stage.screen_rect};
 
