@@ -64,7 +64,7 @@ void BM_EditorFrame(benchmark::State& state) {
   // The package's sound decodes in the background; its waveform is drawn
   // from the first frame after it is ready.
   const auto waveform_wait = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (state.range(2) != 0 && !editor.timeline.waveform_cache.peaks &&
+  while (state.range(2) != 0 && !editor.timeline.waveform_cache.ready() &&
          std::chrono::steady_clock::now() < waveform_wait) {
     gui.begin_frame();
     (void)studio::editor_panel(app, frame, editor);

@@ -43,6 +43,20 @@ std::vector<std::vector<float>> stack_levels(std::vector<float> finest) {
   return levels;
 }
 
+// The largest magnitude of `samples`, a not-a-number sample passed over.
+// Compared as the bits of the magnitudes, which order as the magnitudes do
+// (the compiler makes this loop wide; a float comparison it would not).
+float largest_magnitude(std::span<const float> samples) {
+  constexpr std::uint32_t kMagnitude = 0x7fffffffu;
+  constexpr std::uint32_t kInfinity = 0x7f800000u;
+  std::uint32_t largest = 0;
+  for (const float sample : samples) {
+    const std::uint32_t bits = std::bit_cast<std::uint32_t>(sample) & kMagnitude;
+    largest = std::max(largest, bits > kInfinity ? 0u : bits);
+  }
+  return std::bit_cast<float>(largest);
+}
+
 constexpr std::string_view kMagic = "KRPEAKS\n";
 constexpr std::uint32_t kVersion = 1;
 // More levels than any file of 2^64 frames has.
@@ -113,12 +127,7 @@ void PeakPyramidBuilder::add(std::span<const float> samples) {
   while (at < samples.size()) {
     const std::size_t take_now = static_cast<std::size_t>(
         std::min<std::uint64_t>(bucket_samples_ - in_bucket_, samples.size() - at));
-    float peak = peak_;
-    for (const float sample : samples.subspan(at, take_now)) {
-      const float v = std::fabs(sample);
-      peak = v > peak ? v : peak;  // a not-a-number sample is passed over
-    }
-    peak_ = peak;
+    peak_ = std::max(peak_, largest_magnitude(samples.subspan(at, take_now)));
     at += take_now;
     in_bucket_ += take_now;
     if (in_bucket_ == bucket_samples_) {
