@@ -66,6 +66,14 @@ struct WaveformCache {
 struct MusicPeaks {
   std::vector<float> peaks;
   double length_ms = 0;
+  // The decoded samples they were made from.
+  std::weak_ptr<const std::vector<float>> source;
+};
+
+// A take's waveform and the decoded samples it was made from.
+struct TakePeaks {
+  std::vector<float> peaks;
+  std::weak_ptr<const std::vector<float>> source;
 };
 
 // What the timeline's one context menu was opened on: the kind of item
@@ -98,8 +106,8 @@ struct TimelineState {
   // The recording's waveform (`waveform_peaks`).
   WaveformCache waveform_cache;
   // The takes' and music files' waveforms by their decoded-audio key, and the
-  // player's decode count when both were last emptied.
-  std::map<std::string, std::vector<float>> voice_over_peaks;
+  // player's audio revision when both were last checked.
+  std::map<std::string, TakePeaks> voice_over_peaks;
   std::map<std::string, MusicPeaks> music_peaks;
   std::uint64_t peaks_generation = 0;
   // Where the drag of this frame snapped; cleared at the start of each frame.
