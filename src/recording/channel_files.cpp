@@ -1,10 +1,8 @@
 #include "recording/channel_files.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "core/posix_file.hpp"
 #include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/join_source.hpp"
@@ -79,8 +77,9 @@ Result<fs::path, RecordingError> make_aside_folder(const fs::path& folder) {
     std::string name(kAsideName);
     if (attempt > 1) name += "-" + std::to_string(attempt);
     const fs::path aside = folder / name;
-    if (::mkdir(aside.c_str(), core::kPrivateFolderMode) == 0) return aside;
-    if (errno != EEXIST) return fail(RecordingError::io(aside, std::error_code(errno, std::generic_category())));
+    auto made = core::make_folder(aside, core::kPrivateFolderMode);
+    if (!made) return fail(RecordingError::io(aside, made.error()));
+    if (*made) return aside;
   }
   return fail(RecordingError::io(folder / kAsideName, std::make_error_code(std::errc::file_exists)));
 }

@@ -1,7 +1,6 @@
 #include "speech/model_store.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
@@ -49,18 +48,17 @@ std::string no_checksum(std::string_view name) { return "this build has no check
 class VerifiedFiles {
  public:
   struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t length = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t length = 0;
     std::int64_t modified_ns = 0;
     friend bool operator==(const Identity&, const Identity&) = default;
   };
 
   static std::optional<Identity> identity_of(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, st.st_size,
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const auto st = core::file_status(file);
+    if (!st) return std::nullopt;
+    return Identity{st->device, st->inode, st->size, st->modified_ns};
   }
 
   // Whether the file matched when it was hashed, if it was and is unchanged.

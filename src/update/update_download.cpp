@@ -1,10 +1,7 @@
 #include "update/update_download.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <span>
 #include <system_error>
@@ -65,17 +62,17 @@ Result<void, std::string> prepare_work_folder(const std::filesystem::path& folde
   std::error_code error;
   std::filesystem::create_directories(folder.parent_path(), error);
   if (error) return fail(folder.parent_path().string() + ": " + error.message());
-  if (::mkdir(folder.c_str(), 0700) != 0) {
-    const int reason = errno;
-    struct stat status {};
+  auto made = core::make_folder(folder, 0700);
+  if (!made) return fail(folder.string() + ": " + made.error().message());
+  if (!*made) {
     // The old folder may have stayed (its removal failed): it is used once
     // it is a real folder of this user's, made private again.
-    if (reason != EEXIST || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid()) {
-      return fail(folder.string() + ": " + core::errno_error(reason).message());
-    }
+    const auto status = core::link_status(folder);
+    if (!status || !status->is_folder() || status->owner != core::this_user())
+      return fail(folder.string() + ": " + std::make_error_code(std::errc::file_exists).message());
   }
-  if (::chmod(folder.c_str(), 0700) != 0) return fail(folder.string() + ": " + core::last_error().message());
+  std::filesystem::permissions(folder, std::filesystem::perms(0700), error);
+  if (error) return fail(folder.string() + ": " + error.message());
   return {};
 }
 

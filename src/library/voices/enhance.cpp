@@ -1,8 +1,6 @@
 #include "library/voices/enhance.hpp"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -85,18 +83,17 @@ Result<std::vector<float>> send_piece(const EnhanceJob& job, const VoiceBackend&
   std::error_code ec;
   const fs::path temp_folder = fs::temp_directory_path(ec);
   if (ec) return fail_with(ec.message());
-  std::string name = (temp_folder / "kestrova-enhance-XXXXXX.mp3").string();
-  core::FileDescriptor file(::mkostemps(name.data(), 4, O_CLOEXEC));
-  if (!file.valid()) return fail_with(core::last_error().message());
-  const fs::path path = name;
-  auto written = core::write_all(file.get(), compressed);
-  if (written) written = file.close();
+  auto made = core::make_unique_file(temp_folder, "kestrova-enhance-", ".mp3");
+  if (!made) return fail_with(made.error().message());
+  const fs::path path = made->path;
+  auto written = core::write_all(made->file.get(), compressed);
+  if (written) written = made->file.close();
   if (!written) {
-    ::unlink(path.c_str());
+    fs::remove(path, ec);
     return fail_with(written.error().message());
   }
   auto decoded = media::decode_audio(path, kEnhanceSampleRate, 1, std::nullopt);
-  ::unlink(path.c_str());
+  fs::remove(path, ec);
   if (!decoded) return fail_with("Could not read ElevenLabs' audio: " + decoded.error().display());
   return *decoded->samples;
 }
