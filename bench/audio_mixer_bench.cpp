@@ -105,11 +105,11 @@ BENCHMARK(BM_MixEverySourceAtOnce);
 AudioPlayer spilled(AudioPlayer player) {
   std::vector<float> scratch;
   for (DecodedTrack& track : player.tracks) {
-    auto spill = TrackSpill::create(track_scratch_folder());
+    auto spill = TrackSpill::create(track_scratch_folder(), kPlaybackChannels);
     if (!spill) std::abort();
     const auto samples = track.audio.read(0, static_cast<std::size_t>(track.audio.frames()), scratch);
     if (!spill->append(samples)) std::abort();
-    track.audio = spill->finish(kPlaybackRate, kPlaybackChannels);
+    track.audio = spill->finish(kPlaybackRate);
   }
   return player;
 }

@@ -64,9 +64,8 @@ void fill_audio_caches(app::EditorState& editor) {
   for (const project::MusicClip& clip : engine::project_music_clips(project, editor.session.segments)) {
     editor.audio.player->state.music_cache[clip.fileName.value_or(*project.config.audio.backgroundAudioFileName)] = music;
   }
-  app::WaveformCache& cache = editor.timeline.waveform_cache;
-  cache.peaks = std::vector<float>(app::kWaveformBuckets, 0.5f);
-  cache.duration_ms = 3945000;
+  // 3945 s of recording at 48 kHz, one peak per 256 frames.
+  editor.timeline.waveform_cache = app::waveform_of_peaks(std::vector<float>(std::size_t{3945} * 48000 / 256, 0.5f), 48000);
 }
 
 void BM_EmptyImGuiFrame(benchmark::State& state) {

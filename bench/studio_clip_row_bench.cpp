@@ -13,6 +13,7 @@
 #include "app/editor/editor_state.hpp"
 #include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/timeline/waveform.hpp"
 #include "bench_hour_package.hpp"
 #include "studio/timeline/clip_row.hpp"
 #include "ui/testing/headless_imgui.hpp"
@@ -34,11 +35,10 @@ void show_waveform(app::EditorState& editor) {
   app::TimelineState& state = editor.timeline;
   state.clip_row_sources =
       app::TimelineState::ClipRowSources{editor.session.revision, {project::AudioTrackKind::Microphone}, false};
-  std::vector<float> peaks(app::kWaveformBuckets);
+  const double duration_ms = editor.session.segments.empty() ? 1 : editor.timeline_end_ms() * 2;
+  std::vector<float> peaks(static_cast<std::size_t>(duration_ms * 48 / 256) + 1);
   for (std::size_t i = 0; i < peaks.size(); ++i) peaks[i] = static_cast<float>(i % 97) / 97.0f;
-  state.waveform_cache.peaks = std::move(peaks);
-  state.waveform_cache.kind = project::AudioTrackKind::Microphone;
-  state.waveform_cache.duration_ms = editor.session.segments.empty() ? 1 : editor.timeline_end_ms() * 2;
+  state.waveform_cache = app::waveform_of_peaks(std::move(peaks), 48000);
   editor.session.package.project.config.audio.volume = 1;
   editor.session.package.project.config.audio.muteMicrophone = false;
 }

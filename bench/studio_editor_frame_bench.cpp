@@ -20,6 +20,7 @@
 #include "bench_sessions.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_state.hpp"
+#include "audio/audio_player.hpp"
 #include "studio/editor/editor_panel.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
@@ -64,7 +65,7 @@ void BM_EditorFrame(benchmark::State& state) {
   // The package's sound decodes in the background; its waveform is drawn
   // from the first frame after it is ready.
   const auto waveform_wait = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (state.range(2) != 0 && !editor.timeline.waveform_cache.peaks &&
+  while (state.range(2) != 0 && !editor.timeline.waveform_cache.ready() &&
          std::chrono::steady_clock::now() < waveform_wait) {
     gui.begin_frame();
     (void)studio::editor_panel(app, frame, editor);
@@ -88,6 +89,58 @@ void BM_EditorFrame(benchmark::State& state) {
   state.counters["vertices"] = vertices;
   editor.playing = false;
 }
+
+// The one-hour package opened afresh (its sound not decoded yet, no
+// waveform cached; arg 0), or opened again once the first opening's decode
+// kept its waveform in the package (arg 1), drawn frame after frame at 1080
+// rows until its sound is decoded and its waveform shows: the longest frame
+// of that stretch (the goal: under 100 ms, none of it growing with the
+// recording's length) and how long until the waveform showed.
+app::EditorStatePtr reopened_hour_package() {
+  static const std::filesystem::path package = [] {
+    app::EditorStatePtr first = bench::open_hour_package_editor("kr-editor-frame-reopening-bench");
+    while (audio::audio_decodes_pending(first->audio)) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return first->session.package.path;
+  }();
+  auto session = session::open_package(package, bench::bench_gpu());
+  if (!session) std::abort();
+  return app::testing::open_quiet_editor(std::move(*session));
+}
+
+void BM_FramesWhileOpening(benchmark::State& state) {
+  for (auto _ : state) {
+    app::EditorStatePtr editor = state.range(0) != 0 ? reopened_hour_package()
+                                                     : bench::open_hour_package_editor("kr-editor-frame-opening-bench");
+    ui::testing::HeadlessImGui gui({1920, 1080});
+    app::App app;
+    bench::QuietHost host;
+    const app::FrameInput input;
+    app::Frame frame{input, host};
+    const auto opened = std::chrono::steady_clock::now();
+    const auto limit = opened + std::chrono::minutes(2);
+    std::chrono::steady_clock::duration longest{};
+    std::chrono::steady_clock::duration until_waveform{};
+    int frames = 0;
+    while (std::chrono::steady_clock::now() < limit) {
+      const auto start = std::chrono::steady_clock::now();
+      gui.begin_frame();
+      (void)studio::editor_panel(app, frame, *editor);
+      (void)gui.end_frame();
+      const auto end = std::chrono::steady_clock::now();
+      longest = std::max(longest, end - start);
+      ++frames;
+      if (editor->timeline.waveform_cache.ready() && until_waveform == std::chrono::steady_clock::duration{})
+        until_waveform = end - opened;
+      if (until_waveform != std::chrono::steady_clock::duration{} && !audio::audio_decodes_pending(editor->audio))
+        break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    state.counters["longest_frame_ms"] = std::chrono::duration<double, std::milli>(longest).count();
+    state.counters["waveform_after_ms"] = std::chrono::duration<double, std::milli>(until_waveform).count();
+    state.counters["frames"] = frames;
+  }
+}
+BENCHMARK(BM_FramesWhileOpening)->ArgName("again")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 #define KR_EDITOR_BENCH(name) \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)

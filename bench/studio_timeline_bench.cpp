@@ -3,9 +3,10 @@
 // bar's time under the pointer and back to x), by the bisecting axis and by
 // a walk over the segments, beside an empty Dear ImGui frame; one frame of an
 // audio drag's snapping (its candidates over every lane item, then the
-// moved clip snapped); and the waveform peaks of a one-hour track (48 kHz
-// stereo float, 1.4 GB) in total and the longest wait of a thread that
-// takes the player's lock every millisecond meanwhile; and one frame of the
+// moved clip snapped); the GUI's taking of a one-hour track's waveform
+// (48 kHz stereo float, 1.4 GB, its peaks made with its samples) in total
+// and the longest wait of a thread that takes the player's lock every
+// millisecond meanwhile; and one frame of the
 // timeline panel on the hour at the fit and at 400 px/s. Medians of five
 // repetitions; the budget is 0.5 ms of a 60 fps frame.
 

@@ -9,10 +9,13 @@
 #include <thread>
 #include <utility>
 
+#include "audio/peak_pyramid.hpp"
+#include "core/files.hpp"
 #include "core/jobs.hpp"
 #include "core/log.hpp"
 #include "core/project_error.hpp"
 #include "project/editing/music_clips.hpp"
+#include "project/package_folder.hpp"
 
 namespace kr::audio {
 namespace {
@@ -85,6 +88,55 @@ Result<TrackSamples, media::MediaError> decode_track_job(const WorkerShare& shar
   if (spilled) return spilled;
   log_decode_failure("audio (into a scratch file)", job.path, spilled.error());
   return decode_job(share, job.path, job.filter);
+}
+
+// A waveform cache file is at most this long (an hour is about 5.4 MB).
+constexpr std::uint64_t kPeakCacheLimit = std::uint64_t{512} << 20;
+
+// The job's waveform as its cache keeps it, when the cache is current.
+std::shared_ptr<const PeakPyramid> read_peak_cache(const TrackJob& job) {
+  if (job.peaks_cache.empty()) return nullptr;
+  const auto source = peak_source_of(job.path, track_decoding(job));
+  if (!source) return nullptr;
+  auto bytes = core::read_file_below(job.package / "cache", job.peaks_cache, kPeakCacheLimit);
+  if (!bytes) return nullptr;
+  auto peaks = parse_peak_cache(*bytes, *source);
+  if (!peaks) return nullptr;
+  return std::make_shared<const PeakPyramid>(std::move(*peaks));
+}
+
+// Keeps the decoded job's waveform in the package's cache; a failure only
+// costs the next opening its early waveform.
+void write_peak_cache(const TrackJob& job, const TrackSamples& samples) {
+  if (job.peaks_cache.empty() || !samples.peaks() || !samples.peaks()->valid()) return;
+  const auto source = peak_source_of(job.path, track_decoding(job));
+  if (!source) return;
+  auto written =
+      project::write_into_package(job.package, "cache", job.peaks_cache, peak_cache_bytes(*samples.peaks(), *source));
+  if (!written) audio_log()->warn("could not keep the waveform of {}: {}", core::path_display(job.path), written.error().text());
+}
+
+// The cached waveforms of `jobs`, put where the GUI finds them while the
+// reload of `generation` is the latest. Returns which jobs had one.
+std::vector<bool> publish_cached_peaks(const WorkerShare& share, const std::vector<TrackJob>& jobs,
+                                       std::uint64_t generation) {
+  std::vector<bool> found(jobs.size(), false);
+  std::vector<CachedTrackPeaks> cached;
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    auto peaks = read_peak_cache(jobs[i]);
+    if (!peaks) continue;
+    found[i] = true;
+    cached.push_back({jobs[i].kind, jobs[i].start_ms, jobs[i].end_ms, std::move(peaks)});
+  }
+  {
+    std::lock_guard lock(share.player->mutex);
+    if (share.counters->track_generation.load() != generation) return found;
+    if (cached.empty() && share.player->state.cached_peaks.empty()) return found;
+    share.player->state.cached_peaks.swap(cached);
+    share.counters->audio_revision.fetch_add(1);
+  }
+  core::wake_gui();
+  return found;
 }
 
 // Counts the worker in, starts it detached and counts it out as its last
@@ -279,6 +331,26 @@ void audio_sync_with_project(EditorAudio& audio, const session::EditSession& ses
   audio_sync_with_project(audio, audio_project_view(session));
 }
 
+std::string track_decoding(const TrackJob& job) {
+  std::string text = "rate=" + std::to_string(kPlaybackRate);
+  text.append(" channels=").append(std::to_string(kPlaybackChannels));
+  text.append(" filter=").append(job.filter.value_or(""));
+  return text;
+}
+
+namespace {
+
+// `job` with its waveform cache when it is the copy the waveform shows and
+// the project lives in a package.
+TrackJob waveform_job(TrackJob job, const std::filesystem::path& package, bool shown) {
+  if (!shown || package.empty()) return job;
+  job.package = package;
+  job.peaks_cache = peak_cache_name(job.path.filename().string(), track_decoding(job));
+  return job;
+}
+
+}  // namespace
+
 std::vector<TrackJob> plan_track_jobs(const AudioProjectView& view) {
   if (view.project->scenes.empty()) return {};
   const auto clips = engine::scene_audio_clips(view.project->scenes.front(), requested_track_kinds(view),
@@ -291,8 +363,9 @@ std::vector<TrackJob> plan_track_jobs(const AudioProjectView& view) {
     const std::string preset = track_preset(kind, microphone_preset);
     for (const auto& piece : pieces)
       for (const double level : levels)
-        jobs.push_back(TrackJob{piece.file, level, kind, media::voice_enhance_filter(preset, level), piece.start_ms,
-                                piece.end_ms});
+        jobs.push_back(waveform_job(TrackJob{piece.file, level, kind, media::voice_enhance_filter(preset, level),
+                                             piece.start_ms, piece.end_ms},
+                                    view.package_path, level == levels.front()));
   };
   add_files(view.microphone_pieces, AudioTrackKind::Microphone);
   add_files(view.system_audio_pieces, AudioTrackKind::SystemAudio);
@@ -306,13 +379,16 @@ void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view) {
   audio_sync_with_project(audio, view);
   start_worker(worker_share(audio), "kr-track-decode",
                [jobs = std::move(jobs), generation](const WorkerShare& share) {
+                 const std::vector<bool> cached = publish_cached_peaks(share, jobs, generation);
                  std::vector<DecodedTrack> tracks;
-                 for (const auto& job : jobs) {
+                 for (std::size_t i = 0; i < jobs.size(); ++i) {
+                   const TrackJob& job = jobs[i];
                    auto decoded = decode_track_job(share, job);
                    if (!decoded) {
                      log_decode_failure("audio", job.path, decoded.error());
                      continue;
                    }
+                   if (!cached[i]) write_peak_cache(job, *decoded);
                    tracks.push_back(
                        DecodedTrack{std::move(*decoded), job.boost_db, job.kind, job.start_ms, job.end_ms});
                  }
@@ -323,6 +399,7 @@ void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view) {
                      share.counters->audio_revision.fetch_add(1);
                    }
                  }
+                 core::wake_gui();
                  // The replaced or dropped list is freed here, outside the lock.
                });
 }

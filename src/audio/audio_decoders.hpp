@@ -62,7 +62,16 @@ struct TrackJob {
   // The stretch of source time the file holds (see DecodedTrack).
   double start_ms = 0;
   double end_ms = std::numeric_limits<double>::infinity();
+  // The package whose "cache" folder keeps the file's waveform, and the
+  // cache file's name (`peak_cache_name`); both empty for a copy whose
+  // waveform is not shown (one at a boost above the lowest).
+  std::filesystem::path package;
+  std::string peaks_cache;
 };
+
+// How a track job decodes, as the waveform cache's stamp says it: the
+// player's rate and channels and the filter text.
+std::string track_decoding(const TrackJob& job);
 
 // Rebuilds the clips, voice-overs, music and duration of the player from the
 // project (computed before the mutex is taken; the lists are swapped in
@@ -91,6 +100,10 @@ void audio_decode_voice_overs(EditorAudio& audio, const session::EditSession& se
 // (`audio_sync_with_project`, which starts the other two decoders) and
 // starts the track decoder, even with no jobs so that `tracks` empties. The
 // decoded tracks replace `tracks` only while no newer reload has started.
+// The decoder first reads the waveform cache of each job that has one and
+// puts what is current into `cached_peaks` (raising the revision and waking
+// the GUI); after decoding a job whose cache was missing, stale or torn it
+// writes the cache anew (`peak_cache_bytes`, through a temporary file).
 void audio_decode_clips(EditorAudio& audio, const AudioProjectView& view);
 void audio_decode_clips(EditorAudio& audio, const session::EditSession& session);
 

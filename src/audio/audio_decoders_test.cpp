@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "audio/peak_pyramid.hpp"
 #include "core/testing/temp_folder.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "audio/audio_test_support.hpp"
@@ -160,6 +161,59 @@ TEST_F(DecoderTest, OnlyTheLatestReloadInstallsItsTracks) {
   audio_decode_clips(audio, fixture.view());
   ASSERT_TRUE(wait_for_decodes(audio));
   EXPECT_TRUE(player().tracks.empty());
+}
+
+// The microphone file's waveform goes into the package's cache as it is
+// decoded; the next reload shows it from there before decoding, and makes
+// it again when the file changed or the cache file was torn.
+TEST_F(DecoderTest, AFileWaveformIsKeptInThePackageAndShownFromThereWhileItDecodes) {
+  const auto mic = folder / "recording" / "mic.m4a";
+  touch(mic);
+  fixture.microphone_files = {mic};
+  const TrackJob job = plan_track_jobs(fixture.view()).front();
+  ASSERT_FALSE(job.peaks_cache.empty());
+  const auto cache_file = folder / "cache" / job.peaks_cache;
+  const auto cached = [&]() -> std::optional<PeakPyramid> {
+    std::ifstream in(cache_file, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), {}};
+    return parse_peak_cache(bytes, *peak_source_of(mic, track_decoding(job)));
+  };
+  // Reloads with the decoder held, and returns what the player shows from
+  // the cache meanwhile.
+  const auto reload = [&] {
+    decoder.hold();
+    audio_decode_clips(audio, fixture.view());
+    EXPECT_TRUE(decoder.wait_for_waiting(1));
+    std::vector<CachedTrackPeaks> shown;
+    {
+      std::lock_guard lock(audio.player->mutex);
+      shown = player().cached_peaks;
+    }
+    decoder.release();
+    EXPECT_TRUE(wait_for_decodes(audio));
+    return shown;
+  };
+
+  EXPECT_TRUE(reload().empty()) << "nothing cached yet";
+  ASSERT_TRUE(cached()) << "written as it was decoded";
+  EXPECT_EQ(cached()->frames(), decoder.frames);
+  const auto shown = reload();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].kind, AudioTrackKind::Microphone);
+  EXPECT_EQ(shown[0].peaks->frames(), decoder.frames);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+  };
+  for (const Case& c : {Case{"a file that changed", [&] { std::ofstream(mic) << "longer"; }},
+                        Case{"a torn cache", [&] { std::filesystem::resize_file(cache_file, 100); }}}) {
+    decoder.frames += 256;
+    c.change();
+    EXPECT_TRUE(reload().empty()) << c.what;
+    ASSERT_TRUE(cached()) << c.what << " is made again";
+    EXPECT_EQ(cached()->frames(), decoder.frames) << c.what;
+  }
 }
 
 }  // namespace

@@ -74,6 +74,15 @@ struct DecodedTrack {
   double end_ms = std::numeric_limits<double>::infinity();
 };
 
+// The waveform of a recording file as the package's cache kept it, found by
+// a reload before the file is decoded; shown until the decoded tracks come.
+struct CachedTrackPeaks {
+  AudioTrackKind kind = AudioTrackKind::Microphone;
+  double start_ms = 0;  // as `DecodedTrack`
+  double end_ms = std::numeric_limits<double>::infinity();
+  std::shared_ptr<const PeakPyramid> peaks;
+};
+
 // A voice-over take on the output timeline with the key its decoded audio
 // is cached under (`voice_over_key`).
 struct PlayerVoiceOver {
@@ -112,6 +121,9 @@ struct AudioPlayer {
 
   // The recording's audio files, each once per boost level in use.
   std::vector<DecodedTrack> tracks;
+  // The waveforms the latest reload found in the package's cache (replaced
+  // when it starts its decode).
+  std::vector<CachedTrackPeaks> cached_peaks;
   // Decoded music files by file name; never emptied while the editor is open.
   std::map<std::string, DecodedAudio, std::less<>> music_cache;
   // Decoded voice-over files by key; emptied when `voice_over_preset` changes.

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "core/posix_file.hpp"
 #include "platform/paths.hpp"
 
 namespace kr::audio {
@@ -18,7 +19,11 @@ namespace fs = std::filesystem;
 
 TrackSamples::TrackSamples(media::DecodedAudio audio)
     : memory_(std::move(audio.samples)), sample_rate_(audio.sample_rate), channels_(audio.channels) {
-  if (memory_) frames_ = memory_->size() / std::max<std::size_t>(channels_, 1);
+  if (!memory_) return;
+  frames_ = memory_->size() / std::max<std::size_t>(channels_, 1);
+  PeakPyramidBuilder builder(channels_);
+  builder.add(std::span<const float>(memory_->data(), frames_ * std::max<std::size_t>(channels_, 1)));
+  peaks_ = std::make_shared<const PeakPyramid>(builder.finish(sample_rate_));
 }
 
 std::span<const float> TrackSamples::read(std::uint64_t first, std::size_t count, std::vector<float>& scratch) const {
@@ -28,31 +33,24 @@ std::span<const float> TrackSamples::read(std::uint64_t first, std::size_t count
   if (memory_) return {memory_->data() + first * step, samples};
   if (!file_) return {};
   scratch.resize(samples);
-  auto* bytes = reinterpret_cast<char*>(scratch.data());
-  const std::size_t wanted = samples * sizeof(float);
-  off_t offset = static_cast<off_t>(first * step * sizeof(float));
-  std::size_t done = 0;
-  while (done < wanted) {
-    const ssize_t n = ::pread(file_->get(), bytes + done, wanted - done, offset + static_cast<off_t>(done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return {};
-    done += static_cast<std::size_t>(n);
-  }
+  const std::span<char> bytes(reinterpret_cast<char*>(scratch.data()), samples * sizeof(float));
+  const auto read = core::read_at(file_->get(), bytes, first * step * sizeof(float));
+  if (!read || *read != bytes.size()) return {};
   return {scratch.data(), samples};
 }
 
-Result<TrackSpill, media::MediaError> TrackSpill::create(const fs::path& folder) {
+Result<TrackSpill, media::MediaError> TrackSpill::create(const fs::path& folder, std::uint16_t channels) {
   std::error_code made;
   fs::create_directories(folder, made);
   if (made) return fail(media::MediaError::io_error(made));
   // A file without a name where the system allows it; else a named one,
   // unlinked at once.
-  if (auto file = core::FileDescriptor::open(folder, O_TMPFILE | O_RDWR, 0600)) return TrackSpill(std::move(*file));
-  std::string pattern = (folder / "track-XXXXXX").string();
-  const int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-  if (fd < 0) return fail(media::MediaError::io_error(core::last_error()));
-  ::unlink(pattern.c_str());
-  return TrackSpill(core::FileDescriptor(fd));
+  if (auto file = core::FileDescriptor::open(folder, O_TMPFILE | O_RDWR, 0600)) return TrackSpill(std::move(*file), channels);
+  auto made = core::make_unique_file(folder, "track-", "");
+  if (!made) return fail(media::MediaError::io_error(made.error()));
+  std::error_code removed;
+  fs::remove(made->path, removed);
+  return TrackSpill(std::move(made->file), channels);
 }
 
 Result<void, media::MediaError> TrackSpill::append(std::span<const float> samples) {
@@ -60,15 +58,17 @@ Result<void, media::MediaError> TrackSpill::append(std::span<const float> sample
   if (auto written = core::write_all(file_.get(), bytes); !written)
     return fail(media::MediaError::io_error(written.error()));
   samples_ += samples.size();
+  peaks_.add(samples);
   return {};
 }
 
-TrackSamples TrackSpill::finish(std::uint32_t sample_rate, std::uint16_t channels) {
+TrackSamples TrackSpill::finish(std::uint32_t sample_rate) {
   TrackSamples track;
   track.sample_rate_ = sample_rate;
-  track.channels_ = channels;
-  track.frames_ = samples_ / std::max<std::uint16_t>(channels, 1);
+  track.channels_ = channels_;
+  track.frames_ = samples_ / std::max<std::uint16_t>(channels_, 1);
   track.file_ = std::make_shared<const core::FileDescriptor>(std::move(file_));
+  track.peaks_ = std::make_shared<const PeakPyramid>(peaks_.finish(sample_rate));
   samples_ = 0;
   return track;
 }
@@ -84,10 +84,10 @@ Result<TrackSamples, media::MediaError> decode_track_samples(const fs::path& pat
                                                              std::uint16_t channels,
                                                              const std::optional<std::string>& filter,
                                                              media::InputOrigin origin, const fs::path& folder) {
-  KR_TRY_ASSIGN(TrackSpill spill, TrackSpill::create(folder));
+  KR_TRY_ASSIGN(TrackSpill spill, TrackSpill::create(folder, channels));
   KR_TRY(media::decode_audio_blocks(path, sample_rate, channels, filter, origin,
                                     [&spill](std::span<const float> samples) { return spill.append(samples); }));
-  return spill.finish(sample_rate, channels);
+  return spill.finish(sample_rate);
 }
 
 std::vector<float> track_peaks(const TrackSamples& track, std::size_t buckets) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/peak_pyramid.hpp"
 #include "core/posix_file.hpp"
 #include "core/result.hpp"
 #include "media/audio.hpp"
@@ -49,10 +50,16 @@ class TrackSamples {
   // cannot be read.
   std::span<const float> read(std::uint64_t first, std::size_t count, std::vector<float>& scratch) const;
 
+  // The waveform of the samples at every zoom, made with them (by the spill
+  // as it was written, or from the memory held); none for a track without
+  // samples. Shared by the copies.
+  const std::shared_ptr<const PeakPyramid>& peaks() const { return peaks_; }
+
  private:
   friend class TrackSpill;
   std::shared_ptr<const std::vector<float>> memory_;
   std::shared_ptr<const core::FileDescriptor> file_;
+  std::shared_ptr<const PeakPyramid> peaks_;
   std::uint64_t frames_ = 0;
   std::uint32_t sample_rate_ = 0;
   std::uint16_t channels_ = 0;
@@ -61,19 +68,24 @@ class TrackSamples {
 // Writes samples to a new scratch file, then hands them over as a track.
 class TrackSpill {
  public:
-  // A scratch file without a name in `folder` (made when missing). Errors:
-  // Io when the folder cannot be made or the file cannot be created there.
-  static Result<TrackSpill, media::MediaError> create(const std::filesystem::path& folder);
+  // A scratch file without a name in `folder` (made when missing), for
+  // samples of `channels` channels (0 counting as 1). Errors: Io when the
+  // folder cannot be made or the file cannot be created there.
+  static Result<TrackSpill, media::MediaError> create(const std::filesystem::path& folder, std::uint16_t channels);
 
-  // Appends samples. Errors: Io when the file cannot be written (a full disk).
+  // Appends samples (and their peaks to the track's waveform). Errors: Io
+  // when the file cannot be written (a full disk).
   Result<void, media::MediaError> append(std::span<const float> samples);
-  // The samples written, as a track of `sample_rate` and `channels` (a
-  // trailing part of a frame is left out). The spill is empty afterwards.
-  TrackSamples finish(std::uint32_t sample_rate, std::uint16_t channels);
+  // The samples written, as a track of `sample_rate` (a trailing part of a
+  // frame is left out), with their waveform. The spill is empty afterwards.
+  TrackSamples finish(std::uint32_t sample_rate);
 
  private:
-  explicit TrackSpill(core::FileDescriptor file) : file_(std::move(file)) {}
+  TrackSpill(core::FileDescriptor file, std::uint16_t channels)
+      : file_(std::move(file)), channels_(channels), peaks_(channels) {}
   core::FileDescriptor file_;
+  std::uint16_t channels_;
+  PeakPyramidBuilder peaks_;
   std::uint64_t samples_ = 0;
 };
 

@@ -115,7 +115,7 @@ TEST(TrackSamples, PeaksOfAScratchFileAreThePeaksOfTheSamplesInMemory) {
 TEST(TrackSamples, AFolderThatCannotBeMadeIsAnError) {
   test::TempFolder folder;
   ASSERT_TRUE(save_wav_file(folder.path() / "file", 48000, std::vector<float>(4)));
-  const auto spill = TrackSpill::create(folder.path() / "file" / "scratch");
+  const auto spill = TrackSpill::create(folder.path() / "file" / "scratch", 2);
   ASSERT_FALSE(spill);
   EXPECT_FALSE(spill.error().display().empty());
 }

@@ -8,10 +8,9 @@
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 
-# Files that still read their samples with the system's calls until the
-# waveform work moves them onto core's readers.
-waiting="
-audio/track_samples.cpp"
+# Files kept out of the check while they move onto core's helpers, by path
+# relative to src/ (none now).
+waiting=""
 
 # Global-scope calls ("::open(") of the functions that act on files and
 # folders, and the ones with names no method of ours shares, called bare.

@@ -32,6 +32,10 @@
 #include "speech/transcribe.hpp"
 #include "project/config/values.hpp"
 
+namespace kr::audio {
+class PeakPyramid;
+}
+
 namespace kr::app {
 
 // Where a running transcription is: fetching the speech model, loading it,
@@ -39,25 +43,37 @@ namespace kr::app {
 using TranscriptionStage =
     std::variant<speech::TranscriptionPreparing, speech::TranscriptionDownloading, speech::TranscriptionTranscribing>;
 
-inline constexpr std::size_t kWaveformBuckets = 6000;
-
-struct WaveformCache {
-  // Peak level per bucket; none until a track has been decoded.
-  std::optional<std::vector<float>> peaks;
-  project::AudioTrackKind kind = project::AudioTrackKind::Microphone;
-  double duration_ms = 0;
-  // What held the samples the peaks were made from (`TrackSamples::owner`),
-  // one per file in source-time order.
-  std::vector<std::weak_ptr<const void>> sources;
-  // The player's audio revision when the cache was last found current.
-  std::uint64_t revision = 0;
+// One file of the recording's waveform: its peaks at every zoom and the
+// stretch of source time it covers.
+struct WaveformFile {
+  std::shared_ptr<const audio::PeakPyramid> peaks;
+  double start_ms = 0;
+  double end_ms = 0;
 };
 
+struct WaveformCache {
+  // The files in source-time order; empty until a waveform is ready.
+  std::vector<WaveformFile> files;
+  project::AudioTrackKind kind = project::AudioTrackKind::Microphone;
+  double duration_ms = 0;
+  // The player's audio revision when the cache was last found current.
+  std::uint64_t revision = 0;
+
+  bool ready() const { return !files.empty() && duration_ms > 0; }
+};
 
 // A music file's waveform: its peaks and the decoded length in ms.
 struct MusicPeaks {
   std::vector<float> peaks;
   double length_ms = 0;
+  // The decoded samples they were made from.
+  std::weak_ptr<const std::vector<float>> source;
+};
+
+// A take's waveform and the decoded samples it was made from.
+struct TakePeaks {
+  std::vector<float> peaks;
+  std::weak_ptr<const std::vector<float>> source;
 };
 
 // What the timeline's one context menu was opened on: the kind of item
@@ -90,8 +106,8 @@ struct TimelineState {
   // The recording's waveform (`waveform_peaks`).
   WaveformCache waveform_cache;
   // The takes' and music files' waveforms by their decoded-audio key, and the
-  // player's decode count when both were last emptied.
-  std::map<std::string, std::vector<float>> voice_over_peaks;
+  // player's audio revision when both were last checked.
+  std::map<std::string, TakePeaks> voice_over_peaks;
   std::map<std::string, MusicPeaks> music_peaks;
   std::uint64_t peaks_generation = 0;
   // Where the drag of this frame snapped; cleared at the start of each frame.

@@ -130,10 +130,26 @@ std::string audio_lane_label(const AudioLaneEntry& entry) {
   return "Music \u00b7 " + entry.title + " \u00b7 " + amount;
 }
 
-bool refresh_peak_maps(TimelineState& state, std::uint64_t audio_revision) {
+namespace {
+
+// Drops the entries of `peaks` whose samples `cache` no longer holds.
+template <class Peaks, class Cache>
+void drop_changed(std::map<std::string, Peaks>& peaks, const Cache& cache) {
+  std::erase_if(peaks, [&](const auto& entry) {
+    const auto found = cache.find(entry.first);
+    return found == cache.end() || !found->second.samples || entry.second.source.lock() != found->second.samples;
+  });
+}
+
+}  // namespace
+
+bool refresh_peak_maps(TimelineState& state, audio::SharedAudioPlayer& player, std::uint64_t audio_revision) {
   if (state.peaks_generation == audio_revision) return false;
-  state.voice_over_peaks.clear();
-  state.music_peaks.clear();
+  {
+    std::lock_guard lock(player.mutex);
+    drop_changed(state.voice_over_peaks, player.state.voice_over_cache);
+    drop_changed(state.music_peaks, player.state.music_cache);
+  }
   state.peaks_generation = audio_revision;
   return true;
 }
@@ -145,7 +161,7 @@ std::optional<LanePeaks> lane_item_peaks(TimelineState& state, EditorState& edit
     if (found == state.music_peaks.end()) {
       const auto audio = decoded_copy(*editor.audio.player, entry.decoded_audio_key, true);
       if (!audio) return std::nullopt;
-      MusicPeaks made{media::audio_peaks(*audio, kMusicPeakCount), decoded_length_ms(*audio)};
+      MusicPeaks made{media::audio_peaks(*audio, kMusicPeakCount), decoded_length_ms(*audio), audio->samples};
       found = state.music_peaks.emplace(entry.decoded_audio_key, std::move(made)).first;
     }
     return LanePeaks{&found->second.peaks, found->second.length_ms};
@@ -154,10 +170,11 @@ std::optional<LanePeaks> lane_item_peaks(TimelineState& state, EditorState& edit
   if (found == state.voice_over_peaks.end()) {
     const auto audio = decoded_copy(*editor.audio.player, entry.decoded_audio_key, false);
     if (!audio) return std::nullopt;
-    found = state.voice_over_peaks.emplace(entry.decoded_audio_key, media::audio_peaks(*audio, kVoiceOverPeakCount))
+    found = state.voice_over_peaks
+                .emplace(entry.decoded_audio_key, TakePeaks{media::audio_peaks(*audio, kVoiceOverPeakCount), audio->samples})
                 .first;
   }
-  return LanePeaks{&found->second, entry.source_length_ms};
+  return LanePeaks{&found->second.peaks, entry.source_length_ms};
 }
 
 float lane_item_bar_half_height(const AudioLaneEntry& entry, const LanePeaks& peaks, double t, float half_room) {

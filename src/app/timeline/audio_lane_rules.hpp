@@ -83,9 +83,12 @@ std::vector<AudioLaneEntry> audio_lane_entries(EditorState& editor, const std::v
 // "Music · <title> · muted".
 std::string audio_lane_label(const AudioLaneEntry& entry);
 
-// Empties both peak maps when the player's audio revision differs from the
-// one they were filled under, and notes the new one. True when it emptied.
-bool refresh_peak_maps(TimelineState& state, std::uint64_t audio_revision);
+// When the player's audio revision differs from the one the peak maps were
+// last checked under: drops each waveform whose key the player's caches no
+// longer hold or hold with other samples, keeps the others (a decode of
+// other files costs the frame no peaks made again), and notes the new
+// revision. True when the revision had moved.
+bool refresh_peak_maps(TimelineState& state, audio::SharedAudioPlayer& player, std::uint64_t audio_revision);
 
 // The entry's waveform peaks and the length they span: from the state's
 // maps, else made from the player's decoded audio under the entry's key

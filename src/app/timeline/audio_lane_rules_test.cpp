@@ -144,7 +144,7 @@ TEST(AudioLaneRules, FadesAndTheFadeOutRampAtTheVideosEnd) {
   EXPECT_FALSE(shows_fade_out_ramp(e[0], 60000));
 }
 
-TEST(AudioLaneRules, PeaksComeFromTheEntrysOwnKeyAndEmptyWhenTheRevisionMoves) {
+TEST(AudioLaneRules, PeaksComeFromTheEntrysOwnKeyAndGoWhenTheirSamplesChange) {
   EditorState editor = minute_editor();
   project::VoiceOver boosted = voice_over_take("t", 1000, 2000);
   boosted.krBoostDb = 6;
@@ -169,15 +169,29 @@ TEST(AudioLaneRules, PeaksComeFromTheEntrysOwnKeyAndEmptyWhenTheRevisionMoves) {
     editor.audio.player->state.voice_over_cache["t.wav@6.0dB"] = decoded(2, 1.0f);
     editor.audio.player->state.music_cache["bed.mp3"] = decoded(30, 1.0f);
   }
-  EXPECT_FALSE(refresh_peak_maps(state, 0)) << "the revision has not moved";
+  audio::SharedAudioPlayer& player = *editor.audio.player;
+  EXPECT_FALSE(refresh_peak_maps(state, player, 0)) << "the revision has not moved";
   EXPECT_FLOAT_EQ(lane_item_peaks(state, editor, e[1])->peaks->front(), 0.25f) << "kept until the revision moves";
-  EXPECT_TRUE(refresh_peak_maps(state, 7));
-  EXPECT_TRUE(state.music_peaks.empty());
-  EXPECT_FALSE(refresh_peak_maps(state, 7));
+  EXPECT_TRUE(refresh_peak_maps(state, player, 7));
+  EXPECT_TRUE(state.music_peaks.empty()) << "the music file was decoded again";
+  EXPECT_FALSE(refresh_peak_maps(state, player, 7));
   const auto take_peaks = lane_item_peaks(state, editor, e[0]);
   ASSERT_TRUE(take_peaks);
   EXPECT_EQ(take_peaks->peaks->size(), kVoiceOverPeakCount);
   EXPECT_FLOAT_EQ(lane_item_peaks(state, editor, e[1])->peaks->front(), 1.0f);
+
+  // Another file decoded: the revision moves, and the waveforms of samples
+  // still held stay as they were made; a file that went takes its own along.
+  const std::vector<float>* kept = lane_item_peaks(state, editor, e[1])->peaks;
+  {
+    std::lock_guard lock(player.mutex);
+    player.state.music_cache["other.mp3"] = decoded(3, 0.5f);
+    player.state.voice_over_cache.erase("t.wav@6.0dB");
+  }
+  EXPECT_TRUE(refresh_peak_maps(state, player, 8));
+  EXPECT_EQ(state.music_peaks.size(), 1u);
+  EXPECT_EQ(lane_item_peaks(state, editor, e[1])->peaks, kept);
+  EXPECT_TRUE(state.voice_over_peaks.empty());
 }
 
 TEST(AudioLaneRules, WaveformBars) {

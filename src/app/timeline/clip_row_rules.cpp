@@ -108,16 +108,24 @@ std::vector<WaveformBar> clip_waveform_bars(const ClipBox& box, const engine::Se
                                             const TimelineAxis& axis, const TimelineScale& scale,
                                             const WaveformCache& cache, double gain) {
   std::vector<WaveformBar> bars;
-  if (!(gain > 0) || !cache.peaks || cache.peaks->empty() || !(cache.duration_ms > 0)) return bars;
+  if (!(gain > 0) || !cache.ready()) return bars;
   const float end = std::min(box.vx1, box.x1 - kWaveformInsetPx);
+  const auto source_at = [&](float x) {
+    return engine::timeline_source_time(segments, output_ms_from_axis(axis, axis_ms_at_x(scale, x)));
+  };
+  // Each bar shows the loudest of the source time up to the next bar's.
+  std::optional<double> source_ms = source_at(std::max(box.vx0, box.x0 + kWaveformInsetPx));
   for (float x = std::max(box.vx0, box.x0 + kWaveformInsetPx); x < end; x += kWaveformStepPx) {
-    const double output_ms = output_ms_from_axis(axis, axis_ms_at_x(scale, x));
-    const std::optional<double> source_ms = engine::timeline_source_time(segments, output_ms);
-    if (!source_ms) continue;
-    const std::optional<float> peak = waveform_peak_at(cache, *source_ms);
-    if (!peak) continue;
-    const double level = std::min(static_cast<double>(*peak) * gain, 1.0);
-    bars.push_back({x, static_cast<float>(level * kWaveformHalfHeightPx)});
+    const std::optional<double> next_ms = source_at(x + kWaveformStepPx);
+    if (source_ms) {
+      const double to_ms = next_ms && *next_ms > *source_ms ? *next_ms : *source_ms;
+      const std::optional<float> peak = waveform_peak_over(cache, *source_ms, to_ms);
+      if (peak) {
+        const double level = std::min(static_cast<double>(*peak) * gain, 1.0);
+        bars.push_back({x, static_cast<float>(level * kWaveformHalfHeightPx)});
+      }
+    }
+    source_ms = next_ms;
   }
   return bars;
 }

@@ -95,9 +95,11 @@ struct WaveformBar {
   float half_height = 0;
 };
 // The bars of a recording clip's box: for x from max(vx0, x0 + 5.5) while
-// below min(vx1, x1 - 5.5), every 2 px, the peak at the source time shown at
-// the output time under x, times `gain`, at most 1, times 11. None when the
-// gain is not above 0 or the cache holds no peaks or no duration.
+// below min(vx1, x1 - 5.5), every 2 px, the highest peak of the source time
+// shown from the output time under x up to that under the next bar (only
+// the source time at x where the next lies before it or shows none), times
+// `gain`, at most 1, times 11; no bar where x shows no source time. None
+// when the gain is not above 0 or the cache is not ready.
 std::vector<WaveformBar> clip_waveform_bars(const ClipBox& box, const engine::SegmentList& segments,
                                             const TimelineAxis& axis, const TimelineScale& scale,
                                             const WaveformCache& cache, double gain);

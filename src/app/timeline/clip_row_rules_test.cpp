@@ -177,10 +177,11 @@ TEST(ClipRowRules, WaveformBarsFollowTheSourceTimeUnderEachPixel) {
   const EditorState editor = three_piece_editor();
   const TimelineAxis axis = timeline_axis(editor.session.segments);
   const TimelineScale scale{0, 10, 0};
-  WaveformCache cache;
-  // Ten buckets over 40 s of recording: bucket i holds i / 10.
-  cache.peaks = std::vector<float>{0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f};
-  cache.duration_ms = 40000;
+  // Ten peaks over 40 s of recording (256 frames at 64 Hz each): peak i,
+  // over [4i, 4i + 4) s, holds i / 10.
+  const WaveformCache cache =
+      waveform_of_peaks({0, 0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.9f}, 64);
+  ASSERT_EQ(cache.duration_ms, 40000);
   const std::vector<ClipBox> boxes = clip_row_boxes(editor, axis, scale, 0, 1000);
   const std::vector<WaveformBar> first = clip_waveform_bars(boxes[0], editor.session.segments, axis, scale, cache, 2);
   ASSERT_FALSE(first.empty());

@@ -5,32 +5,27 @@
 #include <mutex>
 
 #include "audio/audio_player.hpp"
-#include "media/audio.hpp"
+#include "audio/peak_pyramid.hpp"
 
 namespace kr::app {
 namespace {
 
-// One file of the track: its samples (shared, not copied) and where it lies
-// in source time.
-struct TrackFile {
-  audio::TrackSamples samples;
-  double start_ms = 0;
-  double end_ms = 0;
-};
-
-double track_duration_ms(const audio::TrackSamples& track) {
-  if (track.sample_rate() == 0) return 0;
-  return static_cast<double>(track.frames()) * 1000 / track.sample_rate();
+// A file's stretch of source time: from its start for its peaks' duration,
+// within its end.
+WaveformFile placed(std::shared_ptr<const audio::PeakPyramid> peaks, double start_ms, double end_ms) {
+  const double end = std::min(start_ms + peaks->duration_ms(), end_ms);
+  return {std::move(peaks), start_ms, std::max(end, start_ms)};
 }
 
-// The files of the chosen track in source-time order, taken under the
-// player's mutex: per start, the copy at the lowest boost. Empty unless one
-// starts at source time 0.
-std::vector<TrackFile> waveform_files(audio::EditorAudio& audio, project::AudioTrackKind wanted) {
-  std::lock_guard lock(audio.player->mutex);
+bool by_start(const WaveformFile& a, const WaveformFile& b) { return a.start_ms < b.start_ms; }
+
+// The decoded files of the chosen track with their peaks, in source-time
+// order: per start, the copy at the lowest boost. Empty unless one starts at
+// source time 0.
+std::vector<WaveformFile> decoded_files(const audio::AudioPlayer& player, project::AudioTrackKind wanted) {
   std::vector<const audio::DecodedTrack*> chosen;
-  for (const audio::DecodedTrack& track : audio.player->state.tracks) {
-    if (track.kind != wanted || !track.audio.owner()) continue;
+  for (const audio::DecodedTrack& track : player.tracks) {
+    if (track.kind != wanted || !track.audio.peaks() || !track.audio.peaks()->valid()) continue;
     const auto same_start = std::find_if(chosen.begin(), chosen.end(),
                                          [&](const audio::DecodedTrack* c) { return c->start_ms == track.start_ms; });
     if (same_start == chosen.end()) {
@@ -39,40 +34,35 @@ std::vector<TrackFile> waveform_files(audio::EditorAudio& audio, project::AudioT
       *same_start = &track;
     }
   }
-  std::sort(chosen.begin(), chosen.end(), [](const auto* a, const auto* b) { return a->start_ms < b->start_ms; });
-  std::vector<TrackFile> files;
-  if (chosen.empty() || chosen.front()->start_ms != 0) return files;
-  for (const audio::DecodedTrack* track : chosen) {
-    const double end = std::min(track->start_ms + track_duration_ms(track->audio), track->end_ms);
-    files.push_back({track->audio, track->start_ms, std::max(end, track->start_ms)});
-  }
+  std::vector<WaveformFile> files;
+  for (const audio::DecodedTrack* track : chosen) files.push_back(placed(track->audio.peaks(), track->start_ms, track->end_ms));
+  std::sort(files.begin(), files.end(), by_start);
+  if (!files.empty() && files.front().start_ms != 0) files.clear();
   return files;
 }
 
-bool same_buffers(const std::vector<std::weak_ptr<const void>>& kept, const std::vector<TrackFile>& files) {
-  if (kept.size() != files.size()) return false;
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const std::shared_ptr<const void> owner = files[i].samples.owner();
-    if (kept[i].owner_before(owner) || owner.owner_before(kept[i])) return false;
+// The package's cached waveforms of the chosen track, as `decoded_files`.
+std::vector<WaveformFile> cached_files(const audio::AudioPlayer& player, project::AudioTrackKind wanted) {
+  std::vector<WaveformFile> files;
+  for (const audio::CachedTrackPeaks& cached : player.cached_peaks) {
+    if (cached.kind != wanted || !cached.peaks || !cached.peaks->valid()) continue;
+    files.push_back(placed(cached.peaks, cached.start_ms, cached.end_ms));
   }
-  return true;
+  std::sort(files.begin(), files.end(), by_start);
+  if (!files.empty() && files.front().start_ms != 0) files.clear();
+  return files;
 }
 
-// The peaks of `files` over `duration_ms` in `buckets` buckets: each file's
-// own peaks in the buckets its stretch of source time covers.
-std::vector<float> files_peaks(const std::vector<TrackFile>& files, double duration_ms, std::size_t buckets) {
-  if (files.size() == 1 || !(duration_ms > 0)) return audio::track_peaks(files.front().samples, buckets);
-  std::vector<float> peaks(buckets, 0.0f);
-  const double per_ms = static_cast<double>(buckets) / duration_ms;
-  for (const TrackFile& file : files) {
-    const auto first = std::min(static_cast<std::size_t>(std::floor(file.start_ms * per_ms)), buckets - 1);
-    const auto last = std::clamp(static_cast<std::size_t>(std::ceil(file.end_ms * per_ms)), first + 1, buckets);
-    const std::vector<float> own = audio::track_peaks(file.samples, last - first);
-    for (std::size_t i = 0; i < own.size() && first + i < buckets; ++i) {
-      peaks[first + i] = std::max(peaks[first + i], own[i]);
-    }
-  }
-  return peaks;
+std::vector<WaveformFile> waveform_files(audio::EditorAudio& audio, project::AudioTrackKind wanted) {
+  std::lock_guard lock(audio.player->mutex);
+  std::vector<WaveformFile> files = decoded_files(audio.player->state, wanted);
+  if (files.empty()) files = cached_files(audio.player->state, wanted);
+  return files;
+}
+
+bool same_peaks(const std::vector<WaveformFile>& kept, const std::vector<WaveformFile>& files) {
+  return std::equal(kept.begin(), kept.end(), files.begin(), files.end(),
+                    [](const WaveformFile& a, const WaveformFile& b) { return a.peaks == b.peaks; });
 }
 
 }  // namespace
@@ -87,31 +77,40 @@ project::AudioTrackKind waveform_track_kind(const std::vector<project::AudioTrac
 void waveform_peaks(WaveformCache& cache, audio::EditorAudio& audio, project::AudioTrackKind wanted) {
   // Read before the look-up, so that a change during it shows next frame.
   const std::uint64_t revision = audio.counters->audio_revision.load(std::memory_order_acquire);
-  if (cache.peaks && cache.kind == wanted && cache.revision == revision) return;
-  const std::vector<TrackFile> files = waveform_files(audio, wanted);
+  const bool held = !cache.files.empty() && cache.kind == wanted;
+  if (held && cache.revision == revision) return;
+  std::vector<WaveformFile> files = waveform_files(audio, wanted);
   if (files.empty()) return;
-  if (cache.peaks && cache.kind == wanted && same_buffers(cache.sources, files)) {
-    cache.revision = revision;
-    return;
-  }
+  cache.revision = revision;
+  if (held && same_peaks(cache.files, files)) return;
   double duration = 0;
-  for (const TrackFile& file : files) duration = std::max(duration, file.end_ms);
-  if (files.size() == 1) duration = track_duration_ms(files.front().samples);
-  cache.peaks = files_peaks(files, duration, kWaveformBuckets);
+  for (const WaveformFile& file : files) duration = std::max(duration, file.end_ms);
+  cache.files = std::move(files);
   cache.kind = wanted;
   cache.duration_ms = duration;
-  cache.sources.clear();
-  for (const TrackFile& file : files) cache.sources.push_back(file.samples.owner());
-  cache.revision = revision;
 }
 
-std::optional<float> waveform_peak_at(const WaveformCache& cache, double source_ms) {
-  if (!cache.peaks || cache.peaks->empty() || !(cache.duration_ms > 0)) return std::nullopt;
-  const std::size_t n = cache.peaks->size();
-  const double quotient = std::floor(source_ms / cache.duration_ms * static_cast<double>(n));
-  const std::size_t bucket =
-      quotient > 0 ? static_cast<std::size_t>(std::min(quotient, static_cast<double>(n - 1))) : 0;
-  return (*cache.peaks)[bucket];
+std::optional<float> waveform_peak_over(const WaveformCache& cache, double from_ms, double to_ms) {
+  if (!cache.ready()) return std::nullopt;
+  float peak = 0;
+  for (const WaveformFile& file : cache.files) {
+    if (file.start_ms >= std::max(to_ms, from_ms + 1e-9) || file.end_ms <= from_ms) continue;
+    const double to = std::min(to_ms, file.end_ms) - file.start_ms;
+    peak = std::max(peak, file.peaks->peak_over_ms(from_ms - file.start_ms, to));
+  }
+  return peak;
+}
+
+WaveformCache waveform_of_peaks(std::vector<float> finest, std::uint32_t sample_rate, project::AudioTrackKind kind) {
+  const std::uint64_t frames = finest.size() * audio::PeakPyramid::kBaseFrames;
+  auto peaks = std::make_shared<const audio::PeakPyramid>(
+      audio::PeakPyramid::from_finest(sample_rate, frames, std::move(finest)));
+  WaveformCache cache;
+  if (!peaks->valid()) return cache;
+  cache.kind = kind;
+  cache.duration_ms = peaks->duration_ms();
+  cache.files.push_back({std::move(peaks), 0, cache.duration_ms});
+  return cache;
 }
 
 }  // namespace kr::app

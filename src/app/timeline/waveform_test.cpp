@@ -17,6 +17,7 @@
 #include "app/testing/quiet_editor.hpp"
 #include "audio/audio_decoders.hpp"
 #include "audio/audio_player.hpp"
+#include "audio/peak_pyramid.hpp"
 #include "media/audio.hpp"
 #include "session/package_test_support.hpp"
 
@@ -44,33 +45,33 @@ void reload(audio::EditorAudio& audio, std::vector<audio::DecodedTrack> tracks) 
   audio.counters->audio_revision.fetch_add(1);
 }
 
+// The peak of the frame at `ms` (and the few around it in its bucket).
+std::optional<float> peak_at(const WaveformCache& cache, double ms) { return waveform_peak_over(cache, ms, ms); }
+
 TEST(Waveform, StaysEmptyUntilTheTrackIsDecodedThenFillsOnce) {
   audio::EditorAudio audio;
   WaveformCache cache;
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  EXPECT_FALSE(cache.peaks);
-  EXPECT_FALSE(waveform_peak_at(cache, 0));
+  EXPECT_FALSE(cache.ready());
+  EXPECT_FALSE(peak_at(cache, 0));
 
   const audio::DecodedTrack mic = track_of(AudioTrackKind::Microphone, 480000, 0.25f);
-  std::vector<float> scratch;
   reload(audio, {mic});
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  ASSERT_TRUE(cache.peaks);
-  const std::span<const float> samples = mic.audio.read(0, mic.audio.frames(), scratch);
-  const media::DecodedAudio mic_samples{std::make_shared<const std::vector<float>>(samples.begin(), samples.end()),
-                                        48000, 2};
-  EXPECT_EQ(*cache.peaks, media::audio_peaks(mic_samples, kWaveformBuckets));
+  ASSERT_TRUE(cache.ready());
+  ASSERT_EQ(cache.files.size(), 1u);
+  EXPECT_EQ(cache.files[0].peaks, mic.audio.peaks()) << "the decoder's own, not a copy";
   EXPECT_EQ(cache.duration_ms, 10000);
-  EXPECT_EQ(waveform_peak_at(cache, 0), 1.0f);
-  EXPECT_EQ(waveform_peak_at(cache, -50), 1.0f);
-  EXPECT_EQ(waveform_peak_at(cache, 5000), 0.25f);
-  EXPECT_EQ(waveform_peak_at(cache, 99999), cache.peaks->back());
+  EXPECT_EQ(peak_at(cache, 0), 1.0f);
+  EXPECT_EQ(peak_at(cache, 5000), 0.25f);
+  EXPECT_EQ(waveform_peak_over(cache, 4000, 6000), 0.25f);
+  EXPECT_EQ(waveform_peak_over(cache, 0, 10000), 1.0f);
+  EXPECT_EQ(peak_at(cache, 99999), 0.0f) << "past the end";
 
   // A new revision over the same buffer notes the revision and keeps the peaks.
-  const float* kept = cache.peaks->data();
   audio.counters->audio_revision.fetch_add(1);
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  EXPECT_EQ(cache.peaks->data(), kept);
+  EXPECT_EQ(cache.files[0].peaks, mic.audio.peaks());
   EXPECT_EQ(cache.revision, audio.counters->audio_revision.load());
 }
 
@@ -83,14 +84,14 @@ TEST(Waveform, TakesTheTrackOfTheWantedKindAtTimeZeroAtItsLowestBoost) {
                 });
   WaveformCache cache;
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  ASSERT_TRUE(cache.peaks);
-  EXPECT_EQ(cache.peaks->front(), 0.2f) << "the copy without boost";
+  ASSERT_TRUE(cache.ready());
+  EXPECT_EQ(peak_at(cache, 0), 0.2f) << "the copy without boost";
   EXPECT_EQ(cache.duration_ms, 1000);
 
   // The microphone track went: the wanted kind switches and the peaks follow.
   waveform_peaks(cache, audio, AudioTrackKind::SystemAudio);
   EXPECT_EQ(cache.kind, AudioTrackKind::SystemAudio);
-  EXPECT_EQ(cache.peaks->front(), 0.1f);
+  EXPECT_EQ(peak_at(cache, 0), 0.1f);
   EXPECT_EQ(cache.duration_ms, 500) << "0 channels count as one";
 
   EXPECT_EQ(waveform_track_kind({AudioTrackKind::Microphone, AudioTrackKind::SystemAudio}),
@@ -112,28 +113,30 @@ TEST(Waveform, OfAPausedRecordingCoversEveryFileAfterItsPause) {
                 });
   WaveformCache cache;
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  ASSERT_TRUE(cache.peaks);
+  ASSERT_TRUE(cache.ready());
   EXPECT_EQ(cache.duration_ms, 7000);
-  EXPECT_EQ(cache.peaks->size(), kWaveformBuckets);
+  EXPECT_EQ(cache.files.size(), 3u);
   struct Case {
-    double at_ms;
+    double from_ms;
+    double to_ms;
     float peak;
   };
-  for (const Case& c : {Case{500, 0.2f}, Case{2500, 0.0f}, Case{3500, 0.5f}, Case{4900, 0.5f}, Case{5500, 0.0f},
-                        Case{6500, 0.7f}, Case{6999, 0.7f}}) {
-    EXPECT_EQ(waveform_peak_at(cache, c.at_ms), c.peak) << c.at_ms;
+  for (const Case& c : {Case{500, 500, 0.2f}, Case{2500, 2600, 0.0f}, Case{3500, 3500, 0.5f}, Case{4900, 4950, 0.5f},
+                        Case{5500, 5500, 0.0f}, Case{6500, 6500, 0.7f}, Case{6999, 6999, 0.7f},
+                        Case{1000, 4000, 0.5f}, Case{0, 7000, 0.7f}}) {
+    EXPECT_EQ(waveform_peak_over(cache, c.from_ms, c.to_ms), c.peak) << c.from_ms << ".." << c.to_ms;
   }
   // The same files again: the peaks are kept.
-  const float* kept = cache.peaks->data();
+  const auto kept = cache.files;
   audio.counters->audio_revision.fetch_add(1);
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  EXPECT_EQ(cache.peaks->data(), kept);
+  EXPECT_EQ(cache.files[1].peaks, kept[1].peaks);
 
   // Without a file at time 0 there is no waveform yet.
   reload(audio, {track_of(AudioTrackKind::SystemAudio, 96000, 0.5f, 0.5f, 2, 0, 3000)});
   WaveformCache later;
   waveform_peaks(later, audio, AudioTrackKind::SystemAudio);
-  EXPECT_FALSE(later.peaks);
+  EXPECT_FALSE(later.ready());
 }
 
 TEST(Waveform, FollowsTracksSwappedBetweenCallsAndKeepsItsPeaksWhileNoneIsThere) {
@@ -146,7 +149,7 @@ TEST(Waveform, FollowsTracksSwappedBetweenCallsAndKeepsItsPeaksWhileNoneIsThere)
   reload(audio, {track_of(AudioTrackKind::Microphone, 144000, 0.6f, 0.6f)});
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
   EXPECT_EQ(cache.duration_ms, 3000);
-  EXPECT_EQ(cache.peaks->front(), 0.6f);
+  EXPECT_EQ(peak_at(cache, 0), 0.6f);
 
   // A reload that has not decoded yet keeps the last waveform and looks again.
   reload(audio, {});
@@ -157,10 +160,39 @@ TEST(Waveform, FollowsTracksSwappedBetweenCallsAndKeepsItsPeaksWhileNoneIsThere)
   reload(audio, {track_of(AudioTrackKind::Microphone, 48000, 0.9f, 0.9f)});
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
   EXPECT_EQ(cache.duration_ms, 1000);
-  EXPECT_EQ(cache.peaks->front(), 0.9f);
+  EXPECT_EQ(peak_at(cache, 0), 0.9f);
 }
 
-TEST(Waveform, ComputesALongTrackWithoutKeepingTheMixerWaiting) {
+// The package's cached waveform shows while the file decodes; the decoded
+// file's own peaks then take its place.
+TEST(Waveform, ShowsThePackagesCachedWaveformUntilTheFileIsDecoded) {
+  audio::EditorAudio audio;
+  const audio::DecodedTrack earlier = track_of(AudioTrackKind::Microphone, 96000, 0.4f, 0.4f);
+  {
+    std::lock_guard lock(audio.player->mutex);
+    audio.player->state.cached_peaks = {{AudioTrackKind::Microphone, 0, 2000, earlier.audio.peaks()},
+                                        {AudioTrackKind::SystemAudio, 0, 5000, earlier.audio.peaks()}};
+  }
+  audio.counters->audio_revision.fetch_add(1);
+  WaveformCache cache;
+  waveform_peaks(cache, audio, AudioTrackKind::Microphone);
+  ASSERT_TRUE(cache.ready());
+  EXPECT_EQ(cache.files[0].peaks, earlier.audio.peaks());
+  EXPECT_EQ(cache.duration_ms, 2000);
+  EXPECT_EQ(peak_at(cache, 1000), 0.4f);
+
+  const audio::DecodedTrack decoded = track_of(AudioTrackKind::Microphone, 96000, 0.3f, 0.3f);
+  {
+    std::lock_guard lock(audio.player->mutex);
+    audio.player->state.tracks = {decoded};
+  }
+  audio.counters->audio_revision.fetch_add(1);
+  waveform_peaks(cache, audio, AudioTrackKind::Microphone);
+  EXPECT_EQ(cache.files[0].peaks, decoded.audio.peaks());
+  EXPECT_EQ(peak_at(cache, 1000), 0.3f);
+}
+
+TEST(Waveform, OfALongTrackNeverKeepsTheMixerWaiting) {
   audio::EditorAudio audio;
   // Ten minutes of 48 kHz stereo.
   reload(audio, {track_of(AudioTrackKind::Microphone, 48000 * 600, 0.1f)});
@@ -181,9 +213,8 @@ TEST(Waveform, ComputesALongTrackWithoutKeepingTheMixerWaiting) {
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
   done = true;
   probe.join();
-  ASSERT_TRUE(cache.peaks);
+  ASSERT_TRUE(cache.ready());
   EXPECT_EQ(cache.duration_ms, 600000);
-  EXPECT_GT(probes.load(), 5) << "the probe ran while the peaks were computed";
   EXPECT_LE(longest, std::chrono::milliseconds(1));
 }
 
@@ -201,7 +232,7 @@ TEST(Waveform, OfAnOpenedRecordingIsThePeaksOfItsDecodedMicrophoneFile) {
       std::chrono::seconds(30)));
   WaveformCache cache;
   waveform_peaks(cache, audio, AudioTrackKind::Microphone);
-  ASSERT_TRUE(cache.peaks);
+  ASSERT_TRUE(cache.ready());
 
   const auto jobs = audio::plan_track_jobs(audio::audio_project_view(editor->session));
   ASSERT_FALSE(jobs.empty());
@@ -209,9 +240,13 @@ TEST(Waveform, OfAnOpenedRecordingIsThePeaksOfItsDecodedMicrophoneFile) {
   auto decoded = media::decode_audio(jobs.front().path, audio::kPlaybackRate, audio::kPlaybackChannels,
                                      jobs.front().filter);
   ASSERT_TRUE(decoded) << decoded.error().display();
-  EXPECT_EQ(*cache.peaks, media::audio_peaks(*decoded, kWaveformBuckets));
+  const audio::TrackSamples direct(*decoded);
+  const audio::PeakPyramid& shown = *cache.files.front().peaks;
+  ASSERT_EQ(shown.level_count(), direct.peaks()->level_count());
+  for (std::size_t level = 0; level < shown.level_count(); ++level)
+    EXPECT_TRUE(std::ranges::equal(shown.level(level), direct.peaks()->level(level))) << level;
   EXPECT_NEAR(cache.duration_ms, 1000, 50);
-  EXPECT_GT(*std::max_element(cache.peaks->begin(), cache.peaks->end()), 0.1f) << "the recorded tone";
+  EXPECT_GT(waveform_peak_over(cache, 0, cache.duration_ms).value_or(0), 0.1f) << "the recorded tone";
 }
 
 }  // namespace

@@ -137,7 +137,7 @@ void lane_entry(app::TimelineState& state, app::EditorState& editor, const Audio
 
 void audio_lanes_ui(app::TimelineState& state, app::EditorState& editor, const AudioLanesView& view,
                     std::optional<double>& seek) {
-  app::refresh_peak_maps(state, editor.audio.counters->audio_revision.load(std::memory_order_acquire));
+  app::refresh_peak_maps(state, *editor.audio.player, editor.audio.counters->audio_revision.load(std::memory_order_acquire));
   const LaneColours colours;
   const project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return;

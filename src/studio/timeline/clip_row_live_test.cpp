@@ -118,7 +118,7 @@ TEST(ClipRowLive, TheRowShowsItsClipsAndTakesClicksAndRightClicks) {
   use_program_fonts();
   const auto screen = platform::x11_screenshot_service(services.display);
   LiveRow live{**window, f.editor(), *screen};
-  ASSERT_TRUE(live.frames_until([&] { return f.editor().timeline.waveform_cache.peaks.has_value(); }))
+  ASSERT_TRUE(live.frames_until([&] { return f.editor().timeline.waveform_cache.ready(); }))
       << "the recording's microphone is decoded and its peaks made";
   live.shoot("clip-row-dark");
   set_theme(ui::ThemePreference::Light);

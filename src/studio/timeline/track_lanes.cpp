@@ -102,7 +102,7 @@ class LaneWaveform {
         columns_(static_cast<std::size_t>(std::max(std::ceil(view.area.right) - origin_, 0.0f))) {}
 
   bool shows(const engine::AudioClipPlacement& clip) const {
-    return cache_.peaks && cache_.kind == clip.track && cache_.duration_ms > 0 && !clip.muted;
+    return cache_.ready() && cache_.kind == clip.track && !clip.muted;
   }
 
   // Takes the bars of `clip` every 2 pixels across its box.
@@ -111,12 +111,14 @@ class LaneWaveform {
     colour_ = ui::scaled_colour(clip_colour(clip), kBarInk);
     const float amplitude = std::max((place.max.y - place.min.y) / 2 - 3, 1.0f);
     std::vector<float>& heights = lane_heights(place.lane);
+    const auto source_at = [&](float x) {
+      return (lanes_time_at_x(view_, x) - clip.output_start_ms) * clip.speed + clip.source_start_ms;
+    };
     for (float x = place.left; x < place.right; x += 2) {
       const auto column = static_cast<std::size_t>(std::floor(x) - origin_);
       if (column >= columns_) break;
-      const double t = lanes_time_at_x(view_, x);
-      const double p = (t - clip.output_start_ms) * clip.speed + clip.source_start_ms;
-      const float peak = app::waveform_peak_at(cache_, p).value_or(0);
+      // The loudest of the source time up to the next bar's.
+      const float peak = app::waveform_peak_over(cache_, source_at(x), source_at(x + 2)).value_or(0);
       const float h = std::min(static_cast<float>(clip.volume) * peak, 1.0f) * amplitude;
       // A quiet stretch still shows its bar as a one-pixel mark.
       heights[column] = std::max({heights[column], h, kLeastHalfHeight});
