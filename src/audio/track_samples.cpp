@@ -46,11 +46,11 @@ Result<TrackSpill, media::MediaError> TrackSpill::create(const fs::path& folder,
   // A file without a name where the system allows it; else a named one,
   // unlinked at once.
   if (auto file = core::FileDescriptor::open(folder, O_TMPFILE | O_RDWR, 0600)) return TrackSpill(std::move(*file), channels);
-  auto made = core::make_unique_file(folder, "track-", "");
-  if (!made) return fail(media::MediaError::io_error(made.error()));
+  auto spill = core::make_unique_file(folder, "track-", "");
+  if (!spill) return fail(media::MediaError::io_error(spill.error()));
   std::error_code removed;
-  fs::remove(made->path, removed);
-  return TrackSpill(std::move(made->file), channels);
+  fs::remove(spill->path, removed);
+  return TrackSpill(std::move(spill->file), channels);
 }
 
 Result<void, media::MediaError> TrackSpill::append(std::span<const float> samples) {
