@@ -27,6 +27,8 @@
 #include "recording/metadata_writer.hpp"
 #include "recording/recording_controller.hpp"
 #include "app/app_host.hpp"
+#include "app/host/notice.hpp"
+#include "app/editor/editor_state_ptr.hpp"
 #include "app/picker/preview_loader.hpp"
 #include "app/recorder/starting_take.hpp"
 #include "app/recorder/stopping_take.hpp"
@@ -34,16 +36,6 @@
 #include "audio/mic_meter.hpp"
 
 namespace kr::app {
-
-// A one-line message with the instant it was set (a notice fades after a
-// while, so it carries its age).
-struct Notice {
-  std::string text;
-  std::chrono::steady_clock::time_point at;
-  // The project the notice offers to open (its "Open" button); none for a
-  // notice that only tells.
-  std::optional<std::filesystem::path> open;
-};
 
 // A loaded package preview: the toolkit's texture id and the picture's size
 // in pixels. `owner` releases the texture when the last copy of it goes (the
@@ -251,14 +243,5 @@ struct RecorderScreen {
   // take that leaves it is cancelled into `stopping`.
   std::optional<StartingTake> starting;
 };
-
-// The editor's state (app/editor/editor_state.hpp). The shell holds it
-// through `EditorStatePtr`, so that the screens' states do not bring in the
-// edit session, the audio player or the compositor with them.
-struct EditorState;
-struct EditorStateDelete {
-  void operator()(EditorState* editor) const noexcept;
-};
-using EditorStatePtr = std::unique_ptr<EditorState, EditorStateDelete>;
 
 }  // namespace kr::app

@@ -42,6 +42,8 @@
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
 #include "session/file_stamp.hpp"
+#include "app/host/notice.hpp"
+#include "app/editor/editor_state_ptr.hpp"
 #include "app/editor/agent_panel.hpp"
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_state.hpp"
@@ -50,7 +52,6 @@
 #include "app/export_panel_state.hpp"
 #include "app/music_panel_state.hpp"
 #include "app/preset_dialog_state.hpp"
-#include "app/screen_states.hpp"
 
 namespace kr::app {
 
