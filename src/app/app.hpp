@@ -3,7 +3,7 @@
 // and permission windows, the running jobs and the flags the frame update
 // keeps between frames. The window host makes it once with `create_app` and
 // then calls `App::update` once per frame and `App::on_exit` when the main
-// window closes (see app/app_host.hpp for how a host drives it).
+// window closes (see app/host/app_host.hpp for how a host drives it).
 //
 // The App knows nothing of the window toolkit. What draws (the screens, the
 // dialogs, the tray, the drop prompt) and what later parts of the program
@@ -25,7 +25,7 @@
 
 #include "core/jobs.hpp"
 #include "update/update_state.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/jobs/append_project.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_progress.hpp"

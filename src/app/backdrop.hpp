@@ -7,7 +7,7 @@
 
 #include "platform/displays.hpp"
 #include "platform/screenshots.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 
 namespace kr::app {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "platform/dialogs.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::app {

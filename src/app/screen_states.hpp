@@ -26,7 +26,7 @@
 #include "recording/camera_capture.hpp"
 #include "recording/metadata_writer.hpp"
 #include "recording/recording_controller.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/host/notice.hpp"
 #include "app/editor/editor_state_ptr.hpp"
 #include "app/picker/preview_loader.hpp"

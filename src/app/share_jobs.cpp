@@ -7,7 +7,7 @@
 #include "core/log.hpp"
 #include "core/utf8.hpp"
 #include "export/export_records.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/shell_services.hpp"
 

@@ -5,7 +5,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/fake/tray.hpp"
 #include "platform/testing/screenshot_png.hpp"
-#include "app/app_icon.hpp"
+#include "app/host/app_icon.hpp"
 #include "app/app_test_support.hpp"
 #include "app/editor/editor_state.hpp"
 

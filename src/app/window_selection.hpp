@@ -12,7 +12,7 @@
 
 #include "platform/windows.hpp"
 #include "recording/capture_targets.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 
 namespace kr::app {
 

@@ -9,7 +9,7 @@
 #include "net/backend_settings.hpp"
 #include "platform/paths.hpp"
 #include "recording/recording_config.hpp"
-#include "app/app_icon.hpp"
+#include "app/host/app_icon.hpp"
 #include "app/background_work.hpp"
 #include "studio/host/run.hpp"
 

@@ -7,7 +7,7 @@
 #include <optional>
 
 #include "recording/camera_capture.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/screen_states.hpp"
 
 namespace kr::app {

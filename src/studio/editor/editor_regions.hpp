@@ -6,7 +6,7 @@
 // is `region` (points, screen coordinates). GUI thread only.
 
 #include "app/app.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {

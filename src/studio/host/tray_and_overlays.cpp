@@ -3,7 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_icon.hpp"
+#include "app/host/app_icon.hpp"
 
 namespace kr::studio {
 

@@ -42,7 +42,7 @@
 #include "project/recording/recording_metadata.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "recording/camera_capture.hpp"
-#include "app/app_icon.hpp"
+#include "app/host/app_icon.hpp"
 #include "app/app_test_support.hpp"
 #include "studio/host/run.hpp"
 #include "ui/theme.hpp"

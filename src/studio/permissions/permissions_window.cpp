@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "render/resize.hpp"
-#include "app/app_icon.hpp"
+#include "app/host/app_icon.hpp"
 #include "app/permissions.hpp"
 #include "studio/extra_window.hpp"
 #include "ui/icons.hpp"

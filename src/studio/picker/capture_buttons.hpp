@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/screen_states.hpp"
 #include "studio/picker/bar_parts.hpp"
 #include "studio/picker/start_picker.hpp"

@@ -25,7 +25,7 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/screen_states.hpp"
 #include "recording/camera_capture.hpp"
 

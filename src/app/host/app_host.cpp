@@ -1,4 +1,4 @@
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 
 #include <cstdio>
 

@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 
 namespace kr::app {
 

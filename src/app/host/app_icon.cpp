@@ -1,4 +1,4 @@
-#include "app/app_icon.hpp"
+#include "app/host/app_icon.hpp"
 
 #include "render/image.hpp"
 

@@ -1,4 +1,4 @@
-#include "app/raw_input.hpp"
+#include "app/host/raw_input.hpp"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 // The raw-input hook: the pointer kept right while the compact bar changes
 // height.
 
-#include "app/raw_input.hpp"
+#include "app/host/raw_input.hpp"
 
 #include <gtest/gtest.h>
 
