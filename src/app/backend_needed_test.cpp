@@ -8,7 +8,7 @@
 #include "library/photos/photo_search.hpp"
 #include "library/voices/studio_voice.hpp"
 #include "library/voices/voice_test_support.hpp"
-#include "app/music_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
 
 namespace kr::app {
 namespace {

@@ -16,7 +16,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor_app_test_support.hpp"
-#include "app/music_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
 #include "app/sidebar/audio_panel_rules.hpp"
 #include "app/sidebar/music_panel_rules.hpp"
 #include "app/testing/quiet_editor.hpp"

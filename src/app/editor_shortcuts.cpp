@@ -16,7 +16,7 @@
 #include "app/timeline/insert_commands.hpp"
 #include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/timeline_commands.hpp"
-#include "app/export_panel_state.hpp"
+#include "app/editor/export_panel_state.hpp"
 #include "app/timeline/cut_jump.hpp"
 #include "app/timeline/panel_frame.hpp"
 

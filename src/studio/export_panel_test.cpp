@@ -13,7 +13,7 @@
 #include "session/package_test_support.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/export_panel_test_support.hpp"
+#include "app/editor/export_panel_test_support.hpp"
 #include "app/share_jobs.hpp"
 #include "ui/testing/widget_driver.hpp"
 

@@ -49,9 +49,9 @@
 #include "app/editor/canvas_state.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/editor/voice_over_window.hpp"
-#include "app/export_panel_state.hpp"
-#include "app/music_panel_state.hpp"
-#include "app/preset_dialog_state.hpp"
+#include "app/editor/export_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
+#include "app/editor/preset_dialog_state.hpp"
 
 namespace kr::app {
 

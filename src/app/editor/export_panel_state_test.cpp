@@ -2,7 +2,7 @@
 // the views and their titles, the busy bar, starting an export, the
 // per-frame update and the share hand-over.
 
-#include "app/export_panel_state.hpp"
+#include "app/editor/export_panel_state.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "session/package_test_support.hpp"
 #include "app/app.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/export_panel_test_support.hpp"
+#include "app/editor/export_panel_test_support.hpp"
 #include "app/share_jobs.hpp"
 
 namespace kr::app {

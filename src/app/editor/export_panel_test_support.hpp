@@ -10,7 +10,7 @@
 
 #include "core/jobs.hpp"
 #include "export/export_records.hpp"
-#include "app/export_panel_state.hpp"
+#include "app/editor/export_panel_state.hpp"
 
 namespace kr::app::testing {
 

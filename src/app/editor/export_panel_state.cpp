@@ -17,7 +17,7 @@
 #include "export/side_files.hpp"
 #include "agent/details.hpp"
 #include "platform/paths.hpp"
-#include "app/export_panel_state.hpp"
+#include "app/editor/export_panel_state.hpp"
 
 namespace kr::app {
 

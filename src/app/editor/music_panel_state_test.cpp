@@ -1,4 +1,4 @@
-#include "app/music_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The music panel's jobs that start from its state: a search of the
 // panel's query and the covers its tracks still lack.
 
-#include "app/music_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
 
 #include <utility>
 
