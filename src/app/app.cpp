@@ -10,7 +10,8 @@
 #include "app/editor/editor_state.hpp"
 #include "app/permissions.hpp"
 #include "app/recorder/prepare.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/update_schedule.hpp"
+#include "app/services/command_line.hpp"
 
 namespace kr::app {
 

@@ -29,8 +29,8 @@
 #include "app/jobs/append_project.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_progress.hpp"
-#include "app/prefs.hpp"
-#include "app/recorded_takes.hpp"
+#include "app/services/prefs.hpp"
+#include "app/jobs/recorded_takes.hpp"
 #include "core/repaint.hpp"
 #include "app/screen.hpp"
 
@@ -161,7 +161,7 @@ struct AppServices {
   // the saved cloud-voice list and its refresh).
   std::function<void()> start_voice_services;
   // Starts the once-per-process sweep of the work files that killed jobs
-  // left behind (app/work_files.hpp).
+  // left behind (app/services/work_files.hpp).
   std::function<void()> sweep_work_files;
   // The permission states the environment asks the permissions window to
   // show (KR_SHOW_PERMISSIONS "denied"), else nothing.
@@ -174,7 +174,7 @@ struct AppServices {
   std::function<bool()> relaunch;
   // Makes the takes that never became projects (cut short by a crash or
   // kill, or left complete in the recordings folder) projects, giving a
-  // notice for each (run once, as the App starts; app/recorded_takes.hpp).
+  // notice for each (run once, as the App starts; app/jobs/recorded_takes.hpp).
   std::function<RecordedTakes()> recover_recordings;
   // The process's updater, whose quit flag the frame update reads.
   std::shared_ptr<update::Updater> updater;

@@ -19,7 +19,9 @@
 #include "app/recorder/hud_frame.hpp"
 #include "app/testing/fake_recorder.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/recordings_folder.hpp"
+#include "app/services/file_pickers.hpp"
+#include "app/services/clock.hpp"
 
 namespace kr::app {
 namespace {

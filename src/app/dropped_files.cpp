@@ -14,10 +14,10 @@
 #include "project/package/import.hpp"
 #include "project/package/package_files.hpp"
 #include "recording/video_probe.hpp"
-#include "app/recorded_takes.hpp"
+#include "app/jobs/recorded_takes.hpp"
 #include "app/loading.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/file_kinds.hpp"
 
 namespace kr::app {
 

@@ -1,5 +1,5 @@
 #include "app/dropped_files.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/file_kinds.hpp"
 #include "app/editor/my_voice_form.hpp"
 
 #include <algorithm>

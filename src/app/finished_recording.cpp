@@ -6,7 +6,7 @@
 
 #include "core/utf8.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/trash.hpp"
 
 namespace kr::app {
 

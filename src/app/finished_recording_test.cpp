@@ -7,7 +7,7 @@
 
 #include "platform/fake/trash.hpp"
 #include "app/editor_app_test_support.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/trash.hpp"
 
 namespace kr::app {
 namespace {

@@ -17,7 +17,7 @@
 #include "app/editor/editor_state.hpp"
 #include "app/editor_frame.hpp"
 #include "app/timeline/insert_commands.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/file_pickers.hpp"
 
 namespace kr::app {
 

@@ -12,7 +12,7 @@
 #include "project/package/tree_copy.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/finished_recording.hpp"
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 
 namespace kr::app {
 

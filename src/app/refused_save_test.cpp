@@ -13,7 +13,7 @@
 #include "session/package_preview.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor_app_test_support.hpp"
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 
 namespace kr::app {
 namespace {

@@ -12,7 +12,7 @@
 #include "core/jobs.hpp"
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_progress.hpp"
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 #include "app/screen_states.hpp"
 
 namespace kr::app {

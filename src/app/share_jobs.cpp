@@ -9,7 +9,7 @@
 #include "export/export_records.hpp"
 #include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/notifications.hpp"
 
 namespace kr::app {
 

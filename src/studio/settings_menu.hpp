@@ -16,7 +16,7 @@
 
 #include "update/update_presentation.hpp"
 #include "update/update_state.hpp"
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 #include "app/screen.hpp"
 #include "ui/picker_widgets.hpp"
 

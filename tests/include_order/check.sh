@@ -18,7 +18,7 @@ set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 libraries="core net platform project engine media render vision session recording export update speech agent audio library app ui studio"
 project_folders="config document flat timeline editing recording package preset merge"
-app_rooms="host jobs picker recorder editor captions chapters narration layers sidebar voice_over timeline agent"
+app_rooms="host services jobs picker recorder editor captions chapters narration layers sidebar voice_over timeline agent"
 studio_rooms="area_select window_select permissions recorder picker chapters voice_over narration layers my_voice masks timeline sidebar agent editor host"
 
 cd "$src"

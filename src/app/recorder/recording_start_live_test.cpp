@@ -27,7 +27,7 @@
 #include "app/recorder/camera_bubble.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/recorder/recorder_start.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/recordings_folder.hpp"
 #include "app/testing/polling.hpp"
 // Xlib's macros break the headers above: X comes last.
 #include "platform/testing/x11_test_display.hpp"

@@ -22,7 +22,7 @@
 #include "app/editor/editor_save.hpp"
 #include "app/editor/undoable_edits.hpp"
 #include "app/editor_app_test_support.hpp"
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 #include "studio/editor/chrome_test_support.hpp"
 #include "studio/editor/editor_header.hpp"
 #include "studio/editor/editor_regions.hpp"

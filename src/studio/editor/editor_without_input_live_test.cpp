@@ -41,7 +41,7 @@
 #include "session/package_test_support.hpp"
 #include "export/export_worker.hpp"
 #include "app/app.hpp"
-#include "app/background_work.hpp"
+#include "app/services/background_work.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/editor/editor_state.hpp"
 #include "studio/editor/preview_picture.hpp"

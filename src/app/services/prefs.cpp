@@ -2,7 +2,7 @@
 // fails, which a parsed value could no longer show) and the pretty writer,
 // both driven by one table of the four fields.
 
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 
 #include <algorithm>
 #include <array>

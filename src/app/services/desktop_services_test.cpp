@@ -1,4 +1,12 @@
-#include "app/shell_services.hpp"
+#include "app/services/recordings_folder.hpp"
+#include "app/services/shell_open.hpp"
+#include "app/services/trash.hpp"
+#include "app/services/notifications.hpp"
+#include "app/services/file_pickers.hpp"
+#include "app/services/file_kinds.hpp"
+#include "app/services/clock.hpp"
+#include "app/services/update_schedule.hpp"
+#include "app/services/command_line.hpp"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "app/recorded_takes.hpp"
+#include "app/jobs/recorded_takes.hpp"
 
 #include <algorithm>
 #include <system_error>
@@ -9,6 +9,7 @@
 #include "recording/metadata_writer.hpp"
 #include "recording/recover_recording.hpp"
 #include "session/package_create.hpp"
+#include "app/services/file_kinds.hpp"
 
 namespace kr::app {
 
@@ -27,12 +28,6 @@ fs::path folder_name(const fs::path& folder) {
 std::string quoted_name(const fs::path& folder) { return "\"" + core::path_display(folder_name(folder)) + "\""; }
 
 }  // namespace
-
-bool is_recording_folder(const fs::path& path) {
-  std::error_code error;
-  return fs::is_directory(path, error) && fs::is_regular_file(path / recording::kMetadataFileName, error) &&
-         !project::is_project_package(path);
-}
 
 Result<fs::path, JobError> make_take_a_project(const fs::path& folder, const fs::path& projects) {
   if (recording::needs_recovery(folder)) {

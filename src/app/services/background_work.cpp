@@ -1,4 +1,4 @@
-#include "app/background_work.hpp"
+#include "app/services/background_work.hpp"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "app/work_files.hpp"
+#include "app/services/work_files.hpp"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,7 +19,7 @@
 #include "project/package/package_files.hpp"
 #include "project/package/save_package.hpp"
 #include "update/update_download.hpp"
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 
 namespace kr::app {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/work_files.hpp"
+#include "app/services/work_files.hpp"
 
 #include <signal.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 
 #include <algorithm>
 #include <cstdint>

@@ -17,11 +17,6 @@
 
 namespace kr::app {
 
-// Whether `path` is a recording folder: a folder holding `metadata.json`
-// that is not a project package. Asked following links; an error counts as
-// false.
-bool is_recording_folder(const std::filesystem::path& path);
-
 // Makes the take in the recording folder `folder` a project package in
 // `projects` (recovered first when it was cut short), titled after the
 // folder's name, with automatic zooms: the folder is moved into the package
