@@ -13,7 +13,9 @@
 #include "app/jobs/job_error.hpp"
 #include "app/jobs/job_progress.hpp"
 #include "app/services/prefs.hpp"
-#include "app/screen_states.hpp"
+#include "app/picker/picker_state.hpp"
+#include "app/recorder/recorder_screen.hpp"
+#include "app/editor/editor_state_ptr.hpp"
 
 namespace kr::app {
 

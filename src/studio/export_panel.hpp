@@ -28,8 +28,11 @@
 #include <imgui.h>
 
 #include "app/editor/export_panel_state.hpp"
-#include "app/screen_states.hpp"
 #include "ui/widgets.hpp"
+
+namespace kr::app {
+struct EditorState;  // app/editor/editor_state.hpp
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -31,7 +31,6 @@
 #include <string>
 #include <vector>
 
-#include "app/screen_states.hpp"
 #include "app/window_shape.hpp"
 #include "platform/window_shape.hpp"
 #include "ui/imgui_context.hpp"

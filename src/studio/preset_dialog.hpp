@@ -14,7 +14,10 @@
 #include <imgui.h>
 
 #include "app/editor/preset_dialog_state.hpp"
-#include "app/screen_states.hpp"
+
+namespace kr::app {
+struct EditorState;  // app/editor/editor_state.hpp
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -24,7 +24,7 @@
 
 namespace kr::app {
 
-struct PickerState;  // app/screen_states.hpp
+struct PickerState;  // app/picker/picker_state.hpp
 
 // What a recording captures. The numbers are the kinds' own.
 enum class SourceKind : std::uint8_t { Display = 0, Window = 1, Area = 2, Device = 3 };

@@ -21,7 +21,7 @@
 #include "audio/microphone.hpp"
 #include "app/picker/sources.hpp"
 #include "app/screen.hpp"
-#include "app/screen_states.hpp"
+#include "app/picker/picker_state.hpp"
 #include "ui/picker_widgets.hpp"
 
 namespace kr::studio {

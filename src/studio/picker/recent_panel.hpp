@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "app/app.hpp"
-#include "app/screen_states.hpp"
+#include "app/picker/picker_state.hpp"
 #include "studio/picker/start_picker.hpp"
 
 namespace kr::studio {

@@ -19,7 +19,7 @@
 
 #include "app/app.hpp"
 #include "app/screen.hpp"
-#include "app/screen_states.hpp"
+#include "app/picker/picker_state.hpp"
 #include "audio/mic_meter.hpp"
 
 namespace kr::studio {

@@ -26,7 +26,7 @@
 #include <string_view>
 
 #include "app/host/app_host.hpp"
-#include "app/screen_states.hpp"
+#include "app/recorder/recorder_screen.hpp"
 #include "recording/camera_capture.hpp"
 
 namespace kr::studio {
