@@ -6,7 +6,7 @@
 // one frame to the next.
 //
 // The App owns one on the heap while the editor screen shows
-// (`EditorScreen`, app/screen.hpp), made by `open_editor`
+// (`EditorScreen`, app/shell/screen.hpp), made by `open_editor`
 // (app/editor/editor_open.hpp); dropping it closes everything it owns (the
 // speaker stream, microphone streams, job receivers). All editor code runs on
 // the GUI thread and takes the state by reference; background jobs never

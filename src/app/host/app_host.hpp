@@ -1,7 +1,7 @@
 #pragma once
 // What the application needs of the window toolkit that hosts it, and what
 // the host tells it about each frame. The application object (`App`,
-// app/app.hpp) knows nothing of the toolkit: the window host (SDL2 and
+// app/shell/app.hpp) knows nothing of the toolkit: the window host (SDL2 and
 // Dear ImGui) implements `AppHost`, and tests implement it with a scripted
 // fake (app/testing/fake_app_host.hpp).
 //

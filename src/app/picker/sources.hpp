@@ -20,7 +20,7 @@
 #include "core/jobs.hpp"
 #include "project/config/values.hpp"
 #include "recording/capture_targets.hpp"
-#include "app/window_selection.hpp"
+#include "app/picker/window_selection.hpp"
 
 namespace kr::app {
 

@@ -172,4 +172,23 @@ struct RecorderScreen {
   std::optional<StartingTake> starting;
 };
 
+// What the recording screen gives in a frame.
+namespace hud_outcome {
+struct Continue {};
+// The recording became the project package at `package`; `message`, when
+// present, says what went wrong on the way (the error dialog shows it over
+// the opened project).
+struct OpenPackage {
+  std::filesystem::path package;
+  std::optional<std::string> message;
+};
+// The recording is over without a project; `message` is shown in the error
+// dialog when present.
+struct BackToPicker {
+  std::optional<std::string> message;
+};
+}  // namespace hud_outcome
+
+using HudOutcome = std::variant<hud_outcome::Continue, hud_outcome::OpenPackage, hud_outcome::BackToPicker>;
+
 }  // namespace kr::app

@@ -23,6 +23,7 @@
 #include "render/image.hpp"
 #include "recording/recording_test_support.hpp"
 #include "update/release_manifest.hpp"
+#include "app/picker/picker_state.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/camera_bubble.hpp"
 #include "app/recorder/prepare.hpp"

@@ -40,7 +40,7 @@
 #include "session/layer_test_support.hpp"
 #include "session/package_test_support.hpp"
 #include "export/export_worker.hpp"
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/services/background_work.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/editor/editor_state.hpp"

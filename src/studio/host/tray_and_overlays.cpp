@@ -3,6 +3,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/frame/capture_overlays_step.hpp"
 #include "app/host/app_icon.hpp"
 
 namespace kr::studio {

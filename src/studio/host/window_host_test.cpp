@@ -43,7 +43,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "recording/camera_capture.hpp"
 #include "app/host/app_icon.hpp"
-#include "app/app_test_support.hpp"
+#include "app/testing/app_test_support.hpp"
 #include "studio/host/run.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"

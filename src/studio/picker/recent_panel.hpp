@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/picker/picker_state.hpp"
 #include "studio/picker/start_picker.hpp"
 

@@ -17,8 +17,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app.hpp"
-#include "app/screen.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/screen.hpp"
 #include "app/picker/picker_state.hpp"
 #include "audio/mic_meter.hpp"
 
