@@ -42,4 +42,20 @@ std::string agent_model_setting(const Settings& settings) {
   return core::environment_setting("KR_AGENT_MODEL").value_or(settings.model);
 }
 
+std::optional<std::filesystem::path> agent_settings_path(const platform::UserFolders& folders) {
+  if (!folders.config) return std::nullopt;
+  return *folders.config / net::kAgentSettingsFileName;
+}
+
+Settings load_user_agent_settings(const platform::UserFolders& folders) {
+  const auto path = agent_settings_path(folders);
+  return path ? load_agent_settings(*path) : Settings{};
+}
+
+Result<void> save_user_agent_settings(const Settings& settings, const platform::UserFolders& folders) {
+  const auto path = agent_settings_path(folders);
+  if (!path) return fail_with("no home folder");
+  return save_agent_settings(settings, *path);
+}
+
 }  // namespace kr::agent

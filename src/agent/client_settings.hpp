@@ -19,7 +19,7 @@
 // file: `Settings` hold the file's values, which the model menu writes back.
 //
 // The file's form and its reading and writing are in
-// "export/agent_settings.hpp".
+// "net/agent_settings.hpp"; finding the user's file is here.
 
 #include <filesystem>
 #include <optional>
@@ -27,18 +27,28 @@
 #include <string>
 #include <string_view>
 
-#include "export/agent_settings.hpp"
+#include "net/agent_settings.hpp"
+#include "platform/paths.hpp"
 
 namespace kr::agent {
 
-// The settings record of "agent.json", read and written by the export
+// The settings record of "agent.json", read and written by the network
 // library, which both the agent and the export's details thread use.
-using Settings = export_::AgentSettings;
-using export_::agent_settings_path;
-using export_::load_agent_settings;
-using export_::load_user_agent_settings;
-using export_::save_agent_settings;
-using export_::save_user_agent_settings;
+using Settings = net::AgentSettings;
+using net::load_agent_settings;
+using net::save_agent_settings;
+
+// "agent.json" in the config folder of `folders`; none without a config
+// folder.
+std::optional<std::filesystem::path> agent_settings_path(const platform::UserFolders& folders);
+
+// The settings in the user's config folder; "auto" without one.
+Settings load_user_agent_settings(const platform::UserFolders& folders = platform::user_folders());
+
+// Saves into the user's config folder; fails with "no home folder" without
+// one.
+Result<void> save_user_agent_settings(const Settings& settings,
+                                      const platform::UserFolders& folders = platform::user_folders());
 
 // The model setting in force: KR_AGENT_MODEL when it is set and not empty,
 // else `settings.model`. Hand it to `resolve_model_id`.

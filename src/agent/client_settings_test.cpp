@@ -1,5 +1,6 @@
 #include "agent/client_settings.hpp"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/testing/scoped_env.hpp"
+#include "core/testing/temp_folder.hpp"
 
 namespace kr::agent {
 namespace {
@@ -51,6 +53,19 @@ TEST(AgentSettings, TheEnvironmentsModelWinsOverTheFiles) {
     EXPECT_EQ(agent_model_setting(saved), c.setting) << c.environment.value_or("(unset)");
   }
 }
+
+TEST(AgentSettingsFile, TheUserFileLivesInTheConfigFolder) {
+  test::TempFolder folder;
+  platform::UserFolders folders;
+  EXPECT_EQ(load_user_agent_settings(folders).model, "auto");
+  EXPECT_EQ(save_user_agent_settings({"claude-haiku-5-5"}, folders), fail_with("no home folder"));
+
+  folders.config = folder.path() / "kestrova";
+  ASSERT_TRUE(save_user_agent_settings({"claude-haiku-5-5"}, folders));
+  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "kestrova" / "agent.json"));
+  EXPECT_EQ(load_user_agent_settings(folders).model, "claude-haiku-5-5");
+}
+
 
 }  // namespace
 }  // namespace kr::agent

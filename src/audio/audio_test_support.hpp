@@ -15,27 +15,20 @@
 
 #include "engine/timeline.hpp"
 #include "core/testing/watched.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/document/project.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "audio/audio_player.hpp"
 
 namespace kr::audio::testing {
 
-inline project::Slice video_slice(std::string id, double source_start, double source_end) {
-  project::Slice slice;
-  slice.id = std::move(id);
-  slice.sourceStartMs = source_start;
-  slice.sourceEndMs = source_end;
-  slice.timeScale = 1;
-  return slice;
-}
+using project::testing::video_slice;
 
+// The take `id` playing `file` from source time `anchor` for `duration` ms,
+// raised by `boost` dB.
 inline project::VoiceOver take(std::string id, std::string file, double anchor, double duration, double boost = 0) {
-  project::VoiceOver v;
-  v.id = std::move(id);
+  project::VoiceOver v = project::testing::voice_over_take(std::move(id), anchor, duration);
   v.fileName = std::move(file);
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = duration;
   v.krBoostDb = boost;
   return v;
 }

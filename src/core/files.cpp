@@ -1,22 +1,16 @@
 #include "core/files.hpp"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 #include <utility>
 #include <vector>
 
-#include "core/atomic_files.hpp"
 #include "core/posix_file.hpp"
-#include "core/work_file_hold.hpp"
 
 namespace kr::core {
 namespace {
@@ -120,83 +114,6 @@ Result<FileDescriptor, std::error_code> open_below(const std::filesystem::path& 
   }
 }
 
-constexpr std::size_t kTempTagLength = 12;
-
-// The name without its last extension ("project.json" -> "project"); a name
-// whose only "." is its first character stays whole.
-std::string temp_stem(std::string_view name) {
-  const std::size_t dot = name.rfind('.');
-  if (dot == std::string_view::npos || dot == 0) return std::string(name);
-  return std::string(name.substr(0, dot));
-}
-
-// Twelve hexadecimal digits from the system's random source.
-std::string random_tag() {
-  std::array<unsigned char, kTempTagLength / 2> bytes{};
-  if (::getrandom(bytes.data(), bytes.size(), 0) != static_cast<ssize_t>(bytes.size())) {
-    // No random source: the clock and a counter still differ per call.
-    static std::atomic<std::uint64_t> counter{0};
-    const auto now = static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
-    const std::uint64_t mixed = now ^ (counter++ * 0x9E3779B97F4A7C15ull) ^ static_cast<std::uint64_t>(::getpid());
-    for (std::size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<unsigned char>(mixed >> (8 * i));
-  }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string tag;
-  for (unsigned char b : bytes) {
-    tag += kHex[b >> 4];
-    tag += kHex[b & 15];
-  }
-  return tag;
-}
-
-// A temporary file made by `atomic_write`; removed when it goes unless it
-// was renamed over the target.
-// It is held while it is written (core/work_file_hold.hpp), so that the
-// sweep at start of another running instance leaves it alone.
-struct TempFile {
-  std::filesystem::path path;
-  FileDescriptor file;
-  WorkFileHold hold;
-  bool renamed = false;
-
-  TempFile(std::filesystem::path p, FileDescriptor f, WorkFileHold h)
-      : path(std::move(p)), file(std::move(f)), hold(std::move(h)) {}
-  TempFile(TempFile&& other) noexcept
-      : path(std::move(other.path)),
-        file(std::move(other.file)),
-        hold(std::move(other.hold)),
-        renamed(std::exchange(other.renamed, true)) {}
-  TempFile(const TempFile&) = delete;
-  TempFile& operator=(const TempFile&) = delete;
-  TempFile& operator=(TempFile&&) = delete;
-  ~TempFile() {
-    if (!renamed) ::unlink(path.c_str());
-  }
-};
-
-// Creates a temporary file for `target` under a name nobody holds.
-Result<TempFile, ProjectError> create_temp_file(const std::filesystem::path& target, unsigned mode) {
-  const std::string stem = temp_stem(target.filename().string());
-  constexpr int kAttempts = 16;
-  for (int attempt = 1;; ++attempt) {
-    std::filesystem::path path = target.parent_path() / (stem + "." + random_tag() + ".tmp");
-    auto file = FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, mode);
-    if (file) {
-      auto hold = WorkFileHold::take(file->get(), path);
-      if (hold) return TempFile(std::move(path), std::move(*file), std::move(*hold));
-      // A sweep took the new file at once (another name is free of it); a
-      // folder whose files cannot be locked is written without a hold.
-      const bool swept = hold.error() == std::errc::resource_unavailable_try_again ||
-                         hold.error() == std::errc::no_such_file_or_directory;
-      if (!swept) return TempFile(std::move(path), std::move(*file), WorkFileHold());
-      if (attempt == kAttempts) return fail(ProjectError::io(std::move(path), hold.error()));
-      continue;
-    }
-    if (file.error() != std::errc::file_exists || attempt == kAttempts)
-      return fail(ProjectError::io(std::move(path), file.error()));
-  }
-}
-
 }  // namespace
 
 std::string size_limit_text(std::uint64_t bytes) {
@@ -248,46 +165,6 @@ Result<std::string, ProjectError> read_file_below(const std::filesystem::path& f
   auto text = read_to_end(opened->get(), *size);
   if (!text) return fail(ProjectError::io(path, text.error()));
   return std::move(*text);
-}
-
-Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes,
-                                        unsigned mode) {
-  const FileWrite file{target, bytes, mode};
-  return atomic_write_files(std::span(&file, 1));
-}
-
-Result<void, ProjectError> atomic_write_files(std::span<const FileWrite> files) {
-  std::vector<TempFile> temps;
-  temps.reserve(files.size());
-  for (const FileWrite& file : files) {
-    KR_TRY_ASSIGN(TempFile temp, create_temp_file(file.target, file.mode));
-    auto written = write_all(temp.file.get(), file.bytes);
-    if (written) written = temp.file.sync();
-    if (written) written = temp.file.close();
-    if (!written) return fail(ProjectError::io(temp.path, written.error()));
-    temps.push_back(std::move(temp));
-  }
-  for (std::size_t i = 0; i < files.size(); ++i) {
-    const auto folder = files[i].target.parent_path();
-    sync_folder(folder);
-    if (::rename(temps[i].path.c_str(), files[i].target.c_str()) != 0)
-      return fail(ProjectError::io(files[i].target, last_error()));
-    temps[i].renamed = true;
-    sync_folder(folder);
-  }
-  return {};
-}
-
-bool is_atomic_write_temp_name(std::string_view name, std::string_view target_name) {
-  const std::string stem = temp_stem(target_name);
-  constexpr std::string_view kSuffix = ".tmp";
-  if (name.size() < stem.size() + kSuffix.size() || !name.starts_with(stem) || !name.ends_with(kSuffix))
-    return false;
-  std::string_view middle = name.substr(stem.size(), name.size() - stem.size() - kSuffix.size());
-  if (middle.empty()) return true;  // the fixed name of earlier versions
-  if (middle.size() != 1 + kTempTagLength || middle.front() != '.') return false;
-  return std::all_of(middle.begin() + 1, middle.end(),
-                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 bool is_plain_name(std::string_view name) {

@@ -22,6 +22,7 @@ using project::MusicClip;
 using project::VoiceOver;
 using testing::card_slice;
 using testing::video_slice;
+using testing::voice_over_take;
 
 constexpr auto kMic = AudioTrackKind::Microphone;
 constexpr auto kSys = AudioTrackKind::SystemAudio;
@@ -30,16 +31,6 @@ project::AudioConfig audio_config(double volume = 1) {
   project::AudioConfig audio;
   audio.volume = volume;
   return audio;
-}
-
-VoiceOver take(std::string id, double anchor, double duration, std::uint32_t lane = 0) {
-  VoiceOver v;
-  v.id = std::move(id);
-  v.fileName = v.id + ".wav";
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = duration;
-  v.krLayer = lane;
-  return v;
 }
 
 AudioClip stored_clip(std::string id, AudioTrackKind track, double start, double length,
@@ -160,10 +151,10 @@ TEST(VoiceOverPlacements, PlacesTakesThatAreShownAndCutsThemAtTheEnd) {
   project::Scene scene;
   // Source 0-5000 and 8000-20000: output 0-5000 and 5000-17000.
   scene.slices = {video_slice("a", 0, 5000), video_slice("b", 8000, 20000)};
-  scene.voiceOvers = {take("cut", 6000, 1000),     take("late", 18000, 5000, 2),
-                      take("slow", 1000, 1000),    take("early", 0, 500),
-                      take("same", 1000, 300),     take("empty", 0, 0),
-                      take("nofile", 0, 1000),     take("atend", 20000, 1000)};
+  scene.voiceOvers = {voice_over_take("cut", 6000, 1000),  voice_over_take("late", 18000, 5000, 2),
+                      voice_over_take("slow", 1000, 1000), voice_over_take("early", 0, 500),
+                      voice_over_take("same", 1000, 300),  voice_over_take("empty", 0, 0),
+                      voice_over_take("nofile", 0, 1000),  voice_over_take("atend", 20000, 1000)};
   scene.voiceOvers[1].krBoostDb = 40;
   scene.voiceOvers[2].timeScale = 2;
   scene.voiceOvers[2].krFileOffsetMs = 250;
@@ -183,10 +174,10 @@ TEST(SplitVoiceOver, KeepsBothPartsAtLeast200MsAndReadsOnInTheFile) {
   scene.slices = {video_slice("a", 0, 3000), video_slice("b", 5000, 10000)};
   // Output 0-3000 shows source 0-3000, output 3000-8000 source 5000-10000;
   // the take plays output 4000-5000.
-  VoiceOver v = take("t", 6000, 1000, 3);
+  VoiceOver v = voice_over_take("t", 6000, 1000, 3);
   v.krFileOffsetMs = 40;
   v.extra["note"] = "kept";
-  scene.voiceOvers = {v, take("other", 0, 100)};
+  scene.voiceOvers = {v, voice_over_take("other", 0, 100)};
   const SegmentList segments = timeline_segments(scene.slices);
 
   for (double t : {4150.0, 4801.0, 3900.0, double{NAN}}) {
@@ -217,7 +208,7 @@ TEST(SplitVoiceOver, KeepsBothPartsAtLeast200MsAndReadsOnInTheFile) {
 TEST(SplitVoiceOver, MeasuresTheFileThroughTheTakesTimeScale) {
   project::Scene scene;
   scene.slices = {video_slice("a", 0, 10000)};
-  VoiceOver v = take("t", 0, 1000);
+  VoiceOver v = voice_over_take("t", 0, 1000);
   v.timeScale = 2;  // plays 2000 ms of output
   scene.voiceOvers = {v};
   const SegmentList segments = timeline_segments(scene.slices);
@@ -278,7 +269,8 @@ TEST(LaneItems, ListsRecordedAudioThenVoiceOversThenMusic) {
   p.config.audio.backgroundAudioFileName = "song.mp3";
   project::Scene& scene = p.scenes[0];
   project::write_scene_audio_clips(scene, std::vector<AudioClip>{stored_clip("mic", kMic, 0, 60000)});
-  scene.voiceOvers = {take("b", 9000, 1000, 1), take("a", 2000, 1000, 2), take("gone", 70000, 10)};
+  scene.voiceOvers = {voice_over_take("b", 9000, 1000, 1), voice_over_take("a", 2000, 1000, 2),
+                      voice_over_take("gone", 70000, 10)};
   const SegmentList segments = timeline_segments(scene.slices);
   // The derived music takes the lowest lane clear of everything before it.
   EXPECT_EQ(lanes(lane_items(p, segments)),
@@ -313,7 +305,7 @@ TEST(NormalizeLanes, PacksOverlapsAndNumbersLanesDensely) {
   project::write_scene_audio_clips(scene, std::vector<AudioClip>{
       stored_clip("x", kMic, 0, 1000, 7), stored_clip("y", kMic, 0, 1000, 3),
       stored_clip("z", kSys, 1000, 1000, 3), stored_clip("w", kMic, 0, 1000, 0)});
-  scene.voiceOvers = {take("late", 2500, 1000, 3), take("early", 2000, 1000, 3)};
+  scene.voiceOvers = {voice_over_take("late", 2500, 1000, 3), voice_over_take("early", 2000, 1000, 3)};
   const SegmentList segments = timeline_segments(scene.slices);
   normalize_lanes(p, segments);
 
@@ -404,7 +396,7 @@ TEST(NormalizeLanes, FollowsThePackingRuleOnCrowdedLanes) {
 TEST(NormalizeLanes, StoresTheDerivedMusicClipOnce) {
   project::Project p = one_minute_project();
   p.config.audio.backgroundAudioFileName = "song.mp3";
-  p.scenes[0].voiceOvers = {take("v", 0, 1000)};
+  p.scenes[0].voiceOvers = {voice_over_take("v", 0, 1000)};
   const SegmentList segments = timeline_segments(p.scenes[0].slices);
   normalize_lanes(p, segments);
   const auto music = project::read_scene_music_clips(p.scenes[0]);
@@ -428,7 +420,7 @@ TEST(MoveLaneItem, WritesLanesAndMovedStartsBack) {
   project::write_scene_audio_clips(scene, std::vector<AudioClip>{stored_clip("mic", kMic, 0, 5000)});
   project::write_scene_music_clips(scene, std::vector<MusicClip>{
       {.id = "song", .outputStartMs = 0, .durationMs = 20000, .layer = 2}});
-  scene.voiceOvers = {take("v", 1000, 2000, 1), take("w", 30000, 1000, 1)};
+  scene.voiceOvers = {voice_over_take("v", 1000, 2000, 1), voice_over_take("w", 30000, 1000, 1)};
   const SegmentList segments = timeline_segments(scene.slices);
   normalize_lanes(p, segments);
 

@@ -7,19 +7,13 @@
 #include <vector>
 
 #include "engine/captions.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/document/slice.hpp"
 
 namespace kr::engine::testing {
 
-inline project::Slice video_slice(std::string id, double source_start, double source_end,
-                                  double time_scale = 1) {
-  project::Slice slice;
-  slice.id = std::move(id);
-  slice.sourceStartMs = source_start;
-  slice.sourceEndMs = source_end;
-  slice.timeScale = time_scale;
-  return slice;
-}
+using project::testing::video_slice;
+using project::testing::voice_over_take;
 
 // A card held at `anchor` for `duration` ms.
 inline project::Slice card_slice(std::string id, double anchor, double duration) {

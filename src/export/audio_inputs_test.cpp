@@ -9,6 +9,7 @@
 #include "core/testing/temp_folder.hpp"
 #include "export/export_test_support.hpp"
 #include "media/audio.hpp"
+#include "project/document/document_test_support.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
 #include "session/session_test_support.hpp"
@@ -133,11 +134,8 @@ TEST(ExportAudioInputs, VoiceOvers) {
   touch(folder / "outside.wav");
   fs::create_directories(folder / "voiceovers" / "folder.wav");
   auto take = [](std::string id, std::string file, double anchor, double length) {
-    project::VoiceOver take;
-    take.id = std::move(id);
+    project::VoiceOver take = project::testing::voice_over_take(std::move(id), anchor, length);
     take.fileName = std::move(file);
-    take.sourceStartMs = anchor;
-    take.voiceoverDurationMs = length;
     return take;
   };
   project::Project project = project_of({video_slice("s", 0, 60000)});

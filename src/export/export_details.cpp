@@ -3,15 +3,15 @@
 #include <utility>
 
 #include "engine/video_details.hpp"
-#include "export/agent_settings.hpp"
+#include "net/agent_settings.hpp"
 #include "export/side_files.hpp"
 #include "platform/paths.hpp"
 
 namespace kr::export_ {
 
 std::string load_agent_model_setting(const std::optional<std::filesystem::path>& config) {
-  if (!config) return AgentSettings{}.model;
-  return load_agent_settings(*config / "agent.json").model;
+  if (!config) return net::AgentSettings{}.model;
+  return net::load_agent_settings(*config / net::kAgentSettingsFileName).model;
 }
 
 Result<VideoDetails> UnavailableDetailsModel::write_details(const ExportDetailsSource&, std::string_view) {

@@ -1,9 +1,6 @@
 #include "media/chapters_metadata.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 
@@ -65,18 +62,16 @@ Result<ChapterFile, MediaError> ChapterFile::create(std::string_view text) {
   if (!made) return fail(MediaError::io_error(made.error()));
   const fs::path folder = made->first;
 
-  std::string file_template = (folder / "chapters-XXXXXX.txt").string();
-  const int fd = ::mkstemps(file_template.data(), 4);
-  if (fd < 0) {
-    const std::error_code error = core::last_error();
+  auto unique = core::make_unique_file(folder, "chapters-", ".txt");
+  if (!unique) {
     fs::remove(folder, ec);
-    return fail(MediaError::io_error(error));
+    return fail(MediaError::io_error(unique.error()));
   }
-  ChapterFile file(folder, file_template, std::move(made->second));
-  auto written = core::write_all(fd, text);
-  const int closed = ::close(fd);
+  ChapterFile file(folder, unique->path, std::move(made->second));
+  auto written = core::write_all(unique->file.get(), text);
+  auto closed = unique->file.close();
   if (!written) return fail(MediaError::io_error(written.error()));
-  if (closed != 0) return fail(MediaError::io_error(core::last_error()));
+  if (!closed) return fail(MediaError::io_error(closed.error()));
   return file;
 }
 

@@ -1,10 +1,9 @@
 #include "media/ffmpeg.hpp"
 
-#include <sys/stat.h>
-
 #include <cstdlib>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/utf8.hpp"
 
 namespace kr::media {
@@ -15,8 +14,9 @@ namespace fs = std::filesystem;
 // An existing regular file, links followed (a folder, a FIFO or a device
 // does not count).
 bool regular_file_exists(const fs::path& path) {
-  struct stat info {};
-  return !path.empty() && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+  if (path.empty()) return false;
+  const auto info = core::file_status(path);
+  return info && info->is_regular();
 }
 
 std::optional<std::string> environment_text(std::string_view name) {
@@ -227,8 +227,7 @@ Result<fs::path, MediaError> media_input_path(const fs::path& path) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   if (ec) return fail(MediaError::io_error(ec));
-  struct stat info {};
-  if (::stat(absolute.c_str(), &info) == 0 && !S_ISREG(info.st_mode))
+  if (const auto info = core::file_status(absolute); info && !info->is_regular())
     return fail(MediaError::probe(path.string() + " is not a regular file"));
   return absolute;
 }

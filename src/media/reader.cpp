@@ -1,15 +1,11 @@
 #include "media/reader.hpp"
 
 #include <fcntl.h>
-#include <stdlib.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
 #include <atomic>
-#include <cerrno>
 #include <condition_variable>
 #include <deque>
 #include <fstream>
@@ -21,6 +17,7 @@
 #include "core/files.hpp"
 #include "core/id.hpp"
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "media/numbers.hpp"
@@ -519,10 +516,7 @@ class Handover {
   // thread may rightly still wait for it.
   ~Handover() {
     while (!done_) {
-      for (const fs::path& path : paths_) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        if (fd >= 0) ::close(fd);
-      }
+      for (const fs::path& path : paths_) (void)core::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK);
       std::this_thread::yield();
     }
     thread_.join();
@@ -531,22 +525,11 @@ class Handover {
  private:
   // False when the pipe cannot be opened or its reader went.
   static bool write_pipe(const fs::path& path, std::string_view text) {
-    int fd;
-    do fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-    while (fd < 0 && errno == EINTR);
-    if (fd < 0) return false;
-    bool written = true;
-    while (!text.empty()) {
-      const ssize_t n = ::write(fd, text.data(), text.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) {
-        written = false;  // the reader went: SIGPIPE is ignored
-        break;
-      }
-      text.remove_prefix(std::size_t(n));
-    }
-    ::close(fd);
-    return written;
+    auto file = core::FileDescriptor::open(path, O_WRONLY);
+    while (!file && file.error() == std::errc::interrupted) file = core::FileDescriptor::open(path, O_WRONLY);
+    if (!file) return false;
+    // A failed write means the reader went: SIGPIPE is ignored.
+    return core::write_all(file->get(), text).has_value();
   }
 
   std::vector<fs::path> paths_;
@@ -599,7 +582,7 @@ Result<StandbyDecoder, MediaError> StandbyDecoder::start(InputOrigin origin, std
   const fs::path playlist = folder->path() / kStandbyPlaylist;
   const fs::path filter = folder->path() / kStandbyFilter;
   for (const fs::path& pipe : {playlist, filter})
-    if (::mkfifo(pipe.c_str(), 0600) != 0) return fail(MediaError::io_error(std::error_code(errno, std::generic_category())));
+    if (auto made = core::make_named_pipe(pipe, 0600); !made) return fail(MediaError::io_error(made.error()));
   // The same command as a reader's, its playlist and filter read from the
   // pipes once they are written.
   for (auto& option : quick_start_input_options()) command.arg(std::move(option));

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "core/atomic_file.hpp"
 #include "core/id.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
@@ -67,15 +68,13 @@ Result<PartialOutput, MediaError> create_partial_output(const fs::path& output) 
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string extension = dot == std::string::npos ? "" : name.substr(dot);
-  std::string pattern = (output.parent_path() / ("." + stem + std::string(kPartialMark) + "XXXXXX" + extension)).string();
   constexpr int kAttempts = 8;
   for (int attempt = 1;; ++attempt) {
-    std::string name_pattern = pattern;
-    const core::FileDescriptor file(::mkostemps(name_pattern.data(), static_cast<int>(extension.size()), O_CLOEXEC));
-    if (!file.valid()) return fail(MediaError::io_error(core::last_error()));
-    ::fchmod(file.get(), 0666 & ~current_umask());
-    auto hold = core::WorkFileHold::take(file.get(), name_pattern);
-    if (hold) return PartialOutput{fs::path(name_pattern), std::move(*hold)};
+    auto made = core::make_unique_file(output.parent_path(), "." + stem + std::string(kPartialMark), extension);
+    if (!made) return fail(MediaError::io_error(made.error()));
+    (void)core::set_file_mode(made->file.get(), 0666 & ~current_umask());
+    auto hold = core::WorkFileHold::take(made->file.get(), made->path.string());
+    if (hold) return PartialOutput{made->path, std::move(*hold)};
     // Another instance's sweep took the new file at once: try another name.
     if (attempt == kAttempts) return fail(MediaError::io_error(hold.error()));
   }
@@ -347,8 +346,8 @@ struct VideoWriter::State {
   bool ended_early = false;
   bool done = false;  // finished or aborted
   fs::path output_path;
-  fs::path output_folder;
-  fs::path partial_path;
+  // Filled by the encoder, renamed over `output_path` once it ended well.
+  std::optional<core::AtomicFile> partial;
   core::WorkFileHold partial_hold;
   std::optional<ChapterFile> chapters;
   std::uint64_t frame_size = 0;
@@ -368,10 +367,6 @@ struct VideoWriter::State {
     // the rest of the text rather than nothing.
     return MediaError::ffmpeg_failed(status.text(), core::utf8_lossy(process.finish_stderr()));
   }
-  void remove_partial() {
-    std::error_code ec;
-    fs::remove(partial_path, ec);
-  }
   void abort() {
     if (done) return;
     done = true;
@@ -380,7 +375,7 @@ struct VideoWriter::State {
     (void)process.kill();
     (void)process.wait();
     (void)process.finish_stderr();
-    remove_partial();
+    if (partial) partial->discard();
     chapters.reset();
   }
 };
@@ -406,7 +401,7 @@ const fs::path& VideoWriter::output_path() const {
 }
 const fs::path& VideoWriter::partial_path() const {
   static const fs::path none;
-  return state_ ? state_->partial_path : none;
+  return state_ && state_->partial ? state_->partial->temp_path() : none;
 }
 std::optional<fs::path> VideoWriter::chapters_file() const {
   if (!state_ || !state_->chapters) return std::nullopt;
@@ -437,10 +432,10 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
     chapters.emplace(std::move(file));
   }
   KR_TRY_ASSIGN(PartialOutput partial_output, create_partial_output(output));
-  const fs::path& partial = partial_output.path;
+  core::AtomicFile partial = core::AtomicFile::filled_elsewhere(std::move(partial_output.path), output);
 
   const std::optional<fs::path> chapter_path = chapters ? std::optional(chapters->path()) : std::nullopt;
-  for (std::string& a : writer_arguments(resolved, choose_encoders(settings.codec), chapter_path, partial))
+  for (std::string& a : writer_arguments(resolved, choose_encoders(settings.codec), chapter_path, partial.temp_path()))
     command.arg(std::move(a));
   command.stdin_mode = platform::Stdio::Pipe;
   // The encoder reads each raw frame into a packet of its own (3 MB at
@@ -455,17 +450,12 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   writer_log()->debug("starting the encoder: {}", command.display());
 
   auto process = platform::Process::spawn(command);
-  if (!process) {
-    std::error_code remove_ec;
-    fs::remove(partial, remove_ec);
-    return fail(MediaError::io_error(process.error()));
-  }
+  if (!process) return fail(MediaError::io_error(process.error()));  // `partial` goes with its file
   auto state = std::make_unique<VideoWriter::State>(std::move(*process));
   // Absolute, so that the finished file lands where the export began even
   // when the working folder changes meanwhile.
   state->output_path = output;
-  state->output_folder = output.parent_path();
-  state->partial_path = std::move(partial_output.path);
+  state->partial.emplace(std::move(partial));
   state->partial_hold = std::move(partial_output.hold);
   state->chapters = std::move(chapters);
   state->frame_size = settings.yuv420p ? std::uint64_t{settings.width} * settings.height * 3 / 2
@@ -542,14 +532,10 @@ Result<fs::path, MediaError> video_writer_finish(VideoWriter writer) {
     return fail(std::move(error));
   }
   (void)s->process.finish_stderr();
-  core::sync_file(s->partial_path);
-  std::error_code ec;
-  fs::rename(s->partial_path, s->output_path, ec);
-  if (ec) {
+  if (auto renamed = s->partial->commit(); !renamed) {
     s->abort();
-    return fail(MediaError::io_error(ec));
+    return fail(MediaError::io_error(renamed.error()));
   }
-  core::sync_folder(s->output_folder);
   s->done = true;
   fs::path result = s->output_path;
   return result;  // `writer` goes here and deletes the chapter file

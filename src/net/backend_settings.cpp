@@ -1,7 +1,5 @@
 #include "net/backend_settings.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <mutex>
@@ -14,6 +12,7 @@
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 
 namespace kr::net {
@@ -77,12 +76,12 @@ struct FileValues {
 };
 
 Result<FileValues> read_backend_file(const std::filesystem::path& file) {
-  struct stat info {};
-  if (::stat(file.c_str(), &info) != 0) {
-    if (errno == ENOENT) return FileValues{};
-    return fail_with(file_refused(file, std::error_code(errno, std::generic_category()).message()));
+  auto info = core::file_status(file);
+  if (!info) {
+    if (info.error() == std::errc::no_such_file_or_directory) return FileValues{};
+    return fail_with(file_refused(file, info.error().message()));
   }
-  if ((info.st_mode & (S_IRGRP | S_IROTH)) != 0) {
+  if ((info->mode & 044) != 0) {
     return fail_with(file_refused(file, "other users can read it; make it readable by you alone (chmod 600)"));
   }
   auto text = core::read_file(file);

@@ -1,11 +1,10 @@
 #include "project/package_folder.hpp"
 
-#include <sys/stat.h>
-
 #include <string>
 #include <system_error>
 
 #include "core/files.hpp"
+#include "core/posix_file.hpp"
 #include "core/private_files.hpp"
 #include "core/project_error.hpp"
 
@@ -14,8 +13,8 @@ namespace kr::project {
 namespace fs = std::filesystem;
 
 bool is_private_package(const fs::path& package_dir) {
-  struct stat status {};
-  return ::stat(package_dir.c_str(), &status) == 0 && S_ISDIR(status.st_mode) && (status.st_mode & 077) == 0;
+  const auto status = core::file_status(package_dir);
+  return status && status->is_folder() && (status->mode & 077) == 0;
 }
 
 unsigned package_file_mode(const fs::path& package_dir) {
@@ -50,7 +49,10 @@ Subfolder make_subfolder(const fs::path& package_dir, std::string_view name, std
   const bool made = fs::create_directory(folder, error);
   if (error == std::errc::no_such_file_or_directory) return Subfolder::Gone;
   // A private package's folders are private too.
-  if (made && !error && is_private_package(package_dir)) ::chmod(folder.c_str(), core::kPrivateFolderMode);
+  if (made && !error && is_private_package(package_dir)) {
+    std::error_code ignored;
+    fs::permissions(folder, fs::perms(core::kPrivateFolderMode), ignored);
+  }
   if (!error || error == std::errc::file_exists) {
     error.clear();
     if (!fs::is_directory(fs::status(folder, error)) && !error) error = std::make_error_code(std::errc::not_a_directory);

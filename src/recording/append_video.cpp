@@ -34,8 +34,8 @@ double start_offset(const Json& metadata, std::string_view type) {
   const Json* recorder = first_recorder(metadata, {type});
   const Json* screen_session = screen ? first_session(*screen) : nullptr;
   const Json* session = recorder ? first_session(*recorder) : nullptr;
-  const auto screen_start = json_number(screen_session ? json_member(*screen_session, "processTimeStartMs") : nullptr);
-  const auto start = json_number(session ? json_member(*session, "processTimeStartMs") : nullptr);
+  const auto screen_start = json_number(screen_session ? core::json_member(*screen_session, "processTimeStartMs") : nullptr);
+  const auto start = json_number(session ? core::json_member(*session, "processTimeStartMs") : nullptr);
   if (!screen_start || !start) return 0;
   return *start - *screen_start;
 }
@@ -44,7 +44,7 @@ double start_offset(const Json& metadata, std::string_view type) {
 // when none has one.
 std::uint64_t new_channel_number(const Json& metadata) {
   std::optional<std::uint64_t> largest;
-  if (const Json* recorders = json_member(metadata, "recorders"); recorders && recorders->is_array())
+  if (const Json* recorders = core::json_member(metadata, "recorders"); recorders && recorders->is_array())
     for (const Json& recorder : *recorders)
       if (auto number = recorder_channel_number(recorder)) largest = std::max(largest.value_or(0), *number);
   if (!largest) return 2;
@@ -61,15 +61,10 @@ Result<std::pair<double, double>, RecordingError> append_video_to_recording(cons
                                                                            const core::Progress& progress,
                                                                            const core::CancelFlag& cancel,
                                                                            const FolderEditCheck& check) {
-  const fs::path metadata_path = folder / kMetadataFileName;
-  auto text = core::read_file(metadata_path);
-  if (!text) return fail(RecordingError::io(metadata_path, text.error()));
-  auto parsed = core::parse_json(*text);
-  if (!parsed) return fail(RecordingError::json(std::move(parsed.error())));
-  Json metadata = std::move(*parsed);
+  KR_TRY_ASSIGN(Json metadata, read_metadata_document(folder));
   KR_TRY_ASSIGN(ChannelFiles files, recording_channel_files(metadata));
   {
-    const Json* configuration = json_member(screen_recorder_of(metadata), "configuration");
+    const Json* configuration = core::json_member(screen_recorder_of(metadata), "configuration");
     if (configuration && !configuration->is_null() && !configuration->is_object())
       return fail(RecordingError::invalid_config("the screen recorder's settings cannot be changed"));
   }

@@ -92,7 +92,7 @@ TEST_F(AppendVideo, TheVideosSoundStartsWithItsPicture) {
   EXPECT_EQ(core::write_json_compact(screen["configuration"]["krAppended"]),
             core::write_json_compact(
                 recording_integerize_json_numbers(Json::array({Json::array({dr, dv})}))));
-  EXPECT_NEAR(json_number(json_member(screen["sessions"][0], "durationMs")).value_or(0), 2000 + dv, 1);
+  EXPECT_NEAR(json_number(core::json_member(screen["sessions"][0], "durationMs")).value_or(0), 2000 + dv, 1);
   EXPECT_EQ(document["recorders"].size(), 5u);  // no recorder added
 }
 

@@ -1,10 +1,8 @@
 #include "recording/channel_files.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 
+#include "core/posix_file.hpp"
 #include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/join_source.hpp"
@@ -79,8 +77,9 @@ Result<fs::path, RecordingError> make_aside_folder(const fs::path& folder) {
     std::string name(kAsideName);
     if (attempt > 1) name += "-" + std::to_string(attempt);
     const fs::path aside = folder / name;
-    if (::mkdir(aside.c_str(), core::kPrivateFolderMode) == 0) return aside;
-    if (errno != EEXIST) return fail(RecordingError::io(aside, std::error_code(errno, std::generic_category())));
+    auto made = core::make_folder(aside, core::kPrivateFolderMode);
+    if (!made) return fail(RecordingError::io(aside, made.error()));
+    if (*made) return aside;
   }
   return fail(RecordingError::io(folder / kAsideName, std::make_error_code(std::errc::file_exists)));
 }
@@ -97,10 +96,10 @@ Result<void, RecordingError> move_entry(const fs::path& from, const fs::path& to
 Result<ChannelFiles, RecordingError> recording_channel_files(const Json& metadata) {
   const Json* display = first_recorder(metadata, {"display"});
   if (!display) return fail(RecordingError::invalid_config("the recording has no screen video"));
-  const Json* sessions = json_member(*display, "sessions");
+  const Json* sessions = core::json_member(*display, "sessions");
   if (!sessions || !sessions->is_array() || sessions->size() != 1)
     return fail(RecordingError::invalid_config("a recording that was paused and resumed cannot be extended yet"));
-  auto file = recording_file_name(json_member((*sessions)[0], "outputFilename"));
+  auto file = recording_file_name(core::json_member((*sessions)[0], "outputFilename"));
   if (!file) return fail(RecordingError::invalid_config("the screen video has no file"));
 
   ChannelFiles files;
@@ -117,17 +116,17 @@ std::optional<std::string> recorder_output_file(const Json& metadata, std::strin
   if (!recorder) return std::nullopt;
   const Json* session = first_session(*recorder);
   if (!session) return std::nullopt;
-  return recording_file_name(json_member(*session, "outputFilename"));
+  return recording_file_name(core::json_member(*session, "outputFilename"));
 }
 
 void adjust_recording_metadata(Json& metadata, double delta_ms, const std::optional<std::string>& audio_file) {
-  Json* recorders = json_member(metadata, "recorders");
+  Json* recorders = core::json_member(metadata, "recorders");
   if (recorders && !recorders->is_array()) recorders = nullptr;
   if (recorders)
     for (Json& recorder : *recorders)
       if (Json* session = first_session(recorder)) extend_session_end_times(delta_ms, *session);
 
-  Json* sessions = json_member(metadata, "sessions");
+  Json* sessions = core::json_member(metadata, "sessions");
   Json* first = sessions && sessions->is_array() && !sessions->empty() ? &(*sessions)[0] : nullptr;
   if (first) extend_session_end_times(delta_ms, *first);
 

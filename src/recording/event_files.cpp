@@ -1,9 +1,7 @@
 #include "recording/event_files.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <charconv>
 
 #include "core/json/json_writer.hpp"
@@ -16,7 +14,9 @@ namespace kr::recording {
 namespace fs = std::filesystem;
 
 struct EventFileAccess {
-  static EventFile make(fs::path path, int fd) { return EventFile(std::move(path), fd); }
+  static EventFile make(fs::path path, core::FileDescriptor file) {
+    return EventFile(std::move(path), std::move(file));
+  }
 
   // Writes out the buffer. On a failure the bytes not written stay at its
   // front, so the file never ends inside an event that a later write
@@ -25,13 +25,12 @@ struct EventFileAccess {
     std::size_t written = 0;
     std::error_code error;
     while (written < file.buffer_.size()) {
-      const ssize_t n = ::write(file.fd_, file.buffer_.data() + written, file.buffer_.size() - written);
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        error = core::last_error();
+      auto n = core::write_some(file.file_.get(), std::string_view(file.buffer_).substr(written));
+      if (!n) {
+        error = n.error();
         break;
       }
-      written += static_cast<std::size_t>(n);
+      written += *n;
     }
     file.buffer_.erase(0, written);
     return error;
@@ -54,8 +53,7 @@ struct EventFileAccess {
     file.buffer_ += "\n]";
     std::error_code error = flush(file);
     file.buffer_.clear();
-    if (::close(file.fd_) != 0 && !error) error = core::last_error();
-    file.fd_ = -1;
+    if (auto closed = file.file_.close(); !closed && !error) error = closed.error();
     if (error) return fail(RecordingError::io(file.path_, error));
     return {};
   }
@@ -92,45 +90,38 @@ void optional_number(std::string& out, std::string_view name, const project::Opt
 
 }  // namespace
 
-EventFile::EventFile(fs::path path, int fd) : path_(std::move(path)), fd_(fd) {
+EventFile::EventFile(fs::path path, core::FileDescriptor file) : path_(std::move(path)), file_(std::move(file)) {
   buffer_.reserve(kEventFileBuffer);
   buffer_ = "[";
 }
 
 EventFile::EventFile(EventFile&& other) noexcept
-    : path_(std::move(other.path_)), fd_(other.fd_), buffer_(std::move(other.buffer_)), count_(other.count_) {
-  other.fd_ = -1;
-}
+    : path_(std::move(other.path_)),
+      file_(std::move(other.file_)),
+      buffer_(std::move(other.buffer_)),
+      count_(other.count_) {}
 
 EventFile& EventFile::operator=(EventFile&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) {
-      (void)EventFileAccess::flush(*this);
-      ::close(fd_);
-    }
+    if (file_.valid()) (void)EventFileAccess::flush(*this);
     path_ = std::move(other.path_);
-    fd_ = other.fd_;
+    file_ = std::move(other.file_);
     buffer_ = std::move(other.buffer_);
     count_ = other.count_;
-    other.fd_ = -1;
   }
   return *this;
 }
 
 EventFile::~EventFile() {
-  if (fd_ < 0) return;
-  (void)EventFileAccess::flush(*this);
-  ::close(fd_);
-  fd_ = -1;
+  if (file_.valid()) (void)EventFileAccess::flush(*this);
 }
 
 Result<EventFile, RecordingError> open_event_file(const fs::path& path) {
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, core::kPrivateFileMode);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return fail(RecordingError::io(path, core::last_error()));
-  return EventFileAccess::make(path, fd);
+  auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC, core::kPrivateFileMode);
+  while (!file && file.error() == std::errc::interrupted)
+    file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC, core::kPrivateFileMode);
+  if (!file) return fail(RecordingError::io(path, file.error()));
+  return EventFileAccess::make(path, std::move(*file));
 }
 
 Result<void, RecordingError> close_event_file(EventFile file) { return EventFileAccess::close(file); }

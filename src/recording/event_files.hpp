@@ -25,6 +25,7 @@
 #include <optional>
 #include <string>
 
+#include "core/posix_file.hpp"
 #include "core/result.hpp"
 #include "project/recording/input_events.hpp"
 #include "recording/recorder_log.hpp"
@@ -55,10 +56,10 @@ class EventFile {
 
  private:
   friend struct EventFileAccess;
-  EventFile(std::filesystem::path path, int fd);
+  EventFile(std::filesystem::path path, core::FileDescriptor file);
 
   std::filesystem::path path_;
-  int fd_ = -1;
+  core::FileDescriptor file_;
   std::string buffer_;
   std::uint64_t count_ = 0;
 };

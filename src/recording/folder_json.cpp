@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/files.hpp"
+#include "core/json/json_reader.hpp"
+#include "recording/metadata_writer.hpp"
 
 namespace kr::recording {
 
@@ -54,18 +56,6 @@ Json recording_rect_to_json(const Rect& rect) {
   return object;
 }
 
-const Json* json_member(const Json& value, std::string_view key) {
-  if (!value.is_object()) return nullptr;
-  const auto& members = *value.get_ptr<const Json::object_t*>();
-  for (const auto& [name, member] : members)
-    if (name == key) return &member;
-  return nullptr;
-}
-
-Json* json_member(Json& value, std::string_view key) {
-  return const_cast<Json*>(json_member(std::as_const(value), key));
-}
-
 std::optional<double> json_number(const Json* value) {
   if (!value || !value->is_number()) return std::nullopt;
   return value->get<double>();
@@ -80,6 +70,15 @@ std::optional<std::string> recording_file_name(const Json* value) {
   const std::string* name = json_text(value);
   if (!name || !core::is_plain_name(*name)) return std::nullopt;
   return *name;
+}
+
+Result<Json, RecordingError> read_metadata_document(const std::filesystem::path& folder) {
+  const std::filesystem::path path = folder / kMetadataFileName;
+  auto text = core::read_file(path);
+  if (!text) return fail(RecordingError::io(path, text.error()));
+  auto parsed = core::parse_json(*text);
+  if (!parsed) return fail(RecordingError::json(std::move(parsed.error())));
+  return std::move(*parsed);
 }
 
 }  // namespace kr::recording

@@ -6,12 +6,16 @@
 // magnitude made integers. Also the number and rectangle forms these
 // documents share.
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "core/json/json.hpp"
+#include "core/json/json_value.hpp"
+#include "core/result.hpp"
 #include "recording/folder_model.hpp"
+#include "recording/recording_error.hpp"
 
 namespace kr::recording {
 
@@ -35,11 +39,9 @@ core::Json recording_json_number(double value);
 // number or null when not finite.
 core::Json recording_rect_to_json(const Rect& rect);
 
-// Lookups on a raw document that never throw: the member `key` of `value`
-// when `value` is an object that has it, else null; its number as a 64-bit
-// float when it is one; its text when it is a string.
-const core::Json* json_member(const core::Json& value, std::string_view key);
-core::Json* json_member(core::Json& value, std::string_view key);
+// Lookups on a raw document that never throw (a member through
+// core::json_member): its number as a 64-bit float when it is one; its text
+// when it is a string.
 std::optional<double> json_number(const core::Json* value);
 const std::string* json_text(const core::Json* value);
 
@@ -50,5 +52,10 @@ const std::string* json_text(const core::Json* value);
 // as missing, so that no document can steer a read, a write or a deletion
 // outside its folder.
 std::optional<std::string> recording_file_name(const core::Json* value);
+
+// The `metadata.json` document of the recording folder `folder`, as read,
+// for the edits that change it in place. Errors: Io with the file's path
+// when it cannot be read, Json when it is no JSON text.
+Result<core::Json, RecordingError> read_metadata_document(const std::filesystem::path& folder);
 
 }  // namespace kr::recording

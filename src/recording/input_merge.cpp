@@ -5,6 +5,7 @@
 #include <optional>
 #include <unordered_set>
 
+#include "core/atomic_file.hpp"
 #include "core/files.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
@@ -131,7 +132,7 @@ std::size_t file_size_or_zero(const fs::path& path) {
 
 // True for an event with a numeric `processTimeMs` below `end_ms`.
 bool is_before(const Json& event, double end_ms) {
-  const auto time = json_number(json_member(event, "processTimeMs"));
+  const auto time = json_number(core::json_member(event, "processTimeMs"));
   return time && *time < end_ms;
 }
 
@@ -146,15 +147,15 @@ struct EventShift {
 
   // Moves `event` onto the base clock and picture; false when it has no time.
   bool apply(Json& event) const {
-    Json* time = json_member(event, "processTimeMs");
+    Json* time = core::json_member(event, "processTimeMs");
     const auto t = json_number(time);
     if (!t) return false;
     const double moved = *t - appended_start + base_end;
     *time = recording_json_number(moved);
-    if (Json* unix_time = json_member(event, "unixTimeMs"); unix_time && unix_time->is_number())
+    if (Json* unix_time = core::json_member(event, "unixTimeMs"); unix_time && unix_time->is_number())
       *unix_time = recording_json_number(unix_time->get<double>() + (moved - *t));
-    Json* x = json_member(event, "x");
-    Json* y = json_member(event, "y");
+    Json* x = core::json_member(event, "x");
+    Json* y = core::json_member(event, "y");
     if (x && y && x->is_number() && y->is_number()) {
       const Origin o = moved_origin(appended->bounds_moves, *t, {appended->origin_x, appended->origin_y});
       const double new_x = ((x->get<double>() - o.x) / appended->width * rect_width + rect_x) * scale_x + base_origin.x;
@@ -171,7 +172,7 @@ struct EventShift {
 std::vector<Json> merged_cursors(std::vector<Json> base, std::vector<Json> appended) {
   std::unordered_set<std::string> ids;
   auto id_of = [](const Json& entry) {
-    const Json* id = json_member(entry, "id");
+    const Json* id = core::json_member(entry, "id");
     return core::write_json_compact(id ? *id : Json(nullptr));  // keeps 1 apart from 1.0
   };
   for (const Json& entry : base) ids.insert(id_of(entry));
@@ -181,7 +182,7 @@ std::vector<Json> merged_cursors(std::vector<Json> base, std::vector<Json> appen
 }
 
 Json input_recorder(const Json& appended_input, Json session) {
-  const Json* configuration = json_member(appended_input, "configuration");
+  const Json* configuration = core::json_member(appended_input, "configuration");
   Json recorder = Json::object();
   recorder["configuration"] = configuration ? *configuration : Json(nullptr);
   recorder["id"] = "channel-0-input";
@@ -217,15 +218,15 @@ Json input_session_from_screen(const Json& screen_session) {
 // wrote, which differ from its own only where it named none that stays in
 // the folder.
 void name_merged_files(Json& metadata, const Json& merged_session) {
-  Json* recorders = json_member(metadata, "recorders");
+  Json* recorders = core::json_member(metadata, "recorders");
   if (!recorders || !recorders->is_array()) return;
   for (Json& recorder : *recorders) {
-    const std::string* type = json_text(json_member(recorder, "type"));
+    const std::string* type = json_text(core::json_member(recorder, "type"));
     Json* session = first_session(recorder);
     if (!type || *type != "input" || !session) continue;
     if (!session->is_object()) return;
     for (const EventKind& kind : kEventKinds)
-      if (const Json* name = json_member(merged_session, kind.key)) (*session)[std::string(kind.key)] = *name;
+      if (const Json* name = core::json_member(merged_session, kind.key)) (*session)[std::string(kind.key)] = *name;
     return;
   }
 }
@@ -283,14 +284,14 @@ Json session_with_output_file(const Json& session, std::string_view file_name) {
   Json out = Json::object();
   out["outputFilename"] = file_name;
   for (std::string_view key : {"durationMs", "processTimeStartMs", "processTimeEndMs", "unixStartMs", "unixEndMs"}) {
-    const Json* value = json_member(session, key);
+    const Json* value = core::json_member(session, key);
     out[std::string(key)] = value ? *value : Json(nullptr);
   }
   return out;
 }
 
 std::string cursors_info_file_name(const Json& recorder) {
-  return recording_file_name(json_member(recorder, "cursorsInfoFile")).value_or(default_cursors_info_file());
+  return recording_file_name(core::json_member(recorder, "cursorsInfoFile")).value_or(default_cursors_info_file());
 }
 
 Result<void, RecordingError> merge_input_and_cursors(const JoinSource& base, const JoinSource& appended,
@@ -304,8 +305,8 @@ Result<void, RecordingError> merge_input_and_cursors(const JoinSource& base, con
   EventShift shift;
   shift.appended = &appended;
   shift.appended_start =
-      json_number(json_member(appended_session, "processTimeStartMs")).value_or(appended.display_start_ms);
-  const double base_start = base_input ? json_number(json_member(*first_session(*base_input), "processTimeStartMs"))
+      json_number(core::json_member(appended_session, "processTimeStartMs")).value_or(appended.display_start_ms);
+  const double base_start = base_input ? json_number(core::json_member(*first_session(*base_input), "processTimeStartMs"))
                                              .value_or(base.display_start_ms)
                                        : base.display_start_ms;
   shift.base_end = base_start + base.display_probe.duration_ms;
@@ -322,9 +323,9 @@ Result<void, RecordingError> merge_input_and_cursors(const JoinSource& base, con
 
   for (const EventKind& kind : kEventKinds) {
     const std::string name =
-        recording_file_name(json_member(session, kind.key)).value_or(std::string(kind.default_name));
+        recording_file_name(core::json_member(session, kind.key)).value_or(std::string(kind.default_name));
     session[std::string(kind.key)] = name;
-    const auto appended_name = recording_file_name(json_member(appended_session, kind.key));
+    const auto appended_name = recording_file_name(core::json_member(appended_session, kind.key));
     const fs::path base_file = base.folder / name;
     const fs::path appended_file = appended_name ? appended.folder / *appended_name : fs::path();
     ArrayFileText events(file_size_or_zero(base_file) + (appended_name ? file_size_or_zero(appended_file) : 0));
@@ -363,15 +364,14 @@ Result<void, RecordingError> copy_cursor_images(const JoinSource& base, const Jo
     if (fs::symlink_status(target, status_ec).type() != fs::file_type::not_found) continue;
     // Copied under a hidden name and renamed, so a failed copy leaves no
     // half image that would later count as present.
-    const fs::path partial = destination / ("." + name.string() + ".partial");
-    std::error_code copy_ec;
-    fs::copy_file(it->path(), partial, fs::copy_options::overwrite_existing, copy_ec);
-    if (!copy_ec) fs::rename(partial, target, copy_ec);
-    if (copy_ec) {
-      std::error_code ignored;
-      fs::remove(partial, ignored);
-      return fail(RecordingError::io(target, copy_ec));
-    }
+    const auto copied = [&]() -> Result<void, std::error_code> {
+      KR_TRY_ASSIGN(core::AtomicFile copy,
+                    core::AtomicFile::create_at(destination / ("." + name.string() + ".partial"), target,
+                                                core::StaleTemp::Replace, core::kPrivateFileMode));
+      KR_TRY(copy.copy_from(it->path()));
+      return copy.commit();
+    }();
+    if (!copied) return fail(RecordingError::io(target, copied.error()));
   }
   return {};
 }
@@ -380,15 +380,15 @@ Result<void, RecordingError> cut_input_events(const fs::path& source_folder, con
                                               const Json& metadata, double keep_ms) {
   const Json* input = first_recorder(metadata, {"input"});
   const Json* session = input ? first_session(*input) : nullptr;
-  std::optional<double> start = session ? json_number(json_member(*session, "processTimeStartMs")) : std::nullopt;
+  std::optional<double> start = session ? json_number(core::json_member(*session, "processTimeStartMs")) : std::nullopt;
   if (!start)
     if (const Json* screen = first_recorder(metadata, {"display", "window"}))
       if (const Json* screen_session = first_session(*screen))
-        start = json_number(json_member(*screen_session, "processTimeStartMs"));
+        start = json_number(core::json_member(*screen_session, "processTimeStartMs"));
   if (!start) return {};
 
   for (const EventKind& kind : kEventKinds) {
-    const auto name = session ? recording_file_name(json_member(*session, kind.key)) : std::nullopt;
+    const auto name = session ? recording_file_name(core::json_member(*session, kind.key)) : std::nullopt;
     if (!name) continue;
     std::error_code ec;
     if (!fs::is_regular_file(source_folder / *name, ec)) continue;

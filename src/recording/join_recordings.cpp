@@ -53,7 +53,7 @@ double base_part_ms(const std::optional<std::pair<std::string, double>>& a,
 // null when its recorder has none, an empty object when there is no recorder.
 Json copied_configuration(const std::optional<Json>& recorder) {
   if (!recorder) return Json::object();
-  const Json* configuration = json_member(*recorder, "configuration");
+  const Json* configuration = core::json_member(*recorder, "configuration");
   return configuration ? *configuration : Json();
 }
 
@@ -92,7 +92,7 @@ bool add_appended_range(Json& screen_recorder, double start_ms, double length_ms
   if (configuration.is_null()) configuration = Json::object();
   if (!configuration.is_object()) return false;
   Json ranges = Json::array();
-  if (const Json* earlier = json_member(configuration, "krAppended"); earlier && earlier->is_array()) ranges = *earlier;
+  if (const Json* earlier = core::json_member(configuration, "krAppended"); earlier && earlier->is_array()) ranges = *earlier;
   ranges.push_back(Json::array({recording_json_number(start_ms), recording_json_number(length_ms)}));
   configuration["krAppended"] = std::move(ranges);
   return true;
@@ -241,7 +241,7 @@ JoinCommand join_command(const JoinSource& base, const JoinSource& appended, con
     } else {
       stem = "channel-" + number_text(channel) + "-camera";
       const auto recorder = find_recorder(appended, {"camera", "webcam"});
-      const Json* type = recorder ? json_member(*recorder, "type") : nullptr;
+      const Json* type = recorder ? core::json_member(*recorder, "type") : nullptr;
       command.new_recorders.push_back(
           new_recorder(copied_configuration(recorder), stem,
                        session_with_output_file(base.display_session, stem + std::string(kPlaylistEnd)),
@@ -276,7 +276,7 @@ Result<JoinResult, RecordingError> join_recordings(const fs::path& base_folder, 
     // The members the rewrite sets must have somewhere to go; only a
     // hand-edited document lacks it.
     const Json& screen = screen_recorder_of(metadata);
-    const Json* configuration = json_member(screen, "configuration");
+    const Json* configuration = core::json_member(screen, "configuration");
     const Json* session = first_session(screen);
     if ((configuration && !configuration->is_null() && !configuration->is_object()) || !session ||
         !session->is_object())
@@ -297,10 +297,10 @@ Result<JoinResult, RecordingError> join_recordings(const fs::path& base_folder, 
   KR_TRY(check_stage(check, FolderEditStage::InputsMerged));
 
   // The document of the joined recording.
-  if (Json* recorders = json_member(metadata, "recorders"); recorders && recorders->is_array()) {
+  if (Json* recorders = core::json_member(metadata, "recorders"); recorders && recorders->is_array()) {
     for (Json& recorder : *recorders) {
       Json* session = first_session(recorder);
-      const std::string* file = session ? json_text(json_member(*session, "outputFilename")) : nullptr;
+      const std::string* file = session ? json_text(core::json_member(*session, "outputFilename")) : nullptr;
       if (!file) continue;
       if (*file == base.display_file)
         (*session)["outputFilename"] = command.screen_stem + std::string(kPlaylistEnd);

@@ -35,7 +35,7 @@ JoinSource hand_source(const fs::path& folder, double duration_ms, const std::st
   source.display_session = source.metadata["recorders"][0]["sessions"][0];
   source.display_start_ms = 1000;
   for (const Json& recorder : source.metadata["recorders"])
-    if (const std::string* file = json_text(json_member(recorder["sessions"][0], "outputFilename")))
+    if (const std::string* file = json_text(core::json_member(recorder["sessions"][0], "outputFilename")))
       write_text(folder / *file, "");
   return source;
 }
@@ -200,8 +200,8 @@ TEST_F(JoinGenerated, EqualSizes) {
             core::write_json_compact(recording_integerize_json_numbers(Json::array(
                 {Json::array({joined->append_offset_ms, joined->appended_duration_ms})}))));
   EXPECT_FALSE((*screen)["configuration"].contains("krParts"));
-  EXPECT_NEAR(json_number(json_member(*first_session(*screen), "durationMs")).value_or(0), total, 20);
-  EXPECT_NEAR(json_number(json_member(document["sessions"][0], "durationMs")).value_or(0), total, 20);
+  EXPECT_NEAR(json_number(core::json_member(*first_session(*screen), "durationMs")).value_or(0), total, 20);
+  EXPECT_NEAR(json_number(core::json_member(document["sessions"][0], "durationMs")).value_or(0), total, 20);
 
   // The frame just after the join is the appended recording's first.
   const fs::path png = root_ / "join-point.png";  // decodes; a person can look at it while debugging

@@ -17,19 +17,19 @@ namespace fs = std::filesystem;
 using core::Json;
 
 const Json::array_t* recorders_of(const Json& metadata) {
-  const Json* recorders = json_member(metadata, "recorders");
+  const Json* recorders = core::json_member(metadata, "recorders");
   return recorders ? recorders->get_ptr<const Json::array_t*>() : nullptr;
 }
 
 bool has_type(const Json& recorder, std::initializer_list<std::string_view> types) {
-  const std::string* type = json_text(json_member(recorder, "type"));
+  const std::string* type = json_text(core::json_member(recorder, "type"));
   return type && std::find(types.begin(), types.end(), std::string_view(*type)) != types.end();
 }
 
 }  // namespace
 
 const Json* first_session(const Json& recorder) {
-  const Json* sessions = json_member(recorder, "sessions");
+  const Json* sessions = core::json_member(recorder, "sessions");
   if (!sessions || !sessions->is_array() || sessions->empty()) return nullptr;
   return &(*sessions)[0];
 }
@@ -52,29 +52,23 @@ std::optional<Rect> positive_rect_from_value(const Json* value) {
 }
 
 Result<JoinSource, RecordingError> load_join_source(const fs::path& folder) {
-  const fs::path metadata_path = folder / kMetadataFileName;
-  auto text = core::read_file(metadata_path);
-  if (!text) return fail(RecordingError::io(metadata_path, text.error()));
-  auto parsed = core::parse_json(*text);
-  if (!parsed) return fail(RecordingError::json(std::move(parsed.error())));
-
   JoinSource source;
   source.folder = folder;
-  source.metadata = std::move(*parsed);
+  KR_TRY_ASSIGN(source.metadata, read_metadata_document(folder));
   const Json* recorder = first_recorder(source.metadata, {"display", "window"});
   if (!recorder) return fail(RecordingError::invalid_config("the recording has no screen video"));
-  const Json* sessions = json_member(*recorder, "sessions");
+  const Json* sessions = core::json_member(*recorder, "sessions");
   if (!sessions || !sessions->is_array() || sessions->size() != 1)
     return fail(RecordingError::invalid_config("a recording that was paused and resumed cannot be joined yet"));
   source.display_session = (*sessions)[0];
-  auto display_file = recording_file_name(json_member(source.display_session, "outputFilename"));
+  auto display_file = recording_file_name(core::json_member(source.display_session, "outputFilename"));
   if (!display_file) return fail(RecordingError::invalid_config("the screen video has no file"));
   source.display_file = std::move(*display_file);
   KR_TRY_ASSIGN(source.display_probe, ffprobe_json(folder / source.display_file));
 
-  const Json* configuration = json_member(*recorder, "configuration");
-  std::optional<Rect> area = positive_rect_from_value(json_member(source.display_session, "bounds"));
-  if (!area && configuration) area = positive_rect_from_value(json_member(*configuration, "cropRect"));
+  const Json* configuration = core::json_member(*recorder, "configuration");
+  std::optional<Rect> area = positive_rect_from_value(core::json_member(source.display_session, "bounds"));
+  if (!area && configuration) area = positive_rect_from_value(core::json_member(*configuration, "cropRect"));
   if (area) {
     source.origin_x = area->x;
     source.origin_y = area->y;
@@ -88,11 +82,11 @@ Result<JoinSource, RecordingError> load_join_source(const fs::path& folder) {
   if (configuration) {
     project::Recorder lists;
     for (std::string_view key : {"krBoundsMoves", "krParts"})
-      if (const Json* value = json_member(*configuration, key)) lists.configuration[std::string(key)] = *value;
+      if (const Json* value = core::json_member(*configuration, key)) lists.configuration[std::string(key)] = *value;
     source.bounds_moves = project::recording_bounds_moves(lists);
     source.parts = project::recording_parts(lists);
   }
-  source.display_start_ms = json_number(json_member(source.display_session, "processTimeStartMs")).value_or(0);
+  source.display_start_ms = json_number(core::json_member(source.display_session, "processTimeStartMs")).value_or(0);
   return source;
 }
 
@@ -106,14 +100,14 @@ JoinedCanvasSource joined_canvas_source(const JoinSource& source) {
 }
 
 double join_source_unix_start_ms(const JoinSource& source) {
-  const Json* sessions = json_member(source.metadata, "sessions");
+  const Json* sessions = core::json_member(source.metadata, "sessions");
   if (sessions && sessions->is_array() && !sessions->empty())
-    if (auto start = json_number(json_member((*sessions)[0], "unixStartMs"))) return *start;
-  return json_number(json_member(source.display_session, "unixStartMs")).value_or(0);
+    if (auto start = json_number(core::json_member((*sessions)[0], "unixStartMs"))) return *start;
+  return json_number(core::json_member(source.display_session, "unixStartMs")).value_or(0);
 }
 
 std::optional<std::uint64_t> recorder_channel_number(const Json& recorder) {
-  const std::string* id = json_text(json_member(recorder, "id"));
+  const std::string* id = json_text(core::json_member(recorder, "id"));
   if (!id) return std::nullopt;
   std::string_view text = *id;
   constexpr std::string_view kPrefix = "channel-";
@@ -142,7 +136,7 @@ std::optional<Json> find_recorder(const JoinSource& source, std::initializer_lis
   if (!recorders) return std::nullopt;
   for (const Json& recorder : *recorders) {
     // Here a type that is not a string counts as the empty text.
-    const std::string* type = json_text(json_member(recorder, "type"));
+    const std::string* type = json_text(core::json_member(recorder, "type"));
     const std::string_view name = type ? std::string_view(*type) : std::string_view();
     if (std::find(types.begin(), types.end(), name) != types.end() && first_session(recorder)) return recorder;
   }
@@ -154,11 +148,11 @@ std::optional<std::pair<std::string, double>> recorder_file_offset(const JoinSou
   auto recorder = find_recorder(source, types);
   if (!recorder) return std::nullopt;
   const Json& session = *first_session(*recorder);
-  auto name = recording_file_name(json_member(session, "outputFilename"));
+  auto name = recording_file_name(core::json_member(session, "outputFilename"));
   if (!name) return std::nullopt;
   std::error_code ec;
   if (!fs::is_regular_file(source.folder / *name, ec)) return std::nullopt;
-  const auto start = json_number(json_member(session, "processTimeStartMs"));
+  const auto start = json_number(core::json_member(session, "processTimeStartMs"));
   const double offset = start ? *start - source.display_start_ms : 0;
   return std::pair{std::move(*name), offset};
 }
@@ -166,13 +160,13 @@ std::optional<std::pair<std::string, double>> recorder_file_offset(const JoinSou
 std::optional<std::string> cursor_images_folder(const JoinSource& source) {
   const Json* cursor = first_recorder(source.metadata, {"cursor"});
   if (!cursor) return std::nullopt;
-  return recording_file_name(json_member(*cursor, "cursorImagesFolder"));
+  return recording_file_name(core::json_member(*cursor, "cursorImagesFolder"));
 }
 
 void extend_session_end_times(double added_ms, Json& session) {
   if (!session.is_object()) return;
   for (std::string_view key : {"durationMs", "processTimeEndMs", "unixEndMs"}) {
-    Json* value = json_member(session, key);
+    Json* value = core::json_member(session, key);
     if (value && value->is_number()) *value = recording_json_number(value->get<double>() + added_ms);
   }
 }

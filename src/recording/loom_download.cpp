@@ -1,11 +1,8 @@
 #include "recording/loom_download.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <set>
 #include <system_error>
 
@@ -321,16 +318,18 @@ Result<void, std::string> check_mp4_boxes(const std::filesystem::path& file) {
   auto opened = core::FileDescriptor::open(file, O_RDONLY);
   if (!opened) return fail("it cannot be opened: " + opened.error().message());
   const core::FileDescriptor& in = *opened;
-  struct stat status {};
-  if (::fstat(in.get(), &status) != 0) return fail(std::string("its size cannot be read"));
-  const auto size = static_cast<std::uint64_t>(status.st_size);
+  const auto status = core::file_status(in.get());
+  if (!status) return fail(std::string("its size cannot be read"));
+  const std::uint64_t size = status->size;
   std::uint64_t at = 0;
   int boxes = 0;
   bool media = false;
   while (at < size) {
     unsigned char head[16];
     const std::uint64_t want = std::min<std::uint64_t>(16, size - at);
-    if (want < 8 || ::pread(in.get(), head, want, static_cast<off_t>(at)) != static_cast<ssize_t>(want))
+    const auto got = want < 8 ? Result<std::size_t, std::error_code>(0)
+                              : core::read_at(in.get(), std::span(reinterpret_cast<char*>(head), want), at);
+    if (!got || *got != want)
       return fail("it ends inside a box header at byte " + std::to_string(at));
     std::uint64_t length = (std::uint64_t{head[0]} << 24) | (std::uint64_t{head[1]} << 16) |
                            (std::uint64_t{head[2]} << 8) | head[3];

@@ -1,12 +1,12 @@
 #include "recording/metadata_writer.hpp"
 
 #include <fcntl.h>
-#include <unistd.h>
 
 #include <system_error>
 
 #include "core/files.hpp"
 #include "core/json/json_writer.hpp"
+#include "core/posix_file.hpp"
 #include "core/private_files.hpp"
 #include "recording/folder_json.hpp"
 #include "recording/recorder_log.hpp"
@@ -195,11 +195,11 @@ Result<RecordingMetadata, RecordingError> write_recording_metadata(const Recordi
 
 bool reserve_finish_space(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kFinishReserveName;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
+  auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (!file) return false;
   // Blocks given to the file, not a hole: the room is taken from the disk now.
-  const bool reserved = ::posix_fallocate(fd, 0, static_cast<off_t>(kFinishReserveBytes)) == 0;
-  ::close(fd);
+  const bool reserved = core::reserve_file_space(file->get(), kFinishReserveBytes).has_value();
+  file = core::FileDescriptor();
   if (!reserved) release_finish_space(folder);
   return reserved;
 }

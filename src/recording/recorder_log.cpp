@@ -1,10 +1,7 @@
 #include "recording/recorder_log.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -25,22 +22,18 @@ constexpr std::size_t kPendingLimit = 64 * 1024;
 
 struct RecorderLog::State {
   std::mutex mutex;
-  int fd = -1;
+  core::FileDescriptor file;
   std::string pending;  // bytes not yet written
 
-  ~State() {
-    flush_locked();
-    if (fd >= 0) ::close(fd);
-  }
+  ~State() { flush_locked(); }
 
   // Writes what is pending; on a failure the rest stays pending.
   void flush_locked() {
     std::size_t done = 0;
     while (done < pending.size()) {
-      const ssize_t n = ::write(fd, pending.data() + done, pending.size() - done);
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) break;
-      done += static_cast<std::size_t>(n);
+      auto n = core::write_some(file.get(), std::string_view(pending).substr(done));
+      if (!n || *n == 0) break;
+      done += *n;
     }
     pending.erase(0, done);
   }
@@ -48,24 +41,24 @@ struct RecorderLog::State {
 
 Result<RecorderLog, std::error_code> open_recorder_log(const std::filesystem::path& folder) {
   const std::filesystem::path path = folder / kRecorderLogName;
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, core::kPrivateFileMode);
-  if (fd < 0) return fail(core::last_error());
+  KR_TRY_ASSIGN(core::FileDescriptor file,
+                core::FileDescriptor::open(path, O_WRONLY | O_APPEND | O_CREAT, core::kPrivateFileMode));
   auto state = std::make_shared<RecorderLog::State>();
-  state->fd = fd;
+  state->file = std::move(file);
   return RecorderLog(std::move(state));
 }
 
 bool hold_recording_lock(const RecorderLog& log) {
   if (!log.state_) return false;
-  return ::flock(log.state_->fd, LOCK_EX | LOCK_NB) == 0;
+  const auto taken = core::try_lock_file(log.state_->file.get(), core::FileLock::Exclusive);
+  return taken && *taken;
 }
 
 bool recording_in_progress(const std::filesystem::path& folder) {
-  const int fd = ::open((folder / kRecorderLogName).c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
-  const bool held = ::flock(fd, LOCK_SH | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-  ::close(fd);
-  return held;
+  auto file = core::FileDescriptor::open(folder / kRecorderLogName, O_RDONLY);
+  if (!file) return false;
+  const auto taken = core::try_lock_file(file->get(), core::FileLock::Shared);
+  return taken && !*taken;
 }
 
 namespace {

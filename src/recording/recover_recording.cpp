@@ -38,15 +38,8 @@ std::span<const std::uint8_t> as_bytes(const std::string& text) {
   return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-Result<Json, RecordingError> read_metadata(const fs::path& folder) {
-  KR_TRY_ASSIGN(std::string text, read_bytes(folder / kMetadataFileName));
-  auto parsed = core::parse_json(text);
-  if (!parsed) return fail(RecordingError::json(std::move(parsed.error())));
-  return std::move(*parsed);
-}
-
 bool is_unfinished(const Json& session) {
-  const Json* flag = json_member(session, kUnfinishedKey);
+  const Json* flag = core::json_member(session, kUnfinishedKey);
   return flag && flag->is_boolean() && flag->get<bool>();
 }
 
@@ -164,7 +157,7 @@ Result<void, RecordingError> repair_sound(const fs::path& folder, const std::str
 // Closes the event files of an input session with the events they hold.
 Result<void, RecordingError> close_event_files(const fs::path& folder, const Json& session) {
   for (std::string_view key : {"keyStrokesFilename", "mouseClicksFilename", "mouseMovesFilename"}) {
-    const auto name = recording_file_name(json_member(session, key));
+    const auto name = recording_file_name(core::json_member(session, key));
     std::error_code error;
     if (!name || !fs::is_regular_file(folder / *name, error)) continue;
     // A writer killed before its first write leaves the file empty.
@@ -178,15 +171,15 @@ Result<void, RecordingError> close_event_files(const fs::path& folder, const Jso
 }
 
 bool is_video_recorder(const Json& recorder) {
-  const std::string* type = json_text(json_member(recorder, "type"));
+  const std::string* type = json_text(core::json_member(recorder, "type"));
   return type && (*type == "display" || *type == "window" || *type == "camera" || *type == "webcam");
 }
 
 // Ends `session` at `end_ms` on the process clock: its length and Unix end
 // follow from its own start.
 void end_session_at(Json& session, double end_ms) {
-  const double start = json_number(json_member(session, "processTimeStartMs")).value_or(end_ms);
-  const double unix_start = json_number(json_member(session, "unixStartMs")).value_or(0);
+  const double start = json_number(core::json_member(session, "processTimeStartMs")).value_or(end_ms);
+  const double unix_start = json_number(core::json_member(session, "unixStartMs")).value_or(0);
   const double length = std::max(0.0, end_ms - start);
   session["durationMs"] = recording_json_number(length);
   session["processTimeEndMs"] = recording_json_number(start + length);
@@ -198,11 +191,11 @@ void end_session_at(Json& session, double end_ms) {
 // own start.
 double session_end(const std::vector<double>& ends, std::size_t n, const Json& session) {
   if (n < ends.size() && !std::isnan(ends[n])) return ends[n];
-  return json_number(json_member(session, "processTimeStartMs")).value_or(0);
+  return json_number(core::json_member(session, "processTimeStartMs")).value_or(0);
 }
 
 Json* sessions_of(Json& value) {
-  Json* sessions = json_member(value, "sessions");
+  Json* sessions = core::json_member(value, "sessions");
   return sessions && sessions->is_array() ? sessions : nullptr;
 }
 
@@ -214,16 +207,16 @@ bool playlist_finished(const fs::path& path) {
 }
 
 bool needs_recovery(const fs::path& folder) {
-  auto metadata = read_metadata(folder);
+  auto metadata = read_metadata_document(folder);
   if (!metadata) return false;
-  const std::string* state = json_text(json_member(*metadata, "state"));
+  const std::string* state = json_text(core::json_member(*metadata, "state"));
   return state && *state == kStatePartial && !recording_in_progress(folder);
 }
 
 bool recording_complete(const fs::path& folder) {
-  auto metadata = read_metadata(folder);
+  auto metadata = read_metadata_document(folder);
   if (!metadata) return false;
-  const std::string* state = json_text(json_member(*metadata, "state"));
+  const std::string* state = json_text(core::json_member(*metadata, "state"));
   return state && *state == kStateComplete && !recording_in_progress(folder);
 }
 
@@ -239,13 +232,13 @@ std::vector<fs::path> unfinished_recordings(const fs::path& recordings) {
 }
 
 Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& folder) {
-  KR_TRY_ASSIGN(Json metadata, read_metadata(folder));
+  KR_TRY_ASSIGN(Json metadata, read_metadata_document(folder));
   RecoveredRecording recovered;
-  const std::string* state = json_text(json_member(metadata, "state"));
+  const std::string* state = json_text(core::json_member(metadata, "state"));
   if (!state || *state != kStatePartial) return recovered;
   if (recording_in_progress(folder)) return fail(RecordingError::invalid_config("the recording is still being made"));
 
-  Json* recorders = json_member(metadata, "recorders");
+  Json* recorders = core::json_member(metadata, "recorders");
   Json* screen = const_cast<Json*>(first_recorder(metadata, {"display", "window"}));
   Json* screen_sessions = screen ? sessions_of(*screen) : nullptr;
   if (!recorders || !recorders->is_array() || !screen_sessions || screen_sessions->empty())
@@ -256,10 +249,10 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   std::vector<double> ends(screen_sessions->size(), std::nan(""));
   for (std::size_t n = 0; n < screen_sessions->size(); ++n) {
     Json& session = (*screen_sessions)[n];
-    const auto name = recording_file_name(json_member(session, "outputFilename"));
+    const auto name = recording_file_name(core::json_member(session, "outputFilename"));
     if (!name || (!is_unfinished(session) && playlist_finished(folder / *name))) continue;
     KR_TRY_ASSIGN(RebuiltPlaylist playlist, rebuild_playlist(folder, *name, recovered.dropped));
-    const double start = json_number(json_member(session, "processTimeStartMs")).value_or(0);
+    const double start = json_number(core::json_member(session, "processTimeStartMs")).value_or(0);
     if (playlist.any) ends[n] = start + playlist.length_ms;
   }
   const bool any_picture = std::any_of(ends.begin(), ends.end(), [](double end) { return !std::isnan(end); }) ||
@@ -269,11 +262,11 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
   for (Json& recorder : *recorders) {
     Json* sessions = sessions_of(recorder);
     if (!sessions) continue;
-    const std::string* type = json_text(json_member(recorder, "type"));
+    const std::string* type = json_text(core::json_member(recorder, "type"));
     for (std::size_t n = 0; n < sessions->size(); ++n) {
       Json& session = (*sessions)[n];
       if (!is_unfinished(session)) continue;
-      const auto name = recording_file_name(json_member(session, "outputFilename"));
+      const auto name = recording_file_name(core::json_member(session, "outputFilename"));
       if (&recorder != screen && name && is_video_recorder(recorder) && name->ends_with(".m3u8")) {
         KR_TRY(rebuild_playlist(folder, *name, recovered.dropped));
       } else if (name && name->ends_with(".m4a")) {
@@ -292,7 +285,7 @@ Result<RecoveredRecording, RecordingError> recover_recording(const fs::path& fol
     }
 
   for (const Json& session : *screen_sessions)
-    recovered.duration_ms += json_number(json_member(session, "durationMs")).value_or(0);
+    recovered.duration_ms += json_number(core::json_member(session, "durationMs")).value_or(0);
   metadata["state"] = kStateComplete;
   metadata[std::string(kRecoveredKey)] = true;
   KR_TRY_ASSIGN(std::string text, recording_metadata_text(metadata));

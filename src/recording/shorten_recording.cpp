@@ -30,7 +30,7 @@ bool is_hls_camera(const fs::path& folder, const std::optional<std::string>& cam
 // when none is left.
 template <class StartOf>
 void keep_before(Json& configuration, std::string_view key, double keep_ms, bool drop_empty, StartOf start_of) {
-  Json* list = json_member(configuration, key);
+  Json* list = core::json_member(configuration, key);
   Json kept = Json::array();
   if (list && list->is_array())
     for (const Json& entry : *list)
@@ -69,15 +69,10 @@ std::vector<std::vector<std::string>> shorten_jobs(const fs::path& folder, const
 }
 
 Result<void, RecordingError> shorten_recording(const fs::path& folder, double keep_ms, const FolderEditCheck& check) {
-  const fs::path metadata_path = folder / kMetadataFileName;
-  auto text = core::read_file(metadata_path);
-  if (!text) return fail(RecordingError::io(metadata_path, text.error()));
-  auto parsed = core::parse_json(*text);
-  if (!parsed) return fail(RecordingError::json(std::move(parsed.error())));
-  Json metadata = std::move(*parsed);
+  KR_TRY_ASSIGN(Json metadata, read_metadata_document(folder));
   KR_TRY_ASSIGN(ChannelFiles files, recording_channel_files(metadata));
   Json& screen = *const_cast<Json*>(first_recorder(metadata, {"display"}));
-  if (const Json* configuration = json_member(screen, "configuration");
+  if (const Json* configuration = core::json_member(screen, "configuration");
       configuration && !configuration->is_null() && !configuration->is_object())
     return fail(RecordingError::invalid_config("the screen recorder's settings cannot be changed"));
   KR_TRY_ASSIGN(VideoProbe probe, ffprobe_json(folder / files.display, media::InputOrigin::OwnRecording));
@@ -97,9 +92,9 @@ Result<void, RecordingError> shorten_recording(const fs::path& folder, double ke
   KR_TRY(cut_input_events(folder, work.path(), metadata, keep_ms));
   KR_TRY(check_stage(check, FolderEditStage::InputsMerged));
 
-  if (Json* configuration = json_member(screen, "configuration"); configuration && configuration->is_object()) {
+  if (Json* configuration = core::json_member(screen, "configuration"); configuration && configuration->is_object()) {
     keep_before(*configuration, "krParts", keep_ms, false,
-                [](const Json& part) { return json_number(json_member(part, "startMs")); });
+                [](const Json& part) { return json_number(core::json_member(part, "startMs")); });
     keep_before(*configuration, "krAppended", keep_ms, true, [](const Json& range) -> std::optional<double> {
       if (!range.is_array() || range.empty()) return std::nullopt;
       return json_number(&range[0]);

@@ -1,13 +1,12 @@
 #include "recording/video_probe.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <optional>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 
@@ -79,8 +78,7 @@ RecordingError probe_error(const fs::path& file, const media::MediaError& error)
 }  // namespace
 
 bool is_video_file(const fs::path& path) {
-  struct stat info {};
-  if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+  if (const auto info = core::file_status(path); !info || !info->is_regular()) return false;
   const std::string name = path.filename().string();
   const std::size_t dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;

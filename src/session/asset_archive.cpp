@@ -1,11 +1,9 @@
 #include "session/asset_archive.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 
@@ -14,7 +12,7 @@
 #include "core/path_locks.hpp"
 #include "core/posix_file.hpp"
 #include "platform/paths.hpp"
-#include "session/staged_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace kr::session {
 namespace {
@@ -104,19 +102,15 @@ Result<void, std::error_code> copy_entry(const fs::path& archive, const AsarEntr
   fs::create_directories(destination.parent_path(), ec);
   if (ec) return fail(ec);
   KR_TRY_ASSIGN(const core::FileDescriptor in, core::FileDescriptor::open(archive, O_RDONLY));
-  KR_TRY_ASSIGN(StagedFile out, StagedFile::create(copy_temp_path(destination), destination));
+  KR_TRY_ASSIGN(core::AtomicFile out, core::AtomicFile::create_at(copy_temp_path(destination), destination));
   std::string buffer(static_cast<std::size_t>(std::min<std::uint64_t>(entry.size, kCopyChunk)), '\0');
   std::uint64_t done = 0;
   while (done < entry.size) {
     const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(entry.size - done, buffer.size()));
-    const ssize_t n = ::pread(in.get(), buffer.data(), want, static_cast<off_t>(entry.offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(core::last_error());
-    }
+    KR_TRY_ASSIGN(const std::size_t n, core::read_at(in.get(), std::span(buffer.data(), want), entry.offset + done));
     if (n == 0) return fail(std::make_error_code(std::errc::io_error));  // the archive got shorter
-    KR_TRY(out.write(std::string_view(buffer.data(), static_cast<std::size_t>(n))));
-    done += static_cast<std::uint64_t>(n);
+    KR_TRY(out.write(std::string_view(buffer.data(), n)));
+    done += n;
   }
   return out.commit();
 }
@@ -159,27 +153,18 @@ AsarArchive::AsarArchive(fs::path path, fs::path extract_dir, AsarEntries entrie
     : path_(std::move(path)), extract_dir_(std::move(extract_dir)), entries_(std::move(entries)) {}
 
 std::shared_ptr<AsarArchive> open_asar_archive(const fs::path& path, const fs::path& extract_dir) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
-  const auto file_length = static_cast<std::uint64_t>(st.st_size);
+  auto file = core::FileDescriptor::open(path, O_RDONLY);
+  if (!file) return nullptr;
+  const int fd = file->get();
+  const auto status = core::file_status(fd);
+  if (!status || !status->is_regular()) return nullptr;
+  const std::uint64_t file_length = status->size;
   // The fixed bytes first: they say how much more to read, which is checked
   // against the file's length before the buffer grows.
   std::string head(kFixedHeader, '\0');
   auto read_at = [&](std::size_t from) {
-    std::size_t done = from;
-    while (done < head.size()) {
-      const ssize_t n = ::pread(fd, head.data() + done, head.size() - done, static_cast<off_t>(done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return false;
-      done += static_cast<std::size_t>(n);
-    }
-    return true;
+    const auto got = core::read_at(fd, std::span(head).subspan(from), from);
+    return got && *got == head.size() - from;
   };
   if (file_length < kFixedHeader || !read_at(0)) return nullptr;
   const std::uint64_t json_length = read_le32(head, 12);

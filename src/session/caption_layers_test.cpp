@@ -1,3 +1,4 @@
+#include "project/document/document_test_support.hpp"
 #include "session/caption_layers.hpp"
 
 #include <gtest/gtest.h>
@@ -118,11 +119,8 @@ TEST(BuildCaptions, VoiceOverWordsAreTheOnesHeardMappedToSourceTime) {
   // plays from output 10000 to 16000, from 2000 ms into its file.
   auto project = project_with({video_slice("s", 5000, 30000)}, {});
   auto take = [](std::string id, std::string file) {
-    project::VoiceOver v;
-    v.id = std::move(id);
+    project::VoiceOver v = project::testing::voice_over_take(std::move(id), 15000, 6000);
     v.fileName = std::move(file);
-    v.sourceStartMs = 15000;
-    v.voiceoverDurationMs = 6000;
     v.krFileOffsetMs = 2000;
     return v;
   };
@@ -176,11 +174,8 @@ TEST(RefreshCaptions, FollowsTranscriptsOnDiskAndCaptionEdits) {
   EXPECT_TRUE(captions.compact);
 
   // A voice-over take heard whose transcript appears later.
-  project::VoiceOver take;
-  take.id = "v";
+  project::VoiceOver take = project::testing::voice_over_take("v", 2000, 3000);
   take.fileName = "take.wav";
-  take.sourceStartMs = 2000;
-  take.voiceoverDurationMs = 3000;
   package.project.scenes[0].voiceOvers = {take};
   expect_fresh("a take without a transcript");
   save_voice_over_transcript(folder.path(), "take.wav", {item("spoken", 100, 300)});
@@ -197,10 +192,8 @@ TEST(RefreshCaptions, FollowsTranscriptsOnDiskAndCaptionEdits) {
 TEST(BuildCaptions, MissingTranscriptsAreSilentAndBrokenOnesWarnOncePerBuild) {
   kr::test::TempFolder folder;
   auto project = project_with({video_slice("s", 0, 20000)}, {});
-  project::VoiceOver take;
-  take.id = "a";
+  project::VoiceOver take = project::testing::voice_over_take("a", 0, 1000);
   take.fileName = "broken.wav";
-  take.voiceoverDurationMs = 1000;
   project.scenes[0].voiceOvers = {take, take};
   project.scenes[0].voiceOvers[1].id = "b";
   project.scenes[0].voiceOvers[1].sourceStartMs = 5000;

@@ -14,6 +14,7 @@
 #include "engine/timeline.hpp"
 #include "fixtures/recording_folder.hpp"
 #include "project/config/config.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/document/project.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "render/layer.hpp"
@@ -23,15 +24,7 @@ namespace kr::session::testing {
 
 namespace fs = std::filesystem;
 
-// A played slice of the recording from `start_ms` to `end_ms`.
-inline project::Slice video_slice(std::string id, double start_ms, double end_ms, double time_scale = 1) {
-  project::Slice slice;
-  slice.id = std::move(id);
-  slice.sourceStartMs = start_ms;
-  slice.sourceEndMs = end_ms;
-  slice.timeScale = time_scale;
-  return slice;
-}
+using project::testing::video_slice;
 
 // A project with the default configuration and one scene of `slices`,
 // `tracks` and `media`.

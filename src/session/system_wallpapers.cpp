@@ -1,24 +1,21 @@
 #include "session/system_wallpapers.hpp"
 
 #include <fcntl.h>
-#include <sys/file.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <set>
 
 #include "core/files.hpp"
 #include "core/jobs.hpp"
+#include "core/posix_file.hpp"
 #include "core/unicode_case.hpp"
 #include "core/utf8.hpp"
 #include "platform/paths.hpp"
 #include "render/image.hpp"
 #include "render/jpeg_writer.hpp"
 #include "render/resize.hpp"
-#include "session/staged_file.hpp"
+#include "core/atomic_file.hpp"
 
 namespace kr::session {
 namespace {
@@ -73,8 +70,7 @@ void remove_dangling_links(const fs::path& folder) {
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     std::error_code kind_error;
     if (!it->is_symlink(kind_error) || kind_error) continue;
-    struct stat target {};
-    if (::stat(it->path().c_str(), &target) != 0) fs::remove(it->path(), kind_error);
+    if (!core::file_status(it->path())) fs::remove(it->path(), kind_error);
   }
 }
 
@@ -157,7 +153,7 @@ void convert_one(const fs::path& source, const fs::path& folder, const std::stri
   const fs::path temp = folder / ("." + output_name + ".tmp.jpg");
   auto jpeg = convert_to_jpeg(source, format);
   if (jpeg) {
-    if (auto file = StagedFile::create(temp, folder / output_name)) {
+    if (auto file = core::AtomicFile::create_at(temp, folder / output_name)) {
       if (file->write(*jpeg) && file->commit()) return;
     }
   }
@@ -171,18 +167,13 @@ void convert_one(const fs::path& source, const fs::path& folder, const std::stri
 class RunLock {
  public:
   explicit RunLock(const fs::path& wallpapers_dir) {
-    fd_ = ::open((wallpapers_dir / "sync.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    auto file = core::FileDescriptor::open(wallpapers_dir / "sync.lock", O_RDWR | O_CREAT, 0644);
     // Without a lock file (or a file system without locks) the run goes on
     // unguarded; its writes would fail there anyway.
-    if (fd_ < 0) return;
-    while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      if (errno == EINTR) continue;
-      if (errno == EWOULDBLOCK) held_elsewhere_ = true;
-      break;
-    }
-  }
-  ~RunLock() {
-    if (fd_ >= 0) ::close(fd_);
+    if (!file) return;
+    file_ = std::move(*file);
+    const auto taken = core::try_lock_file(file_.get(), core::FileLock::Exclusive);
+    held_elsewhere_ = taken && !*taken;
   }
   RunLock(const RunLock&) = delete;
   RunLock& operator=(const RunLock&) = delete;
@@ -190,7 +181,7 @@ class RunLock {
   bool held_elsewhere() const { return held_elsewhere_; }
 
  private:
-  int fd_ = -1;
+  core::FileDescriptor file_;
   bool held_elsewhere_ = false;
 };
 

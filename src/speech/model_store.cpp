@@ -1,13 +1,13 @@
 #include "speech/model_store.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <algorithm>
 #include <array>
 #include <map>
 #include <system_error>
 
+#include "core/atomic_file.hpp"
 #include "core/log.hpp"
 #include "core/posix_file.hpp"
 #include "core/project_error.hpp"
@@ -49,18 +49,17 @@ std::string no_checksum(std::string_view name) { return "this build has no check
 class VerifiedFiles {
  public:
   struct Identity {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t length = 0;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::uint64_t length = 0;
     std::int64_t modified_ns = 0;
     friend bool operator==(const Identity&, const Identity&) = default;
   };
 
   static std::optional<Identity> identity_of(const fs::path& file) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0) return std::nullopt;
-    return Identity{st.st_dev, st.st_ino, st.st_size,
-                    static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec};
+    const auto st = core::file_status(file);
+    if (!st) return std::nullopt;
+    return Identity{st->device, st->inode, st->size, st->modified_ns};
   }
 
   // Whether the file matched when it was hashed, if it was and is unchanged.
@@ -129,16 +128,6 @@ bool present_file_intact(const fs::path& file, std::string_view sha256, std::uin
   return matched;
 }
 
-// A new, empty `part`. A stale one (left by an interrupted download, or a
-// link planted there) is removed first, and the new file is created
-// exclusively without following a link, so nothing the name pointed at is
-// ever written.
-Result<core::FileDescriptor, std::error_code> create_part_file(const fs::path& part) {
-  std::error_code ignored;
-  fs::remove(part, ignored);
-  return core::FileDescriptor::open(part, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0644);
-}
-
 // Why one source failed, in the terms the user is told: the kinds below,
 // most telling first, with the source's own words for the log.
 enum class SourceCause {
@@ -176,11 +165,21 @@ SourceFailure transport_failure(const net::TransportError& error) {
   }
 }
 
-// Streams the answer of one source into `part` while hashing it, at most
-// `max_bytes` of it: the digest (lower-case hexadecimal) of what arrived, or
-// why this source failed.
-Result<std::string, SourceFailure> stream_source(const net::Client& client, const std::string& url,
-                                                 const fs::path& part, std::uint64_t max_bytes,
+// One source's whole answer, flushed under its temporary name, and the
+// digest (lower-case hexadecimal) of what arrived.
+struct StreamedSource {
+  core::AtomicFile file;
+  std::string digest;
+};
+
+// Streams the answer of one source into `part` (on its way to `target`)
+// while hashing it, at most `max_bytes` of it. A stale `part` (left by an
+// interrupted download, or a link planted there) is removed first, and the
+// new file is created exclusively without following a link, so nothing the
+// name pointed at is ever written. Errors: why this source failed (the part
+// file removed).
+Result<StreamedSource, SourceFailure> stream_source(const net::Client& client, const std::string& url,
+                                                 const fs::path& part, const fs::path& target, std::uint64_t max_bytes,
                                                  const std::atomic<bool>& cancel, const FileProgressFn& progress) {
   const auto failed = [](SourceCause cause, std::string detail) {
     return fail(SourceFailure{cause, std::move(detail)});
@@ -197,7 +196,7 @@ Result<std::string, SourceFailure> stream_source(const net::Client& client, cons
   const std::optional<std::uint64_t> announced = response->content_length();
   response->limit_body(max_bytes);
 
-  auto file = create_part_file(part);
+  auto file = core::AtomicFile::create_at(part, target);
   if (!file) return failed(SourceCause::LocalFile, file.error().message());
   const auto cut_short = [&](std::uint64_t received) {
     return failed(SourceCause::BrokenOff, "cut short after " + std::to_string(received) + " bytes");
@@ -219,8 +218,7 @@ Result<std::string, SourceFailure> stream_source(const net::Client& client, cons
     }
     if (*count == 0) break;
     const std::span<const std::byte> bytes(buffer.data(), *count);
-    if (auto written = core::write_all(file->get(), std::string_view(reinterpret_cast<const char*>(bytes.data()),
-                                                                     bytes.size()));
+    if (auto written = file->write(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
         !written) {
       return failed(SourceCause::LocalFile, written.error().message());
     }
@@ -237,10 +235,9 @@ Result<std::string, SourceFailure> stream_source(const net::Client& client, cons
     return failed(SourceCause::WrongFile, "ended after " + std::to_string(received) +
                                               " bytes, not its listed size of " + std::to_string(max_bytes));
   }
-  if (auto synced = file->sync(); !synced) return failed(SourceCause::LocalFile, synced.error().message());
-  if (auto closed = file->close(); !closed) return failed(SourceCause::LocalFile, closed.error().message());
+  if (auto finished = file->finish(); !finished) return failed(SourceCause::LocalFile, finished.error().message());
   if (progress) progress(received, received);
-  return core::hex_lower(digest.finish());
+  return StreamedSource{std::move(*file), core::hex_lower(digest.finish())};
 }
 
 // What a failed download says of its model: the one or two sentences the
@@ -311,31 +308,28 @@ Result<void> download_with(const net::Client& client, const std::vector<std::str
   for (const auto& url : urls) {
     if (cancel.load(std::memory_order_relaxed)) return fail_with("cancelled");
     log()->info("downloading {}", net::url_for_log(url));
-    auto digest = stream_source(client, url, part, size, cancel, progress);
-    if (!digest) {
+    auto streamed = stream_source(client, url, part, target, size, cancel, progress);
+    if (!streamed) {
       remove_part();
-      if (cancel.load(std::memory_order_relaxed) || digest.error().cause == SourceCause::Cancelled) {
+      if (cancel.load(std::memory_order_relaxed) || streamed.error().cause == SourceCause::Cancelled) {
         return fail_with("cancelled");
       }
-      if (digest.error().cause == SourceCause::LocalFile) {
+      if (streamed.error().cause == SourceCause::LocalFile) {
         // A file that cannot be written here fails at every source alike.
-        log()->warn("writing {}: {}", core::path_display(part), digest.error().detail);
-        return fail_with(download_failure_text(digest.error(), words));
+        log()->warn("writing {}: {}", core::path_display(part), streamed.error().detail);
+        return fail_with(download_failure_text(streamed.error(), words));
       }
-      failed_source(url, std::move(digest.error()));
-    } else if (!core::ascii_iequals(*digest, sha256)) {
-      remove_part();
-      failed_source(url, SourceFailure{SourceCause::WrongFile, "checksum " + *digest + " does not match"});
+      failed_source(url, std::move(streamed.error()));
+    } else if (!core::ascii_iequals(streamed->digest, sha256)) {
+      streamed->file.discard();
+      failed_source(url, SourceFailure{SourceCause::WrongFile, "checksum " + streamed->digest + " does not match"});
+    } else if (auto renamed = streamed->file.commit(); !renamed) {
+      // A verified copy that cannot take its name is of no further use (it
+      // goes with `streamed`).
+      const std::string error = renamed.error().message();
+      log()->warn("renaming {} to {}: {}", core::path_display(part), core::path_display(target), error);
+      return fail_with(download_failure_text(SourceFailure{SourceCause::LocalFile, error}, words));
     } else {
-      std::error_code error;
-      fs::rename(part, target, error);
-      if (error) {
-        // A verified copy that cannot take its name is of no further use.
-        remove_part();
-        log()->warn("renaming {} to {}: {}", core::path_display(part), core::path_display(target), error.message());
-        return fail_with(download_failure_text(SourceFailure{SourceCause::LocalFile, error.message()}, words));
-      }
-      core::sync_folder(target.parent_path());
       remember_verified(target, sha256);
       return {};
     }

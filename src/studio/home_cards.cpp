@@ -18,6 +18,7 @@
 #include "ui/widget_host.hpp"
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
+#include "project/package/package_files.hpp"
 
 namespace kr::studio {
 
@@ -159,7 +160,7 @@ std::string project_age_text(std::chrono::seconds age) {
 
 std::optional<std::string> project_age_line(const fs::path& package, std::chrono::system_clock::time_point now) {
   std::error_code error;
-  const fs::file_time_type modified = fs::last_write_time(package / "project.json", error);
+  const fs::file_time_type modified = fs::last_write_time(package / project::kProjectFileName, error);
   if (error) return std::nullopt;
   const auto modified_system = std::chrono::file_clock::to_sys(modified);
   return project_age_text(std::chrono::floor<std::chrono::seconds>(now - modified_system));

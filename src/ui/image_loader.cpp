@@ -1,7 +1,5 @@
 #include "ui/image_loader.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -17,6 +15,7 @@
 #include "core/files.hpp"
 #include "core/jobs.hpp"
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 #include "render/resize.hpp"
 #include "ui/widget_host.hpp"
@@ -45,33 +44,32 @@ struct FileStamp {
   std::uint64_t inode = 0;
   std::uint64_t size = 0;
   std::int64_t modified_ns = 0;
-  mode_t mode = 0;
+  fs::file_type type = fs::file_type::none;
   friend bool operator==(const FileStamp&, const FileStamp&) = default;
 };
 
 FileStamp stamp_of(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return {};
-  return {true,
-          static_cast<std::uint64_t>(st.st_dev),
-          static_cast<std::uint64_t>(st.st_ino),
-          static_cast<std::uint64_t>(st.st_size),
-          static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec,
-          st.st_mode};
+  auto st = core::file_status(path);
+  if (!st) return {};
+  return {true, st->device, st->inode, st->size, st->modified_ns, st->type};
 }
 
-std::string file_type_text(mode_t mode) {
-  if (S_ISDIR(mode)) return "a folder";
-  if (S_ISFIFO(mode)) return "a named pipe";
-  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
-  if (S_ISSOCK(mode)) return "a socket";
-  return "not a regular file";
+std::string file_type_text(fs::file_type type) {
+  switch (type) {
+    case fs::file_type::directory: return "a folder";
+    case fs::file_type::fifo: return "a named pipe";
+    case fs::file_type::character:
+    case fs::file_type::block: return "a device";
+    case fs::file_type::socket: return "a socket";
+    default: return "not a regular file";
+  }
 }
 
 Result<render::RgbaImage> load_stamped(const fs::path& path, const FileStamp& stamp, std::uint32_t max_side) {
   const std::string shown = core::path_display(path);
   if (!stamp.exists) return fail_with("The picture " + shown + " does not exist.");
-  if (!S_ISREG(stamp.mode)) return fail_with("The picture " + shown + " is " + file_type_text(stamp.mode) + ".");
+  if (stamp.type != fs::file_type::regular)
+    return fail_with("The picture " + shown + " is " + file_type_text(stamp.type) + ".");
   if (stamp.size > kMaxPictureFileBytes) {
     return fail_with("The picture " + shown + " holds " + std::to_string(stamp.size) +
                      " bytes, more than the 64 MiB a picture may have.");
@@ -177,7 +175,8 @@ class LoaderThread {
       return answer;
     }
     auto image = load_stamped(request.path, answer.stamp, request.max_side);
-    if (answer.stamp.exists && S_ISREG(answer.stamp.mode) && answer.stamp.size <= kMaxPictureFileBytes) {
+    if (answer.stamp.exists && answer.stamp.type == fs::file_type::regular &&
+        answer.stamp.size <= kMaxPictureFileBytes) {
       decoded_.fetch_add(1);
       std::lock_guard lock(mutex_);
       decoded_on_ = core::current_thread_name();

@@ -1,19 +1,16 @@
 #include "update/update_download.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <chrono>
 #include <span>
 #include <system_error>
 #include <utility>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/posix_file.hpp"
 #include "core/sha256.hpp"
-#include "core/work_file_hold.hpp"
 #include "net/http_client.hpp"
 #include "platform/paths.hpp"
 #include "update/update_common.hpp"
@@ -24,13 +21,6 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr std::string_view kDigestMismatch = "the download does not match the release's SHA-256";
-
-// The destination file, open for writing from its start.
-Result<core::FileDescriptor, std::string> create_package_file(const std::filesystem::path& path) {
-  auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0600);
-  if (!file) return fail(path.string() + ": " + file.error().message());
-  return std::move(*file);
-}
 
 net::ClientSettings download_client_settings(const UpdateSettings& update) {
   net::ClientSettings settings;
@@ -52,11 +42,6 @@ std::string too_large_text(std::uint64_t limit, bool from_manifest) {
   return "the download is larger than 2 GiB";
 }
 
-void remove_quietly(const std::filesystem::path& path) {
-  std::error_code ignored;
-  std::filesystem::remove(path, ignored);
-}
-
 // Removes the work folder with everything in it (failures ignored), then
 // makes it again, private to the user.
 Result<void, std::string> prepare_work_folder(const std::filesystem::path& folder) {
@@ -65,17 +50,17 @@ Result<void, std::string> prepare_work_folder(const std::filesystem::path& folde
   std::error_code error;
   std::filesystem::create_directories(folder.parent_path(), error);
   if (error) return fail(folder.parent_path().string() + ": " + error.message());
-  if (::mkdir(folder.c_str(), 0700) != 0) {
-    const int reason = errno;
-    struct stat status {};
+  auto made = core::make_folder(folder, 0700);
+  if (!made) return fail(folder.string() + ": " + made.error().message());
+  if (!*made) {
     // The old folder may have stayed (its removal failed): it is used once
     // it is a real folder of this user's, made private again.
-    if (reason != EEXIST || ::lstat(folder.c_str(), &status) != 0 || !S_ISDIR(status.st_mode) ||
-        status.st_uid != ::geteuid()) {
-      return fail(folder.string() + ": " + core::errno_error(reason).message());
-    }
+    const auto status = core::link_status(folder);
+    if (!status || !status->is_folder() || status->owner != core::this_user())
+      return fail(folder.string() + ": " + std::make_error_code(std::errc::file_exists).message());
   }
-  if (::chmod(folder.c_str(), 0700) != 0) return fail(folder.string() + ": " + core::last_error().message());
+  std::filesystem::permissions(folder, std::filesystem::perms(0700), error);
+  if (error) return fail(folder.string() + ": " + error.message());
   return {};
 }
 
@@ -113,27 +98,29 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
   // that a download cut short (the program killed, too) never stands under
   // the package's name.
   const std::filesystem::path partial = partial_download_path(destination);
-  KR_TRY_ASSIGN(core::FileDescriptor file, create_package_file(partial));
   // Held while it fills, so that another instance's start sweeps only one
   // that a killed download left.
-  const auto hold = core::WorkFileHold::take(file.get(), partial);
+  auto file = core::AtomicFile::create_at(partial, destination, core::StaleTemp::Replace, 0600);
+  if (!file) return fail(partial.string() + ": " + file.error().message());
   core::Sha256 hash;
   std::vector<std::byte> buffer(kDownloadBufferBytes);
   std::uint64_t downloaded = 0;
   std::uint64_t reported = 0;
   while (true) {
     auto count = response->read(buffer);
-    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) {
-      (void)file.close();
-      remove_quietly(partial);
-      return fail(too_large_text(limit, asset.size > 0));
+    if (!count && count.error().kind == net::TransportKind::BodyTooLarge) return fail(too_large_text(limit, asset.size > 0));
+    if (!count) {
+      file->keep();
+      return fail(count.error().display());
     }
-    if (!count) return fail(count.error().display());
     if (*count == 0) break;
     const auto bytes = std::span<const std::byte>(buffer).first(*count);
     hash.update(bytes);
     const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    if (auto written = core::write_all(file.get(), text); !written) return fail(written.error().message());
+    if (auto written = file->write(text); !written) {
+      file->keep();
+      return fail(written.error().message());
+    }
     downloaded += *count;
     if (downloaded - reported >= kDownloadReportBytes) {
       reported = downloaded;
@@ -141,18 +128,12 @@ Result<void, std::string> download_update(const ReleaseAsset& asset, const std::
       if (repaint) repaint();
     }
   }
-  if (core::hex_lower(hash.finish()) != asset.sha256) {
-    (void)file.close();
-    remove_quietly(partial);
-    return fail(std::string(kDigestMismatch));
+  if (core::hex_lower(hash.finish()) != asset.sha256) return fail(std::string(kDigestMismatch));
+  if (auto finished = file->finish(); !finished) {
+    file->keep();
+    return fail(partial.string() + ": " + finished.error().message());
   }
-  if (auto closed = file.close(); !closed) return fail(partial.string() + ": " + closed.error().message());
-  std::error_code moved;
-  std::filesystem::rename(partial, destination, moved);
-  if (moved) {
-    remove_quietly(partial);
-    return fail(destination.string() + ": " + moved.message());
-  }
+  if (auto moved = file->commit(); !moved) return fail(destination.string() + ": " + moved.error().message());
   return {};
 }
 

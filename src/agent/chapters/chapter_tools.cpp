@@ -60,7 +60,7 @@ ToolAnswer get_chapters_tool(ToolContext& context, const Json&) {
 }
 
 ToolAnswer set_chapters_tool(ToolContext& context, const Json& input) {
-  const Json* items = input_member(input, "chapters");
+  const Json* items = core::json_member(input, "chapters");
   if (items == nullptr || !items->is_array()) {
     return fail(std::string("`chapters` must be a list"));
   }
@@ -94,7 +94,7 @@ ToolAnswer update_chapter_tool(ToolContext& context, const Json& input) {
   auto found = std::find_if(chapters.begin(), chapters.end(),
                             [&](const project::Chapter& chapter) { return chapter.id == id; });
   if (found == chapters.end()) return fail("no chapter " + id);
-  if (input_member(input, "title") != nullptr) {
+  if (core::json_member(input, "title") != nullptr) {
     KR_TRY_ASSIGN(auto title, title_from_input(input));
     found->title = std::move(title);
   }

@@ -6,6 +6,7 @@
 
 #include "agent/items/items_test_support.hpp"
 #include "agent/tools/dispatch.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::agent {
@@ -35,14 +36,8 @@ ToolContext items() {
                  {.id = "x2", .outputStartMs = 30000, .sourceStartMs = 0, .sourceEndMs = 4000, .speed = 2},
                  {.id = "x3", .outputStartMs = 60000, .sourceStartMs = 0, .sourceEndMs = 10000},
                  {.id = "shared", .outputStartMs = 0, .sourceStartMs = 0, .sourceEndMs = 1000}});
-  for (const char* id : {"v1", "shared"}) {
-    project::VoiceOver take;
-    take.id = id;
-    take.sourceStartMs = 5000;
-    take.voiceoverDurationMs = 3000;
-    take.fileName = std::string(id) + ".wav";
-    scene.voiceOvers.push_back(take);
-  }
+  for (const char* id : {"v1", "shared"})
+    scene.voiceOvers.push_back(project::testing::voice_over_take(id, 5000, 3000));
   p.config.audio.backgroundAudioFileName = "Calm.mp3";
   project::write_scene_music_clips(
       scene, std::vector<project::MusicClip>{{.id = "p1", .durationMs = 10000, .fileOffsetMs = 500}});

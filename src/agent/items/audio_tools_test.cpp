@@ -7,6 +7,7 @@
 
 #include "agent/items/items_test_support.hpp"
 #include "agent/tools/dispatch.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::agent {
@@ -106,14 +107,7 @@ TEST(SetAudioDetached, UndoBringsBackTheEditsARelinkDropped) {
   EXPECT_NE(edited.find(id + " true"), std::string::npos);
 }
 
-project::VoiceOver take(std::string id, double anchor, double length) {
-  project::VoiceOver v;
-  v.id = std::move(id);
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = length;
-  v.fileName = v.id + ".wav";
-  return v;
-}
+using project::testing::voice_over_take;
 
 // recorded() with the audio detached into a1 (microphone, output 1,000,
 // source 0..10,000), a voice-over v1 anchored at source 2,000 and music
@@ -125,7 +119,7 @@ ToolContext audio_items() {
   project::write_scene_audio_clips(
       scene, std::vector<project::AudioClip>{
                  {.id = "a1", .outputStartMs = 1000, .sourceStartMs = 0, .sourceEndMs = 10000}});
-  scene.voiceOvers = {take("v1", 2000, 3000)};
+  scene.voiceOvers = {voice_over_take("v1", 2000, 3000)};
   p.config.audio.backgroundAudioFileName = "Calm.mp3";
   return context;
 }
@@ -140,7 +134,7 @@ ToolContext attached_items() {
 // A voice-over on a scene without slices: no timeline to place it on.
 ToolContext no_timeline() {
   ToolContext context = testing::context_on(testing::project_with_slices({}));
-  context.project.scenes.front().voiceOvers = {take("v1", 2000, 3000)};
+  context.project.scenes.front().voiceOvers = {voice_over_take("v1", 2000, 3000)};
   return context;
 }
 

@@ -25,7 +25,7 @@ std::string_view type_label(std::string_view type) {
 TextResult<std::optional<std::vector<project::Rect>>> areas_from_input(const core::Json& input,
                                                                        double frame_width,
                                                                        double frame_height) {
-  const core::Json* areas = input_member(input, "areas");
+  const core::Json* areas = core::json_member(input, "areas");
   const auto* items = areas ? areas->get_ptr<const core::Json::array_t*>() : nullptr;
   if (!items) return std::optional<std::vector<project::Rect>>();
   std::vector<project::Rect> rects;

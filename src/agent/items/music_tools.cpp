@@ -53,7 +53,7 @@ TextResult<void> check_music_track_name(std::string_view track) {
 ToolAnswer set_music_tool(ToolContext& context, const core::Json& input) {
   project::AudioConfig& audio = context.project.config.audio;
   project::Scene& scene = context.project.scenes.front();
-  const core::Json* track_member = input_member(input, "track");
+  const core::Json* track_member = core::json_member(input, "track");
   if (track_member && track_member->is_null()) {
     audio.backgroundAudioFileName.reset();
     project::write_scene_music_clips(scene, std::nullopt);
@@ -69,7 +69,7 @@ ToolAnswer set_music_tool(ToolContext& context, const core::Json& input) {
   if (track) {
     audio.backgroundAudioFileName = std::string(*track);
     audio.muteBackgroundAudio = false;
-    if (!input_member(input, "volume")) raise_quiet_music(audio);
+    if (!core::json_member(input, "volume")) raise_quiet_music(audio);
     notes.push_back("Music: " + std::string(track_file_name(*track)));
   }
   if (volume) {

@@ -139,7 +139,7 @@ ToolAnswer update_narration_tool(ToolContext& context, const core::Json& input) 
   const std::string new_text(given_text ? core::trim_unicode_white_space(*given_text) : "");
   const bool voice_given = input_text(input, "voice").has_value();
   KR_TRY_ASSIGN(const auto given_speed, input_optional_f64(input, "speed"));
-  if (!voice_given && !given_speed && new_text.empty() && !input_member(input, "language")) {
+  if (!voice_given && !given_speed && new_text.empty() && !core::json_member(input, "language")) {
     return fail(std::string("give the new text, voice, speed or language"));
   }
   std::string voice_id = old_voice;

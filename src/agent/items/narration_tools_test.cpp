@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/items/items_test_support.hpp"
+#include "project/document/document_test_support.hpp"
 
 namespace kr::agent {
 namespace {
@@ -52,15 +53,11 @@ ToolContext slow_narrator() { return narrator_speed(0.6); }
 
 // A take with this source, anchored at source `anchor_ms`.
 project::VoiceOver take(std::string id, double anchor_ms, Json source) {
-  project::VoiceOver voice_over;
-  voice_over.id = std::move(id);
+  project::VoiceOver voice_over = project::testing::voice_over_take(std::move(id), anchor_ms, 2000, 1);
   voice_over.fileName = "old.wav";
-  voice_over.sourceStartMs = anchor_ms;
-  voice_over.voiceoverDurationMs = 2000;
   voice_over.source = std::move(source);
   voice_over.volume = 0.8;
   voice_over.krBoostDb = 6;
-  voice_over.krLayer = 1;
   voice_over.krFileOffsetMs = 500;
   voice_over.isDisabled = true;
   return voice_over;

@@ -151,7 +151,7 @@ TextResult<std::optional<std::string>> narration_language_from_input(const ToolC
   }
   if (context.host) {
     const core::Json options = context.host->host_options();
-    const core::Json* list = input_member(options, "cloudVoices");
+    const core::Json* list = core::json_member(options, "cloudVoices");
     if (list && list->is_array()) {
       for (const core::Json& entry : *list) {
         if (!entry.is_object()) continue;

@@ -52,7 +52,7 @@ TextResult<std::optional<Kind>> kind_from_input(const core::Json& input) {
 // into `input`.
 std::vector<std::string_view> ids_from_input(const core::Json& input) {
   std::vector<std::string_view> ids;
-  const core::Json* given = input_member(input, "ids");
+  const core::Json* given = core::json_member(input, "ids");
   const auto* items = given ? given->get_ptr<const core::Json::array_t*>() : nullptr;
   if (!items) return ids;
   for (const core::Json& item : *items) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/items/items_test_support.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 
@@ -30,14 +31,7 @@ project::Track lane(std::string id, project::TimelineTrackKind kind,
   return track;
 }
 
-project::VoiceOver take(std::string id, double anchor) {
-  project::VoiceOver v;
-  v.id = std::move(id);
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = 2000;
-  v.fileName = v.id + ".wav";
-  return v;
-}
+using project::testing::voice_over_take;
 
 project::AudioClip audio_clip(std::string id, std::uint32_t layer) {
   return project::AudioClip{.id = std::move(id), .outputStartMs = 0, .sourceEndMs = 5000, .layer = layer};
@@ -52,7 +46,7 @@ ToolContext full() {
   ToolContext context = testing::context_on(testing::fixture_project());
   project::Project& p = context.project;
   project::Scene& scene = p.scenes.front();
-  scene.voiceOvers = {take("v1", 1000), take("v2", 5000)};
+  scene.voiceOvers = {voice_over_take("v1", 1000, 2000), voice_over_take("v2", 5000, 2000)};
   p.config.audio.backgroundAudioFileName = "Calm.mp3";
   project::write_scene_audio_clips(scene, std::vector{audio_clip("a1", 0), audio_clip("a2", 2)});
   const project::MediaItem card{.id = "md", .path = "media/card.png"};

@@ -71,7 +71,7 @@ void set_title_subtitle(project::Scene& scene, std::string_view title_id, std::s
 // The clip index of set_transition's `index`: a JSON integer that is not
 // negative; anything else (2.0, -1, a text) counts as not given.
 std::optional<std::uint64_t> whole_clip_index(const Json& input) {
-  const Json* index = input_member(input, "index");
+  const Json* index = core::json_member(input, "index");
   if (index == nullptr || !index->is_number_integer()) return std::nullopt;
   if (index->is_number_unsigned()) return index->get<std::uint64_t>();
   const std::int64_t value = index->get<std::int64_t>();

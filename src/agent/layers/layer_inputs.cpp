@@ -84,11 +84,11 @@ TextResult<void> read_text_style_input(project::TextStyle& style, const core::Js
   KR_TRY(read_color(style.color, input, "color"));
   KR_TRY(read_color(style.accentColor, input, "accent_color"));
   KR_TRY(read_word(style.align, input, "align", kAligns));
-  if (const core::Json* position = input_member(input, "position");
+  if (const core::Json* position = core::json_member(input, "position");
       position && !position->is_null()) {
     KR_TRY_ASSIGN(style.position01, point_from_input(*position));
   }
-  if (const core::Json* shadow = input_member(input, "shadow")) {
+  if (const core::Json* shadow = core::json_member(input, "shadow")) {
     if (shadow->is_boolean()) {
       style.shadow = shadow->get<bool>();
     } else {
@@ -102,7 +102,7 @@ TextResult<void> read_text_style_input(project::TextStyle& style, const core::Js
 TextResult<void> read_overlay_placement_input(project::Clip& clip, const core::Json& input) {
   KR_TRY_ASSIGN(const auto word, input_optional_str(input, "placement", kPlacements));
   if (word) clip.placement = std::string(*word);
-  if (const core::Json* rect = input_member(input, "rect"); rect && !rect->is_null()) {
+  if (const core::Json* rect = core::json_member(input, "rect"); rect && !rect->is_null()) {
     KR_TRY_ASSIGN(const double x, input_required_f64(*rect, "x"));
     KR_TRY_ASSIGN(const double y, input_required_f64(*rect, "y"));
     KR_TRY_ASSIGN(const double width, input_required_f64(*rect, "width"));
@@ -113,7 +113,7 @@ TextResult<void> read_overlay_placement_input(project::Clip& clip, const core::J
     clip.placement = "custom";
   }
   KR_TRY(read_limited(clip.cornerRatio, input, "corner_ratio", 0, 0.5));
-  if (const core::Json* shadow = input_member(input, "shadow")) {
+  if (const core::Json* shadow = core::json_member(input, "shadow")) {
     double value = 0;
     if (shadow->is_boolean()) {
       value = shadow->get<bool>() ? 0.5 : 0;

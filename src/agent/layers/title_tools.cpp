@@ -208,7 +208,7 @@ ToolAnswer update_clip_tool(ToolContext& context, const Json& input) {
   KR_TRY_ASSIGN(const auto start_input, input_optional_f64(input, "start_ms"));
   KR_TRY_ASSIGN(const auto duration_input, input_optional_f64(input, "duration_ms"));
   const double start = start_input.value_or(current_start);
-  if (input_member(input, "start_ms") || input_member(input, "duration_ms")) {
+  if (core::json_member(input, "start_ms") || core::json_member(input, "duration_ms")) {
     const double duration = duration_input.value_or(engine::clip_output_length(clip));
     KR_TRY_ASSIGN(const LayerClipRange range, check_layer_clip_range(segments, start, duration));
     clip.outputStartMs = range.start_ms;

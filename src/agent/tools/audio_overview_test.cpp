@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "agent/testing/tool_test_support.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::agent {
@@ -20,11 +21,7 @@ Json section_of(const ToolContext& context) {
 }
 
 project::VoiceOver take(std::string id, double anchor, double length, Json source) {
-  project::VoiceOver v;
-  v.id = std::move(id);
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = length;
-  v.fileName = v.id + ".wav";
+  project::VoiceOver v = project::testing::voice_over_take(std::move(id), anchor, length);
   v.source = std::move(source);
   return v;
 }

@@ -140,14 +140,14 @@ ToolAnswer undo_answers_tool(ToolContext& context, const core::Json& input) {
 }
 
 TextResult<std::vector<RangePair>> read_cut_ranges(const core::Json& input) {
-  const core::Json* ranges = input_member(input, "ranges");
+  const core::Json* ranges = core::json_member(input, "ranges");
   const auto* list = ranges ? ranges->get_ptr<const core::Json::array_t*>() : nullptr;
   if (!list) return fail("`ranges` must be a list");
   return collect_input_ranges(*list);
 }
 
 TextResult<const core::Json*> read_patch_ops(const core::Json& input) {
-  const core::Json* ops = input_member(input, "ops");
+  const core::Json* ops = core::json_member(input, "ops");
   if (!ops || !ops->is_array()) return fail("`ops` must be a list");
   return ops;
 }

@@ -35,13 +35,6 @@ TextResult<void> apply_anim_change(std::optional<project::ClipAnim>& anim, const
 
 }  // namespace
 
-const core::Json* input_member(const core::Json& input, std::string_view key) {
-  const auto* object = input.get_ptr<const core::Json::object_t*>();
-  if (!object) return nullptr;
-  const auto found = object->find(std::string(key));
-  return found == object->end() ? nullptr : &found->second;
-}
-
 std::optional<double> json_finite_number(const core::Json& value) {
   double number = 0;
   // Unsigned first: nlohmann also hands out an unsigned number as a signed
@@ -60,7 +53,7 @@ std::optional<double> json_finite_number(const core::Json& value) {
 }
 
 TextResult<double> input_required_f64(const core::Json& input, std::string_view key) {
-  const core::Json* member = input_member(input, key);
+  const core::Json* member = core::json_member(input, key);
   if (!member) return fail(number_error(key));
   const auto number = json_finite_number(*member);
   if (!number) return fail(number_error(key));
@@ -69,7 +62,7 @@ TextResult<double> input_required_f64(const core::Json& input, std::string_view 
 
 TextResult<std::optional<double>> input_optional_f64(const core::Json& input,
                                                      std::string_view key) {
-  const core::Json* member = input_member(input, key);
+  const core::Json* member = core::json_member(input, key);
   if (!member || member->is_null()) return std::optional<double>();
   const auto number = json_finite_number(*member);
   if (!number) return fail(number_error(key));
@@ -77,7 +70,7 @@ TextResult<std::optional<double>> input_optional_f64(const core::Json& input,
 }
 
 std::optional<bool> input_bool(const core::Json& input, std::string_view key) {
-  const core::Json* member = input_member(input, key);
+  const core::Json* member = core::json_member(input, key);
   if (!member) return std::nullopt;
   const auto* flag = member->get_ptr<const core::Json::boolean_t*>();
   if (!flag) return std::nullopt;
@@ -85,7 +78,7 @@ std::optional<bool> input_bool(const core::Json& input, std::string_view key) {
 }
 
 std::optional<std::string_view> input_text(const core::Json& input, std::string_view key) {
-  const core::Json* member = input_member(input, key);
+  const core::Json* member = core::json_member(input, key);
   if (!member) return std::nullopt;
   const auto* text = member->get_ptr<const std::string*>();
   if (!text) return std::nullopt;

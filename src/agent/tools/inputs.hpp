@@ -28,15 +28,12 @@
 
 #include "agent/text_result.hpp"
 #include "core/json/json.hpp"
+#include "core/json/json_value.hpp"  // json_member, the lookup of every input
 #include "engine/timeline.hpp"
 #include "project/config/values.hpp"
 #include "project/timeline/clip.hpp"
 
 namespace kr::agent {
-
-// The member `key` of `input`, or null when the input is not an object or
-// has no such member. Points into `input`.
-const core::Json* input_member(const core::Json& input, std::string_view key);
 
 // The number of a JSON value: any number kind with a finite value.
 std::optional<double> json_finite_number(const core::Json& value);

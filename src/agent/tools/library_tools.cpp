@@ -132,7 +132,7 @@ ToolAnswer use_music_tool(ToolContext& context, const core::Json& input) {
   const auto file = input_text(record, "fileName");
   if (!file) return fail(std::string("the download gave no file"));
   core::Json music{{"track", *file}};
-  if (const core::Json* volume = input_member(input, "volume")) music["volume"] = *volume;
+  if (const core::Json* volume = core::json_member(input, "volume")) music["volume"] = *volume;
   FamilyAnswer set = run_item_tool(context, "set_music", music);
   if (!set) return fail(std::string("no music setting"));
   KR_TRY(*set);
@@ -140,7 +140,7 @@ ToolAnswer use_music_tool(ToolContext& context, const core::Json& input) {
   const auto artist = input_text(record, "artist");
   const std::string label =
       name && artist ? in_quotes(*name) + " by " + std::string(*artist) : std::string(*file);
-  const core::Json* credit = input_member(record, "credit");
+  const core::Json* credit = core::json_member(record, "credit");
   return tool_edit(core::Json{{"ok", true},
                               {"track", *file},
                               {"credit", credit ? *credit : core::Json()}},

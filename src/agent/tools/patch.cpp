@@ -49,7 +49,7 @@ TextResult<PatchOp> read_op(const Json& item) {
       kProtectedPaths.end()) {
     return fail(std::string(op.path) + " cannot be changed");
   }
-  op.value = input_member(item, "value");
+  op.value = core::json_member(item, "value");
   const std::size_t slash = op.path.rfind('/');
   if (slash == std::string_view::npos) {
     return fail("`" + std::string(op.path) + "` is not a JSON pointer (it starts with /)");

@@ -189,7 +189,7 @@ std::vector<double> collect_frame_times(std::span<const core::Json> items) {
 }
 
 ToolAnswer view_frames_tool(ToolContext& context, const core::Json& input) {
-  const core::Json* at = input_member(input, "at_ms");
+  const core::Json* at = core::json_member(input, "at_ms");
   const auto* list = at ? at->get_ptr<const core::Json::array_t*>() : nullptr;
   const std::vector<double> times =
       list ? collect_frame_times(*list) : std::vector<double>{};

@@ -16,7 +16,7 @@ TextResult<void> settle_edit(project::Project& project) {
     const engine::SegmentList segments = engine::timeline_segments(project.scenes.front().slices);
     engine::normalize_lanes(project, segments);
   }
-  auto checked = project::check_package_document("project.json", project::serialize_project(project));
+  auto checked = project::check_package_document(project::kProjectFileName, project::serialize_project(project));
   if (!checked) return fail("the change would leave a project that cannot be saved: " + checked.error().text());
   return {};
 }

@@ -36,7 +36,7 @@ TextResult<std::optional<double>> read_level(const core::Json& input) {
 
 // The `target` member when it is present and not null.
 const core::Json* given_target(const core::Json& input) {
-  const core::Json* target = input_member(input, "target");
+  const core::Json* target = core::json_member(input, "target");
   return target && !target->is_null() ? target : nullptr;
 }
 
@@ -76,7 +76,7 @@ TextResult<ZoomChange> read_zoom_change(std::vector<project::Scene>& scenes, std
   }
   if (!find_zoom(scenes, id)) return fail(no_zoom(id));
   KR_TRY_ASSIGN(change.level, read_level(input));
-  if (const core::Json* target = input_member(input, "target")) {
+  if (const core::Json* target = core::json_member(input, "target")) {
     if (target->is_null()) {
       change.target.emplace();
     } else {

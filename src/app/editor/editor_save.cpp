@@ -48,7 +48,7 @@ const std::string& save_changed_elsewhere() {
   return text;
 }
 
-std::filesystem::path project_file(const EditorState& editor) { return editor.package_path() / "project.json"; }
+std::filesystem::path project_file(const EditorState& editor) { return editor.package_path() / project::kProjectFileName; }
 
 void editor_save_project(EditorState& editor, SaveForm form) {
   if (!folder_exists(editor.package_path())) {

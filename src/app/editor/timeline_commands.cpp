@@ -23,8 +23,6 @@ namespace kr::app {
 namespace {
 
 
-bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
-
 // Reads a selection field and leaves it empty.
 std::vector<project::MusicClip> music_clips(const EditorState& editor) {
   return engine::project_music_clips(editor.session.package.project, editor.session.segments);
@@ -72,7 +70,7 @@ void split_recording_at(EditorState& editor, double t) {
 }
 
 void split_at_playhead(EditorState& editor) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   const double t = editor.playhead_ms;
   if (editor.selected_voice_over && voice_over_under_playhead(editor, *editor.selected_voice_over, t)) {
     split_voice_over_at_playhead(editor, std::string(*editor.selected_voice_over), t);
@@ -86,7 +84,7 @@ void split_at_playhead(EditorState& editor) {
 }
 
 void split_voice_over_at_playhead(EditorState& editor, std::string_view id, double t) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   // The split changes only the takes, so it is tried on a copy of them
   // alone: a refused split then leaves no trace, and the hour's slices and
   // lanes are not copied a second time beside the undo step.
@@ -103,7 +101,7 @@ void split_voice_over_at_playhead(EditorState& editor, std::string_view id, doub
 }
 
 void split_music_at_playhead(EditorState& editor, std::string_view id, double t) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   std::vector<project::MusicClip> clips = music_clips(editor);
   const auto found = std::find_if(clips.begin(), clips.end(), [&](const project::MusicClip& c) { return c.id == id; });
   if (found == clips.end()) return;
@@ -120,7 +118,7 @@ void split_music_at_playhead(EditorState& editor, std::string_view id, double t)
 }
 
 void split_audio_clip_at_playhead(EditorState& editor, std::string_view id, double t, bool to_new_layer) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   bool split = false;
   undoable_edit(editor, [&] {
     project::Scene& scene = *first_scene(editor);
@@ -137,7 +135,7 @@ void split_audio_clip_at_playhead(EditorState& editor, std::string_view id, doub
 }
 
 void delete_selection(EditorState& editor) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   if (editor.selected_chapter) {
     remove_chapter(editor, std::string(*editor.selected_chapter));
     show_notice(editor, "Removed chapter");
@@ -252,7 +250,7 @@ void editor_remove_title_card(EditorState& editor, std::size_t index) {
 }
 
 void remove_background_music(EditorState& editor) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   editor.selected_music_clip.reset();
   undoable_edit(editor, [&] {
     editor.session.package.project.config.audio.backgroundAudioFileName.reset();
@@ -262,7 +260,7 @@ void remove_background_music(EditorState& editor) {
 }
 
 void move_item_to_adjacent_layer(EditorState& editor, std::string_view key, std::int32_t direction) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   const engine::SegmentList segments = editor.session.segments;
   std::optional<std::uint32_t> lane;
   undoable_edit(editor, [&] {
@@ -276,7 +274,7 @@ void move_item_to_adjacent_layer(EditorState& editor, std::string_view key, std:
 }
 
 void set_clip_speed(EditorState& editor, std::string_view id, double speed) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   undoable_edit(editor, [&] {
     project::Scene& scene = *first_scene(editor);
     auto clips = project::read_scene_audio_clips(scene);

@@ -8,6 +8,7 @@
 
 #include "core/files.hpp"
 #include "core/testing/gui_wakes.hpp"
+#include "project/document/document_test_support.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/edit_session.hpp"
 #include "app/agent/agent_run.hpp"
@@ -166,9 +167,7 @@ core::Sender<library::EnhanceMessage> start_fake_enhance(EditorState& editor) {
 }
 
 TEST_F(EditorFrame, EnhancementsApplyInOneStepUnlessTheirTakeWent) {
-  project::VoiceOver take;
-  take.id = "take";
-  take.fileName = "take.wav";
+  const project::VoiceOver take = project::testing::voice_over_take("take", 0, 0);
   editor().session.package.project.scenes.front().voiceOvers = {take, take};
   editor().session.package.project.scenes.front().voiceOvers[1].id = "copy";
   editor_after_edit(editor());

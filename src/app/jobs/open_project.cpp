@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "core/atomic_file.hpp"
 #include "core/log.hpp"
 #include "core/private_files.hpp"
 #include "core/utf8.hpp"
@@ -225,11 +226,10 @@ Result<fs::path, JobError> import_loom_video(std::string_view link, const JobPro
           saturating_count(std::clamp(fraction, 0.0, 1.0) * static_cast<double>(kLoomDownloadShare)));
     };
     if (source.kind == recording::LoomSourceKind::Mp4) {
-      const fs::path partial = folder / (name + ".mp4.part");
-      KR_TRY(recording::loom_download_file(source.url, partial, on_fraction, progress.cancel.flag(), loom));
-      std::error_code renamed;
-      fs::rename(partial, file, renamed);
-      if (renamed) return fail(RecordingError::io(file, renamed));
+      auto partial = core::AtomicFile::filled_elsewhere(folder / (name + ".mp4.part"), file);
+      KR_TRY(recording::loom_download_file(source.url, partial.temp_path(), on_fraction, progress.cancel.flag(),
+                                           loom));
+      if (auto renamed = partial.commit(); !renamed) return fail(RecordingError::io(file, renamed.error()));
     } else {
       KR_TRY(recording::loom_download_and_remux(source.url, file, on_fraction, progress.cancel.flag(), loom));
     }

@@ -1,14 +1,12 @@
 #include "app/services/work_files.hpp"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <string>
 #include <system_error>
 
 #include "core/jobs.hpp"
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/project_error.hpp"
 #include "core/work_file_hold.hpp"
 #include "media/chapters_metadata.hpp"
@@ -40,9 +38,9 @@ std::size_t sweep_folder(const std::optional<fs::path>& folder, Owner owner, Our
   for (fs::directory_iterator it(*folder, error), end; !error && it != end; it.increment(error)) {
     const fs::path& path = it->path();
     if (!ours(path.filename().native())) continue;
-    struct stat status {};
-    if (::lstat(path.c_str(), &status) != 0) continue;
-    if (owner == Owner::ThisUser && status.st_uid != ::getuid()) continue;
+    const auto status = core::link_status(path);
+    if (!status) continue;
+    if (owner == Owner::ThisUser && status->owner != core::this_user()) continue;
     std::error_code remove_error;
     if (!core::remove_unheld_work_file(path, remove_error)) {
       if (remove_error)

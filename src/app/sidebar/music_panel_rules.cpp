@@ -181,7 +181,7 @@ Result<std::string, std::string> use_own_favorite(const library::Track& track, c
   const std::string wanted = library::track_audio_file_name(track);
   auto target = core::join_confined(*assets, wanted);
   if (!target) return failed(target.error().text());
-  auto copy = library::music_detail::TempFile::create_beside(*target);
+  auto copy = library::music_detail::temp_file_beside(*target);
   if (!copy) return failed(copy.error().message());
   if (auto r = copy->copy_from(*source); !r) return failed(r.error().message());
   if (auto r = copy->finish(); !r) return failed(r.error().message());

@@ -51,11 +51,11 @@ class ClipMenuEditor {
     std::string text;
     for (const ClipMenuRow& row : clip_menu_rows(editor(), index)) {
       if (!text.empty()) text += " | ";
-      if (row.kind == ClipMenuRowKind::Separator) {
+      if (row.kind == TimelineMenuRowKind::Separator) {
         text += "-";
         continue;
       }
-      if (row.kind == ClipMenuRowKind::Transition) {
+      if (row.kind == TimelineMenuRowKind::Transition) {
         text += "[T]";
         continue;
       }

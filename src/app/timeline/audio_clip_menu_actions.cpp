@@ -29,11 +29,9 @@ std::string_view move_hover(platform::Shortcut shortcut) {
 }
 
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
-  return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
+  return {TimelineMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
-LaneMenuRow row_of(LaneMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
-
-bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
+LaneMenuRow row_of(TimelineMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
 
 // One step in which every clip with the id `id` is changed by `change`, or
 // the list by `change_list`; an absent list changes nothing (the step and
@@ -61,12 +59,12 @@ std::vector<LaneMenuRow> track_lanes_menu_rows(const std::vector<project::AudioT
 }
 
 bool audio_detached(const EditorState& editor) {
-  return has_scene(editor) && project::read_scene_audio_clips(editor.session.package.project.scenes.front());
+  return first_scene(editor) && project::read_scene_audio_clips(editor.session.package.project.scenes.front());
 }
 
 void run_track_lanes_menu_action(EditorState& editor, const std::vector<project::AudioTrackKind>& audio_sources,
                                  LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   if (action == LaneMenuAction::RecordVoiceOver) refresh_capture_devices(editor);
   if (action == LaneMenuAction::Detach) {
     detach_recorded_audio(editor, audio_sources, "Audio detached — split, move and trim it independently");
@@ -75,7 +73,7 @@ void run_track_lanes_menu_action(EditorState& editor, const std::vector<project:
 }
 
 std::optional<project::AudioClip> find_audio_clip(const EditorState& editor, std::string_view id) {
-  if (!has_scene(editor)) return std::nullopt;
+  if (!first_scene(editor)) return std::nullopt;
   std::optional<std::vector<project::AudioClip>> clips =
       project::read_scene_audio_clips(editor.session.package.project.scenes.front());
   if (!clips) return std::nullopt;
@@ -94,19 +92,19 @@ std::vector<LaneMenuRow> audio_clip_menu_rows(const EditorState& editor, std::st
       button("Split here to new layer", LaneMenuAction::SplitToNewLayer, true, kNewLayerHover),
       button("Move to layer below", LaneMenuAction::MoveDown, true, move_hover(platform::Shortcut::LayerDown)),
       button("Move to layer above", LaneMenuAction::MoveUp, up, up ? move_hover(platform::Shortcut::LayerUp) : ""),
-      row_of(LaneMenuRowKind::Separator),
-      row_of(LaneMenuRowKind::Speed, "Speed (" + core::format_times(clip->speed) + ")"),
+      row_of(TimelineMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Speed, "Speed (" + core::format_times(clip->speed) + ")"),
       button(clip->muted ? "Unmute" : "Mute", LaneMenuAction::ToggleMute),
-      row_of(LaneMenuRowKind::Volume, "Volume"),
+      row_of(TimelineMenuRowKind::Volume, "Volume"),
       button("Delete audio clip", LaneMenuAction::Delete),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
       button("Relink audio to video", LaneMenuAction::Relink),
   };
 }
 
 void run_audio_clip_menu_action(EditorState& editor, std::string_view id, double menu_time_ms,
                                 LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   switch (action) {
     case LaneMenuAction::SplitHere:
     case LaneMenuAction::SplitToNewLayer:
@@ -137,7 +135,7 @@ void run_audio_clip_menu_action(EditorState& editor, std::string_view id, double
 }
 
 void set_audio_clip_volume(EditorState& editor, std::string_view id, double volume) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   edit_audio_clips(editor, [&](std::vector<project::AudioClip>& clips) {
     for (project::AudioClip& clip : clips) {
       if (clip.id != id) continue;

@@ -9,6 +9,7 @@
 
 #include "core/json/json_writer.hpp"
 #include "engine/audio_lanes.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/document/items.hpp"
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -37,15 +38,7 @@ project::AudioClip mic_clip(const char* id, double out, double src_start, double
   return clip;
 }
 
-project::VoiceOver take(const char* id, double anchor, double duration, std::uint32_t lane) {
-  project::VoiceOver v;
-  v.id = id;
-  v.fileName = std::string(id) + ".wav";
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = duration;
-  v.krLayer = lane;
-  return v;
-}
+using project::testing::voice_over_take;
 
 project::MusicClip music(const char* id, double out, double duration, std::uint32_t lane, double offset = 0) {
   project::MusicClip m;
@@ -74,7 +67,7 @@ class AudioDrags : public ::testing::Test {
         scene, std::vector{mic_clip("a", 0, 0, 4000, 0), mic_clip("b", 6000, 6000, 9000, 0),
                            mic_clip("e", 17500, 17500, 19000, 0, 2), mic_clip("c", 2000, 2000, 5000, 1),
                            mic_clip("g", 16000, 16000, 17000.4, 2)});
-    scene.voiceOvers = {take("t1", 10000, 2000, 1), take("t2", 4000, 2000, 2)};
+    scene.voiceOvers = {voice_over_take("t1", 10000, 2000, 1), voice_over_take("t2", 4000, 2000, 2)};
     editor().session.package.project.config.audio.backgroundAudioFileName = "bed.mp3";
     project::write_scene_music_clips(scene, std::vector{music("m1", 14000, 3000, 0)});
     editor_after_edit(editor());

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::app {
@@ -20,14 +21,7 @@ namespace {
 
 using project::AudioTrackKind;
 
-project::VoiceOver take(const char* id, double anchor, double length) {
-  project::VoiceOver v;
-  v.id = id;
-  v.fileName = std::string(id) + ".wav";
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = length;
-  return v;
-}
+using project::testing::voice_over_take;
 
 project::MusicClip music(const char* id, double start, double length) {
   project::MusicClip m;
@@ -91,7 +85,8 @@ TEST(AudioLaneRules, DetachedClipLabels) {
 TEST(AudioLaneRules, EntriesTheirLanesLabelsAndLengths) {
   EditorState editor = minute_editor();
   project::Scene& scene = scene_of(editor);
-  scene.voiceOvers = {take("t1", 1000, 2000), take("t2", 5000, 2000), take("t3", 9000, 2000)};
+  scene.voiceOvers = {voice_over_take("t1", 1000, 2000), voice_over_take("t2", 5000, 2000),
+                      voice_over_take("t3", 9000, 2000)};
   scene.voiceOvers[0].volume = 0.8;
   scene.voiceOvers[1].isDisabled = true;
   scene.voiceOvers[2].krBoostDb = 6;
@@ -151,7 +146,7 @@ TEST(AudioLaneRules, FadesAndTheFadeOutRampAtTheVideosEnd) {
 
 TEST(AudioLaneRules, PeaksComeFromTheEntrysOwnKeyAndEmptyWhenTheRevisionMoves) {
   EditorState editor = minute_editor();
-  project::VoiceOver boosted = take("t", 1000, 2000);
+  project::VoiceOver boosted = voice_over_take("t", 1000, 2000);
   boosted.krBoostDb = 6;
   scene_of(editor).voiceOvers = {boosted};
   project::write_scene_music_clips(scene_of(editor), std::vector{music("m", 0, 75000)});

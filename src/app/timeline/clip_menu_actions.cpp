@@ -42,13 +42,13 @@ bool merge_enabled(const std::vector<project::Slice>& slices, std::size_t i) {
 }
 
 ClipMenuRow button(std::string label, ClipMenuAction action, bool enabled = true, std::string_view hover = {}) {
-  return {ClipMenuRowKind::Button, std::move(label), action, enabled, false, hover};
+  return {TimelineMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
 
-ClipMenuRow row_of(ClipMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
+ClipMenuRow row_of(TimelineMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
 
 std::vector<ClipMenuRow> card_rows() {
-  return {row_of(ClipMenuRowKind::Transition), row_of(ClipMenuRowKind::Separator),
+  return {row_of(TimelineMenuRowKind::Transition), row_of(TimelineMenuRowKind::Separator),
           button("Delete title card", ClipMenuAction::DeleteCard)};
 }
 
@@ -57,24 +57,24 @@ std::vector<ClipMenuRow> recording_rows(const EditorState& editor, const std::ve
   const project::Slice& slice = slices[i];
   std::vector<ClipMenuRow> rows{button("Add title card before", ClipMenuAction::AddCardBefore),
                                 button("Add title card after", ClipMenuAction::AddCardAfter),
-                                row_of(ClipMenuRowKind::Separator)};
+                                row_of(TimelineMenuRowKind::Separator)};
   if (!recorded_audio_tracks(editor).empty()) {
     if (project::read_scene_audio_clips(editor.session.package.project.scenes.front())) {
       rows.push_back(button("Relink audio to video", ClipMenuAction::RelinkAudio));
     } else {
       rows.push_back(button("Detach audio", ClipMenuAction::DetachAudio, true, kDetachHover));
     }
-    rows.push_back(row_of(ClipMenuRowKind::Separator));
+    rows.push_back(row_of(TimelineMenuRowKind::Separator));
   }
   rows.push_back(button("Split here", ClipMenuAction::SplitHere));
-  rows.push_back(row_of(ClipMenuRowKind::Transition));
+  rows.push_back(row_of(TimelineMenuRowKind::Transition));
   const auto recordings = std::count_if(slices.begin(), slices.end(), is_recording_clip);
   rows.push_back(button("Delete", ClipMenuAction::Delete, recordings >= 2));
-  rows.push_back(row_of(ClipMenuRowKind::Speed, "Speed (" + core::format_times(clip_speed(slice)) + ")"));
-  rows.push_back({ClipMenuRowKind::Check, "Hide cursor", ClipMenuAction::HideCursor, true, slice.hideCursor, {}});
-  rows.push_back({ClipMenuRowKind::Check, "Disable smooth cursor", ClipMenuAction::SmoothCursor, true,
-                  slice.disableSmoothMouseMovement, {}});
-  rows.push_back(row_of(ClipMenuRowKind::Separator));
+  rows.push_back(row_of(TimelineMenuRowKind::Speed, "Speed (" + core::format_times(clip_speed(slice)) + ")"));
+  rows.push_back({TimelineMenuRowKind::Check, "Hide cursor", ClipMenuAction::HideCursor, true, {}, slice.hideCursor});
+  rows.push_back({TimelineMenuRowKind::Check, "Disable smooth cursor", ClipMenuAction::SmoothCursor, true, {},
+                  slice.disableSmoothMouseMovement});
+  rows.push_back(row_of(TimelineMenuRowKind::Separator));
   rows.push_back(button("Merge with next", ClipMenuAction::MergeWithNext, merge_enabled(slices, i)));
   const auto [lower, upper] = clip_reset_range(editor, i);
   const bool trimmed = std::abs(slice.sourceStartMs - lower) > 0.5 || std::abs(slice.sourceEndMs - upper) > 0.5;

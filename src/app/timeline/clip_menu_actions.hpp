@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/editor/editor_state.hpp"
+#include "app/timeline/menu_row.hpp"
 
 namespace kr::app {
 
@@ -32,22 +33,8 @@ enum class ClipMenuAction : std::uint8_t {
   DeleteCard,
 };
 
-enum class ClipMenuRowKind : std::uint8_t {
-  Button,      // a plain row
-  Check,       // a row with a tick, flipped by a click
-  Separator,
-  Transition,  // the slice's transition submenu
-  Speed,       // the speed submenu
-};
-
-struct ClipMenuRow {
-  ClipMenuRowKind kind = ClipMenuRowKind::Button;
-  std::string label;
-  ClipMenuAction action = ClipMenuAction::None;
-  bool enabled = true;
-  bool checked = false;
-  std::string_view hover_text;
-};
+// A row of the clip menu: Button, Check, Separator, Transition and Speed rows.
+using ClipMenuRow = TimelineMenuRow<ClipMenuAction>;
 
 // The rows of the menu of slice `slice_index` of the first scene, in order.
 // A recording clip: "Add title card before", "Add title card after", a

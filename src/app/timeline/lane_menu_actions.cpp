@@ -19,14 +19,12 @@ namespace {
 constexpr std::string_view kSplitHover = "S";
 constexpr std::string_view kFadeNote = "Edges that touch another music clip do not fade.";
 
-bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
-
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true, std::string_view hover = {}) {
-  return {LaneMenuRowKind::Button, std::move(label), action, enabled, hover};
+  return {TimelineMenuRowKind::Button, std::move(label), action, enabled, hover};
 }
-LaneMenuRow row_of(LaneMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
+LaneMenuRow row_of(TimelineMenuRowKind kind, std::string label = {}) { return {kind, std::move(label)}; }
 LaneMenuRow lane_moves_row(bool can_move_up) {
-  LaneMenuRow row = row_of(LaneMenuRowKind::LaneMoves);
+  LaneMenuRow row = row_of(TimelineMenuRowKind::LaneMoves);
   row.enabled = can_move_up;
   return row;
 }
@@ -85,7 +83,7 @@ void add_chapter_here(EditorState& editor, double output_ms) {
 }
 
 std::optional<project::VoiceOver> find_voice_over(const EditorState& editor, std::string_view id) {
-  if (!has_scene(editor)) return std::nullopt;
+  if (!first_scene(editor)) return std::nullopt;
   for (const project::VoiceOver& take : editor.session.package.project.scenes.front().voiceOvers) {
     if (take.id == id) return take;
   }
@@ -107,18 +105,18 @@ std::vector<LaneMenuRow> voice_over_menu_rows(const EditorState& editor, std::st
       button("Split here", LaneMenuAction::SplitHere),
       split_at_playhead_row(editor.playhead_ms, span),
       lane_moves_row(up),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
       button(take->isDisabled ? "Unmute voice-over" : "Mute voice-over", LaneMenuAction::ToggleMute),
-      row_of(LaneMenuRowKind::Volume, "Volume"),
+      row_of(TimelineMenuRowKind::Volume, "Volume"),
       button("Move to playhead", LaneMenuAction::MoveToPlayhead),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
       button("Delete voice-over", LaneMenuAction::Delete),
   };
 }
 
 void run_voice_over_menu_action(EditorState& editor, std::string_view id, double menu_time_ms,
                                 LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   switch (action) {
     case LaneMenuAction::SplitHere:
       split_voice_over_at_playhead(editor, id, menu_time_ms);
@@ -147,7 +145,7 @@ void run_voice_over_menu_action(EditorState& editor, std::string_view id, double
 bool menu_value_ticked(double value, double choice) { return std::abs(value - choice) < 0.000001; }
 
 void set_voice_over_volume(EditorState& editor, std::string_view id, double volume) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   edit_voice_over(editor, id, [&](project::VoiceOver& t) {
     t.volume = volume;
     t.isDisabled = false;
@@ -155,7 +153,7 @@ void set_voice_over_volume(EditorState& editor, std::string_view id, double volu
 }
 
 std::optional<project::MusicClip> find_music_clip(const EditorState& editor, std::string_view id) {
-  if (!has_scene(editor)) return std::nullopt;
+  if (!first_scene(editor)) return std::nullopt;
   for (project::MusicClip& clip :
        engine::project_music_clips(editor.session.package.project, editor.session.segments)) {
     if (clip.id == id) return std::move(clip);
@@ -175,29 +173,29 @@ std::vector<LaneMenuRow> music_menu_rows(const EditorState& editor, std::string_
       button("Split here", LaneMenuAction::SplitHere),
       split_at_playhead_row(editor.playhead_ms, span),
       lane_moves_row(up),
-      row_of(LaneMenuRowKind::Separator),
+      row_of(TimelineMenuRowKind::Separator),
   };
   if (clip) {
-    rows.push_back(row_of(LaneMenuRowKind::FadeIn, "Fade in"));
-    rows.push_back(row_of(LaneMenuRowKind::FadeOut, "Fade out"));
+    rows.push_back(row_of(TimelineMenuRowKind::FadeIn, "Fade in"));
+    rows.push_back(row_of(TimelineMenuRowKind::FadeOut, "Fade out"));
     // Made in place: GCC 12 reports this row moved in as copied out of
     // bounds (a false -Warray-bounds report).
     LaneMenuRow& note = rows.emplace_back();
-    note.kind = LaneMenuRowKind::Note;
+    note.kind = TimelineMenuRowKind::Note;
     note.label = kFadeNote;
-    rows.push_back(row_of(LaneMenuRowKind::Separator));
+    rows.push_back(row_of(TimelineMenuRowKind::Separator));
   }
   const bool muted = editor.session.package.project.config.audio.muteBackgroundAudio;
   rows.push_back(button(muted ? "Unmute music" : "Mute music", LaneMenuAction::ToggleMute));
-  rows.push_back(row_of(LaneMenuRowKind::Volume, "Volume"));
-  rows.push_back(row_of(LaneMenuRowKind::Separator));
+  rows.push_back(row_of(TimelineMenuRowKind::Volume, "Volume"));
+  rows.push_back(row_of(TimelineMenuRowKind::Separator));
   rows.push_back(button("Delete this part", LaneMenuAction::Delete));
   rows.push_back(button("Remove music", LaneMenuAction::RemoveMusic));
   return rows;
 }
 
 void run_music_menu_action(EditorState& editor, std::string_view id, double menu_time_ms, LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   switch (action) {
     case LaneMenuAction::SplitHere:
       split_music_at_playhead(editor, id, menu_time_ms);
@@ -220,7 +218,7 @@ void run_music_menu_action(EditorState& editor, std::string_view id, double menu
 }
 
 void set_music_volume(EditorState& editor, double volume) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   edit_music_settings(editor, [&](project::AudioConfig& a) {
     a.backgroundAudioVolume = volume;
     a.muteBackgroundAudio = false;
@@ -230,7 +228,7 @@ void set_music_volume(EditorState& editor, double volume) {
 bool fade_ticked(double fade_ms, double choice_ms) { return std::abs(fade_ms - choice_ms) < 1; }
 
 void set_music_fade(EditorState& editor, std::string_view id, FadeEdge edge, double ms) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   std::vector<project::MusicClip> clips =
       engine::project_music_clips(editor.session.package.project, editor.session.segments);
   bool found = false;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app/editor/editor_state.hpp"
+#include "app/timeline/menu_row.hpp"
 #include "project/timeline/music_clip.hpp"
 
 namespace kr::app {
@@ -43,27 +44,8 @@ enum class LaneMenuAction : std::uint8_t {
   RemoveAllZooms,   // every zoom removed
 };
 
-enum class LaneMenuRowKind : std::uint8_t {
-  Button,     // a plain row
-  Check,      // a row with a tick in front when `checked`
-  Separator,
-  LaneMoves,  // the two "Move to layer" rows; `enabled`: the item can move up
-  Volume,     // the "Volume" submenu
-  FadeIn,     // the "Fade in" submenu of a music clip
-  FadeOut,    // the "Fade out" submenu
-  Note,       // an inert note in small muted text
-  Speed,      // the "Speed (N×)" submenu of a detached audio clip
-  ZoomLevel,  // the "Zoom level (N×)" submenu of a zoom
-};
-
-struct LaneMenuRow {
-  LaneMenuRowKind kind = LaneMenuRowKind::Button;
-  std::string label;
-  LaneMenuAction action = LaneMenuAction::None;
-  bool enabled = true;
-  std::string_view hover_text;
-  bool checked = false;
-};
+// A row of a lane's menu: every kind but Transition.
+using LaneMenuRow = TimelineMenuRow<LaneMenuAction>;
 
 // The kinds of `TimelineMenuTarget` whose menus these are: the chapter
 // lane's background (no id), a chapter marker, a take and a music clip (each

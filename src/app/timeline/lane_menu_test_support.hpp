@@ -17,16 +17,17 @@ inline std::string lane_menu_text(const std::vector<LaneMenuRow>& rows) {
   for (const LaneMenuRow& row : rows) {
     if (!text.empty()) text += " | ";
     switch (row.kind) {
-      case LaneMenuRowKind::Separator: text += "-"; break;
-      case LaneMenuRowKind::LaneMoves: text += row.enabled ? "[moves]" : "~[moves]"; break;
-      case LaneMenuRowKind::Note: text += "[note]"; break;
-      case LaneMenuRowKind::Volume:
-      case LaneMenuRowKind::FadeIn:
-      case LaneMenuRowKind::FadeOut:
-      case LaneMenuRowKind::Speed:
-      case LaneMenuRowKind::ZoomLevel: text += "[" + row.label + "]"; break;
-      case LaneMenuRowKind::Button:
-      case LaneMenuRowKind::Check:
+      case TimelineMenuRowKind::Separator: text += "-"; break;
+      case TimelineMenuRowKind::LaneMoves: text += row.enabled ? "[moves]" : "~[moves]"; break;
+      case TimelineMenuRowKind::Note: text += "[note]"; break;
+      case TimelineMenuRowKind::Transition: text += "[transition]"; break;
+      case TimelineMenuRowKind::Volume:
+      case TimelineMenuRowKind::FadeIn:
+      case TimelineMenuRowKind::FadeOut:
+      case TimelineMenuRowKind::Speed:
+      case TimelineMenuRowKind::ZoomLevel: text += "[" + row.label + "]"; break;
+      case TimelineMenuRowKind::Button:
+      case TimelineMenuRowKind::Check:
         text += (row.enabled ? "" : "~") + std::string(row.checked ? "*" : "") + row.label;
         if (!row.hover_text.empty()) text += "(" + std::string(row.hover_text) + ")";
         break;

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::app {
@@ -286,11 +287,8 @@ TEST(TimelinePanelFrame, RowsLieByWhatTheProjectHas) {
 
 TEST(TimelinePanelFrame, AMoveDragOffersOneMoreAudioLane) {
   EditorState editor = editor_of({video_slice("a", 0, 60000)});
-  project::VoiceOver take;
-  take.id = "t1";
-  take.fileName = "take.wav";
-  take.voiceoverDurationMs = 2000;
-  editor.session.package.project.scenes[0].voiceOvers.push_back(take);
+  editor.session.package.project.scenes[0].voiceOvers.push_back(
+      project::testing::voice_over_take("t1", 0, 2000));
   TimelineState state;
   TimelineRows rows = timeline_rows(editor, state);
   EXPECT_TRUE(rows.audio_block);

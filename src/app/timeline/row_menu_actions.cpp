@@ -18,8 +18,6 @@ namespace {
 constexpr std::string_view kAutoZoomsHover = "Replace all zooms with automatic ones generated from clicks";
 constexpr double kAutoZoomLevel = 2.0;
 
-bool has_scene(const EditorState& editor) { return !editor.session.package.project.scenes.empty(); }
-
 // One step that sets the first scene's zooms to `zooms`, the zoom
 // selection let go first.
 void replace_zooms(EditorState& editor, std::vector<project::Zoom> zooms) {
@@ -37,15 +35,15 @@ void add_mask_here(EditorState& editor, double menu_time_ms) {
 }
 
 std::vector<LaneMenuRow> zoom_row_menu_rows(const EditorState& editor) {
-  const bool zooms = has_scene(editor) && !editor.session.package.project.scenes.front().zooms.empty();
-  return {{LaneMenuRowKind::Button, "Add zoom here", LaneMenuAction::AddZoom},
-          {LaneMenuRowKind::Button, "Add chapter here", LaneMenuAction::AddChapter},
-          {LaneMenuRowKind::Button, "Auto zooms", LaneMenuAction::AutoZooms, true, kAutoZoomsHover},
-          {LaneMenuRowKind::Button, "Remove all zooms", LaneMenuAction::RemoveAllZooms, zooms}};
+  const bool zooms = first_scene(editor) && !editor.session.package.project.scenes.front().zooms.empty();
+  return {{TimelineMenuRowKind::Button, "Add zoom here", LaneMenuAction::AddZoom},
+          {TimelineMenuRowKind::Button, "Add chapter here", LaneMenuAction::AddChapter},
+          {TimelineMenuRowKind::Button, "Auto zooms", LaneMenuAction::AutoZooms, true, kAutoZoomsHover},
+          {TimelineMenuRowKind::Button, "Remove all zooms", LaneMenuAction::RemoveAllZooms, zooms}};
 }
 
 void run_zoom_row_menu_action(EditorState& editor, double menu_time_ms, LaneMenuAction action) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   switch (action) {
     case LaneMenuAction::AddZoom:
       add_zoom_at(editor, engine::timeline_source_time(editor.session.segments, menu_time_ms).value_or(0));
@@ -65,7 +63,7 @@ void run_zoom_row_menu_action(EditorState& editor, double menu_time_ms, LaneMenu
 }
 
 void replace_with_auto_zooms(EditorState& editor) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   // Made from the recording's clicks: not from the empty events of a
   // project whose events are still being read.
   editor_take_input_events(editor, true);
@@ -76,7 +74,7 @@ void replace_with_auto_zooms(EditorState& editor) {
 }
 
 void remove_all_zooms(EditorState& editor) {
-  if (!has_scene(editor)) return;
+  if (!first_scene(editor)) return;
   replace_zooms(editor, {});
   show_notice(editor, "Removed all zooms");
 }

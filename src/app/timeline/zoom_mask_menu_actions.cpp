@@ -20,10 +20,10 @@ namespace {
 constexpr double kZoomEdgeMs = 100;  // a split or duplicate keeps at least this
 
 LaneMenuRow button(std::string label, LaneMenuAction action, bool enabled = true) {
-  return {LaneMenuRowKind::Button, std::move(label), action, enabled, {}};
+  return {TimelineMenuRowKind::Button, std::move(label), action, enabled, {}};
 }
 LaneMenuRow check(std::string label, LaneMenuAction action, bool checked) {
-  LaneMenuRow row{LaneMenuRowKind::Check, std::move(label), action};
+  LaneMenuRow row{TimelineMenuRowKind::Check, std::move(label), action};
   row.checked = checked;
   return row;
 }
@@ -101,7 +101,7 @@ std::vector<LaneMenuRow> zoom_mask_menu_rows(const EditorState& editor, bool is_
     const project::Mask& mask = scene.masks[*i];
     return {check("Blur", LaneMenuAction::SetBlur, mask.type == "sensitive-data"),
             check("Highlight", LaneMenuAction::SetHighlight, mask.type == "highlight"),
-            {LaneMenuRowKind::Separator},
+            {TimelineMenuRowKind::Separator},
             button(mask.isDisabled ? "Enable" : "Disable", LaneMenuAction::ToggleEnabled),
             button("Remove", LaneMenuAction::Delete)};
   }
@@ -109,7 +109,7 @@ std::vector<LaneMenuRow> zoom_mask_menu_rows(const EditorState& editor, bool is_
   return {button("Remove", LaneMenuAction::Delete),
           button(zoom.isDisabled ? "Enable" : "Disable", LaneMenuAction::ToggleEnabled),
           button("Duplicate", LaneMenuAction::Duplicate),
-          {LaneMenuRowKind::ZoomLevel, zoom_level_label(zoom.zoom)},
+          {TimelineMenuRowKind::ZoomLevel, zoom_level_label(zoom.zoom)},
           button("Split zoom at playhead", LaneMenuAction::SplitAtPlayhead, zoom_split_time(editor, *i).has_value())};
 }
 

@@ -1,5 +1,7 @@
 #include "core/json/json_value.hpp"
 
+#include <utility>
+
 #include <charconv>
 #include <cmath>
 
@@ -114,6 +116,18 @@ std::string_view json_kind_name(const Json& value) {
     case Json::value_t::object: return "object";
     default: return "other";
   }
+}
+
+const Json* json_member(const Json& value, std::string_view key) {
+  const auto* object = value.get_ptr<const Json::object_t*>();
+  if (!object) return nullptr;
+  for (const auto& [name, member] : *object)
+    if (name == key) return &member;
+  return nullptr;
+}
+
+Json* json_member(Json& value, std::string_view key) {
+  return const_cast<Json*>(json_member(std::as_const(value), key));
 }
 
 }  // namespace kr::core

@@ -17,6 +17,12 @@ void integerize_json_numbers(Json& value);
 // unsigned decimal index (a leading "+" allowed) below its length.
 bool json_path_is_set(const Json& value, std::string_view path);
 
+// The member `key` of `value` when `value` is an object holding it; none
+// otherwise (every value that is not an object has no members). The
+// pointer stays valid while `value` is not changed.
+const Json* json_member(const Json& value, std::string_view key);
+Json* json_member(Json& value, std::string_view key);
+
 // Equality that also compares number kinds (1 is not 1.0) and object key
 // order; nlohmann's == treats 1 and 1.0 as equal.
 bool json_identical(const Json& a, const Json& b);

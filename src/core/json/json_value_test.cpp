@@ -24,6 +24,22 @@ TEST(JsonValue, PathIsSet) {
   EXPECT_FALSE(json_path_is_set(Json(5), "a"));
 }
 
+TEST(JsonValue, MembersOfObjectsOnly) {
+  Json doc = parse_json(R"({"a": 1, "": null, "list": ["a"]})").value();
+  ASSERT_NE(json_member(doc, "a"), nullptr);
+  EXPECT_EQ(write_json_compact(*json_member(doc, "a")), "1");
+  ASSERT_NE(json_member(doc, ""), nullptr);
+  EXPECT_TRUE(json_member(doc, "")->is_null());
+  EXPECT_EQ(json_member(doc, "b"), nullptr);
+  EXPECT_EQ(json_member(doc, "A"), nullptr);
+  // An array, a string or a number has no members, and asking adds none.
+  EXPECT_EQ(json_member(*json_member(doc, "list"), "0"), nullptr);
+  EXPECT_EQ(json_member(Json("a"), "a"), nullptr);
+  // The mutable form points into the document.
+  *json_member(doc, "a") = 2;
+  EXPECT_EQ(write_json_compact(doc), R"({"a":2,"":null,"list":["a"]})");
+}
+
 TEST(JsonValue, IntegerizeWalksEverything) {
   Json v = parse_json(R"({"a": [3.0, 2.5, -2.0, -0.0, 9007199254740991.0, 9007199254740992.0, 1e300],
                           "b": {"c": 48.0, "d": "1.0", "e": 7}})").value();

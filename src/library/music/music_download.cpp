@@ -164,14 +164,14 @@ Result<std::string, std::string> jamendo_download(const Track& track, const fs::
     // The package may have gone during the download; nothing makes it again.
     // The track takes its name only once it is known whole: a server that
     // closes early without having said the length sends a shorter MP3.
-    auto temp = music_detail::TempFile::create_beside(path);
+    auto temp = music_detail::temp_file_beside(path);
     if (!temp) return fail(music_detail::package_write_failure(package_dir, could_not_save(path, temp.error().message())));
     if (auto written = temp->write(file.body); !written)
       return fail(music_detail::package_write_failure(package_dir, could_not_save(path, written.error().message())));
     if (auto finished = temp->finish(); !finished)
       return fail(music_detail::package_write_failure(package_dir, could_not_save(path, finished.error().message())));
-    KR_TRY(music_detail::check_whole_audio(temp->path(), track.duration));
-    if (auto replaced = temp->replace(path); !replaced)
+    KR_TRY(music_detail::check_whole_audio(temp->temp_path(), track.duration));
+    if (auto replaced = temp->commit(); !replaced)
       return fail(music_detail::package_write_failure(package_dir, could_not_save(path, replaced.error().message())));
   }
   const Credit credit{track.name, track.artist, track.shareUrl, track.licenseUrl};

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "core/project_error.hpp"
-#include "core/rename_no_replace.hpp"
 #include "media/probe.hpp"
 #include "project/package_folder.hpp"
 
@@ -23,8 +23,6 @@ namespace kr::library::music_detail {
 namespace {
 
 namespace fs = std::filesystem;
-using core::last_error;
-using core::sync_folder;
 
 // Asks for huge pages under a large buffer about to be filled: a body of
 // 150 MB otherwise takes some 38,000 page faults, which cost about as much
@@ -62,17 +60,14 @@ std::string package_write_failure(const fs::path& package_dir, std::string messa
 }
 
 std::optional<std::int64_t> file_write_time(const fs::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+  const auto status = core::file_status(path);
+  if (!status) return std::nullopt;
+  return status->modified_ns;
 }
 
-bool has_entry(const fs::path& path) {
-  struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0;
-}
+bool has_entry(const fs::path& path) { return core::link_status(path).has_value(); }
 
-Result<TempFile, std::error_code> TempFile::create_beside(const fs::path& target) {
+Result<core::AtomicFile, std::error_code> temp_file_beside(const fs::path& target) {
   static std::atomic<std::uint64_t> counter{0};
   const std::string stem = target.stem().string();
   const std::string pid = std::to_string(::getpid());
@@ -81,55 +76,11 @@ Result<TempFile, std::error_code> TempFile::create_beside(const fs::path& target
   for (int attempt = 0; attempt < 100; ++attempt) {
     const fs::path path =
         target.parent_path() / ("." + stem + "." + pid + "-" + std::to_string(counter++) + ".part");
-    auto file = core::FileDescriptor::open(path, O_WRONLY | O_CREAT | O_EXCL);
-    if (file) return TempFile(path, std::move(*file));
+    auto file = core::AtomicFile::create_at(path, target, core::StaleTemp::Refuse);
+    if (file) return std::move(*file);
     if (file.error() != std::errc::file_exists) return fail(file.error());
   }
   return fail(std::make_error_code(std::errc::file_exists));
-}
-
-TempFile::TempFile(TempFile&& other) noexcept
-    : path_(std::move(other.path_)), file_(std::move(other.file_)), moved_(other.moved_) {
-  other.moved_ = true;
-}
-
-TempFile::~TempFile() {
-  (void)file_.close();
-  if (!moved_) ::unlink(path_.c_str());
-}
-
-Result<void, std::error_code> TempFile::write(std::string_view bytes) {
-  return core::write_all(file_.get(), bytes);
-}
-
-Result<void, std::error_code> TempFile::copy_from(const fs::path& source) {
-  KR_TRY_ASSIGN(const core::FileDescriptor in, core::FileDescriptor::open(source, O_RDONLY));
-  char buffer[1 << 16];
-  while (true) {
-    KR_TRY_ASSIGN(const std::size_t n, core::read_some(in.get(), buffer));
-    if (n == 0) return {};
-    KR_TRY(core::write_all(file_.get(), std::string_view(buffer, n)));
-  }
-}
-
-Result<void, std::error_code> TempFile::finish() {
-  KR_TRY(file_.sync());
-  return file_.close();
-}
-
-Result<void, std::error_code> TempFile::replace(const fs::path& target) {
-  if (::rename(path_.c_str(), target.c_str()) != 0) return fail(last_error());
-  moved_ = true;
-  sync_folder(target.parent_path());
-  return {};
-}
-
-Result<bool, std::error_code> TempFile::claim(const fs::path& target) {
-  KR_TRY_ASSIGN(const bool moved, core::rename_no_replace(path_, target));
-  if (!moved) return false;
-  moved_ = true;
-  sync_folder(target.parent_path());
-  return true;
 }
 
 Result<std::optional<std::string>, net::TransportError> read_limited_body(net::Response& response, std::uint64_t limit,
@@ -166,7 +117,7 @@ Result<std::optional<std::string>, net::TransportError> read_limited_body(net::R
   return std::optional<std::string>(std::move(body));
 }
 
-Result<std::string, std::error_code> claim_free_name(TempFile& file, const fs::path& folder, std::string_view stem,
+Result<std::string, std::error_code> claim_free_name(core::AtomicFile& file, const fs::path& folder, std::string_view stem,
                                                      std::string_view extension) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     std::string name = unique_file_path(folder, stem, extension);

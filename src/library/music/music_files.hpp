@@ -15,7 +15,7 @@
 
 #include <spdlog/logger.h>
 
-#include "core/posix_file.hpp"
+#include "core/atomic_file.hpp"
 #include "core/result.hpp"
 #include "net/http_client.hpp"
 #include "core/progress_cell.hpp"
@@ -48,41 +48,10 @@ std::optional<std::int64_t> file_write_time(const std::filesystem::path& path);
 // folder, a link even when it leads nowhere).
 bool has_entry(const std::filesystem::path& path);
 
-// A fresh temporary file beside `target`: `target`'s stem, the process id and
-// a per-process counter, ".part", created exclusively (never an existing file).
-// Holds the file open for writing; the destructor removes the file unless it
-// was renamed away.
-class TempFile {
- public:
-  static Result<TempFile, std::error_code> create_beside(const std::filesystem::path& target);
-
-  TempFile(TempFile&& other) noexcept;
-  TempFile& operator=(TempFile&&) = delete;
-  TempFile(const TempFile&) = delete;
-  ~TempFile();
-
-  const std::filesystem::path& path() const { return path_; }
-
-  Result<void, std::error_code> write(std::string_view bytes);
-  // Appends the whole of the file `source`.
-  Result<void, std::error_code> copy_from(const std::filesystem::path& source);
-  // Flushes the data to disk and closes the file.
-  Result<void, std::error_code> finish();
-
-  // Moves the finished file over `target`, replacing what is there.
-  Result<void, std::error_code> replace(const std::filesystem::path& target);
-  // Moves the finished file to `target` only when nothing bears that name
-  // yet: false (the file stays) when the name is taken.
-  Result<bool, std::error_code> claim(const std::filesystem::path& target);
-
- private:
-  TempFile(std::filesystem::path path, core::FileDescriptor file)
-      : path_(std::move(path)), file_(std::move(file)) {}
-
-  std::filesystem::path path_;
-  core::FileDescriptor file_;
-  bool moved_ = false;
-};
+// A fresh temporary file beside `target` on its way there: `target`'s stem,
+// the process id and a per-process counter, ".part" (".Song.4242-7.part"),
+// created exclusively (never an existing file).
+Result<core::AtomicFile, std::error_code> temp_file_beside(const std::filesystem::path& target);
 
 // The rest of `response`'s body, read in pieces of 64 KiB into a buffer
 // reserved at the announced length (at most `limit`), the body held to
@@ -97,7 +66,7 @@ Result<std::optional<std::string>, net::TransportError> read_limited_body(net::R
 // Moves the finished `file` into `folder` under the first free name for
 // `stem` and `extension` (unique_file_path), taking the next free one when
 // another writer claimed a name first. Returns the name claimed.
-Result<std::string, std::error_code> claim_free_name(TempFile& file, const std::filesystem::path& folder,
+Result<std::string, std::error_code> claim_free_name(core::AtomicFile& file, const std::filesystem::path& folder,
                                                      std::string_view stem, std::string_view extension);
 
 // Why a downloaded sound that is no whole file of its kind is refused.

@@ -25,33 +25,33 @@ std::size_t entry_count(const fs::path& folder) {
 TEST(MusicTempFile, AnAbandonedFileLeavesNothing) {
   test::TempFolder folder;
   {
-    auto temp = TempFile::create_beside(folder / "song.mp3");
+    auto temp = temp_file_beside(folder / "song.mp3");
     ASSERT_TRUE(temp);
-    EXPECT_EQ(temp->path().parent_path(), folder.path());
+    EXPECT_EQ(temp->temp_path().parent_path(), folder.path());
     ASSERT_TRUE(temp->write("half a copy"));
     EXPECT_EQ(entry_count(folder.path()), 1u);
   }
   EXPECT_EQ(entry_count(folder.path()), 0u);
 
-  auto missing = TempFile::create_beside(folder / "song.mp3");
+  auto missing = temp_file_beside(folder / "song.mp3");
   ASSERT_TRUE(missing);
   EXPECT_FALSE(missing->copy_from(folder / "no-such-source.mp3"));
 }
 
 TEST(MusicTempFile, TwoTemporaryFilesNeverShareAName) {
   test::TempFolder folder;
-  auto a = TempFile::create_beside(folder / "music-library.json");
-  auto b = TempFile::create_beside(folder / "music-library.json");
+  auto a = temp_file_beside(folder / "music-library.json");
+  auto b = temp_file_beside(folder / "music-library.json");
   ASSERT_TRUE(a && b);
-  EXPECT_NE(a->path(), b->path());
-  EXPECT_TRUE(a->path().filename().string().ends_with(".part"));
+  EXPECT_NE(a->temp_path(), b->temp_path());
+  EXPECT_TRUE(a->temp_path().filename().string().ends_with(".part"));
 }
 
 TEST(MusicTempFile, ClaimingNeverReplacesATakenName) {
   test::TempFolder folder;
   std::ofstream(folder / "taken.mp3") << "first";
   fs::create_directory(folder / "folder.mp3");
-  auto temp = TempFile::create_beside(folder / "taken.mp3");
+  auto temp = temp_file_beside(folder / "taken.mp3");
   ASSERT_TRUE(temp);
   ASSERT_TRUE(temp->write("second"));
   ASSERT_TRUE(temp->finish());

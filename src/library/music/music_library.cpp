@@ -58,7 +58,7 @@ Result<std::string> fail_io(std::string_view what, const std::error_code& error)
 Result<std::string> copy_to_free_name(const fs::path& source, const fs::path& folder, std::string_view stem,
                                       std::string_view extension) {
   constexpr std::string_view kCouldNotKeep = "Could not keep the track: ";
-  auto temp = music_detail::TempFile::create_beside(folder / unique_file_path(folder, stem, extension));
+  auto temp = music_detail::temp_file_beside(folder / unique_file_path(folder, stem, extension));
   if (!temp) return fail_io(kCouldNotKeep, temp.error());
   if (auto copied = temp->copy_from(source); !copied) return fail_io(kCouldNotKeep, copied.error());
   if (auto done = temp->finish(); !done) return fail_io(kCouldNotKeep, done.error());
@@ -123,11 +123,11 @@ Result<void> save_music_library(const Library& library) {
   std::lock_guard lock(save_mutex);
   std::error_code ignored;
   fs::create_directories(file->parent_path(), ignored);
-  auto temp = music_detail::TempFile::create_beside(*file);
+  auto temp = music_detail::temp_file_beside(*file);
   if (!temp) return failed(temp.error());
   if (auto written = temp->write(text); !written) return failed(written.error());
   if (auto done = temp->finish(); !done) return failed(done.error());
-  if (auto moved = temp->replace(*file); !moved) return failed(moved.error());
+  if (auto moved = temp->commit(); !moved) return failed(moved.error());
   return {};
 }
 

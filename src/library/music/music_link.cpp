@@ -52,14 +52,14 @@ bool looks_like_web_page(std::string_view body) {
 Result<std::string, std::string> store_under_free_name(const fs::path& folder, std::string_view stem,
                                                        std::string_view extension, std::string_view body) {
   const fs::path first = folder / unique_file_path(folder, stem, extension);
-  auto file = music_detail::TempFile::create_beside(first);
+  auto file = music_detail::temp_file_beside(first);
   if (!file) return fail(could_not_save(first, file.error().message()));
   // On any failure the partial file goes away with `file`.
   if (auto written = file->write(body); !written) return fail(could_not_save(first, written.error().message()));
   if (auto finished = file->finish(); !finished) return fail(could_not_save(first, finished.error().message()));
   // Only a whole sound file takes a name: a server that closes early without
   // having said the length sends what looks like a whole body.
-  KR_TRY(music_detail::check_whole_audio(file->path()));
+  KR_TRY(music_detail::check_whole_audio(file->temp_path()));
   auto claimed = music_detail::claim_free_name(*file, folder, stem, extension);
   if (!claimed) return fail(could_not_save(first, claimed.error().message()));
   return std::move(*claimed);

@@ -1,8 +1,6 @@
 #include "library/voices/enhance.hpp"
 
-#include <fcntl.h>
 #include <stdlib.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -85,18 +83,17 @@ Result<std::vector<float>> send_piece(const EnhanceJob& job, const VoiceBackend&
   std::error_code ec;
   const fs::path temp_folder = fs::temp_directory_path(ec);
   if (ec) return fail_with(ec.message());
-  std::string name = (temp_folder / "kestrova-enhance-XXXXXX.mp3").string();
-  core::FileDescriptor file(::mkostemps(name.data(), 4, O_CLOEXEC));
-  if (!file.valid()) return fail_with(core::last_error().message());
-  const fs::path path = name;
-  auto written = core::write_all(file.get(), compressed);
-  if (written) written = file.close();
+  auto made = core::make_unique_file(temp_folder, "kestrova-enhance-", ".mp3");
+  if (!made) return fail_with(made.error().message());
+  const fs::path path = made->path;
+  auto written = core::write_all(made->file.get(), compressed);
+  if (written) written = made->file.close();
   if (!written) {
-    ::unlink(path.c_str());
+    fs::remove(path, ec);
     return fail_with(written.error().message());
   }
   auto decoded = media::decode_audio(path, kEnhanceSampleRate, 1, std::nullopt);
-  ::unlink(path.c_str());
+  fs::remove(path, ec);
   if (!decoded) return fail_with("Could not read ElevenLabs' audio: " + decoded.error().display());
   return *decoded->samples;
 }
@@ -110,7 +107,7 @@ Result<std::string> write_enhanced_take(const fs::path& folder, const std::strin
   auto failed = [&](const std::error_code& error) {
     return fail_with("could not write " + core::path_display(folder / name) + ": " + error.message());
   };
-  auto temp = music_detail::TempFile::create_beside(folder / name);
+  auto temp = music_detail::temp_file_beside(folder / name);
   if (!temp) return failed(temp.error());
   if (auto done = temp->write(bytes); !done) return failed(done.error());
   if (auto done = temp->finish(); !done) return failed(done.error());

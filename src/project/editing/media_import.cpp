@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "core/atomic_file.hpp"
 #include "core/id.hpp"
 #include "core/posix_file.hpp"
 #include "core/project_error.hpp"
@@ -26,23 +27,6 @@ constexpr std::size_t kChunkBytes = std::size_t{1} << 20;
 std::string failure(std::string_view what, const fs::path& path, std::error_code error) {
   return std::string(what) + " " + core::path_display(path) + ": " + error.message();
 }
-
-// Removes the temporary copy unless it was moved into place.
-class TemporaryFile {
- public:
-  explicit TemporaryFile(fs::path path) : path_(std::move(path)) {}
-  ~TemporaryFile() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  TemporaryFile(const TemporaryFile&) = delete;
-  TemporaryFile& operator=(const TemporaryFile&) = delete;
-
-  const fs::path& path() const { return path_; }
-  void release() { path_.clear(); }
-
- private:
-  fs::path path_;
-};
 
 // Streams `in` into `out`, feeding every chunk to `digest`; the failure as a
 // sentence.
@@ -82,20 +66,16 @@ Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path&
   KR_TRY_ASSIGN(const fs::path media_dir, package_subfolder(package_dir, "media"));
 
   // A name of its own per import, so concurrent imports never share a file.
-  TemporaryFile copy(media_dir / (".import-" + core::new_id() + ".tmp"));
-  auto out = core::FileDescriptor::open(copy.path(), O_WRONLY | O_CREAT | O_EXCL);
-  if (!out) {
-    copy.release();  // not made, so nothing to remove
-    return fail_with(failure("could not write", copy.path(), out.error()));
-  }
+  // Its target is named by its digest, once the copy is complete.
+  const fs::path copy_path = media_dir / (".import-" + core::new_id() + ".tmp");
+  auto copy = core::AtomicFile::create_at(copy_path, fs::path(), core::StaleTemp::Refuse);
+  if (!copy) return fail_with(failure("could not write", copy_path, copy.error()));
 
   core::Sha256 digest;
-  if (auto copied = copy_hashing(in->get(), source, out->get(), copy.path(), digest); !copied) {
+  if (auto copied = copy_hashing(in->get(), source, copy->descriptor(), copy_path, digest); !copied) {
     return fail_with(copied.error());
   }
-  auto finished = out->sync();
-  if (finished) finished = out->close();
-  if (!finished) return fail_with(failure("could not write", copy.path(), finished.error()));
+  if (auto finished = copy->finish(); !finished) return fail_with(failure("could not write", copy_path, finished.error()));
   // The first 4 bytes of the digest as 8 lowercase hex digits.
   const core::Sha256Digest bytes = digest.finish();
   const std::string hash = core::hex_lower(std::span(bytes).first(4));
@@ -105,11 +85,7 @@ Result<MediaItem> import_media_file(const fs::path& package_dir, const fs::path&
   std::error_code status_error;
   // The same content under the same name is there already: keep that file.
   if (!fs::is_regular_file(target, status_error)) {
-    if (::rename(copy.path().c_str(), target.c_str()) != 0) {
-      return fail_with(failure("could not write", target, core::last_error()));
-    }
-    copy.release();
-    core::sync_folder(media_dir);
+    if (auto moved = copy->commit_to(target); !moved) return fail_with(failure("could not write", target, moved.error()));
   }
 
   MediaItem item;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/json/json_value.hpp"
 #include "project/config/values.hpp"
 #include "project/record.hpp"
 
@@ -14,14 +15,7 @@ namespace kr::project::loose {
 
 // The value under `key` when `value` is an object holding it; a value that is
 // not an object has no keys.
-inline const Json* key(const Json& value, std::string_view name) {
-  const auto* object = value.get_ptr<const Json::object_t*>();
-  if (!object) return nullptr;
-  for (const auto& [k, v] : *object) {
-    if (k == name) return &v;
-  }
-  return nullptr;
-}
+inline const Json* key(const Json& value, std::string_view name) { return core::json_member(value, name); }
 
 inline const Json* key(const std::optional<Json>& value, std::string_view name) {
   return value ? key(*value, name) : nullptr;

@@ -1,8 +1,5 @@
 #include "project/package/import.hpp"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdint>
 #include <system_error>
 
@@ -74,8 +71,7 @@ Result<ImportedPackage, core::ProjectError> import_package(const fs::path& sourc
   auto finish = [&]() -> Result<ImportedPackage, core::ProjectError> {
     // Held while the copy goes in, so that another instance's start leaves
     // it alone; one a killed import left is swept.
-    if (::mkdir(staging.c_str(), 0755) != 0 && errno != EEXIST)
-      return fail(core::ProjectError::io(staging, core::last_error()));
+    if (auto made = core::make_folder(staging, 0755); !made) return fail(core::ProjectError::io(staging, made.error()));
     auto hold = core::WorkFileHold::open(staging);
     if (!hold) return fail(core::ProjectError::io(staging, hold.error()));
     KR_TRY_ASSIGN(std::vector<std::string> skipped, copy_dir_recursive(source, staging, progress));

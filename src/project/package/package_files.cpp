@@ -77,8 +77,8 @@ void read_meta(const fs::path& folder, PackageFiles& package) {
 }
 
 Result<Project, core::ProjectError> read_project(const fs::path& folder, bool& legacy) {
-  const fs::path path = folder / "project.json";
-  KR_TRY_ASSIGN(const std::string bytes, core::read_file_below(folder, "project.json", core::kJsonFileLimit));
+  const fs::path path = folder / kProjectFileName;
+  KR_TRY_ASSIGN(const std::string bytes, core::read_file_below(folder, kProjectFileName, core::kJsonFileLimit));
   if (!core::is_valid_utf8(bytes))
     return fail(core::ProjectError::io(path, std::string("stream did not contain valid UTF-8")));
   auto envelope = core::read_envelope(bytes);
@@ -149,7 +149,7 @@ Result<std::optional<RecordingMetadata>, core::ProjectError> read_recording(cons
 bool is_project_package(const fs::path& path) {
   std::error_code error;
   if (!fs::is_directory(fs::status(path, error))) return false;
-  return fs::is_regular_file(fs::status(path / "project.json", error));
+  return fs::is_regular_file(fs::status(path / kProjectFileName, error));
 }
 
 fs::path package_recording_dir(const PackageFiles& package) { return package.path / "recording"; }

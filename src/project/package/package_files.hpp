@@ -20,6 +20,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/json/json.hpp"
@@ -30,6 +31,9 @@
 #include "project/recording/recording_metadata.hpp"
 
 namespace kr::project {
+
+// The package's document, in the package folder itself.
+inline constexpr std::string_view kProjectFileName = "project.json";
 
 struct PackageFiles {
   // The project of project.json, its `data` map completed from the files of
@@ -64,7 +68,7 @@ struct PackageFiles {
   std::set<std::string> data_files;
 };
 
-// True when `path` is a folder and `path / "project.json"` is a regular file,
+// True when `path` is a folder and `path / kProjectFileName` is a regular file,
 // both asked following links; any error while asking counts as false.
 bool is_project_package(const std::filesystem::path& path);
 

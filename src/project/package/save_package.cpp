@@ -120,7 +120,7 @@ std::string describe_unwritable(const Unwritable& fault) {
 }
 
 // The files of the package folder itself that a save writes.
-constexpr std::string_view kPackageFiles[] = {"project.json", "project.json.bak", "meta.json",
+constexpr std::string_view kPackageFiles[] = {kProjectFileName, "project.json.bak", "meta.json",
                                               "recording-markers.json"};
 
 struct DataFile {
@@ -146,7 +146,7 @@ Result<EncodedPackage, core::ProjectError> encode_package(const PackageFiles& pa
   const KeepNonFiniteNumbers keep;
   Json document = serialize_project(package.project);
   document["lastSavedAt"] = core::serialize_instant(core::Instant::now());
-  KR_TRY_ASSIGN(out.project, encode_package_document("project.json", std::move(document), kProjectDates));
+  KR_TRY_ASSIGN(out.project, encode_package_document(kProjectFileName, std::move(document), kProjectDates));
   if (!package.meta_unreadable) {
     KR_TRY_ASSIGN(out.meta, encode_package_document("meta.json", serialize_package_meta(package.meta),
                                                     kMetaDates));
@@ -273,7 +273,7 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
   KR_TRY_ASSIGN(const EncodedPackage files, encode_package(package));
 
   const fs::path& folder = package.path;
-  const fs::path project = folder / "project.json";
+  const fs::path project = folder / kProjectFileName;
   const fs::path data_folder = folder / "data";
   // A package deleted or moved while it was open stays gone.
   KR_TRY(check_package_folder_io(folder));
@@ -285,7 +285,7 @@ Result<void, core::ProjectError> save_package(const PackageFiles& package) {
   const fs::file_status status = fs::symlink_status(project, error);
   if (!error && status.type() != fs::file_type::not_found) {
     const fs::path backup = folder / "project.json.bak";
-    auto bytes = core::read_file_below(folder, "project.json", core::kJsonFileLimit);
+    auto bytes = core::read_file_below(folder, kProjectFileName, core::kJsonFileLimit);
     if (!bytes) return fail(core::ProjectError::io(backup, bytes.error().text()));
     KR_TRY(write_backup(backup, *bytes, mode));
     previous_data = data_names_in(*bytes);

@@ -1,11 +1,8 @@
 #include "project/package/tree_copy.hpp"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <span>
 #include <string>
 #include <utility>
@@ -42,26 +39,7 @@ bool lies_within(const fs::path& inner, const fs::path& outer) {
   return true;
 }
 
-// Reads up to `buffer.size()` bytes at `offset`, retrying when interrupted.
-Result<std::size_t, std::error_code> read_at(int fd, std::span<char> buffer, off_t offset) {
-  while (true) {
-    const ssize_t n = ::pread(fd, buffer.data(), buffer.size(), offset);
-    if (n >= 0) return static_cast<std::size_t>(n);
-    if (errno != EINTR) return fail(core::last_error());
-  }
-}
-
-// Where the data after `offset` starts and ends in the open file, so holes
-// of a sparse file are skipped (a sparse 2 GiB file copies in no time and
-// stays sparse). A file system that cannot tell has no holes.
-std::pair<off_t, off_t> next_data(int fd, off_t offset, off_t size) {
-  const off_t start = ::lseek(fd, offset, SEEK_DATA);
-  if (start < 0) return errno == ENXIO ? std::pair{size, size} : std::pair{offset, size};
-  const off_t end = ::lseek(fd, start, SEEK_HOLE);
-  return {start, end < 0 ? size : std::min(end, size)};
-}
-
-Result<void, core::ProjectError> copy_open_file(int in, const struct stat& st, const fs::path& source, int out,
+Result<void, core::ProjectError> copy_open_file(int in, const core::FileStatus& st, const fs::path& source, int out,
                                                 const fs::path& destination, const ImportProgress& progress,
                                                 std::vector<char>& buffer);
 
@@ -77,16 +55,17 @@ Result<void, core::ProjectError> copy_file_contents(const fs::path& source, cons
                                       : in.error();
     return fail(core::ProjectError::io(source, error));
   }
-  struct stat st {};
-  if (::fstat(in->get(), &st) != 0) return fail(core::ProjectError::io(source, core::last_error()));
-  if (!S_ISREG(st.st_mode)) {
+  auto status = core::file_status(in->get());
+  if (!status) return fail(core::ProjectError::io(source, status.error()));
+  const core::FileStatus& st = *status;
+  if (!st.is_regular()) {
     std::error_code ignored;
     return fail(core::ProjectError::io(source, core::not_a_regular_file(fs::status(source, ignored).type())));
   }
   const int create = create_new ? O_CREAT | O_EXCL : O_CREAT | O_TRUNC;
   // Created with the source's permission bits, so that a private file is
   // never readable by others, not even while it fills.
-  auto out = core::FileDescriptor::open(destination, O_WRONLY | create | O_NOFOLLOW, (st.st_mode & 0777) | S_IWUSR);
+  auto out = core::FileDescriptor::open(destination, O_WRONLY | create | O_NOFOLLOW, (st.mode & 0777) | 0200);
   if (!out) return fail(core::ProjectError::io(destination, out.error()));
   if (create_new) {
     // A file made new is not left behind half written.
@@ -100,41 +79,47 @@ Result<void, core::ProjectError> copy_file_contents(const fs::path& source, cons
   return copy_open_file(in->get(), st, source, out->get(), destination, progress, buffer);
 }
 
-// Copies the open regular file `in` (described by `st`) into `out`.
-Result<void, core::ProjectError> copy_open_file(int in, const struct stat& st, const fs::path& source, int out,
+// Copies the open regular file `in` (described by `st`) into `out`. The
+// holes of a sparse file are skipped (a sparse 2 GiB file copies in no time
+// and stays sparse).
+Result<void, core::ProjectError> copy_open_file(int in, const core::FileStatus& st, const fs::path& source, int out,
                                                 const fs::path& destination, const ImportProgress& progress,
                                                 std::vector<char>& buffer) {
-  const off_t size = st.st_size;
-  off_t offset = 0;
+  const std::uint64_t size = st.size;
+  std::uint64_t offset = 0;
   bool holes = false;
   while (true) {
     if (progress.cancel.is_cancelled()) return fail(core::ProjectError::cancelled());
     if (offset >= size) break;
-    const auto [start, end] = next_data(in, offset, size);
+    const auto [start, end] = core::data_extent(in, offset, size);
     if (start > offset) {
       // A hole: counted as copied, left unwritten.
-      progress.bytes.add_done(static_cast<std::uint64_t>(start - offset));
+      progress.bytes.add_done(start - offset);
       offset = start;
       holes = true;
-      if (offset < size && ::lseek(out, offset, SEEK_SET) < 0)
-        return fail(core::ProjectError::io(destination, core::last_error()));
+      if (offset < size) {
+        auto moved = core::seek_to(out, offset);
+        if (!moved) return fail(core::ProjectError::io(destination, moved.error()));
+      }
       continue;
     }
     const std::size_t wanted = std::min(buffer.size(), static_cast<std::size_t>(end - offset));
-    auto n = read_at(in, std::span(buffer.data(), wanted), offset);
+    auto n = core::read_at(in, std::span(buffer.data(), wanted), offset);
     if (!n) return fail(core::ProjectError::io(source, n.error()));
     if (*n == 0) break;  // the file shrank meanwhile
     auto written = core::write_all(out, std::string_view(buffer.data(), *n));
     if (!written) return fail(core::ProjectError::io(destination, written.error()));
     progress.bytes.add_done(*n);
-    offset += static_cast<off_t>(*n);
+    offset += *n;
   }
   // A hole at the end: the file still gets its length.
-  if (holes && ::ftruncate(out, offset) != 0)
-    return fail(core::ProjectError::io(destination, core::last_error()));
+  if (holes) {
+    auto sized = core::set_file_size(out, offset);
+    if (!sized) return fail(core::ProjectError::io(destination, sized.error()));
+  }
   // The source's permission bits plus owner write; set-id and sticky bits of
   // a foreign file are not carried over. A failure here is no reason to fail.
-  ::fchmod(out, (st.st_mode & 0777) | S_IWUSR);
+  (void)core::set_file_mode(out, (st.mode & 0777) | 0200);
   return {};
 }
 
@@ -158,7 +143,10 @@ Result<void, core::ProjectError> copy_tree(const fs::path& source, const fs::pat
   if (error) return fail(core::ProjectError::io(destination, error));
   // The folder gets the source's permission bits (and stays open to its
   // owner): a private folder stays private in the copy.
-  if (struct stat st {}; ::stat(source.c_str(), &st) == 0) ::chmod(destination.c_str(), (st.st_mode & 0777) | S_IRWXU);
+  if (const auto st = core::file_status(source)) {
+    std::error_code ignored;
+    fs::permissions(destination, fs::perms((st->mode & 0777) | 0700), ignored);
+  }
   fs::directory_iterator entries(source, error);
   if (error) return fail(core::ProjectError::io(source, error));
   for (auto it = entries; it != fs::directory_iterator(); it.increment(error)) {

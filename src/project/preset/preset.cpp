@@ -4,6 +4,7 @@
 
 #include "core/files.hpp"
 #include "core/json/envelope.hpp"
+#include "core/json/json_value.hpp"
 #include "core/utf8.hpp"
 #include "project/package/project_document.hpp"
 
@@ -54,16 +55,6 @@ Result<std::string, core::ProjectError> preset_meta_file_text(const PresetMeta& 
 
 namespace {
 
-// The member `key` of `value` when `value` is an object holding it.
-Json* member(Json& value, std::string_view key) {
-  auto* object = value.get_ptr<Json::object_t*>();
-  if (!object) return nullptr;
-  for (auto& [k, v] : *object) {
-    if (k == key) return &v;
-  }
-  return nullptr;
-}
-
 // The configuration of an older-form preset. The structured form is
 // recognised by its `audio` section; everything else is read as the flat
 // form of a version-3 project and migrated. The version is given explicitly:
@@ -71,7 +62,7 @@ Json* member(Json& value, std::string_view key) {
 // `crop` would be taken for the structured form, fail, and quietly become the
 // defaults. A configuration that cannot be read gives the defaults.
 Config older_form_config(Json source) {
-  if (source.is_object() && member(source, "audio")) {
+  if (source.is_object() && core::json_member(source, "audio")) {
     auto config = deserialize_config(std::move(source));
     return config ? std::move(*config) : default_config();
   }
@@ -93,13 +84,13 @@ Config older_form_config(Json source) {
 // The current-form object an older-form preset document stands for.
 Json rebuilt_older_form(Json document) {
   Json source = Json::object();
-  if (Json* p = member(document, "projectConfig")) source = std::move(*p);
+  if (Json* p = core::json_member(document, "projectConfig")) source = std::move(*p);
   std::string app_version = "unknown";
-  if (Json* v = member(document, "version"); v && v->is_string()) {
+  if (Json* v = core::json_member(document, "version"); v && v->is_string()) {
     app_version = *v->get_ptr<const std::string*>();
   }
   Json name(nullptr);
-  if (Json* n = member(document, "name")) name = std::move(*n);
+  if (Json* n = core::json_member(document, "name")) name = std::move(*n);
 
   Json rebuilt = Json::object();
   auto& fields = *rebuilt.get_ptr<Json::object_t*>();
@@ -121,7 +112,7 @@ Result<PresetMeta, core::ProjectError> read_preset_meta_file(std::string_view te
   if (!envelope) return fail(core::ProjectError::json(file, std::move(envelope).error()));
 
   Json document = std::move(envelope->json);
-  if (!member(document, "app")) document = rebuilt_older_form(std::move(document));
+  if (!core::json_member(document, "app")) document = rebuilt_older_form(std::move(document));
   auto meta = deserialize_preset_meta(std::move(document));
   if (!meta) return fail(core::ProjectError::json(file, std::move(meta).error()));
   clear_preset_crops(meta->projectConfig);

@@ -2,12 +2,10 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <functional>
@@ -19,6 +17,7 @@
 #include "core/files.hpp"
 #include "core/jobs.hpp"
 #include "core/log.hpp"
+#include "core/posix_file.hpp"
 #include "project/recording/event_window.hpp"
 #include "project/recording/record_reading.hpp"
 
@@ -493,11 +492,12 @@ class StreamingEventReader {
   std::optional<std::vector<InputEvent>> read(const std::filesystem::path& path) {
     // Without blocking on a named pipe or following a link; the whole-text
     // read that follows a refusal gives the error.
-    fd_ = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-    if (fd_ < 0) return std::nullopt;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
-    file_size_ = std::min(static_cast<std::size_t>(st.st_size), range_.end) - std::min(range_.begin, range_.end);
+    auto opened = core::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+    if (!opened) return std::nullopt;
+    fd_ = std::move(*opened);
+    const auto st = core::file_status(fd_.get());
+    if (!st || !st->is_regular()) return std::nullopt;
+    file_size_ = std::min(static_cast<std::size_t>(st->size), range_.end) - std::min(range_.begin, range_.end);
     if (!refill(range_.opens ? "[" : "", 0)) return std::nullopt;
     while (true) {
       switch (read_window()) {
@@ -509,10 +509,6 @@ class StreamingEventReader {
       if (at_end_ || !refill(prefix, safe_)) return std::nullopt;
       reserve_events();
     }
-  }
-
-  ~StreamingEventReader() {
-    if (fd_ >= 0) ::close(fd_);
   }
 
  private:
@@ -572,20 +568,15 @@ class StreamingEventReader {
     }
     if (!prefix.empty()) std::memcpy(buffer_.get(), prefix.data(), prefix.size());
     std::size_t got = 0;
-    while (got < want) {
-      const std::size_t left = std::min(want - got, range_.end - position_);
-      const ssize_t n = left == 0 ? 0 : ::pread(fd_, buffer_.get() + kept + got, left, static_cast<off_t>(position_));
-      if (n < 0) {
-        if (errno == EINTR) continue;
-        return false;
-      }
-      if (n == 0) {
-        at_end_ = true;
-        if (range_.closes) buffer_[kept + got++] = ']';
-        break;
-      }
-      got += static_cast<std::size_t>(n);
-      position_ += static_cast<std::size_t>(n);
+    if (const std::size_t left = std::min(want, range_.end - position_); left > 0) {
+      auto n = core::read_at(fd_.get(), std::span(buffer_.get() + kept, left), position_);
+      if (!n) return false;
+      got = *n;
+      position_ += got;
+    }
+    if (got < want) {  // the end of the file or of the range
+      at_end_ = true;
+      if (range_.closes) buffer_[kept + got++] = ']';
     }
     total_read_ += got;
     size_ = kept + got;
@@ -609,7 +600,7 @@ class StreamingEventReader {
   const std::size_t window_bytes_;
   const FileRange range_;
   std::size_t position_ = 0;  // where the next bytes of the file are read
-  int fd_ = -1;
+  core::FileDescriptor fd_;
   std::size_t file_size_ = 0;
   bool at_end_ = false;
   std::unique_ptr<char[]> buffer_;
@@ -633,14 +624,11 @@ class StreamingEventReader {
 // open as a regular file.
 std::optional<std::vector<FileRange>> cut_at_line_starts(const std::filesystem::path& path,
                                                                             std::size_t count) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return std::nullopt;
-  }
-  const auto size = static_cast<std::size_t>(st.st_size);
+  auto file = core::FileDescriptor::open(path, O_RDONLY | O_NONBLOCK | O_NOFOLLOW);
+  if (!file) return std::nullopt;
+  const auto st = core::file_status(file->get());
+  if (!st || !st->is_regular()) return std::nullopt;
+  const auto size = static_cast<std::size_t>(st->size);
   std::vector<FileRange> ranges{{0, size, false, false}};
   // Each cut looks at the bytes around its share: a line ends within them
   // unless events are very long, and then there is no cut.
@@ -650,9 +638,9 @@ std::optional<std::vector<FileRange>> cut_at_line_starts(const std::filesystem::
     const std::size_t share = size / count * k;
     if (share < ranges.back().begin + look) continue;
     const std::size_t from = share - look / 2;
-    const ssize_t n = ::pread(fd, block.data(), look, static_cast<off_t>(from));
-    if (n <= 0) break;
-    const std::string_view bytes(block.data(), static_cast<std::size_t>(n));
+    const auto n = core::read_at(file->get(), std::span(block.data(), look), from);
+    if (!n || *n == 0) break;
+    const std::string_view bytes(block.data(), *n);
     for (std::size_t line = bytes.find('\n', look / 2); line != std::string_view::npos;
          line = bytes.find('\n', line + 1)) {
       std::size_t open = line + 1;
@@ -668,7 +656,6 @@ std::optional<std::vector<FileRange>> cut_at_line_starts(const std::filesystem::
       break;
     }
   }
-  ::close(fd);
   return ranges;
 }
 

@@ -2,8 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
+#include "core/posix_file.hpp"
 
 namespace kr::render {
 
@@ -29,17 +28,15 @@ std::span<const std::uint8_t> FontLibrary::mapped_file(const std::string& path) 
   // Held while opening and mapping, so that a file is mapped only once.
   std::lock_guard lock(files_mutex_);
   if (auto it = files_.find(path); it != files_.end()) return it->second;
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return {};
-  struct stat info {};
-  void* data = MAP_FAILED;
-  if (fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    data = mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-  close(fd);
+  auto file = core::FileDescriptor::open(path, O_RDONLY);
+  if (!file) return {};
+  const auto info = core::file_status(file->get());
+  if (!info || !info->is_regular() || info->size == 0) return {};
+  const auto size = static_cast<std::size_t>(info->size);
+  void* data = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, file->get(), 0);
   if (data == MAP_FAILED) return {};
   ++file_maps_;
-  std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data),
-                                      static_cast<std::size_t>(info.st_size));
+  std::span<const std::uint8_t> bytes(static_cast<const std::uint8_t*>(data), size);
   files_.emplace(path, bytes);
   return bytes;
 }

@@ -19,6 +19,7 @@
 #include "studio/sidebar/boost_choice.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/voice_over/audio_clip_rows.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {
 
@@ -47,9 +48,7 @@ void audio_clip_inspector(app::EditorState& editor) {
   ui::field_label("Audio clip");
   ui::hint_text(app::audio_clip_line(*copy));
 
-  double& volume = slider_value("Volume", copy->volume);
-  const ui::SliderResult slider = ui::labeled_slider("Volume", volume, 0, 2, 1, "");
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] {
+  live_slider(editor, "Volume", copy->volume, 0, 2, 1, "", [&](double volume) {
     app::change_audio_clip(editor, id, [&](project::AudioClip& clip) { clip.volume = volume; });
   });
 

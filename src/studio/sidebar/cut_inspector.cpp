@@ -17,6 +17,7 @@
 #include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {
 
@@ -100,9 +101,7 @@ void transition_rows(app::EditorState& editor, std::size_t index, const project:
     app::choose_transition(editor, index, choices[*picked].first);
   }
   if (!slice.krTransition) return;
-  double& seconds = slider_value("Duration", slice.krTransition->durationMs / 1000);
-  const ui::SliderResult slider = ui::labeled_slider("Duration", seconds, 0.1, 2, 0.5, " s");
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] {
+  live_slider(editor, "Duration", slice.krTransition->durationMs / 1000, 0.1, 2, 0.5, " s", [&](double seconds) {
     std::vector<project::Slice>& slices = slices_of(editor);
     if (index < slices.size() && slices[index].krTransition) slices[index].krTransition->durationMs = seconds * 1000;
   });

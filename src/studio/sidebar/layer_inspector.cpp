@@ -207,12 +207,10 @@ void item_slider(app::EditorState& editor, std::string_view id, const ItemSlider
                  const std::function<double(const project::Clip&)>& read,
                  const std::function<void(project::Clip&, double)>& write) {
   const project::Clip* shown = app::shown_layer_clip(editor, id);
-  double& value = slider_value(spec.label, shown != nullptr ? read(*shown) : spec.reset);
-  const ui::SliderResult slider = ui::labeled_slider(spec.label, value, spec.min, spec.max, spec.reset, spec.suffix);
-  const double now = value;
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] {
-    app::change_layer_item(editor, id, [&](project::Clip& item) { write(item, now); });
-  });
+  live_slider(editor, spec.label, shown != nullptr ? read(*shown) : spec.reset, spec.min, spec.max, spec.reset,
+              spec.suffix, [&](double now) {
+                app::change_layer_item(editor, id, [&](project::Clip& item) { write(item, now); });
+              });
 }
 
 void layer_item_inspector(app::EditorState& editor) {

@@ -26,6 +26,7 @@
 #include "ui/widgets_form.hpp"
 #include "ui/widgets_sidebar.hpp"
 #include "studio/voice_over/row_layout.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {
 
@@ -133,9 +134,7 @@ void preview_section(const PanelFrame& f) {
 }
 
 void speed_section(const PanelFrame& f) {
-  double& speed = slider_value("Speed", f.speed);
-  const ui::SliderResult slider = ui::labeled_slider("Speed", speed, 0.7, 1.3, 1.0, "\xC3\x97");
-  app::apply_slider_gesture(f.editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] {
+  live_slider(f.editor, "Speed", f.speed, 0.7, 1.3, 1.0, "\xC3\x97", [&](double speed) {
     audio_of(f.editor).krNarrationSpeed = app::stored_narration_speed(speed);
   });
 }

@@ -24,6 +24,7 @@
 #include "studio/sidebar/narration_status_row.hpp"
 #include "studio/sidebar/narration_voice_picker.hpp"
 #include "studio/voice_over/take_rows.hpp"
+#include "studio/sidebar/tab_rows.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widget_memory.hpp"
@@ -56,9 +57,7 @@ void change_take(app::EditorState& editor, std::string_view id, Change&& change)
 }
 
 void level_rows(app::EditorState& editor, const engine::VoiceOverPlacement& placement, const project::VoiceOver& take) {
-  double& volume = slider_value("Volume", take.volume);
-  const ui::SliderResult slider = ui::labeled_slider("Volume", volume, 0, 2, 1, "");
-  app::apply_slider_gesture(editor, slider_gesture_of(slider), app::LiveAudio::Sync, [&] {
+  live_slider(editor, "Volume", take.volume, 0, 2, 1, "", [&](double volume) {
     change_take(editor, take.id, [&](project::VoiceOver& v) { v.volume = volume; });
   });
   // The switch takes its identity from its value's address, so the value

@@ -48,7 +48,7 @@ std::string written(const app::EditorState& editor) {
 }
 
 using testing::music;
-using testing::take;
+using testing::voice_over_take;
 using testing::write_tone;
 
 // An 8 s recording whose microphone is detached into two clips on lane 0
@@ -66,7 +66,7 @@ fs::path audio_package(const fs::path& folder, bool background_only) {
   std::vector<project::AudioClip> clips = project::audio_clips_from_slices(scene, {project::AudioTrackKind::Microphone});
   project::split_audio_clip(clips, clips.front().id, 4000, false);
   project::write_scene_audio_clips(scene, clips);
-  scene.voiceOvers = {take("v1", 1000, 1500, 1), take("v2", 5000, 1500, 1)};
+  scene.voiceOvers = {voice_over_take("v1", 1000, 1500, 1), voice_over_take("v2", 5000, 1500, 1)};
   p.config.audio.backgroundAudioFileName = "bed.wav";
   if (!background_only) project::write_scene_music_clips(scene, std::vector{music("mu1", 0, 3000, 2), music("mu2", 3500, 2500, 2)});
   const fs::path package = session::testing::write_package(folder, spec, p);

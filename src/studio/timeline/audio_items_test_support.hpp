@@ -1,5 +1,5 @@
 #pragma once
-// Takes, music clips and their sound files for the audio lanes' package
+// Music clips and the sound files of takes and clips for the audio lanes' package
 // tests.
 
 #include <cmath>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/wav_writer.hpp"
+#include "project/document/document_test_support.hpp"
 #include "project/document/items.hpp"
 #include "project/timeline/music_clip.hpp"
 
@@ -29,16 +30,7 @@ inline void write_tone(const std::filesystem::path& path, double seconds, float 
   ASSERT_TRUE(saved) << saved.error().message;
 }
 
-// The take `id` playing "<id>.wav" from source time `anchor` for `length` ms.
-inline project::VoiceOver take(const char* id, double anchor, double length, std::uint32_t lane) {
-  project::VoiceOver v;
-  v.id = id;
-  v.fileName = std::string(id) + ".wav";
-  v.sourceStartMs = anchor;
-  v.voiceoverDurationMs = length;
-  v.krLayer = lane;
-  return v;
-}
+using project::testing::voice_over_take;
 
 // The music clip `id` over [start, start + duration) without a file of its own.
 inline project::MusicClip music(const char* id, double start, double duration, std::uint32_t lane) {

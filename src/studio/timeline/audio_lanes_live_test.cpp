@@ -68,7 +68,7 @@ std::string written(const app::EditorState& editor) {
   return core::write_json_compact(project::serialize_project(editor.session.package.project));
 }
 
-using testing::take;
+using testing::voice_over_take;
 using testing::write_tone;
 
 project::MusicClip music(const char* id, double start, double length, std::uint32_t lane) {
@@ -93,7 +93,8 @@ fs::path lanes_package(const fs::path& folder) {
       project::audio_clips_from_slices(scene, {project::AudioTrackKind::Microphone});
   project::split_audio_clip(clips, clips.front().id, 40000, false);
   project::write_scene_audio_clips(scene, clips);
-  scene.voiceOvers = {take("t1", 2000, 3000, 1), take("t2", 8000, 3000, 1), take("t3", 14000, 1075, 1)};
+  scene.voiceOvers = {voice_over_take("t1", 2000, 3000, 1), voice_over_take("t2", 8000, 3000, 1),
+                      voice_over_take("t3", 14000, 1075, 1)};
   scene.voiceOvers[0].volume = 0.8;
   scene.voiceOvers[1].isDisabled = true;
   scene.voiceOvers[2].krBoostDb = 6;

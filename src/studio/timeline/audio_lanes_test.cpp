@@ -51,7 +51,7 @@ project::AudioClip detached(const char* id, AudioTrackKind track, double start, 
   return c;
 }
 
-using testing::take;
+using testing::voice_over_take;
 
 struct LanesFixture {
   app::EditorState editor{make_session()};
@@ -82,7 +82,7 @@ struct LanesFixture {
     project::write_scene_audio_clips(scene, std::vector{detached("c0", AudioTrackKind::Microphone, 0, 4000, 0),
                                                         detached("c1", AudioTrackKind::Microphone, 6000, 11000, 0),
                                                         muted});
-    scene.voiceOvers = {take("v", 5000, 430, 1), take("w", 8000, 2000, 2)};
+    scene.voiceOvers = {voice_over_take("v", 5000, 430, 1), voice_over_take("w", 8000, 2000, 2)};
     return session;
   }
 

@@ -12,46 +12,22 @@
 #include "app/editor/timeline_commands.hpp"
 #include "app/timeline/clip_menu_actions.hpp"
 #include "studio/layers/options.hpp"
+#include "studio/timeline/menus/timeline_menu_rows.hpp"
 
 namespace kr::studio {
-
-namespace {
-
-// A plain or check row; returns whether it was clicked.
-bool action_row(const app::ClipMenuRow& row) {
-  if (row.kind == app::ClipMenuRowKind::Check) return ui::check_menu_item_ref(row.checked, row.label).clicked;
-  return ui::menu_row(row.label, row.enabled, row.hover_text).clicked;
-}
-
-}  // namespace
 
 void clip_context_menu(app::EditorState& editor, std::size_t slice_index, double menu_time_ms) {
   const std::vector<app::ClipMenuRow> rows = app::clip_menu_rows(editor, slice_index);
   if (rows.empty()) return;
-  ui::reserve_content_width(160);
   const double speed = app::clip_speed(editor.session.package.project.scenes.front().slices[slice_index]);
-  for (const app::ClipMenuRow& row : rows) {
-    switch (row.kind) {
-      case app::ClipMenuRowKind::Separator:
-        ImGui::Separator();
-        break;
-      case app::ClipMenuRowKind::Transition:
-        transition_menu(editor, slice_index);
-        break;
-      case app::ClipMenuRowKind::Speed:
-        if (ui::begin_submenu_row(row.label)) {
-          clip_speed_menu(speed, editor, slice_index);
-          ui::end_submenu_row();
-        }
-        break;
-      case app::ClipMenuRowKind::Button:
-      case app::ClipMenuRowKind::Check:
-        if (action_row(row) && app::run_clip_menu_action(editor, slice_index, menu_time_ms, row.action)) {
-          ImGui::CloseCurrentPopup();
-        }
-        break;
-    }
-  }
+  draw_timeline_menu_rows<app::ClipMenuAction>(
+      rows,
+      [&](app::ClipMenuAction action) { return app::run_clip_menu_action(editor, slice_index, menu_time_ms, action); },
+      {[&](app::TimelineMenuRowKind kind) {
+         if (kind == app::TimelineMenuRowKind::Transition) transition_menu(editor, slice_index);
+         if (kind == app::TimelineMenuRowKind::Speed) clip_speed_menu(speed, editor, slice_index);
+       },
+       {}});
 }
 
 void clip_speed_menu(double current_speed, app::EditorState& editor, std::size_t slice_index) {

@@ -150,7 +150,7 @@ TEST(TimelinePanel, LanesTallerThanTheMainViewScrollIntoReach) {
   PanelFixture f;
   project::Project& project = f.editor.session.package.project;
   project::Scene& scene = project.scenes[0];
-  scene.voiceOvers = {testing::take("v1", 2000, 5000, 0), testing::take("v2", 3000, 5000, 1)};
+  scene.voiceOvers = {testing::voice_over_take("v1", 2000, 5000, 0), testing::voice_over_take("v2", 3000, 5000, 1)};
   project.config.audio.backgroundAudioFileName = "song.mp3";
   project::write_scene_music_clips(scene, std::vector{testing::music("m", 0, 20000, 2)});
   project::write_scene_tracks(scene, {app::testing::layer_lane("titles", {app::testing::layer_item("t", 1000, 3000)})});

@@ -5,7 +5,7 @@
 #include <imgui.h>
 
 #include "core/number_text.hpp"
-#include "studio/timeline/menus/lane_menu_rows.hpp"
+#include "studio/timeline/menus/timeline_menu_rows.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {
@@ -16,11 +16,11 @@ void music_item_menu(app::EditorState& editor, std::string_view clip_id, const d
   draw_lane_menu_rows(
       editor, app::music_menu_rows(editor, clip_id), app::music_lane_key(clip_id),
       [&](app::LaneMenuAction action) { app::run_music_menu_action(editor, clip_id, menu_time_ms, action); },
-      [&](app::LaneMenuRowKind kind) {
-        if (kind == app::LaneMenuRowKind::Volume) {
+      [&](app::TimelineMenuRowKind kind) {
+        if (kind == app::TimelineMenuRowKind::Volume) {
           music_volume_menu(audio.backgroundAudioVolume, editor);
         } else if (clip) {
-          const bool in = kind == app::LaneMenuRowKind::FadeIn;
+          const bool in = kind == app::TimelineMenuRowKind::FadeIn;
           music_fade_menu(in ? clip->fadeInMs : clip->fadeOutMs, editor, clip_id,
                           in ? app::FadeEdge::In : app::FadeEdge::Out);
         }

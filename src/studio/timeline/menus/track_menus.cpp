@@ -8,7 +8,7 @@
 #include "app/editor/timeline_commands.hpp"
 #include "app/timeline/audio_clip_menu_actions.hpp"
 #include "app/timeline/clip_menu_actions.hpp"
-#include "studio/timeline/menus/lane_menu_rows.hpp"
+#include "studio/timeline/menus/timeline_menu_rows.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {
@@ -18,7 +18,7 @@ void track_lanes_menu(app::EditorState& editor, const std::vector<project::Audio
   draw_lane_menu_rows(
       editor, app::track_lanes_menu_rows(audio_sources, detached), "",
       [&](app::LaneMenuAction action) { app::run_track_lanes_menu_action(editor, audio_sources, action); },
-      [](app::LaneMenuRowKind) {});
+      [](app::TimelineMenuRowKind) {});
 }
 
 void audio_clip_menu(app::EditorState& editor, std::string_view clip_id, const double& menu_time_ms) {
@@ -27,8 +27,8 @@ void audio_clip_menu(app::EditorState& editor, std::string_view clip_id, const d
   draw_lane_menu_rows(
       editor, app::audio_clip_menu_rows(editor, clip_id), clip_id,
       [&](app::LaneMenuAction action) { app::run_audio_clip_menu_action(editor, clip_id, menu_time_ms, action); },
-      [&](app::LaneMenuRowKind kind) {
-        if (kind == app::LaneMenuRowKind::Speed) {
+      [&](app::TimelineMenuRowKind kind) {
+        if (kind == app::TimelineMenuRowKind::Speed) {
           audio_clip_speed_menu(clip->speed, editor, clip_id);
         } else {
           audio_clip_volume_menu(clip_id, clip->volume, editor);

@@ -6,7 +6,7 @@
 
 #include "core/number_text.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
-#include "studio/timeline/menus/lane_menu_rows.hpp"
+#include "studio/timeline/menus/timeline_menu_rows.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {
@@ -17,7 +17,7 @@ void voice_over_item_menu(app::EditorState& editor, std::string_view take_id, co
   draw_lane_menu_rows(
       editor, app::voice_over_menu_rows(editor, take_id), app::voice_over_lane_key(take_id),
       [&](app::LaneMenuAction action) { app::run_voice_over_menu_action(editor, take_id, menu_time_ms, action); },
-      [&](app::LaneMenuRowKind) { voice_over_volume_menu(take->volume, editor, take_id); });
+      [&](app::TimelineMenuRowKind) { voice_over_volume_menu(take->volume, editor, take_id); });
 }
 
 void voice_over_volume_menu(double current_volume, app::EditorState& editor, std::string_view take_id) {

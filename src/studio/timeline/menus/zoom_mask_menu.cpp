@@ -7,7 +7,7 @@
 #include "core/number_text.hpp"
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
-#include "studio/timeline/menus/lane_menu_rows.hpp"
+#include "studio/timeline/menus/timeline_menu_rows.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {
@@ -19,7 +19,7 @@ void zoom_mask_item_menu(bool is_mask, app::EditorState& editor, std::string_vie
   draw_lane_menu_rows(
       editor, app::zoom_mask_menu_rows(editor, is_mask, item_id), "",
       [&](app::LaneMenuAction action) { app::run_zoom_mask_menu_action(editor, is_mask, item_id, action); },
-      [&](app::LaneMenuRowKind) { zoom_level_menu(level, editor, *index); });
+      [&](app::TimelineMenuRowKind) { zoom_level_menu(level, editor, *index); });
 }
 
 void zoom_level_menu(double current_level, app::EditorState& editor, std::size_t zoom_index) {
@@ -42,7 +42,7 @@ void zoom_row_menu(app::EditorState& editor, const double& menu_time_ms) {
   draw_lane_menu_rows(
       editor, app::zoom_row_menu_rows(editor), "",
       [&](app::LaneMenuAction action) { app::run_zoom_row_menu_action(editor, menu_time_ms, action); },
-      [](app::LaneMenuRowKind) {});
+      [](app::TimelineMenuRowKind) {});
 }
 
 }  // namespace kr::studio

@@ -1,4 +1,4 @@
-#include "export/agent_settings.hpp"
+#include "net/agent_settings.hpp"
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,7 +14,7 @@
 #include "core/files.hpp"
 #include "core/testing/temp_folder.hpp"
 
-namespace kr::export_ {
+namespace kr::net {
 namespace {
 
 using namespace std::chrono_literals;
@@ -86,18 +86,6 @@ TEST(AgentSettings, SavingWritesThreeLinesAndReadsBack) {
   EXPECT_NE(blocked.error().message.find("blocked"), std::string::npos) << blocked.error().message;
 }
 
-TEST(AgentSettings, TheUserFileLivesInTheConfigFolder) {
-  test::TempFolder folder;
-  platform::UserFolders folders;
-  EXPECT_EQ(load_user_agent_settings(folders).model, "auto");
-  EXPECT_EQ(save_user_agent_settings({"claude-haiku-5-5"}, folders), fail_with("no home folder"));
-
-  folders.config = folder.path() / "kestrova";
-  ASSERT_TRUE(save_user_agent_settings({"claude-haiku-5-5"}, folders));
-  EXPECT_TRUE(std::filesystem::is_regular_file(folder.path() / "kestrova" / "agent.json"));
-  EXPECT_EQ(load_user_agent_settings(folders).model, "claude-haiku-5-5");
-}
-
 TEST(AgentSettings, ASaveKilledMidwayLeavesTheOldFile) {
   test::TempFolder folder;
   const auto path = folder.path() / "agent.json";
@@ -121,4 +109,4 @@ TEST(AgentSettings, ASaveKilledMidwayLeavesTheOldFile) {
 }
 
 }  // namespace
-}  // namespace kr::export_
+}  // namespace kr::net

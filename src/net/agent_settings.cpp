@@ -1,4 +1,4 @@
-#include "export/agent_settings.hpp"
+#include "net/agent_settings.hpp"
 
 #include <string_view>
 #include <system_error>
@@ -9,7 +9,7 @@
 #include "core/project_error.hpp"
 #include "core/utf8.hpp"
 
-namespace kr::export_ {
+namespace kr::net {
 
 namespace {
 
@@ -91,20 +91,4 @@ Result<void> save_agent_settings(const AgentSettings& settings, const std::files
   return {};
 }
 
-std::optional<std::filesystem::path> agent_settings_path(const platform::UserFolders& folders) {
-  if (!folders.config) return std::nullopt;
-  return *folders.config / "agent.json";
-}
-
-AgentSettings load_user_agent_settings(const platform::UserFolders& folders) {
-  const auto path = agent_settings_path(folders);
-  return path ? load_agent_settings(*path) : AgentSettings{};
-}
-
-Result<void> save_user_agent_settings(const AgentSettings& settings, const platform::UserFolders& folders) {
-  const auto path = agent_settings_path(folders);
-  if (!path) return fail_with("no home folder");
-  return save_agent_settings(settings, *path);
-}
-
-}  // namespace kr::export_
+}  // namespace kr::net

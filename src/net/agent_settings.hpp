@@ -1,8 +1,10 @@
 #pragma once
 // The agent settings file "agent.json" in the config folder: the user's
 // choice of the Claude model and, for a user who runs the agent against a
-// service of their own, the address of that service. The agent client and
-// the export's details thread both read it through here.
+// service of their own, the address of that service. The agent client
+// (agent/client_settings.hpp, which also finds the user's file) and the
+// export's details thread both read it through here, beside the backend's
+// own settings file (net/backend_settings.hpp).
 //
 // "agent.json" as written is exactly three lines, no line feed after the
 // last, or four with an endpoint:
@@ -14,11 +16,14 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/result.hpp"
-#include "platform/paths.hpp"
 
-namespace kr::export_ {
+namespace kr::net {
+
+// The settings file's name in the config folder.
+inline constexpr std::string_view kAgentSettingsFileName = "agent.json";
 
 // The agent settings record of "agent.json". `model` is "auto" (the program
 // chooses) or a model id; nothing checks it on reading or writing.
@@ -45,16 +50,4 @@ AgentSettings load_agent_settings(const std::filesystem::path& path);
 // whole. The error is the system's, naming the folder or the file.
 Result<void> save_agent_settings(const AgentSettings& settings, const std::filesystem::path& path);
 
-// "agent.json" in the config folder of `folders`; none without a config
-// folder.
-std::optional<std::filesystem::path> agent_settings_path(const platform::UserFolders& folders);
-
-// The settings in the user's config folder; "auto" without one.
-AgentSettings load_user_agent_settings(const platform::UserFolders& folders = platform::user_folders());
-
-// Saves into the user's config folder; fails with "no home folder" without
-// one.
-Result<void> save_user_agent_settings(const AgentSettings& settings,
-                                      const platform::UserFolders& folders = platform::user_folders());
-
-}  // namespace kr::export_
+}  // namespace kr::net
