@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <string>
 #include <unistd.h>
 
-#include "app/prefs.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/prefs.hpp"
+#include "app/services/file_kinds.hpp"
 
 namespace {
 

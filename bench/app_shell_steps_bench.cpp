@@ -9,8 +9,8 @@
 
 #include "platform/fake/tray.hpp"
 #include "platform/fake/window_shape.hpp"
-#include "app/tray.hpp"
-#include "app/window_shape.hpp"
+#include "app/frame/tray.hpp"
+#include "app/frame/window_shape.hpp"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <benchmark/benchmark.h>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/editor/editor_state.hpp"
 #include "studio/editor/editor_regions.hpp"
 #include "studio/editor/sidebar_tab_strip.hpp"

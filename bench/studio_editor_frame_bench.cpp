@@ -18,7 +18,7 @@
 #include "bench_quiet_host.hpp"
 #include "bench_hour_package.hpp"
 #include "bench_sessions.hpp"
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/editor/editor_state.hpp"
 #include "audio/audio_player.hpp"
 #include "studio/editor/editor_panel.hpp"

@@ -8,8 +8,8 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "app/capture_overlays.hpp"
-#include "app/window_overlay.hpp"
+#include "app/overlays/capture_overlays.hpp"
+#include "app/overlays/window_overlay.hpp"
 #include "studio/area_select/area_selection_overlay.hpp"
 #include "studio/window_select/window_selection_overlay.hpp"
 #include "ui/testing/headless_imgui.hpp"

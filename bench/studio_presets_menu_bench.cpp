@@ -24,7 +24,6 @@
 #include "studio/presets_menu.hpp"
 #include "studio/settings_menu.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/screen_states.hpp"
 #include "ui/imgui_context.hpp"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <benchmark/benchmark.h>
 #include <imgui.h>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "studio/picker/start_picker.hpp"
 #include "ui/testing/headless_imgui.hpp"
 #include "bench_quiet_host.hpp"

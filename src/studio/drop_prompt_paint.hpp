@@ -4,8 +4,8 @@
 // from the edges, and the message in the middle. The window host installs it
 // with `hooks.files = dropped_files_step(paint_drop_prompt);`.
 
-#include "app/app.hpp"
-#include "app/dropped_files.hpp"
+#include "app/shell/app.hpp"
+#include "app/frame/dropped_files.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {

@@ -7,7 +7,7 @@
 // the file, the share links and the written details, or a failure view.
 //
 // The panel keeps its state in the editor's `ExportPanelState`
-// (app/export_panel_state.hpp, with the panel's logic). Every frame the
+// (app/editor/export_panel_state.hpp, with the panel's logic). Every frame the
 // editor first brings it up to date with what the export job reported
 // (`update_export_panel`), hands a shared export's request to the shell's
 // share jobs and takes their progress back (`exchange_export_share`), and
@@ -27,9 +27,12 @@
 
 #include <imgui.h>
 
-#include "app/export_panel_state.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/export_panel_state.hpp"
 #include "ui/widgets.hpp"
+
+namespace kr::app {
+struct EditorState;  // app/editor/editor_state.hpp
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -16,9 +16,9 @@
 #include "export/share_test_support.hpp"
 #include "platform/fake/notifications.hpp"
 #include "platform/testing/services.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "studio/export_panel.hpp"
-#include "app/share_jobs.hpp"
+#include "app/frame/share_jobs.hpp"
 #include "ui_gallery/gallery.hpp"
 
 namespace kr::studio {

@@ -10,8 +10,8 @@
 #include "studio/export_panel.hpp"
 #include "studio/shell_paint.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/share_jobs.hpp"
-#include "app/shell_services.hpp"
+#include "app/frame/share_jobs.hpp"
+#include "app/services/shell_open.hpp"
 #include "ui/widget_host.hpp"
 
 namespace kr::studio {

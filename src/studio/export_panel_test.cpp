@@ -11,10 +11,10 @@
 #include "core/testing/temp_folder.hpp"
 #include "platform/paths.hpp"
 #include "session/package_test_support.hpp"
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/export_panel_test_support.hpp"
-#include "app/share_jobs.hpp"
+#include "app/editor/export_panel_test_support.hpp"
+#include "app/frame/share_jobs.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {

@@ -31,8 +31,7 @@
 #include <string>
 #include <vector>
 
-#include "app/screen_states.hpp"
-#include "app/window_shape.hpp"
+#include "app/frame/window_shape.hpp"
 #include "platform/window_shape.hpp"
 #include "ui/imgui_context.hpp"
 

@@ -10,7 +10,7 @@
 #include <span>
 #include <string>
 
-#include "app/screen.hpp"
+#include "app/shell/screen.hpp"
 #include "ui/picker_widgets.hpp"
 
 namespace kr::studio {

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 
 namespace kr::studio {
 

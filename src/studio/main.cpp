@@ -9,8 +9,8 @@
 #include "net/backend_settings.hpp"
 #include "platform/paths.hpp"
 #include "recording/recording_config.hpp"
-#include "app/app_icon.hpp"
-#include "app/background_work.hpp"
+#include "app/host/app_icon.hpp"
+#include "app/services/background_work.hpp"
 #include "studio/host/run.hpp"
 
 int main(int argc, char** argv) {

@@ -13,7 +13,7 @@
 
 #include <imgui.h>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "ui/widgets.hpp"
 
 namespace kr::studio {

@@ -2,7 +2,7 @@
 // The editor's small modal dialog that saves the open project's
 // configuration as a new preset, renames a preset or deletes one. The editor
 // shows it every frame while its slot is filled (PresetDialog,
-// app/preset_dialog_state.hpp) and drops it when `close` is set. The file
+// app/editor/preset_dialog_state.hpp) and drops it when `close` is set. The file
 // work runs at once, on the GUI thread, when the user confirms: on success
 // it sets the editor's toast and asks to close, on failure it shows the
 // error and stays open. Nothing it does changes the open project.
@@ -13,8 +13,11 @@
 
 #include <imgui.h>
 
-#include "app/preset_dialog_state.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/preset_dialog_state.hpp"
+
+namespace kr::app {
+struct EditorState;  // app/editor/editor_state.hpp
+}  // namespace kr::app
 
 namespace kr::studio {
 

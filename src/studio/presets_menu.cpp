@@ -13,7 +13,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "studio/menu_parts.hpp"
 #include "studio/shell_paint.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/shell_open.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"

@@ -13,7 +13,10 @@
 #include <string_view>
 
 #include "project/preset/preset.hpp"
-#include "app/screen_states.hpp"
+
+namespace kr::app {
+struct EditorState;  // app/editor/editor_state.hpp
+}  // namespace kr::app
 
 namespace kr::studio {
 

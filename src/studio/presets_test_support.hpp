@@ -15,7 +15,7 @@
 #include "render/testing/test_gpu.hpp"
 #include "session/edit_session.hpp"
 #include "session/package_test_support.hpp"
-#include "app/app_test_support.hpp"
+#include "app/testing/app_test_support.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/testing/quiet_editor.hpp"
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "update/update_install.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/shell_open.hpp"
 #include "ui/picker_widgets.hpp"
 #include "ui/widgets_check.hpp"
 

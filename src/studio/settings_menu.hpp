@@ -16,8 +16,8 @@
 
 #include "update/update_presentation.hpp"
 #include "update/update_state.hpp"
-#include "app/prefs.hpp"
-#include "app/screen.hpp"
+#include "app/services/prefs.hpp"
+#include "app/shell/screen.hpp"
 #include "ui/picker_widgets.hpp"
 
 namespace kr::studio {

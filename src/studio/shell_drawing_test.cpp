@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "studio/drop_prompt_paint.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "studio/error_dialog.hpp"
 #include "studio/host/tray_and_overlays.hpp"
-#include "app/finished_recording.hpp"
+#include "app/screens/finished_recording.hpp"
 #include "studio/loading_card.hpp"
 #include "studio/new_project_screen.hpp"
 #include "studio/shell_paint.hpp"

@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/app.hpp"
-#include "app/finished_recording.hpp"
-#include "app/refused_save.hpp"
+#include "app/shell/app.hpp"
+#include "app/screens/finished_recording.hpp"
+#include "app/screens/refused_save.hpp"
 
 namespace kr::studio {
 
@@ -39,7 +39,7 @@ void keep_recording_body(std::string_view project_name, app::KeepRecordingAnswer
 app::KeepRecordingAnswer keep_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
 app::TrashConfirmAnswer trash_dialog(app::App& app, app::Frame& frame, std::string_view project_name);
 
-// "Keep your changes?" (app/refused_save.hpp), drawn as the dialogs above:
+// "Keep your changes?" (app/screens/refused_save.hpp), drawn as the dialogs above:
 // the message, then "Save over", "Keep as a copy", "Discard" and "Cancel".
 // The window host installs it with
 // `hooks.refused_save = refused_save_step(refused_save_dialog);`.

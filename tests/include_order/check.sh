@@ -6,9 +6,10 @@
 # one is placed on purpose. Inside src/app and src/studio, likewise, a folder
 # (a room) includes only rooms listed before its own: the editor's state and
 # commands come before the panels built on them. The files at the top of
-# src/studio come before every room (main.cpp aside); those at the top of
-# src/app are the App's shell and the pieces every room shares, outside the
-# order. Tests and their support files may include any room. Also fails when a file outside src/ui and
+# src/studio come before every room (main.cpp aside); src/app has no files
+# outside its rooms, so a file at its top fails. Tests may include any room;
+# their support headers are held to the order (the fixtures built on a whole
+# App are in the last room, testing). Also fails when a file outside src/ui and
 # src/studio includes Dear ImGui (imgui*.h, backends/) or SDL (SDL*.h), and
 # when a source of src/studio draws nothing: neither it nor its partner of the
 # same name (x.hpp beside x.cpp) includes ImGui, SDL, backends/ or a ui/
@@ -18,8 +19,8 @@ set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
 libraries="core net platform project engine media render vision session recording export update speech agent audio library app ui studio"
 project_folders="config document flat timeline editing recording package preset merge"
-app_rooms="jobs picker recorder editor captions chapters narration layers sidebar voice_over timeline agent"
-studio_rooms="area_select window_select permissions recorder picker chapters voice_over narration layers my_voice masks timeline sidebar agent editor host"
+app_rooms="host services permissions jobs picker overlays recorder editor captions chapters narration layers sidebar voice_over timeline agent shell screens frame testing"
+studio_rooms="area_select window_select permissions recorder picker chapters voice_over narration layers my_voice masks timeline sidebar agent editor host testing"
 
 cd "$src"
 status=0
@@ -35,12 +36,15 @@ grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^
     }
     # The rank of a path of src/app or src/studio ("app/editor/x.hpp") among
     # its library'"'"'s rooms: 0 for a file at the top of src/studio, -1 for a
-    # room missing from the order, -2 for what stands outside the order (the
-    # top of src/app, studio/main.cpp, tests and their support).
+    # room missing from the order, -3 for a file at the top of src/app (which
+    # has no files outside its rooms), -2 for studio/main.cpp and the tests
+    # (a test may include any room). Test support headers are held to the
+    # order like every other file: the fixtures built on a whole App stand in
+    # the room testing, last.
     function room_rank(path,   parts, k) {
-      if (path ~ /_test\.cpp$|test_support\.hpp$|live_support\.hpp$|^(app|studio)\/testing\//) return -2
       k = split(path, parts, "/")
-      if (k <= 2) return (parts[1] == "studio" && path != "studio/main.cpp") ? 0 : -2
+      if (path == "studio/main.cpp" || path ~ /_test\.cpp$/) return -2
+      if (k <= 2) return parts[1] == "studio" ? 0 : -3
       return ((parts[1], parts[2]) in room) ? room[parts[1], parts[2]] : -1
     }
     # The rank of a project path ("project/editing/x.hpp"): its folder, or 0
@@ -80,6 +84,15 @@ grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^
       }
     }
     END { exit status }' || status=1
+
+# src/app has no files outside its rooms (a file at its top is reported
+# here, once, whatever it includes).
+if [[ -d app ]]; then
+  while IFS= read -r file; do
+    echo "src/${file#./}: at the top of src/app, outside every room (order: $app_rooms)"
+    status=1
+  done < <(find ./app -maxdepth 1 -type f \( -name '*.cpp' -o -name '*.hpp' -o -name '*.h' \) | sort)
+fi
 
 # Only the drawing libraries see the toolkit.
 toolkit='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui[^">]*\.h|backends/[^">]*|SDL[^">]*\.h)[">]'

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "studio/drop_prompt_paint.hpp"
 #include "studio/error_dialog.hpp"
 #include "studio/loading_card.hpp"

@@ -24,7 +24,7 @@
 #include "platform/testing/user_folders.hpp"
 #include "speech/model_files.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/testing/polling.hpp"
 #include "app/testing/tiny_whisper_model.hpp"
 #include "app/captions/transcription_stage.hpp"

@@ -8,7 +8,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/editor/timeline_commands.hpp"
 

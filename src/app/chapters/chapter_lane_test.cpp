@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "engine/engine_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 

@@ -16,7 +16,7 @@
 #include "core/result.hpp"
 #include "render/readback.hpp"
 #include "session/edit_session.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/insert_menu.hpp"
 #include "app/editor/editor_state.hpp"
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"

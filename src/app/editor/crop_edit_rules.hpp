@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/editor_state.hpp"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/fake/audio_devices.hpp"
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 

@@ -16,7 +16,7 @@
 #include "core/id.hpp"
 #include "core/json/json_reader.hpp"
 #include "core/json/json_writer.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/timeline/insert_commands.hpp"

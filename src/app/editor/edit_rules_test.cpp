@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 
 namespace kr::app {
 namespace {

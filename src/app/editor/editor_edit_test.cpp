@@ -12,7 +12,7 @@
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor/undoable_edits.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 
 namespace kr::app {
 namespace {

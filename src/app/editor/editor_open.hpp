@@ -12,7 +12,7 @@
 #include "project/document/project.hpp"
 #include "session/edit_session.hpp"
 #include "app/editor/editor_state.hpp"
-#include "app/export_panel_state.hpp"
+#include "app/editor/export_panel_state.hpp"
 
 namespace kr::app {
 

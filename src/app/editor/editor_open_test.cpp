@@ -11,7 +11,7 @@
 #include "render/testing/test_gpu.hpp"
 #include "session/layer_test_support.hpp"
 #include "session/package_test_support.hpp"
-#include "app/app_test_support.hpp"
+#include "app/testing/app_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
 

@@ -12,9 +12,9 @@
 #include "core/json/json_writer.hpp"
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_frame.hpp"
+#include "app/frame/editor_frame.hpp"
 #include "app/editor/editor_open.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"
 #include "app/testing/small_disk.hpp"
 

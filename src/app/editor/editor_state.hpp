@@ -6,7 +6,7 @@
 // one frame to the next.
 //
 // The App owns one on the heap while the editor screen shows
-// (`EditorScreen`, app/screen.hpp), made by `open_editor`
+// (`EditorScreen`, app/shell/screen.hpp), made by `open_editor`
 // (app/editor/editor_open.hpp); dropping it closes everything it owns (the
 // speaker stream, microphone streams, job receivers). All editor code runs on
 // the GUI thread and takes the state by reference; background jobs never
@@ -42,15 +42,16 @@
 #include "render/compositor.hpp"
 #include "session/edit_session.hpp"
 #include "session/file_stamp.hpp"
+#include "app/host/notice.hpp"
+#include "app/editor/editor_state_ptr.hpp"
 #include "app/editor/agent_panel.hpp"
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_state.hpp"
 #include "app/editor/panel_states.hpp"
 #include "app/editor/voice_over_window.hpp"
-#include "app/export_panel_state.hpp"
-#include "app/music_panel_state.hpp"
-#include "app/preset_dialog_state.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/export_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
+#include "app/editor/preset_dialog_state.hpp"
 
 namespace kr::app {
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "core/jobs.hpp"
 #include "library/voices/enhance.hpp"
 #include "project/timeline/voice_settings.hpp"

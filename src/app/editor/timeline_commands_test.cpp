@@ -9,7 +9,7 @@
 
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 
 namespace kr::app {

@@ -9,7 +9,7 @@
 #include "core/json/json_writer.hpp"
 #include "engine/slice_edit.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/meter_keeper.hpp"
 
 namespace kr::app {

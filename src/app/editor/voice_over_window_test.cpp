@@ -10,7 +10,7 @@
 
 #include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/voice_over_window.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "core/testing/temp_folder.hpp"
 
 namespace kr::app {

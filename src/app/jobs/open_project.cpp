@@ -25,8 +25,9 @@
 #include "session/package_preview.hpp"
 #include "app/jobs/package_lock.hpp"
 #include "app/jobs/unused_video.hpp"
-#include "app/recorded_takes.hpp"
-#include "app/shell_services.hpp"
+#include "app/jobs/recorded_takes.hpp"
+#include "app/services/recordings_folder.hpp"
+#include "app/services/file_kinds.hpp"
 
 namespace kr::app {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "app/editor/editor_edit.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "project/editing/track_clips.hpp"
 
 namespace kr::app {

@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "app/layers/layer_items.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "app/layers/options.hpp"
 
 namespace kr::app {

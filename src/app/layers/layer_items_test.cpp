@@ -13,7 +13,7 @@
 #include "project/package/package_files.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/layers/layer_drag.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "app/layers/media_item_file.hpp"
 #include "app/editor/timeline_commands.hpp"
 

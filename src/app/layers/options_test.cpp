@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 
 namespace kr::app {
 namespace {

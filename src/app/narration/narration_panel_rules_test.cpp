@@ -11,7 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/editor_edit.hpp"
-#include "app/voice_over/voice_over_test_support.hpp"
+#include "app/testing/voice_over_test_support.hpp"
 #include "platform/testing/user_folders.hpp"
 
 namespace kr::app {

@@ -9,7 +9,7 @@
 #include "core/log.hpp"
 #include "recording/camera_capture.hpp"
 #include "recording/capture_targets.hpp"
-#include "app/screen_states.hpp"
+#include "app/picker/picker_state.hpp"
 
 namespace kr::app {
 

@@ -20,11 +20,11 @@
 #include "core/jobs.hpp"
 #include "project/config/values.hpp"
 #include "recording/capture_targets.hpp"
-#include "app/window_selection.hpp"
+#include "app/picker/window_selection.hpp"
 
 namespace kr::app {
 
-struct PickerState;  // app/screen_states.hpp
+struct PickerState;  // app/picker/picker_state.hpp
 
 // What a recording captures. The numbers are the kinds' own.
 enum class SourceKind : std::uint8_t { Display = 0, Window = 1, Area = 2, Device = 3 };

@@ -9,7 +9,7 @@
 #include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"
 #include "platform/testing/sleeper.hpp"
-#include "app/screen_states.hpp"
+#include "app/picker/picker_state.hpp"
 #include "app/testing/polling.hpp"
 // Last: it brings in Xlib and its macros.
 #include "platform/testing/x11_test_display.hpp"

@@ -7,8 +7,8 @@
 #include <optional>
 
 #include "recording/camera_capture.hpp"
-#include "app/app_host.hpp"
-#include "app/screen_states.hpp"
+#include "app/host/app_host.hpp"
+#include "app/recorder/recorder_screen.hpp"
 
 namespace kr::app {
 

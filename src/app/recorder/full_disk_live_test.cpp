@@ -22,6 +22,7 @@
 #include "recording/recording_test_support.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/edit_session.hpp"
+#include "app/picker/picker_state.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/hud_frame.hpp"
 #include "app/recorder/prepare.hpp"

@@ -51,7 +51,7 @@
 #include "core/result.hpp"
 #include "recording/recording_controller.hpp"
 #include "session/package_create.hpp"
-#include "app/screen.hpp"
+#include "app/recorder/recorder_screen.hpp"
 
 namespace kr::app {
 

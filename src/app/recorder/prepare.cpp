@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "app/shell_services.hpp"
+#include "app/services/recordings_folder.hpp"
 
 namespace kr::app {
 

@@ -21,7 +21,7 @@
 #include "recording/camera_capture.hpp"
 #include "recording/recording_error.hpp"
 #include "app/picker/sources.hpp"
-#include "app/screen_states.hpp"
+#include "app/recorder/recorder_screen.hpp"
 
 namespace kr::app {
 

@@ -9,7 +9,7 @@
 #include "core/testing/watched.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "recording/recording_test_support.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/recordings_folder.hpp"
 #include "app/testing/polling.hpp"
 
 namespace kr::app {

@@ -19,7 +19,7 @@
 #include "recording/recording_config.hpp"
 #include "recording/recording_controller.hpp"
 #include "app/recorder/starting_take.hpp"
-#include "app/screen_states.hpp"
+#include "app/recorder/recorder_screen.hpp"
 
 namespace kr::app {
 

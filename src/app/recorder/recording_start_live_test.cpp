@@ -23,11 +23,12 @@
 #include "render/image.hpp"
 #include "recording/recording_test_support.hpp"
 #include "update/release_manifest.hpp"
+#include "app/picker/picker_state.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/camera_bubble.hpp"
 #include "app/recorder/prepare.hpp"
 #include "app/recorder/recorder_start.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/recordings_folder.hpp"
 #include "app/testing/polling.hpp"
 // Xlib's macros break the headers above: X comes last.
 #include "platform/testing/x11_test_display.hpp"

@@ -17,6 +17,7 @@
 #include "platform/testing/user_folders.hpp"
 #include "recording/recording_test_support.hpp"
 #include "recording/testing/busy_computer.hpp"
+#include "app/picker/picker_state.hpp"
 #include "app/picker/sources.hpp"
 #include "app/recorder/hud_frame.hpp"
 #include "app/recorder/prepare.hpp"

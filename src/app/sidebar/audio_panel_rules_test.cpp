@@ -12,7 +12,7 @@
 #include "platform/fake/dialogs.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "core/testing/file_text.hpp"
 #include "platform/fake/dialogs.hpp"
 

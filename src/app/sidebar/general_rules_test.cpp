@@ -11,7 +11,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "core/testing/file_text.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -9,7 +9,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "session/session_queries.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/layers/options.hpp"
 
 namespace kr::app {

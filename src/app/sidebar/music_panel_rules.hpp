@@ -2,7 +2,7 @@
 // The music panel without drawing: what its jobs send back each frame, what a
 // picked row or a submitted link starts, the recent list, an own favourite
 // copied into the project, and the lines the panel shows. The state is
-// `EditorState::music_panel` (app/music_panel_state.hpp); the search, cover,
+// `EditorState::music_panel` (app/editor/music_panel_state.hpp); the search, cover,
 // download and link jobs run on threads of their own (library/music) and are
 // only polled here, never waited for. GUI thread only.
 //
@@ -23,7 +23,7 @@
 #include "core/result.hpp"
 #include "library/music/music_download.hpp"
 #include "library/music/music_track.hpp"
-#include "app/music_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
 
 namespace kr::app {
 

@@ -12,8 +12,8 @@
 #include "library/photos/unsplash_test_support.hpp"
 #include "render/image.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
-#include "app/editor_frame.hpp"
+#include "app/testing/editor_app_test_support.hpp"
+#include "app/frame/editor_frame.hpp"
 
 namespace kr::app {
 namespace {

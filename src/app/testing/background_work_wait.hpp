@@ -10,7 +10,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/background_work.hpp"
+#include "app/services/background_work.hpp"
 
 namespace kr::app::testing {
 

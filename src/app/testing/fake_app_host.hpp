@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 
 namespace kr::app::testing {
 

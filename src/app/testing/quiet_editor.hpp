@@ -5,7 +5,7 @@
 // process's, and no share setting file.
 
 #include "session/edit_session.hpp"
-#include "app/screen_states.hpp"
+#include "app/editor/editor_state_ptr.hpp"
 
 namespace kr::app::testing {
 

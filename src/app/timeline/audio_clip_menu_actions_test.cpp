@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include "project/timeline/scene_lists.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
-#include "app/timeline/clip_menu_test_support.hpp"
+#include "app/testing/clip_menu_test_support.hpp"
 #include "app/timeline/lane_menu_test_support.hpp"
 
 namespace kr::app {

@@ -15,7 +15,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/timeline/range_items_test_support.hpp"
 
 namespace kr::app {

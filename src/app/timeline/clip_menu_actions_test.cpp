@@ -14,7 +14,7 @@
 #include "core/number_text.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/timeline_commands.hpp"
-#include "app/timeline/clip_menu_test_support.hpp"
+#include "app/testing/clip_menu_test_support.hpp"
 
 namespace kr::app {
 namespace {

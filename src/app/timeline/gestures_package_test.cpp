@@ -14,7 +14,7 @@
 #include "session/package_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/zoom_mask.hpp"
 

@@ -11,7 +11,7 @@
 #include "project/document/zoom.hpp"
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/timeline/range_items_test_support.hpp"
 #include "app/timeline/zoom_mask.hpp"
 

@@ -15,9 +15,9 @@
 #include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor_frame.hpp"
+#include "app/frame/editor_frame.hpp"
 #include "app/layers/layer_items.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "app/testing/polling.hpp"
 
 namespace kr::app {

@@ -14,7 +14,7 @@
 #include "app/chapters/chapter_commands.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/timeline/zoom_mask.hpp"
 
 namespace kr::app {

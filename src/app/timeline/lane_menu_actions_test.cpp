@@ -8,7 +8,7 @@
 #include "engine/audio_lanes.hpp"
 #include "engine/timeline.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/lane_menu_test_support.hpp"
 

@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "project/timeline/scene_lists.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/timeline/audio_clip_menu_actions.hpp"

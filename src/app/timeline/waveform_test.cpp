@@ -11,7 +11,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_test_support.hpp"
+#include "app/testing/app_test_support.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/testing/polling.hpp"
 #include "app/testing/quiet_editor.hpp"

@@ -6,7 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "project/document/zoom.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/lane_menu_test_support.hpp"
 

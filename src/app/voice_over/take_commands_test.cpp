@@ -9,7 +9,7 @@
 #include "core/json/json_reader.hpp"
 #include "project/timeline/voice_settings.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/voice_over/voice_over_test_support.hpp"
+#include "app/testing/voice_over_test_support.hpp"
 
 namespace kr::app {
 namespace {

@@ -14,7 +14,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/voice_over/voice_over_takes.hpp"
-#include "app/voice_over/voice_over_test_support.hpp"
+#include "app/testing/voice_over_test_support.hpp"
 #include "platform/fake/audio_devices.hpp"
 #include "platform/fake/audio_streams.hpp"
 

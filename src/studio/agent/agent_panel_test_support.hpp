@@ -1,10 +1,10 @@
 #pragma once
 // The agent panel's tests draw it in a sidebar-sized child window of an
-// editor open on a real package (app/agent/agent_run_test_support.hpp).
+// editor open on a real package (app/testing/agent_run_test_support.hpp).
 
 #include <imgui.h>
 
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "studio/agent/agent_panel_view.hpp"
 
 namespace kr::studio::testing {

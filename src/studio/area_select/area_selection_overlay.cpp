@@ -1,6 +1,6 @@
 #include "studio/area_select/area_selection_overlay.hpp"
 
-#include "app/area_selection.hpp"
+#include "app/overlays/area_selection.hpp"
 #include "studio/area_select/overlay_paint.hpp"
 #include "ui/widget_host.hpp"
 

@@ -5,14 +5,14 @@
 
 #include <imgui.h>
 
-#include "app/capture_overlays.hpp"
+#include "app/overlays/capture_overlays.hpp"
 #include "studio/extra_window.hpp"
 
 namespace kr::studio {
 
 // One frame of the area overlay into `draw` (over the still picture) for a
 // window of `size` whose top-left corner is `origin` on the desktop: applies
-// `input` to the overlay's drag (app/area_selection.hpp), paints what it
+// `input` to the overlay's drag (app/overlays/area_selection.hpp), paints what it
 // holds and answers.
 app::OverlayAnswer area_selection_overlay(ImDrawList* draw, ImVec2 size, app::PointPos origin,
                                           const ExtraWindowInput& input, app::AreaSelect& overlay);

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 
 namespace kr::studio {
 

@@ -22,7 +22,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "studio/sidebar/sidebar_live_support.hpp"
+#include "studio/testing/sidebar_live_support.hpp"
 #include "ui/icons.hpp"
 
 namespace kr::studio {

@@ -20,7 +20,7 @@
 #include "core/json/json_writer.hpp"
 #include "engine/chapters.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {

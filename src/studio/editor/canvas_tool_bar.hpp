@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "platform/dialogs.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 #include "app/timeline/insert_commands.hpp"
 

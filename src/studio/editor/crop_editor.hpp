@@ -6,7 +6,7 @@
 // Keeps nothing of its own (the dialog's state is `EditorState::crop_dialog`).
 // GUI thread only, inside a toolkit window.
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/crop_edit_rules.hpp"
 #include "app/editor/editor_state.hpp"
 

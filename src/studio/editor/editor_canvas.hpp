@@ -7,7 +7,7 @@
 // thread only, inside a toolkit window.
 
 #include "platform/dialogs.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {

@@ -18,7 +18,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "project/document/zoom.hpp"
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editor_edit.hpp"

@@ -7,7 +7,7 @@
 #include "platform/fake/audio_devices.hpp"
 #include "platform/fake/dialogs.hpp"
 #include "recording/capture_targets.hpp"
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
 #include "studio/editor/canvas_tool_bar.hpp"

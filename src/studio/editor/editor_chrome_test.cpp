@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "app/agent/agent_run_test_support.hpp"
-#include "app/app.hpp"
+#include "app/testing/agent_run_test_support.hpp"
+#include "app/shell/app.hpp"
 #include "app/editor/chrome_rules.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
 #include "studio/editor/chrome_test_support.hpp"
@@ -22,7 +22,7 @@
 #include "studio/editor/editor_top_bar.hpp"
 #include "studio/editor/sidebar_tab_strip.hpp"
 #include "studio/editor/transport_row.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"

@@ -7,8 +7,8 @@
 
 #include "audio/audio_player.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor_shortcuts.hpp"
-#include "app/export_panel_state.hpp"
+#include "app/frame/editor_shortcuts.hpp"
+#include "app/editor/export_panel_state.hpp"
 #include "app/layers/item_inspector_rules.hpp"
 #include "studio/editor/editor_regions.hpp"
 #include "studio/export_panel.hpp"

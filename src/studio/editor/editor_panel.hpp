@@ -2,7 +2,7 @@
 // The editor screen's frame (`FrameHooks::draw_editor`): once a frame it
 // runs the editor's steps that draw nothing (the quiet save, the playback
 // clock, the keyboard shortcuts on the frame's key presses, the agent's
-// events and the background jobs, app/editor_frame.hpp), asks the
+// events and the background jobs, app/frame/editor_frame.hpp), asks the
 // host for the repaints they need, and lays out the editor window:
 //  - the header, a top panel 56 high (inner margin 16, 16, 0, 0);
 //  - the sidebar, a right panel 430 wide by default, at least 360,
@@ -14,8 +14,8 @@
 // dialog (while shown, playback pauses and no shortcut acts) and the preset
 // dialog. GUI thread only.
 
-#include "app/app.hpp"
-#include "app/editor_frame.hpp"
+#include "app/shell/app.hpp"
+#include "app/frame/editor_frame.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {

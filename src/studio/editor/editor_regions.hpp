@@ -5,8 +5,8 @@
 // middle. Each draws into the current toolkit window, whose content region
 // is `region` (points, screen coordinates). GUI thread only.
 
-#include "app/app.hpp"
-#include "app/app_host.hpp"
+#include "app/shell/app.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {

@@ -11,7 +11,7 @@
 #include "update/update_presentation.hpp"
 #include "app/editor/chrome_rules.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/shell_open.hpp"
 #include "studio/presets_menu.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/theme.hpp"

@@ -7,7 +7,7 @@
 #include <imgui.h>
 
 #include "render/readback.hpp"
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 
 struct SDL_Window;

@@ -9,7 +9,7 @@
 // place is kept between runs and a double-click puts it back. The takes
 // themselves are app/voice_over/voice_over_takes.hpp. GUI thread only.
 
-#include "app/app_host.hpp"
+#include "app/host/app_host.hpp"
 #include "app/editor/editor_state.hpp"
 
 namespace kr::studio {

@@ -24,7 +24,7 @@
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "recording/testing/pipe_microphone.hpp"
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/voice_over/voice_over_takes.hpp"

@@ -15,7 +15,7 @@
 #include "platform/fake/audio_devices.hpp"
 #include "platform/fake/audio_streams.hpp"
 #include "platform/testing/user_folders.hpp"
-#include "app/agent/agent_run_test_support.hpp"
+#include "app/testing/agent_run_test_support.hpp"
 #include "app/voice_over/voice_over_takes.hpp"
 #include "app/editor/voice_over_window.hpp"
 #include "ui/testing/widget_driver.hpp"

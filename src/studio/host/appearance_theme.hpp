@@ -2,7 +2,7 @@
 // What each appearance of the preferences installs in the theme: the
 // palettes of its dark and light modes and which mode it shows.
 
-#include "app/prefs.hpp"
+#include "app/services/prefs.hpp"
 #include "ui/theme.hpp"
 
 namespace kr::studio {

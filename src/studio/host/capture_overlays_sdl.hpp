@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/capture_overlays.hpp"
+#include "app/overlays/capture_overlays.hpp"
 
 namespace kr::studio {
 

@@ -8,7 +8,7 @@
 #include <span>
 
 #include "platform/screenshots.hpp"
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "studio/host/window_host.hpp"
 
 namespace kr::studio {

@@ -5,7 +5,7 @@
 // it, quit) while the real screens are built; each real screen replaces its
 // stand-in by filling its hook.
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 
 namespace kr::studio {
 

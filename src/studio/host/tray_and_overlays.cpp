@@ -3,7 +3,8 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_icon.hpp"
+#include "app/frame/capture_overlays_step.hpp"
+#include "app/host/app_icon.hpp"
 
 namespace kr::studio {
 

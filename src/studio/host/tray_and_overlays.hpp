@@ -7,12 +7,12 @@
 #include <memory>
 #include <vector>
 
-#include "app/app.hpp"
-#include "app/capture_overlays.hpp"
+#include "app/shell/app.hpp"
+#include "app/overlays/capture_overlays.hpp"
 #include "studio/host/capture_overlays_sdl.hpp"
 #include "studio/host/window_host.hpp"
-#include "app/tray.hpp"
-#include "app/window_shape.hpp"
+#include "app/frame/tray.hpp"
+#include "app/frame/window_shape.hpp"
 
 namespace kr::studio {
 

@@ -29,8 +29,8 @@
 #include "studio/host/run.hpp"
 #include "studio/permissions/permissions_window.hpp"
 #include "studio/picker/start_picker.hpp"
-#include "app/permissions.hpp"
-#include "app/window_overlay.hpp"
+#include "app/permissions/permissions.hpp"
+#include "app/overlays/window_overlay.hpp"
 #include "platform/testing/xdotool.hpp"
 
 // The X headers come last: their macros clash with the program's names.

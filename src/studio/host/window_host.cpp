@@ -20,7 +20,7 @@
 #include "core/log.hpp"
 #include "platform/displays.hpp"
 #include "platform/windows.hpp"
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "studio/host/grab_cursor.hpp"
 #include "studio/sdl_native.hpp"
 #include "ui/image_loader.hpp"

@@ -9,7 +9,7 @@
 
 #include "app/editor/enhance_start.hpp"
 #include "app/editor/my_voice_form.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "core/jobs.hpp"
 #include "library/voices/enhance.hpp"
 #include "platform/testing/user_folders.hpp"

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "render/resize.hpp"
-#include "app/app_icon.hpp"
-#include "app/permissions.hpp"
+#include "app/host/app_icon.hpp"
+#include "app/permissions/permissions.hpp"
 #include "studio/extra_window.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
@@ -178,7 +178,8 @@ void permission_group(ContentFrame& c, const char* title, std::span<const app::P
     text_at(draw, {left + 48, text_top + laid[i].title.y + 3}, app::permission_description(row, state), ui::kTextStyleSmall,
             entry(ui::kMutedText), wrap);
     if (row_status(draw, c.input, state, right - 12, middle))
-      app::permission_button_clicked(c.state, row.kind, c.app.services);
+      app::permission_button_clicked(c.state, row.kind, c.app.services.permission_override,
+                                     c.app.services.open_privacy_settings);
     y0 += laid[i].height;
   }
 }

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 
 namespace kr::studio {
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <string_view>
 
-#include "app/app_host.hpp"
-#include "app/screen_states.hpp"
+#include "app/host/app_host.hpp"
+#include "app/picker/picker_state.hpp"
 #include "studio/picker/bar_parts.hpp"
 #include "studio/picker/start_picker.hpp"
 

@@ -20,8 +20,8 @@
 
 #include "audio/microphone.hpp"
 #include "app/picker/sources.hpp"
-#include "app/screen.hpp"
-#include "app/screen_states.hpp"
+#include "app/shell/screen.hpp"
+#include "app/picker/picker_state.hpp"
 #include "ui/picker_widgets.hpp"
 
 namespace kr::studio {

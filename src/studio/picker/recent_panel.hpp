@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "app/app.hpp"
-#include "app/screen_states.hpp"
+#include "app/shell/app.hpp"
+#include "app/picker/picker_state.hpp"
 #include "studio/picker/start_picker.hpp"
 
 namespace kr::studio {

@@ -17,9 +17,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app.hpp"
-#include "app/screen.hpp"
-#include "app/screen_states.hpp"
+#include "app/shell/app.hpp"
+#include "app/shell/screen.hpp"
+#include "app/picker/picker_state.hpp"
 #include "audio/mic_meter.hpp"
 
 namespace kr::studio {

@@ -25,8 +25,8 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app_host.hpp"
-#include "app/screen_states.hpp"
+#include "app/host/app_host.hpp"
+#include "app/recorder/recorder_screen.hpp"
 #include "recording/camera_capture.hpp"
 
 namespace kr::studio {

@@ -10,9 +10,9 @@
 // camera the frame shows the camera bubble first (recorder/camera_bubble.hpp);
 // Escape counts there too.
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/recorder/hud_frame.hpp"
-#include "app/screen.hpp"
+#include "app/shell/screen.hpp"
 
 namespace kr::studio {
 

@@ -19,7 +19,7 @@
 #include "core/testing/scoped_env.hpp"
 #include "platform/testing/services.hpp"
 #include "studio/live_test_support.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
 

@@ -11,7 +11,7 @@
 
 #include "app/editor/editor_edit.hpp"
 #include "app/sidebar/camera_rules.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {

@@ -24,7 +24,7 @@
 #include "project/editing/voice_overs.hpp"
 #include "studio/live_test_support.hpp"
 #include "studio/sidebar/captions_panel.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
 

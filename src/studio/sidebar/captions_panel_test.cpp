@@ -21,7 +21,7 @@
 #include "project/editing/transcript_files.hpp"
 #include "session/caption_layers.hpp"
 #include "studio/sidebar/captions_panel.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {

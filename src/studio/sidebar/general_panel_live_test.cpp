@@ -26,7 +26,7 @@
 #include "app/editor/editor_save.hpp"
 #include "app/sidebar/general_rules.hpp"
 #include "app/sidebar/photo_browser_rules.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"
 #include "studio/live_test_support.hpp"

@@ -13,7 +13,7 @@
 #include "ui/widget_memory.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "studio/sidebar/photo_grid.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 
 namespace kr::studio {
 namespace {

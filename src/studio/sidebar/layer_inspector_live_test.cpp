@@ -30,7 +30,7 @@
 #include "studio/sidebar/layer_inspector.hpp"
 #include "studio/sidebar/layer_inspector_test_support.hpp"
 #include "studio/live_test_support.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/theme.hpp"
 #include "ui_gallery/gallery.hpp"
 #include "ui_gallery/gallery_window.hpp"

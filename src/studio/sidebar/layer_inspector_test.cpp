@@ -18,7 +18,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/layers/options.hpp"
 #include "studio/sidebar/layer_inspector_test_support.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {

@@ -13,7 +13,7 @@
 #include "ui/widget_host.hpp"
 #include "ui/widgets_form.hpp"
 #include "ui/widgets_sidebar.hpp"
-#include "app/shell_services.hpp"
+#include "app/services/shell_open.hpp"
 #include "app/sidebar/audio_panel_rules.hpp"
 #include "app/sidebar/music_panel_rules.hpp"
 #include "studio/menu_parts.hpp"

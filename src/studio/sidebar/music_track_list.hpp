@@ -11,7 +11,7 @@
 
 #include "library/music/music_track.hpp"
 #include "platform/shell_open.hpp"
-#include "app/music_panel_state.hpp"
+#include "app/editor/music_panel_state.hpp"
 
 namespace kr::studio {
 

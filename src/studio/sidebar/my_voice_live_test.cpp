@@ -28,7 +28,7 @@
 #include "platform/testing/services.hpp"
 #include "platform/testing/user_folders.hpp"
 #include "recording/testing/pipe_microphone.hpp"
-#include "studio/sidebar/sidebar_live_support.hpp"
+#include "studio/testing/sidebar_live_support.hpp"
 
 namespace kr::studio {
 namespace {

@@ -12,7 +12,7 @@
 #include "library/voices/studio_voice.hpp"
 #include "library/voices/voice_test_support.hpp"
 #include "speech/cloud_voices.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/icons.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_memory.hpp"

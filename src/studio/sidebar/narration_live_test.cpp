@@ -23,7 +23,7 @@
 #include "project/editing/voice_overs.hpp"
 #include "speech/model_files.hpp"
 #include "speech/testing/stand_in_pins.hpp"
-#include "studio/sidebar/sidebar_live_support.hpp"
+#include "studio/testing/sidebar_live_support.hpp"
 
 namespace kr::studio {
 namespace {

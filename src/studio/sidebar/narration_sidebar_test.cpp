@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
-#include "app/app.hpp"
+#include "app/shell/app.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/narration/narration_panel_rules.hpp"
 #include "core/files.hpp"
@@ -16,7 +16,7 @@
 #include "platform/testing/user_folders.hpp"
 #include "project/editing/voice_overs.hpp"
 #include "studio/sidebar/device_menu_body.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_memory.hpp"
 

@@ -13,7 +13,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "ui/icons.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "studio/sidebar/sidebar_test_support.hpp"
+#include "studio/testing/sidebar_test_support.hpp"
 #include "ui/testing/widget_driver.hpp"
 
 namespace kr::studio {

@@ -17,7 +17,7 @@
 
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/timeline/audio_drags.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/files.hpp"

@@ -28,7 +28,7 @@
 
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
-#include "app/editor_app_test_support.hpp"
+#include "app/testing/editor_app_test_support.hpp"
 #include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "audio/audio_decoders.hpp"
@@ -43,7 +43,7 @@
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "session/package_test_support.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "app/timeline/range_items_test_support.hpp"
 #include "studio/editor/editor_regions.hpp"
 #include "studio/live_test_support.hpp"

@@ -16,9 +16,9 @@
 #include <imgui.h>
 
 #include "app/layers/layer_edit.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "app/editor/axis.hpp"
-#include "app/timeline/clip_menu_test_support.hpp"
+#include "app/testing/clip_menu_test_support.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/watched.hpp"

@@ -17,7 +17,7 @@
 #include <imgui.h>
 
 #include "app/editor/axis.hpp"
-#include "app/timeline/clip_menu_test_support.hpp"
+#include "app/testing/clip_menu_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/watched.hpp"
 #include "platform/testing/services.hpp"

@@ -13,7 +13,7 @@
 #include <imgui.h>
 
 #include "app/editor/editor_save.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "app/editor/axis.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/range_items_test_support.hpp"

@@ -14,7 +14,7 @@
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/zoom_mask.hpp"
 #include "app/editor/editor_playback.hpp"
-#include "app/layers/layer_test_support.hpp"
+#include "app/testing/layer_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "studio/editor/editor_regions.hpp"
 #include "studio/timeline/audio_items_test_support.hpp"

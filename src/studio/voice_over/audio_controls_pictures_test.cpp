@@ -26,7 +26,7 @@
 #include "app/captions/transcription_stage.hpp"
 #include "app/voice_over/audio_clip_actions.hpp"
 #include "app/voice_over/take_commands.hpp"
-#include "app/voice_over/voice_over_test_support.hpp"
+#include "app/testing/voice_over_test_support.hpp"
 #include "studio/narration/narration_controls.hpp"
 #include "studio/narration/transcription_rows.hpp"
 #include "studio/sidebar/job_status_line.hpp"

@@ -14,7 +14,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/voice_over/audio_clip_actions.hpp"
 #include "app/voice_over/take_commands.hpp"
-#include "app/voice_over/voice_over_test_support.hpp"
+#include "app/testing/voice_over_test_support.hpp"
 #include "studio/voice_over/audio_clip_rows.hpp"
 #include "studio/voice_over/take_rows.hpp"
 #include "ui/testing/widget_driver.hpp"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/window_overlay.hpp"
+#include "app/overlays/window_overlay.hpp"
 #include "studio/area_select/overlay_paint.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"

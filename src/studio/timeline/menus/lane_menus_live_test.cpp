@@ -21,7 +21,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/timeline/range_items_test_support.hpp"
 #include "core/testing/scoped_env.hpp"
 #include "core/testing/watched.hpp"

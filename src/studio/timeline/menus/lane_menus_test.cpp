@@ -15,7 +15,7 @@
 
 #include "engine/timeline.hpp"
 #include "project/timeline/scene_lists.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "studio/timeline/menus/lane_menus_test_support.hpp"
 #include "studio/timeline/menus/menu_driver_test_support.hpp"

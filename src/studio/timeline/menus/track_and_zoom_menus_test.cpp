@@ -13,7 +13,7 @@
 #include <imgui.h>
 
 #include "project/timeline/scene_lists.hpp"
-#include "app/editor/editing_test_support.hpp"
+#include "app/testing/editing_test_support.hpp"
 #include "app/timeline/audio_clip_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/row_menu_actions.hpp"
