@@ -1,12 +1,16 @@
 // The termination watch on Linux: the signal handler only sets a flag and
 // writes a byte into a pipe (both safe inside a handler); the watch's thread
-// reads the pipe and calls back outside the handler, and on the first signal
-// starts the watchdog, a detached thread that ends the process when the
-// program does not answer or end in time.
+// reads the pipe and calls back outside the handler. The watchdog, a
+// detached thread that ends the process when the program does not answer or
+// end in time, is started with the watch and waits on a semaphore that the
+// handler posts on the first signal: a program whose thread is stuck may
+// hold any lock (the allocator's, the loader's that starting a thread needs),
+// so nothing between the signal and the end starts a thread or allocates.
 
 #include "platform/termination.hpp"
 
 #include <fcntl.h>
+#include <semaphore.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <time.h>
@@ -14,6 +18,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -44,6 +49,9 @@ static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_alw
 // whether the watchdog runs: both for the life of the process.
 std::atomic<bool> g_taken{false};
 std::atomic<bool> g_watchdog_started{false};
+// Posted by the handler on the first signal once the watchdog waits on it.
+sem_t g_signalled;
+std::atomic<bool> g_watchdog_waits{false};
 
 void on_signal(int signal) {
   const int saved = errno;
@@ -52,6 +60,7 @@ void on_signal(int signal) {
     timespec now{};
     ::clock_gettime(CLOCK_MONOTONIC, &now);  // safe in a handler
     g_first_signal_ns.store(std::int64_t{now.tv_sec} * 1'000'000'000 + now.tv_nsec);
+    if (g_watchdog_waits.load()) (void)::sem_post(&g_signalled);  // safe in a handler
   }
   g_requested.store(true);
   if (const int fd = g_wake_fd.load(); fd >= 0) {
@@ -64,10 +73,24 @@ void on_signal(int signal) {
 [[noreturn]] void end_process(int signal, std::chrono::steady_clock::time_point asked,
                               std::chrono::milliseconds limit, const char* why) {
   const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-  const std::string line = std::string("kestrova: ") + why + " (asked " + std::to_string(waited.count()) +
-                           " ms ago, after a limit of " + std::to_string(limit.count()) +
-                           " ms); the process ends now.\n";
-  (void)!::write(STDERR_FILENO, line.data(), line.size());
+  // Put together without allocating (see above).
+  std::array<char, 256> line{};
+  char* at = line.data();
+  char* const last = line.data() + line.size();
+  const auto put = [&](std::string_view text) {
+    const std::size_t n = std::min<std::size_t>(text.size(), static_cast<std::size_t>(last - at));
+    std::copy_n(text.data(), n, at);
+    at += n;
+  };
+  const auto put_number = [&](std::int64_t value) { at = std::to_chars(at, last, value).ptr; };
+  put("kestrova: ");
+  put(why);
+  put(" (asked ");
+  put_number(waited.count());
+  put(" ms ago, after a limit of ");
+  put_number(limit.count());
+  put(" ms); the process ends now.\n");
+  (void)!::write(STDERR_FILENO, line.data(), static_cast<std::size_t>(at - line.data()));
   ::_exit(128 + signal);
 }
 
@@ -81,21 +104,27 @@ double load_stretch() {
   return std::clamp(load / (2.0 * static_cast<double>(processors)), 1.0, 4.0);
 }
 
-// Ends the process when the request is not taken within the answer limit
-// from the signal, or when the process still runs at the end limit.
+// Starts the watchdog, once in the process's life: it waits for the first
+// signal, then ends the process when the request is not taken within the
+// answer limit from the signal, or when the process still runs at the end
+// limit.
 void start_watchdog(TerminationWatch::EndLimits limits) {
   if (g_watchdog_started.exchange(true)) return;
-  // steady_clock is the monotonic clock on Linux.
-  const std::int64_t signalled = g_first_signal_ns.load();
-  const auto asked = signalled != 0 ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(signalled))
-                                    : std::chrono::steady_clock::now();
-  const auto stretch = [factor = load_stretch()](std::chrono::milliseconds limit) {
-    return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * factor));
-  };
-  const std::chrono::milliseconds answer = stretch(limits.answer);
-  const std::chrono::milliseconds end = std::max(stretch(limits.end), answer);
-  std::thread watchdog = core::spawn_named("end-watchdog", [asked, answer, end] {
+  (void)::sem_init(&g_signalled, 0, 0);
+  std::thread watchdog = core::spawn_named("end-watchdog", [limits] {
+    while (::sem_wait(&g_signalled) != 0 && errno == EINTR) {
+    }
     const int signal = g_first_signal.load() != 0 ? g_first_signal.load() : SIGTERM;
+    // steady_clock is the monotonic clock on Linux.
+    const std::int64_t signalled = g_first_signal_ns.load();
+    const auto asked = signalled != 0 ? std::chrono::steady_clock::time_point(std::chrono::nanoseconds(signalled))
+                                      : std::chrono::steady_clock::now();
+    const double factor = load_stretch();
+    const auto stretch = [factor](std::chrono::milliseconds limit) {
+      return std::chrono::milliseconds(static_cast<std::int64_t>(static_cast<double>(limit.count()) * factor));
+    };
+    const std::chrono::milliseconds answer = stretch(limits.answer);
+    const std::chrono::milliseconds end = std::max(stretch(limits.end), answer);
     std::this_thread::sleep_until(asked + answer);
     if (!g_taken.load()) end_process(signal, asked, answer, "asked to end, the program did not answer in time");
     std::this_thread::sleep_until(asked + end);
@@ -103,6 +132,9 @@ void start_watchdog(TerminationWatch::EndLimits limits) {
   });
   // It outlives the watch and everything else: the process's end ends it.
   watchdog.detach();
+  g_watchdog_waits.store(true);
+  // A signal that came before the watchdog waited.
+  if (g_first_signal.load() != 0) (void)::sem_post(&g_signalled);
 }
 
 }  // namespace
@@ -132,13 +164,12 @@ Result<std::unique_ptr<TerminationWatch>> TerminationWatch::start(std::function<
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
   for (std::size_t i = 0; i < kSignals.size(); ++i) ::sigaction(kSignals[i], &action, &state->previous[i]);
-  state->thread = core::spawn_named("termination-watch", [fd = fds[0], on_request = std::move(on_request),
-                                                           limits] {
+  if (limits) start_watchdog(*limits);
+  state->thread = core::spawn_named("termination-watch", [fd = fds[0], on_request = std::move(on_request)] {
     std::array<char, 64> bytes;
     while (true) {
       auto got = core::read_some(fd, bytes);
       if (!got || *got == 0) return;  // the watch is ending
-      if (limits) start_watchdog(*limits);
       if (on_request) on_request();
     }
   });
