@@ -4,8 +4,8 @@
 // (tests/services/services.sh). Before any test starts, this claims a set
 // that no other live test is using, for the life of the process (a lock on
 // <file>.lock, <file>.1.lock, ...; waiting while every set is taken), and
-// puts that set's variables (DISPLAY, KR_TEST_WM_DISPLAY, PULSE_SERVER,
-// KR_TEST_PULSE_PIPE) into the process environment, so the code under test
+// puts that set's variables (DISPLAY, KR_TEST_WM_DISPLAY, PULSE_SERVER, a refusing
+// DBUS_SESSION_BUS_ADDRESS, KR_TEST_PULSE_PIPE) into the process environment, so the code under test
 // and every child it starts see them. KR_TEST_SERVICES_ENV then names the
 // claimed set's file, and KR_TEST_SERVICES=1, which
 // platform/testing/services.hpp checks.

@@ -208,8 +208,14 @@ start_set() {
   PULSE_SERVER=$pulse_server pactl set-default-sink kr_null || return 1
   PULSE_SERVER=$pulse_server pactl set-default-source kr_sine || return 1
 
+  # No session bus: an address that refuses at once. Without one, libdbus
+  # (which SDL opens on start) forks dbus-launch to start a bus, and a child
+  # forked from a threaded process under AddressSanitizer can hang on the
+  # allocator's lock before it runs anything. Tests that want a bus start
+  # their own and name it.
   # Written under another name and renamed, so a reader never sees half.
   cat >"$env_file.partial" <<EOF
+DBUS_SESSION_BUS_ADDRESS=unix:path=$runtime/no-session-bus
 DISPLAY=$display
 KR_TEST_WM_DISPLAY=$wm_display
 PULSE_SERVER=$pulse_server
