@@ -236,13 +236,19 @@ Result<MediaInfo, JsonError> read_media_info(std::string_view json) {
   return info;
 }
 
-Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, InputOrigin origin) {
+namespace {
+
+// Runs ffprobe with `args` on the file at `path` (with the input options its
+// origin asks for) and gives what it printed, or why it could not run or
+// failed.
+Result<std::string, MediaError> run_ffprobe(const std::filesystem::path& path, std::vector<std::string> args,
+                                            InputOrigin origin) {
   const auto& ffprobe = ffprobe_location();
   if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
   KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
   platform::Command command(*ffprobe);
   command.no_console_window = true;
-  command.args_from({"-v", "error", "-print_format", "json", "-show_streams", "-show_format"});
+  for (auto& arg : args) command.arg(std::move(arg));
   for (auto& option : input_file_options(input, origin)) command.arg(std::move(option));
   command.arg(input.string());
   auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
@@ -250,52 +256,40 @@ Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, Inp
   if (out->timed_out || !out->status.success())
     return fail(MediaError::ffmpeg_failed(failed_status_text(out->status, out->timed_out),
                                           core::utf8_lossy(out->stderr_bytes)));
-  auto info = read_media_info(out->stdout_bytes);
+  return std::move(out->stdout_bytes);
+}
+
+}  // namespace
+
+Result<MediaInfo, MediaError> probe_media(const std::filesystem::path& path, InputOrigin origin) {
+  KR_TRY_ASSIGN(std::string out,
+                run_ffprobe(path, {"-v", "error", "-print_format", "json", "-show_streams", "-show_format"}, origin));
+  auto info = read_media_info(out);
   if (!info) return fail(MediaError::probe(info.error().display()));
   return std::move(*info);
 }
 
 Result<bool, MediaError> media_reaches_its_end(const std::filesystem::path& path, std::string_view stream,
                                                double duration_ms, InputOrigin origin) {
-  const auto& ffprobe = ffprobe_location();
-  if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
-  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
   // One packet from a second before the end: seeking there reads the index,
   // and the packet's bytes must be in the file.
   const double start = std::max(0.0, (std::isfinite(duration_ms) ? duration_ms : 0.0) / 1000.0 - 1.0);
   char interval[64];
   std::snprintf(interval, sizeof interval, "%.3f%%+#1", start);
-  platform::Command command(*ffprobe);
-  command.no_console_window = true;
-  command.args_from({"-v", "error", "-select_streams", stream, "-read_intervals", interval, "-show_entries",
-                     "packet=pts_time", "-of", "csv=p=0"});
-  for (auto& option : input_file_options(input, origin)) command.arg(std::move(option));
-  command.arg(input.string());
-  auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
-  if (!out) return fail(MediaError::io_error(out.error()));
-  if (out->timed_out || !out->status.success())
-    return fail(MediaError::ffmpeg_failed(failed_status_text(out->status, out->timed_out),
-                                          core::utf8_lossy(out->stderr_bytes)));
-  return !core::trim_unicode_white_space(core::utf8_lossy(out->stdout_bytes)).empty();
+  KR_TRY_ASSIGN(std::string out, run_ffprobe(path,
+                                             {"-v", "error", "-select_streams", std::string(stream), "-read_intervals",
+                                              interval, "-show_entries", "packet=pts_time", "-of", "csv=p=0"},
+                                             origin));
+  return !core::trim_unicode_white_space(core::utf8_lossy(out)).empty();
 }
 
 Result<double, MediaError> media_read_length_ms(const std::filesystem::path& path, std::string_view stream) {
-  const auto& ffprobe = ffprobe_location();
-  if (!ffprobe) return fail(MediaError::ffmpeg_not_found(MediaTool::Ffprobe));
-  KR_TRY_ASSIGN(std::filesystem::path input, media_input_path(path));
-  platform::Command command(*ffprobe);
-  command.no_console_window = true;
-  command.args_from({"-v", "error", "-select_streams", stream, "-show_entries", "packet=pts_time,duration_time", "-of",
-                     "csv=p=0"});
-  for (auto& option : input_file_options(input, InputOrigin::Foreign)) command.arg(std::move(option));
-  command.arg(input.string());
-  auto out = platform::run_to_completion(std::move(command), {.time_limit = kShortRunLimit});
-  if (!out) return fail(MediaError::io_error(out.error()));
-  if (out->timed_out || !out->status.success())
-    return fail(MediaError::ffmpeg_failed(failed_status_text(out->status, out->timed_out),
-                                          core::utf8_lossy(out->stderr_bytes)));
+  KR_TRY_ASSIGN(std::string out, run_ffprobe(path,
+                                             {"-v", "error", "-select_streams", std::string(stream), "-show_entries",
+                                              "packet=pts_time,duration_time", "-of", "csv=p=0"},
+                                             InputOrigin::Foreign));
   double end_seconds = 0;
-  std::string_view rest = out->stdout_bytes;
+  std::string_view rest = out;
   while (!rest.empty()) {
     const std::size_t line_end = std::min(rest.find('\n'), rest.size());
     const std::string_view line = rest.substr(0, line_end);
