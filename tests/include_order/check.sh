@@ -7,13 +7,19 @@
 # (a room) includes only rooms listed before its own: the editor's state and
 # commands come before the panels built on them. The files at the top of
 # src/studio come before every room (main.cpp aside); src/app has no files
-# outside its rooms, so a file at its top fails. Tests may include any room;
-# their support headers are held to the order (the fixtures built on a whole
-# App are in the last room, testing). Also fails when a file outside src/ui and
-# src/studio includes Dear ImGui (imgui*.h, backends/) or SDL (SDL*.h), and
-# when a source of src/studio draws nothing: neither it nor its partner of the
-# same name (x.hpp beside x.cpp) includes ImGui, SDL, backends/ or a ui/
-# header (tests, test support and the program's main.cpp aside).
+# outside its rooms, so a file at its top fails. Tests and their support
+# headers are held to the order too, with one allowance: a test may also
+# include the room testing of its own library (the fakes and the fixtures
+# built on a whole App, last in the order). So a test stands in the lowest
+# room at or above everything else it includes. Also fails when a file
+# outside src/ui and src/studio includes Dear ImGui (imgui*.h, backends/) or
+# SDL (SDL*.h), and when a source of src/studio draws nothing: neither it nor
+# its partner of the same name (x.hpp beside x.cpp) includes ImGui, SDL,
+# backends/ or a ui/ header (main.cpp aside). A test of src/studio draws, or
+# tests what draws, when it includes ImGui, SDL, backends/, a ui/ header or a
+# header of src/studio; one that includes none of them tests a library below
+# and belongs there. Test support (the room testing, *test_support.hpp) is
+# left out of that rule: what it sets up is for the tests that draw.
 #   tests/include_order/check.sh [SRC]     SRC defaults to the repository's src/
 set -euo pipefail
 src=${1:-$(cd "$(dirname "$0")/../.." && pwd)/src}
@@ -37,13 +43,13 @@ grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^
     # The rank of a path of src/app or src/studio ("app/editor/x.hpp") among
     # its library'"'"'s rooms: 0 for a file at the top of src/studio, -1 for a
     # room missing from the order, -3 for a file at the top of src/app (which
-    # has no files outside its rooms), -2 for studio/main.cpp and the tests
-    # (a test may include any room). Test support headers are held to the
-    # order like every other file: the fixtures built on a whole App stand in
-    # the room testing, last.
+    # has no files outside its rooms), -2 for studio/main.cpp (which may
+    # include any room). Tests and test support are held to the order like
+    # every other file: the fixtures built on a whole App stand in the room
+    # testing, last.
     function room_rank(path,   parts, k) {
       k = split(path, parts, "/")
-      if (path == "studio/main.cpp" || path ~ /_test\.cpp$/) return -2
+      if (path == "studio/main.cpp") return -2
       if (k <= 2) return parts[1] == "studio" ? 0 : -3
       return ((parts[1], parts[2]) in room) ? room[parts[1], parts[2]] : -1
     }
@@ -77,7 +83,7 @@ grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include='*.c' '^
         mine = room_rank(file); theirs = room_rank(target)
         if (mine == -1) { print "src/" file ": in a room of src/" own[1] " that has no place in the order (" order[own[1]] ")"; status = 1 }
         else if (mine >= 0 && theirs == -1) { print "src/" file ":" number ": includes " target ", from a room of src/" own[1] " that has no place in the order (" order[own[1]] ")"; status = 1 }
-        else if (mine >= 0 && theirs > mine) {
+        else if (mine >= 0 && theirs > mine && !(file ~ /_test\.cpp$/ && their[2] == "testing")) {
           print "src/" file ":" number ": includes " target ", from a room of src/" own[1] " above its own (order: " order[own[1]] ")"
           status = 1
         }
@@ -106,12 +112,23 @@ done < <(grep -rnE --include='*.hpp' --include='*.cpp' --include='*.h' --include
 
 # src/studio holds only code that draws.
 draws='^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](imgui|SDL|backends/|ui/)'
+studio_header='^[[:space:]]*#[[:space:]]*include[[:space:]]*"studio/'
 if [[ -d studio ]]; then
   while IFS= read -r file; do
     file=${file#./}
-    case $file in *_test.cpp|*test_support.hpp|studio/main.cpp|studio/testing/*) continue ;; esac
-    stem=${file%.*}
+    case $file in *test_support.hpp|studio/main.cpp|studio/testing/*) continue ;; esac
     drawn=0
+    if [[ $file == *_test.cpp ]]; then
+      # A test draws, or tests what draws, through the toolkit, ui/ or a
+      # header of src/studio.
+      if grep -qE "$draws|$studio_header" "$file"; then drawn=1; fi
+      if [[ $drawn == 0 ]]; then
+        echo "src/$file: a test that includes neither ImGui, SDL, backends/, ui/ nor a header of src/studio; its home is the library below src/studio that it tests"
+        status=1
+      fi
+      continue
+    fi
+    stem=${file%.*}
     for partner in "$stem.cpp" "$stem.hpp"; do
       if [[ -f $partner ]] && grep -qE "$draws" "$partner"; then drawn=1; fi
     done

@@ -19,7 +19,7 @@
 // Xlib's macros (None, True) break the headers above: X comes last.
 #include "platform/testing/x11_test_display.hpp"
 
-namespace kr::studio {
+namespace kr::recording {
 namespace {
 
 using namespace std::chrono_literals;
@@ -100,4 +100,4 @@ TEST(RecordedPackageLive, ARecordingWithAPauseBecomesAPackageThatOpens) {
 }
 
 }  // namespace
-}  // namespace kr::studio
+}  // namespace kr::recording
