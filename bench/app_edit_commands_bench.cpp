@@ -25,6 +25,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/insert_commands.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace {
 

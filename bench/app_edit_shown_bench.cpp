@@ -31,6 +31,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/testing/quiet_editor.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace {
 

@@ -21,6 +21,7 @@
 #include "project/editing/audio_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/timeline/zoom_mask.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
 namespace {

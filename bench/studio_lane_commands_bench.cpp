@@ -16,6 +16,7 @@
 #include "app/chapters/chapter_commands.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/zoom_mask.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
 namespace {

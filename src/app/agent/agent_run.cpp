@@ -29,6 +29,7 @@
 #include "app/agent/editor_agent_host.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_open.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

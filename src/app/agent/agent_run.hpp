@@ -20,9 +20,10 @@
 #include "core/result.hpp"
 #include "speech/cloud_voices.hpp"
 #include "app/editor/agent_panel.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The thread name of every run's worker.
 inline constexpr std::string_view kAgentRunThread = "agent-run";

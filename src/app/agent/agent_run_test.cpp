@@ -25,6 +25,7 @@
 #include "speech/model_files.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/testing/agent_run_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

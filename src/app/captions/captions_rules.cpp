@@ -6,6 +6,7 @@
 
 #include "app/captions/transcription_job.hpp"
 #include "app/editor/editor_save.hpp"
+#include "app/editor/editor_state.hpp"
 #include "core/files.hpp"
 #include "core/index_of.hpp"
 #include "core/unicode_case.hpp"

@@ -12,11 +12,12 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
 #include "platform/dialogs.hpp"
 #include "project/config/captions.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // What the tab offers for the open project:
 //  - Nothing: no microphone session and no voice-over (only a hint);

@@ -1,5 +1,6 @@
 #include "app/captions/transcription_job.hpp"
 #include "app/captions/transcription_stage.hpp"
+#include "app/editor/editor_state.hpp"
 
 #include <memory>
 #include <utility>

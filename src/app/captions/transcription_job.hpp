@@ -10,9 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The failure a job ends with when its channel closed without its last
 // report (the thread could not start or ended abnormally).

@@ -15,9 +15,10 @@
 #include <string_view>
 
 #include "engine/captions.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // How far around a chapter's source time its title's words are looked for:
 // words starting from 200 ms before it up to (not including) 8 s after it.

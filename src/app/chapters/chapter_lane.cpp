@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 #include "engine/timeline.hpp"
 #include "project/timeline/scene_lists.hpp"
 

@@ -8,9 +8,11 @@
 
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // A pill's label: the title as stored when it holds anything but white
 // space, else "Untitled".

@@ -10,6 +10,7 @@
 #include "session/frame_scene.hpp"
 #include "session/session_queries.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

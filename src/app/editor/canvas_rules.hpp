@@ -18,9 +18,11 @@
 #include "session/edit_session.hpp"
 #include "app/host/app_host.hpp"
 #include "app/editor/insert_menu.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/canvas_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // ---------------------------------------------------------------------------
 // Rendering

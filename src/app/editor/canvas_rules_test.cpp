@@ -9,6 +9,7 @@
 #include "app/editor/crop_view_rules.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/editor/editor_state.hpp"
 #include "core/testing/watched.hpp"
 #include "session/background_decoder.hpp"
 

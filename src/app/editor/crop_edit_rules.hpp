@@ -9,9 +9,11 @@
 
 #include "app/host/app_host.hpp"
 #include "app/editor/canvas_edit_state.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // How far from an edge (points) a pointer still grabs it.
 inline constexpr float kEditEdgeReach = 10;

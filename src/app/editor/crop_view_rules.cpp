@@ -8,6 +8,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/unit_rect.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

@@ -13,9 +13,10 @@
 #include "audio/microphone.hpp"
 #include "platform/audio_devices.hpp"
 #include "project/config/output.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // One row of the aspect ratio menu: its label and ratio (none: "Auto").
 struct AspectRatioChoice {

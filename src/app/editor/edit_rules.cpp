@@ -3,6 +3,7 @@
 #include "audio/audio_decoders.hpp"
 #include "core/log.hpp"
 #include "session/edit_session.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -16,9 +16,10 @@
 #include <utility>
 
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // Whether a live change is handed to the audio player too.
 enum class LiveAudio { Sync, Skip };

@@ -9,6 +9,7 @@
 #include "audio/audio_decoders.hpp"
 #include "core/log.hpp"
 #include "engine/audio_lanes.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

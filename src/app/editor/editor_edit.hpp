@@ -29,9 +29,10 @@
 #include <utility>
 
 #include "project/document/project.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The undo history never holds more snapshots than this.
 inline constexpr std::size_t kUndoLimit = 100;

@@ -11,6 +11,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
 #include "app/editor/unit_rect.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

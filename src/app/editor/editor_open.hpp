@@ -11,10 +11,12 @@
 #include "platform/audio_output.hpp"
 #include "project/document/project.hpp"
 #include "session/edit_session.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/editor_state_ptr.hpp"
 #include "app/editor/export_panel_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The project's `data` entry that holds where the playhead was at the last
 // save, in source milliseconds (a number, or null).

@@ -14,6 +14,7 @@
 #include "app/testing/app_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_save.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

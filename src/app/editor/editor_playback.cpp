@@ -1,6 +1,7 @@
 #include "app/editor/editor_playback.hpp"
 
 #include "recording/capture_targets.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

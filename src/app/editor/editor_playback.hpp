@@ -5,9 +5,10 @@
 #include <cstdint>
 
 #include "platform/audio_devices.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // What `toggle_playback` did.
 enum class PlaybackToggle : std::uint8_t {

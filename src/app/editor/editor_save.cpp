@@ -13,6 +13,7 @@
 #include "session/file_stamp.hpp"
 #include "session/package_preview.hpp"
 #include "app/editor/editor_open.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

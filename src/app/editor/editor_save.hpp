@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
-
 namespace kr::app {
+
+struct EditorState;
 
 // How a save reports: quietly (the automatic save after a pause in editing:
 // no notice, no new package preview) or with feedback (a notice and a fresh

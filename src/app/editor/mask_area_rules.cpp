@@ -9,6 +9,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/unit_rect.hpp"
 #include "app/editor/edit_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

@@ -15,9 +15,11 @@
 #include "project/document/items.hpp"
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_rules.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/canvas_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The selected mask of the first scene when the playhead's source time lies
 // in its range (start included, end not); null otherwise.

@@ -17,6 +17,7 @@
 
 #include "app/editor/canvas_rules.hpp"
 #include "app/testing/quiet_editor.hpp"
+#include "app/editor/editor_state.hpp"
 #include "core/testing/watched.hpp"
 #include "render/readback.hpp"
 #include "render/testing/test_gpu.hpp"

@@ -17,6 +17,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -11,9 +11,9 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
-
 namespace kr::app {
+
+struct EditorState;
 
 // The first applicable of, at the playhead t:
 //  1. the selected voice-over take when t lies in its placement (start

@@ -5,6 +5,7 @@
 
 #include "engine/slice_edit.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

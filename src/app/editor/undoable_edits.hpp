@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
-
 namespace kr::app {
+
+struct EditorState;
 
 // The length of every transition set here.
 inline constexpr double kClipTransitionMs = 500;

@@ -9,6 +9,7 @@
 #include "app/layers/item_inspector_rules.hpp"
 #include "app/layers/layer_edit.hpp"
 #include "app/editor/edit_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

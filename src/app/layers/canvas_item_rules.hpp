@@ -18,9 +18,11 @@
 
 #include "app/editor/canvas_edit_state.hpp"
 #include "app/editor/canvas_rules.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/canvas_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // An item the last frame drew: its id, where (output pixels), and whether it
 // is a title (its clip has text).

@@ -10,6 +10,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/layers/layer_edit.hpp"
 #include "app/editor/edit_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

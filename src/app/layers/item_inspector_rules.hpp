@@ -21,9 +21,10 @@
 #include "project/timeline/clip.hpp"
 #include "project/timeline/media.hpp"
 #include "render/layer.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // One entry of a choice: the stored key and the label shown.
 struct KeyEntry {

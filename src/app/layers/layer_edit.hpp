@@ -11,9 +11,10 @@
 #include "project/document/scene.hpp"
 #include "project/timeline/clip.hpp"
 #include "project/timeline/track.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // A change to a title's text and style.
 using TextStyleChange = std::function<void(project::TextStyle&)>;

@@ -10,6 +10,7 @@
 #include "project/editing/track_clips.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -14,9 +14,10 @@
 
 #include "project/timeline/clip.hpp"
 #include "project/timeline/media.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The title of a new title card (the starred word is drawn in the accent
 // colour), how long the card lasts, and how far into it the playhead goes.

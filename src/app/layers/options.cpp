@@ -4,6 +4,7 @@
 
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "project/timeline/text_style.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/layers/layer_edit.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // ---------------------------------------------------------------------------
 // Transitions

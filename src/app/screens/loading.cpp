@@ -8,6 +8,7 @@
 #include "recording/video_probe.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/jobs/open_project.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -13,6 +13,7 @@
 #include "app/editor/editor_save.hpp"
 #include "app/screens/finished_recording.hpp"
 #include "app/services/prefs.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -17,9 +17,10 @@
 
 #include "core/result.hpp"
 #include "app/shell/app.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // What the "Keep your changes?" dialog gave this frame. `escape` is a press
 // of the Escape key in this frame's input.

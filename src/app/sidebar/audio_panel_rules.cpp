@@ -21,6 +21,7 @@
 #include "app/editor/timeline_commands.hpp"
 #include "app/sidebar/asset_copy.hpp"
 #include "app/sidebar/music_panel_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -20,9 +20,10 @@
 #include "library/music/music_credit.hpp"
 #include "platform/dialogs.hpp"
 #include "project/timeline/music_clip.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The microphone audio modes as shown and as stored, in the order shown.
 inline constexpr std::array<std::string_view, 3> kMicrophoneModeLabels = {"Standard", "Noise reduction", "Podcast"};

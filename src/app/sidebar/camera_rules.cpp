@@ -5,6 +5,7 @@
 
 #include "app/editor/editor_edit.hpp"
 #include "app/sidebar/asset_copy.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -12,11 +12,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
 #include "platform/dialogs.hpp"
 #include "project/config/camera.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // "Framing" shows the stored zoom when it is finite and above 0, else 1.
 double framing_shown(const project::CameraConfig& camera);

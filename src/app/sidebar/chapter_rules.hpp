@@ -7,9 +7,9 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
-
 namespace kr::app {
+
+struct EditorState;
 
 // One frame of typing in the title field of chapter `id`: keeps the project
 // in `chapter_title_snapshot` when no title edit is in progress, gives the

@@ -15,6 +15,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/undoable_edits.hpp"
 #include "app/sidebar/asset_copy.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -18,9 +18,10 @@
 #include "platform/dialogs.hpp"
 #include "project/config/styles.hpp"
 #include "project/config/values.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The speed chips, in order; their labels are `core::format_times`.
 inline constexpr double kRecordingSpeedPresets[] = {1, 1.5, 2, 3, 4, 8};

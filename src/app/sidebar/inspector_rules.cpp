@@ -10,6 +10,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "session/session_queries.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -21,9 +21,10 @@
 #include "project/document/slice.hpp"
 #include "project/document/zoom.hpp"
 #include "project/timeline/audio_clip.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The selected item, looked up in the first scene. When the selected id
 // matches no entry the selection field is cleared and none is given; none

@@ -6,6 +6,7 @@
 #include "library/photos/photo_download.hpp"
 #include "library/photos/photo_search.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -13,9 +13,11 @@
 #include "core/json/json.hpp"
 #include "core/repaint.hpp"
 #include "library/photos/photo.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The first draw of the browser starts one search for page 1 of the text as
 // it is (empty at first); later calls do nothing.

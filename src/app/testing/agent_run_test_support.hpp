@@ -12,6 +12,7 @@
 #include "agent/client_test_support.hpp"
 #include "render/testing/test_gpu.hpp"
 #include "session/package_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 #include "app/agent/agent_run.hpp"
 #include "app/testing/app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"

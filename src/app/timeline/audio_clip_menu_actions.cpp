@@ -10,6 +10,7 @@
 #include "app/editor/editor_playback.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/timeline/clip_menu_actions.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

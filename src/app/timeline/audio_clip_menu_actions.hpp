@@ -11,11 +11,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "project/editing/audio_clips.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The kinds of `TimelineMenuTarget` of these menus: the track lanes'
 // background (no id) and a detached audio clip (its id).

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 #include "audio/audio_decoders.hpp"
 #include "engine/audio_lanes.hpp"
 #include "engine/timeline.hpp"

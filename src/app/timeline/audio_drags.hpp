@@ -17,13 +17,15 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 #include "app/editor/axis.hpp"
 #include "app/editor/drags.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/snap.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The least a trimmed recorded-audio clip keeps of its source, in ms (at
 // speed 2 that is 25 ms of output).

@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/timeline/numbers.hpp"
+#include "app/editor/editor_state.hpp"
 #include "audio/audio_decoders.hpp"
 #include "audio/audio_player.hpp"
 #include "core/number_text.hpp"

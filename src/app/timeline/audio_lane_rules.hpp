@@ -14,12 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "audio/audio_player.hpp"
 #include "engine/audio_lanes.hpp"
 #include "project/timeline/audio_clip.hpp"
 #include "project/timeline/music_clip.hpp"
+#include "app/editor/panel_states.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The lanes' pitch: a lane is 44 high with 4 between lanes.
 inline constexpr float kAudioLanePitch = 48;

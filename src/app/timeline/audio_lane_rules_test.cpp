@@ -4,6 +4,7 @@
 // the waveform bars and the fade-out ramp.
 
 #include "app/timeline/audio_lane_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 #include <cmath>
 #include <memory>

@@ -15,6 +15,7 @@
 #include "app/editor/timeline_commands.hpp"
 #include "app/layers/layer_items.hpp"
 #include "app/timeline/gestures.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -13,10 +13,14 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
+#include "project/timeline/audio_clip.hpp"
+#include "app/host/notice.hpp"
 #include "app/timeline/menu_row.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 enum class ClipMenuAction : std::uint8_t {
   None,

@@ -7,6 +7,7 @@
 #include "app/timeline/clip_menu_actions.hpp"
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/numbers.hpp"
+#include "app/editor/editor_state.hpp"
 #include "project/timeline/scene_lists.hpp"
 
 namespace kr::app {

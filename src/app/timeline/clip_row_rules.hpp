@@ -11,12 +11,13 @@
 #include <string>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
 #include "app/editor/axis.hpp"
 #include "app/timeline/waveform.hpp"
 #include "project/config/audio.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // Visible widths above which a recording clip shows its label and a title
 // card its icon, name and duration.

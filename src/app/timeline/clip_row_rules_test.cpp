@@ -3,6 +3,7 @@
 // bars, and the selection a click makes.
 
 #include "app/timeline/clip_row_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 #include <algorithm>
 

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "audio/audio_player.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

@@ -2,9 +2,9 @@
 // The playhead's jump to the previous or next cut (the editor's "[" and "]"
 // keys).
 
-#include "app/editor/editor_state.hpp"
-
 namespace kr::app {
+
+struct EditorState;
 
 // Moves the playhead to the nearest cut in the given direction. The cuts
 // are every segment's output start and the timeline's end (0 without

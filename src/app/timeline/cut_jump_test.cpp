@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine_test_support.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

@@ -10,6 +10,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/timeline/audio_drags.hpp"
 #include "app/timeline/snap.hpp"
+#include "app/editor/editor_state.hpp"
 #include "engine/slice_edit.hpp"
 #include "engine/timeline.hpp"
 

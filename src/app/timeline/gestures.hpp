@@ -15,10 +15,12 @@
 #include <utility>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 #include "app/editor/axis.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The pointer as one frame sees it. The panel reads it from the toolkit; tests
 // make it up.

@@ -20,10 +20,11 @@
 #include "platform/dialogs.hpp"
 #include "project/timeline/clip.hpp"
 #include "project/timeline/media.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/editor/insert_menu.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // Carries out `entry` on the open project; refusals and errors are shown as
 // notices, nothing fails. Each entry that changes the project does so in one

@@ -11,6 +11,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/timeline/clip_menu_actions.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -14,11 +14,13 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
 #include "app/timeline/menu_row.hpp"
 #include "project/timeline/music_clip.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 enum class LaneMenuAction : std::uint8_t {
   None,

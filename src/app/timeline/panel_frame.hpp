@@ -8,10 +8,12 @@
 #include <cstdint>
 #include <optional>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 #include "app/editor/axis.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // Zoom bounds in pixels per axis second, and the keyboard zoom's factor.
 inline constexpr float kMinPxPerSecond = 5;

@@ -10,6 +10,7 @@
 #include "engine/engine_test_support.hpp"
 #include "project/document/document_test_support.hpp"
 #include "project/timeline/scene_lists.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 namespace {

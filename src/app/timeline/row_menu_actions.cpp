@@ -10,6 +10,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/timeline/zoom_mask.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -8,10 +8,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The kinds of `TimelineMenuTarget` of these menus (no id).
 inline constexpr std::string_view kMaskRowMenu = "mask-row";

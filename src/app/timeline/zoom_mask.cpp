@@ -11,6 +11,7 @@
 #include "project/document/zoom.hpp"
 #include "session/session_queries.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -14,10 +14,11 @@
 #include <vector>
 
 #include "project/document/scene.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/editor/range_drag.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The notices of the two commands.
 inline constexpr std::string_view kZoomThereNotice = "There is already a zoom here";

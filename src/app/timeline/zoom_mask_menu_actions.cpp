@@ -12,6 +12,7 @@
 #include "engine/timeline.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -13,10 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // The kinds of `TimelineMenuTarget` of this menu: a mask's box and a zoom's
 // (each with its id).

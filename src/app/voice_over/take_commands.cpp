@@ -7,6 +7,7 @@
 #include "project/timeline/voice_settings.hpp"
 #include "speech/cloud_voices.hpp"
 #include "app/editor/editor_edit.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
 

@@ -10,9 +10,10 @@
 
 #include "engine/audio_lanes.hpp"
 #include "project/document/items.hpp"
-#include "app/editor/editor_state.hpp"
 
 namespace kr::app {
+
+struct EditorState;
 
 // What the enhanced-take row says of `take`: "Re-voiced as " and the voice's
 // display name when its enhancement names a cloud voice that the catalogue

@@ -7,6 +7,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/chapter_rules.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::studio {
 

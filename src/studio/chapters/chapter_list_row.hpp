@@ -12,7 +12,10 @@
 #include <imgui.h>
 
 #include "engine/chapters.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

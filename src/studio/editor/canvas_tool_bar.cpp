@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "app/editor/canvas_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/icons.hpp"
 #include "ui/theme.hpp"
 #include "ui/theme_style.hpp"

@@ -9,8 +9,11 @@
 
 #include "platform/dialogs.hpp"
 #include "app/host/app_host.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/timeline/insert_commands.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "app/editor/crop_view_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/editor/preview_menus.hpp"
 #include "ui/picker_widgets.hpp"
 #include "ui/widgets.hpp"

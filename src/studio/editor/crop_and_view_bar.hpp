@@ -4,7 +4,10 @@
 // controls (preview size + and −, the preview quality menu). GUI thread only.
 
 #include "project/config/output.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,6 +7,7 @@
 
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/masks/mask_areas.hpp"
 #include "studio/masks/thirds_grid.hpp"
 #include "studio/shell_paint.hpp"

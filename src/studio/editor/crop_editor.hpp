@@ -8,7 +8,11 @@
 
 #include "app/host/app_host.hpp"
 #include "app/editor/crop_edit_rules.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -12,6 +12,7 @@
 
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/editor_playback.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/editor/canvas_tool_bar.hpp"
 #include "studio/editor/crop_and_view_bar.hpp"
 #include "studio/editor/crop_editor.hpp"

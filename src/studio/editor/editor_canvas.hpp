@@ -8,7 +8,10 @@
 
 #include "platform/dialogs.hpp"
 #include "app/host/app_host.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -10,6 +10,7 @@
 #include "app/testing/agent_run_test_support.hpp"
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_view_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/editor/canvas_tool_bar.hpp"
 #include "studio/sidebar/capture_device_menu.hpp"
 #include "studio/editor/preview_menus.hpp"

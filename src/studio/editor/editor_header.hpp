@@ -4,7 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,7 +7,10 @@
 
 #include "app/shell/app.hpp"
 #include "app/host/app_host.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -10,7 +10,10 @@
 #include <string_view>
 
 #include "update/update_state.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -5,6 +5,7 @@
 #include <imgui.h>
 
 #include "app/editor/crop_view_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/capture_device_menu.hpp"
 #include "ui/widget_host.hpp"
 #include "ui/widgets_check.hpp"

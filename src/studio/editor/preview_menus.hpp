@@ -3,8 +3,11 @@
 // frame: the preview quality ("Full" or "Performance") and the voice-over
 // recorder's microphone. GUI thread only.
 
-#include "app/editor/editor_state.hpp"
 #include "ui/picker_widgets.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

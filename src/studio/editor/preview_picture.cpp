@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "app/editor/canvas_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "core/log.hpp"
 #include "ui/widget_host.hpp"
 

@@ -8,9 +8,12 @@
 
 #include "render/readback.hpp"
 #include "app/host/app_host.hpp"
-#include "app/editor/editor_state.hpp"
 
 struct SDL_Window;
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

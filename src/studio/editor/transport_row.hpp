@@ -1,7 +1,9 @@
 #pragma once
 // The transport row over the timeline. GUI thread only.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -10,7 +10,10 @@
 // themselves are app/voice_over/voice_over_takes.hpp. GUI thread only.
 
 #include "app/host/app_host.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

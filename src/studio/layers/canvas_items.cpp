@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "app/layers/canvas_item_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/progress.hpp"
 #include "ui/theme.hpp"

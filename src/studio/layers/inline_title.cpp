@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/layers/canvas_item_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/shell_paint.hpp"
 #include "ui/progress.hpp"
 #include "ui/text_edit.hpp"

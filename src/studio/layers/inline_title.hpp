@@ -12,7 +12,11 @@
 // (`EditorState::inline_title`). GUI thread only, inside a toolkit window.
 
 #include "app/editor/canvas_rules.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/canvas_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -9,7 +9,10 @@
 #include <string_view>
 
 #include "project/timeline/text_style.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -4,6 +4,7 @@
 
 #include "app/editor/crop_edit_rules.hpp"
 #include "app/editor/mask_area_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/masks/thirds_grid.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/widget_host.hpp"

@@ -8,7 +8,12 @@
 
 #include "app/editor/canvas_rules.hpp"
 #include "app/editor/crop_edit_rules.hpp"
-#include "app/editor/editor_state.hpp"
+#include "app/editor/canvas_state.hpp"
+#include "app/editor/panel_states.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

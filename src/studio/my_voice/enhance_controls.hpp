@@ -10,8 +10,12 @@
 
 #include <imgui.h>
 
-#include "app/editor/editor_state.hpp"
+#include "library/voices/voice_backend.hpp"
 #include "speech/cloud_voices.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

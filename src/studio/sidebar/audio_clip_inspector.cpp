@@ -16,6 +16,7 @@
 #include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/voice_over/audio_clip_actions.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/boost_choice.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/voice_over/audio_clip_rows.hpp"

@@ -2,7 +2,9 @@
 // The sidebar section of the selected detached audio clip: its track and
 // place on the timeline, volume, speed, boost, mute, deletion and lane.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,6 +7,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/audio_panel_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/tab_rows.hpp"
 

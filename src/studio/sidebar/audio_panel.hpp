@@ -10,7 +10,10 @@
 #include "library/music/music_credit.hpp"
 #include "platform/dialogs.hpp"
 #include "platform/shell_open.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

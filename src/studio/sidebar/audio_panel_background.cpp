@@ -18,6 +18,7 @@
 #include "ui/widgets_sidebar.hpp"
 #include "app/sidebar/audio_panel_rules.hpp"
 #include "app/sidebar/music_panel_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/shell_paint.hpp"
 #include "studio/sidebar/audio_panel.hpp"
 #include "studio/sidebar/inspector_rows.hpp"

@@ -2,7 +2,9 @@
 // The sidebar's Camera Layout tab: the default layout, the camera's
 // visibility and corners, and the camera overlay's place, size and shape.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,6 +7,7 @@
 #include <imgui.h>
 
 #include "app/sidebar/camera_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "platform/dialogs.hpp"
 #include "session/assets.hpp"
 #include "studio/sidebar/color_wheels.hpp"

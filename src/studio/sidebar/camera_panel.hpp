@@ -4,7 +4,9 @@
 // colour wheels, the grade's adjustments and Reset grade; and two rows of its
 // own that other panels may draw.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -5,6 +5,7 @@
 #include "app/captions/captions_rules.hpp"
 #include "app/captions/transcription_stage.hpp"
 #include "app/captions/transcription_job.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/narration/transcription_rows.hpp"
 #include "studio/sidebar/job_status_line.hpp"
 #include "studio/sidebar/tab_rows.hpp"

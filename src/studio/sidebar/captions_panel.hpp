@@ -3,8 +3,11 @@
 // transcript (started, followed and cancelled here), the captions style, and
 // the caption export.
 
-#include "app/editor/editor_state.hpp"
 #include "platform/dialogs.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

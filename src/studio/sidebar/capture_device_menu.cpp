@@ -6,6 +6,7 @@
 
 #include "audio/microphone.hpp"
 #include "app/editor/crop_view_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/widgets_check.hpp"
 
 namespace kr::studio {

@@ -4,7 +4,10 @@
 // ticked. GUI thread only.
 
 #include "platform/audio_devices.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -16,6 +16,7 @@
 #include "app/chapters/chapter_commands.hpp"
 #include "app/sidebar/chapter_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/chapters/chapter_list_row.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 

@@ -3,7 +3,9 @@
 // edited video, added at the playhead, jumped to, renamed and removed, and
 // their list as a YouTube description expects it, with YouTube's warnings.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "app/editor/edit_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 

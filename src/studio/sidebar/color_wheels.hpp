@@ -4,9 +4,12 @@
 
 #include <span>
 
-#include "app/editor/editor_state.hpp"
 #include "app/sidebar/camera_rules.hpp"
 #include "project/config/color_grade.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

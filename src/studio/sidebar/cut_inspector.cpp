@@ -16,6 +16,7 @@
 #include "app/layers/options.hpp"
 #include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/tab_rows.hpp"
 

@@ -3,7 +3,9 @@
 // fill (and a way to give the whole video that fill); for every slice the
 // transition into it and the transition's length.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

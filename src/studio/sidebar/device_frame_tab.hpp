@@ -2,7 +2,9 @@
 // The sidebar's Device frame tab: the phone or tablet drawn around the
 // recording, and a few read-only facts of the project.
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

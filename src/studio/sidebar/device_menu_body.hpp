@@ -2,9 +2,12 @@
 // The body of a microphone menu: the menu's look, its width, and the list of
 // capture devices to choose from.
 
-#include "app/editor/editor_state.hpp"
 #include "ui/picker_widgets.hpp"
 #include "studio/sidebar/capture_device_menu.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

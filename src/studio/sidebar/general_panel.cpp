@@ -20,6 +20,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/editor/edit_rules.hpp"
 #include "app/sidebar/general_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/photo_browser.hpp"
 #include "studio/sidebar/tab_rows.hpp"

@@ -16,6 +16,7 @@
 #include "app/layers/options.hpp"
 #include "app/editor/edit_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/layers/options.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/tab_rows.hpp"

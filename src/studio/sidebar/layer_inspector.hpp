@@ -11,8 +11,11 @@
 #include <string_view>
 
 #include "project/timeline/clip.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/layers/item_inspector_rules.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,7 +7,10 @@
 #include <vector>
 
 #include "core/geometry.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

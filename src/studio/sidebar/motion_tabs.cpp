@@ -8,6 +8,7 @@
 
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/tab_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/tab_rows.hpp"
 
 namespace kr::studio {

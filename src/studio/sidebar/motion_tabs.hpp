@@ -4,7 +4,9 @@
 // move (springs from presets or three sliders, motion blur, early zoom
 // animations, zooms while typing).
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -10,6 +10,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/music_panel_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/shell_paint.hpp"
 #include "studio/sidebar/audio_link_row.hpp"
 #include "studio/sidebar/inspector_rows.hpp"

@@ -8,7 +8,10 @@
 #include <string_view>
 
 #include "platform/shell_open.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -10,8 +10,11 @@
 #include <string>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
 #include "library/voices/my_voice.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

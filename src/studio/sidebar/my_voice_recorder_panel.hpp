@@ -12,7 +12,9 @@
 
 #include <imgui.h>
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -9,6 +9,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/narration/narration_panel_rules.hpp"
 #include "app/editor/edit_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "core/utf8.hpp"
 #include "library/narration/narration_commands.hpp"
 #include "library/narration/voice_preview.hpp"

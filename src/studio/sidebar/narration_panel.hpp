@@ -5,8 +5,11 @@
 // project, with the status row of the running job in the one place that
 // suits it (`app::narration_status_place`) and the last error at the foot.
 
-#include "app/editor/editor_state.hpp"
 #include "library/narration/narration_read.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -3,6 +3,7 @@
 #include <imgui.h>
 
 #include "app/narration/narration_panel_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/job_status_line.hpp"
 #include "ui/progress.hpp"
 #include "ui/widget_host.hpp"

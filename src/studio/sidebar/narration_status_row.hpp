@@ -2,7 +2,9 @@
 // The status line of the running narration job: what it does, a bar while
 // model files download, and "Cancel".
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

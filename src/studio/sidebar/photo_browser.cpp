@@ -11,6 +11,7 @@
 #include "ui/widgets.hpp"
 #include "ui/widgets_form.hpp"
 #include "app/sidebar/photo_browser_rules.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/photo_credit_row.hpp"
 #include "studio/sidebar/photo_grid.hpp"

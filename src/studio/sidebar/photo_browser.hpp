@@ -4,7 +4,10 @@
 // grid of results and "Load more".
 
 #include "platform/shell_open.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -11,9 +11,12 @@
 
 #include "ui/widgets_form.hpp"
 #include "app/editor/editor_edit.hpp"
-#include "app/editor/editor_state.hpp"
 #include "app/editor/edit_rules.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

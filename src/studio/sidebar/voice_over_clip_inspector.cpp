@@ -10,6 +10,7 @@
 #include "app/narration/narration_panel_rules.hpp"
 #include "app/editor/edit_rules.hpp"
 #include "app/voice_over/take_commands.hpp"
+#include "app/editor/editor_state.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/number_text.hpp"
 #include "platform/key_names.hpp"

@@ -5,8 +5,11 @@
 // place) or the enhance section (a recorded take: clean-up or re-voicing by
 // ElevenLabs).
 
-#include "app/editor/editor_state.hpp"
 #include "library/narration/narration_read.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

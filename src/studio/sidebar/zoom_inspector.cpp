@@ -14,6 +14,7 @@
 #include "app/editor/edit_rules.hpp"
 #include "app/sidebar/inspector_rules.hpp"
 #include "app/editor/timeline_commands.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/sidebar/inspector_rows.hpp"
 #include "studio/sidebar/tab_rows.hpp"
 

@@ -6,7 +6,10 @@
 #include <string_view>
 
 #include "ui/widgets_form.hpp"
-#include "app/editor/editor_state.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -9,6 +9,7 @@
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/editor/editor_state.hpp"
 #include "audio/audio_player.hpp"
 #include "engine/audio_lanes.hpp"
 #include "studio/timeline/lane_box.hpp"

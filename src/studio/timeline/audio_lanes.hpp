@@ -9,8 +9,13 @@
 
 #include <optional>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
+#include "app/editor/axis.hpp"
 #include "studio/timeline/track_lanes.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -17,6 +17,7 @@
 #include "app/editor/axis.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/editor/editor_state.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/testing/watched.hpp"
 #include "engine/engine_test_support.hpp"

@@ -8,6 +8,7 @@
 #include "app/chapters/chapter_lane.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/editor/editor_state.hpp"
 #include "engine/chapters.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/icons.hpp"

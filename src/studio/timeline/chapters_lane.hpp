@@ -7,8 +7,13 @@
 // undo step when the button comes up, wherever the pointer then is) and a
 // right click opens its menu. GUI thread, inside the timeline panel's window.
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
+#include "app/editor/axis.hpp"
 #include "studio/timeline/lane_frame.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

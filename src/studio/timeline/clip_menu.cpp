@@ -11,6 +11,7 @@
 #include "ui/widgets_check.hpp"
 #include "app/editor/timeline_commands.hpp"
 #include "app/timeline/clip_menu_actions.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/layers/options.hpp"
 #include "studio/timeline/menus/timeline_menu_rows.hpp"
 

@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -13,6 +13,7 @@
 #include <imgui.h>
 
 #include "app/editor/axis.hpp"
+#include "app/editor/editor_state.hpp"
 #include "engine/engine_test_support.hpp"
 #include "studio/timeline/panel.hpp"
 #include "ui/testing/widget_driver.hpp"

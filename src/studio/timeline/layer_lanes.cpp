@@ -8,6 +8,7 @@
 #include "app/layers/layer_drag.hpp"
 #include "app/layers/layer_lanes.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/icons.hpp"

@@ -15,6 +15,7 @@
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
+#include "app/editor/editor_state.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "studio/layers/layer_clip_menu.hpp"
 #include "studio/timeline/audio_lanes.hpp"

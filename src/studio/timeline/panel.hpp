@@ -3,7 +3,11 @@
 // time axis, with the playhead over them. Clicks and drags on its empty
 // parts seek; the wheel zooms around the pointer (with Shift: scrolls).
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

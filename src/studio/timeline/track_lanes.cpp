@@ -14,6 +14,7 @@
 #include "app/timeline/gestures.hpp"
 #include "app/timeline/panel_frame.hpp"
 #include "app/timeline/waveform.hpp"
+#include "app/editor/editor_state.hpp"
 #include "engine/audio_lanes.hpp"
 #include "project/timeline/scene_lists.hpp"
 #include "studio/timeline/lane_box.hpp"

@@ -14,10 +14,14 @@
 
 #include <imgui.h>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
 #include "app/editor/axis.hpp"
 #include "project/timeline/audio_clip.hpp"
 #include "studio/timeline/ruler.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

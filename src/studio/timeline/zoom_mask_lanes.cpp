@@ -11,6 +11,7 @@
 #include "app/timeline/zoom_mask.hpp"
 #include "app/timeline/zoom_mask_lanes.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "ui/hit_area.hpp"
 #include "ui/icons.hpp"

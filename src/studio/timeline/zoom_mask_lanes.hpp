@@ -9,8 +9,13 @@
 
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "app/editor/panel_states.hpp"
+#include "app/editor/axis.hpp"
 #include "studio/timeline/lane_frame.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,6 +7,7 @@
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask.hpp"
 #include "app/timeline/zoom_mask_lanes.hpp"
+#include "app/editor/editor_state.hpp"
 #include "engine/timeline.hpp"
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/zoom_mask_lanes.hpp"

@@ -8,8 +8,11 @@
 #include <cstdint>
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
 #include "ui/widgets.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -4,6 +4,7 @@
 
 #include "app/editor/timeline_commands.hpp"
 #include "app/voice_over/take_commands.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/voice_over/row_layout.hpp"
 #include "ui/widget_host.hpp"
 

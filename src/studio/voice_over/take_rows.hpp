@@ -9,8 +9,11 @@
 #include <imgui.h>
 
 #include "engine/audio_lanes.hpp"
-#include "app/editor/editor_state.hpp"
 #include "ui/widgets.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

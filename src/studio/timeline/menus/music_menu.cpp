@@ -7,6 +7,7 @@
 #include "core/number_text.hpp"
 #include "studio/timeline/menus/timeline_menu_rows.hpp"
 #include "ui/widgets_check.hpp"
+#include "app/editor/editor_state.hpp"
 
 namespace kr::studio {
 

@@ -7,8 +7,12 @@
 
 #include <string_view>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -11,9 +11,13 @@
 #include <type_traits>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
+#include "project/document/project.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/menu_row.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

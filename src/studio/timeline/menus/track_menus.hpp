@@ -6,8 +6,11 @@
 #include <string_view>
 #include <vector>
 
-#include "app/editor/editor_state.hpp"
 #include "project/editing/audio_clips.hpp"
+
+namespace kr::app {
+struct EditorState;
+}  // namespace kr::app
 
 namespace kr::studio {
 

@@ -7,6 +7,7 @@
 #include "core/number_text.hpp"
 #include "app/timeline/row_menu_actions.hpp"
 #include "app/timeline/zoom_mask_menu_actions.hpp"
+#include "app/editor/editor_state.hpp"
 #include "studio/timeline/menus/timeline_menu_rows.hpp"
 #include "ui/widgets_check.hpp"
 
