@@ -35,13 +35,17 @@ set(KR_UNITY_SMALL_BYTES 40000 CACHE STRING "The most bytes of source in a unity
 # What a source of a target costs a batch, in hundredths of an ordinary
 # source: a batch holds KR_UNITY_BATCH ordinary sources' worth. The editor's
 # test sources include nearly the whole editor and instantiate its state's
-# templates: one of them alone takes a compiler about 1 GB, and each more in
-# its batch some 60 MB (eight of the app's took 1.24 GB, four 1.0 GB; eight
-# of the studio's 1.44 GB, four 1.16 GB). So their batches hold four (the
-# app's) and three (the studio's), small or not, and no compile of the main
-# build needs much above 1 GB (the sanitizer build's: 1.7 GB), as the compile
-# jobs per GB of memory (CMakeLists.txt) count on.
-set(KR_UNITY_WEIGHTS kr_app_tests=200 kr_studio_tests=250)
+# templates on top of a precompiled header of some 400 MB: one of them alone
+# takes a compiler 0.87-1.07 GB (with KR_GCC_GC's raised thresholds),
+# and a batch grows by 30-180 MB for each more (measured: the app's 1, 2, 3
+# and 4 in a batch 0.96, 0.99, 1.03 and 1.22 GB; the studio's 1, 2 and 3
+# 1.03-1.07, 1.06-1.08 and 1.13-1.21 GB). So their batches hold three (the
+# app's) and two (the studio's), small or not, and no compile of the main
+# build needs much above 1 GB (the precompiled headers of the app, the studio
+# and their tests, which no batching changes, take 1.13-1.21 GB with the
+# raised thresholds and 0.99-1.06 GB with GCC's own), as the compile jobs per
+# GB of memory (CMakeLists.txt) count on.
+set(KR_UNITY_WEIGHTS kr_app_tests=250 kr_studio_tests=400)
 
 # Sources kept out of every batch (relative to src/), and why.
 set(KR_UNITY_SKIP
