@@ -14,11 +14,12 @@ namespace {
 namespace fs = std::filesystem;
 using recording::CaptureSource;
 
-recording::DisplayInfo display(std::uint32_t id, project::Rect bounds, bool primary) {
-  return {"Display " + std::to_string(id), bounds, 1.0, 60, id, primary};
+// A display at scale 1, so that its pixels are its points.
+platform::Display display(platform::DisplayId id, project::Rect bounds, bool primary) {
+  return {.id = id, .device_name = "DP-" + std::to_string(id), .pixels = bounds, .primary = primary};
 }
 
-RecorderStartServices start_services(std::vector<recording::DisplayInfo> displays,
+RecorderStartServices start_services(std::vector<platform::Display> displays,
                                      std::vector<std::uint32_t> own = {}) {
   RecorderStartServices services = system_recorder_start_services();
   services.displays = [displays] { return displays; };
@@ -33,12 +34,14 @@ RecorderScreen screen_for(RecordRequest request) {
   return screen;
 }
 
+// A request for the display `display_id` as the picker listed it (its
+// rectangle then does not matter: the start lists the displays afresh).
 RecordRequest request_of(SourceKind kind, std::optional<project::Rect> area = std::nullopt,
-                         std::optional<std::string> display_id = std::nullopt) {
+                         std::optional<platform::DisplayId> display_id = std::nullopt) {
   RecordRequest request;
   request.kind = kind;
   request.area = area;
-  request.display_id = std::move(display_id);
+  if (display_id) request.display = display(*display_id, {0, 0, 640, 480}, false);
   return request;
 }
 
@@ -47,27 +50,25 @@ TEST(RecordingConfigBuilding, TheSourceOnItsDisplay) {
   const std::vector no_primary{display(7, {0, 0, 800, 600}, false), display(8, {800, 0, 800, 600}, false)};
   struct Case {
     const char* what;
-    std::vector<recording::DisplayInfo> displays;
+    std::vector<platform::Display> displays;
     RecordRequest request;
     CaptureSource source;
   };
   const Case cases[] = {
-      {"a display by its id", two, request_of(SourceKind::Display, std::nullopt, "2"), CaptureSource::Display{2}},
-      {"a stale id: the primary", two, request_of(SourceKind::Display, std::nullopt, "9"), CaptureSource::Display{1}},
-      {"an id with a leading zero matches nothing", two, request_of(SourceKind::Display, std::nullopt, "02"),
-       CaptureSource::Display{1}},
+      {"a display by its id", two, request_of(SourceKind::Display, std::nullopt, 2), CaptureSource::Display{2}},
+      {"a stale id: the primary", two, request_of(SourceKind::Display, std::nullopt, 9), CaptureSource::Display{1}},
       {"no primary: the first", no_primary, request_of(SourceKind::Display), CaptureSource::Display{7}},
       {"an area: even sides, rounded corner", two, request_of(SourceKind::Area, project::Rect{10.4, 20.6, 101, 57.4}),
        CaptureSource::Area{1, {10, 21, 100, 56}}},
       {"narrower than 32 points", two, request_of(SourceKind::Area, project::Rect{100, 100, 20, 300}),
        CaptureSource::Area{1, {100, 100, 32, 300}}},
       {"a window partly off its display", two,
-       request_of(SourceKind::Window, project::Rect{1700, 900, 400, 300}, "1"),
+       request_of(SourceKind::Window, project::Rect{1700, 900, 400, 300}, 1),
        CaptureSource::Area{1, {1700, 900, 220, 180}}},
-      {"an area on the second display", two, request_of(SourceKind::Area, project::Rect{2000, 100, 640, 360}, "2"),
+      {"an area on the second display", two, request_of(SourceKind::Area, project::Rect{2000, 100, 640, 360}, 2),
        CaptureSource::Area{2, {2000, 100, 640, 360}}},
       {"an area off its display is left to the recorder", two,
-       request_of(SourceKind::Area, project::Rect{-500, -500, 100, 100}, "1"),
+       request_of(SourceKind::Area, project::Rect{-500, -500, 100, 100}, 1),
        CaptureSource::Area{1, {0, 0, 32, 32}}},
       {"a window without its bounds: the display", two, request_of(SourceKind::Window), CaptureSource::Display{1}},
   };
