@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 
+#include "core/json/json_reader.hpp"
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "platform/fake/displays.hpp"
+#include "platform/fake/screen_grabber.hpp"
+#include "platform/fake/windows.hpp"
+#include "platform/testing/fake_program.hpp"
 #include "recording/recording_test_support.hpp"
 #include "update/release_manifest.hpp"
 
@@ -159,6 +164,75 @@ TEST(RecorderStart, ARecorderErrorSaysWhatWasStarting) {
                                         screen.output_folder.string());
 
   EXPECT_EQ(start_recorder(screen, start_services({})).error().text(), "no display found");
+}
+
+// The display picked is the one recorded, found again by its number when the
+// recording starts; the metadata stores that number as it always has. A
+// display gone by the start gives way to the primary one, and one gone by the
+// moment the recorder lists the displays before its grab fails with the
+// recorder's own error.
+TEST(RecorderStart, ThePickedDisplayReachesTheMetadataOrFailsAsBefore) {
+  const kr::test::TempFolder bin("bin");
+  recording::test::ScopedEnv ffmpeg(
+      "KR_FFMPEG", kr::test::write_fake_program(bin.path(), "ffmpeg", "exec cat > /dev/null").string());
+  const platform::Display one = display(1, {0, 0, 640, 480}, true);
+  const platform::Display two = display(2, {640, 0, 320, 240}, false);
+  const platform::Display last = display(4294967295u, {960, 0, 320, 240}, false);
+  struct Case {
+    const char* what;
+    platform::Display picked;
+    std::vector<platform::Display> at_start;  // listed by the recorder's start
+    std::vector<platform::Display> at_grab;   // listed by the recorder right before its grab
+    std::optional<std::uint32_t> stored;      // the metadata's "displayId"
+    std::string error;
+  };
+  const Case cases[] = {
+      {"listed throughout", two, {one, two}, {one, two}, 2u, ""},
+      {"the largest number", last, {one, last}, {one, last}, 4294967295u, ""},
+      {"gone by the start: the primary", two, {one}, {one}, 1u, ""},
+      {"gone with every other display", two, {}, {}, std::nullopt, "no display found"},
+      {"gone by the grab", two, {one, two}, {one}, std::nullopt,
+       "starting the recorder: invalid configuration: unknown display 2"},
+  };
+  for (const Case& c : cases) {
+    kr::test::TempFolder temp;
+    RecordRequest request = request_of(SourceKind::Display);
+    request.display = c.picked;
+    request.capture_input = false;
+    RecorderScreen screen = screen_for(request);
+    screen.output_folder = temp / "Display 2025-01-31 14.05.09";
+
+    platform::fake::FakeDisplayService grab_displays;
+    grab_displays.displays = c.at_grab;
+    platform::fake::FakeWindowService windows;
+    const recording::RecorderServices system = recording::RecorderServices::system();
+    const recording::RecorderServices desktop{
+        recording::DisplayCaptureServices{grab_displays, windows, ":99",
+                                          std::make_shared<platform::fake::FakeScreenGrabberService>()},
+        system.audio, system.input, system.cursor};
+    RecorderStartServices services = start_services(c.at_start);
+    services.start = [&](const recording::RecordingConfig& config, std::shared_ptr<recording::CameraRecorder> camera) {
+      return recording::start_recording(config, std::move(camera), desktop);
+    };
+
+    auto started = start_recorder(screen, services);
+    if (!c.stored) {
+      ASSERT_FALSE(started) << c.what;
+      EXPECT_EQ(started.error().text(), c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(started) << c.what << ": " << started.error().text();
+    const std::string text = recording::test::read_whole_file(screen.output_folder / "metadata.json");
+    recording::cancel_recording(std::move(*started));
+    EXPECT_NE(text.find("\"displayId\": " + std::to_string(*c.stored) + ","), std::string::npos) << c.what << text;
+    auto document = core::parse_json(text);
+    ASSERT_TRUE(document) << c.what;
+    core::Json& recorder = (*document)["recorders"][0];
+    EXPECT_EQ(recorder["type"], "display") << c.what;
+    core::Json& stored = recorder["configuration"]["displayId"];
+    ASSERT_TRUE(stored.is_number_unsigned()) << c.what;
+    EXPECT_EQ(stored.get<std::uint64_t>(), *c.stored) << c.what;
+  }
 }
 
 }  // namespace
