@@ -1,4 +1,4 @@
-// The capture-target services against real servers: listing monitors and
+// The capture-target services against real servers: listing displays and
 // windows (the window picker lists again and again while a window settles),
 // a screenshot of the whole screen (the selection overlays' backdrop), and
 // the sound server's devices.
@@ -57,11 +57,11 @@ class Windows {
   ::Display* display_;
 };
 
-void BM_EnumerateMonitors(benchmark::State& state) {
+void BM_ListDisplays(benchmark::State& state) {
   if (system_displays().list_displays().empty()) return state.SkipWithError("no X server in DISPLAY");
   for (auto _ : state) benchmark::DoNotOptimize(system_displays().list_displays());
 }
-BENCHMARK(BM_EnumerateMonitors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListDisplays)->Unit(benchmark::kMicrosecond);
 
 void BM_EnumerateWindows(benchmark::State& state) {
   Windows windows(static_cast<int>(state.range(0)));

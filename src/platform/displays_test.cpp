@@ -57,7 +57,9 @@ TEST(Displays, PointsAndLabelOfADisplay) {
                              {0, 0, 2560 / 1.5, 960},
                              "Display 2 (primary)"},
                         Case{{.id = 1, .pixels = {2560, 0, 1920, 1080}}, {2560, 0, 1920, 1080}, "Display 1"},
-                        Case{{.id = 3, .pixels = {-800, 100, 800, 600}, .scale = 2}, {-400, 50, 400, 300}, "Display 3"}}) {
+                        Case{{.id = 3, .pixels = {-800, 100, 800, 600}, .scale = 2},
+                             {-400, 50, 400, 300},
+                             "Display 3"}}) {
     EXPECT_EQ(c.display.points(), c.points) << c.label;
     EXPECT_EQ(c.display.label(), c.label);
   }

@@ -146,7 +146,8 @@ TEST(DisplayRecorder, CreationFindsTheMonitorAndRegion) {
   config.fps = 0;
   config.excluded_window_ids = {7, 8};
 
-  auto recorder = create_display_recorder(config, desktop.plan, desktop.display, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
   EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
@@ -200,7 +201,8 @@ TEST(DisplayRecorder, TheOwnWindowsAndAWindowTakeGoToTheGrabberWhereTheServerCan
     RecordingConfig config;
     config.excluded_window_ids = c.own;
     config.window_id = c.window;
-    auto recorder = create_display_recorder(config, desktop.plan, desktop.display, open_log(folder.path()), desktop.services);
+    auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                            open_log(folder.path()), desktop.services);
     ASSERT_TRUE(recorder) << recorder.error().display();
     EXPECT_EQ((*recorder)->excluded_windows(), c.hidden);
     EXPECT_EQ((*recorder)->recorded_window(), c.recorded);
@@ -253,7 +255,8 @@ TEST(DisplayRecorder, AnEncoderOrGrabberThatEndsMidSessionShowsAtOnce) {
     desktop.grabbers->fail_from->store(c.grabs_fail_from);
     RecordingConfig config;
     config.fps = 30;
-    auto recorder = create_display_recorder(config, desktop.plan, desktop.display, open_log(folder.path()), desktop.services);
+    auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                            open_log(folder.path()), desktop.services);
     ASSERT_TRUE(recorder) << recorder.error().display();
     DisplayRecorder& display = **recorder;
     ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
@@ -280,7 +283,8 @@ TEST(DisplayRecorder, AnEncoderThatTakesNothingIsKilledAfterTheStallDeadline) {
   FakeDesktop desktop;
   RecordingConfig config;
   config.fps = 30;
-  auto recorder = create_display_recorder(config, desktop.plan, desktop.display, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   display.set_stall_deadline(300ms);
@@ -307,7 +311,8 @@ TEST(DisplayRecorder, AGrabberThatCannotStartStoresNoSession) {
   kr::test::TempFolder folder("no_start");
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exit 0").string());
   FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, desktop.display, RecorderLog(), desktop.services);
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, desktop.display,
+                                          RecorderLog(), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   // A working folder that does not exist.
   auto begun = begin_display_session(**recorder, 0, folder / "listings-missing" / "x");
@@ -353,7 +358,8 @@ TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
   desktop.plan.height_px = 480;
   RecordingConfig config;
   config.fps = 60;
-  auto recorder = create_display_recorder(config, desktop.plan, desktop.display, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   auto origin = begin_display_session(display, 0, folder.path());
@@ -407,7 +413,8 @@ TEST(DisplayRecorder, AnEncoderPreparedAheadTakesItsSessionAndAnyOtherIsStopped)
   const std::string script = "echo $$ >> '" + starts.string() + "'; exec dd of=/dev/null bs=64k status=none";
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", script).string());
   FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, desktop.display, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   auto wait_for_starts = [&](std::size_t count) {

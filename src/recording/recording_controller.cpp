@@ -115,9 +115,10 @@ Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(cons
     if (std::holds_alternative<CaptureSource::Device>(config.source.value)) return fail(RecordingError::unsupported());
     KR_TRY_ASSIGN(DisplayPlan plan, plan_display(config.source, sources));
     log_notice(log, kSource, "Display plan: " + debug_text(plan));
-    // The encoder starts up while the other workers start.
     const platform::Display* display = platform::find_display(sources.displays, plan.display_id);
-    if (display == nullptr) return fail(RecordingError::invalid_config("unknown display " + std::to_string(plan.display_id)));
+    if (display == nullptr)
+      return fail(RecordingError::invalid_config("unknown display " + std::to_string(plan.display_id)));
+    // The encoder starts up while the other workers start.
     KR_TRY_ASSIGN(controller->display_, create_display_recorder(config, plan, *display, log, services.display));
     KR_TRY(prepare_display_session(*controller->display_, 0, config.output_dir));
 
