@@ -79,7 +79,8 @@ RecorderStartServices system_recorder_start_services() {
 Result<recording::RecordingConfig> build_recording_config(const RecorderScreen& screen,
                                                           const RecorderStartServices& services) {
   const RecordRequest& request = screen.request;
-  // Listed afresh: the countdown lies between the pick and this start.
+  // Listed afresh: the displays may have changed since the picker listed
+  // them (when it was shown, before any overlay or menu).
   const auto displays = services.displays ? services.displays() : std::vector<platform::Display>{};
   const platform::Display* display = recorded_display(displays, request.display);
   if (display == nullptr) return fail_with(std::string(kNoDisplayFound));
