@@ -24,6 +24,7 @@
 #include "studio/host/grab_cursor.hpp"
 #include "studio/sdl_native.hpp"
 #include "ui/image_loader.hpp"
+#include "ui/imgui_context.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
@@ -149,18 +150,21 @@ void fill_font_texture(ImFontAtlas& atlas, ImTextureID texture) {
 
 // A set of fonts built on a thread of its own into an atlas that no context
 // uses, the texture's pixels with it; `wake` is called once it is built.
-// The toolkit's allocations count themselves in the current context's
-// metrics (a plain counter, shown only in its metrics window), which the
-// thread's allocations then also do: the count may come out short. A
-// context destroyed while the thread runs would take such a count after it
-// went: the host's own waits for the thread, and the other windows'
-// contexts come and go with the user's actions, which the thread (half a
-// second of work) is done long before.
+// The thread's toolkit allocations touch no context (the GUI thread's
+// contexts come and go meanwhile): they are counted with the set, and the
+// context that takes the set in takes their count (`take_into_context`),
+// so that its allocation count stays exact as it frees them.
 class WindowHost::FontsBuild {
  public:
   struct Built {
     std::shared_ptr<ImFontAtlas> atlas;
     InstalledFonts fonts;
+    // The toolkit's blocks the thread made and did not free.
+    int allocations = 0;
+
+    // Counts `allocations` in the current context, which holds them from
+    // now on (its atlas took this one's contents, or it frees it).
+    void take_into_context() { ui::count_allocations_in_current_context(std::exchange(allocations, 0)); }
   };
 
   FontsBuild(const FontOptions& options, std::function<void()> wake) {
@@ -169,18 +173,25 @@ class WindowHost::FontsBuild {
     thread_ = core::spawn_named("fonts", [options, wake = std::move(wake), reply = std::move(reply),
                                           done = done_]() mutable {
       Built built;
-      built.atlas.reset(IM_NEW(ImFontAtlas)(), [](ImFontAtlas* atlas) { IM_DELETE(atlas); });
-      built.fonts = build_fonts(*built.atlas, options);
-      unsigned char* pixels = nullptr;
-      int width = 0, height = 0;
-      built.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+      {
+        const ui::OffContextAllocations off_context;
+        built.atlas.reset(IM_NEW(ImFontAtlas)(), [](ImFontAtlas* atlas) { IM_DELETE(atlas); });
+        built.fonts = build_fonts(*built.atlas, options);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        built.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+        built.allocations = off_context.net();
+      }
       std::move(reply).send(std::move(built));
       done->store(true);
       if (wake) wake();
     });
   }
+  // Waits for the thread; a set it built that was never taken is freed in
+  // the current context, which takes its count first.
   ~FontsBuild() {
     if (thread_.joinable()) thread_.join();
+    if (core::Received<Built> left = receiver_->try_take(); left.value) left.value->take_into_context();
   }
   FontsBuild(const FontsBuild&) = delete;
   FontsBuild& operator=(const FontsBuild&) = delete;
@@ -323,6 +334,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   const bool es = epoxy_is_desktop_gl() == 0;
   ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 150");
   if (core::Received<FontsBuild::Built> first = first_build.take(true); first.value) {
+    first.value->take_into_context();
     swap_atlas_contents(*ImGui::GetIO().Fonts, *first.value->atlas);
     host->fonts_ = std::move(first.value->fonts);
     use_fonts(host->fonts_, scale);
@@ -649,6 +661,7 @@ void WindowHost::take_full_fonts(bool wait) {
     host_log()->warn("The full set of fonts was not built; the text styles' own faces stay.");
     return;
   }
+  got.value->take_into_context();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   const ImTextureID texture = atlas.TexID;
   swap_atlas_contents(atlas, *got.value->atlas);

@@ -45,6 +45,7 @@
 #include "app/host/app_icon.hpp"
 #include "app/testing/app_test_support.hpp"
 #include "studio/host/run.hpp"
+#include "ui/imgui_context.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 
@@ -180,6 +181,60 @@ FontsSeen run_and_watch_fonts(std::uint64_t frames, bool script_faces, bool all_
   const char* argv[] = {"kestrova"};
   EXPECT_EQ(run_kestrova(argv, options), 0);
   return seen;
+}
+
+// The toolkit's blocks alive in the process, counted by allocator functions
+// of the test's own.
+std::atomic<long> live_toolkit_blocks{0};
+void* counting_alloc(std::size_t size, void*) {
+  ++live_toolkit_blocks;
+  return std::malloc(size);
+}
+void counting_free(void* block, void*) {
+  if (block == nullptr) return;
+  --live_toolkit_blocks;
+  std::free(block);
+}
+
+// Both font sets are built on threads beside the GUI, the first while the
+// window's context does not exist yet: once the full set is in, the
+// context's allocation count still tells how many of the toolkit's blocks
+// are alive, less those a context makes before it is current (itself, its
+// atlas), which the toolkit never counts.
+TEST(WindowHost, TheAllocationCountIsExactOnceBothFontSetsAreIn) {
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  ASSERT_EQ(ImGui::GetCurrentContext(), nullptr);
+  ImGuiMemAllocFunc had_alloc = nullptr;
+  ImGuiMemFreeFunc had_free = nullptr;
+  void* had_data = nullptr;
+  ImGui::GetAllocatorFunctions(&had_alloc, &had_free, &had_data);
+  ImGui::SetAllocatorFunctions(counting_alloc, counting_free);
+  long never_counted = 0;
+  {
+    const long before = live_toolkit_blocks;
+    const ui::ImGuiContextOwner context;
+    never_counted = live_toolkit_blocks - before - ImGui::GetIO().MetricsActiveAllocations;
+  }
+  const long before_run = live_toolkit_blocks;
+  std::optional<long> live_less_counted;
+  bool full_set_in = false;
+  RunOptions options;
+  options.frame_limit = 3;
+  options.fonts.script_faces = false;
+  options.configure = quiet_services;
+  options.finished = [&](app::App&, WindowHost& host) {
+    full_set_in = host.all_fonts_installed();
+    live_less_counted = live_toolkit_blocks - before_run - ImGui::GetIO().MetricsActiveAllocations;
+  };
+  const char* argv[] = {"kestrova"};
+  EXPECT_EQ(run_kestrova(argv, options), 0);
+  ImGui::SetAllocatorFunctions(had_alloc, had_free, had_data);
+  EXPECT_TRUE(full_set_in);
+  ASSERT_TRUE(live_less_counted);
+  EXPECT_EQ(*live_less_counted, never_counted);
 }
 
 // The first frame draws with each text style's own face; by the second
