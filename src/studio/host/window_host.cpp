@@ -22,6 +22,7 @@
 #include "platform/windows.hpp"
 #include "app/shell/app.hpp"
 #include "studio/host/grab_cursor.hpp"
+#include "studio/host/software_frame.hpp"
 #include "studio/sdl_native.hpp"
 #include "ui/image_loader.hpp"
 #include "ui/imgui_context.hpp"
@@ -327,6 +328,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   const bool software = renderer_name.find("llvmpipe") != std::string_view::npos ||
                         renderer_name.find("softpipe") != std::string_view::npos;
   host->shows_parts_ = software && sdl_x11_glx_current(host->window_);
+  host->software_frames_ = host->shows_parts_;
 
   host->imgui_ = std::make_unique<ui::ImGuiContextOwner>();
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -733,9 +735,11 @@ void WindowHost::draw_frame(app::App& app) {
   const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);
   ImDrawData& drawing = *ImGui::GetDrawData();
   const std::vector<PixelArea> areas = changed_areas(drawing, clear, pixel_w, pixel_h);
-  draw_areas(drawing, areas, clear, pixel_w, pixel_h);
+  const bool in_software = software_frames_ && show_frame_in_software(drawing, clear, pixel_w, pixel_h);
+  if (!in_software) software_frames_ = false;
+  if (!in_software) draw_areas(drawing, areas, clear, pixel_w, pixel_h);
   const Clock::time_point drawn = Clock::now();
-  show_frame(areas, pixel_w, pixel_h);
+  if (!in_software) show_frame(areas, pixel_w, pixel_h);
   last_frame_start_ = frame_start;
   ++frames_drawn_;
   // A set built before the first frame had its wake taken by that frame:
@@ -752,7 +756,39 @@ void WindowHost::draw_frame(app::App& app) {
                       frames_drawn_, ms(shown - frame_start), ms(updated - frame_start), redrawn,
                       ms(drawn - updated), ms(shown - drawn));
 
+  // A frame in software that the window keeps showing (it is neither
+  // resized nor moved now) is the last: the next one compiles the
+  // renderer's shaders as it draws.
+  const auto moves_the_window = [](const app::WindowCommand& command) {
+    return std::holds_alternative<app::window_command::InnerSize>(command) ||
+           std::holds_alternative<app::window_command::OuterPosition>(command);
+  };
+  if (in_software && std::none_of(commands_.begin(), commands_.end(), moves_the_window)) software_frames_ = false;
   for (const app::WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
+}
+
+bool WindowHost::show_frame_in_software(const ImDrawData& frame, const std::array<float, 4>& clear, int width,
+                                              int height) {
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const auto pixels_of = [&](ImTextureID texture) -> std::optional<TexturePixels> {
+    if (texture != atlas.TexID || atlas.TexPixelsRGBA32 == nullptr) return std::nullopt;
+    return TexturePixels{reinterpret_cast<const std::uint8_t*>(atlas.TexPixelsRGBA32), atlas.TexWidth, atlas.TexHeight};
+  };
+  std::optional<platform::Screenshot> picture = draw_frame_in_software(frame, clear, width, height, pixels_of);
+  if (!picture) return false;
+  // The rasteriser reads the window's size again only after a swap: this
+  // one shows its back buffer as it is, covered at once by the picture, and
+  // the next frame drawn on the GPU has the window's size.
+  SDL_GL_SwapWindow(window_);
+  if (!sdl_x11_put_picture(window_, picture->rgba.data(), width, height)) return false;
+  if (keep_frame_pixels_) last_frame_ = std::move(picture);
+  ++frames_in_software_;
+  // The window's back buffer holds nothing of this frame: the next frame
+  // drawn on the GPU draws the window whole, and comes at once.
+  redraw_areas_.forget();
+  request_repaint();
+  host_log()->debug("Frame {} was drawn in software.", frames_drawn_ + 1);
+  return true;
 }
 
 std::vector<PixelArea> WindowHost::changed_areas(const ImDrawData& frame, const std::array<float, 4>& clear,

@@ -395,6 +395,57 @@ TEST(WindowHostLive, TheFirstFrameShowsItsTextAsWithEveryFont) {
   if (differing != 0) test::write_screenshot_png(full, "first-frame-with-every-font.png");
 }
 
+// Under the software rasteriser the first frames are drawn on the CPU, until
+// one that the window keeps at its size and place (the start picker's bar
+// grows to its shaped height and moves after the first); the next frame,
+// the first the GPU draws, shows the same picture but for a step of a
+// colour here and there.
+TEST(WindowHostLive, TheFramesDrawnInSoftwareLookAsTheGpuDrawsThem) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  std::vector<platform::Screenshot> frames;
+  std::uint64_t in_software = 0;
+  RunOptions options;
+  options.frame_limit = 3;
+  options.fonts.script_faces = false;
+  options.configure = quiet_services;
+  options.prepare = [&](app::App&, WindowHost& host) {
+    host.keep_frame_pixels(true);
+    host.before_update = [&] {
+      if (auto shot = host.last_frame_pixels(); shot && host.frames_drawn() > frames.size())
+        frames.push_back(std::move(*shot));
+    };
+  };
+  options.finished = [&](app::App&, WindowHost& host) {
+    if (auto shot = host.last_frame_pixels()) frames.push_back(std::move(*shot));
+    in_software = host.frames_drawn_in_software();
+  };
+  const char* argv[] = {"kestrova"};
+  ASSERT_EQ(run_kestrova(argv, options), 0);
+  EXPECT_EQ(in_software, 2u);
+  ASSERT_EQ(frames.size(), 3u);
+  const platform::Screenshot& software = frames[1];
+  const platform::Screenshot& gpu = frames[2];
+  test::write_screenshot_png(software, "frame-drawn-in-software.png");
+  ASSERT_EQ(software.width, gpu.width);
+  ASSERT_EQ(software.height, gpu.height);
+  int most = 0;
+  std::size_t off_by_more_than_one = 0, drawn = 0;
+  for (std::size_t i = 0; i < gpu.rgba.size(); i += 4) {
+    int pixel_most = 0;
+    for (int c = 0; c < 4; ++c) pixel_most = std::max(pixel_most, std::abs(software.rgba[i + c] - gpu.rgba[i + c]));
+    most = std::max(most, pixel_most);
+    off_by_more_than_one += pixel_most > 1;
+    drawn += gpu.rgba[i + 3] != 0;
+  }
+  EXPECT_GT(drawn, gpu.rgba.size() / 4 / 20) << "the bar";
+  EXPECT_LE(most, 2);
+  EXPECT_LE(off_by_more_than_one, drawn / 100);
+  if (most > 2) test::write_screenshot_png(gpu, "frame-drawn-on-the-gpu.png");
+}
+
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {
   auto icon = app::decode_app_icon();
   ASSERT_TRUE(icon) << icon.error().text();
