@@ -735,7 +735,11 @@ void WindowHost::draw_frame(app::App& app) {
   const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);
   ImDrawData& drawing = *ImGui::GetDrawData();
   const std::vector<PixelArea> areas = changed_areas(drawing, clear, pixel_w, pixel_h);
-  const bool in_software = software_frames_ && show_frame_in_software(drawing, clear, pixel_w, pixel_h);
+  // A window that keeps moving (a window manager's placement) is drawn on
+  // the GPU after a few frames all the same.
+  constexpr std::uint64_t kMostFramesInSoftware = 4;
+  const bool in_software = software_frames_ && frames_in_software_ < kMostFramesInSoftware &&
+                           show_frame_in_software(drawing, clear, pixel_w, pixel_h);
   if (!in_software) software_frames_ = false;
   if (!in_software) draw_areas(drawing, areas, clear, pixel_w, pixel_h);
   const Clock::time_point drawn = Clock::now();
