@@ -12,6 +12,12 @@
 //     while it runs (none over 33 ms), and the release's exact frame.
 //   - The frames' work while playing and while idle (the pointer moving over
 //     the window), on both packages (under 16.7 ms).
+//   - The longest frame over the five seconds after the editor shows a
+//     package opened from the command line, on both (at most 100 ms).
+//   - A drag along the ruler at the same hand's speed on both packages: the
+//     different pictures put in the window a second, and the frames' work.
+//   - Only when `KR_PLAY_MEMORY_MINUTES` is set (bench/hour_play_memory.sh):
+//     the program's resident memory while the hour plays that long.
 // Frame work is the window's own log of each frame (`kestrova::frames`).
 // Each runs five times; the figures are the medians.
 //
