@@ -25,7 +25,7 @@ services="$(mktemp -d /tmp/kr-hour-memory.XXXXXX)"
 busy_pids=()
 cleanup() {
   for pid in "${busy_pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  [[ -d "$services/s" ]] && "$here/tests/services/services.sh" stop "$services/s" >/dev/null 2>&1 || true
+  if [[ -d "$services/s" ]]; then "$here/tests/services/services.sh" stop "$services/s" >/dev/null 2>&1 || true; fi
   rm -rf "$services"
 }
 trap cleanup EXIT
@@ -40,6 +40,7 @@ for _ in $(seq "$busy"); do
 done
 echo "load at the start: $(uptime)" >&2
 
-env $(cat "$services/s/env") KR_PLAY_MEMORY_MINUTES="$minutes" KR_PLAY_MEMORY_CSV="$build/hour-play-memory.csv" \
+mapfile -t service_env <"$services/s/env"
+env "${service_env[@]}" KR_PLAY_MEMORY_MINUTES="$minutes" KR_PLAY_MEMORY_CSV="$build/hour-play-memory.csv" \
   "$bench" --benchmark_filter='^BM_PlayingMemory/'
 echo "load at the end: $(uptime)" >&2
