@@ -14,6 +14,10 @@
 // recent projects, no update checks); its cache folder is kept from start
 // to start, as a user's is, so the graphics driver's shader cache is warm
 // after the first start (KR_START_COLD_CACHE=1: a fresh one every start).
+// The yardstick gets the same folders and the same cache. The driver's
+// settings that would move its shader cache elsewhere or turn it off are
+// dropped for both, so that the cache is the one in the cache folder, warm
+// or cold as asked.
 // KR_START_PROGRAM names another build of the program to time instead.
 //
 // Needs the test services (the screen without a window manager):
@@ -161,6 +165,9 @@ std::optional<double> start_to_first_frame(Screen& screen, const char* program, 
     ::setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
     ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
+    for (const char* setting : {"MESA_SHADER_CACHE_DIR", "MESA_SHADER_CACHE_DISABLE", "MESA_GLSL_CACHE_DIR",
+                                "MESA_GLSL_CACHE_DISABLE"})
+      ::unsetenv(setting);
     ::execl(program, program, static_cast<char*>(nullptr));
     ::_exit(127);
   }
@@ -197,6 +204,8 @@ void BM_StartToFirstFrame(benchmark::State& state) {
   const char* asked_program = std::getenv("KR_START_PROGRAM");
   const char* program_path = asked_program && *asked_program ? asked_program : KR_KESTROVA;
   std::vector<double> minimal, program;
+  std::printf("shader cache: %s\n", std::getenv("KR_START_COLD_CACHE") != nullptr ? "cold, a fresh one every start"
+                                                                                 : "kept from start to start");
   for (auto _ : state) {
     for (int round = -1; round < rounds; ++round) {
       const std::optional<double> a = start_to_first_frame(screen, KR_MINIMAL_WINDOW, home);

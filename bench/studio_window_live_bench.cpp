@@ -12,6 +12,12 @@
 //     while it runs (none over 33 ms), and the release's exact frame.
 //   - The frames' work while playing and while idle (the pointer moving over
 //     the window), on both packages (under 16.7 ms).
+//   - The longest frame over the five seconds after the editor shows a
+//     package opened from the command line, on both (at most 100 ms).
+//   - A drag along the ruler at the same hand's speed on both packages: the
+//     different pictures put in the window a second, and the frames' work.
+//   - Only when `KR_PLAY_MEMORY_MINUTES` is set (bench/hour_play_memory.sh):
+//     the program's resident memory while the hour plays that long.
 // Frame work is the window's own log of each frame (`kestrova::frames`).
 // Each runs five times; the figures are the medians.
 // With KR_BENCH_LOG the program logs by those directives instead (say
@@ -19,7 +25,8 @@
 // and with KR_BENCH_PROGRAM_LOG its lines go to that file too, each after
 // the milliseconds since the benchmark started when it came, beside a line
 // for every click's press: the time from the press to the exact frame,
-// step by step.
+// step by step. The opening's frames are counted from the line
+// "opened the project" of `kestrova::app=info`, which such directives keep.
 //
 // Needs the test services (Xvfb, with screen 2 at 1920 x 1080):
 //   tests/services/services.sh start /tmp/kr-bench-services
@@ -36,6 +43,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -45,6 +53,8 @@
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <unistd.h>
 
 #include "core/files.hpp"
 #include "fixtures/one_hour_package.hpp"
@@ -80,15 +90,24 @@ double ms_since(Clock::time_point from) { return std::chrono::duration<double, s
 
 const Clock::time_point kBenchStart = Clock::now();
 
-fs::path bench_root() {
-  static const fs::path root = [] {
-    const fs::path folder = fs::temp_directory_path() / "kr-window-live-bench";
+// One folder per run, so that two runs side by side do not remove each
+// other's; it goes when the program ends (after the editors, made later).
+struct BenchFolder {
+  fs::path path = fs::temp_directory_path() / ("kr-window-live-bench-" + std::to_string(::getpid()));
+  BenchFolder() {
     std::error_code ignored;
-    fs::remove_all(folder, ignored);
-    fs::create_directories(folder);
-    return folder;
-  }();
-  return root;
+    fs::remove_all(path, ignored);
+    fs::create_directories(path);
+  }
+  ~BenchFolder() {
+    std::error_code ignored;
+    fs::remove_all(path, ignored);
+  }
+};
+
+fs::path bench_root() {
+  static const BenchFolder root;
+  return root.path;
 }
 
 // A package made by package creation around a copy of the shared minute of
@@ -199,14 +218,15 @@ double quantile(std::vector<double> values, double q) {
 
 std::string log_directives() {
   const char* asked = std::getenv("KR_BENCH_LOG");
-  return asked != nullptr && *asked != '\0' ? asked : "warn,kestrova::frames=debug";
+  return asked != nullptr && *asked != '\0' ? asked : "warn,kestrova::frames=debug,kestrova::app=info";
 }
 
 // The program on screen 2 of the test display, with the package open in
-// its editor, and the hand and eyes on it.
+// its editor, and the hand and eyes on it. Only `opening`: the program
+// started with the package, its window neither looked for nor calibrated.
 class LiveEditor {
  public:
-  explicit LiveEditor(const fs::path& package) {
+  explicit LiveEditor(const fs::path& package, bool only_opening = false) {
     const char* display = std::getenv("DISPLAY");
     if (display == nullptr) return;
     // Screen 2 is the full-HD one; SDL opens its window on the screen
@@ -249,6 +269,8 @@ class LiveEditor {
           log_.add(pending.substr(0, end));
       }
     });
+    started_ = Clock::now();
+    if (only_opening) return;
     screenshots_ = platform::x11_screenshot_service(screen_display_);
     if (!find_window()) {
       std::fprintf(stderr, "The program's editor window did not show on %s.\n", screen_display_.c_str());
@@ -285,6 +307,9 @@ class LiveEditor {
   }
 
   bool ready() const { return ready_; }
+  bool started() const { return process_.has_value(); }
+  Clock::time_point started_at() const { return started_; }
+  int pid() const { return process_ ? process_->pid() : -1; }
   int width() const { return window_w_; }
   // Whether the picture on screen shows coded frames the benchmark reads.
   bool sees_frames() const { return sees_frames_; }
@@ -445,6 +470,7 @@ class LiveEditor {
   }
 
   std::string screen_display_;
+  Clock::time_point started_{};
   std::size_t calibrated_from_ = 0;  // the log's lines before the last calibrating click
   Display* x_ = nullptr;
   ProgramLog log_;
@@ -459,8 +485,13 @@ class LiveEditor {
 };
 
 // One program at a time: the minute's, then the hour's.
-LiveEditor& editor_of(bool hour) {
+std::unique_ptr<LiveEditor>& driven_editor() {
+  (void)bench_root();  // made first, so that it goes after the editor
   static std::unique_ptr<LiveEditor> editor;
+  return editor;
+}
+LiveEditor& editor_of(bool hour) {
+  std::unique_ptr<LiveEditor>& editor = driven_editor();
   static bool of_hour = false;
   if (!editor || of_hour != hour) {
     editor.reset();
@@ -640,6 +671,160 @@ void frames_while(benchmark::State& state, LiveEditor& editor, bool playing) {
 void BM_PlayingFrames(benchmark::State& state) { frames_while(state, editor_of(state.range(0) != 0), true); }
 void BM_IdleFrames(benchmark::State& state) { frames_while(state, editor_of(state.range(0) != 0), false); }
 
+// The frames' work over the first seconds after the editor shows a project
+// opened from the command line, a fresh program each round: the longest is
+// the stall a user feels on opening (target 100 ms). The round's time is the
+// program's start to the project's opening.
+constexpr double kOpeningWatchMs = 5000;
+
+void BM_OpeningFrames(benchmark::State& state) {
+  const bool hour = state.range(0) != 0;
+  const fs::path& package = hour ? hour_package() : minute_package();
+  driven_editor().reset();  // one program at a time
+  for (auto _ : state) {
+    LiveEditor program(package, true);
+    if (!program.started()) return state.SkipWithError("the program did not start");
+    if (!program.log().wait_for(0, "opened the project"))
+      return state.SkipWithError("the program opened no project (test services running?)");
+    std::optional<Clock::time_point> opened;
+    for (const auto& [at, line] : program.log().since(0))
+      if (!opened && line.find("opened the project") != std::string::npos) opened = at;
+    std::this_thread::sleep_until(*opened + std::chrono::milliseconds(static_cast<int>(kOpeningWatchMs)));
+    std::vector<double> work;
+    std::string longest_line;
+    double longest = 0;
+    for (const auto& [at, line] : program.log().since(0)) {
+      if (at < *opened || at > *opened + std::chrono::milliseconds(static_cast<int>(kOpeningWatchMs))) continue;
+      const std::optional<double> ms = number_after(line, " work ");
+      if (!ms) continue;
+      work.push_back(*ms);
+      if (*ms > longest) longest = *ms, longest_line = line;
+    }
+    if (longest > 100) std::fprintf(stderr, "longest frame after opening: %s\n", longest_line.c_str());
+    state.SetIterationTime(std::chrono::duration<double>(*opened - program.started_at()).count());
+    state.counters["longest_frame_ms"] = longest;
+    state.counters["p90_frame_ms"] = quantile(work, 0.9);
+    state.counters["frames"] = static_cast<double>(work.size());
+  }
+}
+
+// A drag of the playhead along the ruler at the same hand's speed (pixels a
+// second) on both packages, a few minutes of the hour's video a second and a
+// few seconds of the minute's: the different pictures the program put in the
+// window a second (the screen times its log gives them: the hour's recording
+// has a frame a second, too few for the picture's coded index to tell), and
+// the frames' work meanwhile.
+constexpr double kHandPixelsPerSecond = 60;
+
+void BM_DragPictures(benchmark::State& state) {
+  const bool hour = state.range(0) != 0;
+  LiveEditor& editor = editor_of(hour);
+  if (!editor.ready()) return state.SkipWithError("the program's editor did not show (test services running?)");
+  static int round = 0;
+  for (auto _ : state) {
+    const int y = editor.ruler_y();
+    const int x0 = editor.width() / 5 + 40 * (round++ % 3);
+    editor.move(x0, y);
+    editor.wait_for_a_frame();
+    const std::size_t from = editor.log().size();
+    editor.button(true);
+    const Clock::time_point began = Clock::now();
+    for (int last_x = x0; ms_since(began) < kDragSeconds * 1000;) {
+      const int x = x0 + static_cast<int>(std::lround(kHandPixelsPerSecond * ms_since(began) / 1000));
+      if (x != last_x) editor.move(last_x = x, y);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto lines = editor.log().since(from);
+    editor.button(false);
+    std::set<double> screens;
+    for (const auto& [at, line] : lines)
+      if (line.find("picture at ") != std::string::npos)
+        if (auto screen_ms = number_after(line, "screen at ")) screens.insert(*screen_ms);
+    const std::vector<double> work = frame_work(lines);
+    state.SetIterationTime(kDragSeconds);
+    state.counters["pictures_a_second"] = static_cast<double>(screens.size()) / kDragSeconds;
+    state.counters["median_frame_ms"] = quantile(work, 0.5);
+    state.counters["p90_frame_ms"] = quantile(work, 0.9);
+    state.counters["longest_frame_ms"] = quantile(work, 1.0);
+    editor.rest_pointer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  }
+}
+
+// The program's resident memory in MB, from the kernel's status of `pid`.
+std::optional<double> resident_mb(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0)
+      if (auto kb = number_after(line, "VmRSS:")) return *kb / 1024;
+  return std::nullopt;
+}
+
+// The hour playing in the window for `KR_PLAY_MEMORY_MINUTES` minutes, its
+// resident memory sampled every ten seconds (each sample on the standard
+// error, and as "seconds,MB" lines into `KR_PLAY_MEMORY_CSV` when set). Play
+// starts again whenever ten seconds went by without a new picture (the end
+// reached). It settles over the first samples: `settled_mb` is the sample at
+// two minutes (a third of a shorter run), `growth_mb` the most above it
+// after. Registered only when the minutes are given:
+// bench/hour_play_memory.sh runs it.
+constexpr auto kMemorySample = std::chrono::seconds(10);
+
+void BM_PlayingMemory(benchmark::State& state) {
+  const double minutes = std::strtod(std::getenv("KR_PLAY_MEMORY_MINUTES"), nullptr);
+  const char* csv_path = std::getenv("KR_PLAY_MEMORY_CSV");
+  LiveEditor& editor = editor_of(true);
+  if (!editor.ready()) return state.SkipWithError("the program's editor did not show (test services running?)");
+  for (auto _ : state) {
+    std::ofstream csv;
+    if (csv_path != nullptr) csv.open(csv_path);
+    editor.rest_pointer();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    editor.key(XK_space);
+    const Clock::time_point began = Clock::now();
+    const double settle_s = std::min(120.0, minutes * 60 / 3);
+    std::vector<std::pair<double, double>> samples;  // seconds, MB
+    int restarts = 0;
+    for (int n = 0; n * 10.0 <= minutes * 60; ++n) {
+      const std::size_t from = editor.log().size();
+      std::this_thread::sleep_until(began + n * kMemorySample);
+      const std::optional<double> mb = resident_mb(editor.pid());
+      if (!mb) return state.SkipWithError("the program ended while playing");
+      const double at_s = std::chrono::duration<double>(Clock::now() - began).count();
+      samples.emplace_back(at_s, *mb);
+      std::fprintf(stderr, "%7.0f s %8.1f MB\n", at_s, *mb);
+      if (csv.is_open()) csv << at_s << ',' << *mb << std::endl;
+      bool pictures = false;
+      for (const auto& [at, line] : editor.log().since(from)) pictures |= line.find("picture at ") != std::string::npos;
+      if (n > 0 && !pictures) {
+        editor.key(XK_space);
+        ++restarts;
+      }
+    }
+    double settled = samples.front().second, most = 0;
+    for (const auto& [at_s, mb] : samples) {
+      if (at_s <= settle_s + 5) settled = mb;
+      else most = std::max(most, mb - settled);
+    }
+    editor.key(XK_space);
+    state.SetIterationTime(minutes * 60);
+    state.counters["first_mb"] = samples.front().second;
+    state.counters["settled_mb"] = settled;
+    state.counters["last_mb"] = samples.back().second;
+    state.counters["growth_mb"] = most;
+    state.counters["restarts"] = restarts;
+  }
+}
+
+const bool kPlayingMemoryRegistered = [] {
+  if (std::getenv("KR_PLAY_MEMORY_MINUTES") != nullptr)
+    benchmark::RegisterBenchmark("BM_PlayingMemory", BM_PlayingMemory)
+        ->Unit(benchmark::kSecond)
+        ->UseManualTime()
+        ->Iterations(1);
+  return true;
+}();
+
 #define KR_LIVE_BENCH(name)                                                                                   \
   BENCHMARK(name)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true) \
       ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); })
@@ -651,5 +836,9 @@ KR_LIVE_BENCH(BM_IdleFrames)->ArgName("hour")->Arg(0);
 KR_LIVE_BENCH(BM_PlayingFrames)->ArgName("hour")->Arg(1);
 KR_LIVE_BENCH(BM_IdleFrames)->ArgName("hour")->Arg(1);
 KR_LIVE_BENCH(BM_ClickAtARandomTime)->ArgName("hour")->Arg(1);
+KR_LIVE_BENCH(BM_DragPictures)->ArgName("hour")->Arg(0);
+KR_LIVE_BENCH(BM_DragPictures)->ArgName("hour")->Arg(1);
+KR_LIVE_BENCH(BM_OpeningFrames)->ArgName("hour")->Arg(0);
+KR_LIVE_BENCH(BM_OpeningFrames)->ArgName("hour")->Arg(1);
 
 }  // namespace

@@ -34,6 +34,12 @@ struct X11ButtonPress {
 // window-system event; nothing for any other event.
 std::optional<X11ButtonPress> sdl_x11_button_press_place(const SDL_Event& event, std::uint64_t window);
 
+// Puts `rgba` (`width` x `height`, top row first) into the X11 window under
+// `window` at its top left, straight to the X server (no GL). False, having
+// put nothing, off X11 or on a visual other than 24 or 32 bits of 8-bit
+// red, green and blue.
+bool sdl_x11_put_picture(SDL_Window* window, const std::uint8_t* rgba, int width, int height);
+
 // Whether SDL runs `window` on X11 through GLX, with a GLX context current.
 bool sdl_x11_glx_current(SDL_Window* window);
 

@@ -1,6 +1,9 @@
 #include "ui/imgui_context.hpp"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+
+#include <thread>
 
 #include "ui/testing/headless_imgui.hpp"
 
@@ -17,6 +20,44 @@ TEST(ImGuiContextOwner, RestoresTheOuterContextAndSharesFonts) {
     EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
   }
   EXPECT_EQ(ImGui::GetCurrentContext(), outer.context());
+}
+
+// A font atlas built on a thread beside a context leaves the context's
+// allocation count alone; once the context holds the atlas and takes the
+// thread's count, the count is exact again after the atlas is freed. The
+// GUI thread's own allocations count as ever.
+TEST(OffContextAllocations, AnAtlasBuiltOnAThreadCountsInNoContextUntilHandedOver) {
+  testing::HeadlessImGui gui;
+  ImGuiIO& io = ImGui::GetIO();
+  const int before = io.MetricsActiveAllocations;
+  ImFontAtlas* atlas = nullptr;
+  int net = 0;
+  int after_free_on_thread = 0;
+  std::thread builder([&] {
+    OffContextAllocations off;
+    atlas = IM_NEW(ImFontAtlas)();
+    atlas->AddFontDefault();
+    unsigned char* pixels = nullptr;
+    int width = 0, height = 0;
+    atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+    net = off.net();
+    void* scratch = IM_ALLOC(64);
+    IM_FREE(scratch);
+    after_free_on_thread = off.net();
+  });
+  builder.join();
+  EXPECT_EQ(io.MetricsActiveAllocations, before) << "the thread's allocations touched the GUI's context";
+  EXPECT_GT(net, 2) << "the atlas, its font and its pixels";
+  EXPECT_EQ(after_free_on_thread, net);
+
+  void* block = IM_ALLOC(16);
+  EXPECT_EQ(io.MetricsActiveAllocations, before + 1);
+  IM_FREE(block);
+  EXPECT_EQ(io.MetricsActiveAllocations, before);
+
+  count_allocations_in_current_context(net);
+  IM_DELETE(atlas);
+  EXPECT_EQ(io.MetricsActiveAllocations, before);
 }
 
 TEST(HeadlessImGui, AButtonClickedBetweenFramesReportsOnce) {

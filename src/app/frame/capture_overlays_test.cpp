@@ -56,6 +56,7 @@ struct OverlayFixture {
   OverlayFixture() {
     overlays->windows = &windows;
     auto& s = overlays->services;
+    s.displays = [this] { return displays; };
     s.pickable_windows = [this] { return pickable; };
     s.windows = [this] {
       ++listings;
@@ -117,6 +118,23 @@ TEST(CaptureOverlayOpening, NoDisplayOpensNothingAndNoPrimaryTakesTheFirst) {
   ASSERT_TRUE(o.overlays->area);
   EXPECT_EQ(o.overlays->area->display.display, o.displays[0]);
   EXPECT_EQ(overlay_display(displays[1]), (OverlayDisplay{{1920, 0, 1280, 720}, 1.5, displays[1]}));
+}
+
+// A click before the picker's listing came in names no display: the
+// overlays list the displays then and cover the default one.
+TEST(CaptureOverlayOpening, ARequestThatNamesNoDisplayOpensOnTheDefaultDisplay) {
+  for (const SourceKind kind : {SourceKind::Area, SourceKind::Window}) {
+    OverlayFixture o;
+    RecordRequest request = build_record_request(PickerState{}, kind);
+    ASSERT_FALSE(request.display);
+    if (kind == SourceKind::Area) o.picker_gives(picker_action::SelectArea{request});
+    else o.picker_gives(picker_action::SelectWindow{request});
+    o.f.frame();
+    const OverlayDisplay* shown = kind == SourceKind::Area ? (o.overlays->area ? &o.overlays->area->display : nullptr)
+                                                           : (o.overlays->window ? &o.overlays->window->display : nullptr);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->display, o.displays[1]);  // the primary one
+  }
 }
 
 TEST(CaptureOverlayArea, OpensInTheSameFrameKeepsItsPictureAndCancelsBackToThePicker) {

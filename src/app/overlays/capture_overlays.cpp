@@ -22,6 +22,7 @@ constexpr std::chrono::milliseconds kRefindWait{120};
 
 CaptureOverlayServices system_capture_overlay_services() {
   CaptureOverlayServices services;
+  services.displays = [] { return platform::system_displays().list_displays(); };
   services.pickable_windows = [] { return list_pickable_windows(); };
   services.windows = [] { return recording::list_windows(false); };
   services.activate_window = [](std::uint32_t id) { return platform::system_windows().activate_window(id); };
@@ -41,15 +42,33 @@ OverlayDisplay overlay_display(const platform::Display& display) {
                         display};
 }
 
+namespace {
+
+// Gives the request its display when it names none: the picker's listing may
+// not have come in yet when the hand clicked (the first click after the
+// picker opened), and the overlay then covers the default display, as the
+// recorder's start would choose.
+bool give_display(const CaptureOverlayServices& services, RecordRequest& request) {
+  if (request.display) return true;
+  if (!services.displays) return false;
+  const std::vector<platform::Display> listed = services.displays();
+  const platform::Display* display = platform::default_display(listed);
+  if (display == nullptr) return false;
+  request.display = *display;
+  return true;
+}
+
+}  // namespace
+
 bool open_area_overlay(CaptureOverlays& overlays, RecordRequest request) {
-  if (overlays.windows == nullptr || !request.display) return false;
+  if (overlays.windows == nullptr || !give_display(overlays.services, request)) return false;
   const OverlayDisplay display = overlay_display(*request.display);
   overlays.area = AreaSelect{display, std::nullopt, std::move(request), {}};
   return true;
 }
 
 bool open_window_overlay(CaptureOverlays& overlays, RecordRequest request) {
-  if (overlays.windows == nullptr || !request.display) return false;
+  if (overlays.windows == nullptr || !give_display(overlays.services, request)) return false;
   const std::optional<OverlayDisplay> display = overlay_display(*request.display);
   std::vector<WindowChoice> pickable =
       overlays.services.pickable_windows ? overlays.services.pickable_windows() : std::vector<WindowChoice>{};

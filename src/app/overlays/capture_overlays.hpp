@@ -112,6 +112,9 @@ class OverlayWindows {
 // What the overlays ask of the desktop; `system_capture_overlay_services()`
 // gives the machine's own, tests replace members.
 struct CaptureOverlayServices {
+  // The displays, listed when a request names none (the picker had not
+  // listed them yet when it was made).
+  std::function<std::vector<platform::Display>()> displays;
   // The windows the window overlay offers, before the on-screen filter.
   std::function<std::vector<WindowChoice>()> pickable_windows;
   // Every window, minimised ones included (the re-listing after a choice).

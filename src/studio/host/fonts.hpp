@@ -55,9 +55,10 @@ struct InstalledFonts {
 // face installed the proportional fonts stand in for the bold ones. The font data
 // stays owned by the process's font library, which outlives the atlas. When
 // no installed face can be found the toolkit's built-in font stands in.
-// Reads and changes no toolkit context, so it may run on any thread on an
-// atlas that no context uses meanwhile (the toolkit's allocation counter
-// of the current context aside, which is only shown in its metrics).
+// Reads and changes no toolkit context but through the toolkit's
+// allocations, so it may run on another thread than the GUI's, on an atlas
+// that no context uses meanwhile, inside a `ui::OffContextAllocations`
+// (ui/imgui_context.hpp), which keeps those allocations off the contexts.
 InstalledFonts build_fonts(ImFontAtlas& atlas, const FontOptions& options);
 
 // Makes `fonts` the current context's default font and sets its global

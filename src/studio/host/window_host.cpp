@@ -22,8 +22,10 @@
 #include "platform/windows.hpp"
 #include "app/shell/app.hpp"
 #include "studio/host/grab_cursor.hpp"
+#include "studio/host/software_frame.hpp"
 #include "studio/sdl_native.hpp"
 #include "ui/image_loader.hpp"
+#include "ui/imgui_context.hpp"
 #include "ui/shaped_text.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
@@ -32,6 +34,9 @@ namespace kr::studio {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The longest the loop sleeps without looking at the window system's queue.
+constexpr std::chrono::milliseconds kLongestIdleWait{100};
 
 std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host"); }
 std::shared_ptr<spdlog::logger> frames_log() {
@@ -149,18 +154,21 @@ void fill_font_texture(ImFontAtlas& atlas, ImTextureID texture) {
 
 // A set of fonts built on a thread of its own into an atlas that no context
 // uses, the texture's pixels with it; `wake` is called once it is built.
-// The toolkit's allocations count themselves in the current context's
-// metrics (a plain counter, shown only in its metrics window), which the
-// thread's allocations then also do: the count may come out short. A
-// context destroyed while the thread runs would take such a count after it
-// went: the host's own waits for the thread, and the other windows'
-// contexts come and go with the user's actions, which the thread (half a
-// second of work) is done long before.
+// The thread's toolkit allocations touch no context (the GUI thread's
+// contexts come and go meanwhile): they are counted with the set, and the
+// context that takes the set in takes their count (`take_into_context`),
+// so that its allocation count stays exact as it frees them.
 class WindowHost::FontsBuild {
  public:
   struct Built {
     std::shared_ptr<ImFontAtlas> atlas;
     InstalledFonts fonts;
+    // The toolkit's blocks the thread made and did not free.
+    int allocations = 0;
+
+    // Counts `allocations` in the current context, which holds them from
+    // now on (its atlas took this one's contents, or it frees it).
+    void take_into_context() { ui::count_allocations_in_current_context(std::exchange(allocations, 0)); }
   };
 
   FontsBuild(const FontOptions& options, std::function<void()> wake) {
@@ -169,18 +177,25 @@ class WindowHost::FontsBuild {
     thread_ = core::spawn_named("fonts", [options, wake = std::move(wake), reply = std::move(reply),
                                           done = done_]() mutable {
       Built built;
-      built.atlas.reset(IM_NEW(ImFontAtlas)(), [](ImFontAtlas* atlas) { IM_DELETE(atlas); });
-      built.fonts = build_fonts(*built.atlas, options);
-      unsigned char* pixels = nullptr;
-      int width = 0, height = 0;
-      built.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+      {
+        const ui::OffContextAllocations off_context;
+        built.atlas.reset(IM_NEW(ImFontAtlas)(), [](ImFontAtlas* atlas) { IM_DELETE(atlas); });
+        built.fonts = build_fonts(*built.atlas, options);
+        unsigned char* pixels = nullptr;
+        int width = 0, height = 0;
+        built.atlas->GetTexDataAsRGBA32(&pixels, &width, &height);
+        built.allocations = off_context.net();
+      }
       std::move(reply).send(std::move(built));
       done->store(true);
       if (wake) wake();
     });
   }
+  // Waits for the thread; a set it built that was never taken is freed in
+  // the current context, which takes its count first.
   ~FontsBuild() {
     if (thread_.joinable()) thread_.join();
+    if (core::Received<Built> left = receiver_->try_take(); left.value) left.value->take_into_context();
   }
   FontsBuild(const FontsBuild&) = delete;
   FontsBuild& operator=(const FontsBuild&) = delete;
@@ -316,6 +331,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   const bool software = renderer_name.find("llvmpipe") != std::string_view::npos ||
                         renderer_name.find("softpipe") != std::string_view::npos;
   host->shows_parts_ = software && sdl_x11_glx_current(host->window_);
+  host->software_frames_ = host->shows_parts_;
 
   host->imgui_ = std::make_unique<ui::ImGuiContextOwner>();
   ImGui::GetIO().ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard;
@@ -323,6 +339,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::open(const MainWindowOptions& op
   const bool es = epoxy_is_desktop_gl() == 0;
   ImGui_ImplOpenGL3_Init(es ? "#version 300 es" : "#version 150");
   if (core::Received<FontsBuild::Built> first = first_build.take(true); first.value) {
+    first.value->take_into_context();
     swap_atlas_contents(*ImGui::GetIO().Fonts, *first.value->atlas);
     host->fonts_ = std::move(first.value->fonts);
     use_fonts(host->fonts_, scale);
@@ -428,17 +445,18 @@ void WindowHost::wait_for_frame() {
   while (!any && settle_frames_ == 0) {
     if (paced_ && next_frame_ && last_frame_start_ && *next_frame_ < *last_frame_start_ + refresh_)
       next_frame_ = *last_frame_start_ + refresh_;
-    int timeout = -1;
+    // The wait is bounded: SDL sleeps on the X connection's socket, and an
+    // event that Xlib read into its own queue meanwhile (a round trip made
+    // for the GL driver reads whatever input is on the socket) does not wake
+    // that sleep. Waking now and then pumps such an event through, so no
+    // press waits for the next one; an idle wake draws nothing.
+    int timeout = static_cast<int>(kLongestIdleWait.count());
     if (next_frame_) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next_frame_ - Clock::now()).count();
       if (left <= 0) break;
-      timeout = static_cast<int>(std::min<long long>(left, 1000 * 60));
+      timeout = static_cast<int>(std::min<long long>(left, timeout));
     }
-    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-    if (!got) {
-      if (timeout < 0) break;  // an error: draw rather than spin
-      continue;
-    }
+    if (!SDL_WaitEventTimeout(&event, timeout)) continue;
     catch_up_before_press(event);
     input_frame_.take(event);
     handle_event(event);
@@ -649,6 +667,7 @@ void WindowHost::take_full_fonts(bool wait) {
     host_log()->warn("The full set of fonts was not built; the text styles' own faces stay.");
     return;
   }
+  got.value->take_into_context();
   ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
   const ImTextureID texture = atlas.TexID;
   swap_atlas_contents(atlas, *got.value->atlas);
@@ -720,9 +739,15 @@ void WindowHost::draw_frame(app::App& app) {
   const std::array<float, 4> clear = ui::clear_colour(ui::current_palette(), app.full_window);
   ImDrawData& drawing = *ImGui::GetDrawData();
   const std::vector<PixelArea> areas = changed_areas(drawing, clear, pixel_w, pixel_h);
-  draw_areas(drawing, areas, clear, pixel_w, pixel_h);
+  // A window that keeps moving (a window manager's placement) is drawn on
+  // the GPU after a few frames all the same.
+  constexpr std::uint64_t kMostFramesInSoftware = 4;
+  const bool in_software = software_frames_ && frames_in_software_ < kMostFramesInSoftware &&
+                           show_frame_in_software(drawing, clear, pixel_w, pixel_h);
+  if (!in_software) software_frames_ = false;
+  if (!in_software) draw_areas(drawing, areas, clear, pixel_w, pixel_h);
   const Clock::time_point drawn = Clock::now();
-  show_frame(areas, pixel_w, pixel_h);
+  if (!in_software) show_frame(areas, pixel_w, pixel_h);
   last_frame_start_ = frame_start;
   ++frames_drawn_;
   // A set built before the first frame had its wake taken by that frame:
@@ -739,7 +764,39 @@ void WindowHost::draw_frame(app::App& app) {
                       frames_drawn_, ms(shown - frame_start), ms(updated - frame_start), redrawn,
                       ms(drawn - updated), ms(shown - drawn));
 
+  // A frame in software that the window keeps showing (it is neither
+  // resized nor moved now) is the last: the next one compiles the
+  // renderer's shaders as it draws.
+  const auto moves_the_window = [](const app::WindowCommand& command) {
+    return std::holds_alternative<app::window_command::InnerSize>(command) ||
+           std::holds_alternative<app::window_command::OuterPosition>(command);
+  };
+  if (in_software && std::none_of(commands_.begin(), commands_.end(), moves_the_window)) software_frames_ = false;
   for (const app::WindowCommand& command : std::exchange(commands_, {})) apply_command(command);
+}
+
+bool WindowHost::show_frame_in_software(const ImDrawData& frame, const std::array<float, 4>& clear, int width,
+                                              int height) {
+  const ImFontAtlas& atlas = *ImGui::GetIO().Fonts;
+  const auto pixels_of = [&](ImTextureID texture) -> std::optional<TexturePixels> {
+    if (texture != atlas.TexID || atlas.TexPixelsRGBA32 == nullptr) return std::nullopt;
+    return TexturePixels{reinterpret_cast<const std::uint8_t*>(atlas.TexPixelsRGBA32), atlas.TexWidth, atlas.TexHeight};
+  };
+  std::optional<platform::Screenshot> picture = draw_frame_in_software(frame, clear, width, height, pixels_of);
+  if (!picture) return false;
+  // The rasteriser reads the window's size again only after a swap: this
+  // one shows its back buffer as it is, covered at once by the picture, and
+  // the next frame drawn on the GPU has the window's size.
+  SDL_GL_SwapWindow(window_);
+  if (!sdl_x11_put_picture(window_, picture->rgba.data(), width, height)) return false;
+  if (keep_frame_pixels_) last_frame_ = std::move(picture);
+  ++frames_in_software_;
+  // The window's back buffer holds nothing of this frame: the next frame
+  // drawn on the GPU draws the window whole, and comes at once.
+  redraw_areas_.forget();
+  request_repaint();
+  host_log()->debug("Frame {} was drawn in software.", frames_drawn_ + 1);
+  return true;
 }
 
 std::vector<PixelArea> WindowHost::changed_areas(const ImDrawData& frame, const std::array<float, 4>& clear,

@@ -30,6 +30,13 @@
 // unless input comes, as a swap in step with the display would.
 // `KR_REDRAW_WHOLE_WINDOW=1` draws every frame whole, for comparisons. On a
 // GPU each frame is drawn whole and swapped.
+//
+// There too, the first frames (until one that the window keeps at its size
+// and place) are drawn on the CPU and put into the window straight
+// (`software_frame.hpp`), when they draw only with the fonts' texture: the
+// rasteriser compiles the renderer's shaders on their first draw, a tenth
+// of a second or more with a cold shader cache, which the window then no
+// longer waits for; the frame after them compiles them and draws whole.
 
 #include <array>
 #include <atomic>
@@ -123,6 +130,8 @@ class WindowHost final : public app::AppHost {
   // Whether the full set of fonts is in (see above).
   bool all_fonts_installed() const { return full_fonts_ == nullptr; }
   std::uint64_t frames_drawn() const { return frames_drawn_; }
+  // How many of them were drawn on the CPU (see `software_frames_`).
+  std::uint64_t frames_drawn_in_software() const { return frames_in_software_; }
 
   // Uploads RGBA pixels as the texture `name` (replacing an earlier one of
   // that name) and returns it for Dear ImGui's image calls.
@@ -196,6 +205,9 @@ class WindowHost final : public app::AppHost {
   // on the screen (pixels).
   void place_client_area(int x, int y);
   void draw_frame(app::App& app);
+  // Draws the frame on the CPU and puts it into the window, when the frame
+  // draws only with the fonts' texture (see software_frame.hpp).
+  bool show_frame_in_software(const ImDrawData& frame, const std::array<float, 4>& clear, int width, int height);
   // The areas of the window's back buffer (`width` x `height` pixels) to
   // draw `frame` in: where it changed, or all of it.
   std::vector<PixelArea> changed_areas(const ImDrawData& frame, const std::array<float, 4>& clear, int width,
@@ -282,6 +294,13 @@ class WindowHost final : public app::AppHost {
   // Whether frames draw and show only what changed; what the next frame
   // compares with; textures uploaded or refilled since the last frame.
   bool shows_parts_ = false;
+  // Under the software rasteriser the first frames, until one that the
+  // window keeps showing at its size and place, are drawn on the CPU and put
+  // into the window as they are: the renderer's shaders, which the
+  // rasteriser compiles on their first draw (a tenth of a second or more
+  // with a cold shader cache), are compiled by the frame after them.
+  bool software_frames_ = false;
+  std::uint64_t frames_in_software_ = 0;
   RedrawAreas redraw_areas_;
   std::vector<ImTextureID> changed_textures_;
   std::array<float, 4> last_clear_{};

@@ -45,6 +45,7 @@
 #include "app/host/app_icon.hpp"
 #include "app/testing/app_test_support.hpp"
 #include "studio/host/run.hpp"
+#include "ui/imgui_context.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
 
@@ -180,6 +181,60 @@ FontsSeen run_and_watch_fonts(std::uint64_t frames, bool script_faces, bool all_
   const char* argv[] = {"kestrova"};
   EXPECT_EQ(run_kestrova(argv, options), 0);
   return seen;
+}
+
+// The toolkit's blocks alive in the process, counted by allocator functions
+// of the test's own.
+std::atomic<long> live_toolkit_blocks{0};
+void* counting_alloc(std::size_t size, void*) {
+  ++live_toolkit_blocks;
+  return std::malloc(size);
+}
+void counting_free(void* block, void*) {
+  if (block == nullptr) return;
+  --live_toolkit_blocks;
+  std::free(block);
+}
+
+// Both font sets are built on threads beside the GUI, the first while the
+// window's context does not exist yet: once the full set is in, the
+// context's allocation count still tells how many of the toolkit's blocks
+// are alive, less those a context makes before it is current (itself, its
+// atlas), which the toolkit never counts.
+TEST(WindowHost, TheAllocationCountIsExactOnceBothFontSetsAreIn) {
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  test::ScopedEnv driver("SDL_VIDEODRIVER", "offscreen");
+  test::ScopedEnv no_display("DISPLAY", std::nullopt);
+  ASSERT_EQ(ImGui::GetCurrentContext(), nullptr);
+  ImGuiMemAllocFunc had_alloc = nullptr;
+  ImGuiMemFreeFunc had_free = nullptr;
+  void* had_data = nullptr;
+  ImGui::GetAllocatorFunctions(&had_alloc, &had_free, &had_data);
+  ImGui::SetAllocatorFunctions(counting_alloc, counting_free);
+  long never_counted = 0;
+  {
+    const long before = live_toolkit_blocks;
+    const ui::ImGuiContextOwner context;
+    never_counted = live_toolkit_blocks - before - ImGui::GetIO().MetricsActiveAllocations;
+  }
+  const long before_run = live_toolkit_blocks;
+  std::optional<long> live_less_counted;
+  bool full_set_in = false;
+  RunOptions options;
+  options.frame_limit = 3;
+  options.fonts.script_faces = false;
+  options.configure = quiet_services;
+  options.finished = [&](app::App&, WindowHost& host) {
+    full_set_in = host.all_fonts_installed();
+    live_less_counted = live_toolkit_blocks - before_run - ImGui::GetIO().MetricsActiveAllocations;
+  };
+  const char* argv[] = {"kestrova"};
+  EXPECT_EQ(run_kestrova(argv, options), 0);
+  ImGui::SetAllocatorFunctions(had_alloc, had_free, had_data);
+  EXPECT_TRUE(full_set_in);
+  ASSERT_TRUE(live_less_counted);
+  EXPECT_EQ(*live_less_counted, never_counted);
 }
 
 // The first frame draws with each text style's own face; by the second
@@ -338,6 +393,57 @@ TEST(WindowHostLive, TheFirstFrameShowsItsTextAsWithEveryFont) {
   for (std::size_t i = 0; i < first.rgba.size(); ++i) differing += first.rgba[i] != full.rgba[i];
   EXPECT_EQ(differing, 0u);
   if (differing != 0) test::write_screenshot_png(full, "first-frame-with-every-font.png");
+}
+
+// Under the software rasteriser the first frames are drawn on the CPU, until
+// one that the window keeps at its size and place (the start picker's bar
+// grows to its shaped height and moves after the first); the next frame,
+// the first the GPU draws, shows the same picture but for a step of a
+// colour here and there.
+TEST(WindowHostLive, TheFramesDrawnInSoftwareLookAsTheGpuDrawsThem) {
+  KR_TEST_SERVICES_OR_FAIL(services);
+  test::ScopedEnv display("DISPLAY", services.display);
+  test::TempFolder temp;
+  test::ScopedUserFolders folders(temp.path());
+  std::vector<platform::Screenshot> frames;
+  std::uint64_t in_software = 0;
+  RunOptions options;
+  options.frame_limit = 3;
+  options.fonts.script_faces = false;
+  options.configure = quiet_services;
+  options.prepare = [&](app::App&, WindowHost& host) {
+    host.keep_frame_pixels(true);
+    host.before_update = [&] {
+      if (auto shot = host.last_frame_pixels(); shot && host.frames_drawn() > frames.size())
+        frames.push_back(std::move(*shot));
+    };
+  };
+  options.finished = [&](app::App&, WindowHost& host) {
+    if (auto shot = host.last_frame_pixels()) frames.push_back(std::move(*shot));
+    in_software = host.frames_drawn_in_software();
+  };
+  const char* argv[] = {"kestrova"};
+  ASSERT_EQ(run_kestrova(argv, options), 0);
+  EXPECT_EQ(in_software, 2u);
+  ASSERT_EQ(frames.size(), 3u);
+  const platform::Screenshot& software = frames[1];
+  const platform::Screenshot& gpu = frames[2];
+  test::write_screenshot_png(software, "frame-drawn-in-software.png");
+  ASSERT_EQ(software.width, gpu.width);
+  ASSERT_EQ(software.height, gpu.height);
+  int most = 0;
+  std::size_t off_by_more_than_one = 0, drawn = 0;
+  for (std::size_t i = 0; i < gpu.rgba.size(); i += 4) {
+    int pixel_most = 0;
+    for (int c = 0; c < 4; ++c) pixel_most = std::max(pixel_most, std::abs(software.rgba[i + c] - gpu.rgba[i + c]));
+    most = std::max(most, pixel_most);
+    off_by_more_than_one += pixel_most > 1;
+    drawn += gpu.rgba[i + 3] != 0;
+  }
+  EXPECT_GT(drawn, gpu.rgba.size() / 4 / 20) << "the bar";
+  EXPECT_LE(most, 2);
+  EXPECT_LE(off_by_more_than_one, drawn / 100);
+  if (most > 2) test::write_screenshot_png(gpu, "frame-drawn-on-the-gpu.png");
 }
 
 TEST(WindowHost, TheAppIconIsA256PixelSquare) {
