@@ -144,7 +144,8 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   encoders.thread.join();
   // ProRes takes its own planes, made on the GPU, where its encoder is
   // ffmpeg's: the encoder then converts nothing.
-  settings.yuva444p10le = media::codec_takes_yuva444p10le(settings.codec, media::choose_encoders(settings.codec)) &&
+  settings.yuva444p10le = options.prores_planes_on_gpu.value_or(gpu->is_hardware()) &&
+                          media::codec_takes_yuva444p10le(settings.codec, media::choose_encoders(settings.codec)) &&
                           render::yuva444p10_convertible(*gpu, size.width, size.height);
   pipeline.yuva444p10le = settings.yuva444p10le;
   auto writer = media::video_writer_spawn(job.output, settings);

@@ -38,19 +38,22 @@ constexpr std::array<PlaneWeights, 4> kPlanes{{
     {{0.f, 0.f, 0.f, float(1023.0 / 255)}, 0.f},
 }};
 
-// Each fragment writes two samples of one row of one plane, drawn a plane
-// at a time (viewport on its rows) with the plane's weights, so that the
-// shader takes no branch a software renderer would run both sides of.
-// Un-premultiplying to whole 8-bit levels as the processor does,
-// floor((c × 255 + floor(a / 2)) / a) at most 255, keeps the two paths
-// within one level; the small bias keeps exact quotients whole under a
-// division that the GPU may compute through a reciprocal.
+// Each fragment writes two samples of a row into each plane, and as many
+// of the row half the frame's height below, into eight layers (each plane's
+// top half, then its bottom half) in one draw: a software renderer pays
+// mostly per fragment, so each does as much as eight outputs hold, and
+// reads each pixel once. Un-premultiplying to whole 8-bit levels as the
+// processor does, floor((c × 255 + floor(a / 2)) / a) at most 255, keeps
+// the two paths within one level; the small bias keeps exact quotients
+// whole under a division that the GPU may compute through a reciprocal.
 const char* const kYuva444p10Shader = R"glsl(#version 450 core
 layout(binding = 1) uniform sampler2D frame;
-layout(location = 0) uniform int first_row;
-layout(location = 1) uniform vec4 weights;
-layout(location = 2) uniform float offset;
-layout(location = 0) out vec4 out_bytes;
+layout(location = 0) uniform int half_height;
+// Column k: the weights of plane k (Y, U, V, alpha) on straight R, G, B
+// and alpha in 8-bit levels; then each plane's offset.
+layout(location = 1) uniform mat4 weights;
+layout(location = 5) uniform vec4 offsets;
+layout(location = 0) out uint planes[8];
 
 vec4 straight_at(int x, int y) {
   vec4 c = floor(texelFetch(frame, ivec2(x, y), 0) * 255.0 + 0.5);
@@ -59,22 +62,31 @@ vec4 straight_at(int x, int y) {
   return vec4(c.a > 0.0 ? s : vec3(0.0), c.a);
 }
 
-float level(vec4 s) { return clamp(floor(dot(weights, s) + offset + 0.5), 0.0, 1023.0); }
+vec4 levels(vec4 s) { return clamp(floor(s * weights + offsets + 0.5), 0.0, 1023.0); }
+
+uint two_samples(float a, float b) { return uint(a) | (uint(b) << 16u); }
 
 void main() {
   ivec2 p = ivec2(gl_FragCoord.xy);
-  int y = p.y - first_row;
-  float a = level(straight_at(2 * p.x, y));
-  float b = level(straight_at(2 * p.x + 1, y));
-  out_bytes = vec4(mod(a, 256.0), floor(a / 256.0), mod(b, 256.0), floor(b / 256.0)) / 255.0;
+  int x = 2 * p.x;
+  vec4 top_a = levels(straight_at(x, p.y));
+  vec4 top_b = levels(straight_at(x + 1, p.y));
+  vec4 low_a = levels(straight_at(x, p.y + half_height));
+  vec4 low_b = levels(straight_at(x + 1, p.y + half_height));
+  for (int k = 0; k < 4; ++k) {
+    planes[2 * k] = two_samples(top_a[k], top_b[k]);
+    planes[2 * k + 1] = two_samples(low_a[k], low_b[k]);
+  }
 }
 )glsl";
+
+constexpr GLuint kLayers = 8;
 
 }  // namespace
 
 bool yuva444p10_convertible(const Gpu& gpu, std::uint32_t width, std::uint32_t height) {
-  return width > 0 && height > 0 && width % 2 == 0 && std::uint64_t{height} * 4 <= gpu.max_texture_size() &&
-         width / 2 <= gpu.max_texture_size();
+  return width > 0 && height > 0 && width % 2 == 0 && height % 2 == 0 && width / 2 <= gpu.max_texture_size() &&
+         height / 2 <= gpu.max_texture_size();
 }
 
 std::uint64_t yuva444p10_frame_bytes(std::uint32_t width, std::uint32_t height) {
@@ -87,7 +99,10 @@ struct Yuva444p10Converter::State {
   GLuint vertex_array = 0;
   GLuint sampler = 0;
   std::array<GLuint, 2> framebuffers{};
-  std::array<GpuImage, 2> planes;
+  std::array<GpuImage, 2> planes;  // width / 2 × height / 2 texels a layer
+  // The planes' storage seen as one 32-bit word a texel (two samples),
+  // which the shader writes without converting anything.
+  std::array<GLuint, 2> words{};
   std::size_t next = 0;
 
   State() = default;
@@ -101,15 +116,25 @@ struct Yuva444p10Converter::State {
     device.release(GlObject::VertexArray, vertex_array);
     device.release(GlObject::Sampler, sampler);
     for (GLuint framebuffer : framebuffers) device.release(GlObject::Framebuffer, framebuffer);
+    for (GLuint view : words) device.release(GlObject::Texture, view);
   }
 
-  // Makes texture `slot` for a width × height frame, attached to its
-  // framebuffer.
+  // Makes texture `slot` for a width × height frame, its layers attached
+  // to its framebuffer's outputs in order.
   Result<void> ensure_planes(std::size_t slot, std::uint32_t width, std::uint32_t height) {
     GpuImage& image = planes[slot];
     if (image && image.width() == width / 2 && image.height() == height * 4) return {};
-    KR_TRY_ASSIGN(image, create_frame_texture(gpu, width / 2, height * 4, "yuva444p10-planes"));
-    glNamedFramebufferTexture(framebuffers[slot], GL_COLOR_ATTACHMENT0, image.gl_name(), 0);
+    KR_TRY_ASSIGN(image, create_layered_frame_texture(gpu, width / 2, height / 2, kLayers, "yuva444p10-planes"));
+    if (words[slot]) glDeleteTextures(1, &words[slot]);
+    glGenTextures(1, &words[slot]);
+    glTextureView(words[slot], GL_TEXTURE_2D_ARRAY, image.gl_name(), GL_R32UI, 0, 1, 0, kLayers);
+    std::array<GLenum, kLayers> outputs{};
+    for (GLuint layer = 0; layer < kLayers; ++layer) {
+      glNamedFramebufferTextureLayer(framebuffers[slot], GL_COLOR_ATTACHMENT0 + layer, words[slot], 0,
+                                     static_cast<GLint>(layer));
+      outputs[layer] = GL_COLOR_ATTACHMENT0 + layer;
+    }
+    glNamedFramebufferDrawBuffers(framebuffers[slot], kLayers, outputs.data());
     if (glCheckNamedFramebufferStatus(framebuffers[slot], GL_DRAW_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
       image = {};
       return fail_with("The GPU cannot draw the planes of a " + std::to_string(width) + " × " +
@@ -148,8 +173,8 @@ Result<GpuImage> convert_to_yuva444p10(Yuva444p10Converter& converter, const Gpu
   const std::uint32_t width = frame.width(), height = frame.height();
   if (!yuva444p10_convertible(s.gpu, width, height))
     return fail_with("A " + std::to_string(width) + " × " + std::to_string(height) +
-                     " frame cannot be converted to 10-bit planes: its width must be even and four times its "
-                     "height must fit the GPU's largest texture.");
+                     " frame cannot be converted to 10-bit planes: its width and height must be even and half of "
+                     "each must fit the GPU's largest texture.");
   KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*s.gpu.device()));
   const std::size_t slot = s.next;
   KR_TRY(s.ensure_planes(slot, width, height));
@@ -162,14 +187,17 @@ Result<GpuImage> convert_to_yuva444p10(Yuva444p10Converter& converter, const Gpu
   glBindSampler(1, s.sampler);
   glBindVertexArray(s.vertex_array);
   glUseProgram(s.program);
+  glViewport(0, 0, static_cast<GLsizei>(width / 2), static_cast<GLsizei>(height / 2));
+  std::array<float, 16> weights{};
+  std::array<float, 4> offsets{};
   for (std::size_t plane = 0; plane < kPlanes.size(); ++plane) {
-    const auto first_row = static_cast<GLint>(plane * height);
-    glViewport(0, first_row, static_cast<GLsizei>(width / 2), static_cast<GLsizei>(height));
-    glUniform1i(0, first_row);
-    glUniform4fv(1, 1, kPlanes[plane].weights.data());
-    glUniform1f(2, kPlanes[plane].offset);
-    glDrawArrays(GL_TRIANGLES, 0, 3);
+    std::copy(kPlanes[plane].weights.begin(), kPlanes[plane].weights.end(), weights.begin() + 4 * plane);
+    offsets[plane] = kPlanes[plane].offset;
   }
+  glUniform1i(0, static_cast<GLint>(height / 2));
+  glUniformMatrix4fv(1, 1, GL_FALSE, weights.data());
+  glUniform4fv(5, 1, offsets.data());
+  glDrawArrays(GL_TRIANGLES, 0, 3);
   glFlush();
   KR_TRY(detail::take_gl_errors("The frame could not be converted to 10-bit planes"));
   return s.planes[slot];

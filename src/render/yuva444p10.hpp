@@ -12,9 +12,12 @@
 // of the exact BT.709 formula, which ffmpeg's own conversion of such a frame
 // matches within one level.
 //
-// The planes lie in one RGBA8 texture of width / 2 × height × 4 texels:
-// each texel two samples of a row, low byte first. Read back whole (4 bytes
-// a texel, rows in order), the texture is the frame as ffmpeg takes it.
+// The planes lie in an array texture of eight RGBA8 layers of width / 2 ×
+// height / 2 texels, each texel two samples of a row, low byte first: the
+// top half of the Y plane, its bottom half, then the U, V and alpha planes
+// so (`create_layered_frame_texture`, its handle width / 2 × height × 4).
+// Read back whole (4 bytes a texel, rows in order), the texture is the
+// frame as ffmpeg takes it.
 
 #include <cstdint>
 #include <memory>
@@ -28,8 +31,7 @@
 namespace kr::render {
 
 // True when a width × height frame fits the packed layout on `gpu`: an even
-// width above 0, a height above 0, and four times the height within the
-// GPU's largest texture.
+// width and height above 0, half of each within the GPU's largest texture.
 bool yuva444p10_convertible(const Gpu& gpu, std::uint32_t width, std::uint32_t height);
 
 // The bytes of one such frame: width × height × 8.
@@ -69,7 +71,7 @@ Result<GpuImage> convert_to_yuva444p10(Yuva444p10Converter& converter, const Gpu
 
 // The same conversion on the processor, for comparing: `rgba` holds width ×
 // height premultiplied pixels, rows top to bottom; the result is
-// `yuva444p10_frame_bytes` long. The width must be even.
+// `yuva444p10_frame_bytes` long. The width and height must be even.
 std::vector<std::uint8_t> rgba_to_yuva444p10(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                              std::uint32_t height);
 

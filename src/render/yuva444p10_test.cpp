@@ -59,18 +59,22 @@ TEST(Yuva444p10, ColoursGiveTheBt709LimitedRangeLevelsOfTheirStraightColour) {
       {{0, 0, 0, 0}, {64, 512, 512, 0}},  // transparent is black
       {{3, 3, 3, 1}, {940, 512, 512, 4}},  // brighter than its alpha: white
   };
+  // Two rows, the second in the reverse order, so that both halves of
+  // each plane show.
+  const std::size_t n = std::size(cases);
+  const auto at = [&](std::size_t i) -> const Case& { return i < n ? cases[i] : cases[2 * n - 1 - i]; };
   Bytes pixels;
-  for (const Case& c : cases) pixels.insert(pixels.end(), c.rgba.begin(), c.rgba.end());
-  const std::uint32_t width = std::size(cases);
-  const Bytes reference = rgba_to_yuva444p10(pixels, width, 1);
+  for (std::size_t i = 0; i < 2 * n; ++i) pixels.insert(pixels.end(), at(i).rgba.begin(), at(i).rgba.end());
+  const auto width = static_cast<std::uint32_t>(n);
+  const Bytes reference = rgba_to_yuva444p10(pixels, width, 2);
   Yuva444p10Converter converter = new_converter();
-  const Bytes gpu = convert_and_read(converter, create_rgba_texture(test_gpu(), width, 1, pixels, "colours").value());
-  ASSERT_EQ(gpu.size(), yuva444p10_frame_bytes(width, 1));
-  for (std::size_t i = 0; i < width; ++i)
+  const Bytes gpu = convert_and_read(converter, create_rgba_texture(test_gpu(), width, 2, pixels, "colours").value());
+  ASSERT_EQ(gpu.size(), yuva444p10_frame_bytes(width, 2));
+  for (std::size_t i = 0; i < 2 * n; ++i)
     for (std::size_t plane = 0; plane < 4; ++plane) {
-      SCOPED_TRACE("colour " + std::to_string(i) + ", plane " + std::to_string(plane));
-      EXPECT_EQ(sample(reference, width, plane, i), cases[i].levels[plane]);
-      EXPECT_EQ(sample(gpu, width, plane, i), cases[i].levels[plane]);
+      SCOPED_TRACE("pixel " + std::to_string(i) + ", plane " + std::to_string(plane));
+      EXPECT_EQ(sample(reference, 2 * n, plane, i), at(i).levels[plane]);
+      EXPECT_EQ(sample(gpu, 2 * n, plane, i), at(i).levels[plane]);
     }
 }
 
@@ -121,20 +125,21 @@ TEST(Yuva444p10, OnlyEvenWidthsWhosePlanesFitTheGpuConvert) {
   const Gpu& gpu = test_gpu();
   const std::uint32_t max = gpu.max_texture_size();
   EXPECT_TRUE(yuva444p10_convertible(gpu, 1920, 1080));
-  EXPECT_TRUE(yuva444p10_convertible(gpu, 2, 1));
-  EXPECT_TRUE(yuva444p10_convertible(gpu, 1920, max / 4));
-  EXPECT_FALSE(yuva444p10_convertible(gpu, 1920, max / 4 + 1));
+  EXPECT_TRUE(yuva444p10_convertible(gpu, 2, 2));
+  EXPECT_TRUE(yuva444p10_convertible(gpu, 1920, max * 2));
+  EXPECT_FALSE(yuva444p10_convertible(gpu, 1920, max * 2 + 2));
   EXPECT_FALSE(yuva444p10_convertible(gpu, 1919, 1080));
+  EXPECT_FALSE(yuva444p10_convertible(gpu, 1920, 1079));
   EXPECT_FALSE(yuva444p10_convertible(gpu, 0, 1080));
   EXPECT_FALSE(yuva444p10_convertible(gpu, 1920, 0));
   EXPECT_EQ(yuva444p10_frame_bytes(1920, 1080), 16588800u);
 
   Yuva444p10Converter converter = new_converter();
   EXPECT_EQ(convert_to_yuva444p10(converter, GpuImage{}).error().text(), "nothing rendered");
-  const auto refused = convert_to_yuva444p10(converter, flat({0, 0, 0, 255}, 3, 2));
+  const auto refused = convert_to_yuva444p10(converter, flat({0, 0, 0, 255}, 4, 3));
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text(),
-            "A 3 × 2 frame cannot be converted to 10-bit planes: its width must be even and four times its height "
+            "A 4 × 3 frame cannot be converted to 10-bit planes: its width and height must be even and half of each "
             "must fit the GPU's largest texture.");
 }
 
