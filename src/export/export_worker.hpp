@@ -55,8 +55,9 @@ struct ExportWorkerOptions {
   // Whether ProRes frames are converted into the encoder's own planes on
   // the GPU (where their size allows it) instead of by ffmpeg: by default
   // on a hardware GPU alone. A software renderer is the processor itself,
-  // and there the pass costs about three times the CPU time of ffmpeg's
-  // own conversion. Tests and benchmarks choose.
+  // and there the pass costs about twice the CPU time of ffmpeg's own
+  // conversion (28 against 13 ms a 1080p frame), with twice the bytes to
+  // pipe. Tests and benchmarks choose.
   std::optional<bool> prores_planes_on_gpu;
 };
 

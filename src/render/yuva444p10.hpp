@@ -12,6 +12,12 @@
 // of the exact BT.709 formula, which ffmpeg's own conversion of such a frame
 // matches within one level.
 //
+// On a hardware GPU the pass takes the GPU's time, not the processor's. A
+// software renderer is the processor itself, and there the pass costs more
+// of it than ffmpeg's own conversion of the RGBA frame (bench/
+// export_prores_planes_bench.cpp): the export uses it on a hardware GPU
+// alone (`export_::ExportWorkerOptions`).
+//
 // The planes lie in an array texture of eight RGBA8 layers of width / 2 ×
 // height / 2 texels, each texel two samples of a row, low byte first: the
 // top half of the Y plane, its bottom half, then the U, V and alpha planes
