@@ -1,4 +1,4 @@
-// The capture-target services against real servers: listing monitors and
+// The capture-target services against real servers: listing displays and
 // windows (the window picker lists again and again while a window settles),
 // a screenshot of the whole screen (the selection overlays' backdrop), and
 // the sound server's devices.
@@ -57,11 +57,11 @@ class Windows {
   ::Display* display_;
 };
 
-void BM_EnumerateMonitors(benchmark::State& state) {
-  if (system_displays().enumerate_monitors().empty()) return state.SkipWithError("no X server in DISPLAY");
-  for (auto _ : state) benchmark::DoNotOptimize(system_displays().enumerate_monitors());
+void BM_ListDisplays(benchmark::State& state) {
+  if (system_displays().list_displays().empty()) return state.SkipWithError("no X server in DISPLAY");
+  for (auto _ : state) benchmark::DoNotOptimize(system_displays().list_displays());
 }
-BENCHMARK(BM_EnumerateMonitors)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ListDisplays)->Unit(benchmark::kMicrosecond);
 
 void BM_EnumerateWindows(benchmark::State& state) {
   Windows windows(static_cast<int>(state.range(0)));
@@ -77,10 +77,10 @@ void BM_EnumerateWindows(benchmark::State& state) {
 BENCHMARK(BM_EnumerateWindows)->Arg(1)->Arg(20)->Arg(60)->Unit(benchmark::kMillisecond);
 
 void BM_ScreenshotWholeScreen(benchmark::State& state) {
-  const auto monitors = system_displays().enumerate_monitors();
+  const auto monitors = system_displays().list_displays();
   if (monitors.empty()) return state.SkipWithError("no X server in DISPLAY");
-  const auto w = static_cast<std::int32_t>(monitors[0].bounds.width);
-  const auto h = static_cast<std::int32_t>(monitors[0].bounds.height);
+  const auto w = static_cast<std::int32_t>(monitors[0].pixels.width);
+  const auto h = static_cast<std::int32_t>(monitors[0].pixels.height);
   for (auto _ : state) benchmark::DoNotOptimize(system_screenshots().capture_display_screenshot(0, 0, w, h));
   state.SetBytesProcessed(state.iterations() * std::int64_t(w) * h * 4);
   state.counters["pixels"] = double(w) * h;

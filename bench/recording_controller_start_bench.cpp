@@ -115,7 +115,7 @@ void BM_StartToFirstSegment(benchmark::State& state) {
   const fs::path folder = fs::temp_directory_path() / "kr_controller_start_bench";
   // The peer grabs what the recorder's plan for the whole primary screen grabs.
   CaptureSources sources;
-  sources.displays = list_displays();
+  sources.displays = kr::platform::system_displays().list_displays();
   if (sources.displays.empty()) {
     state.SkipWithError("no display");
     return;
@@ -126,13 +126,9 @@ void BM_StartToFirstSegment(benchmark::State& state) {
     state.SkipWithError(plan.error().display().c_str());
     return;
   }
-  const auto monitors = kr::platform::system_displays().enumerate_monitors();
-  if (monitors.empty()) {
-    state.SkipWithError("no monitor");
-    return;
-  }
   const char* display = std::getenv("DISPLAY");
-  const DisplayCaptureSettings settings{display, display_region(plan->bounds, plan->scale, monitors[0].bounds),
+  const DisplayCaptureSettings settings{display,
+                                        display_region(plan->bounds, plan->scale, sources.displays.front().pixels),
                                         plan->width_px, plan->height_px, 60, 0.85};
   std::vector<double> init, peer_init, segment, peer_segment;
   auto add = [](std::vector<double>& init_list, std::vector<double>& segment_list, Times times) {

@@ -139,9 +139,10 @@ void BM_GrabEncode1080p60(benchmark::State& state) {
     return;
   }
   CaptureSources sources;
-  sources.displays = list_displays();
-  auto full_hd = std::find_if(sources.displays.begin(), sources.displays.end(),
-                              [](const DisplayInfo& d) { return d.bounds.width * d.scale == 1920 && d.bounds.height * d.scale == 1080; });
+  sources.displays = kr::platform::system_displays().list_displays();
+  auto full_hd = std::find_if(sources.displays.begin(), sources.displays.end(), [](const kr::platform::Display& d) {
+    return d.pixels.width == 1920 && d.pixels.height == 1080;
+  });
   if (full_hd == sources.displays.end()) {
     state.SkipWithError("needs a 1920 by 1080 screen in $DISPLAY");
     return;
@@ -167,7 +168,7 @@ void BM_GrabEncode1080p60(benchmark::State& state) {
     fs::remove_all(folder);
     fs::create_directories(folder);
     auto log = open_recorder_log(folder);
-    auto recorder = create_display_recorder(config, *plan, log ? *log : RecorderLog());
+    auto recorder = create_display_recorder(config, *plan, *full_hd, log ? *log : RecorderLog());
     if (!recorder) {
       state.SkipWithError(recorder.error().display().c_str());
       return;

@@ -14,6 +14,12 @@
 //     the window), on both packages (under 16.7 ms).
 // Frame work is the window's own log of each frame (`kestrova::frames`).
 // Each runs five times; the figures are the medians.
+// With KR_BENCH_LOG the program logs by those directives instead (say
+// "warn,kestrova::frames=debug,kr_session::background=trace,kr_media::reader=debug"),
+// and with KR_BENCH_PROGRAM_LOG its lines go to that file too, each after
+// the milliseconds since the benchmark started when it came, beside a line
+// for every click's press: the time from the press to the exact frame,
+// step by step.
 //
 // Needs the test services (Xvfb, with screen 2 at 1920 x 1080):
 //   tests/services/services.sh start /tmp/kr-bench-services
@@ -72,6 +78,8 @@ constexpr double kNearMs = 2000;
 
 double ms_since(Clock::time_point from) { return std::chrono::duration<double, std::milli>(Clock::now() - from).count(); }
 
+const Clock::time_point kBenchStart = Clock::now();
+
 fs::path bench_root() {
   static const fs::path root = [] {
     const fs::path folder = fs::temp_directory_path() / "kr-window-live-bench";
@@ -113,9 +121,27 @@ const fs::path& hour_package() {
 // What the program logs, line by line as it comes, with when it came.
 class ProgramLog {
  public:
+  ProgramLog() {
+    if (const char* path = std::getenv("KR_BENCH_PROGRAM_LOG"); path != nullptr && *path != '\0')
+      copy_ = std::fopen(path, "a");
+  }
+  ~ProgramLog() {
+    if (copy_ != nullptr) std::fclose(copy_);
+  }
+  ProgramLog(const ProgramLog&) = delete;
+  ProgramLog& operator=(const ProgramLog&) = delete;
+  // Writes `line` to the copy only (a step of the benchmark's own), dated
+  // `at`.
+  void note(const std::string& line, Clock::time_point at = Clock::now()) {
+    std::lock_guard lock(mutex_);
+    if (copy_ != nullptr)
+      std::fprintf(copy_, "%10.1f %s\n", std::chrono::duration<double, std::milli>(at - kBenchStart).count(),
+                   line.c_str());
+  }
   void add(std::string line) {
     {
       std::lock_guard lock(mutex_);
+      if (copy_ != nullptr) std::fprintf(copy_, "%10.1f %s\n", ms_since(kBenchStart), line.c_str());
       lines_.push_back({Clock::now(), std::move(line)});
     }
     changed_.notify_all();
@@ -145,6 +171,7 @@ class ProgramLog {
   mutable std::mutex mutex_;
   std::condition_variable changed_;
   std::vector<std::pair<Clock::time_point, std::string>> lines_;
+  std::FILE* copy_ = nullptr;
 };
 
 // The number after `key` in `line`, when there is one.
@@ -168,6 +195,11 @@ double quantile(std::vector<double> values, double q) {
   if (values.empty()) return 0;
   std::sort(values.begin(), values.end());
   return values[std::min(values.size() - 1, static_cast<std::size_t>(q * static_cast<double>(values.size())))];
+}
+
+std::string log_directives() {
+  const char* asked = std::getenv("KR_BENCH_LOG");
+  return asked != nullptr && *asked != '\0' ? asked : "warn,kestrova::frames=debug";
 }
 
 // The program on screen 2 of the test display, with the package open in
@@ -201,7 +233,7 @@ class LiveEditor {
                    {"XDG_DATA_HOME", (home / "data").string()},
                    {"XDG_CACHE_HOME", (home / "cache").string()},
                    {"KR_NO_TRAY", "1"},
-                   {"KR_LOG", "warn,kestrova::frames=debug"},
+                   {"KR_LOG", log_directives()},
                    {"NO_COLOR", "1"}};
     auto started = platform::Process::spawn(command);
     if (!started) return;
@@ -503,6 +535,7 @@ void BM_ClickAtARandomTime(benchmark::State& state) {
       editor.wait_for_a_frame();
       const std::size_t from = editor.log().size();
       const Clock::time_point clicked = editor.click(x, editor.ruler_y());
+      editor.log().note("click " + std::to_string(click) + " pressed", clicked);
       const std::optional<double> time_ms = editor.next_picture_time(from);
       if (!time_ms) return state.SkipWithError("the click moved no playhead");
       const auto exact_line = exact_screen_time(editor, from, *time_ms);
@@ -514,6 +547,10 @@ void BM_ClickAtARandomTime(benchmark::State& state) {
           std::chrono::seconds(3));
       if (first >= 0) firsts.push_back(first);
       if (exact >= 0) on_screen.push_back(exact);
+      char note[160];
+      std::snprintf(note, sizeof note, "click %d at %.1f ms: exact in the log %.1f ms, first on screen %.1f ms, exact %.1f ms",
+                    click, *time_ms, exacts.back(), first, exact);
+      editor.log().note(note);
       editor.rest_pointer();
       std::this_thread::sleep_for(std::chrono::milliseconds(500));
     }

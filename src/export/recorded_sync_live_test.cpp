@@ -213,14 +213,14 @@ TEST_P(RecordedSyncLive, AFlashAndAToneLandWithinOneFrame) {
   const recording::RecorderServices recorder_services{
       recording::DisplayCaptureServices{*displays, *windows, services.display}, system.audio, system.input,
       system.cursor};
-  const auto monitors = displays->enumerate_monitors();
+  const auto monitors = displays->list_displays();
   ASSERT_FALSE(monitors.empty());
   recording::RecordingConfig config;
   config.output_dir = folder / "recordings" / ("Area " + std::to_string(fps));
   config.version = "kestrova-test";
   config.fps = fps;
   config.microphone = "kr_pipe";
-  config.source = recording::CaptureSource::Area{monitors.front().number, {kAreaX, kAreaY, kAreaW, kAreaH}};
+  config.source = recording::CaptureSource::Area{monitors.front().id, {kAreaX, kAreaY, kAreaW, kAreaH}};
   std::optional<recording::test::BusyComputer> load;
   if (busy) load.emplace();
   auto started = recording::start_recording(config, nullptr, recorder_services);

@@ -658,6 +658,7 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
         {folder / kStandbyPlaylist, std::move(cut->text)},
         {folder / kStandbyFilter, reader_filter(fps, skip, width, height)}});
     reader.scratch_ = std::move(taken.folder_);
+    reader.dropped_before_first_ = skip;
     process.emplace(std::move(*taken.process_));
     standby->reset();
     core::logger("kr_media::reader")->debug("handing {} from {:.0f} ms to a waiting decoder", path.string(), frame_ms);
@@ -674,7 +675,9 @@ Result<VideoReader, MediaError> VideoReader::start(const fs::path& path, const f
     if (!spawned) return fail(MediaError::io_error(spawned.error()));
     process.emplace(std::move(*spawned));
     reader.scratch_ = std::move(scratch);
+    reader.dropped_before_first_ = seek.skip_frames;
   }
+  reader.started_ = std::chrono::steady_clock::now();
 
   reader.stream_ = std::make_unique<detail::FrameStream>(std::move(*process), frame_size, options.read_ahead,
                                                          options.whole_pipe_reads);
@@ -705,6 +708,15 @@ Result<std::optional<Frame>, MediaError> VideoReader::next_frame() {
     return fail(*end_error_);
   }
   if (!*pixels) return std::optional<Frame>{};
+  if (frames_read_ == 0) {
+    // How long a jump's first frame took, and how many frames the decoder
+    // went through before it: the two parts of a seek.
+    core::logger("kr_media::reader")
+        ->debug("first frame of {} from {:.0f} ms ({}x{}) {:.1f} ms after the start, {} frames dropped before it",
+                path_.filename().string(), double(first_frame_) * 1000.0 / fps_, width_, height_,
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started_).count(),
+                dropped_before_first_);
+  }
   Frame frame;
   frame.time_ms = double(first_frame_ + frames_read_) * 1000.0 / fps_;
   frame.width = width_;

@@ -4,6 +4,7 @@
 // rate and size, read whole from its standard output.
 
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -369,6 +370,8 @@ class VideoReader {
   double duration_ms_ = 0;
   std::uint64_t frames_read_ = 0;
   std::uint64_t first_frame_ = 0;  // the first frame's index on the grid of `fps_`
+  std::uint64_t dropped_before_first_ = 0;  // frames the decoder drops before its first
+  std::chrono::steady_clock::time_point started_;
   std::uint32_t width_ = 0;
   std::uint32_t height_ = 0;
   std::uint32_t source_width_ = 0;

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -27,21 +30,64 @@ TEST(Displays, ScaleFromDpi) {
 }
 
 TEST(Displays, SortPutsThePrimaryFirstThenNumbers) {
-  auto monitor = [](std::string name, std::uint32_t number, bool primary) {
-    MonitorInfo m;
+  auto monitor = [](std::string name, DisplayId id, bool primary) {
+    Display m;
     m.device_name = std::move(name);
-    m.number = number;
+    m.id = id;
     m.primary = primary;
     return m;
   };
   // A monitor numbered 0 (its number could not be read) sorts among the
   // other secondaries by that number; equal numbers keep their order.
-  std::vector<MonitorInfo> monitors{monitor("c", 3, false), monitor("b", 2, true), monitor("z", 0, false),
-                                    monitor("a", 1, false), monitor("z2", 0, false)};
-  sort_monitors(monitors);
+  std::vector<Display> monitors{monitor("c", 3, false), monitor("b", 2, true), monitor("z", 0, false),
+                                monitor("a", 1, false), monitor("z2", 0, false)};
+  sort_displays(monitors);
   std::vector<std::string> order;
   for (const auto& m : monitors) order.push_back(m.device_name);
   EXPECT_EQ(order, (std::vector<std::string>{"b", "z", "z2", "a", "c"}));
+}
+
+TEST(Displays, PointsAndLabelOfADisplay) {
+  struct Case {
+    Display display;
+    Rect points;
+    std::string label;
+  };
+  for (const Case& c : {Case{{.id = 2, .pixels = {0, 0, 2560, 1440}, .scale = 1.5, .primary = true},
+                             {0, 0, 2560 / 1.5, 960},
+                             "Display 2 (primary)"},
+                        Case{{.id = 1, .pixels = {2560, 0, 1920, 1080}}, {2560, 0, 1920, 1080}, "Display 1"},
+                        Case{{.id = 3, .pixels = {-800, 100, 800, 600}, .scale = 2},
+                             {-400, 50, 400, 300},
+                             "Display 3"}}) {
+    EXPECT_EQ(c.display.points(), c.points) << c.label;
+    EXPECT_EQ(c.display.label(), c.label);
+  }
+}
+
+// A display is found again by its id; the choice falls back to the primary
+// display, then to the first.
+TEST(Displays, FindingAndChoosingADisplay) {
+  auto display = [](DisplayId id, bool primary) { return Display{.id = id, .primary = primary}; };
+  const std::vector<Display> with_primary{display(1, false), display(2, true), display(3, false)};
+  const std::vector<Display> no_primary{display(5, false), display(6, false)};
+  struct Case {
+    const char* what;
+    const std::vector<Display>* displays;
+    DisplayId wanted;
+    std::optional<DisplayId> found, chosen;
+  };
+  const std::vector<Display> none;
+  for (const Case& c : {Case{"listed", &with_primary, 3, 3, 3}, Case{"gone: the primary", &with_primary, 9, {}, 2},
+                        Case{"gone, no primary: the first", &no_primary, 9, {}, 5},
+                        Case{"no displays", &none, 1, {}, {}}}) {
+    const Display* found = find_display(*c.displays, c.wanted);
+    EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, c.found) << c.what;
+    const Display* chosen = chosen_display(*c.displays, [&](const Display& d) { return d.id == c.wanted; });
+    EXPECT_EQ(chosen ? std::optional(chosen->id) : std::nullopt, c.chosen) << c.what;
+  }
+  EXPECT_EQ(default_display(no_primary)->id, 5u);
+  EXPECT_EQ(default_display(with_primary)->id, 2u);
 }
 
 TEST(Displays, XftDpiFromResourceText) {
@@ -76,10 +122,10 @@ TEST(Displays, NoXServerMeansNoMonitorsAndScaleOne) {
   test::ScopedEnv no_display("DISPLAY", std::nullopt);
   for (const char* name : {":65000", ""}) {
     auto service = x11_display_service(name);
-    EXPECT_TRUE(service->enumerate_monitors().empty()) << name;
+    EXPECT_TRUE(service->list_displays().empty()) << name;
     EXPECT_EQ(service->scale_at_point(10, 10), 1.0) << name;
   }
-  EXPECT_TRUE(system_displays().enumerate_monitors().empty());
+  EXPECT_TRUE(system_displays().list_displays().empty());
 }
 
 TEST(DisplaysLive, OneMonitorPerScreenSize) {
@@ -92,10 +138,10 @@ TEST(DisplaysLive, OneMonitorPerScreenSize) {
   };
   for (const Case& c : {Case{services.display, 1280, 720}, Case{services.display_screen_1, 800, 600},
                         Case{services.wm_display, 1280, 720}}) {
-    const auto monitors = x11_display_service(c.display)->enumerate_monitors();
+    const auto monitors = x11_display_service(c.display)->list_displays();
     ASSERT_EQ(monitors.size(), 1u) << c.display;
-    EXPECT_EQ(monitors[0].bounds, (Rect{0, 0, c.width, c.height})) << c.display;
-    EXPECT_EQ(monitors[0].number, 1u);
+    EXPECT_EQ(monitors[0].pixels, (Rect{0, 0, c.width, c.height})) << c.display;
+    EXPECT_EQ(monitors[0].id, 1u);
     EXPECT_EQ(monitors[0].refresh_rate, 60.0);
     EXPECT_EQ(monitors[0].scale, 1.0);
     EXPECT_FALSE(monitors[0].primary);
@@ -132,7 +178,7 @@ TEST(DisplaysLive, MonitorsAUserDefinedSortedWithTheScaleOfXftDpi) {
   XSync(x.get(), False);
 
   auto service = x11_display_service(services.display_screen_1);
-  const auto monitors = service->enumerate_monitors();
+  const auto monitors = service->list_displays();
   const double point_scale = service->scale_at_point(400, 100);
   // Put back explicitly: the server may take a moment to notice that this
   // connection closed, and the next live test could see the monitors then.
@@ -144,15 +190,15 @@ TEST(DisplaysLive, MonitorsAUserDefinedSortedWithTheScaleOfXftDpi) {
   ASSERT_GE(monitors.size(), 2u);
   EXPECT_EQ(monitors[0].device_name, "KR-RIGHT");
   EXPECT_TRUE(monitors[0].primary);
-  EXPECT_EQ(monitors[0].bounds, (Rect{300, 0, 500, 400}));
+  EXPECT_EQ(monitors[0].pixels, (Rect{300, 0, 500, 400}));
   const auto left = std::find_if(monitors.begin(), monitors.end(), [](auto& m) { return m.device_name == "KR-LEFT"; });
   ASSERT_NE(left, monitors.end());
-  EXPECT_EQ(left->bounds, (Rect{0, 0, 300, 600}));
+  EXPECT_EQ(left->pixels, (Rect{0, 0, 300, 600}));
   EXPECT_FALSE(left->primary);
   std::vector<std::uint32_t> numbers;
   for (const auto& m : monitors) {
     EXPECT_EQ(m.scale, 1.5) << m.device_name;
-    numbers.push_back(m.number);
+    numbers.push_back(m.id);
   }
   // Numbers are the positions in the server's list: distinct, from 1, and
   // ascending after the primary.

@@ -8,6 +8,7 @@
 #include <type_traits>
 #include <variant>
 
+#include "platform/displays.hpp"
 #include "project/config/values.hpp"
 
 namespace kr::recording {
@@ -17,16 +18,17 @@ using project::Rect;
 // The start picker builds one from the user's choice; the recorder plans the
 // display from it.
 struct CaptureSource {
-  // A whole display, by its display number (the `id` of a display record).
+  // A whole display, by its display number (the `id` of its
+  // `platform::Display`).
   struct Display {
-    std::uint32_t display_id = 0;
+    platform::DisplayId display_id = 0;
     friend bool operator==(const Display&, const Display&) = default;
   };
   // A rectangle of the desktop in points (each display's pixels divided by
   // its own scale), recorded from the named display. It may lie partly
   // outside that display: planning the display clips or refuses it.
   struct Area {
-    std::uint32_t display_id = 0;
+    platform::DisplayId display_id = 0;
     Rect rect_points;
     friend bool operator==(const Area&, const Area&) = default;
   };

@@ -30,22 +30,12 @@ bool contains(const Rect& r, double x, double y) {
 
 RecordingError plan_error(std::string text) { return RecordingError::invalid_config(std::move(text)); }
 
-const DisplayInfo* display_by_id(const std::vector<DisplayInfo>& displays, std::uint32_t id) {
-  auto it = std::find_if(displays.begin(), displays.end(), [&](const DisplayInfo& d) { return d.id == id; });
-  return it != displays.end() ? &*it : nullptr;
-}
-
 // The display that holds the window's centre; else the first primary one;
 // else the first.
-const DisplayInfo* display_of_window(const std::vector<DisplayInfo>& displays, const Rect& window) {
-  if (displays.empty()) return nullptr;
+const platform::Display* display_of_window(const std::vector<platform::Display>& displays, const Rect& window) {
   const double cx = window.x + window.width / 2;
   const double cy = window.y + window.height / 2;
-  for (const auto& d : displays)
-    if (contains(d.bounds, cx, cy)) return &d;
-  for (const auto& d : displays)
-    if (d.primary) return &d;
-  return &displays.front();
+  return platform::chosen_display(displays, [&](const platform::Display& d) { return contains(d.points(), cx, cy); });
 }
 
 // The candidate clipped to the display, with its left and top edges floored
@@ -61,7 +51,7 @@ Result<Rect, RecordingError> clip_to_display(const Rect& candidate, const Rect& 
               std::max(std::round(bottom - top), 2.0)};
 }
 
-DisplayPlan sized_plan(const DisplayInfo& display, std::optional<Rect> crop, const Rect& bounds) {
+DisplayPlan sized_plan(const platform::Display& display, std::optional<Rect> crop, const Rect& bounds) {
   DisplayPlan plan;
   plan.display_id = display.id;
   plan.crop = crop;
@@ -82,9 +72,10 @@ DisplayPlan sized_plan(const DisplayInfo& display, std::optional<Rect> crop, con
   return plan;
 }
 
-Result<DisplayPlan, RecordingError> plan_rect(const DisplayInfo& display, const Rect& candidate) {
-  KR_TRY_ASSIGN(const Rect recorded, clip_to_display(candidate, display.bounds));
-  const Rect crop{recorded.x - display.bounds.x, recorded.y - display.bounds.y, recorded.width, recorded.height};
+Result<DisplayPlan, RecordingError> plan_rect(const platform::Display& display, const Rect& candidate) {
+  const Rect points = display.points();
+  KR_TRY_ASSIGN(const Rect recorded, clip_to_display(candidate, points));
+  const Rect crop{recorded.x - points.x, recorded.y - points.y, recorded.width, recorded.height};
   return sized_plan(display, crop, recorded);
 }
 
@@ -97,28 +88,11 @@ CaptureServices CaptureServices::system() {
 
 CaptureSources discover_capture_sources(const CaptureServices& services) {
   CaptureSources sources;
-  sources.displays = list_displays(services.displays);
+  sources.displays = services.displays.list_displays();
   sources.windows = list_windows(true, services.windows);
   sources.microphones = list_microphones(services.audio);
   sources.cameras = list_cameras(services.cameras);
   return sources;
-}
-
-std::vector<DisplayInfo> list_displays(const platform::DisplayService& displays) {
-  std::vector<DisplayInfo> out;
-  for (const auto& monitor : displays.enumerate_monitors()) {
-    DisplayInfo info;
-    info.label = "Display " + std::to_string(monitor.number) + (monitor.primary ? " (primary)" : "");
-    info.bounds = in_points(monitor.bounds, monitor.scale);
-    info.scale = monitor.scale;
-    info.refresh_rate = monitor.refresh_rate;
-    info.id = monitor.number;
-    info.primary = monitor.primary;
-    out.push_back(std::move(info));
-  }
-  if (!out.empty() && std::none_of(out.begin(), out.end(), [](const DisplayInfo& d) { return d.primary; }))
-    out.front().primary = true;
-  return out;
 }
 
 std::vector<WindowInfo> list_windows(bool on_screen_only, const platform::WindowService& windows) {
@@ -161,12 +135,12 @@ std::vector<CameraInfo> list_cameras(const platform::CameraService& cameras) {
 Result<DisplayPlan, RecordingError> plan_display(const CaptureSource& source, const CaptureSources& sources) {
   const auto& displays = sources.displays;
   if (const auto* d = std::get_if<CaptureSource::Display>(&source.value)) {
-    const DisplayInfo* display = display_by_id(displays, d->display_id);
+    const platform::Display* display = platform::find_display(displays, d->display_id);
     if (display == nullptr) return fail(plan_error("unknown display " + std::to_string(d->display_id)));
-    return sized_plan(*display, std::nullopt, display->bounds);
+    return sized_plan(*display, std::nullopt, display->points());
   }
   if (const auto* a = std::get_if<CaptureSource::Area>(&source.value)) {
-    const DisplayInfo* display = display_by_id(displays, a->display_id);
+    const platform::Display* display = platform::find_display(displays, a->display_id);
     if (display == nullptr) return fail(plan_error("unknown display " + std::to_string(a->display_id)));
     return plan_rect(*display, a->rect_points);
   }
@@ -174,7 +148,7 @@ Result<DisplayPlan, RecordingError> plan_display(const CaptureSource& source, co
     auto window = std::find_if(sources.windows.begin(), sources.windows.end(),
                                [&](const WindowInfo& info) { return info.id == w->window_id; });
     if (window == sources.windows.end()) return fail(plan_error("unknown window " + std::to_string(w->window_id)));
-    const DisplayInfo* display = display_of_window(displays, window->bounds);
+    const platform::Display* display = display_of_window(displays, window->bounds);
     if (display == nullptr) return fail(plan_error("no display"));
     return plan_rect(*display, window->bounds);
   }

@@ -13,7 +13,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <ranges>
 #include <string>
 #include <vector>
 
@@ -26,35 +25,6 @@
 #include "recording/recording_error.hpp"
 
 namespace kr::recording {
-
-struct DisplayInfo {
-  // "Display <id>", and " (primary)" after it for the monitor the system marks
-  // as primary.
-  std::string label;
-  Rect bounds;  // points: the monitor's pixel rectangle divided by its scale
-  double scale = 1.0;
-  double refresh_rate = 60.0;  // hertz
-  std::uint32_t id = 0;        // the display number; CaptureSource::Display names it
-  // The primary display; a non-empty list always has one (the first display
-  // when the system marks none).
-  bool primary = false;
-  friend bool operator==(const DisplayInfo&, const DisplayInfo&) = default;
-};
-
-// The display a recording or an overlay goes to: the first entry `wanted`
-// picks out, else the primary one, else the first; null when there is none.
-// Takes any list of entries with a `primary` flag (`DisplayInfo`, the
-// picker's display choices).
-template <std::ranges::contiguous_range Displays, class Wanted>
-const std::ranges::range_value_t<Displays>* chosen_display(const Displays& displays, Wanted wanted) {
-  for (const auto& display : displays) {
-    if (wanted(display)) return &display;
-  }
-  for (const auto& display : displays) {
-    if (display.primary) return &display;
-  }
-  return std::ranges::empty(displays) ? nullptr : &*std::ranges::begin(displays);
-}
 
 struct WindowInfo {
   std::string title;
@@ -83,7 +53,7 @@ struct CameraInfo {
 };
 
 struct CaptureSources {
-  std::vector<DisplayInfo> displays;
+  std::vector<platform::Display> displays;  // as `DisplayService::list_displays` gives them
   std::vector<WindowInfo> windows;
   std::vector<MicrophoneInfo> microphones;
   std::vector<CameraInfo> cameras;
@@ -92,7 +62,7 @@ struct CaptureSources {
 
 // How one recording captures its display.
 struct DisplayPlan {
-  std::uint32_t display_id = 0;
+  platform::DisplayId display_id = 0;
   // For an Area or Window source, the recorded rectangle in points relative
   // to the display's top-left corner (also when it covers the whole display);
   // none for a Display source.
@@ -121,11 +91,6 @@ struct CaptureServices {
 // microphones, cameras.
 CaptureSources discover_capture_sources(const CaptureServices& services = CaptureServices::system());
 
-// One display per monitor, in the platform's order (the primary first). When
-// the system marks none as primary, the first becomes primary; its label
-// stays without " (primary)".
-std::vector<DisplayInfo> list_displays(const platform::DisplayService& displays = platform::system_displays());
-
 // The windows a recording can follow, front to back, without this program's
 // own; without minimised windows when `on_screen_only` is set (the recorder
 // and discovery), with them otherwise (the window picker).
@@ -140,7 +105,9 @@ std::vector<MicrophoneInfo> list_microphones(
 // The video capture devices; the first is the default.
 std::vector<CameraInfo> list_cameras(const platform::CameraService& cameras = platform::system_cameras());
 
-// Plans the display of `source` from the displays and windows of `sources`.
+// Plans the display of `source` from the displays and windows of `sources`:
+// the display the source names by its id (a Window's: the display that holds
+// its centre, else the primary one, else the first).
 // Errors (InvalidConfig): "unknown display <n>", "unknown window <n>", "no
 // display", "capture area is outside the display", and for the sources that
 // are never planned "the window is picked in the screen-sharing dialog (see

@@ -15,8 +15,10 @@
 namespace kr::recording {
 namespace {
 
-DisplayInfo display(std::uint32_t id, Rect bounds, double scale = 1.0, bool primary = false) {
-  return DisplayInfo{"Display " + std::to_string(id), bounds, scale, 60.0, id, primary};
+// A display whose rectangle in points is `bounds`.
+platform::Display display(std::uint32_t id, Rect bounds, double scale = 1.0, bool primary = false) {
+  const Rect pixels{bounds.x * scale, bounds.y * scale, bounds.width * scale, bounds.height * scale};
+  return platform::Display{id, "DP-" + std::to_string(id), pixels, scale, 60.0, primary};
 }
 
 WindowInfo window(std::uint32_t id, Rect bounds) {
@@ -38,38 +40,15 @@ platform::TopLevelWindow top_level(std::string title, platform::WindowHandle han
   return w;
 }
 
-platform::MonitorInfo monitor(std::uint32_t number, platform::Rect pixels, double scale, bool primary,
-                              double refresh = 60.0) {
-  return platform::MonitorInfo{"DP-" + std::to_string(number), pixels, scale, refresh, number, primary};
-}
-
-TEST(ChosenDisplay, TheWantedOneElseThePrimaryElseTheFirst) {
-  const std::vector<DisplayInfo> displays = {display(1, {0, 0, 800, 600}), display(2, {800, 0, 800, 600}, 1, true),
-                                             display(3, {1600, 0, 800, 600})};
-  const auto id_is = [](std::uint32_t id) { return [id](const DisplayInfo& d) { return d.id == id; }; };
-  struct Case {
-    std::vector<DisplayInfo> displays;
-    std::uint32_t wanted;
-    std::optional<std::uint32_t> chosen;
-  };
-  const Case cases[] = {
-      {displays, 3, 3},                        // the wanted one, also before the primary
-      {displays, 9, 2},                        // none wanted: the primary
-      {{displays[0], displays[2]}, 9, 1},      // no primary either: the first
-      {{}, 1, std::nullopt},                   // no display at all
-  };
-  for (const Case& c : cases) {
-    const DisplayInfo* chosen = chosen_display(c.displays, id_is(c.wanted));
-    EXPECT_EQ(chosen ? std::optional(chosen->id) : std::nullopt, c.chosen) << c.wanted;
-  }
-  // Two wanted: the first in the list.
-  EXPECT_EQ(chosen_display(displays, [](const DisplayInfo& d) { return d.id != 2; })->id, 1u);
+platform::Display monitor(std::uint32_t number, platform::Rect pixels, double scale, bool primary,
+                          double refresh = 60.0) {
+  return platform::Display{number, "DP-" + std::to_string(number), pixels, scale, refresh, primary};
 }
 
 TEST(PlanDisplay, SizesAWholeDisplay) {
   struct Case {
     const char* what;
-    platform::MonitorInfo monitor;
+    platform::Display monitor;
     DisplayPlan plan;
   };
   const Case cases[] = {
@@ -83,10 +62,8 @@ TEST(PlanDisplay, SizesAWholeDisplay) {
        DisplayPlan{4, std::nullopt, Rect{0, 0, 1001, 601}, 1.0, 1000, 600, 1.001, 60}},
   };
   for (const Case& c : cases) {
-    platform::fake::FakeDisplayService service;
-    service.monitors = {c.monitor};
-    const CaptureSources sources{list_displays(service), {}, {}, {}};
-    auto plan = plan_display(CaptureSource::Display{c.monitor.number}, sources);
+    const CaptureSources sources{{c.monitor}, {}, {}, {}};
+    auto plan = plan_display(CaptureSource::Display{c.monitor.id}, sources);
     ASSERT_TRUE(plan.has_value()) << c.what << ": " << plan.error().display();
     EXPECT_EQ(*plan, c.plan) << c.what << ": " << debug_text(*plan);
   }
@@ -187,25 +164,6 @@ TEST(PlanDisplay, DebugText) {
       << debug_text(area);
 }
 
-TEST(CaptureTargets, DisplaysInPointsWithLabelsAndAPrimary) {
-  platform::fake::FakeDisplayService service;
-  service.monitors = {monitor(2, {0, 0, 2560, 1440}, 1.5, true, 144), monitor(1, {2560, 0, 1920, 1080}, 1.0, false)};
-  const auto displays = list_displays(service);
-  ASSERT_EQ(displays.size(), 2u);
-  EXPECT_EQ(displays[0], (DisplayInfo{"Display 2 (primary)", Rect{0, 0, 2560 / 1.5, 960}, 1.5, 144, 2, true}));
-  EXPECT_EQ(displays[1], (DisplayInfo{"Display 1", Rect{2560, 0, 1920, 1080}, 1.0, 60, 1, false}));
-
-  // None marked primary: the first becomes it, its label unchanged.
-  service.monitors = {monitor(1, {0, 0, 1280, 720}, 1.0, false), monitor(2, {1280, 0, 1280, 720}, 1.0, false)};
-  const auto unmarked = list_displays(service);
-  ASSERT_EQ(unmarked.size(), 2u);
-  EXPECT_TRUE(unmarked[0].primary);
-  EXPECT_EQ(unmarked[0].label, "Display 1");
-  EXPECT_FALSE(unmarked[1].primary);
-  service.monitors.clear();
-  EXPECT_TRUE(list_displays(service).empty());
-}
-
 TEST(CaptureTargets, WindowsWithoutTheProgramsOwn) {
   platform::fake::FakeWindowService service;
   service.own_pid = 10;
@@ -255,7 +213,7 @@ TEST(CaptureTargets, CamerasWithTheFirstAsDefault) {
 
 TEST(CaptureTargets, DiscoveryWithoutCamerasOrSoundStillListsTheRest) {
   platform::fake::FakeDisplayService displays;
-  displays.monitors = {monitor(1, {0, 0, 1280, 720}, 1.0, true)};
+  displays.displays = {monitor(1, {0, 0, 1280, 720}, 1.0, true)};
   platform::fake::FakeWindowService windows;
   windows.windows = {top_level("Editor", 0x400001, {10, 10, 200, 100}, 99)};
   platform::fake::FakeAudioDeviceService audio;
@@ -289,7 +247,7 @@ TEST(CaptureTargetsLive, DiscoversTheTestDisplayWindowsAndMicrophone) {
 
   const auto sources = discover_capture_sources();
   ASSERT_EQ(sources.displays.size(), 1u);
-  EXPECT_EQ(sources.displays[0], (DisplayInfo{"Display 1", Rect{0, 0, 1280, 720}, 1.0, 60.0, 1, true}));
+  EXPECT_EQ(sources.displays[0], (platform::Display{1, "screen", Rect{0, 0, 1280, 720}, 1.0, 60.0, false}));
 
   auto found = std::find_if(sources.windows.begin(), sources.windows.end(),
                             [&](const WindowInfo& w) { return w.id == editor; });

@@ -205,7 +205,7 @@ Result<CursorRecorder, RecordingError> start_cursor_recorder(const fs::path& fol
   if (auto made = core::create_private_folders(images); !made) return fail(RecordingError::io(images, made.error()));
 
   double scale = 1.0;
-  for (const auto& monitor : services.displays.enumerate_monitors())
+  for (const auto& monitor : services.displays.list_displays())
     if (monitor.primary) {
       scale = monitor.scale;
       break;

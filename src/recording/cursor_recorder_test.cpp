@@ -170,7 +170,7 @@ TEST(CursorRecorder, PreloadsTheThemeAndFallsBackToTheBuiltInArrow) {
   kr::test::TempFolder folder;
   platform::fake::FakeCursorService cursors;
   platform::fake::FakeDisplayService displays;
-  displays.monitors = {{.device_name = "second", .scale = 3.0}, {.device_name = "main", .scale = 2.0, .primary = true}};
+  displays.displays = {{.device_name = "second", .scale = 3.0}, {.device_name = "main", .scale = 2.0, .primary = true}};
   cursors.theme["left_ptr"] = solid(24, 24, 1, 2, 2);
   cursors.theme["xterm"] = solid(24, 24, 2, 12, 12);
   cursors.theme["watch"] = solid(24, 24, 1, 2, 2);  // the arrow's pixels: kept under "arrow"

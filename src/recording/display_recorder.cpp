@@ -165,18 +165,16 @@ DisplayCaptureServices DisplayCaptureServices::system() {
 }
 
 Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
-    const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log, const DisplayCaptureServices& services) {
-  const std::vector<platform::MonitorInfo> monitors = services.displays.enumerate_monitors();
-  const auto monitor = std::find_if(monitors.begin(), monitors.end(),
-                                    [&](const platform::MonitorInfo& m) { return m.number == plan.display_id; });
-  if (monitor == monitors.end()) {
+    const RecordingConfig& config, const DisplayPlan& plan, const platform::Display& display, RecorderLog log,
+    const DisplayCaptureServices& services) {
+  if (display.id != plan.display_id) {
     return fail(RecordingError::invalid_config("display " + std::to_string(plan.display_id) + " not found"));
   }
   if (services.x_display.empty()) return fail(RecordingError::invalid_config("no X display is set (DISPLAY)"));
 
   DisplayCaptureSettings settings;
   settings.x_display = services.x_display;
-  settings.region = display_region(plan.bounds, monitor->scale, monitor->bounds);
+  settings.region = display_region(plan.bounds, display.scale, display.pixels);
   settings.width_px = plan.width_px;
   settings.height_px = plan.height_px;
   settings.fps = std::max<std::uint32_t>(config.fps, 1);
@@ -198,7 +196,7 @@ Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder
   log_notice(recorder->log_, kDisplayRecorderSource,
              debug_text(recorder->backend_) + " region=" + region_text(recorder->settings_.region) +
                  " monitorOffset=(" + std::to_string(recorder->settings_.region.offset_x) + ", " +
-                 std::to_string(recorder->settings_.region.offset_y) + ") scale=" + log_number(monitor->scale) +
+                 std::to_string(recorder->settings_.region.offset_y) + ") scale=" + log_number(display.scale) +
                  " excludedWindows=" + std::to_string(recorder->excluded_windows_.size()) +
                  " plan=" + debug_text(plan));
   bool window_unsupported = false;

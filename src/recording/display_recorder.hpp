@@ -173,7 +173,7 @@ std::vector<std::string> display_input_args(const DisplayCaptureSettings& settin
 std::vector<std::string> display_output_args(const DisplayCaptureSettings& settings, std::string_view encoder,
                                               std::uint64_t session);
 
-// Where the recorder finds the monitors, keeps windows out of the capture,
+// Where the recorder lists the displays, keeps windows out of the capture,
 // and grabs the screen. The services must outlive every recorder made with
 // them.
 struct DisplayCaptureServices {
@@ -189,15 +189,16 @@ struct DisplayCaptureServices {
 
 class DisplayRecorder;
 
-// Makes the recorder for `plan`: finds the monitor whose number is the plan's
-// `display_id`, computes the region from the plan's bounds at the monitor's
-// scale, asks that the configuration's `excluded_window_ids` be kept out of
-// the capture, and logs the backend, region, monitor offset, scale,
-// excluded window count and plan. The frame rate is the configuration's
-// `fps` (1 for 0). Errors: InvalidConfig "display <id> not found",
-// InvalidConfig "no X display is set (DISPLAY)".
+// Makes the recorder for `plan` on `display`, the plan's display as the
+// listing that planned it gave it (no listing of its own): computes the
+// region from the plan's bounds at the display's scale, asks that the
+// configuration's `excluded_window_ids` be kept out of the capture, and logs
+// the backend, region, monitor offset, scale, excluded window count and plan.
+// The frame rate is the configuration's `fps` (1 for 0). Errors:
+// InvalidConfig "display <id> not found" (`display` is not the plan's
+// `display_id`), InvalidConfig "no X display is set (DISPLAY)".
 Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
-    const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log,
+    const RecordingConfig& config, const DisplayPlan& plan, const platform::Display& display, RecorderLog log,
     const DisplayCaptureServices& services = DisplayCaptureServices::system());
 
 // What a session's end tells of its video.
@@ -266,7 +267,8 @@ class DisplayRecorder {
   Result<DisplaySessionEnd, RecordingError> stop_session(std::unique_ptr<DisplaySession> session);
 
   friend Result<std::unique_ptr<DisplayRecorder>, RecordingError> create_display_recorder(
-      const RecordingConfig& config, const DisplayPlan& plan, RecorderLog log, const DisplayCaptureServices& services);
+      const RecordingConfig& config, const DisplayPlan& plan, const platform::Display& display, RecorderLog log,
+      const DisplayCaptureServices& services);
   friend Result<void, RecordingError> prepare_display_session(DisplayRecorder& recorder, std::uint64_t session,
                                                               const std::filesystem::path& folder);
   friend Result<double, RecordingError> begin_display_session(DisplayRecorder& recorder, std::uint64_t session,

@@ -122,9 +122,10 @@ struct FakeDesktop {
       std::make_shared<platform::fake::FakeScreenGrabberService>();
   DisplayCaptureServices services{displays, windows, ":99", grabbers};
   DisplayPlan plan;
+  platform::Display display{.id = 1, .device_name = "screen", .pixels = {0, 0, 1280, 720}, .primary = true};
 
   FakeDesktop() {
-    displays.monitors = {{.device_name = "screen", .bounds = {0, 0, 1280, 720}, .number = 1, .primary = true}};
+    displays.displays = {display};
     plan.display_id = 1;
     plan.bounds = {100, 50, 320, 240};
     plan.width_px = 320;
@@ -145,7 +146,8 @@ TEST(DisplayRecorder, CreationFindsTheMonitorAndRegion) {
   config.fps = 0;
   config.excluded_window_ids = {7, 8};
 
-  auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   EXPECT_EQ((*recorder)->backend(), CaptureBackend(CaptureBackend::X11Grab{}));
   EXPECT_EQ((*recorder)->region(), (DisplayRegion{100, 50, 320, 240, 100, 50}));
@@ -163,7 +165,7 @@ TEST(DisplayRecorder, CreationFindsTheMonitorAndRegion) {
 
   DisplayPlan elsewhere = desktop.plan;
   elsewhere.display_id = 3;
-  auto missing = create_display_recorder(config, elsewhere, RecorderLog(), desktop.services);
+  auto missing = create_display_recorder(config, elsewhere, desktop.display, RecorderLog(), desktop.services);
   ASSERT_FALSE(missing);
   EXPECT_EQ(missing.error().display(), "invalid configuration: display 3 not found");
 }
@@ -199,7 +201,8 @@ TEST(DisplayRecorder, TheOwnWindowsAndAWindowTakeGoToTheGrabberWhereTheServerCan
     RecordingConfig config;
     config.excluded_window_ids = c.own;
     config.window_id = c.window;
-    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+    auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                            open_log(folder.path()), desktop.services);
     ASSERT_TRUE(recorder) << recorder.error().display();
     EXPECT_EQ((*recorder)->excluded_windows(), c.hidden);
     EXPECT_EQ((*recorder)->recorded_window(), c.recorded);
@@ -252,7 +255,8 @@ TEST(DisplayRecorder, AnEncoderOrGrabberThatEndsMidSessionShowsAtOnce) {
     desktop.grabbers->fail_from->store(c.grabs_fail_from);
     RecordingConfig config;
     config.fps = 30;
-    auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+    auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                            open_log(folder.path()), desktop.services);
     ASSERT_TRUE(recorder) << recorder.error().display();
     DisplayRecorder& display = **recorder;
     ASSERT_TRUE(begin_display_session(display, 0, folder.path()));
@@ -279,7 +283,8 @@ TEST(DisplayRecorder, AnEncoderThatTakesNothingIsKilledAfterTheStallDeadline) {
   FakeDesktop desktop;
   RecordingConfig config;
   config.fps = 30;
-  auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   display.set_stall_deadline(300ms);
@@ -306,7 +311,8 @@ TEST(DisplayRecorder, AGrabberThatCannotStartStoresNoSession) {
   kr::test::TempFolder folder("no_start");
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", "exit 0").string());
   FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, RecorderLog(), desktop.services);
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, desktop.display,
+                                          RecorderLog(), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   // A working folder that does not exist.
   auto begun = begin_display_session(**recorder, 0, folder / "listings-missing" / "x");
@@ -352,7 +358,8 @@ TEST(DisplayRecorder, EncoderBehindDropsFramesAndTheEndWaitsForWhatWasGrabbed) {
   desktop.plan.height_px = 480;
   RecordingConfig config;
   config.fps = 60;
-  auto recorder = create_display_recorder(config, desktop.plan, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(config, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   auto origin = begin_display_session(display, 0, folder.path());
@@ -406,7 +413,8 @@ TEST(DisplayRecorder, AnEncoderPreparedAheadTakesItsSessionAndAnyOtherIsStopped)
   const std::string script = "echo $$ >> '" + starts.string() + "'; exec dd of=/dev/null bs=64k status=none";
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(folder / "bin", "ffmpeg", script).string());
   FakeDesktop desktop;
-  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, open_log(folder.path()), desktop.services);
+  auto recorder = create_display_recorder(RecordingConfig{}, desktop.plan, desktop.display,
+                                          open_log(folder.path()), desktop.services);
   ASSERT_TRUE(recorder) << recorder.error().display();
   DisplayRecorder& display = **recorder;
   auto wait_for_starts = [&](std::size_t count) {
@@ -497,17 +505,16 @@ TEST(DisplayRecorderLive, TwoSessionsOfARegionUnderXvfb) {
   auto displays = platform::x11_display_service(services.display);
   auto windows = platform::x11_window_service(services.display);
   const DisplayCaptureServices capture{*displays, *windows, services.display};
-  const auto monitors = displays->enumerate_monitors();
-  ASSERT_FALSE(monitors.empty());
   CaptureSources sources;
-  sources.displays = list_displays(*displays);
-  auto plan = plan_display(CaptureSource::Area{monitors[0].number, {100, 50, 320, 240}}, sources);
+  sources.displays = displays->list_displays();
+  ASSERT_FALSE(sources.displays.empty());
+  auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
   ASSERT_TRUE(plan) << plan.error().display();
   ASSERT_EQ(plan->width_px, 320u);
 
   RecordingConfig config;
   config.fps = 30;
-  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  auto recorder = create_display_recorder(config, *plan, sources.displays[0], open_log(folder.path()), capture);
   ASSERT_TRUE(recorder) << recorder.error().display();
   for (std::uint64_t session = 0; session < 2; ++session) {
     const double before = process_time_ms();
@@ -599,14 +606,14 @@ TEST(DisplayRecorderLive, AWindowTakeRecordsTheWholeWindowThroughAMoveAndAResize
   auto windows = platform::x11_window_service(services.display);
   const DisplayCaptureServices capture{*displays, *windows, services.display};
   CaptureSources sources;
-  sources.displays = list_displays(*displays);
+  sources.displays = displays->list_displays();
   ASSERT_FALSE(sources.displays.empty());
   auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
   ASSERT_TRUE(plan) << plan.error().display();
   RecordingConfig config;
   config.fps = 30;
   config.window_id = static_cast<std::uint32_t>(window);
-  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  auto recorder = create_display_recorder(config, *plan, sources.displays[0], open_log(folder.path()), capture);
   ASSERT_TRUE(recorder) << recorder.error().display();
   ASSERT_EQ((*recorder)->recorded_window(), platform::WindowHandle(window));
   ASSERT_TRUE(prepare_display_session(**recorder, 0, folder.path()));
@@ -660,13 +667,13 @@ TEST(DisplayRecorderLive, AWindowClosedDuringItsTakeEndsIt) {
   auto windows = platform::x11_window_service(services.display);
   const DisplayCaptureServices capture{*displays, *windows, services.display};
   CaptureSources sources;
-  sources.displays = list_displays(*displays);
+  sources.displays = displays->list_displays();
   auto plan = plan_display(CaptureSource::Area{sources.displays[0].id, {100, 50, 320, 240}}, sources);
   ASSERT_TRUE(plan) << plan.error().display();
   RecordingConfig config;
   config.fps = 30;
   config.window_id = static_cast<std::uint32_t>(window);
-  auto recorder = create_display_recorder(config, *plan, open_log(folder.path()), capture);
+  auto recorder = create_display_recorder(config, *plan, sources.displays[0], open_log(folder.path()), capture);
   ASSERT_TRUE(recorder) << recorder.error().display();
   ASSERT_TRUE(begin_display_session(**recorder, 0, folder.path()));
   XDestroyWindow(x.get(), window);

@@ -69,7 +69,7 @@ TEST(MicrophoneEndLive, ATonePlayingToTheStopIsInTheTakesLastTenthOfASecond) {
     std::optional<NullSinkTone> tone;
     if (c.tone) tone.emplace();
     RecordingConfig config;
-    const auto displays = list_displays();
+    const auto displays = platform::system_displays().list_displays();
     ASSERT_FALSE(displays.empty());
     config.source = CaptureSource::Display{displays.front().id};
     config.output_dir = scratch / "rec";

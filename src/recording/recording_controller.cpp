@@ -108,13 +108,18 @@ Result<std::unique_ptr<RecordingController>, RecordingError> open_recording(cons
     log_notice(log, kSource, "Recorder started. version=" + config.version + " target=" + debug_text(config.source));
 
     CaptureSources sources;
-    sources.displays = list_displays(services.display.displays);
+    // Listed afresh: the displays may have changed since the source was
+    // chosen. The grabber takes the planned display from this listing.
+    sources.displays = services.display.displays.list_displays();
     sources.windows = list_windows(false, services.display.windows);
     if (std::holds_alternative<CaptureSource::Device>(config.source.value)) return fail(RecordingError::unsupported());
     KR_TRY_ASSIGN(DisplayPlan plan, plan_display(config.source, sources));
     log_notice(log, kSource, "Display plan: " + debug_text(plan));
+    const platform::Display* display = platform::find_display(sources.displays, plan.display_id);
+    if (display == nullptr)
+      return fail(RecordingError::invalid_config("unknown display " + std::to_string(plan.display_id)));
     // The encoder starts up while the other workers start.
-    KR_TRY_ASSIGN(controller->display_, create_display_recorder(config, plan, log, services.display));
+    KR_TRY_ASSIGN(controller->display_, create_display_recorder(config, plan, *display, log, services.display));
     KR_TRY(prepare_display_session(*controller->display_, 0, config.output_dir));
 
     RecordingDescription& description = controller->description_;

@@ -116,7 +116,7 @@ bool child_runs_with(const std::string& argument) {
 
 RecordingConfig live_config(const fs::path& folder) {
   RecordingConfig config;
-  const auto displays = list_displays();
+  const auto displays = platform::system_displays().list_displays();
   if (!displays.empty()) config.source = CaptureSource::Display{displays.front().id};
   config.output_dir = folder;
   config.version = "kestrova-test";
@@ -323,7 +323,7 @@ TEST(RecordingControllerLive, TwoWorkerFailuresAtASessionEnd) {
   ScopedEnv ffmpeg("KR_FFMPEG", kr::test::write_fake_program(scratch / "bin", "ffmpeg", script).string());
   platform::fake::FakeDisplayService displays;
   platform::fake::FakeWindowService windows;
-  displays.monitors = {{.device_name = "screen", .bounds = {0, 0, 640, 480}, .number = 1, .primary = true}};
+  displays.displays = {{.id = 1, .device_name = "screen", .pixels = {0, 0, 640, 480}, .primary = true}};
   RecorderServices recorder_services = RecorderServices::system();
   RecorderServices fake_display{
       DisplayCaptureServices{displays, windows, ":99", std::make_shared<platform::fake::FakeScreenGrabberService>()},

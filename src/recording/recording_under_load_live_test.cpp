@@ -181,13 +181,13 @@ TEST(RecordingUnderLoadLive, AFullDisplayTakeKeepsItsLengthAndPictureOnABusyComp
   RecorderServices system = RecorderServices::system();
   const RecorderServices recorder_services{DisplayCaptureServices{*displays, *windows, display}, system.audio,
                                            system.input, system.cursor};
-  const auto monitors = displays->enumerate_monitors();
+  const auto monitors = displays->list_displays();
   ASSERT_FALSE(monitors.empty());
-  ASSERT_EQ(monitors[0].bounds.width, 1920);
+  ASSERT_EQ(monitors[0].pixels.width, 1920);
 
   MovingPicture picture(display, 1920, 1080);
   RecordingConfig config;
-  config.source = CaptureSource::Display{monitors[0].number};
+  config.source = CaptureSource::Display{monitors[0].id};
   config.output_dir = scratch / "rec";
   config.version = "kestrova-test";
   config.fps = 60;
@@ -276,12 +276,12 @@ TEST(RecordingUnderLoadLive, AMinuteOnABusyComputerKeepsDistinctFrameTimesAndPla
   RecorderServices system = RecorderServices::system();
   const RecorderServices recorder_services{DisplayCaptureServices{*displays, *windows, display}, system.audio,
                                            system.input, system.cursor};
-  const auto monitors = displays->enumerate_monitors();
+  const auto monitors = displays->list_displays();
   ASSERT_FALSE(monitors.empty());
 
   MovingPicture picture(display, 1920, 1080);
   RecordingConfig config;
-  config.source = CaptureSource::Display{monitors[0].number};
+  config.source = CaptureSource::Display{monitors[0].id};
   config.output_dir = scratch / "rec";
   config.version = "kestrova-test";
   config.fps = 60;

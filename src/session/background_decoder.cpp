@@ -180,6 +180,7 @@ void BackgroundDecoder::ask(const DecodeAsk& ask) {
     std::lock_guard lock(mutex_);
     if (asked_serial_ > 0 && asked_ == ask) return;
     asked_ = ask;
+    asked_at_ = std::chrono::steady_clock::now();
     ++asked_serial_;
   }
   changed_.notify_all();
@@ -361,6 +362,7 @@ void BackgroundDecoder::run() {
     }
     DecodeAsk ask = asked_;
     const std::uint64_t serial = asked_serial_;
+    const auto asked_at = asked_at_;
     double previous_ms = 0;
     if (fresh) {
       taken_serial_ = serial;
@@ -389,9 +391,14 @@ void BackgroundDecoder::run() {
     const std::uint64_t starts = decoding_.reader_starts;
     auto decoded = decode_frame_at(decoding_, ask.time_ms);
     reader_width_limit_ = ask.width_limit;
-    background_log()->trace("{} at {:.1f} ms{}{} in {:.1f} ms", decoding_.label, ask.time_ms, fresh ? "" : " (ahead)",
-                 decoding_.reader_starts != starts ? ", a new decoder," : "",
-                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count());
+    const auto ms = [](auto d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    if (fresh)
+      background_log()->trace("{} at {:.1f} ms{} in {:.1f} ms, taken {:.1f} ms after it was asked", decoding_.label,
+                              ask.time_ms, decoding_.reader_starts != starts ? ", a new decoder," : "",
+                              ms(std::chrono::steady_clock::now() - started), ms(started - asked_at));
+    else
+      background_log()->trace("{} at {:.1f} ms (ahead) in {:.1f} ms", decoding_.label, ask.time_ms,
+                              ms(std::chrono::steady_clock::now() - started));
 
     lock.lock();
     const bool has_frame = decoded && decoded->has_value();

@@ -8,6 +8,7 @@
 // order it decodes a few frames ahead.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -202,6 +203,7 @@ class BackgroundDecoder {
   std::condition_variable changed_;
   bool stopping_ = false;
   DecodeAsk asked_;
+  std::chrono::steady_clock::time_point asked_at_;  // when `asked_` came
   std::uint64_t asked_serial_ = 0;
   std::uint64_t taken_serial_ = 0;
   Served served_;

@@ -1,11 +1,13 @@
 #include "session/media_source.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <deque>
 #include <mutex>
 #include <utility>
 
+#include "core/files.hpp"
 #include "core/log.hpp"
 #include "core/unicode_case.hpp"
 #include "session/background_decoder.hpp"
@@ -43,9 +45,22 @@ std::size_t piece_at(const std::vector<MediaPiece>& pieces, double time_ms) {
   return index;
 }
 
-// Whether a decoder positioned at `position_ms` must restart to show `time_ms`.
+// Whether `time_ms` lies too far from `position_ms` for a decoder there to
+// read on to it: more than 3000 ms after it or half a frame or more before.
 bool is_jump(double time_ms, double position_ms, double half_frame_ms) {
   return time_ms > position_ms + 3000.0 || time_ms < position_ms - half_frame_ms;
+}
+
+// Reads where new decoders of `piece` start decoding, once.
+void read_key_frames(MediaPiece& piece) {
+  if (piece.key_frames_read) return;
+  piece.key_frames_read = true;
+  if (core::ascii_lower(piece.file.extension().string()) != ".m3u8") return;
+  auto text = core::read_file(piece.file);
+  if (!text) return;
+  const std::optional<media::Fmp4Playlist> playlist = media::read_fmp4_playlist(*text, piece.file.parent_path());
+  if (!playlist) return;
+  for (const media::Fmp4Playlist::Segment& segment : playlist->segments) piece.key_frames_ms.push_back(segment.start_ms);
 }
 
 bool rate_differs(double a, double b) { return std::fabs(a - b) > 0.001; }
@@ -231,6 +246,7 @@ Result<MediaSource::OpenReader, SessionError> start_reader(MediaSource& source, 
   const double f = source.fps;
   const double h = 500.0 / f;
   MediaPiece& wanted = source.pieces[piece];
+  read_key_frames(wanted);
   ReaderRequest request{.file = wanted.file,
                         .start_ms = std::max(t - wanted.start_ms + wanted.file_offset_ms - h, 0.0),
                         .fps = f,
@@ -282,12 +298,26 @@ Result<MediaSource::OpenReader, SessionError> open_reader_at(MediaSource& source
   return start_reader(source, piece_at(source.pieces, t), t, true);
 }
 
+bool decoder_must_restart(const MediaPiece& piece, double fps, double position_ms, double time_ms) {
+  const double h = 500.0 / fps;
+  if (is_jump(time_ms, position_ms, h)) return true;
+  const std::vector<double>& keys = piece.key_frames_ms;
+  if (keys.empty()) return false;
+  // A new decoder starts half a frame early, in the segment holding that.
+  const double start_ms = std::max(time_ms - piece.start_ms + piece.file_offset_ms - h, 0.0);
+  const auto after = std::upper_bound(keys.begin(), keys.end(), start_ms);
+  if (after == keys.begin()) return false;
+  const double dropped = std::max(start_ms - *std::prev(after), 0.0) * fps / 1000.0;
+  const double read_on = (time_ms - position_ms) * fps / 1000.0;
+  return read_on > kStartInFramesReadOn + dropped / kDroppedFramesPerFrameReadOn;
+}
+
 bool reads_on_to(const MediaSource& source, const MediaSource::OpenReader& open, double position_ms,
                  double time_ms) {
   if (source.pieces.empty()) return false;
   const double t = time_ms > 0 ? time_ms : 0.0;
   return open.piece == piece_at(source.pieces, t) && !rate_differs(open.fps, source.fps) &&
-         !is_jump(t, position_ms, 500.0 / open.fps);
+         !decoder_must_restart(source.pieces[open.piece], open.fps, position_ms, t);
 }
 
 Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& source, double time_ms) {
@@ -299,7 +329,8 @@ Result<std::optional<media::Frame>, SessionError> decode_frame_at(MediaSource& s
   using Decoded = std::optional<media::Frame>;
 
   const bool reads_on = source.reader && source.reader->piece == piece && !rate_differs(source.reader->fps, f) &&
-                        (!source.reader->last || !is_jump(t, source.reader->last->time_ms, h));
+                        (!source.reader->last ||
+                         !decoder_must_restart(source.pieces[piece], f, source.reader->last->time_ms, t));
   // The decoder's last frame is the one wanted, or the frame is one step on.
   if (reads_on && source.reader->last && t < source.reader->last->time_ms + 3 * h) {
     KR_TRY(read_on(source, t));

@@ -37,7 +37,32 @@ struct MediaPiece {
   double file_offset_ms = 0;
   // The file's probe once known; it saves an ffprobe run on every restart.
   std::optional<media::MediaInfo> probe;
+  // Where a new decoder of the file starts decoding, in the file's own
+  // time, ascending: the segment starts of a recording's fMP4 playlist
+  // (each opens with a key frame, and a decoder starts at the segment that
+  // holds its start). Read from the playlist at the file's first decoder
+  // start (`key_frames_read`); empty for any other file, where they are
+  // unknown.
+  std::vector<double> key_frames_ms;
+  bool key_frames_read = false;
 };
+
+// What a frame costs on the two ways to a later time of the decoder's
+// piece, as measured on 1080p recordings: a frame read on from a running
+// decoder comes all the way out of ffmpeg (scaled, converted, piped, read),
+// about as dear as four frames that a new decoder decodes from its key
+// frame and drops before they are scaled; and a new decoder's start costs
+// about as much as twelve frames read on.
+inline constexpr double kDroppedFramesPerFrameReadOn = 4;
+inline constexpr double kStartInFramesReadOn = 12;
+
+// Whether a decoder of `piece` at `fps` whose last frame lies at source
+// time `position_ms` must start anew to show source time `time_ms` of that
+// piece: the time lies half a frame or more before the position, or more
+// than 3000 ms after it, or (where the piece's key frames are known) the
+// frames read on to it cost more than a new decoder's start and the frames
+// it decodes from the key frame before the time (see above).
+bool decoder_must_restart(const MediaPiece& piece, double fps, double position_ms, double time_ms);
 
 // A running decoder as a media source reads it.
 class FrameReader {
@@ -203,9 +228,10 @@ Result<MediaSource, SessionError> new_media_source(const render::Gpu& gpu, std::
 // With f the source's frame rate and h = 500 / f, the decoder goes on
 // reading forward; it restarts (half a frame before the time, so that the
 // first frame read is the one wanted) when there is none, when the time lies
-// in another piece, more than 3000 ms after the decoder's last frame or more
-// than h before it, or when f differs from the decoder's rate by more than
-// 0.001. The frame kept is the first whose time + h lies after the asked
+// in another piece, when `decoder_must_restart` says so from the decoder's
+// last frame (more than 3000 ms after it or more than h before it, or a
+// time a new decoder reaches sooner), or when f differs from the decoder's
+// rate by more than 0.001. The frame kept is the first whose time + h lies after the asked
 // time (or the last one before the end). Where it would restart, a frame
 // shown after an earlier jump (`ShownFrames`) that is the one for the time
 // is shown instead, and the decoder stays where it was, so that jumping back
@@ -241,9 +267,8 @@ Result<MediaSource::OpenReader, SessionError> open_reader_at(MediaSource& source
 // Whether `open`, a decoder of `source` whose last frame (before its first
 // frame: whose start) lies at source time `position_ms`, shows source time
 // `time_ms` by reading on, as `decode_frame_at` decides it: the time lies in
-// the decoder's piece, the source's rate is the decoder's, and the time is
-// neither half a frame or more before the position nor more than 3000 ms
-// after it.
+// the decoder's piece, the source's rate is the decoder's, and
+// `decoder_must_restart` does not say otherwise.
 bool reads_on_to(const MediaSource& source, const MediaSource::OpenReader& open, double position_ms,
                  double time_ms);
 

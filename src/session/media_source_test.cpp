@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cctype>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <iterator>
@@ -89,6 +90,60 @@ TEST(MediaSource, RestartsOnlyWhenItMust) {
     EXPECT_EQ(decoders.starts, c.restart ? 2 : 1) << c.name;
     EXPECT_EQ(held_index(source), c.index) << c.name;
   }
+}
+
+// A recording's playlist of ten segments of 2 s: a key frame every 2 s.
+fs::path write_two_second_playlist(const fs::path& folder) {
+  std::string text =
+      "#EXTM3U\n#EXT-X-VERSION:7\n#EXT-X-TARGETDURATION:2\n#EXT-X-MEDIA-SEQUENCE:1\n#EXT-X-PLAYLIST-TYPE:VOD\n"
+      "#EXT-X-MAP:URI=\"screen-0000.mp4\"\n";
+  for (int n = 1; n <= 10; ++n) text += "#EXTINF:2.000000,\nscreen-000" + std::to_string(n - 1) + ".m4s\n";
+  text += "#EXT-X-ENDLIST\n";
+  const fs::path playlist = folder / "screen.m3u8";
+  std::ofstream(playlist, std::ios::binary) << text;
+  return playlist;
+}
+
+// Where a recording's key frames are known, a later time of the decoder's
+// piece is read on to only while that costs less than a new decoder's
+// start and the frames it decodes from the key frame before the time.
+TEST(MediaSource, ReadsOnOnlyWhereANewDecoderWouldTakeLonger) {
+  struct Case {
+    const char* name;
+    double first_ms;  // the time shown first
+    double next_ms;
+    bool restart;
+  };
+  const Case cases[] = {
+      {"the next frame", 10000, 10000 + kFrame60, false},
+      {"the next frame, past a key frame", 12000 - kFrame60, 12000, false},
+      {"15 frames on, 15 after the key frame", 10000, 10000 + 15 * kFrame60, false},
+      {"30 frames on, 30 after the key frame", 10000, 10000 + 30 * kFrame60, true},
+      {"20 frames on, 80 after the key frame", 11000, 11000 + 20 * kFrame60, false},
+      {"50 frames on, 110 after the key frame", 11000, 11000 + 50 * kFrame60, true},
+      {"just past the next key frame", 11000, 12100, true},
+      {"1.9 s on, within the segment", 10000, 11900, true},
+  };
+  kr::test::TempFolder temp("kr_session_read_on");
+  const fs::path playlist = write_two_second_playlist(temp.path());
+  for (const Case& c : cases) {
+    FakeDecoders decoders;
+    decoders.duration_ms = 20000;
+    MediaSource source = fake_source(decoders, {{.file = playlist}});
+    ASSERT_TRUE(source_frame_at(source, test_gpu(), c.first_ms).value()) << c.name;
+    ASSERT_EQ(decoders.starts, 1) << c.name;
+    ASSERT_TRUE(source_frame_at(source, test_gpu(), c.next_ms).value()) << c.name;
+    EXPECT_EQ(decoders.starts, c.restart ? 2 : 1) << c.name;
+    // Either way the frame held is the one for the time.
+    EXPECT_EQ(held_index(source), static_cast<int>(std::lround(c.next_ms / kFrame60)) % 256) << c.name;
+  }
+  // Without known key frames (a file that is no playlist) the decoder reads
+  // on for up to 3 s, as before.
+  FakeDecoders decoders;
+  MediaSource plain = fake_source(decoders, {{.file = temp.path() / "screen.mp4"}});
+  ASSERT_TRUE(source_frame_at(plain, test_gpu(), 1000).value());
+  ASSERT_TRUE(source_frame_at(plain, test_gpu(), 2900).value());
+  EXPECT_EQ(decoders.starts, 1);
 }
 
 TEST(MediaSource, KeepsItsTextureForTheSameSize) {
@@ -333,7 +388,7 @@ TEST_F(RealMediaSource, JumpsShowWhatAFreshOpenShows) {
   };
   const Step steps[] = {
       {"the first frame", 1000, 1, 0},
-      {"a jump forward, read on", 2500, 1, 0},
+      {"a jump forward, read on", 1250, 1, 0},
       {"a jump back", 1200, 2, 2},
       {"a far jump", 5500, 3, 3},
       {"back to a frame shown after a jump", 1200, 3, 3},

@@ -43,7 +43,7 @@ TEST(RecordedPackageLive, ARecordingWithAPauseBecomesAPackageThatOpens) {
   config.fps = 30;
   config.microphone = "kr_sine";
   config.record_input = true;
-  const auto displays = recording::list_displays();
+  const auto displays = platform::system_displays().list_displays();
   ASSERT_FALSE(displays.empty());
   config.source = recording::CaptureSource::Display{displays.front().id};
   auto started = recording::start_recording(config);

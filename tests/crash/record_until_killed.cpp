@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
     return 2;
   }
   mark_process_start();
-  const auto displays = list_displays();
+  const auto displays = kr::platform::system_displays().list_displays();
   if (displays.empty()) {
     std::fprintf(stderr, "no display\n");
     return 1;

@@ -24,7 +24,7 @@ constexpr std::chrono::milliseconds kOverlayFrame{16};
 void begin_recording(App& app, Frame& frame, RecordRequest request, const OverlayDisplay& display,
                      const project::Rect& area, std::optional<std::uint32_t> window_id) {
   request.area = area;
-  request.display_id = display.id;
+  request.display = display.display;
   if (window_id) request.window_id = std::to_string(*window_id);
   start_recording(app, frame, request);
 }

@@ -14,7 +14,7 @@ namespace kr::app {
 // overlay): makes the still picture while there is none, shows the overlay
 // and acts on its answer. A cancelled overlay closes (the picker stays); a
 // clicked aspect preset resizes the window (`apply_aspect_preset`); a
-// chosen target completes the request (`area`, `display_id` and, for a
+// chosen target completes the request (`area`, `display` and, for a
 // window, `window_id`) and starts the recording with it.
 void run_capture_overlays(App& app, Frame& frame, CaptureOverlays& overlays);
 

@@ -42,8 +42,10 @@ class ScriptedOverlayWindows final : public OverlayWindows {
   std::vector<WindowChoice> offered;
 };
 
-recording::DisplayInfo display(std::uint32_t id, recording::Rect bounds, bool primary, double scale = 1) {
-  return {"Display " + std::to_string(id), bounds, scale, 60, id, primary};
+// A display whose rectangle in points is `bounds`.
+platform::Display display(std::uint32_t id, recording::Rect bounds, bool primary, double scale = 1) {
+  const recording::Rect pixels{bounds.x * scale, bounds.y * scale, bounds.width * scale, bounds.height * scale};
+  return {.id = id, .device_name = "DP-" + std::to_string(id), .pixels = pixels, .scale = scale, .primary = primary};
 }
 
 recording::WindowInfo listed(std::uint32_t id, recording::Rect bounds) {
@@ -54,7 +56,6 @@ struct OverlayFixture {
   OverlayFixture() {
     overlays->windows = &windows;
     auto& s = overlays->services;
-    s.displays = [this] { return displays; };
     s.pickable_windows = [this] { return pickable; };
     s.windows = [this] {
       ++listings;
@@ -80,11 +81,18 @@ struct OverlayFixture {
     };
   }
 
+  // The request the picker builds from its listing of `displays`.
+  RecordRequest picked(SourceKind kind) const {
+    PickerState picker;
+    picker.sources.displays = displays;
+    return build_record_request(picker, kind);
+  }
+
   AppFixture f;
   ScriptedOverlayWindows windows;
   std::shared_ptr<CaptureOverlays> overlays = std::make_shared<CaptureOverlays>();
-  std::vector<recording::DisplayInfo> displays{display(1, {0, 0, 1920, 1080}, false),
-                                               display(2, {1920, 0, 1280, 720}, true, 1.5)};
+  std::vector<platform::Display> displays{display(1, {0, 0, 1920, 1080}, false),
+                                          display(2, {1920, 0, 1280, 720}, true, 1.5)};
   std::vector<WindowChoice> pickable;
   std::vector<recording::WindowInfo> relisted;
   int listings = 0;
@@ -97,26 +105,27 @@ struct OverlayFixture {
 TEST(CaptureOverlayOpening, NoDisplayOpensNothingAndNoPrimaryTakesTheFirst) {
   OverlayFixture o;
   const auto displays = std::exchange(o.displays, {});
-  o.picker_gives(picker_action::SelectArea{});
+  o.picker_gives(picker_action::SelectArea{o.picked(SourceKind::Area)});
   o.f.frame();
   EXPECT_FALSE(o.overlays->area);
   EXPECT_FALSE(o.f.app->area_select);
   EXPECT_TRUE(o.windows.shown.empty());
-  o.displays = displays;
 
-  EXPECT_EQ(overlay_display(std::vector{display(1, {0, 0, 1920, 1080}, false), display(2, {1920, 0, 1280, 720}, false)})
-                ->id,
-            "1");
-  EXPECT_EQ(overlay_display(o.displays), (OverlayDisplay{{1920, 0, 1280, 720}, 1.5, "2"}));
+  o.displays = {display(1, {0, 0, 1920, 1080}, false), display(2, {1920, 0, 1280, 720}, false)};
+  o.picker_gives(picker_action::SelectArea{o.picked(SourceKind::Area)});
+  o.f.frame();
+  ASSERT_TRUE(o.overlays->area);
+  EXPECT_EQ(o.overlays->area->display.display, o.displays[0]);
+  EXPECT_EQ(overlay_display(displays[1]), (OverlayDisplay{{1920, 0, 1280, 720}, 1.5, displays[1]}));
 }
 
 TEST(CaptureOverlayArea, OpensInTheSameFrameKeepsItsPictureAndCancelsBackToThePicker) {
   OverlayFixture o;
-  o.picker_gives(picker_action::SelectArea{});
+  o.picker_gives(picker_action::SelectArea{o.picked(SourceKind::Area)});
   o.f.frame();
   ASSERT_TRUE(o.overlays->area);
   EXPECT_TRUE(o.f.app->area_select);
-  EXPECT_EQ(o.overlays->area->display.id, "2");
+  EXPECT_EQ(o.overlays->area->display.display.id, 2u);
   EXPECT_EQ(o.windows.shown, std::vector<std::string>{"Select area"});
   o.f.frame();
   o.f.frame();
@@ -142,7 +151,7 @@ TEST(CaptureOverlayArea, AFailedStillPictureIsTriedAgainEachFrame) {
     if (++tries < 3) return std::nullopt;
     return platform::Screenshot{2, 2, std::vector<std::uint8_t>(16, 255)};
   };
-  o.picker_gives(picker_action::SelectArea{});
+  o.picker_gives(picker_action::SelectArea{o.picked(SourceKind::Area)});
   for (int i = 0; i < 4; ++i) o.f.frame();
   EXPECT_EQ(tries, 3);
   EXPECT_EQ(o.windows.area_backdrops, (std::vector<bool>{false, false, true, true}));
@@ -155,7 +164,7 @@ TEST(CaptureOverlayArea, AChosenAreaStartsTheRecordingOnTheDisplay) {
     prepared = request;
     return RecorderScreen{.request = request};
   };
-  o.picker_gives(picker_action::SelectArea{});
+  o.picker_gives(picker_action::SelectArea{o.picked(SourceKind::Area)});
   o.windows.answers = {overlay_answer::Choosing{}, overlay_answer::AreaChosen{{2000, 100, 640, 360}}};
   o.f.frame();
   o.f.host.clear_requests();
@@ -163,7 +172,7 @@ TEST(CaptureOverlayArea, AChosenAreaStartsTheRecordingOnTheDisplay) {
   EXPECT_EQ(o.f.screen(), "recording");
   ASSERT_TRUE(prepared);
   EXPECT_EQ(prepared->area, (project::Rect{2000, 100, 640, 360}));
-  EXPECT_EQ(prepared->display_id, "2");
+  EXPECT_EQ(prepared->display, o.displays[1]);
   EXPECT_EQ(prepared->window_id, std::nullopt);
   EXPECT_EQ(o.f.host.command_texts().front(), "inner size 520x110");
   EXPECT_FALSE(o.f.app->area_select);
@@ -173,7 +182,7 @@ TEST(CaptureOverlayArea, AChosenAreaStartsTheRecordingOnTheDisplay) {
 // configuration as an area of the display the overlay covered.
 TEST(CaptureOverlayArea, AChosenAreaIsRecordedAsAnAreaOfItsDisplay) {
   OverlayFixture o;
-  o.picker_gives(picker_action::SelectArea{build_record_request(PickerState{}, SourceKind::Area)});
+  o.picker_gives(picker_action::SelectArea{o.picked(SourceKind::Area)});
   o.windows.answers = {overlay_answer::AreaChosen{{2000, 100, 641, 360}}};
   o.f.frame();
   ASSERT_EQ(o.f.screen(), "recording");
@@ -191,7 +200,7 @@ TEST(CaptureOverlayWindow, OffersOnScreenWindowsAndRecordsTheChosenOneWhereItIsN
   o.pickable = {{"editor", "notes.txt", {10, 10, 800, 600}, 11, 77, true},
                 {"player", "film", {0, 0, 640, 480}, 12, 78, false},
                 {"shell", "~", {50, 50, 700, 400}, 13, 79, true}};
-  o.picker_gives(picker_action::SelectWindow{});
+  o.picker_gives(picker_action::SelectWindow{o.picked(SourceKind::Window)});
   o.f.frame();
   ASSERT_TRUE(o.overlays->window);
   EXPECT_EQ(o.overlays->window->selection.display, (PointRect{1920, 0, 1280, 720}));
@@ -210,7 +219,7 @@ TEST(CaptureOverlayWindow, OffersOnScreenWindowsAndRecordsTheChosenOneWhereItIsN
   const RecordRequest& request = std::get<RecordingScreen>(o.f.app->screen).state.request;
   EXPECT_EQ(request.area, (project::Rect{60, 40, 720, 420}));
   EXPECT_EQ(request.window_id, "13");
-  EXPECT_EQ(request.display_id, "2");
+  EXPECT_EQ(request.display, o.displays[1]);
   EXPECT_EQ(o.windows.closed, std::vector<std::string>{"Select window"});
   EXPECT_FALSE(o.f.app->window_select);
 }
@@ -224,7 +233,7 @@ TEST(CaptureOverlayWindow, AClickedPresetResizesTheWindowAndTheOverlayStays) {
     moves.push_back(target);
     return true;
   };
-  o.picker_gives(picker_action::SelectWindow{});
+  o.picker_gives(picker_action::SelectWindow{o.picked(SourceKind::Window)});
   o.f.frame();
   ASSERT_TRUE(o.overlays->window);
   o.overlays->window->selection.hovered = 0;
@@ -257,7 +266,7 @@ TEST(CaptureOverlayWindow, AMinimisedWindowIsRestoredAndRaisedBeforeTheRecording
   OverlayFixture o;
   o.overlays->services.activate_window = [&](std::uint32_t id) { return desktop.activate_window(id); };
   o.overlays->services.windows = [&] { return recording::list_windows(false, desktop); };
-  o.picker_gives(picker_action::SelectWindow{});
+  o.picker_gives(picker_action::SelectWindow{o.picked(SourceKind::Window)});
   o.windows.answers = {overlay_answer::WindowChosen{31, {0, 0, 640, 480}, true}};
   o.f.frame();
   EXPECT_EQ(desktop.activated, std::vector<platform::WindowHandle>{31});

@@ -22,43 +22,35 @@ constexpr std::chrono::milliseconds kRefindWait{120};
 
 CaptureOverlayServices system_capture_overlay_services() {
   CaptureOverlayServices services;
-  services.displays = [] { return recording::list_displays(); };
   services.pickable_windows = [] { return list_pickable_windows(); };
   services.windows = [] { return recording::list_windows(false); };
   services.activate_window = [](std::uint32_t id) { return platform::system_windows().activate_window(id); };
   services.move_window = [](std::uint32_t pid, const project::Rect& hint, const project::Rect& target) {
     return recording::move_window(pid, hint, target);
   };
-  services.screen_backdrop = [](const OverlayDisplay& display) {
-    return screen_backdrop(PointPos{display.rect.x, display.rect.y});
-  };
+  services.screen_backdrop = [](const OverlayDisplay& display) { return screen_backdrop(display.display); };
   services.sleep = [](std::chrono::milliseconds wait) { std::this_thread::sleep_for(wait); };
   return services;
 }
 
-std::optional<OverlayDisplay> overlay_display(std::span<const recording::DisplayInfo> displays) {
-  const recording::DisplayInfo* display =
-      recording::chosen_display(displays, [](const recording::DisplayInfo&) { return false; });
-  if (display == nullptr) return std::nullopt;
-  const auto& b = display->bounds;
+OverlayDisplay overlay_display(const platform::Display& display) {
+  const project::Rect b = display.points();
   return OverlayDisplay{{static_cast<float>(b.x), static_cast<float>(b.y), static_cast<float>(b.width),
                          static_cast<float>(b.height)},
-                        display->scale,
-                        std::to_string(display->id)};
+                        display.scale,
+                        display};
 }
 
 bool open_area_overlay(CaptureOverlays& overlays, RecordRequest request) {
-  if (overlays.windows == nullptr || !overlays.services.displays) return false;
-  const auto display = overlay_display(overlays.services.displays());
-  if (!display) return false;
-  overlays.area = AreaSelect{*display, std::nullopt, std::move(request), {}};
+  if (overlays.windows == nullptr || !request.display) return false;
+  const OverlayDisplay display = overlay_display(*request.display);
+  overlays.area = AreaSelect{display, std::nullopt, std::move(request), {}};
   return true;
 }
 
 bool open_window_overlay(CaptureOverlays& overlays, RecordRequest request) {
-  if (overlays.windows == nullptr || !overlays.services.displays) return false;
-  const auto display = overlay_display(overlays.services.displays());
-  if (!display) return false;
+  if (overlays.windows == nullptr || !request.display) return false;
+  const std::optional<OverlayDisplay> display = overlay_display(*request.display);
   std::vector<WindowChoice> pickable =
       overlays.services.pickable_windows ? overlays.services.pickable_windows() : std::vector<WindowChoice>{};
   overlays.window =

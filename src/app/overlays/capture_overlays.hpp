@@ -22,6 +22,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/displays.hpp"
 #include "platform/screenshots.hpp"
 #include "recording/capture_targets.hpp"
 #include "app/picker/sources.hpp"
@@ -29,12 +30,12 @@
 
 namespace kr::app {
 
-// The display an overlay covers: its rectangle in desktop points, its scale
-// and its display number as decimal text.
+// The display an overlay covers: its rectangle in desktop points and its
+// scale, for the overlay's window, and the display record itself.
 struct OverlayDisplay {
   PointRect rect;
   double scale = 1;
-  std::string id;
+  platform::Display display;
   friend bool operator==(const OverlayDisplay&, const OverlayDisplay&) = default;
 };
 
@@ -111,7 +112,6 @@ class OverlayWindows {
 // What the overlays ask of the desktop; `system_capture_overlay_services()`
 // gives the machine's own, tests replace members.
 struct CaptureOverlayServices {
-  std::function<std::vector<recording::DisplayInfo>()> displays;
   // The windows the window overlay offers, before the on-screen filter.
   std::function<std::vector<WindowChoice>()> pickable_windows;
   // Every window, minimised ones included (the re-listing after a choice).
@@ -122,8 +122,7 @@ struct CaptureOverlayServices {
   // `target` (desktop points); false when it could not
   // (recording::move_window).
   std::function<bool(std::uint32_t pid, const project::Rect& hint, const project::Rect& target)> move_window;
-  // The still picture of the display whose top-left corner is nearest to the
-  // point (desktop points).
+  // The still picture of the overlay's display.
   std::function<std::optional<platform::Screenshot>(const OverlayDisplay&)> screen_backdrop;
   std::function<void(std::chrono::milliseconds)> sleep;
 };
@@ -139,11 +138,11 @@ struct CaptureOverlays {
   std::optional<WindowSelect> window;
 };
 
-// The display an overlay covers: the primary one, else the first; none
-// without displays.
-std::optional<OverlayDisplay> overlay_display(std::span<const recording::DisplayInfo> displays);
+// The overlay covering `display`.
+OverlayDisplay overlay_display(const platform::Display& display);
 
-// Opens the area (window) overlay for `request` on the primary display.
+// Opens the area (window) overlay for `request` on the request's display
+// (the picker's primary one, else its first), with no listing of its own.
 // Without a display nothing opens; returns whether one did.
 bool open_area_overlay(CaptureOverlays& overlays, RecordRequest request);
 bool open_window_overlay(CaptureOverlays& overlays, RecordRequest request);

@@ -17,15 +17,6 @@ namespace {
 
 std::shared_ptr<spdlog::logger> log() { return core::logger("kestrova::picker"); }
 
-std::vector<DisplayChoice> display_choices(std::vector<recording::DisplayInfo> displays) {
-  std::vector<DisplayChoice> choices;
-  choices.reserve(displays.size());
-  for (recording::DisplayInfo& display : displays) {
-    choices.push_back({std::move(display.label), display.bounds, display.id, display.primary});
-  }
-  return choices;
-}
-
 // The test camera that `KR_TEST_CAMERA` names ("kestrova-test-camera" with
 // an optional ":<width>x<height>@<rate>"), listed after the machine's own so
 // that tests can choose it in the camera menu. Any other text lists nothing.
@@ -56,10 +47,10 @@ bool contains(const project::Rect& r, double x, double y) {
   return r.x <= x && x < r.x + r.width && r.y <= y && y < r.y + r.height;
 }
 
-const DisplayChoice* request_display(const std::vector<DisplayChoice>& displays,
-                                     const std::optional<project::Rect>& area) {
-  return recording::chosen_display(displays, [&](const DisplayChoice& display) {
-    return area && contains(display.bounds, area->x + 0.5 * area->width, area->y + 0.5 * area->height);
+const platform::Display* request_display(const std::vector<platform::Display>& displays,
+                                         const std::optional<project::Rect>& area) {
+  return platform::chosen_display(displays, [&](const platform::Display& display) {
+    return area && contains(display.points(), area->x + 0.5 * area->width, area->y + 0.5 * area->height);
   });
 }
 
@@ -67,7 +58,7 @@ const DisplayChoice* request_display(const std::vector<DisplayChoice>& displays,
 
 SourceListings system_source_listings() {
   SourceListings listings;
-  listings.displays = [] { return recording::list_displays(); };
+  listings.displays = [] { return platform::system_displays().list_displays(); };
   listings.cameras = [] {
     std::vector<recording::CameraInfo> cameras = recording::list_cameras();
     if (std::optional<recording::CameraInfo> test = test_camera()) cameras.push_back(std::move(*test));
@@ -80,7 +71,7 @@ SourceListings system_source_listings() {
 
 void refresh_capture_sources(PickerState& picker, const SourceListings& listings) {
   PickerSources fresh;
-  if (listings.displays) fresh.displays = display_choices(listings.displays());
+  if (listings.displays) fresh.displays = listings.displays();
   fresh.system_audio_available = true;
   picker.sources = std::move(fresh);
   spawn_capture_probe(picker, listings);
@@ -127,9 +118,7 @@ bool poll_capture_probe(PickerState& picker) {
 RecordRequest build_record_request(const PickerState& picker, SourceKind kind, std::optional<project::Rect> area,
                                    std::optional<std::string> window_id) {
   RecordRequest request;
-  if (const DisplayChoice* display = request_display(picker.sources.displays, area)) {
-    request.display_id = std::to_string(display->id);
-  }
+  if (const platform::Display* display = request_display(picker.sources.displays, area)) request.display = *display;
   request.area = area;
   request.window_id = std::move(window_id);
   request.camera = picker.choices.camera;

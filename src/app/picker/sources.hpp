@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/jobs.hpp"
+#include "platform/displays.hpp"
 #include "project/config/values.hpp"
 #include "recording/capture_targets.hpp"
 #include "app/picker/window_selection.hpp"
@@ -37,15 +38,6 @@ struct DeviceChoice {
   friend bool operator==(const DeviceChoice&, const DeviceChoice&) = default;
 };
 
-// A display: its label, its rectangle in desktop points, its display number.
-struct DisplayChoice {
-  std::string label;
-  project::Rect bounds;
-  std::uint32_t id = 0;
-  bool primary = false;
-  friend bool operator==(const DisplayChoice&, const DisplayChoice&) = default;
-};
-
 // The picker's lists, each in the order its listing gives.
 struct PickerSources {
   std::vector<DeviceChoice> cameras;
@@ -53,7 +45,8 @@ struct PickerSources {
   std::vector<DeviceChoice> devices;
   // The "default" entry first, then one per input device.
   std::vector<DeviceChoice> microphones;
-  std::vector<DisplayChoice> displays;
+  // Listed once when the picker is shown; the request carries the chosen one.
+  std::vector<platform::Display> displays;
   // The pickable windows (`list_pickable_windows`), minimised ones included.
   std::vector<WindowChoice> windows;
   // Enables the picker's system-audio row.
@@ -76,14 +69,15 @@ struct CaptureChoices {
 
 // The request for one recording: built by `build_record_request`, completed
 // by the selection overlays (an area's or a window's `area`, a window's
-// `window_id`, the covered display's `display_id`) or the device chooser
+// `window_id`, the covered display) or the device chooser
 // (`device_id`), then moved whole into the recording screen.
 struct RecordRequest {
   // Desktop points: the area to record (Area), or the window's bounds
   // (Window).
   std::optional<project::Rect> area;
-  // The display's number in decimal; none without displays.
-  std::optional<std::string> display_id;
+  // The display to record, as the picker listed it; none without displays.
+  // The recorder's start finds it again by its id in a fresh listing.
+  std::optional<platform::Display> display;
   // The window's id in decimal (Window).
   std::optional<std::string> window_id;
   std::optional<std::string> camera;
@@ -102,7 +96,7 @@ struct RecordRequest {
 // machine's own. The probe thread gets its own copy, so whatever a listing
 // captures must stay usable until that thread has ended.
 struct SourceListings {
-  std::function<std::vector<recording::DisplayInfo>()> displays;
+  std::function<std::vector<platform::Display>()> displays;
   std::function<std::vector<recording::CameraInfo>()> cameras;
   std::function<std::vector<recording::MicrophoneInfo>()> microphones;
   std::function<std::vector<WindowChoice>()> windows;

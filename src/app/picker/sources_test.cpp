@@ -19,12 +19,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-DisplayChoice display(std::uint32_t id, project::Rect bounds, bool primary) {
-  return {"Display " + std::to_string(id), bounds, id, primary};
-}
-
-recording::DisplayInfo display_info(std::uint32_t id, project::Rect bounds, bool primary) {
-  return {"Display " + std::to_string(id), bounds, 2.0, 60, id, primary};
+// A display at scale 1, so that its pixels are its points.
+platform::Display display(std::uint32_t id, project::Rect bounds, bool primary) {
+  return {.id = id, .device_name = "DP-" + std::to_string(id), .pixels = bounds, .primary = primary};
 }
 
 // Polls the picker's probe until it answered, for at most `limit`.
@@ -33,31 +30,31 @@ bool probe_answered(PickerState& picker, std::chrono::milliseconds limit = kr::t
 }
 
 TEST(RecordRequestBuilding, TheDisplayFollowsTheAreaThenThePrimaryThenTheFirst) {
-  const std::vector<DisplayChoice> side_by_side{display(1, {0, 0, 1920, 1080}, true),
-                                                display(2, {1920, 0, 1280, 1024}, false)};
-  const std::vector<DisplayChoice> no_primary{display(5, {0, 0, 800, 600}, false),
-                                              display(6, {800, 0, 800, 600}, false)};
+  const std::vector<platform::Display> side_by_side{display(1, {0, 0, 1920, 1080}, true),
+                                                    display(2, {1920, 0, 1280, 1024}, false)};
+  const std::vector<platform::Display> no_primary{display(5, {0, 0, 800, 600}, false),
+                                                  display(6, {800, 0, 800, 600}, false)};
   struct Case {
     const char* what;
-    std::vector<DisplayChoice> displays;
+    std::vector<platform::Display> displays;
     std::optional<project::Rect> area;
-    std::optional<std::string> display_id;
+    std::optional<platform::Display> display;
   };
   const Case cases[] = {
       // The centre (1920, 500) lies on the shared edge: the right display
       // holds its left edge.
-      {"centre on the shared edge", side_by_side, project::Rect{1820, 400, 200, 200}, "2"},
-      {"centre just left of the edge", side_by_side, project::Rect{1819, 400, 200, 200}, "1"},
-      {"centre on no display", side_by_side, project::Rect{-500, -500, 100, 100}, "1"},
-      {"no area", side_by_side, std::nullopt, "1"},
-      {"no primary", no_primary, std::nullopt, "5"},
-      {"display number 0", {display(0, {0, 0, 640, 480}, false)}, std::nullopt, "0"},
+      {"centre on the shared edge", side_by_side, project::Rect{1820, 400, 200, 200}, side_by_side[1]},
+      {"centre just left of the edge", side_by_side, project::Rect{1819, 400, 200, 200}, side_by_side[0]},
+      {"centre on no display", side_by_side, project::Rect{-500, -500, 100, 100}, side_by_side[0]},
+      {"no area", side_by_side, std::nullopt, side_by_side[0]},
+      {"no primary", no_primary, std::nullopt, no_primary[0]},
+      {"display number 0", {display(0, {0, 0, 640, 480}, false)}, std::nullopt, display(0, {0, 0, 640, 480}, false)},
       {"no displays", {}, project::Rect{0, 0, 10, 10}, std::nullopt},
   };
   for (const Case& c : cases) {
     PickerState picker;
     picker.sources.displays = c.displays;
-    EXPECT_EQ(build_record_request(picker, SourceKind::Area, c.area).display_id, c.display_id) << c.what;
+    EXPECT_EQ(build_record_request(picker, SourceKind::Area, c.area).display, c.display) << c.what;
   }
 }
 
@@ -68,7 +65,7 @@ TEST(RecordRequestBuilding, CarriesThePickersChoicesAndTheArguments) {
   const RecordRequest request = build_record_request(picker, SourceKind::Window, project::Rect{10, 20, 300, 200}, "77");
   RecordRequest expected;
   expected.area = project::Rect{10, 20, 300, 200};
-  expected.display_id = "3";
+  expected.display = display(3, {0, 0, 1280, 720}, true);
   expected.window_id = "77";
   expected.camera = "cam-1";
   expected.microphone = "kr_sine";
@@ -90,7 +87,7 @@ TEST(RecordRequestBuilding, CarriesThePickersChoicesAndTheArguments) {
 
 // Listings that count their calls and answer what the test set.
 struct ScriptedListings {
-  std::vector<recording::DisplayInfo> displays{display_info(4, {0, 0, 960, 540}, true)};
+  std::vector<platform::Display> displays{display(4, {0, 0, 960, 540}, true)};
   std::vector<recording::CameraInfo> cameras{{"/dev/video0", "Front Camera", true}};
   std::vector<recording::MicrophoneInfo> microphones{{"usb-mic", "USB Microphone", true}};
   std::vector<WindowChoice> windows{{"editor", "notes.txt", {10, 10, 800, 600}, 11, 77, true}};
@@ -108,7 +105,7 @@ TEST(CaptureSourceRefresh, ListsTheDisplaysAtOnceAndTheRestWhenTheProbeAnswers) 
   picker.texts_warmed = true;
   refresh_capture_sources(picker, scripted.listings());
 
-  // At once: the displays (without their scale), nothing else yet.
+  // At once: the displays, nothing else yet.
   PickerSources at_once;
   at_once.displays = {display(4, {0, 0, 960, 540}, true)};
   at_once.system_audio_available = true;
@@ -153,7 +150,7 @@ TEST(CaptureSourceRefresh, ALaterRefreshDropsTheAnswerOfAnEarlierProbe) {
   std::shared_future<void> released = release->get_future().share();
   const ScriptedListings stale;
   SourceListings slow = stale.listings();
-  slow.displays = [] { return std::vector{display_info(1, {0, 0, 640, 480}, true)}; };
+  slow.displays = [] { return std::vector{display(1, {0, 0, 640, 480}, true)}; };
   slow.cameras = [released] {
     released.wait();
     return std::vector<recording::CameraInfo>{{"/dev/stale", "Stale Camera", true}};
@@ -231,8 +228,8 @@ TEST(CaptureSourcesLive, TheProbeFindsTheTestWindowsAndMicrophones) {
   PickerState picker;
   refresh_capture_sources(picker);
   ASSERT_EQ(picker.sources.displays.size(), 1u);
-  EXPECT_EQ(picker.sources.displays[0].bounds, (project::Rect{0, 0, 1280, 720}));
-  EXPECT_TRUE(picker.sources.displays[0].primary);
+  EXPECT_EQ(picker.sources.displays[0].points(), (project::Rect{0, 0, 1280, 720}));
+  EXPECT_EQ(platform::default_display(picker.sources.displays), &picker.sources.displays[0]);
   EXPECT_TRUE(picker.sources.microphones.empty());
   EXPECT_TRUE(picker.sources.windows.empty());
 

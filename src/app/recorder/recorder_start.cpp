@@ -17,11 +17,12 @@ namespace {
 // A sound file's bitrate (recording/audio_writer.hpp).
 constexpr double kSoundFileBitrate = 64000;
 
-const recording::DisplayInfo* recorded_display(const std::vector<recording::DisplayInfo>& displays,
-                                               const std::optional<std::string>& display_id) {
-  return recording::chosen_display(displays, [&](const recording::DisplayInfo& display) {
-    return display_id && std::to_string(display.id) == *display_id;
-  });
+// The request's display found again by its id in a fresh listing, else the
+// primary one, else the first.
+const platform::Display* recorded_display(const std::vector<platform::Display>& displays,
+                                          const std::optional<platform::Display>& requested) {
+  return platform::chosen_display(
+      displays, [&](const platform::Display& display) { return requested && display.id == requested->id; });
 }
 
 // `area` cut to the display, at least 32 points each way and even.
@@ -34,13 +35,12 @@ project::Rect recorded_rect(const project::Rect& area, const project::Rect& disp
   return {std::round(x0), std::round(y0), even_side(x1 - x0), even_side(y1 - y0)};
 }
 
-Result<recording::CaptureSource> recorded_source(const RecordRequest& request,
-                                                 const recording::DisplayInfo& display) {
+Result<recording::CaptureSource> recorded_source(const RecordRequest& request, const platform::Display& display) {
   switch (request.kind) {
     case SourceKind::Window:
     case SourceKind::Area:
       if (!request.area) break;
-      return recording::CaptureSource::Area{display.id, recorded_rect(*request.area, display.bounds)};
+      return recording::CaptureSource::Area{display.id, recorded_rect(*request.area, display.points())};
     case SourceKind::Device:
       if (!request.device_id) return fail_with(std::string(kNoDeviceChosen));
       return recording::CaptureSource::Device{*request.device_id};
@@ -67,7 +67,7 @@ std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request) {
 
 RecorderStartServices system_recorder_start_services() {
   RecorderStartServices services;
-  services.displays = [] { return recording::list_displays(); };
+  services.displays = [] { return platform::system_displays().list_displays(); };
   services.own_windows = [] { return platform::system_windows().list_own_windows(); };
   services.start = [](const recording::RecordingConfig& config, std::shared_ptr<recording::CameraRecorder> camera) {
     return recording::start_recording(config, std::move(camera));
@@ -79,8 +79,10 @@ RecorderStartServices system_recorder_start_services() {
 Result<recording::RecordingConfig> build_recording_config(const RecorderScreen& screen,
                                                           const RecorderStartServices& services) {
   const RecordRequest& request = screen.request;
-  const auto displays = services.displays ? services.displays() : std::vector<recording::DisplayInfo>{};
-  const recording::DisplayInfo* display = recorded_display(displays, request.display_id);
+  // Listed afresh: the displays may have changed since the picker listed
+  // them (when it was shown, before any overlay or menu).
+  const auto displays = services.displays ? services.displays() : std::vector<platform::Display>{};
+  const platform::Display* display = recorded_display(displays, request.display);
   if (display == nullptr) return fail_with(std::string(kNoDisplayFound));
   KR_TRY_ASSIGN(recording::CaptureSource source, recorded_source(request, *display));
 
@@ -111,13 +113,12 @@ Result<std::unique_ptr<recording::RecordingController>> start_recorder(const Rec
   return std::move(*started);
 }
 
-std::optional<double> recording_bytes_per_second(const RecordRequest& request, const RecorderStartServices& services) {
-  const auto displays = services.displays ? services.displays() : std::vector<recording::DisplayInfo>{};
-  const recording::DisplayInfo* display = recorded_display(displays, request.display_id);
-  if (display == nullptr) return std::nullopt;
-  project::Rect points = display->bounds;
+std::optional<double> recording_bytes_per_second(const RecordRequest& request) {
+  if (!request.display) return std::nullopt;
+  const platform::Display* display = &*request.display;
+  project::Rect points = display->points();
   if ((request.kind == SourceKind::Window || request.kind == SourceKind::Area) && request.area)
-    points = recorded_rect(*request.area, display->bounds);
+    points = recorded_rect(*request.area, points);
   const auto pixels = [&](double side) {
     return static_cast<std::uint32_t>(std::clamp(side * display->scale, 2.0, 65536.0));
   };

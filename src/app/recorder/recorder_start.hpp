@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/result.hpp"
+#include "platform/displays.hpp"
 #include "recording/capture_targets.hpp"
 #include "recording/recording_config.hpp"
 #include "recording/recording_controller.hpp"
@@ -35,7 +36,8 @@ inline constexpr double kSmallestRecordedSide = 32;
 // What the start reads of the machine; `system_recorder_start_services()`
 // gives its own.
 struct RecorderStartServices {
-  std::function<std::vector<recording::DisplayInfo>()> displays;
+  // The displays listed now (`platform::DisplayService::list_displays`).
+  std::function<std::vector<platform::Display>()> displays;
   // Every top-level window of this process: kept out of the capture where
   // the platform can (X11 with the Composite extension; without it the
   // recorder carries on and says so).
@@ -62,8 +64,8 @@ std::optional<std::uint32_t> recorded_window_id(const RecordRequest& request);
 // version "kestrova-" and `update::app_version()`,
 // its microphone, camera and system audio, input and keystrokes as
 // `capture_input`, quality 0.85 at 60 frames per second, the fourth switch
-// off; and the source, on the display named by `display_id` (else the
-// primary one, else the first):
+// off; and the source, on the request's display found again by its id in
+// the displays listed now (else the primary one, else the first):
 // - Window or Area with an `area`: that rectangle cut to the display, its
 //   x and y rounded, its width and height at least 32 and made even
 //   (downwards); a rectangle off the display is not refused here;
@@ -83,10 +85,10 @@ Result<std::unique_ptr<recording::RecordingController>> start_recorder(
     const RecorderScreen& screen, const RecorderStartServices& services = system_recorder_start_services());
 
 // What a take of `request` writes a second at most, roughly: the encoders'
-// bitrates (the display's, or the area's, at its scale; a camera counted as
-// 720p) and the sound files'. None without displays.
-std::optional<double> recording_bytes_per_second(
-    const RecordRequest& request, const RecorderStartServices& services = system_recorder_start_services());
+// bitrates (the request's display, or the area's, at its scale; a camera
+// counted as 720p) and the sound files'. None without a display. Lists
+// nothing: the request's display record will do for an estimate.
+std::optional<double> recording_bytes_per_second(const RecordRequest& request);
 
 // The steps that start the screen's take on the thread "start-take": the
 // configuration and `recording::open_recording`; the camera given

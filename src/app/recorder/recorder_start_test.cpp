@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 
+#include "core/json/json_reader.hpp"
 #include "core/testing/file_text.hpp"
 #include "core/testing/temp_folder.hpp"
+#include "platform/fake/displays.hpp"
+#include "platform/fake/screen_grabber.hpp"
+#include "platform/fake/windows.hpp"
+#include "platform/testing/fake_program.hpp"
 #include "recording/recording_test_support.hpp"
 #include "update/release_manifest.hpp"
 
@@ -14,11 +19,12 @@ namespace {
 namespace fs = std::filesystem;
 using recording::CaptureSource;
 
-recording::DisplayInfo display(std::uint32_t id, project::Rect bounds, bool primary) {
-  return {"Display " + std::to_string(id), bounds, 1.0, 60, id, primary};
+// A display at scale 1, so that its pixels are its points.
+platform::Display display(platform::DisplayId id, project::Rect bounds, bool primary) {
+  return {.id = id, .device_name = "DP-" + std::to_string(id), .pixels = bounds, .primary = primary};
 }
 
-RecorderStartServices start_services(std::vector<recording::DisplayInfo> displays,
+RecorderStartServices start_services(std::vector<platform::Display> displays,
                                      std::vector<std::uint32_t> own = {}) {
   RecorderStartServices services = system_recorder_start_services();
   services.displays = [displays] { return displays; };
@@ -33,12 +39,14 @@ RecorderScreen screen_for(RecordRequest request) {
   return screen;
 }
 
+// A request for the display `display_id` as the picker listed it (its
+// rectangle then does not matter: the start lists the displays afresh).
 RecordRequest request_of(SourceKind kind, std::optional<project::Rect> area = std::nullopt,
-                         std::optional<std::string> display_id = std::nullopt) {
+                         std::optional<platform::DisplayId> display_id = std::nullopt) {
   RecordRequest request;
   request.kind = kind;
   request.area = area;
-  request.display_id = std::move(display_id);
+  if (display_id) request.display = display(*display_id, {0, 0, 640, 480}, false);
   return request;
 }
 
@@ -47,27 +55,25 @@ TEST(RecordingConfigBuilding, TheSourceOnItsDisplay) {
   const std::vector no_primary{display(7, {0, 0, 800, 600}, false), display(8, {800, 0, 800, 600}, false)};
   struct Case {
     const char* what;
-    std::vector<recording::DisplayInfo> displays;
+    std::vector<platform::Display> displays;
     RecordRequest request;
     CaptureSource source;
   };
   const Case cases[] = {
-      {"a display by its id", two, request_of(SourceKind::Display, std::nullopt, "2"), CaptureSource::Display{2}},
-      {"a stale id: the primary", two, request_of(SourceKind::Display, std::nullopt, "9"), CaptureSource::Display{1}},
-      {"an id with a leading zero matches nothing", two, request_of(SourceKind::Display, std::nullopt, "02"),
-       CaptureSource::Display{1}},
+      {"a display by its id", two, request_of(SourceKind::Display, std::nullopt, 2), CaptureSource::Display{2}},
+      {"a stale id: the primary", two, request_of(SourceKind::Display, std::nullopt, 9), CaptureSource::Display{1}},
       {"no primary: the first", no_primary, request_of(SourceKind::Display), CaptureSource::Display{7}},
       {"an area: even sides, rounded corner", two, request_of(SourceKind::Area, project::Rect{10.4, 20.6, 101, 57.4}),
        CaptureSource::Area{1, {10, 21, 100, 56}}},
       {"narrower than 32 points", two, request_of(SourceKind::Area, project::Rect{100, 100, 20, 300}),
        CaptureSource::Area{1, {100, 100, 32, 300}}},
       {"a window partly off its display", two,
-       request_of(SourceKind::Window, project::Rect{1700, 900, 400, 300}, "1"),
+       request_of(SourceKind::Window, project::Rect{1700, 900, 400, 300}, 1),
        CaptureSource::Area{1, {1700, 900, 220, 180}}},
-      {"an area on the second display", two, request_of(SourceKind::Area, project::Rect{2000, 100, 640, 360}, "2"),
+      {"an area on the second display", two, request_of(SourceKind::Area, project::Rect{2000, 100, 640, 360}, 2),
        CaptureSource::Area{2, {2000, 100, 640, 360}}},
       {"an area off its display is left to the recorder", two,
-       request_of(SourceKind::Area, project::Rect{-500, -500, 100, 100}, "1"),
+       request_of(SourceKind::Area, project::Rect{-500, -500, 100, 100}, 1),
        CaptureSource::Area{1, {0, 0, 32, 32}}},
       {"a window without its bounds: the display", two, request_of(SourceKind::Window), CaptureSource::Display{1}},
   };
@@ -158,6 +164,75 @@ TEST(RecorderStart, ARecorderErrorSaysWhatWasStarting) {
                                         screen.output_folder.string());
 
   EXPECT_EQ(start_recorder(screen, start_services({})).error().text(), "no display found");
+}
+
+// The display picked is the one recorded, found again by its number when the
+// recording starts; the metadata stores that number as it always has. A
+// display gone by the start gives way to the primary one, and one gone by the
+// moment the recorder lists the displays before its grab fails with the
+// recorder's own error.
+TEST(RecorderStart, ThePickedDisplayReachesTheMetadataOrFailsAsBefore) {
+  const kr::test::TempFolder bin("bin");
+  recording::test::ScopedEnv ffmpeg(
+      "KR_FFMPEG", kr::test::write_fake_program(bin.path(), "ffmpeg", "exec cat > /dev/null").string());
+  const platform::Display one = display(1, {0, 0, 640, 480}, true);
+  const platform::Display two = display(2, {640, 0, 320, 240}, false);
+  const platform::Display last = display(4294967295u, {960, 0, 320, 240}, false);
+  struct Case {
+    const char* what;
+    platform::Display picked;
+    std::vector<platform::Display> at_start;  // listed by the recorder's start
+    std::vector<platform::Display> at_grab;   // listed by the recorder right before its grab
+    std::optional<std::uint32_t> stored;      // the metadata's "displayId"
+    std::string error;
+  };
+  const Case cases[] = {
+      {"listed throughout", two, {one, two}, {one, two}, 2u, ""},
+      {"the largest number", last, {one, last}, {one, last}, 4294967295u, ""},
+      {"gone by the start: the primary", two, {one}, {one}, 1u, ""},
+      {"gone with every other display", two, {}, {}, std::nullopt, "no display found"},
+      {"gone by the grab", two, {one, two}, {one}, std::nullopt,
+       "starting the recorder: invalid configuration: unknown display 2"},
+  };
+  for (const Case& c : cases) {
+    kr::test::TempFolder temp;
+    RecordRequest request = request_of(SourceKind::Display);
+    request.display = c.picked;
+    request.capture_input = false;
+    RecorderScreen screen = screen_for(request);
+    screen.output_folder = temp / "Display 2025-01-31 14.05.09";
+
+    platform::fake::FakeDisplayService grab_displays;
+    grab_displays.displays = c.at_grab;
+    platform::fake::FakeWindowService windows;
+    const recording::RecorderServices system = recording::RecorderServices::system();
+    const recording::RecorderServices desktop{
+        recording::DisplayCaptureServices{grab_displays, windows, ":99",
+                                          std::make_shared<platform::fake::FakeScreenGrabberService>()},
+        system.audio, system.input, system.cursor};
+    RecorderStartServices services = start_services(c.at_start);
+    services.start = [&](const recording::RecordingConfig& config, std::shared_ptr<recording::CameraRecorder> camera) {
+      return recording::start_recording(config, std::move(camera), desktop);
+    };
+
+    auto started = start_recorder(screen, services);
+    if (!c.stored) {
+      ASSERT_FALSE(started) << c.what;
+      EXPECT_EQ(started.error().text(), c.error) << c.what;
+      continue;
+    }
+    ASSERT_TRUE(started) << c.what << ": " << started.error().text();
+    const std::string text = recording::test::read_whole_file(screen.output_folder / "metadata.json");
+    recording::cancel_recording(std::move(*started));
+    EXPECT_NE(text.find("\"displayId\": " + std::to_string(*c.stored) + ","), std::string::npos) << c.what << text;
+    auto document = core::parse_json(text);
+    ASSERT_TRUE(document) << c.what;
+    core::Json& recorder = (*document)["recorders"][0];
+    EXPECT_EQ(recorder["type"], "display") << c.what;
+    core::Json& stored = recorder["configuration"]["displayId"];
+    ASSERT_TRUE(stored.is_number_unsigned()) << c.what;
+    EXPECT_EQ(stored.get<std::uint64_t>(), *c.stored) << c.what;
+  }
 }
 
 }  // namespace

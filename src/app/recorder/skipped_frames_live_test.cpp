@@ -106,7 +106,7 @@ TEST(SkippedFramesLive, AQuietTakeSaysNothingAndABusyOneSaysItIsTooBusy) {
   const recording::RecorderServices on_screen_2{recording::DisplayCaptureServices{*displays, *windows, display},
                                                 system.audio, system.input, system.cursor};
   RecorderStartServices start = system_recorder_start_services();
-  start.displays = [&] { return recording::list_displays(*displays); };
+  start.displays = [&] { return displays->list_displays(); };
   start.own_windows = [] { return std::vector<std::uint32_t>{}; };
   start.open = [&](const recording::RecordingConfig& config) { return recording::open_recording(config, on_screen_2); };
   RecorderOps ops = system_recorder_ops();
@@ -118,7 +118,8 @@ TEST(SkippedFramesLive, AQuietTakeSaysNothingAndABusyOneSaysItIsTooBusy) {
   request.capture_input = false;
   const auto listed = start.displays();
   ASSERT_FALSE(listed.empty());
-  ASSERT_EQ(listed.front().bounds.width, 1920);
+  ASSERT_EQ(listed.front().pixels.width, 1920);
+  request.display = listed.front();
 
   // A quiet take needs a quiet computer: with other work wanting half the
   // processors or more (a test run beside it, a build), frames are skipped

@@ -10,10 +10,10 @@ namespace kr::platform::fake {
 class FakeDisplayService final : public DisplayService {
  public:
   // Reported as they stand (callers of the real service get them sorted).
-  std::vector<MonitorInfo> monitors;
+  std::vector<Display> displays;
   double point_scale = 1.0;  // what scale_at_point reports
 
-  std::vector<MonitorInfo> enumerate_monitors() const override { return monitors; }
+  std::vector<Display> list_displays() const override { return displays; }
   double scale_at_point(double, double) const override { return point_scale; }
 };
 

@@ -39,40 +39,40 @@ bool has_monitor_list(::Display* display) {
   return major > 1 || (major == 1 && minor >= 5);
 }
 
-std::vector<MonitorInfo> read_monitors(x11::Connection& connection) {
+std::vector<Display> read_displays(x11::Connection& connection) {
   ::Display* display = connection.display();
   const double scale = x11::screen_scale(connection);
-  std::vector<MonitorInfo> monitors;
+  std::vector<Display> monitors;
   if (has_monitor_list(display)) {
     int count = 0;
     XRRMonitorInfo* list = XRRGetMonitors(display, connection.root(), True, &count);
     XRRScreenResources* resources = count > 0 ? XRRGetScreenResourcesCurrent(display, connection.root()) : nullptr;
     for (int i = 0; i < count; ++i) {
       const XRRMonitorInfo& m = list[i];
-      MonitorInfo info;
+      Display info;
       info.device_name = atom_name(display, m.name);
-      info.bounds = Rect{double(m.x), double(m.y), double(m.width), double(m.height)};
+      info.pixels = Rect{double(m.x), double(m.y), double(m.width), double(m.height)};
       info.scale = scale;
       const double rate = (resources != nullptr && m.noutput > 0) ? output_rate(display, resources, m.outputs[0]) : 0;
       info.refresh_rate = rate > 1 ? rate : 60.0;
-      info.number = static_cast<std::uint32_t>(i + 1);
+      info.id = static_cast<std::uint32_t>(i + 1);
       info.primary = m.primary != 0;
       monitors.push_back(std::move(info));
     }
     if (resources != nullptr) XRRFreeScreenResources(resources);
     if (list != nullptr) XRRFreeMonitors(list);
     if (!monitors.empty()) {
-      sort_monitors(monitors);
+      sort_displays(monitors);
       return monitors;
     }
   }
   // No monitor list: the screen is the one monitor.
   const int screen = DefaultScreen(display);
-  MonitorInfo whole;
+  Display whole;
   whole.device_name = "screen";
-  whole.bounds = Rect{0, 0, double(DisplayWidth(display, screen)), double(DisplayHeight(display, screen))};
+  whole.pixels = Rect{0, 0, double(DisplayWidth(display, screen)), double(DisplayHeight(display, screen))};
   whole.scale = scale;
-  whole.number = 1;
+  whole.id = 1;
   whole.primary = true;
   monitors.push_back(std::move(whole));
   return monitors;
@@ -82,10 +82,10 @@ class X11DisplayService final : public DisplayService {
  public:
   explicit X11DisplayService(std::string display_name) : display_name_(std::move(display_name)) {}
 
-  std::vector<MonitorInfo> enumerate_monitors() const override {
+  std::vector<Display> list_displays() const override {
     auto connection = x11::Connection::open(display_name_);
     if (!connection) return {};
-    return read_monitors(*connection);
+    return read_displays(*connection);
   }
 
   // X applies one scale to the whole screen, so the nearest monitor's is the

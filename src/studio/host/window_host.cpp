@@ -33,6 +33,9 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The longest the loop sleeps without looking at the window system's queue.
+constexpr std::chrono::milliseconds kLongestIdleWait{100};
+
 std::shared_ptr<spdlog::logger> host_log() { return core::logger("kestrova::host"); }
 std::shared_ptr<spdlog::logger> frames_log() {
   static const std::shared_ptr<spdlog::logger> logger = core::logger("kestrova::frames");
@@ -428,17 +431,18 @@ void WindowHost::wait_for_frame() {
   while (!any && settle_frames_ == 0) {
     if (paced_ && next_frame_ && last_frame_start_ && *next_frame_ < *last_frame_start_ + refresh_)
       next_frame_ = *last_frame_start_ + refresh_;
-    int timeout = -1;
+    // The wait is bounded: SDL sleeps on the X connection's socket, and an
+    // event that Xlib read into its own queue meanwhile (a round trip made
+    // for the GL driver reads whatever input is on the socket) does not wake
+    // that sleep. Waking now and then pumps such an event through, so no
+    // press waits for the next one; an idle wake draws nothing.
+    int timeout = static_cast<int>(kLongestIdleWait.count());
     if (next_frame_) {
       const auto left = std::chrono::ceil<std::chrono::milliseconds>(*next_frame_ - Clock::now()).count();
       if (left <= 0) break;
-      timeout = static_cast<int>(std::min<long long>(left, 1000 * 60));
+      timeout = static_cast<int>(std::min<long long>(left, timeout));
     }
-    const int got = timeout < 0 ? SDL_WaitEvent(&event) : SDL_WaitEventTimeout(&event, timeout);
-    if (!got) {
-      if (timeout < 0) break;  // an error: draw rather than spin
-      continue;
-    }
+    if (!SDL_WaitEventTimeout(&event, timeout)) continue;
     catch_up_before_press(event);
     input_frame_.take(event);
     handle_event(event);

@@ -163,7 +163,7 @@ TEST_F(PickerMenu, DeviceChooserRecordsTheClickedDeviceAndDrawsTheRest) {
   app::PickerState picker;
   picker.choices.camera = "/dev/video0";
   picker.choices.countdown_ms = 3000;
-  picker.sources.displays.push_back({"Display 1", {0, 0, 1280, 720}, 7, true});
+  picker.sources.displays.push_back({.id = 7, .pixels = {0, 0, 1280, 720}, .primary = true});
   picker.sources.devices = {{"ipad-1", "iPad"}, {"iphone-2", "iPhone"}, {"iphone-3", "iPhone"}};
   app::PickerAction action;
   ImVec2 first;
@@ -187,7 +187,8 @@ TEST_F(PickerMenu, DeviceChooserRecordsTheClickedDeviceAndDrawsTheRest) {
   EXPECT_EQ(record->request.device_id, "iphone-2");
   EXPECT_EQ(record->request.camera, "/dev/video0");
   EXPECT_EQ(record->request.countdown_ms, 3000u);
-  EXPECT_EQ(record->request.display_id, "7");
+  ASSERT_TRUE(record->request.display.has_value());
+  EXPECT_EQ(record->request.display->id, 7u);
   EXPECT_FALSE(record->request.area.has_value());
   EXPECT_FALSE(record->request.window_id.has_value());
   EXPECT_EQ(last_max.y, drawn_to.y) << "the buttons after the clicked one were drawn";
