@@ -42,17 +42,19 @@ inline double cpu_seconds() {
 
 // Exports `package` into `output` as `kind` (H.264 by default) with the
 // sound (none for GIF), at `fps`, `quality` and `height`, the details made
-// locally at once. Returns the frames written, or the job's error text.
+// locally at once, with the worker's `options`. Returns the frames written,
+// or the job's error text.
 inline Result<std::uint64_t, std::string> run_export_job(const std::filesystem::path& package,
                                                          const std::filesystem::path& output, double fps,
                                                          double quality, std::uint32_t height,
-                                                         export_::OutputKind kind = export_::OutputKind::H264) {
+                                                         export_::OutputKind kind = export_::OutputKind::H264,
+                                                         const export_::ExportWorkerOptions& options = {}) {
   auto [progress_tx, progress_rx] = core::make_channel<export_::ExportProgress>();
   auto [details_tx, details_rx] = core::make_channel<export_::VideoDetails>();
   { auto dropped = std::move(details_tx); }  // local details at once
   export_::ExportJob job{output, fps, quality, height, true, kind,
                          std::move(progress_tx), std::move(details_rx), package, {}, core::CancelFlag{}};
-  export_::export_worker(std::move(job));
+  export_::export_worker(std::move(job), options);
   std::uint64_t frames = 0;
   for (auto& message : progress_rx.drain()) {
     if (auto* progress = std::get_if<export_::ExportFrameProgress>(&message)) frames = progress->frames_done;

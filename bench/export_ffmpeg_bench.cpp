@@ -4,7 +4,8 @@
 // - the default look (the whole display fills the frame, the cursor drawn)
 //   against `ffmpeg -i <recording>` encoded with the export's own video and
 //   audio settings, for each codec: H.264 (the default MP4), HEVC, ProRes
-//   4444 and VP9 at 1080p30;
+//   4444 (also with its frames made into the encoder's planes on the GPU)
+//   and VP9 at 1080p30;
 // - the GIF (the export panel's GIF choices: 480p at 15 frames a second,
 //   the best compression level) against the same palette filter graph on
 //   the recording brought to that rate and size;
@@ -142,10 +143,11 @@ const std::uint32_t kGifWidth = export_::export_output_size(16, 9, kGifHeight).w
 
 // The export job with the sound, as the export panel starts it: `kind` at
 // 1080p30, or the GIF at its own rate and size.
-void run_export(const fs::path& package, const fs::path& output, export_::OutputKind kind) {
+void run_export(const fs::path& package, const fs::path& output, export_::OutputKind kind,
+                const export_::ExportWorkerOptions& options = {}) {
   const bool gif = kind == export_::OutputKind::Gif;
   auto exported = bench::run_export_job(package, output, gif ? kGifFps : kFps, gif ? kGifQuality : kQuality,
-                                        gif ? kGifHeight : kHeight, kind);
+                                        gif ? kGifHeight : kHeight, kind, options);
   if (!exported) stop_run(exported.error());
 }
 
@@ -324,7 +326,8 @@ int rounds() {
 // with `args`.
 void export_against_ffmpeg(benchmark::State& state, const char* look, const fs::path& package,
                            const std::vector<std::string>& args,
-                           export_::OutputKind kind = export_::OutputKind::H264) {
+                           export_::OutputKind kind = export_::OutputKind::H264,
+                           const export_::ExportWorkerOptions& options = {}) {
   const fs::path ours = work_folder() / ("export." + std::string(export_::output_kind_extension(kind)));
   std::vector<double> our_cpu, their_cpu;
   const auto timed = [](std::vector<double>& cpu, const auto& work) {
@@ -334,7 +337,7 @@ void export_against_ffmpeg(benchmark::State& state, const char* look, const fs::
       cpu.push_back(cpu_seconds() - before);
     };
   };
-  const auto export_once = [&] { run_export(package, ours, kind); };
+  const auto export_once = [&] { run_export(package, ours, kind, options); };
   const auto ffmpeg_once = [&] { run_ffmpeg(args); };
   bench::RoundTimes times;
   for (auto _ : state)
@@ -362,10 +365,12 @@ BENCHMARK(BM_DefaultLookAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecon
 
 // The default look in another codec against the same transcode into it,
 // of the whole recording or of the short one.
-void codec_against_transcode(benchmark::State& state, const char* look, export_::OutputKind kind, Take take) {
+void codec_against_transcode(benchmark::State& state, const char* look, export_::OutputKind kind, Take take,
+                             const export_::ExportWorkerOptions& options = {}) {
   const std::string extension(export_::output_kind_extension(kind));
   export_against_ffmpeg(state, look, take == Take::Whole ? default_package() : short_package(),
-                        plain_transcode_args(work_folder() / ("ffmpeg." + extension), codec_of(kind), take), kind);
+                        plain_transcode_args(work_folder() / ("ffmpeg." + extension), codec_of(kind), take), kind,
+                        options);
 }
 
 void BM_HevcAgainstTranscode(benchmark::State& state) {
@@ -377,6 +382,14 @@ void BM_ProResAgainstTranscode(benchmark::State& state) {
   codec_against_transcode(state, "ProRes (15 s)", export_::OutputKind::ProRes, Take::Short);
 }
 BENCHMARK(BM_ProResAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// ProRes with its frames made into the encoder's planes on the GPU, which
+// the export does by default on a hardware GPU alone.
+void BM_ProResGpuPlanesAgainstTranscode(benchmark::State& state) {
+  codec_against_transcode(state, "ProRes, planes on the GPU (15 s)", export_::OutputKind::ProRes, Take::Short,
+                          {.prores_planes_on_gpu = true});
+}
+BENCHMARK(BM_ProResGpuPlanesAgainstTranscode)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_WebMAgainstTranscode(benchmark::State& state) {
   codec_against_transcode(state, "WebM", export_::OutputKind::WebM, Take::Whole);

@@ -36,7 +36,7 @@ BENCHMARK(BM_EmptyFrame)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportA
 void BM_AreaOverlayFrameWhileDragging(benchmark::State& state) {
   HeadlessImGui gui(kDisplay);
   kr::app::AreaSelect overlay;
-  overlay.display = {{0, 0, kDisplay.x, kDisplay.y}, 1, "0"};
+  overlay.display = {{0, 0, kDisplay.x, kDisplay.y}, 1, {}};
   overlay.drag.start = kr::app::PointPos{100, 100};
   kr::studio::ExtraWindowInput input;
   input.pointer = {900, 700};
@@ -54,7 +54,7 @@ BENCHMARK(BM_AreaOverlayFrameWhileDragging)->Unit(benchmark::kMicrosecond)->Repe
 void BM_WindowOverlayFrameWithPresetBar(benchmark::State& state) {
   HeadlessImGui gui(kDisplay);
   kr::app::WindowSelect overlay;
-  overlay.display = {{0, 0, kDisplay.x, kDisplay.y}, 1, "0"};
+  overlay.display = {{0, 0, kDisplay.x, kDisplay.y}, 1, {}};
   std::vector<kr::app::WindowChoice> windows;
   // A desktop of twenty windows; the pointer is over the last one listed.
   for (int i = 0; i < 20; ++i)

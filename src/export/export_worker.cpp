@@ -19,6 +19,7 @@
 #include "render/compositor.hpp"
 #include "render/gpu.hpp"
 #include "render/yuv420.hpp"
+#include "render/yuva444p10.hpp"
 #include "session/edit_session.hpp"
 #include "session/frame_pipeline.hpp"
 
@@ -141,6 +142,12 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   // side by side: the first frame waits for the slowest alone.
   session::start_export_decoder(session, pipeline);
   encoders.thread.join();
+  // ProRes takes its own planes, made on the GPU, where its encoder is
+  // ffmpeg's: the encoder then converts nothing.
+  settings.yuva444p10le = options.prores_planes_on_gpu.value_or(gpu->is_hardware()) &&
+                          media::codec_takes_yuva444p10le(settings.codec, media::choose_encoders(settings.codec)) &&
+                          render::yuva444p10_convertible(*gpu, size.width, size.height);
+  pipeline.yuva444p10le = settings.yuva444p10le;
   auto writer = media::video_writer_spawn(job.output, settings);
   if (!writer) return fail(encoder_failure(writer.error()));
   auto compositor = render::compositor_new(*gpu);

@@ -52,6 +52,13 @@ struct ExportWorkerOptions {
   std::chrono::milliseconds details_wait = kModelDetailsWait;
   std::size_t ring_depth = 3;   // read-back copies in flight on the GPU
   std::size_t queue_depth = 3;  // frames read back, waiting for the encoder
+  // Whether ProRes frames are converted into the encoder's own planes on
+  // the GPU (where their size allows it) instead of by ffmpeg: by default
+  // on a hardware GPU alone. A software renderer is the processor itself,
+  // and there the pass costs about twice the CPU time of ffmpeg's own
+  // conversion (28 against 13 ms a 1080p frame), with twice the bytes to
+  // pipe. Tests and benchmarks choose.
+  std::optional<bool> prores_planes_on_gpu;
 };
 
 // A render of a whole project package into one video file: what the export

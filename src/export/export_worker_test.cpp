@@ -18,6 +18,7 @@
 #include "engine/video_details.hpp"
 #include "export/export_details.hpp"
 #include "export/side_files.hpp"
+#include "media/ffmpeg.hpp"
 #include "media/reader.hpp"
 #include "platform/process.hpp"
 #include "project/timeline/scene_lists.hpp"
@@ -302,6 +303,56 @@ TEST(ExportWorker, EachKindHasTheSizeFramesAndLengthOfTheExport) {
     EXPECT_EQ(read, frames);
     EXPECT_NEAR(seconds, double(frames) / c.fps, 1.0 / c.fps) << counted;
   }
+}
+
+// Every frame of the video, decoded as BT.709 at limited range into RGBA.
+std::string decoded_frames(const fs::path& file) {
+  platform::Command command = media::ffmpeg_command_for("/usr/bin/ffmpeg");
+  command.args_from({"-i", file.c_str(), "-vf", "scale=in_color_matrix=bt709:in_range=tv", "-f", "rawvideo",
+                     "-pix_fmt", "rgba", "pipe:1"});
+  auto out = platform::run_to_completion(command, {.time_limit = std::chrono::seconds(60)});
+  if (!out || !out->status.success()) return {};
+  return out->stdout_bytes;
+}
+
+// The showcase (cards, a camera, a cursor, titles over the recording) as
+// ProRes with its frames made into the encoder's planes on the GPU, and
+// converted by ffmpeg from RGBA: both files hold the same frames with the
+// same tags and decode to the same pictures.
+TEST(ExportWorker, ProResFramesAreTheSameMadeOnTheGpuOrByTheEncoder) {
+  session::testing::SessionFolder folder;
+  const fs::path package = showcase_with_chapters(folder / "Demo.kestrova");
+  struct Made {
+    std::string frames;
+    std::string tags;
+  };
+  std::vector<Made> made;
+  for (const bool on_gpu : {false, true}) {
+    SCOPED_TRACE(on_gpu ? "on the GPU" : "by the encoder");
+    ProjectVideoJob job;
+    job.output = folder / (on_gpu ? "gpu.mov" : "encoder.mov");
+    job.fps = 10;
+    job.height = 240;
+    job.include_audio = false;
+    job.kind = OutputKind::ProRes;
+    job.package = package;
+    auto video = render_project_video(job, {.prores_planes_on_gpu = on_gpu}, {});
+    ASSERT_TRUE(video) << video.error();
+    made.push_back({decoded_frames(video->video),
+                    ffprobe(video->video, "stream=codec_name,profile,pix_fmt,color_range,color_space,color_primaries,"
+                                          "color_transfer,nb_frames")});
+  }
+  EXPECT_EQ(made[1].tags, made[0].tags);
+  EXPECT_NE(made[0].tags.find("tv,bt709,bt709,bt709"), std::string::npos) << made[0].tags;
+  ASSERT_FALSE(made[0].frames.empty());
+  ASSERT_EQ(made[1].frames.size(), made[0].frames.size());
+  double squares = 0;
+  for (std::size_t i = 0; i < made[0].frames.size(); ++i) {
+    const double d = double(std::uint8_t(made[0].frames[i])) - double(std::uint8_t(made[1].frames[i]));
+    squares += d * d;
+  }
+  const double mse = squares / double(made[0].frames.size());
+  EXPECT_GE(mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse), 45) << "PSNR in dB of the two files' frames";
 }
 
 TEST(ExportWorker, LateDetailsAreMadeLocally) {

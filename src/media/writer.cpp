@@ -154,6 +154,10 @@ bool codec_takes_yuv420p(VideoCodec codec) {
   return codec == VideoCodec::H264 || codec == VideoCodec::Hevc || codec == VideoCodec::WebM;
 }
 
+bool codec_takes_yuva444p10le(VideoCodec codec, const EncoderChoice& encoders) {
+  return codec == VideoCodec::ProRes && !encoders.prores_videotoolbox;
+}
+
 std::vector<std::string> video_codec_args(const WriterSettings& s, const EncoderChoice& encoders) {
   const int level = quality_level(s.quality);
   const std::uint64_t rate = videotoolbox_kbps(level, s.width, s.height, s.fps);
@@ -194,8 +198,14 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
       // shifts saturated colours by up to 40 levels. VideoToolbox converts
       // the BGRA frames itself, following the tags; ffmpeg's ProRes encoder
       // takes its tags from the frames, which `setparams` marks.
+      // Frames pushed as its planes are converted already, and are marked
+      // with the range the conversion would give them too.
       if (encoders.prores_videotoolbox) {
         args = {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"};
+      } else if (s.yuva444p10le) {
+        args = {"-c:v", "prores_ks", "-profile:v", "4444", "-vf",
+                "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709", "-pix_fmt",
+                "yuva444p10le"};
       } else {
         args = {"-c:v", "prores_ks", "-profile:v", "4444", "-vf",
                 std::string(kBt709Conversion) + ",setparams=color_primaries=bt709:color_trc=bt709:colorspace=bt709",
@@ -221,7 +231,7 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
 
 std::vector<std::string> writer_arguments(const WriterSettings& s, const EncoderChoice& encoders,
                                           const std::optional<fs::path>& chapter_file, const fs::path& output) {
-  const char* pixels = s.yuv420p ? "yuv420p" : s.bgra ? "bgra" : "rgba";
+  const char* pixels = s.yuv420p ? "yuv420p" : s.yuva444p10le ? "yuva444p10le" : s.bgra ? "bgra" : "rgba";
   std::vector<std::string> args = {"-y", "-f", "rawvideo", "-pix_fmt", pixels,
                                    "-video_size", std::to_string(s.width) + "x" + std::to_string(s.height),
                                    "-framerate", shortest_decimal_text(s.fps), "-thread_queue_size",
@@ -436,6 +446,9 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   if (settings.yuv420p &&
       (!codec_takes_yuv420p(settings.codec) || settings.width % 2 != 0 || settings.height % 2 != 0))
     return fail(MediaError::io_error(std::make_error_code(std::errc::invalid_argument)));
+  if (settings.yuva444p10le &&
+      (!codec_takes_yuva444p10le(settings.codec, choose_encoders(settings.codec)) || settings.width % 2 != 0))
+    return fail(MediaError::io_error(std::make_error_code(std::errc::invalid_argument)));
 
   // Sound paths come from the project: each must be a regular file, and is
   // made absolute so that ffmpeg never reads it as an option or a protocol.
@@ -481,9 +494,9 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   state->partial.emplace(std::move(partial));
   state->partial_hold = std::move(partial_output.hold);
   state->chapters = std::move(chapters);
-  state->frame_size = settings.yuv420p ? std::uint64_t{settings.width} * settings.height * 3 / 2
-                                       : std::uint64_t{settings.width} * settings.height * 4;
-  state->unpremultiply = settings.codec == VideoCodec::ProRes;
+  const std::uint64_t pixels = std::uint64_t{settings.width} * settings.height;
+  state->frame_size = settings.yuv420p ? pixels * 3 / 2 : settings.yuva444p10le ? pixels * 8 : pixels * 4;
+  state->unpremultiply = settings.codec == VideoCodec::ProRes && !settings.yuva444p10le;
   state->lender.configure(state->frame_size, state->process.stdin_pipe_capacity());
   return VideoWriter(std::move(state));
 }

@@ -51,6 +51,13 @@ struct WriterSettings {
   // they are; `bgra` then does not apply. Only for the codecs that
   // `codec_takes_yuv420p` names, and an even width and height.
   bool yuv420p = false;
+  // The pushed frames are ProRes 4444's own planes: Y, U, V and straight
+  // alpha at full size, 10-bit samples in 16-bit little-endian words,
+  // BT.709 at limited range ("yuva444p10le", width × height × 8 bytes),
+  // which the encoder takes as they are; `bgra` then does not apply, and
+  // nothing is un-premultiplied. Only where `codec_takes_yuva444p10le`
+  // holds, and an even width.
+  bool yuva444p10le = false;
   VideoCodec codec = VideoCodec::H264;
 };
 
@@ -67,6 +74,10 @@ struct EncoderChoice {
 
   friend bool operator==(const EncoderChoice&, const EncoderChoice&) = default;
 };
+
+// True for ProRes through ffmpeg's own encoder, which encodes
+// "yuva444p10le" itself; VideoToolbox converts BGRA frames on its own.
+bool codec_takes_yuva444p10le(VideoCodec codec, const EncoderChoice& encoders);
 
 // Asks the installed ffmpeg (once per process) about the encoders `codec`
 // can use: the listing for H.264 and HEVC, a test encode for ProRes.
@@ -96,8 +107,8 @@ inline constexpr int kVideoInputQueue = 4;
 std::vector<std::string> video_codec_args(const WriterSettings& settings, const EncoderChoice& encoders);
 
 // Every encoder argument after the shared ones of `ffmpeg_base_command`:
-// "-y", the raw video on "pipe:0" (read on its own thread; "rgba", "bgra"
-// or "yuv420p" as the settings name), the sounds, the
+// "-y", the raw video on "pipe:0" (read on its own thread; "rgba", "bgra",
+// "yuv420p" or "yuva444p10le" as the settings name), the sounds, the
 // chapter file (when given), the mix, the codec, the chapter map without
 // audio, "-t", and `output` last. Paths are used as given.
 std::vector<std::string> writer_arguments(const WriterSettings& settings, const EncoderChoice& encoders,
@@ -138,8 +149,8 @@ class VideoWriter {
   VideoWriter& operator=(const VideoWriter&) = delete;
   ~VideoWriter();
 
-  // The byte length of one frame: width × height × 4, or × 3 / 2 for
-  // planar YUV.
+  // The byte length of one frame: width × height × 4, × 3 / 2 for
+  // planar YUV 4:2:0, or × 8 for ProRes's planes.
   std::uint64_t frame_size() const;
   // Frames written completely so far.
   std::uint64_t frames_written() const;
@@ -165,17 +176,17 @@ class VideoWriter {
 // Writes the chapter file when there are chapters (not for GIF), creates the
 // temporary output beside `output_path` and starts the encoder.
 // Errors: FfmpegNotFound; Probe when a sound's path is not a regular file;
-// Io (invalid argument) for planar YUV frames with another codec or an odd
-// side; Io when `output_path` is a folder, when the chapter file or the temporary
+// Io (invalid argument) for planar frames with a codec that does not take
+// them or an odd side; Io when `output_path` is a folder, when the chapter file or the temporary
 // output cannot be made (a missing folder, say), or when ffmpeg cannot start
 // (then no file is left behind).
 Result<VideoWriter, MediaError> video_writer_spawn(const std::filesystem::path& output_path,
                                                    const WriterSettings& settings);
 
 // Hands one premultiplied frame to the encoder: exactly `frame_size` bytes
-// in the order `bgra` names (or planar YUV), rows top to bottom without gaps. Blocks while the encoder
+// in the order `bgra` names (or planar), rows top to bottom without gaps. Blocks while the encoder
 // has not taken the previous bytes, so encoding speed throttles rendering.
-// For ProRes 4444 the premultiplied frame is un-premultiplied first.
+// For ProRes 4444 an RGBA or BGRA frame is un-premultiplied first.
 // Errors: FfmpegFailed once, when the encoder has ended with a failure (the
 // writer then takes only finish or abort); Io for another write failure
 // (the writer stays usable); Io with `WriterMisuse` for a wrong-size buffer

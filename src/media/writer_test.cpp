@@ -320,7 +320,9 @@ TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
   for (const WriterSettings& refused :
        {WriterSettings{.width = kWidth, .height = kHeight, .yuv420p = true, .codec = VideoCodec::ProRes},
         WriterSettings{.width = kWidth, .height = kHeight, .yuv420p = true, .codec = VideoCodec::Gif},
-        WriterSettings{.width = kWidth - 1, .height = kHeight, .yuv420p = true}}) {
+        WriterSettings{.width = kWidth - 1, .height = kHeight, .yuv420p = true},
+        WriterSettings{.width = kWidth, .height = kHeight, .yuva444p10le = true, .codec = VideoCodec::H264},
+        WriterSettings{.width = kWidth - 1, .height = kHeight, .yuva444p10le = true, .codec = VideoCodec::ProRes}}) {
     auto writer = video_writer_spawn(dir_ / "refused.mp4", refused);
     ASSERT_FALSE(writer);
     EXPECT_EQ(writer.error().io, std::errc::invalid_argument);

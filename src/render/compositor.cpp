@@ -12,51 +12,17 @@
 
 #include "core/log.hpp"
 #include "render/composite_shader.hpp"
+#include "render/gl_program.hpp"
 #include "render/gpu_device.hpp"
 #include "render/yuv420.hpp"
 
 namespace kr::render {
 namespace {
 
+using detail::build_program;
+using detail::compile_stage;
+
 constexpr std::size_t kBatchQuads = 256;
-
-Result<GLuint> compile_stage(GLenum stage, const char* source) {
-  const GLuint shader = glCreateShader(stage);
-  glShaderSource(shader, 1, &source, nullptr);
-  glCompileShader(shader);
-  GLint ok = GL_FALSE;
-  glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-  if (ok == GL_TRUE) return shader;
-  GLint length = 0;
-  glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetShaderInfoLog(shader, length, nullptr, log.data());
-  glDeleteShader(shader);
-  return fail_with("The composite shader did not compile: " + std::string(log.c_str()));
-}
-
-// Links the compiled vertex stage with the fragment stage of `source`.
-Result<GLuint> build_program(GLuint vertex, const char* fragment_source, const char* label) {
-  KR_TRY_ASSIGN(const GLuint fragment, compile_stage(GL_FRAGMENT_SHADER, fragment_source));
-  const GLuint program = glCreateProgram();
-  glAttachShader(program, vertex);
-  glAttachShader(program, fragment);
-  glLinkProgram(program);
-  glDetachShader(program, vertex);
-  glDeleteShader(fragment);
-  GLint ok = GL_FALSE;
-  glGetProgramiv(program, GL_LINK_STATUS, &ok);
-  if (ok == GL_TRUE) {
-    detail::label_object(GL_PROGRAM, program, label);
-    return program;
-  }
-  GLint length = 0;
-  glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
-  std::string log(static_cast<std::size_t>(std::max(length, 1)), '\0');
-  glGetProgramInfoLog(program, length, nullptr, log.data());
-  glDeleteProgram(program);
-  return fail_with("The composite shader did not link: " + std::string(log.c_str()));
-}
 
 // The length of the still prefix of `quads`: the leading quads whose pixels
 // depend on their uniform block alone (no texture: solids, gradients,

@@ -115,6 +115,31 @@ Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::
   return GpuImage(std::move(state));
 }
 
+Result<GpuImage> create_layered_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t layer_height,
+                                              std::uint32_t layers, std::string_view label) {
+  width = std::max(width, 1u);
+  layer_height = std::max(layer_height, 1u);
+  layers = std::max(layers, 1u);
+  KR_TRY_ASSIGN(auto bound, detail::ContextScope::enter(*gpu.device()));
+  GLint max_layers = 0;
+  glGetIntegerv(GL_MAX_ARRAY_TEXTURE_LAYERS, &max_layers);
+  if (width > gpu.max_texture_size() || layer_height > gpu.max_texture_size() ||
+      layers > static_cast<std::uint32_t>(max_layers))
+    return fail_with("A texture of " + std::to_string(layers) + " layers of " + size_text(width, layer_height) +
+                     " is larger than the GPU allows.");
+  auto state = std::make_shared<detail::ImageState>();
+  state->gpu = gpu;
+  state->width = width;
+  state->height = layer_height * layers;
+  state->label = std::string(label);
+  glCreateTextures(GL_TEXTURE_2D_ARRAY, 1, &state->name);
+  glTextureStorage3D(state->name, 1, GL_RGBA8, static_cast<GLsizei>(width), static_cast<GLsizei>(layer_height),
+                     static_cast<GLsizei>(layers));
+  detail::label_object(GL_TEXTURE, state->name, state->label);
+  KR_TRY(detail::take_gl_errors(("The texture \"" + state->label + "\" could not be created").c_str()));
+  return GpuImage(std::move(state));
+}
+
 Result<GpuImage> create_rgba_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
                                      std::span<const std::uint8_t> pixels, std::string_view label) {
   KR_TRY(check_pixel_length(width, height, pixels.size()));

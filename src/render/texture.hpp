@@ -60,6 +60,8 @@ class GpuImage {
 
  private:
   friend Result<GpuImage> create_frame_texture(const Gpu&, std::uint32_t, std::uint32_t, std::string_view);
+  friend Result<GpuImage> create_layered_frame_texture(const Gpu&, std::uint32_t, std::uint32_t, std::uint32_t,
+                                                       std::string_view);
   friend Result<void> write_rgba_pixels(const GpuImage& image, std::span<const std::uint8_t> pixels);
   friend Result<GpuImage> create_yuv420_texture(const Gpu&, std::uint32_t, std::uint32_t, PictureFormat,
                                                 std::string_view);
@@ -74,6 +76,16 @@ class GpuImage {
 // the GPU refuses it.
 Result<GpuImage> create_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t height,
                                       std::string_view label);
+
+// Creates an array texture of `layers` RGBA8 layers of width × layer_height
+// (each raised to at least 1) with undefined content, to be drawn into a
+// layer at a time and read back whole: its handle's size is width ×
+// (layer_height × layers), the layers' rows one after another, which is
+// what a read-back of the handle gives. It cannot be sampled as a picture.
+// Fails when a side or the layers exceed the GPU's limits or the GPU
+// refuses it.
+Result<GpuImage> create_layered_frame_texture(const Gpu& gpu, std::uint32_t width, std::uint32_t layer_height,
+                                              std::uint32_t layers, std::string_view label);
 
 // Creates a texture from RGBA8 pixels, rows top to bottom. `pixels` must hold
 // exactly 4 × width × height bytes; a width or height of 0 is raised to 1

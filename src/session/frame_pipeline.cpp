@@ -15,6 +15,7 @@
 #include "render/quads.hpp"
 #include "render/readback.hpp"
 #include "render/yuv420.hpp"
+#include "render/yuva444p10.hpp"
 #include "session/frame_scene.hpp"
 #include "session/session_queries.hpp"
 
@@ -224,6 +225,12 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
   // textures in turn, and the screen's frames go into two textures in turn:
   // a frame is drawn while the GPU still draws and reads back the one before.
   session.screen.alternate_textures = pipeline.yuv420p;
+  std::optional<render::Yuva444p10Converter> to_planes;
+  if (pipeline.yuva444p10le) {
+    auto made = render::yuva444p10_converter_new(compositor.gpu());
+    if (!made) return fail(failure(made.error().text()));
+    to_planes = std::move(*made);
+  }
   FrameHandOver hand_over(pipeline.queue_depth);
   std::optional<std::string> write_error;
   std::thread writer_thread([&, buffers = ring.buffers()] {
@@ -321,6 +328,14 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
       const render::GpuImage frame = compositor.yuv420_image();
       if (auto stopped = start_unread()) return end(std::move(stopped));
       unread = frame;
+      continue;
+    }
+    if (to_planes) {
+      // Read back once the next frame is drawn, as the YUV 4:2:0 above.
+      auto planes = render::convert_to_yuva444p10(*to_planes, compositor.target());
+      if (!planes) return end(failure(planes.error().text()));
+      if (auto stopped = start_unread()) return end(std::move(stopped));
+      unread = std::move(*planes);
       continue;
     }
     if (ring.pending() == ring.depth())

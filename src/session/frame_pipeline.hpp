@@ -77,6 +77,11 @@ struct FramePipeline {
   // "yuv420p"; else the RGBA target is read back. The size must then be
   // `render::yuv420_convertible`.
   bool yuv420p = false;
+  // Each frame is converted on the GPU into ProRes's 10-bit planes with
+  // alpha and read back so (`render::convert_to_yuva444p10`), for a writer
+  // that takes "yuva444p10le". The size must then be
+  // `render::yuva444p10_convertible`.
+  bool yuva444p10le = false;
 };
 
 // Starts the screen's decoder for the first frame of `pipeline` in the form
@@ -99,7 +104,7 @@ struct FramePipelineStop {
 };
 
 // Draws, reads back (in the writer's pixel format, which `pipeline.yuv420p`
-// must match) and encodes the frames of `pipeline` into `writer`,
+// and `pipeline.yuva444p10le` must match) and encodes the frames of `pipeline` into `writer`,
 // looking at `cancel` before each frame is drawn. The encoder's own failure
 // is the one reported when the drawing side stopped after it. On a stop the
 // writer holds the frames taken so far; the caller then aborts it.
