@@ -13,6 +13,7 @@
 #include "session/layer_test_support.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/frame/editor_frame.hpp"
+#include "app/services/background_work.hpp"
 #include "app/editor/editor_open.hpp"
 #include "app/testing/editor_app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"
@@ -174,6 +175,10 @@ TEST_F(EditorSave, AFullDiskKeepsTheEditsAndSavesThemOnceThereIsRoom) {
   ASSERT_TRUE(opened) << opened.error().chain();
   EditorStatePtr full = testing::open_quiet_editor(std::move(*opened));
   const std::string before = core::read_file(project_file(*full)).value_or("");
+  // The opening starts audio decoders that keep waveforms in the package's
+  // cache on this disk: a cache write that fails on the filled disk frees its
+  // temporary file again, which would make room for the save.
+  ASSERT_TRUE(wait_for_background_work(std::chrono::seconds(30)));
 
   const fs::path filler = disk / "filler";
   {
@@ -203,6 +208,8 @@ TEST_F(EditorSave, AFullDiskKeepsTheEditsAndSavesThemOnceThereIsRoom) {
   EXPECT_FALSE(full->dirty);
   EXPECT_FALSE(full->save_problem);
   EXPECT_NE(core::read_file(project_file(*full)).value_or("").find("Edited on a full disk"), std::string::npos);
+  // Nothing of the editor may still read the disk once it is taken away.
+  EXPECT_TRUE(wait_for_background_work(std::chrono::seconds(30)));
 }
 
 }  // namespace
