@@ -133,7 +133,17 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   settings.codec = codec_of(job.kind);
   // The GPU converts the frames into the encoder's own format where the
   // codec takes it: less to read back and to pipe, nothing to convert.
-  settings.yuv420p = media::codec_takes_yuv420p(settings.codec) && render::yuv420_convertible(size.width, size.height);
+  // Where each frame is the screen's planes with at most the cursor drawn
+  // over them, an encoder that converts planar YUV 4:2:0 (ProRes, the GIF)
+  // takes them as it would take the recording's, with the cursor's rows
+  // drawn into them: no RGBA is decoded, drawn, read back or piped.
+  // At a width the GPU's packed planes do not fit (the GIF's 852 at 480p)
+  // the rows drawn over the planes are converted on the processor.
+  settings.yuv420p = media::codec_takes_yuv420p(settings.codec)
+                         ? render::yuv420_convertible(size.width, size.height)
+                         : options.screen_planes_to_encoder && size.width % 2 == 0 && size.height % 4 == 0 &&
+                               media::codec_converts_yuv420p(settings.codec, media::choose_encoders(settings.codec)) &&
+                               session::export_frames_are_screen_planes(session, size.width, size.height);
 
   session::FramePipeline pipeline{size.width, size.height, frame_count, frame_ms, options.ring_depth,
                                   options.queue_depth};

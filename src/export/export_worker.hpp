@@ -59,6 +59,11 @@ struct ExportWorkerOptions {
   // conversion (28 against 13 ms a 1080p frame), with twice the bytes to
   // pipe. Tests and benchmarks choose.
   std::optional<bool> prores_planes_on_gpu;
+  // Whether an encoder that converts planar YUV 4:2:0 itself (ProRes, the
+  // GIF) takes the screen's planes where each frame is the screen with at
+  // most the cursor over it (`session::export_frames_are_screen_planes`),
+  // instead of composited RGBA. Tests turn it off to compare the two.
+  bool screen_planes_to_encoder = true;
 };
 
 // A render of a whole project package into one video file: what the export

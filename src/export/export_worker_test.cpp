@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -353,6 +354,79 @@ TEST(ExportWorker, ProResFramesAreTheSameMadeOnTheGpuOrByTheEncoder) {
   }
   const double mse = squares / double(made[0].frames.size());
   EXPECT_GE(mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse), 45) << "PSNR in dB of the two files' frames";
+}
+
+// The whole display with its cursor, as the recording screen makes its
+// package, exported from the screen's planes (with the cursor's rows drawn
+// into them) and from composited RGBA: as a GIF at 852 × 480 (the screen
+// decoded at that size, the cursor's rows converted on the processor) and
+// as ProRes at the recording's 1280 × 720 (converted on the GPU). Both
+// files of a kind have the same frames and tags, and the same pictures.
+TEST(ExportWorker, TheScreensPlanesGiveThePicturesOfTheCompositedFrames) {
+  session::testing::SessionFolder folder;
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
+  auto recording = kr::test::shared_recording_folder(spec);
+  ASSERT_TRUE(recording) << recording.error().text();
+  fs::copy(*recording, folder / "Display", fs::copy_options::recursive);
+  auto package = session::create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
+  ASSERT_TRUE(package) << package.error().chain();
+  struct Case {
+    OutputKind kind;
+    const char* name;
+    double fps;
+    std::uint32_t height;
+    double least_psnr;  // dB
+  };
+  // The two ways differ where converting the recording through RGBA loses
+  // something: its levels outside RGB's gamut are clipped there (the
+  // recording's saturated bars and noisy checks) and its chroma is sampled
+  // otherwise; plain ffmpeg converts the planes as they are, as the screen's
+  // planes now are. That is 33 dB apart for the recording alone, converted
+  // into 4:4:4 both ways by ffmpeg; the GIF's palette and dithering add to
+  // it, and the clipping shifts the mean green by 1.2 levels (ffmpeg's two
+  // ways alone too). A wrong matrix or range would be 20 to 25 dB apart,
+  // and would shift the mean colour by several levels.
+  const Case cases[] = {{OutputKind::Gif, "gif", 15, 480, 31}, {OutputKind::ProRes, "mov", 30, 720, 32}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      auto session = session::open_package(package->path, render::testing::test_gpu());
+      ASSERT_TRUE(session) << session.error().chain();
+      const ExportSize size = export_output_size(1280, 720, c.height);
+      ASSERT_TRUE(session::export_frames_are_screen_planes(*session, size.width, size.height));
+    }
+    std::vector<std::string> frames, tags;
+    for (const bool planes : {false, true}) {
+      ProjectVideoJob job;
+      job.output = folder / ((planes ? "planes." : "composited.") + std::string(c.name));
+      job.fps = c.fps;
+      job.height = c.height;
+      job.include_audio = false;
+      job.kind = c.kind;
+      job.package = package->path;
+      auto video = render_project_video(job, {.screen_planes_to_encoder = planes}, {});
+      ASSERT_TRUE(video) << video.error();
+      frames.push_back(decoded_frames(video->video));
+      tags.push_back(ffprobe(video->video, "stream=codec_name,pix_fmt,width,height,color_range,color_space,"
+                                           "color_primaries,color_transfer,nb_frames"));
+    }
+    EXPECT_EQ(tags[1], tags[0]);
+    ASSERT_FALSE(frames[0].empty());
+    ASSERT_EQ(frames[1].size(), frames[0].size());
+    double squares = 0;
+    std::array<double, 3> shift{};  // the mean difference of each colour channel
+    for (std::size_t i = 0; i < frames[0].size(); ++i) {
+      const double d = double(std::uint8_t(frames[1][i])) - double(std::uint8_t(frames[0][i]));
+      squares += d * d;
+      if (i % 4 < 3) shift[i % 4] += d / double(frames[0].size() / 4);
+    }
+    const double mse = squares / double(frames[0].size());
+    const double psnr = mse == 0 ? 99 : 10 * std::log10(255.0 * 255.0 / mse);
+    std::printf("%s: %.1f dB between the planes' frames and the composited ones, mean shift %.2f %.2f %.2f\n",
+                c.name, psnr, shift[0], shift[1], shift[2]);
+    EXPECT_GE(psnr, c.least_psnr) << "PSNR in dB of the two files' frames";
+    for (const double channel : shift) EXPECT_LT(std::abs(channel), 2.0) << "levels of mean colour shift";
+  }
 }
 
 TEST(ExportWorker, LateDetailsAreMadeLocally) {

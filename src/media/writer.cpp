@@ -158,6 +158,10 @@ bool codec_takes_yuva444p10le(VideoCodec codec, const EncoderChoice& encoders) {
   return codec == VideoCodec::ProRes && !encoders.prores_videotoolbox;
 }
 
+bool codec_converts_yuv420p(VideoCodec codec, const EncoderChoice& encoders) {
+  return (codec == VideoCodec::ProRes && !encoders.prores_videotoolbox) || codec == VideoCodec::Gif;
+}
+
 std::vector<std::string> video_codec_args(const WriterSettings& s, const EncoderChoice& encoders) {
   const int level = quality_level(s.quality);
   const std::uint64_t rate = videotoolbox_kbps(level, s.width, s.height, s.fps);
@@ -199,10 +203,12 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
       // the BGRA frames itself, following the tags; ffmpeg's ProRes encoder
       // takes its tags from the frames, which `setparams` marks.
       // Frames pushed as its planes are converted already, and are marked
-      // with the range the conversion would give them too.
+      // with the range the conversion would give them too; frames pushed
+      // as BT.709 YUV 4:2:0 are marked so and become its planes as a
+      // recording's do (no matrix between the two, the chroma upsampled).
       if (encoders.prores_videotoolbox) {
         args = {"-c:v", "prores_videotoolbox", "-profile:v", "4444", "-pix_fmt", "bgra"};
-      } else if (s.yuva444p10le) {
+      } else if (s.yuva444p10le || s.yuv420p) {
         args = {"-c:v", "prores_ks", "-profile:v", "4444", "-vf",
                 "setparams=range=tv:color_primaries=bt709:color_trc=bt709:colorspace=bt709", "-pix_fmt",
                 "yuva444p10le"};
@@ -214,7 +220,10 @@ std::vector<std::string> video_codec_args(const WriterSettings& s, const Encoder
       append_bt709_tags(args);
       break;
     case VideoCodec::Gif:
+      // Frames pushed as BT.709 YUV 4:2:0 are brought into RGB with that
+      // matrix (ffmpeg would take untagged frames as BT.601).
       args = {"-vf",
+              std::string(s.yuv420p ? "scale=in_color_matrix=bt709:in_range=tv," : "") +
               "split[s0][s1];[s0]palettegen=stats_mode=diff[p];[s1][p]paletteuse=dither=bayer:bayer_scale=5:"
               "diff_mode=rectangle",
               "-loop", "0"};
@@ -444,7 +453,9 @@ std::optional<fs::path> VideoWriter::chapters_file() const {
 Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, const WriterSettings& settings) {
   KR_TRY_ASSIGN(platform::Command command, ffmpeg_base_command());
   if (settings.yuv420p &&
-      (!codec_takes_yuv420p(settings.codec) || settings.width % 2 != 0 || settings.height % 2 != 0))
+      ((!codec_takes_yuv420p(settings.codec) &&
+        !codec_converts_yuv420p(settings.codec, choose_encoders(settings.codec))) ||
+       settings.width % 2 != 0 || settings.height % 2 != 0))
     return fail(MediaError::io_error(std::make_error_code(std::errc::invalid_argument)));
   if (settings.yuva444p10le &&
       (!codec_takes_yuva444p10le(settings.codec, choose_encoders(settings.codec)) || settings.width % 2 != 0))
@@ -496,7 +507,7 @@ Result<VideoWriter, MediaError> video_writer_spawn(const fs::path& output_path, 
   state->chapters = std::move(chapters);
   const std::uint64_t pixels = std::uint64_t{settings.width} * settings.height;
   state->frame_size = settings.yuv420p ? pixels * 3 / 2 : settings.yuva444p10le ? pixels * 8 : pixels * 4;
-  state->unpremultiply = settings.codec == VideoCodec::ProRes && !settings.yuva444p10le;
+  state->unpremultiply = settings.codec == VideoCodec::ProRes && !settings.yuva444p10le && !settings.yuv420p;
   state->lender.configure(state->frame_size, state->process.stdin_pipe_capacity());
   return VideoWriter(std::move(state));
 }

@@ -49,7 +49,9 @@ struct WriterSettings {
   // The pushed frames are planar YUV 4:2:0, BT.709 at limited range
   // ("yuv420p", width × height × 3 / 2 bytes), which the encoder takes as
   // they are; `bgra` then does not apply. Only for the codecs that
-  // `codec_takes_yuv420p` names, and an even width and height.
+  // `codec_takes_yuv420p` names, and an even width and height; the codecs
+  // that `codec_converts_yuv420p` names take them too, and convert them as
+  // they convert a recording's planes.
   bool yuv420p = false;
   // The pushed frames are ProRes 4444's own planes: Y, U, V and straight
   // alpha at full size, 10-bit samples in 16-bit little-endian words,
@@ -78,6 +80,12 @@ struct EncoderChoice {
 // True for ProRes through ffmpeg's own encoder, which encodes
 // "yuva444p10le" itself; VideoToolbox converts BGRA frames on its own.
 bool codec_takes_yuva444p10le(VideoCodec codec, const EncoderChoice& encoders);
+
+// True for the codecs whose encoder takes planar YUV 4:2:0 (BT.709, limited
+// range) and converts it into its own format, as ffmpeg converts a
+// recording's frames: ProRes through ffmpeg's own encoder (into its 4:4:4
+// planes with alpha) and the GIF (into RGB for its palette).
+bool codec_converts_yuv420p(VideoCodec codec, const EncoderChoice& encoders);
 
 // Asks the installed ffmpeg (once per process) about the encoders `codec`
 // can use: the listing for H.264 and HEVC, a test encode for ProRes.

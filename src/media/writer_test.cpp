@@ -272,9 +272,10 @@ TEST_F(RealWriter, ColourBarsComeBackWhenDecodedAsBt709) {
   }
 }
 
-// Frames pushed as planar BT.709 YUV go into the video unconverted: the
-// bars given by their limited-range levels come back as the same colours.
-// The other codecs and odd sizes refuse such frames.
+// Frames pushed as planar BT.709 YUV go into the video unconverted, or into
+// ProRes and the GIF converted with that matrix: the bars given by their
+// limited-range levels come back as the same colours. Odd sizes, and planes
+// for a codec that takes neither, are refused.
 TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
   constexpr std::uint32_t kWidth = 128, kHeight = 64, kBar = kWidth / 8;
   struct Bar {
@@ -296,11 +297,23 @@ TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
       frame[at + chroma] = std::byte{bars[2 * x / kBar].yuv[2]};
     }
 
-  const std::pair<VideoCodec, const char*> cases[] = {
-      {VideoCodec::H264, "yuv.mp4"}, {VideoCodec::Hevc, "yuv-hevc.mp4"}, {VideoCodec::WebM, "yuv.webm"}};
-  for (const auto& [codec, name] : cases) {
+  // The codecs that take the planes as they are, and those that convert
+  // them into their own format (ProRes's 4:4:4 planes, the GIF's palette)
+  // with the BT.709 matrix.
+  struct Case {
+    VideoCodec codec;
+    const char* name;
+    const char* pix_fmt;
+    const char* color_space;  // none for the GIF
+  };
+  const Case cases[] = {{VideoCodec::H264, "yuv.mp4", "yuv420p", "bt709"},
+                        {VideoCodec::Hevc, "yuv-hevc.mp4", "yuv420p", "bt709"},
+                        {VideoCodec::WebM, "yuv.webm", "yuv420p", "bt709"},
+                        {VideoCodec::ProRes, "yuv.mov", "yuva444p12le", "bt709"},
+                        {VideoCodec::Gif, "yuv.gif", "bgra", ""}};
+  for (const auto& [codec, name, pix_fmt, color_space] : cases) {
     SCOPED_TRACE(name);
-    ASSERT_TRUE(codec_takes_yuv420p(codec));
+    ASSERT_TRUE(codec_takes_yuv420p(codec) || codec_converts_yuv420p(codec, choose_encoders(codec)));
     const fs::path out = dir_ / name;
     auto writer = video_writer_spawn(
         out, {.fps = 10, .quality = 0.95, .width = kWidth, .height = kHeight, .yuv420p = true, .codec = codec});
@@ -309,8 +322,10 @@ TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
     for (int i = 0; i < 3; ++i) ASSERT_TRUE(video_writer_push_frame(*writer, frame));
     ASSERT_TRUE(video_writer_finish(std::move(*writer)));
     auto p = probe_flat(out);
-    EXPECT_EQ(p["streams.stream.0.pix_fmt"], "yuv420p");
-    EXPECT_EQ(p["streams.stream.0.color_space"], "bt709");
+    EXPECT_EQ(p["streams.stream.0.pix_fmt"], pix_fmt);
+    if (*color_space) {
+      EXPECT_EQ(p["streams.stream.0.color_space"], color_space);
+    }
     const Frame decoded = decode_first_frame(out, "scale=in_color_matrix=bt709:in_range=tv");
     for (std::size_t i = 0; i < std::size(bars); ++i)
       expect_pixel_near(decoded, kWidth * (kHeight / 2) + kBar * i + kBar / 2,
@@ -318,9 +333,7 @@ TEST_F(RealWriter, PlanarYuvFramesAreEncodedAsTheyAre) {
   }
 
   for (const WriterSettings& refused :
-       {WriterSettings{.width = kWidth, .height = kHeight, .yuv420p = true, .codec = VideoCodec::ProRes},
-        WriterSettings{.width = kWidth, .height = kHeight, .yuv420p = true, .codec = VideoCodec::Gif},
-        WriterSettings{.width = kWidth - 1, .height = kHeight, .yuv420p = true},
+       {WriterSettings{.width = kWidth - 1, .height = kHeight, .yuv420p = true},
         WriterSettings{.width = kWidth, .height = kHeight, .yuva444p10le = true, .codec = VideoCodec::H264},
         WriterSettings{.width = kWidth - 1, .height = kHeight, .yuva444p10le = true, .codec = VideoCodec::ProRes}}) {
     auto writer = video_writer_spawn(dir_ / "refused.mp4", refused);

@@ -492,9 +492,14 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
   };
   if (shortcuts) {
     drop_covered_quads(quads, s.target.width(), s.target.height());
-    const bool yuv_alone = s.yuv_only && !scene.hold_id && yuv420_convertible(s.target.width(), s.target.height());
-    if (yuv_alone && !quads.empty() && passes_planes_through(quads.front(), s.target.width(), s.target.height())) {
-      const bool in_memory = held_yuv420_pixels(quads.front().texture) != nullptr;
+    const std::uint32_t width = s.target.width(), height = s.target.height();
+    const bool yuv_alone = s.yuv_only && !scene.hold_id && yuv420_convertible(width, height);
+    // Planes in memory pass through at any size whose band steps fit (an
+    // even width, a height a multiple of 4): the band is then converted on
+    // the processor where the packed layout does not fit the width.
+    const bool through = s.yuv_only && !scene.hold_id && !quads.empty() && passes_planes_through(quads.front(), width, height);
+    const bool in_memory = through && held_yuv420_pixels(quads.front().texture) != nullptr;
+    if (through && (yuv_alone || (in_memory && width % 2 == 0 && height % 4 == 0))) {
       KR_TRY(write_held(std::span(quads).subspan(in_memory ? 1 : 0)));
       // The opaque picture covers everything drawn: nothing to clear.
       s.clear(false);
@@ -611,17 +616,19 @@ void Compositor::State::draw_area(std::span<const Quad> quads, const FrameArea& 
 
 Result<void> Compositor::State::draw_over_planes(const std::vector<Quad>& quads, bool in_memory) {
   const std::uint32_t width = target.width(), height = target.height();
-  KR_TRY(ensure_yuv());
+  const bool packed = yuv420_convertible(width, height);
+  if (packed) KR_TRY(ensure_yuv());
   if (in_memory) {
     // The planes stay where they are; only the rows under the part drawn
     // reach the GPU, with two chroma rows more on each side for the
-    // chroma filter's taps.
+    // chroma filter's taps. Where the packed layout does not fit the
+    // width, the part drawn stays RGBA and the processor converts it.
     const GpuImage& planes = quads.front().texture;
     const auto area = area_of(std::span(quads).subspan(1));
     if (area) {
       KR_TRY(write_held_yuv420_rows(planes, std::max(area->top, 4u) - 4, std::min(area->bottom + 4, height)));
       draw_area(quads, *area, false);
-      convert_area(target, area);
+      if (packed) convert_area(target, area);
     }
     memory_planes = held_yuv420_pixels(planes);
     memory_area = area;
@@ -788,7 +795,8 @@ std::optional<PendingYuv420MemoryFrame> start_yuv420_memory_frame(Compositor& co
     pending.frame.bottom = area->bottom;
     pending.left = area->left;
     pending.right = area->right;
-    pending.yuv = s.yuv;
+    if (yuv420_convertible(pending.frame.width, pending.frame.height)) pending.yuv = s.yuv;
+    else pending.rgba = s.target;
   }
   return pending;
 }
@@ -818,11 +826,30 @@ Result<Yuv420MemoryFrame> finish_yuv420_memory_frame(const Gpu& gpu, PendingYuv4
   std::memcpy(y, planes + area.top * w, band * w);
   std::memcpy(u, planes + luma + area.top / 2 * (w / 2), band * w / 4);
   std::memcpy(v, planes + luma * 5 / 4 + area.top / 2 * (w / 2), band * w / 4);
-  std::vector<std::uint8_t> drawn(band * cols);
-  std::vector<std::uint8_t> chroma(band * w / 2);  // U rows, then V rows
   glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
   glPixelStorei(GL_PACK_ROW_LENGTH, 0);
+  if (!pending.yuv) {
+    // No packed YUV (the width does not fit its layout): the part drawn,
+    // read back as RGBA and converted here as the GPU converts it.
+    std::vector<std::uint8_t> rgba(band * cols * 4);
+    glGetTextureSubImage(pending.rgba.gl_name(), 0, static_cast<GLint>(area.left), static_cast<GLint>(area.top), 0,
+                         static_cast<GLsizei>(cols), static_cast<GLsizei>(band), 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                         static_cast<GLsizei>(rgba.size()), rgba.data());
+    KR_TRY(detail::take_gl_errors("The frame's drawn part could not be read back"));
+    const std::vector<std::uint8_t> part = rgba_to_yuv420(rgba, static_cast<std::uint32_t>(cols),
+                                                          static_cast<std::uint32_t>(band));
+    const std::uint8_t* part_u = part.data() + band * cols;
+    const std::uint8_t* part_v = part_u + band * cols / 4;
+    for (std::size_t row = 0; row < band; ++row) std::memcpy(y + row * w + area.left, part.data() + row * cols, cols);
+    for (std::size_t row = 0; row < band / 2; ++row) {
+      std::memcpy(u + row * (w / 2) + area.left / 2, part_u + row * (cols / 2), cols / 2);
+      std::memcpy(v + row * (w / 2) + area.left / 2, part_v + row * (cols / 2), cols / 2);
+    }
+    return frame;
+  }
+  std::vector<std::uint8_t> drawn(band * cols);
+  std::vector<std::uint8_t> chroma(band * w / 2);  // U rows, then V rows
   const GLuint yuv = pending.yuv.gl_name();
   const auto packed_width = static_cast<GLsizei>(w / 4);
   glGetTextureSubImage(yuv, 0, static_cast<GLint>(area.left / 4), static_cast<GLint>(area.top), 0,

@@ -139,12 +139,16 @@ Result<std::optional<Yuv420MemoryFrame>> take_yuv420_memory_frame(Compositor& co
 // Such a frame whose band is still on the GPU: its planes and size, the
 // band's rows [`frame.top`, `frame.bottom`) (`frame.rows` still empty) and
 // the columns [`left`, `right`) drawn over in it, and the YUV texture that
-// holds them as converted.
+// holds them as converted; or, for a width that the packed YUV layout does
+// not fit (`yuv420_convertible`: even widths that are not multiples of 8),
+// the RGBA target that holds them as drawn, converted on the processor
+// (`rgba_to_yuv420`) when the band is read back.
 struct PendingYuv420MemoryFrame {
   Yuv420MemoryFrame frame;
   std::uint32_t left = 0;
   std::uint32_t right = 0;
   GpuImage yuv;
+  GpuImage rgba;
 };
 
 // The same as `take_yuv420_memory_frame` in two steps, so that the band

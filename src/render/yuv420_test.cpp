@@ -300,6 +300,76 @@ TEST(Yuv420, PlanesHeldInMemoryMakeTheSameFrames) {
   }
 }
 
+// At a width the packed layout does not fit (even, not a multiple of 8:
+// the GIF's 852 at 480p), planes held in memory still pass through: the
+// frame is the planes but for the band drawn over, which is the whole
+// frame drawn as RGBA and converted on the processor there, byte for byte,
+// whether the cursor is inside, at the right edge (a last step of 4
+// columns) or absent.
+TEST(Yuv420, PlanesHeldInMemoryPassThroughAtWidthsThePackedLayoutDoesNotFit) {
+  constexpr std::uint32_t kW = 92, kH = 64;
+  ASSERT_FALSE(yuv420_convertible(kW, kH));
+  std::shared_ptr<std::uint8_t[]> made(new std::uint8_t[kW * kH * 3 / 2]);
+  for (std::size_t i = 0; i < kW * kH * 3 / 2; ++i) made[i] = std::uint8_t(40 + (i * 29 + i / kW * 3) % 170);
+  const std::shared_ptr<const std::uint8_t[]> planes(made);
+  auto written = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "written");
+  auto held = create_yuv420_texture(test_gpu(), kW, kH, PictureFormat::Yuv420Bt709, "held");
+  ASSERT_TRUE(written && held);
+  ASSERT_TRUE(write_yuv420_pixels(*written, std::span<const std::uint8_t>(planes.get(), kW * kH * 3 / 2)));
+  const GpuImage sprite = pattern(10, 10, true);
+  const auto scene_with = [&](const GpuImage& screen_texture, std::optional<Rect> cursor) {
+    FrameScene scene = scene_of(kW, kH);
+    Layer::Textured screen;
+    screen.texture = screen_texture;
+    screen.rect = {0, 0, double(kW), double(kH)};
+    scene.layers.push_back(screen);
+    if (cursor) scene.layers.push_back(Layer::Cursor{sprite, *cursor, {float(cursor->x), float(cursor->y)}, 0, 1});
+    return scene;
+  };
+  struct Case {
+    const char* name;
+    std::optional<Rect> cursor;
+  };
+  const Case cases[] = {{"inside", Rect{41, 13, 10, 10}}, {"at the right edge", Rect{85, 30, 10, 10}},
+                        {"none", std::nullopt}};
+  Compositor rgba = new_compositor();
+  Compositor in_memory = new_compositor();
+  set_yuv420_frames(in_memory, true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Bytes drawn = draw(rgba, scene_with(*written, c.cursor));
+    ASSERT_EQ(drawn.size(), std::size_t{kW} * kH * 4);
+    const Bytes converted = rgba_to_yuv420(drawn, kW, kH);
+    ASSERT_TRUE(hold_yuv420_pixels(*held, planes));
+    ASSERT_TRUE(composite_frame(in_memory, scene_with(*held, c.cursor)));
+    std::optional<PendingYuv420MemoryFrame> pending = start_yuv420_memory_frame(in_memory);
+    ASSERT_TRUE(pending) << "the planes pass through";
+    const std::uint32_t top = pending->frame.top, bottom = pending->frame.bottom;
+    const std::uint32_t left = pending->left, right = pending->right;
+    if (c.cursor) EXPECT_TRUE(bottom > top && right > left && right <= kW) << top << " " << bottom;
+    else EXPECT_EQ(top, bottom);
+    if (c.cursor && c.cursor->x > kW - 10) {
+      EXPECT_EQ(right, kW);
+    }
+    auto frame = finish_yuv420_memory_frame(test_gpu(), std::move(*pending));
+    ASSERT_TRUE(frame) << frame.error().text();
+    Bytes got;
+    for (const auto piece : yuv420_pieces(*frame)) got.insert(got.end(), piece.begin(), piece.end());
+    ASSERT_EQ(got.size(), converted.size());
+    Bytes want(planes.get(), planes.get() + kW * kH * 3 / 2);
+    for (std::uint32_t row = top; row < bottom; ++row)
+      for (std::uint32_t col = left; col < right; ++col) want[row * kW + col] = converted[row * kW + col];
+    for (std::size_t plane = 0; plane < 2; ++plane)
+      for (std::uint32_t row = top / 2; row < bottom / 2; ++row)
+        for (std::uint32_t col = left / 2; col < right / 2; ++col) {
+          const std::size_t at = kW * kH + plane * kW * kH / 4 + row * (kW / 2) + col;
+          want[at] = converted[at];
+        }
+    EXPECT_TRUE(got == want);
+  }
+  EXPECT_EQ(planes_passed_through(in_memory), std::size(cases));
+}
+
 // The padded look with the screen's planes held in memory at the inset's
 // own size (the export's way where they fit): the frame's YUV is the
 // picture's planes where they cover whole chroma samples and packed texels

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -393,6 +394,87 @@ TEST(FrameExport, TheScreenIsDecodedAtTheSizeItIsDrawnWhereThatHolds) {
         std::printf("%s\n", png.c_str());
       }
     }
+  }
+}
+
+// Which exports' frames are the screen's planes with at most the cursor
+// drawn over them, so that an encoder converting planar YUV can take the
+// planes: the screen must fill the frame as decoded (at its own size, or
+// at the smaller size it is decoded at), tagged BT.709, square-cornered,
+// and nothing else may be drawn at any time.
+TEST(FrameExport, TheFramesAreTheScreensPlanesWhereNothingElseIsDrawn) {
+  SessionFolder folder;
+  const kr::test::RecordingSpec tagged{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
+  const kr::test::RecordingSpec untagged{.session_ms = {2000}, .width = 1280, .height = 720};
+  struct Case {
+    const char* name;
+    const kr::test::RecordingSpec* spec;
+    std::uint32_t width;
+    std::uint32_t height;
+    std::function<void(project::Project&)> edit_project;
+    std::function<void(EditSession&)> edit_session;
+    bool planes;
+  };
+  const auto zoom = [](bool disabled) {
+    return [disabled](project::Project& project) {
+      project.scenes.front().zooms.push_back(project::new_manual_zoom(500, 1500, 2, 0.5, 0.5));
+      project.scenes.front().zooms.back().isDisabled = disabled;
+    };
+  };
+  const Case cases[] = {
+      {"filling the frame at its own size", &tagged, 1280, 720, {}, {}, true},
+      {"filling a smaller frame, decoded at its size", &tagged, 852, 480, {}, {}, true},
+      {"a frame of another shape", &tagged, 1280, 960, {}, {}, false},
+      {"untagged, taken for BT.601", &untagged, 1280, 720, {}, {}, false},
+      {"padded", &tagged, 1280, 720, [](auto& p) { p.config.output.paddingRatio01 = 0.1; }, {}, false},
+      {"rounded corners", &tagged, 1280, 720, [](auto& p) { p.config.styles.screenBorderRadius = 16; }, {}, false},
+      {"cropped", &tagged, 1280, 720, [](auto& p) { p.config.crop.rect01 = {0.1, 0.1, 0.8, 0.8}; }, {}, false},
+      {"zoomed", &tagged, 1280, 720, zoom(false), {}, false},
+      {"a zoom turned off", &tagged, 1280, 720, zoom(true), {}, true},
+      {"a transition",
+       &tagged,
+       1280,
+       720,
+       [](auto& p) { p.scenes.front().slices.front().krTransition = project::Transition{"crossfade", 300}; },
+       {},
+       false},
+      {"a card",
+       &tagged,
+       1280,
+       720,
+       [](auto& p) {
+         project::Slice card = p.scenes.front().slices.front();
+         card.id = "card";
+         card.krCard = project::Card{500, std::nullopt};
+         p.scenes.front().slices.push_back(card);
+       },
+       {},
+       false},
+      {"a caption", &tagged, 1280, 720, {}, [](EditSession& s) { s.captions.words.push_back({"hello", 100, 600}); },
+       false},
+      {"a key label", &tagged, 1280, 720, {}, [](EditSession& s) { s.shortcut_labels.labels.push_back({{"A"}, 100}); },
+       false},
+      {"a track", &tagged, 1280, 720, {}, [](EditSession& s) { s.tracks.tracks.emplace_back(); }, false},
+  };
+  int made = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto recording = kr::test::shared_recording_folder(*c.spec);
+    ASSERT_TRUE(recording) << recording.error().text();
+    const fs::path display = folder / ("Display" + std::to_string(made++));
+    ASSERT_TRUE(project::copy_dir_recursive(*recording, display, project::ImportProgress{}));
+    auto package = create_package(display, {.title = "Display", .projects_dir = folder / "projects"});
+    ASSERT_TRUE(package) << package.error().chain();
+    if (c.edit_project) {
+      auto files = project::read_package_files(package->path);
+      ASSERT_TRUE(files);
+      c.edit_project(files->project);
+      ASSERT_TRUE(project::save_package(*files));
+    }
+    auto session = open_package(package->path, test_gpu());
+    ASSERT_TRUE(session) << session.error().chain();
+    if (c.edit_session) c.edit_session(*session);
+    EXPECT_EQ(export_frames_are_screen_planes(*session, c.width, c.height), c.planes);
   }
 }
 

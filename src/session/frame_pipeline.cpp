@@ -133,6 +133,56 @@ bool screen_planes_pass_through(const EditSession& session, std::uint32_t width,
   return false;
 }
 
+namespace {
+
+// True when the screen fills the width × height frame in one part,
+// uncropped and upright, decoded (at `export_screen_width`, or at its own
+// size) to exactly the frame's size as BT.709 planar YUV 4:2:0.
+bool screen_fills_frame_as_decoded(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (session.preview_width || session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return false;
+  const ScreenLayout& layout = session.output_layout.layout;
+  const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
+  const project::Rect& screen = layout.screen;
+  const project::Rect& canvas = layout.canvas;
+  if (!near(screen.x, canvas.x) || !near(screen.y, canvas.y) || !near(screen.width, canvas.width) ||
+      !near(screen.height, canvas.height) || session.output_layout.parts.size() != 1 ||
+      session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
+    return false;
+  const std::optional<std::uint32_t> decode_width = export_screen_width(session, width, height);
+  for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
+    if (stream.codec_type != "video") continue;
+    if (!stream.width || !stream.height || media::display_rotation_degrees(stream) != 0) return false;
+    const auto decoded = decode_width ? media::reader_output_size(*stream.width, *stream.height, *decode_width)
+                                      : std::pair{*stream.width, *stream.height};
+    if (decoded.first != width || decoded.second != height) return false;
+    return media::yuv420p_format_of(stream, width, height) == media::PixelFormat::Yuv420pBt709;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool export_frames_are_screen_planes(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (!screen_fills_frame_as_decoded(session, width, height)) return false;
+  if (session.package.project.scenes.empty()) return false;
+  const project::Config& config = session.package.project.config;
+  const project::Scene& scene = session.package.project.scenes.front();
+  const bool zoomed = std::any_of(scene.zooms.begin(), scene.zooms.end(),
+                                  [](const project::Zoom& zoom) { return !zoom.isDisabled; });
+  if (zoomed || !scene.masks.empty() || !scene.layouts.empty()) return false;
+  if (session.camera && !config.camera.hide) return false;
+  if (config.device.enableMockup && config.device.frameKey) return false;
+  if (!(config.styles.screenBorderRadius <= 0)) return false;  // also not-a-number
+  if (std::any_of(session.segments.begin(), session.segments.end(),
+                  [](const engine::Segment& segment) { return segment.held; }))
+    return false;
+  if (std::any_of(scene.slices.begin(), scene.slices.end(),
+                  [](const project::Slice& slice) { return slice.krTransition.has_value(); }))
+    return false;
+  return session.tracks.tracks.empty() && session.captions.lines.empty() && session.captions.words.empty() &&
+         session.shortcut_labels.labels.empty();
+}
+
 std::optional<std::uint32_t> export_screen_width(const EditSession& session, std::uint32_t width,
                                                  std::uint32_t height) {
   if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return std::nullopt;
@@ -198,7 +248,8 @@ void choose_screen_pixels(EditSession& session, const FramePipeline& pipeline) {
   if (!session.preview_width)
     session.screen_decode_width = export_screen_width(session, pipeline.width, pipeline.height);
   session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
-                                                inset_planes_pass_through(session, pipeline.width, pipeline.height));
+                                                inset_planes_pass_through(session, pipeline.width, pipeline.height) ||
+                                                export_frames_are_screen_planes(session, pipeline.width, pipeline.height));
 }
 
 }  // namespace
@@ -266,10 +317,18 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
     return {};
   };
 
+  // Frames wanted as planar YUV at a size the GPU's packed layout does not
+  // fit (the width not a multiple of 8) are made of the screen's planes in
+  // memory; any other is read back as RGBA and converted here.
+  const bool yuv_on_processor = pipeline.yuv420p && !render::yuv420_convertible(pipeline.width, pipeline.height);
   std::uint64_t queued_index = 0;  // index of the oldest copy in the ring
   const auto hand_oldest = [&]() -> std::optional<FramePipelineStop> {
     auto frame = ring.finish();
     if (!frame) return failure(frame.error().text());
+    if (yuv_on_processor) {
+      std::vector<std::uint8_t> planes = render::rgba_to_yuv420(frame->pixels, pipeline.width, pipeline.height);
+      ring.buffers()->give_back(std::exchange(frame->pixels, std::move(planes)));
+    }
     // A stopped queue means the encoder failed; its error is reported.
     if (!hand_over.push({queued_index++, std::move(frame->pixels), nullptr})) return failure("writer failed");
     return std::nullopt;
@@ -322,7 +381,7 @@ Result<void, FramePipelineStop> encode_session_frames(EditSession& session, rend
       continue;
     }
     if (auto stopped = hand_unread_band()) return end(std::move(stopped));
-    if (pipeline.yuv420p) {
+    if (pipeline.yuv420p && !yuv_on_processor) {
       if (auto converted = render::convert_frame_to_yuv420(compositor); !converted)
         return end(failure(converted.error().text()));
       const render::GpuImage frame = compositor.yuv420_image();

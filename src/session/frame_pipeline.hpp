@@ -37,6 +37,18 @@ void prepare_export_session(EditSession& session, double fps);
 // which a software GPU samples for less than planes.
 bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height);
 
+// True when each export frame at width × height is the screen's planes as
+// decoded with at most the cursor and its clicks drawn over them: the
+// planes pass through the whole frame (`screen_planes_pass_through`) with
+// square corners, and the project draws nothing else at any time: no zoom
+// but turned-off ones, no mask, camera layout, shown camera, device frame,
+// card, transition, track (a hidden one too), caption or key label. An
+// encoder that converts planar YUV 4:2:0 into its own format
+// (`media::codec_converts_yuv420p`) can then take the planes and convert
+// them as it converts a recording, instead of composited RGBA: only the
+// rows under the cursor are drawn, in YUV 4:2:0.
+bool export_frames_are_screen_planes(const EditSession& session, std::uint32_t width, std::uint32_t height);
+
 // The width at which the export of frames `width` × `height` decodes the
 // screen, so that the decoder scales it (with its threads) to the size it
 // is drawn at: `screen_decode_width_for` the screen's drawn rectangle, where
