@@ -14,6 +14,10 @@
 //   wallpaper over the frame, scales the screen into the inset, cuts its
 //   corners with a mask, lays a blurred shadow under it and overlays them,
 //   with the same encoder settings.
+// In the default look each frame is the screen with the cursor over it, so
+// that the ProRes and GIF exports hand their encoders the screen's decoded
+// planes with the cursor's rows drawn into them, which the encoders convert
+// as they convert the recording's planes for the plain commands.
 // Both sides run in alternating rounds (KR_BENCH_ROUNDS, 5 by default), so
 // that they see the same machine; the counters are the medians of each side
 // in wall-clock seconds and CPU-seconds (this process's and its waited-for

@@ -127,7 +127,9 @@ void set_yuv420_frames(Compositor& compositor, bool yuv420_only);
 // A frame wanted so whose bottom picture holds its planes in memory
 // (`hold_yuv420_pixels`) is made on the processor: only the rows the
 // quads over it reach are written to the GPU, drawn and converted there
-// as above, and `take_yuv420_memory_frame` gives the frame as those planes
+// as above (at a size that is not `yuv420_convertible` but has an even
+// width and a height that is a multiple of 4, drawn alone and converted on
+// the processor when read back), and `take_yuv420_memory_frame` gives the frame as those planes
 // with the band of rows drawn over, without `yuv420_image()` (which then
 // holds the part drawn alone) or the planes leaving the GPU whole.
 //

@@ -87,7 +87,10 @@ struct FramePipeline {
   // Each frame is converted on the GPU into planar YUV 4:2:0 and read back
   // so (`render::convert_frame_to_yuv420`), for a writer that takes
   // "yuv420p"; else the RGBA target is read back. The size must then be
-  // `render::yuv420_convertible`.
+  // `render::yuv420_convertible`, or have an even width and a height that
+  // is a multiple of 4: frames made of the screen's planes in memory then
+  // have the rows drawn over them converted on the processor, and any other
+  // frame is read back as RGBA and converted there (`render::rgba_to_yuv420`).
   bool yuv420p = false;
   // Each frame is converted on the GPU into ProRes's 10-bit planes with
   // alpha and read back so (`render::convert_to_yuva444p10`), for a writer
