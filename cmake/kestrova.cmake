@@ -126,6 +126,8 @@ function(kr_reused_test_objects out target)
   endif()
   list(FILTER lines INCLUDE REGEX "\\.o$")
   list(FILTER lines EXCLUDE REGEX "/tests/services/[^/]*\\.o$")
+  # Made by the main build, perhaps later than this build is configured.
+  set_source_files_properties(${lines} PROPERTIES GENERATED TRUE EXTERNAL_OBJECT TRUE)
   set(${out} ${lines} PARENT_SCOPE)
 endfunction()
 
