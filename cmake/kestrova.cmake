@@ -39,18 +39,96 @@ function(kr_library name)
     target_link_libraries(kr_${name}_testing PUBLIC kr_${name})
   endif()
   if(test_sources AND KR_BUILD_TESTS)
-    add_executable(kr_${name}_tests ${test_sources})
+    kr_reused_test_objects(reused kr_${name}_tests)
+    if(reused)
+      add_executable(kr_${name}_tests ${reused})
+    else()
+      add_executable(kr_${name}_tests ${test_sources})
+    endif()
     if(testing_sources)
       target_link_libraries(kr_${name}_tests PRIVATE kr_${name}_testing)
     endif()
     target_link_libraries(kr_${name}_tests PRIVATE kr_${name} ${KR_TEST_DEPS}
                           GTest::gtest GTest::gtest_main)
-    target_compile_definitions(kr_${name}_tests PRIVATE
-                               KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-    kr_precompile_test_headers(kr_${name}_tests kr_${name})
-    kr_unity_build(kr_${name}_tests ${test_sources})
+    if(reused)
+      # What the binary links besides the reused objects, built by
+      # kr_reused_test_prerequisites before the main build has made them.
+      set(prerequisites kr_${name})
+      if(testing_sources)
+        list(APPEND prerequisites kr_${name}_testing)
+      endif()
+      foreach(dep ${KR_TEST_DEPS})
+        if(dep MATCHES "^kr_")
+          list(APPEND prerequisites ${dep})
+        endif()
+      endforeach()
+      add_dependencies(kr_reused_test_prerequisites ${prerequisites})
+      set_property(GLOBAL APPEND PROPERTY KR_REUSED_TEST_TARGETS kr_${name}_tests)
+    else()
+      target_compile_definitions(kr_${name}_tests PRIVATE
+                                 KR_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+      kr_precompile_test_headers(kr_${name}_tests kr_${name})
+      kr_unity_build(kr_${name}_tests ${test_sources})
+    endif()
+    kr_list_test_objects(kr_${name}_tests)
     kr_discover_tests(kr_${name}_tests LABEL ${name})
   endif()
+endfunction()
+
+# The sanitizer build instruments the libraries and the program; the test
+# binaries of the libraries in KR_REUSED_TESTS link the test sources' objects
+# of the main build (KR_TEST_OBJECTS_FROM, its build folder) instead of
+# compiling them once more. Those sources are more than half of that build and
+# compile at twice the cost with the sanitizers, while the code they test, in
+# the libraries and the program, is what the sanitizers are there to check.
+# The main build lists each test binary's objects in test-objects/.
+set(KR_TEST_OBJECTS_FROM "" CACHE PATH
+    "The main build folder whose test objects the sanitizer build's test binaries link (empty: compile them)")
+set(KR_REUSED_TESTS kr_app_tests kr_studio_tests kr_session_tests kr_agent_tests kr_ui_tests CACHE STRING
+    "The test binaries the sanitizer build links from the main build's objects")
+if(KR_SANITIZE AND KR_TEST_OBJECTS_FROM AND NOT TARGET kr_reused_test_prerequisites)
+  add_custom_target(kr_reused_test_prerequisites)
+endif()
+
+# kr_list_test_objects(<target>)
+# In the main build, writes the objects of the test binary <target> (after a
+# line naming the source folder) to test-objects/<target>.txt.
+function(kr_list_test_objects target)
+  if(KR_SANITIZE OR KR_FUZZ)
+    return()
+  endif()
+  file(GENERATE OUTPUT ${CMAKE_BINARY_DIR}/test-objects/${target}.txt
+       CONTENT "source ${CMAKE_SOURCE_DIR}\n$<JOIN:$<TARGET_OBJECTS:${target}>,\n>\n")
+endfunction()
+
+# kr_reused_test_objects(<out> <target>)
+# In the sanitizer build, the main build's objects of the test binary
+# <target> when it is one of KR_REUSED_TESTS and the main build, of the same
+# sources, lists them; else empty. Only objects are taken (not a precompiled
+# header), and not those of the test services' own sources: kr_discover_tests
+# compiles them here, where they act on the sanitizers.
+function(kr_reused_test_objects out target)
+  set(${out} "" PARENT_SCOPE)
+  if(NOT KR_SANITIZE OR NOT KR_TEST_OBJECTS_FROM OR NOT target IN_LIST KR_REUSED_TESTS)
+    return()
+  endif()
+  set(list_file ${KR_TEST_OBJECTS_FROM}/test-objects/${target}.txt)
+  if(NOT EXISTS ${list_file})
+    message(STATUS "${target}: ${list_file} is missing, so its test sources are compiled here")
+    return()
+  endif()
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
+  file(STRINGS ${list_file} lines)
+  list(POP_FRONT lines first)
+  if(NOT first STREQUAL "source ${CMAKE_SOURCE_DIR}")
+    message(STATUS "${target}: ${KR_TEST_OBJECTS_FROM} is the build of other sources, so its test sources are compiled here")
+    return()
+  endif()
+  list(FILTER lines INCLUDE REGEX "\\.o$")
+  list(FILTER lines EXCLUDE REGEX "/tests/services/[^/]*\\.o$")
+  # Made by the main build, perhaps later than this build is configured.
+  set_source_files_properties(${lines} PROPERTIES GENERATED TRUE EXTERNAL_OBJECT TRUE)
+  set(${out} ${lines} PARENT_SCOPE)
 endfunction()
 
 # The test sources compile at -O1 (after the build type's -O2): they are most

@@ -1,4 +1,5 @@
-// libraries: app
+// libraries: core platform
+// sources: app/services/prefs.cpp
 // The preferences file as the program reads it at start: never crashes; an
 // accepted file, written again, reads back to the same record and the same
 // text; what is salvaged of any file is what an accepted file reads as, and
