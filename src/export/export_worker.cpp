@@ -148,6 +148,7 @@ Result<ProjectVideo, std::string> render_project_video(const ProjectVideoJob& jo
   session::FramePipeline pipeline{size.width, size.height, frame_count, frame_ms, options.ring_depth,
                                   options.queue_depth};
   pipeline.yuv420p = settings.yuv420p;
+  pipeline.screen_planes_alone = settings.yuv420p && !media::codec_takes_yuv420p(settings.codec);
   // The screen's decoder, the encoder and the compositor's shaders start up
   // side by side: the first frame waits for the slowest alone.
   session::start_export_decoder(session, pipeline);

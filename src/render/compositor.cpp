@@ -497,7 +497,8 @@ Result<void> composite_frame(Compositor& compositor, const FrameScene& scene, Fr
     // Planes in memory pass through at any size whose band steps fit (an
     // even width, a height a multiple of 4): the band is then converted on
     // the processor where the packed layout does not fit the width.
-    const bool through = s.yuv_only && !scene.hold_id && !quads.empty() && passes_planes_through(quads.front(), width, height);
+    const bool through =
+        s.yuv_only && !scene.hold_id && !quads.empty() && passes_planes_through(quads.front(), width, height);
     const bool in_memory = through && held_yuv420_pixels(quads.front().texture) != nullptr;
     if (through && (yuv_alone || (in_memory && width % 2 == 0 && height % 4 == 0))) {
       KR_TRY(write_held(std::span(quads).subspan(in_memory ? 1 : 0)));

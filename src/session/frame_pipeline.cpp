@@ -247,9 +247,11 @@ void choose_screen_pixels(EditSession& session, const FramePipeline& pipeline) {
   if (session.screen.reader) return;
   if (!session.preview_width)
     session.screen_decode_width = export_screen_width(session, pipeline.width, pipeline.height);
-  session.screen.yuv420p = pipeline.yuv420p && (screen_planes_pass_through(session, pipeline.width, pipeline.height) ||
-                                                inset_planes_pass_through(session, pipeline.width, pipeline.height) ||
-                                                export_frames_are_screen_planes(session, pipeline.width, pipeline.height));
+  const std::uint32_t width = pipeline.width, height = pipeline.height;
+  session.screen.yuv420p =
+      pipeline.yuv420p && (screen_planes_pass_through(session, width, height) ||
+                           inset_planes_pass_through(session, width, height) ||
+                           (pipeline.screen_planes_alone && export_frames_are_screen_planes(session, width, height)));
 }
 
 }  // namespace

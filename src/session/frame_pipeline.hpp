@@ -92,6 +92,11 @@ struct FramePipeline {
   // have the rows drawn over them converted on the processor, and any other
   // frame is read back as RGBA and converted there (`render::rgba_to_yuv420`).
   bool yuv420p = false;
+  // With `yuv420p`, for an encoder that converts the planes itself
+  // (`media::codec_converts_yuv420p`) where `export_frames_are_screen_planes`
+  // holds: the screen is decoded as planar YUV also where it is decoded
+  // smaller than recorded, to the frame's size.
+  bool screen_planes_alone = false;
   // Each frame is converted on the GPU into ProRes's 10-bit planes with
   // alpha and read back so (`render::convert_to_yuva444p10`), for a writer
   // that takes "yuva444p10le". The size must then be
