@@ -428,6 +428,8 @@ TEST(FrameExport, TheFramesAreTheScreensPlanesWhereNothingElseIsDrawn) {
       {"untagged, taken for BT.601", &untagged, 1280, 720, {}, {}, false},
       {"padded", &tagged, 1280, 720, [](auto& p) { p.config.output.paddingRatio01 = 0.1; }, {}, false},
       {"rounded corners", &tagged, 1280, 720, [](auto& p) { p.config.styles.screenBorderRadius = 16; }, {}, false},
+      {"an inset border", &tagged, 1280, 720, [](auto& p) { p.config.styles.screenInset = {4, {}, 0.5, "#ffffff", {}}; },
+       {}, false},
       {"cropped", &tagged, 1280, 720, [](auto& p) { p.config.crop.rect01 = {0.1, 0.1, 0.8, 0.8}; }, {}, false},
       {"zoomed", &tagged, 1280, 720, zoom(false), {}, false},
       {"a zoom turned off", &tagged, 1280, 720, zoom(true), {}, true},

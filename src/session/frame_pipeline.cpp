@@ -173,6 +173,7 @@ bool export_frames_are_screen_planes(const EditSession& session, std::uint32_t w
   if (session.camera && !config.camera.hide) return false;
   if (config.device.enableMockup && config.device.frameKey) return false;
   if (!(config.styles.screenBorderRadius <= 0)) return false;  // also not-a-number
+  if (!(config.styles.screenInset.size <= 0)) return false;    // its border is drawn over the screen's edges
   if (std::any_of(session.segments.begin(), session.segments.end(),
                   [](const engine::Segment& segment) { return segment.held; }))
     return false;
