@@ -6,6 +6,7 @@
 
 #include <sys/ptrace.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -394,10 +395,24 @@ std::size_t saved_slices(const fs::path& package) {
   return count;
 }
 
+// How much longer than on a machine with two busy processes per processor
+// the program's steps take now, by the last minute's load: 1 up to that load,
+// in proportion beyond it, at most 4 (as the program's own end watchdog
+// stretches its limits).
+double load_stretch() {
+  double load = 0;
+  const long processors = ::sysconf(_SC_NPROCESSORS_ONLN);
+  if (::getloadavg(&load, 1) != 1 || processors <= 0) return 1;
+  return std::clamp(load / (2.0 * static_cast<double>(processors)), 1.0, 4.0);
+}
+
 // A run of splits 0.6 s apart, each of which alone would hold the quiet save
 // back, killed 1.9 s after its first split: the save came before the kill,
-// ten times out of ten. Each round edits a fresh copy of one imported
-// project, so its splits are its own.
+// ten times out of ten. The run goes on until the kill, so only the longest
+// wait of the quiet save can have saved it. Beyond two busy processes per
+// processor the 0.4 s the program has after that wait, to see the key and
+// write the file, stretches with the load. Each round edits a fresh copy of
+// one imported project, so its splits are its own.
 TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
   KR_TEST_SERVICES_OR_FAIL(services);
   test::TempFolder root;
@@ -444,11 +459,13 @@ TEST(ShellLive, AKillDuringARunOfEditsKeepsTheEditsOlderThanTwoSeconds) {
     // system: starting xdotool can itself take a while on a busy machine.
     press_keys(services.wm_display, {"shift+Right", "s"});
     const auto first = std::chrono::steady_clock::now();
-    for (int edit = 1; edit < 4; ++edit) {
+    const auto kill_at =
+        first + 1500ms + std::chrono::milliseconds(static_cast<std::int64_t>(400 * load_stretch()));
+    for (int edit = 1; first + edit * 600ms < kill_at; ++edit) {
       std::this_thread::sleep_until(first + edit * 600ms);
       press_keys(services.wm_display, {"shift+Right", "s"});
     }
-    std::this_thread::sleep_until(first + 1900ms);
+    std::this_thread::sleep_until(kill_at);
     run.kill();
     EXPECT_GE(saved_slices(package), before + 1) << "the first split of the run was saved before the kill";
   }
