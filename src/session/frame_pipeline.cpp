@@ -115,16 +115,24 @@ void prepare_export_session(EditSession& session, double fps) {
   if (session.camera) session.camera->whole_pipe_reads = true;
 }
 
-bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+namespace {
+
+// True when the screen is one probed file drawn whole, in one part, over
+// exactly the canvas.
+bool screen_covers_canvas(const EditSession& session) {
   if (session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return false;
-  const ScreenLayout& layout = session.output_layout.layout;
   const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-  const project::Rect& screen = layout.screen;
-  const project::Rect& canvas = layout.canvas;
-  if (!near(screen.x, canvas.x) || !near(screen.y, canvas.y) || !near(screen.width, canvas.width) ||
-      !near(screen.height, canvas.height) || session.output_layout.parts.size() != 1 ||
-      session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
-    return false;
+  const project::Rect& screen = session.output_layout.layout.screen;
+  const project::Rect& canvas = session.output_layout.layout.canvas;
+  return near(screen.x, canvas.x) && near(screen.y, canvas.y) && near(screen.width, canvas.width) &&
+         near(screen.height, canvas.height) && session.output_layout.parts.size() == 1 &&
+         session.output_layout.parts.front().uv == project::Rect{0, 0, 1, 1};
+}
+
+}  // namespace
+
+bool screen_planes_pass_through(const EditSession& session, std::uint32_t width, std::uint32_t height) {
+  if (!screen_covers_canvas(session)) return false;
   for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
     if (stream.codec_type != "video") continue;
     if (stream.width != width || stream.height != height || media::display_rotation_degrees(stream) != 0) return false;
@@ -139,15 +147,7 @@ namespace {
 // uncropped and upright, decoded (at `export_screen_width`, or at its own
 // size) to exactly the frame's size as BT.709 planar YUV 4:2:0.
 bool screen_fills_frame_as_decoded(const EditSession& session, std::uint32_t width, std::uint32_t height) {
-  if (session.preview_width || session.screen.pieces.size() != 1 || !session.screen.pieces.front().probe) return false;
-  const ScreenLayout& layout = session.output_layout.layout;
-  const auto near = [](double a, double b) { return std::abs(a - b) < 1e-6; };
-  const project::Rect& screen = layout.screen;
-  const project::Rect& canvas = layout.canvas;
-  if (!near(screen.x, canvas.x) || !near(screen.y, canvas.y) || !near(screen.width, canvas.width) ||
-      !near(screen.height, canvas.height) || session.output_layout.parts.size() != 1 ||
-      session.output_layout.parts.front().uv != project::Rect{0, 0, 1, 1})
-    return false;
+  if (session.preview_width || !screen_covers_canvas(session)) return false;
   const std::optional<std::uint32_t> decode_width = export_screen_width(session, width, height);
   for (const media::StreamInfo& stream : session.screen.pieces.front().probe->streams) {
     if (stream.codec_type != "video") continue;
