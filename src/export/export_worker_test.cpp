@@ -252,6 +252,25 @@ TEST(ExportWorker, GifHasNoAudioAndNoChaptersFile) {
 
 // ffprobe's counted frames, size and length of the first video stream of
 // `file`: "frames,width,height" and the container's seconds, one a line.
+// The package the recording screen makes of a 2 s, 1280 × 720 recording
+// of the whole display (tagged BT.709), in `folder`; none after a failure,
+// which fails the test.
+std::optional<fs::path> display_package(const fs::path& folder) {
+  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
+  auto recording = kr::test::shared_recording_folder(spec);
+  if (!recording) {
+    ADD_FAILURE() << recording.error().text();
+    return std::nullopt;
+  }
+  fs::copy(*recording, folder / "Display", fs::copy_options::recursive);
+  auto package = session::create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
+  if (!package) {
+    ADD_FAILURE() << package.error().chain();
+    return std::nullopt;
+  }
+  return package->path;
+}
+
 std::string counted_video(const fs::path& file) {
   platform::Command command("/usr/bin/ffprobe");
   command.args_from({"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
@@ -269,12 +288,8 @@ std::string counted_video(const fs::path& file) {
 // has the export's size, every frame of the timeline and its length.
 TEST(ExportWorker, EachKindHasTheSizeFramesAndLengthOfTheExport) {
   session::testing::SessionFolder folder;
-  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
-  auto recording = kr::test::shared_recording_folder(spec);
-  ASSERT_TRUE(recording) << recording.error().text();
-  fs::copy(*recording, folder / "Display", fs::copy_options::recursive);
-  auto package = session::create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
-  ASSERT_TRUE(package) << package.error().chain();
+  const std::optional<fs::path> package = display_package(folder.path());
+  ASSERT_TRUE(package);
   struct Case {
     OutputKind kind;
     const char* file;
@@ -290,7 +305,7 @@ TEST(ExportWorker, EachKindHasTheSizeFramesAndLengthOfTheExport) {
     job.height = 480;
     job.include_audio = false;
     job.kind = c.kind;
-    job.package = package->path;
+    job.package = *package;
     auto video = render_project_video(job, {}, {});
     ASSERT_TRUE(video) << video.error();
     EXPECT_EQ(video->size, (ExportSize{852, 480}));
@@ -364,12 +379,8 @@ TEST(ExportWorker, ProResFramesAreTheSameMadeOnTheGpuOrByTheEncoder) {
 // files of a kind have the same frames and tags, and the same pictures.
 TEST(ExportWorker, TheScreensPlanesGiveThePicturesOfTheCompositedFrames) {
   session::testing::SessionFolder folder;
-  const kr::test::RecordingSpec spec{.session_ms = {2000}, .width = 1280, .height = 720, .bt709_tags = true};
-  auto recording = kr::test::shared_recording_folder(spec);
-  ASSERT_TRUE(recording) << recording.error().text();
-  fs::copy(*recording, folder / "Display", fs::copy_options::recursive);
-  auto package = session::create_package(folder / "Display", {.title = "Display", .projects_dir = folder / "projects"});
-  ASSERT_TRUE(package) << package.error().chain();
+  const std::optional<fs::path> package = display_package(folder.path());
+  ASSERT_TRUE(package);
   struct Case {
     OutputKind kind;
     const char* name;
@@ -390,7 +401,7 @@ TEST(ExportWorker, TheScreensPlanesGiveThePicturesOfTheCompositedFrames) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     {
-      auto session = session::open_package(package->path, render::testing::test_gpu());
+      auto session = session::open_package(*package, render::testing::test_gpu());
       ASSERT_TRUE(session) << session.error().chain();
       const ExportSize size = export_output_size(1280, 720, c.height);
       ASSERT_TRUE(session::export_frames_are_screen_planes(*session, size.width, size.height));
@@ -403,7 +414,7 @@ TEST(ExportWorker, TheScreensPlanesGiveThePicturesOfTheCompositedFrames) {
       job.height = c.height;
       job.include_audio = false;
       job.kind = c.kind;
-      job.package = package->path;
+      job.package = *package;
       auto video = render_project_video(job, {.screen_planes_to_encoder = planes}, {});
       ASSERT_TRUE(video) << video.error();
       frames.push_back(decoded_frames(video->video));
