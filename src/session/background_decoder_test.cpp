@@ -115,7 +115,16 @@ struct BackgroundSource {
   // The exact frame of `time_ms` shown and the frames after it read ahead,
   // so that the decoder rests.
   bool rests_at(double time_ms, GatedDecoders& decoders) {
-    return shows_exact(time_ms) && decoders.read_ahead_of(time_ms);
+    return shows_exact(time_ms) && decoders.read_ahead_of(time_ms) && keeps_ahead_of(time_ms);
+  }
+  // Waits until the decoder keeps the last frame read ahead of `time_ms`: a
+  // frame is read before the decoder stores it among its recent ones.
+  bool keeps_ahead_of(double time_ms) {
+    const DecodeAsk last{time_ms + double(kFramesAhead) * 1000.0 / source.fps, source.fps, source.width_limit};
+    for (const auto deadline = steady_clock::now() + kr::test::kEventWaitLimit; steady_clock::now() < deadline;
+         std::this_thread::sleep_for(std::chrono::milliseconds(1)))
+      if (source.background->pick(last).exact) return true;
+    return false;
   }
   double held_ms() const { return source.held ? source.held->time_ms : -1; }
 

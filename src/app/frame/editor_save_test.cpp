@@ -18,6 +18,7 @@
 #include "app/testing/editor_app_test_support.hpp"
 #include "app/testing/quiet_editor.hpp"
 #include "app/testing/small_disk.hpp"
+#include "app/testing/background_work_wait.hpp"
 
 namespace kr::app {
 namespace {
@@ -108,7 +109,7 @@ TEST_F(EditorSave, TheTwoFormsAndAFailureSetTheFlagsAsTheirTable) {
 
 TEST_F(EditorSave, AGoneFolderIsNeitherWrittenNorMadeAgain) {
   const fs::path package = editor().package_path();
-  fs::remove_all(package);
+  testing::remove_open_package(package);
   editor().dirty = true;
   editor_save_project(editor(), SaveForm::WithFeedback);
   EXPECT_FALSE(fs::exists(package));

@@ -14,6 +14,7 @@
 #include "app/editor/editor_edit.hpp"
 #include "app/testing/editor_app_test_support.hpp"
 #include "app/frame/editor_frame.hpp"
+#include "app/testing/background_work_wait.hpp"
 
 namespace kr::app {
 namespace {
@@ -178,7 +179,7 @@ TEST_F(PhotoBrowserRules, DownloadsThatFailOrVanishChangeNothing) {
   browse();
 
   // A package that went meanwhile is not made again.
-  fs::remove_all(editor.package_path());
+  testing::remove_open_package(editor.package_path());
   choose_photo(editor, browser.photos[0], {});
   settle(editor, backend);
   EXPECT_EQ(browser.search.error, "the project folder no longer exists");

@@ -13,6 +13,7 @@
 #include "project/timeline/scene_lists.hpp"
 #include "app/editor/editor_edit.hpp"
 #include "app/testing/editor_app_test_support.hpp"
+#include "app/testing/background_work_wait.hpp"
 
 namespace kr::app {
 namespace {
@@ -234,7 +235,7 @@ TEST_F(AudioPanelRules, CreditsAndAddedFilesStayInsideThePackage) {
   EXPECT_EQ(add_background_audio_file(editor, dialogs), std::nullopt) << "cancelled";
 
   // A package that went gets nothing, not a new folder.
-  fs::remove_all(editor.package_path());
+  testing::remove_open_package(editor.package_path());
   dialogs.answers.push_back(std::optional(source));
   EXPECT_EQ(add_background_audio_file(editor, dialogs), std::nullopt);
   EXPECT_FALSE(fs::exists(editor.package_path()));

@@ -7,6 +7,7 @@
 // test program registers it, once.
 
 #include <chrono>
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -21,5 +22,14 @@ class BackgroundWorkFinishes : public ::testing::Environment {
 
 inline ::testing::Environment* const background_work_finishes =
     ::testing::AddGlobalTestEnvironment(new BackgroundWorkFinishes);
+
+// Removes `folder`, the package of an open editor, as a user would who
+// deletes it meanwhile: once the editor's audio decoders and preview renders
+// are done, since they keep waveforms and previews in the package's cache,
+// and a file written there while the folder goes makes the removal fail.
+inline void remove_open_package(const std::filesystem::path& folder) {
+  wait_for_background_work(std::chrono::seconds(60));
+  std::filesystem::remove_all(folder);
+}
 
 }  // namespace kr::app::testing
