@@ -1,4 +1,5 @@
-// libraries: recording
+// libraries: core
+// sources: recording/fmp4_scan.cpp
 // The fragmented-MP4 scanner on arbitrary bytes, as a recording cut short
 // may leave them: it never crashes or reads outside the bytes, its whole
 // part never lies beyond them, and it calls the file torn exactly when bytes

@@ -1,4 +1,5 @@
-// libraries: core platform session library
+// libraries: core platform net session
+// sources: library/music/music_credit.cpp library/music/music_library.cpp library/music/music_search.cpp library/music/music_files.cpp library/music/music_names.cpp library/music/music_track.cpp
 // The music library file, credit side files and search replies from any
 // text: never a crash, and whatever reads writes back to a text that reads
 // as the same records.

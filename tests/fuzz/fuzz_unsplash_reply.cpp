@@ -1,4 +1,5 @@
-// libraries: core library
+// libraries: core
+// sources: library/photos/photo.cpp
 // Photo search replies from any text: never a crash, and any value and any
 // photo read has a credit line.
 #include <cstdint>

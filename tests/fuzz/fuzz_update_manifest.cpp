@@ -1,4 +1,5 @@
-// libraries: update
+// libraries: core net
+// sources: update/release_manifest.cpp
 // What the updater reads from the release server: the manifest and its tag.
 // The reader answers or declines, never crashes; a chosen asset always has a
 // 64-digit lower-case digest, and a page is always an https address or the
