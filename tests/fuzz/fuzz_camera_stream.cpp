@@ -1,5 +1,4 @@
-// libraries: core platform media
-// sources: recording/camera_capture.cpp recording/ffmpeg_child.cpp recording/ffmpeg_tools.cpp recording/recorder_log.cpp recording/recording_error.cpp recording/debug_form.cpp recording/encoder_args.cpp
+// libraries: recording
 // What a camera's reader child prints: a stream header line, then frame
 // bytes. Any header must be read or refused, and a frame of the announced
 // size (or a shorter buffer) must preview, never crash or read past its end.

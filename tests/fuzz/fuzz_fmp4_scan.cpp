@@ -1,5 +1,4 @@
-// libraries: core
-// sources: recording/fmp4_scan.cpp
+// libraries: recording
 // The fragmented-MP4 scanner on arbitrary bytes, as a recording cut short
 // may leave them: it never crashes or reads outside the bytes, its whole
 // part never lies beyond them, and it calls the file torn exactly when bytes

@@ -1,5 +1,4 @@
-// libraries: core project media
-// sources: recording/channel_files.cpp recording/input_merge.cpp recording/join_source.cpp recording/folder_json.cpp recording/joined_canvas.cpp recording/metadata_writer.cpp recording/folder_model.cpp recording/video_probe.cpp recording/recording_error.cpp recording/debug_form.cpp recording/recorder_log.cpp
+// libraries: core project recording
 // The recording-folder operations of joins, appends and shortening on an
 // arbitrary metadata document: every query, the channel files and the moved
 // session ends give a result, never a crash or an exception, and the event

@@ -1,5 +1,4 @@
-// libraries: core net platform media
-// sources: recording/hls_playlist.cpp recording/loom_download.cpp recording/loom_lookup.cpp recording/recording_error.cpp recording/debug_form.cpp recording/ffmpeg_tools.cpp recording/encoder_args.cpp recording/video_probe.cpp recording/recorder_log.cpp
+// libraries: recording
 // What a shared-video import reads from outside: pasted share links, the
 // service's JSON answers, HLS playlists and titles. Every reader answers or
 // declines, never crashes, and the rewritten playlist names only files it

@@ -1,5 +1,4 @@
-// libraries: core project media
-// sources: recording/folder_model.cpp recording/video_probe.cpp recording/recording_error.cpp recording/debug_form.cpp
+// libraries: recording
 // The recording library's readers of parsed JSON values on arbitrary text:
 // the metadata document read from a value must agree with the same document
 // read from its text, and ffprobe's reply reduces to a probe or an error,
