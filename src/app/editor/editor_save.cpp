@@ -68,7 +68,8 @@ void editor_save_project(EditorState& editor, SaveForm form) {
     return;
   }
   editor.session.package.project.data[std::string(kPlaybackPositionKey)] = playhead_position(editor);
-  if (auto saved = project::save_package(editor.session.package); !saved) {
+  const auto saved = project::save_package(editor.session.package);
+  if (!saved) {
     editor.save_failed_at = EditorClock::now();
     if (out_of_space(saved.error())) {
       editor.save_problem = std::string(kSaveDiskFull);
@@ -81,7 +82,7 @@ void editor_save_project(EditorState& editor, SaveForm form) {
   editor.first_unsaved_edit_at.reset();
   editor.save_problem.reset();
   editor.save_failed_at.reset();
-  editor.project_file_stamp = session::file_stamp(project_file(editor));
+  editor.project_file_stamp = {std::filesystem::file_type::regular, saved->size, saved->modified};
   if (form == SaveForm::Quiet) {
     editor.preview_stale = true;
     return;

@@ -2,6 +2,7 @@
 // Saving a package: the project, its header, its markers and its `data` map
 // written back into the package folder.
 
+#include <cstdint>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -62,7 +63,15 @@ namespace kr::project {
 // One save of a folder runs at a time in the process: a second call for the
 // same folder (by its canonical path) waits for the first. There is no other
 // shared state, so a child process may save as well.
-Result<void, core::ProjectError> save_package(const PackageFiles& package);
+// On success, the project file's size and modification time as written,
+// taken from the temporary file before it was renamed into place: a look at
+// the project file after the rename could find one that another window
+// wrote meanwhile.
+struct SavedProjectFile {
+  std::uintmax_t size = 0;
+  std::filesystem::file_time_type modified;
+};
+Result<SavedProjectFile, core::ProjectError> save_package(const PackageFiles& package);
 
 // The temporary files that saves cut short left in the package `folder`:
 // those of project.json, project.json.bak, meta.json and

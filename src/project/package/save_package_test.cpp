@@ -51,8 +51,13 @@ TEST(SavePackage, SavingTwiceKeepsTheFirstFileAsBackupInTheExactLayout) {
   const std::string golden = read_text(testing::kFixturePackage / "project.json");
   const auto began = core::Instant::now();
 
-  ASSERT_TRUE(save_package(package));
+  const auto written = save_package(package);
+  ASSERT_TRUE(written) << written.error().display();
   const std::string first = read_text(folder / "project.json");
+  // The size and time of the project file as written, which the editor keeps
+  // to tell another window's save from its own.
+  EXPECT_EQ(written->size, first.size());
+  EXPECT_EQ(written->modified, fs::last_write_time(folder / "project.json"));
   // Byte for byte the file it was read from, apart from the save time.
   EXPECT_EQ(with_last_saved(first, "2024-05-03T00:00:00.123456789Z"), golden);
   auto saved_at = core::deserialize_instant(document_of(folder / "project.json")["lastSavedAt"]);
