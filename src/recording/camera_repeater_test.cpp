@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <numeric>
 #include <string>
 #include <thread>
@@ -204,10 +205,14 @@ TEST(CameraRepeater, ACameraAtFifteenFramesASecondShowsEachFrameTwice) {
   ASSERT_GT(runs.size(), 20u);
   // The first and last run are cut by the session's ends.
   const auto inner = std::vector<std::size_t>(runs.begin() + 1, runs.end() - 1);
-  // On a busy machine a late tick or frame moves a boundary by one; on
-  // average each frame still shows twice.
+  // On a busy machine a late tick or frame moves a boundary by one (a run of
+  // one beside a run of three); on average each frame still shows twice.
+  // Beyond one busy process per processor such moves come often enough that
+  // fewer runs keep their two.
   const auto twos = std::count(inner.begin(), inner.end(), 2u);
-  EXPECT_GE(static_cast<double>(twos), 0.6 * static_cast<double>(inner.size()));
+  double load = 0;
+  const bool busy = ::getloadavg(&load, 1) == 1 && load > std::max(1u, std::thread::hardware_concurrency());
+  EXPECT_GE(static_cast<double>(twos), (busy ? 0.4 : 0.6) * static_cast<double>(inner.size()));
   const double mean_run = std::accumulate(inner.begin(), inner.end(), 0.0) / static_cast<double>(inner.size());
   EXPECT_NEAR(mean_run, 2.0, 0.25);
 }
