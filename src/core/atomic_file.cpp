@@ -169,13 +169,13 @@ void AtomicFile::discard() {
   done_ = true;
 }
 
-Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes,
-                                        unsigned mode) {
-  const FileWrite file{target, bytes, mode};
-  return atomic_write_files(std::span(&file, 1));
-}
+namespace {
 
-Result<void, ProjectError> atomic_write_files(std::span<const FileWrite> files) {
+// Writes `files` as `atomic_write_files` says; with `times`, also the
+// modification time of each file as written, taken from its temporary file
+// before the rename (which keeps it).
+Result<void, ProjectError> write_files(std::span<const FileWrite> files,
+                                       std::vector<std::filesystem::file_time_type>* times) {
   std::vector<AtomicFile> temps;
   temps.reserve(files.size());
   for (const FileWrite& file : files) {
@@ -183,12 +183,35 @@ Result<void, ProjectError> atomic_write_files(std::span<const FileWrite> files) 
     auto written = temp.write(file.bytes);
     if (written) written = temp.finish();
     if (!written) return fail(ProjectError::io(temp.temp_path(), written.error()));
+    if (times) {
+      std::error_code error;
+      times->push_back(std::filesystem::last_write_time(temp.temp_path(), error));
+      if (error) return fail(ProjectError::io(temp.temp_path(), error));
+    }
     temps.push_back(std::move(temp));
   }
   for (AtomicFile& temp : temps)
     if (auto renamed = temp.commit(); !renamed) return fail(ProjectError::io(temp.target(), renamed.error()));
   return {};
 }
+
+}  // namespace
+
+Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes,
+                                        unsigned mode) {
+  const FileWrite file{target, bytes, mode};
+  return write_files(std::span(&file, 1), nullptr);
+}
+
+Result<std::filesystem::file_time_type, ProjectError> atomic_write_timed(const std::filesystem::path& target,
+                                                                         std::string_view bytes, unsigned mode) {
+  const FileWrite file{target, bytes, mode};
+  std::vector<std::filesystem::file_time_type> times;
+  KR_TRY(write_files(std::span(&file, 1), &times));
+  return times.front();
+}
+
+Result<void, ProjectError> atomic_write_files(std::span<const FileWrite> files) { return write_files(files, nullptr); }
 
 bool is_atomic_write_temp_name(std::string_view name, std::string_view target_name) {
   const std::string stem = temp_stem(target_name);

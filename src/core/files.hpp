@@ -69,6 +69,12 @@ Result<std::string, ProjectError> read_file_below(const std::filesystem::path& f
 // when the rename fails; the temporary file is removed either way.
 Result<void, ProjectError> atomic_write(const std::filesystem::path& target, std::string_view bytes,
                                         unsigned mode = 0644);
+// As `atomic_write`, and gives the new file's modification time, taken before
+// the rename (which keeps it): a look at the target after the rename could
+// find a file that another writer put there meanwhile.
+Result<std::filesystem::file_time_type, ProjectError> atomic_write_timed(const std::filesystem::path& target,
+                                                                         std::string_view bytes,
+                                                                         unsigned mode = 0644);
 
 // True when `name` is the name of a temporary file that `atomic_write` makes
 // for a target named `target_name`, or made before its names became unique

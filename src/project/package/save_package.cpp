@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 
-#include "core/atomic_file.hpp"
 #include "core/files.hpp"
 #include "core/instant.hpp"
 #include "core/json/envelope.hpp"
@@ -269,26 +268,6 @@ Result<std::string, core::ProjectError> encode_package_document(
   return std::move(*text);
 }
 
-namespace {
-
-// Writes the project file as `core::atomic_write` does, and gives its size and
-// modification time as the temporary file has them before the rename (which
-// keeps them).
-Result<SavedProjectFile, core::ProjectError> write_project_file(const fs::path& project, std::string_view bytes,
-                                                                unsigned mode) {
-  KR_TRY_ASSIGN(core::AtomicFile temp, core::AtomicFile::create(project, mode));
-  auto written = temp.write(bytes);
-  if (written) written = temp.finish();
-  if (!written) return fail(core::ProjectError::io(temp.temp_path(), written.error()));
-  std::error_code error;
-  SavedProjectFile saved{bytes.size(), fs::last_write_time(temp.temp_path(), error)};
-  if (auto renamed = temp.commit(); !renamed) return fail(core::ProjectError::io(project, renamed.error()));
-  if (error) saved.modified = fs::last_write_time(project, error);
-  return saved;
-}
-
-}  // namespace
-
 Result<SavedProjectFile, core::ProjectError> save_package(const PackageFiles& package) {
   const core::PathLocks::Hold lock(save_locks(), package.path);
   KR_TRY_ASSIGN(const EncodedPackage files, encode_package(package));
@@ -315,13 +294,13 @@ Result<SavedProjectFile, core::ProjectError> save_package(const PackageFiles& pa
   KR_TRY(package_subfolder_io(folder, "data"));
   for (const DataFile& file : files.data) KR_TRY(core::atomic_write(data_folder / file.name, file.text, mode));
 
-  KR_TRY_ASSIGN(const SavedProjectFile saved, write_project_file(project, files.project, mode));
+  KR_TRY_ASSIGN(const std::filesystem::file_time_type written, core::atomic_write_timed(project, files.project, mode));
   remove_stale_data_files(data_folder, package, previous_data);
 
   if (files.meta) KR_TRY(core::atomic_write(folder / "meta.json", *files.meta, mode));
   if (files.markers) KR_TRY(core::atomic_write(folder / "recording-markers.json", *files.markers, mode));
   remove_leftover_temporaries(folder);
-  return saved;
+  return SavedProjectFile{files.project.size(), written};
 }
 
 std::vector<fs::path> package_leftover_temporaries(const fs::path& folder) {
