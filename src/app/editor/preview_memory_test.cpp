@@ -119,8 +119,11 @@ TEST(PreviewMemory, PlayAndScrubKeepTheResidentMemoryFlat) {
     preview.scrub(30);
   };
   // The resident memory after each round moves with the frames in flight:
-  // the first rounds after the warm-up are compared with the last ones.
-  for (int i = 0; i < 2; ++i) round();
+  // the first rounds after the warm-up are compared with the last ones. The
+  // kept frames, decoders and the allocator's per-thread pools fill over the
+  // first five or six rounds (about 40 MB, more on a busy machine), then
+  // hold; a leak goes on growing round after round.
+  for (int i = 0; i < 5; ++i) round();
   std::vector<double> sizes;
   for (int i = 0; i < 9; ++i) {
     round();
