@@ -34,6 +34,9 @@ struct ListView {
 
   ListView(std::span<const ImDrawCmd> c, std::span<const ImDrawIdx> i, std::span<const ImDrawVert> v)
       : commands(c), indices(i), vertices(v) {
+    std::size_t count = 0;
+    for (const ImDrawCmd& command : commands) count += command.UserCallback != nullptr ? 1 : command.ElemCount / 3;
+    items.reserve(count);
     for (std::uint32_t n = 0; n < commands.size(); ++n) {
       const ImDrawCmd& command = commands[n];
       if (command.UserCallback != nullptr) {
@@ -67,9 +70,20 @@ bool same_command(const ImDrawCmd& a, const ImDrawCmd& b) {
 }
 
 template <class T>
-bool same_buffer(const std::vector<T>& before, const ImVector<T>& now) {
-  return before.size() == static_cast<std::size_t>(now.Size) &&
-         (before.empty() || std::memcmp(before.data(), now.Data, before.size() * sizeof(T)) == 0);
+bool same_buffer(const ImVector<T>& before, const ImVector<T>& now) {
+  return before.Size == now.Size && (before.Size == 0 || std::memcmp(before.Data, now.Data, before.size_in_bytes()) == 0);
+}
+
+template <class T>
+std::span<const T> span_of(const ImVector<T>& v) {
+  return {v.Data, static_cast<std::size_t>(v.Size)};
+}
+
+// `to` becomes a copy of `from`, in the room it has.
+template <class T>
+void copy_into(ImVector<T>& to, const ImVector<T>& from) {
+  to.resize(from.Size);
+  if (from.Size > 0) std::memcpy(to.Data, from.Data, from.size_in_bytes());
 }
 
 bool same_item(const ListView& a, const Item& ia, const ListView& b, const Item& ib) {
@@ -260,9 +274,12 @@ std::vector<PixelArea> merged(std::vector<PixelArea> areas, std::size_t most) {
 std::string owner_of(const ImDrawList& list) { return list._OwnerName != nullptr ? list._OwnerName : ""; }
 
 ListView view_of(const ImDrawList& list) {
-  return ListView({list.CmdBuffer.Data, static_cast<std::size_t>(list.CmdBuffer.Size)},
-                  {list.IdxBuffer.Data, static_cast<std::size_t>(list.IdxBuffer.Size)},
-                  {list.VtxBuffer.Data, static_cast<std::size_t>(list.VtxBuffer.Size)});
+  return ListView(span_of(list.CmdBuffer), span_of(list.IdxBuffer), span_of(list.VtxBuffer));
+}
+
+template <class List>
+ListView view_of_copy(const List& list) {
+  return ListView(span_of(list.commands), span_of(list.indices), span_of(list.vertices));
 }
 
 }  // namespace
@@ -285,10 +302,17 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
   std::size_t before = 0;
   for (int l = 0; l < frame.CmdListsCount; ++l) {
     const ImDrawList& list = *frame.CmdLists[l];
-    List copy{owner_of(list),
-              {list.CmdBuffer.begin(), list.CmdBuffer.end()},
-              {list.IdxBuffer.begin(), list.IdxBuffer.end()},
-              {list.VtxBuffer.begin(), list.VtxBuffer.end()}};
+    List& copy = now.emplace_back();
+    if (!spare_.empty()) {
+      copy.commands.swap(spare_.back().commands);
+      copy.indices.swap(spare_.back().indices);
+      copy.vertices.swap(spare_.back().vertices);
+      spare_.pop_back();
+    }
+    copy.owner = owner_of(list);
+    copy_into(copy.commands, list.CmdBuffer);
+    copy_into(copy.indices, list.IdxBuffer);
+    copy_into(copy.vertices, list.VtxBuffer);
     if (!changed_textures.empty()) {
       const ListView view = view_of(list);
       std::vector<bool> refilled;
@@ -311,28 +335,28 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
       } else {
         // The lists skipped over went away.
         for (auto gone = last_.begin() + static_cast<std::ptrdiff_t>(before); gone != found; ++gone) {
-          const ListView old(gone->commands, gone->indices, gone->vertices);
+          const ListView old = view_of_copy(*gone);
           add(items_bounds(old, 0, old.items.size()));
         }
         // Most lists are drawn as they were: their buffers alone tell.
-        const bool same = found->commands.size() == copy.commands.size() &&
+        const bool same = found->commands.Size == copy.commands.Size &&
                           std::equal(found->commands.begin(), found->commands.end(), copy.commands.begin(),
                                      same_command) &&
                           same_buffer(found->indices, list.IdxBuffer) && same_buffer(found->vertices, list.VtxBuffer);
         if (!same) {
-          const ListView old(found->commands, found->indices, found->vertices);
+          const ListView old = view_of_copy(*found);
           for (const Bounds& run : changed_runs(old, view_of(list))) add(run);
         }
         before = static_cast<std::size_t>(found - last_.begin()) + 1;
       }
     }
-    now.push_back(std::move(copy));
   }
   for (std::size_t gone = before; !everything && gone < last_.size(); ++gone) {
-    const ListView old(last_[gone].commands, last_[gone].indices, last_[gone].vertices);
+    const ListView old = view_of_copy(last_[gone]);
     add(items_bounds(old, 0, old.items.size()));
   }
 
+  spare_ = std::move(last_);
   last_ = std::move(now);
   last_size_ = frame.DisplaySize;
   last_scale_ = frame.FramebufferScale;
@@ -400,6 +424,80 @@ std::vector<ImDrawList*> lists_drawing(const ImDrawData& frame) {
     if (draws) lists.push_back(list);
   }
   return lists;
+}
+
+TrianglesInsideClips::TrianglesInsideClips(std::span<ImDrawList* const> lists) {
+  // A pixel is drawn where its centre falls inside the triangle and inside
+  // the scissor the back end truncates from the clip rectangle: bounds a
+  // point short of the rectangle cannot reach it at a framebuffer scale of
+  // a half or more.
+  constexpr float kMargin = 1;
+  // Each command's indices count from its first vertex and fit an index:
+  // where each of them went in the kept vertices, marked by the command it
+  // was kept for.
+  constexpr std::size_t kIndices = std::size_t{1} << (8 * sizeof(ImDrawIdx));
+  struct Moved {
+    std::uint32_t command = 0;
+    ImDrawIdx to = 0;
+  };
+  static thread_local std::vector<Moved> moved(kIndices);
+  static thread_local std::uint32_t command_mark = 0;
+  kept_.reserve(lists.size());
+  for (ImDrawList* list : lists) {
+    Kept& kept = kept_.emplace_back();
+    kept.list = list;
+    kept.commands.reserve(list->CmdBuffer.Size);
+    for (const ImDrawCmd& command : list->CmdBuffer) {
+      ImDrawCmd copy = command;
+      copy.IdxOffset = static_cast<unsigned int>(kept.indices.Size);
+      copy.VtxOffset = static_cast<unsigned int>(kept.vertices.Size);
+      copy.ElemCount = 0;
+      const ImVec4& c = command.ClipRect;
+      if (command.UserCallback != nullptr) {
+        copy.IdxOffset = 0;
+        copy.ElemCount = 0;
+      } else if (c.z > c.x && c.w > c.y) {
+        if (++command_mark == 0) {
+          std::fill(moved.begin(), moved.end(), Moved{});
+          command_mark = 1;
+        }
+        const ImDrawIdx* index = list->IdxBuffer.Data + command.IdxOffset;
+        const ImDrawVert* vertices = list->VtxBuffer.Data + command.VtxOffset;
+        const auto keep = [&](ImDrawIdx i) {
+          Moved& m = moved[i];
+          if (m.command != command_mark) {
+            m = {command_mark, static_cast<ImDrawIdx>(kept.vertices.Size - static_cast<int>(copy.VtxOffset))};
+            kept.vertices.push_back(vertices[i]);
+          }
+          kept.indices.push_back(m.to);
+        };
+        for (unsigned int e = 0; e + 2 < command.ElemCount; e += 3) {
+          const ImVec2& a = vertices[index[e]].pos;
+          const ImVec2& b = vertices[index[e + 1]].pos;
+          const ImVec2& d = vertices[index[e + 2]].pos;
+          if (std::max({a.x, b.x, d.x}) < c.x - kMargin || std::min({a.x, b.x, d.x}) > c.z + kMargin ||
+              std::max({a.y, b.y, d.y}) < c.y - kMargin || std::min({a.y, b.y, d.y}) > c.w + kMargin)
+            continue;
+          keep(index[e]);
+          keep(index[e + 1]);
+          keep(index[e + 2]);
+          copy.ElemCount += 3;
+        }
+      }
+      kept.commands.push_back(copy);
+    }
+    list->CmdBuffer.swap(kept.commands);
+    list->IdxBuffer.swap(kept.indices);
+    list->VtxBuffer.swap(kept.vertices);
+  }
+}
+
+TrianglesInsideClips::~TrianglesInsideClips() {
+  for (Kept& kept : kept_) {
+    kept.list->CmdBuffer.swap(kept.commands);
+    kept.list->IdxBuffer.swap(kept.indices);
+    kept.list->VtxBuffer.swap(kept.vertices);
+  }
 }
 
 }  // namespace kr::studio

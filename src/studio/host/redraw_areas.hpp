@@ -48,14 +48,18 @@ class RedrawAreas {
   static constexpr std::size_t kMostAreas = 4;
 
  private:
+  // A copy of one list's buffers. The toolkit's vectors copy by memcpy and
+  // keep their room when resized, so the copies of the frame before last
+  // (`spare_`) take the next frame's without allocating.
   struct List {
     std::string owner;
-    std::vector<ImDrawCmd> commands;
-    std::vector<ImDrawIdx> indices;
-    std::vector<ImDrawVert> vertices;
+    ImVector<ImDrawCmd> commands;
+    ImVector<ImDrawIdx> indices;
+    ImVector<ImDrawVert> vertices;
   };
 
   std::vector<List> last_;
+  std::vector<List> spare_;
   ImVec2 last_size_{0, 0};
   ImVec2 last_scale_{0, 0};
   bool have_last_ = false;
@@ -70,5 +74,30 @@ void restore_clip_rects(ImDrawData& frame, const std::vector<ImVec4>& clips);
 // The lists of `frame` with a command whose clip rectangle is not empty:
 // those a pass cut to an area draws anything of.
 std::vector<ImDrawList*> lists_drawing(const ImDrawData& frame);
+
+// While it lives, each of `lists` holds only the triangles that can reach
+// their command's clip rectangle (their bounds touch it, give or take a
+// point), and only their vertices. A triangle outside its scissor
+// draws nothing, yet a software rasteriser still shades and sets it up, so a
+// pass cut to a small area of a long list (the playhead over a timeline of
+// hundreds of items) would otherwise cost the whole list. The lists draw
+// exactly the same pixels. Puts the lists' commands and indices back when it
+// goes.
+class TrianglesInsideClips {
+ public:
+  explicit TrianglesInsideClips(std::span<ImDrawList* const> lists);
+  ~TrianglesInsideClips();
+  TrianglesInsideClips(const TrianglesInsideClips&) = delete;
+  TrianglesInsideClips& operator=(const TrianglesInsideClips&) = delete;
+
+ private:
+  struct Kept {
+    ImDrawList* list = nullptr;
+    ImVector<ImDrawCmd> commands;
+    ImVector<ImDrawIdx> indices;
+    ImVector<ImDrawVert> vertices;
+  };
+  std::vector<Kept> kept_;
+};
 
 }  // namespace kr::studio

@@ -191,5 +191,51 @@ TEST(ClipToArea, TheBackEndsScissorIsThePartOfItsOwnInsideTheAreaExactly) {
   }
 }
 
+// A pass cut to a strip keeps the triangles that reach it, with their own
+// vertices, and gives the list back as it was.
+TEST(TrianglesInsideClips, AStripKeepsWhatReachesItAndGivesTheListBack) {
+  ui::testing::HeadlessImGui gui;
+  ImDrawData* frame = gui.frame([&] {
+    ImDrawList* painter = ImGui::GetWindowDrawList();
+    for (int n = 0; n < 200; ++n) {
+      const float x = 10 + 6 * static_cast<float>(n);
+      painter->AddRectFilled({x, 300}, {x + 4, 340}, IM_COL32(90, 140, 200, 200));
+    }
+    painter->AddRectFilled({600, 100}, {640, 500}, IM_COL32(255, 255, 255, 255), 6);
+  });
+  ASSERT_NE(frame, nullptr);
+  ASSERT_EQ(frame->CmdListsCount, 1);
+  ImDrawList& list = *frame->CmdLists[0];
+  const std::vector<ImDrawIdx> indices(list.IdxBuffer.begin(), list.IdxBuffer.end());
+  const std::vector<ImDrawCmd> commands(list.CmdBuffer.begin(), list.CmdBuffer.end());
+  const int vertices = list.VtxBuffer.Size;
+  const std::vector<ImVec4> clips = clip_to_area(*frame, {618, 0, 622, 800});
+  {
+    ImDrawList* lists[] = {&list};
+    const TrianglesInsideClips culled(lists);
+    int kept = 0;
+    for (const ImDrawCmd& command : list.CmdBuffer) {
+      for (unsigned e = 0; e < command.ElemCount; ++e) {
+        const ImDrawVert& v = list.VtxBuffer[static_cast<int>(command.VtxOffset + list.IdxBuffer[static_cast<int>(command.IdxOffset + e)])];
+        // Every kept corner belongs to a shape within reach of the strip:
+        // the tall box, or the thin box at 616..620.
+        EXPECT_TRUE(v.pos.x >= 598 && v.pos.x <= 642) << v.pos.x;
+      }
+      kept += static_cast<int>(command.ElemCount) / 3;
+    }
+    EXPECT_GT(kept, 2);
+    EXPECT_LT(kept, 80) << "the far boxes are left out";
+    EXPECT_LT(list.VtxBuffer.Size, vertices / 4);
+  }
+  restore_clip_rects(*frame, clips);
+  EXPECT_EQ(std::vector<ImDrawIdx>(list.IdxBuffer.begin(), list.IdxBuffer.end()), indices);
+  EXPECT_EQ(list.VtxBuffer.Size, vertices);
+  ASSERT_EQ(list.CmdBuffer.Size, static_cast<int>(commands.size()));
+  for (std::size_t n = 0; n < commands.size(); ++n) {
+    EXPECT_EQ(list.CmdBuffer[static_cast<int>(n)].ElemCount, commands[n].ElemCount);
+    EXPECT_EQ(list.CmdBuffer[static_cast<int>(n)].ClipRect.z, commands[n].ClipRect.z);
+  }
+}
+
 }  // namespace
 }  // namespace kr::studio

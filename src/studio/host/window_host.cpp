@@ -844,7 +844,10 @@ void WindowHost::draw_areas(ImDrawData& frame, const std::vector<PixelArea>& are
     const int count = frame.CmdListsCount;
     frame.CmdLists = inside.data();
     frame.CmdListsCount = static_cast<int>(inside.size());
-    if (!inside.empty()) ImGui_ImplOpenGL3_RenderDrawData(&frame);
+    if (!inside.empty()) {
+      const TrianglesInsideClips culled(inside);
+      ImGui_ImplOpenGL3_RenderDrawData(&frame);
+    }
     frame.CmdLists = all;
     frame.CmdListsCount = count;
     restore_clip_rects(frame, clips);
