@@ -23,6 +23,7 @@
 #include "engine/audio_lanes.hpp"
 #include "project/timeline/media.hpp"
 #include "app/editor/drags.hpp"
+#include "app/timeline/zoom_mask_lanes.hpp"
 #include "audio/microphone.hpp"
 #include "app/editor/meter_keeper.hpp"
 #include "library/narration/my_voice_job.hpp"
@@ -158,6 +159,27 @@ struct TimelineState {
     std::vector<engine::AudioClipPlacement> placed;
   };
   std::optional<SceneAudioClips> scene_audio_clips;
+  // The zoom row's and the mask row's items and each one's boxes on the
+  // axis, for the session's revision (`zoom_mask_items_of_frame`).
+  struct ZoomMaskRow {
+    std::uint64_t revision = 0;
+    std::size_t segments = 0;
+    std::vector<ZoomMaskLaneItem> items;
+    std::vector<std::vector<AxisSpan>> spans;  // one list per item
+  };
+  std::optional<ZoomMaskRow> zoom_row;
+  std::optional<ZoomMaskRow> mask_row;
+  // The recorded-audio lanes' waveform bars as last worked out: a half
+  // height per pixel column of each lane, with the numbers (view, zoom,
+  // scroll, clips' revision, files' stretches) and the peaks they were
+  // worked out from. While only the playhead moves they are drawn again as
+  // they are.
+  struct LaneBars {
+    std::vector<double> key;
+    std::vector<const void*> peaks;
+    std::vector<std::vector<float>> heights;
+  };
+  LaneBars lane_bars;
 };
 
 // The captions panel's transcription (app/captions/transcription_job.hpp):

@@ -101,6 +101,23 @@ const TimelineState::SceneAudioClips& scene_audio_clips_of_frame(TimelineState& 
   return state.scene_audio_clips.emplace(std::move(clips));
 }
 
+const TimelineState::ZoomMaskRow& zoom_mask_items_of_frame(TimelineState& state, const EditorState& editor,
+                                                           const TimelineAxis& axis, bool is_mask) {
+  std::optional<TimelineState::ZoomMaskRow>& kept = is_mask ? state.mask_row : state.zoom_row;
+  const std::uint64_t revision = editor.session.revision;
+  const engine::SegmentList& segments = editor.session.segments;
+  if (kept && kept->revision == revision && kept->segments == segments.size()) return *kept;
+  TimelineState::ZoomMaskRow row{revision, segments.size(), {}, {}};
+  const project::Project& project = editor.session.package.project;
+  if (!project.scenes.empty()) {
+    row.items = zoom_mask_lane_items(project.scenes.front(), is_mask);
+    row.spans.reserve(row.items.size());
+    for (const ZoomMaskLaneItem& item : row.items)
+      row.spans.push_back(source_range_axis_spans(segments, axis, item.source_start_ms, item.source_end_ms));
+  }
+  return kept.emplace(std::move(row));
+}
+
 float timeline_panel_height(const TimelineLayout& layout, float available_height) {
   return std::max(available_height, layout.content_height);
 }

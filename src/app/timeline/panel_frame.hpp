@@ -62,6 +62,13 @@ const TimelineRows& timeline_rows_of_frame(TimelineState& state, const EditorSta
 // revision moved; kept in `state`. The lanes draw from them every frame.
 const TimelineState::SceneAudioClips& scene_audio_clips_of_frame(TimelineState& state, const EditorState& editor);
 
+// The first scene's masks (`is_mask`) or zooms as their row draws them, with
+// the boxes of each on `axis` (the session's segments' axis), worked out
+// again only when the session's revision moved; kept in `state`. Empty
+// without a scene.
+const TimelineState::ZoomMaskRow& zoom_mask_items_of_frame(TimelineState& state, const EditorState& editor,
+                                                           const TimelineAxis& axis, bool is_mask);
+
 // The panel's height for the available height: at least every row.
 float timeline_panel_height(const TimelineLayout& layout, float available_height);
 

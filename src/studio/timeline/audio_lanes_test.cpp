@@ -17,6 +17,7 @@
 #include "app/editor/axis.hpp"
 #include "app/timeline/lane_menu_actions.hpp"
 #include "app/timeline/panel_frame.hpp"
+#include "app/timeline/waveform.hpp"
 #include "app/editor/editor_state.hpp"
 #include "audio/audio_decoders.hpp"
 #include "core/testing/watched.hpp"
@@ -243,6 +244,49 @@ TEST(AudioLanes, WithoutDetachedAudioOnlyTheLanesShowAndAClickSeeks) {
   f.click({f.x_of(2000), LanesFixture::y_of(0)});
   EXPECT_NEAR(f.editor.playhead_ms, 2000, 10);
   EXPECT_FALSE(f.editor.selected_audio_clip);
+}
+
+// The recording's waveform bars are kept from frame to frame, and follow a
+// scroll, a zoom and an edit of the clips in the very next frame.
+TEST(AudioLanes, TheWaveformFollowsTheScrollTheZoomAndTheClipsFromOneFrameToTheNext) {
+  LanesFixture f;
+  // A steady tone at half the full height, one peak per 256 frames at 48 kHz.
+  f.editor.timeline.waveform_cache = app::waveform_of_peaks(std::vector<float>(48000 * 60 / 256, 0.5f), 48000);
+  const ImU32 bar = colour(ui::kAccentLight);
+  const float lane = LanesFixture::y_of(0);
+  const ImVec2 gap_min{f.x_of(4000) + 4, lane - 20};
+  const ImVec2 gap_max{f.x_of(6000) - 4, lane + 20};
+  const ImVec2 c1_min{f.x_of(6000) + 4, lane - 20};
+  const ImVec2 c1_max{f.x_of(11000) - 4, lane + 20};
+  const auto bars = [&](ImVec2 min, ImVec2 max) { return f.driver.count_in(min, max, bar); };
+
+  f.driver.frame(f.body);
+  ASSERT_GT(bars(c1_min, c1_max), 0) << "the clip's bars show";
+  EXPECT_EQ(bars(gap_min, gap_max), 0) << "no bars between the clips";
+  f.driver.frame(f.body);
+  EXPECT_EQ(bars(gap_min, gap_max), 0) << "the bars kept draw the same";
+  EXPECT_GT(bars(c1_min, c1_max), 0);
+
+  f.editor.timeline.scroll_x = 200;  // the gap's place now shows 6 s to 8 s of "c1"
+  f.editor.timeline.follow_playhead = false;
+  f.driver.frame(f.body);
+  EXPECT_GT(bars(gap_min, gap_max), 0) << "scrolled";
+  f.editor.timeline.scroll_x = 0;
+  f.editor.timeline.px_per_second = 2 * kPxPerSecond;  // the gap's place now shows 2 s to 3 s of "c0"
+  f.driver.frame(f.body);
+  EXPECT_GT(bars(gap_min, gap_max), 0) << "zoomed";
+  f.editor.timeline.px_per_second = kPxPerSecond;
+  f.driver.frame(f.body);
+  EXPECT_EQ(bars(gap_min, gap_max), 0) << "back where it was";
+
+  // "c1" muted in the next revision: its bars go.
+  project::Scene& scene = f.editor.session.package.project.scenes[0];
+  std::vector<project::AudioClip> clips = *project::read_scene_audio_clips(scene);
+  clips[1].muted = true;
+  project::write_scene_audio_clips(scene, clips);
+  ++f.editor.session.revision;
+  f.driver.frame(f.body);
+  EXPECT_EQ(bars(c1_min, c1_max), 0) << "muted";
 }
 
 }  // namespace

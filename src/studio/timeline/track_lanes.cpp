@@ -96,11 +96,32 @@ ImU32 clip_colour(const engine::AudioClipPlacement& clip) {
 // column of each shown lane, the highest of the clips that reach the column,
 // so that clips stacked on a lane cost no more than one clip across it. Every
 // bar has one colour (only unmuted clips of the waveform's track have bars).
+// The bars are kept in `kept` with what they were worked out from, and taken
+// from there while that stays the same: a playing editor moves its playhead
+// alone, and the peaks under every column would cost the frame again.
 class LaneWaveform {
  public:
-  LaneWaveform(const AudioLanesView& view, const app::WaveformCache& cache)
+  LaneWaveform(const AudioLanesView& view, const app::WaveformCache& cache, std::uint64_t clips_revision,
+               app::TimelineState::LaneBars& kept)
       : view_(view), cache_(cache), origin_(std::floor(view.area.left)),
-        columns_(static_cast<std::size_t>(std::max(std::ceil(view.area.right) - origin_, 0.0f))) {}
+        columns_(static_cast<std::size_t>(std::max(std::ceil(view.area.right) - origin_, 0.0f))), kept_(kept) {
+    std::vector<double> key{view.area.left, view.area.right, view.scale.origin_x, view.scale.px_per_second,
+                            view.scale.scroll_x, static_cast<double>(view.lane_count),
+                            static_cast<double>(clips_revision), view.axis->total_ms,
+                            static_cast<double>(view.axis->pieces.size()), static_cast<double>(cache.kind),
+                            cache.duration_ms};
+    std::vector<const void*> peaks;
+    for (const app::WaveformFile& file : cache.files) {
+      key.push_back(file.start_ms);
+      key.push_back(file.end_ms);
+      peaks.push_back(file.peaks.get());
+    }
+    kept_again_ = key == kept_.key && peaks == kept_.peaks;
+    if (kept_again_) return;
+    kept_.key = std::move(key);
+    kept_.peaks = std::move(peaks);
+    kept_.heights.clear();
+  }
 
   bool shows(const engine::AudioClipPlacement& clip) const {
     return cache_.ready() && cache_.kind == clip.track && !clip.muted;
@@ -108,8 +129,7 @@ class LaneWaveform {
 
   // Takes the bars of `clip` every 2 pixels across its box.
   void add(const engine::AudioClipPlacement& clip, const ClipBoxPlace& place) {
-    if (!shows(clip) || columns_ == 0) return;
-    colour_ = ui::scaled_colour(clip_colour(clip), kBarInk);
+    if (kept_again_ || !shows(clip) || columns_ == 0) return;
     const float amplitude = std::max((place.max.y - place.min.y) / 2 - 3, 1.0f);
     std::vector<float>& heights = lane_heights(place.lane);
     const auto source_at = [&](float x) {
@@ -126,17 +146,20 @@ class LaneWaveform {
     }
   }
 
-  // Draws every lane's bars, a plain rectangle each.
+  // Draws every lane's bars, a plain rectangle each, in the colour of the
+  // waveform's track.
   void paint() const {
-    for (std::size_t lane = 0; lane < lanes_.size(); ++lane) {
+    const ImU32 colour = ui::scaled_colour(
+        palette_colour(cache_.kind == project::AudioTrackKind::SystemAudio ? ui::kSuccess : ui::kAccentLight), kBarInk);
+    for (std::size_t lane = 0; lane < kept_.heights.size(); ++lane) {
       const float top = view_.top + app::kAudioLanePitch * static_cast<float>(lane);
       const float centre = top + 22;
-      const std::vector<float>& heights = lanes_[lane];
+      const std::vector<float>& heights = kept_.heights[lane];
       for (std::size_t column = 0; column < heights.size(); ++column) {
         const float h = heights[column];
         if (!(h > 0)) continue;  // no clip reaches the column
         const float x = origin_ + static_cast<float>(column);
-        view_.painter->AddRectFilled({x, centre - h}, {x + 1, centre + h}, colour_);
+        view_.painter->AddRectFilled({x, centre - h}, {x + 1, centre + h}, colour);
       }
     }
   }
@@ -148,17 +171,18 @@ class LaneWaveform {
   static constexpr float kLeastHalfHeight = 0.5f;
 
   std::vector<float>& lane_heights(std::uint32_t lane) {
-    if (lanes_.size() <= lane) lanes_.resize(lane + 1);
-    if (lanes_[lane].empty()) lanes_[lane].assign(columns_, 0.0f);
-    return lanes_[lane];
+    std::vector<std::vector<float>>& lanes = kept_.heights;
+    if (lanes.size() <= lane) lanes.resize(lane + 1);
+    if (lanes[lane].empty()) lanes[lane].assign(columns_, 0.0f);
+    return lanes[lane];
   }
 
   const AudioLanesView& view_;
   const app::WaveformCache& cache_;
   float origin_;
   std::size_t columns_;
-  ImU32 colour_ = 0;
-  std::vector<std::vector<float>> lanes_;
+  app::TimelineState::LaneBars& kept_;
+  bool kept_again_ = false;
 };
 
 // One detached clip's box, and its bars into `waveform`.
@@ -251,7 +275,7 @@ void track_lanes_ui(app::TimelineState& state, app::EditorState& editor, const A
     const std::vector<project::AudioTrackKind>& present = view.clips->tracks;
     app::waveform_peaks(state.waveform_cache, editor.audio, app::waveform_track_kind(present));
     // Boxes, then the waveform over them, then labels and handles.
-    LaneWaveform waveform(view, state.waveform_cache);
+    LaneWaveform waveform(view, state.waveform_cache, view.clips->revision, state.lane_bars);
     for (const engine::AudioClipPlacement& clip : clips) paint_track_clip_box(editor, view, clip, waveform);
     waveform.paint();
     for (const engine::AudioClipPlacement& clip : clips) track_clip(state, editor, view, clip, seek);

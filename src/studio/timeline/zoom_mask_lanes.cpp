@@ -129,10 +129,9 @@ void trim_handle(const LaneContext& lane, const app::ZoomMaskLaneItem& item, ImG
   }
 }
 
-void lane_item(const LaneContext& lane, const app::ZoomMaskLaneItem& item, const std::optional<std::string>& selected_id) {
+void lane_item(const LaneContext& lane, const app::ZoomMaskLaneItem& item, const std::vector<app::AxisSpan>& spans,
+               const std::optional<std::string>& selected_id) {
   const LaneFrame& frame = lane.frame;
-  const std::vector<app::AxisSpan> spans =
-      app::source_range_axis_spans(lane.editor.session.segments, frame.axis, item.source_start_ms, item.source_end_ms);
   if (spans.empty()) return;
   const bool selected = selected_id == item.id;
   ImU32 base = selected ? lane.colours.selected : lane.colours.item;
@@ -172,12 +171,13 @@ void zoom_mask_lanes_ui(app::TimelineState& state, app::EditorState& editor, con
   const project::Project& project = editor.session.package.project;
   if (project.scenes.empty()) return;
   const LaneContext lane{state, editor, frame, top, is_mask, snap_times, recording_end_ms, lane_colours(is_mask)};
-  // The list is read before any input: a click may change the selection or
-  // the project, never the items drawn in this frame.
-  const std::vector<app::ZoomMaskLaneItem> items = app::zoom_mask_lane_items(project.scenes.front(), is_mask);
+  // The list is taken before any input: a click may change the selection or
+  // the project, never the items drawn in this frame (the kept list is
+  // replaced only by the next frame's call).
+  const app::TimelineState::ZoomMaskRow& row = app::zoom_mask_items_of_frame(state, editor, frame.axis, is_mask);
   const std::optional<std::string> selected = is_mask ? editor.selected_mask : editor.selected_zoom;
   frame.painter->PushClipRect({frame.area.left, frame.area.top}, {frame.area.right, frame.area.bottom}, true);
-  for (const app::ZoomMaskLaneItem& item : items) lane_item(lane, item, selected);
+  for (std::size_t n = 0; n < row.items.size(); ++n) lane_item(lane, row.items[n], row.spans[n], selected);
   frame.painter->PopClipRect();
 }
 
