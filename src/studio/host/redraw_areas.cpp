@@ -25,27 +25,45 @@ struct Item {
   std::uint32_t first = kCallback;
 };
 
+// A list's items in order, found from its commands rather than listed: the
+// comparison walks them from either end, so each look-up starts from the
+// command of the one before.
+class Items {
+ public:
+  explicit Items(std::span<const ImDrawCmd> commands) : commands_(commands) {
+    starts_.reserve(commands.size() + 1);
+    std::size_t count = 0;
+    for (const ImDrawCmd& command : commands) {
+      starts_.push_back(count);
+      count += command.UserCallback != nullptr ? 1 : command.ElemCount / 3;
+    }
+    starts_.push_back(count);
+  }
+  std::size_t size() const { return starts_.back(); }
+  // Item `n`, below `size()`.
+  Item operator[](std::size_t n) const {
+    while (n < starts_[cursor_]) --cursor_;
+    while (n >= starts_[cursor_ + 1]) ++cursor_;
+    const ImDrawCmd& command = commands_[cursor_];
+    if (command.UserCallback != nullptr) return {cursor_, kCallback};
+    return {cursor_, command.IdxOffset + static_cast<std::uint32_t>(3 * (n - starts_[cursor_]))};
+  }
+
+ private:
+  std::span<const ImDrawCmd> commands_;
+  std::vector<std::size_t> starts_;  // each command's first item, then the count
+  mutable std::uint32_t cursor_ = 0;
+};
+
 // A draw list as the comparison reads it, of this frame or the last.
 struct ListView {
   std::span<const ImDrawCmd> commands;
   std::span<const ImDrawIdx> indices;
   std::span<const ImDrawVert> vertices;
-  std::vector<Item> items;
+  Items items;
 
   ListView(std::span<const ImDrawCmd> c, std::span<const ImDrawIdx> i, std::span<const ImDrawVert> v)
-      : commands(c), indices(i), vertices(v) {
-    std::size_t count = 0;
-    for (const ImDrawCmd& command : commands) count += command.UserCallback != nullptr ? 1 : command.ElemCount / 3;
-    items.reserve(count);
-    for (std::uint32_t n = 0; n < commands.size(); ++n) {
-      const ImDrawCmd& command = commands[n];
-      if (command.UserCallback != nullptr) {
-        items.push_back({n, kCallback});
-        continue;
-      }
-      for (std::uint32_t e = 0; e + 2 < command.ElemCount; e += 3) items.push_back({n, command.IdxOffset + e});
-    }
-  }
+      : commands(c), indices(i), vertices(v), items(c) {}
 
   const ImDrawVert* vertex(const Item& item, int corner) const {
     const std::size_t at = item.first + static_cast<std::size_t>(corner);
@@ -180,9 +198,9 @@ std::vector<Bounds> changed_runs(const ListView& before, const ListView& now) {
   const std::size_t end_before = nb - tail;
   const std::size_t end_now = nn - tail;
   const auto has_callback = [](const ListView& list, std::size_t from, std::size_t to) {
-    return std::any_of(list.items.begin() + static_cast<std::ptrdiff_t>(from),
-                       list.items.begin() + static_cast<std::ptrdiff_t>(to),
-                       [](const Item& item) { return item.first == kCallback; });
+    for (std::size_t n = from; n < to; ++n)
+      if (list.items[n].first == kCallback) return true;
+    return false;
   };
   if (has_callback(before, head, end_before) || has_callback(now, head, end_now)) {
     Bounds all = items_bounds(before, 0, nb);
@@ -313,14 +331,14 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
     copy_into(copy.commands, list.CmdBuffer);
     copy_into(copy.indices, list.IdxBuffer);
     copy_into(copy.vertices, list.VtxBuffer);
-    if (!changed_textures.empty()) {
+    // Where the commands that sample a refilled texture draw.
+    for (std::uint32_t n = 0; !changed_textures.empty() && n < static_cast<std::uint32_t>(list.CmdBuffer.Size); ++n) {
+      const ImDrawCmd& command = list.CmdBuffer[static_cast<int>(n)];
+      if (command.UserCallback != nullptr ||
+          std::find(changed_textures.begin(), changed_textures.end(), command.TextureId) == changed_textures.end())
+        continue;
       const ListView view = view_of(list);
-      std::vector<bool> refilled;
-      for (const ImDrawCmd& command : copy.commands)
-        refilled.push_back(std::find(changed_textures.begin(), changed_textures.end(), command.TextureId) !=
-                           changed_textures.end());
-      for (const Item& item : view.items)
-        if (item.first != kCallback && refilled[item.command]) add(item_bounds(view, item));
+      for (std::uint32_t e = 0; e + 2 < command.ElemCount; e += 3) add(item_bounds(view, {n, command.IdxOffset + e}));
     }
     if (!everything) {
       const auto same_owner = [&](const List& old) { return old.owner == copy.owner; };
