@@ -185,7 +185,25 @@ std::vector<Bounds> changed_runs(const ListView& before, const ListView& now) {
       if (ca.VtxOffset + before.indices[a.first + static_cast<std::size_t>(corner)] >= same_vertices) return false;
     return true;
   };
+  // Whole runs of triangles that are quickly the same, command by command:
+  // the commands alike, and every index of the run inside both common
+  // beginnings. A list that changed only near its end (the playhead drawn
+  // last over a long timeline) is passed over in a scan of its indices.
   std::size_t head = 0;
+  for (std::size_t c = 0; c < before.commands.size() && c < now.commands.size(); ++c) {
+    const ImDrawCmd& cb = before.commands[c];
+    const ImDrawCmd& cn = now.commands[c];
+    if (cb.UserCallback != nullptr || cn.UserCallback != nullptr || cb.IdxOffset != cn.IdxOffset ||
+        cb.VtxOffset != cn.VtxOffset || cb.TextureId != cn.TextureId ||
+        std::memcmp(&cb.ClipRect, &cn.ClipRect, sizeof cb.ClipRect) != 0)
+      break;
+    const std::size_t own = std::min(cb.ElemCount, cn.ElemCount) / 3 * 3;
+    const std::size_t shared = std::min(own, same_indices > cb.IdxOffset ? (same_indices - cb.IdxOffset) / 3 * 3 : 0);
+    std::size_t e = 0;
+    while (e < shared && cb.VtxOffset + before.indices[cb.IdxOffset + e] < same_vertices) ++e;
+    head += e / 3;
+    if (e < own || cb.ElemCount != cn.ElemCount) break;
+  }
   while (head < nb && head < nn &&
          (quickly_same(before.items[head], now.items[head]) ||
           same_item(before, before.items[head], now, now.items[head])))
