@@ -178,8 +178,12 @@ struct TimelineState {
     std::vector<double> key;
     std::vector<const void*> peaks;
     std::vector<std::vector<float>> heights;
+    std::uint64_t generation = 0;  // one more at each working out
   };
   LaneBars lane_bars;
+  // The shapes the recorded-audio lanes painted last, of a type that the
+  // panel drawing them keeps (`ui::KeptShapes`).
+  std::shared_ptr<void> lane_shapes;
 };
 
 // The captions panel's transcription (app/captions/transcription_job.hpp):

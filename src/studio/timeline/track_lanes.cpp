@@ -20,6 +20,7 @@
 #include "studio/timeline/lane_box.hpp"
 #include "studio/timeline/lane_drawing.hpp"
 #include "ui/hit_area.hpp"
+#include "ui/kept_shapes.hpp"
 #include "ui/progress.hpp"
 #include "ui/theme.hpp"
 #include "ui/widget_host.hpp"
@@ -87,6 +88,13 @@ std::optional<ClipBoxPlace> clip_box_place(const AudioLanesView& view, const eng
   return place;
 }
 
+// Whether the rows [top, bottom) reach the part of the lanes the panel's
+// window shows: the lanes below its bottom edge are painted only once it is
+// scrolled to them.
+bool rows_shown(const AudioLanesView& view, float top, float bottom) {
+  return bottom >= view.painter->GetClipRectMin().y && top <= view.painter->GetClipRectMax().y;
+}
+
 ImU32 clip_colour(const engine::AudioClipPlacement& clip) {
   const ImU32 base = palette_colour(clip.track == project::AudioTrackKind::SystemAudio ? ui::kSuccess : ui::kAccentLight);
   return clip.muted ? ui::scaled_colour(base, 0.4f) : base;
@@ -121,6 +129,7 @@ class LaneWaveform {
     kept_.key = std::move(key);
     kept_.peaks = std::move(peaks);
     kept_.heights.clear();
+    ++kept_.generation;
   }
 
   bool shows(const engine::AudioClipPlacement& clip) const {
@@ -154,6 +163,7 @@ class LaneWaveform {
     for (std::size_t lane = 0; lane < kept_.heights.size(); ++lane) {
       const float top = view_.top + app::kAudioLanePitch * static_cast<float>(lane);
       const float centre = top + 22;
+      if (!rows_shown(view_, top, top + app::kAudioLaneHeight)) continue;
       const std::vector<float>& heights = kept_.heights[lane];
       for (std::size_t column = 0; column < heights.size(); ++column) {
         const float h = heights[column];
@@ -190,7 +200,8 @@ void paint_track_clip_box(const app::EditorState& editor, const AudioLanesView& 
                           const engine::AudioClipPlacement& clip, LaneWaveform& waveform) {
   const std::optional<ClipBoxPlace> place = clip_box_place(view, clip);
   if (!place) return;
-  paint_lane_item_box(view.painter, place->min, place->max, clip_colour(clip), editor.selected_audio_clip == clip.id);
+  if (rows_shown(view, place->min.y, place->max.y))
+    paint_lane_item_box(view.painter, place->min, place->max, clip_colour(clip), editor.selected_audio_clip == clip.id);
   waveform.add(clip, *place);
 }
 
@@ -205,7 +216,7 @@ void track_clip(app::TimelineState& state, app::EditorState& editor, const Audio
   const float left = place->left;
   const float right = place->right;
 
-  if (right - left > app::kTrackClipLabelMinPx) {
+  if (right - left > app::kTrackClipLabelMinPx && rows_shown(view, box_min.y, box_max.y)) {
     paint_lane_text(view.painter, app::track_clip_label(clip.track, clip.muted, clip.speed), kClipLabelPoints,
                     left + 8, box_min.y + 9, palette_colour(ui::kMutedText), {left, box_min.y}, {right, box_max.y});
   }
@@ -276,8 +287,18 @@ void track_lanes_ui(app::TimelineState& state, app::EditorState& editor, const A
     app::waveform_peaks(state.waveform_cache, editor.audio, app::waveform_track_kind(present));
     // Boxes, then the waveform over them, then labels and handles.
     LaneWaveform waveform(view, state.waveform_cache, view.clips->revision, state.lane_bars);
-    for (const engine::AudioClipPlacement& clip : clips) paint_track_clip_box(editor, view, clip, waveform);
-    waveform.paint();
+    // The boxes are placed from what the bars are (view, zoom, scroll,
+    // clips), and painted with the selection and the palette's colours.
+    if (!state.lane_shapes) state.lane_shapes = std::make_shared<ui::KeptShapes>();
+    const auto shapes = std::static_pointer_cast<ui::KeptShapes>(state.lane_shapes);
+    std::vector<double> key{static_cast<double>(state.lane_bars.generation), view.top,
+                            static_cast<double>(palette_colour(ui::kSuccess)),
+                            static_cast<double>(palette_colour(ui::kAccentLight))};
+    std::string selected = editor.selected_audio_clip ? "clip " + *editor.selected_audio_clip : "none";
+    shapes->paint(*view.painter, std::move(key), std::move(selected), [&] {
+      for (const engine::AudioClipPlacement& clip : clips) paint_track_clip_box(editor, view, clip, waveform);
+      waveform.paint();
+    });
     for (const engine::AudioClipPlacement& clip : clips) track_clip(state, editor, view, clip, seek);
   }
   view.painter->PopClipRect();
