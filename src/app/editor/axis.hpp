@@ -21,6 +21,12 @@ namespace kr::app {
 // The margin in pixels left of axis time 0, and right of the axis's end.
 inline constexpr float kTimelineMarginPx = 12;
 
+// An axis interval, in axis ms.
+struct AxisSpan {
+  double start_ms = 0;
+  double end_ms = 0;
+};
+
 // The horizontal view of one frame.
 struct TimelineScale {
   float origin_x = 0;         // the x of the timeline area's left edge

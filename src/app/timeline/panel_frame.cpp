@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/timeline/clip_menu_actions.hpp"
+#include "app/timeline/zoom_mask_lanes.hpp"
 #include "app/editor/editor_state.hpp"
 #include "audio/audio_player.hpp"
 #include "engine/audio_lanes.hpp"

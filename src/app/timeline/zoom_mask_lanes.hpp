@@ -8,34 +8,15 @@
 #include <vector>
 
 #include "app/editor/axis.hpp"
+#include "app/editor/zoom_mask_item.hpp"
 #include "engine/timeline.hpp"
 #include "project/document/scene.hpp"
 
 namespace kr::app {
 
-// One zoom or mask as its lane draws it.
-struct ZoomMaskLaneItem {
-  std::string id;
-  double source_start_ms = 0;
-  double source_end_ms = 0;
-  // A mask: "Highlight" or "Blur", in "{} off" when disabled. A zoom: "Zoom
-  // 2×", "Manual 2×" (type "manual") or "2× off" when disabled.
-  std::string label;
-  // A zoom's level alone ("2×", "1.25×"); empty for a mask.
-  std::string level_label;
-  // Some item of the kind with this id is disabled.
-  bool disabled = false;
-};
-
 // The masks (`is_mask`) or zooms of `scene` in stored order. Labels come from
 // the first item with each id; an id is disabled when any of its items is.
 std::vector<ZoomMaskLaneItem> zoom_mask_lane_items(const project::Scene& scene, bool is_mask);
-
-// An axis interval, in axis ms.
-struct AxisSpan {
-  double start_ms = 0;
-  double end_ms = 0;
-};
 
 // The pieces of the source range [start, end) the timeline shows, on the
 // axis, in segment order: one per segment whose source range overlaps it
