@@ -290,12 +290,12 @@ void track_lanes_ui(app::TimelineState& state, app::EditorState& editor, const A
     // The boxes are placed from what the bars are (view, zoom, scroll,
     // clips), and painted with the selection and the palette's colours.
     if (!state.lane_shapes) state.lane_shapes = std::make_shared<ui::KeptShapes>();
-    const auto shapes = std::static_pointer_cast<ui::KeptShapes>(state.lane_shapes);
+    ui::KeptShapes& shapes = *static_cast<ui::KeptShapes*>(state.lane_shapes.get());
     std::vector<double> key{static_cast<double>(state.lane_bars.generation), view.top,
                             static_cast<double>(palette_colour(ui::kSuccess)),
                             static_cast<double>(palette_colour(ui::kAccentLight))};
     std::string selected = editor.selected_audio_clip ? "clip " + *editor.selected_audio_clip : "none";
-    shapes->paint(*view.painter, std::move(key), std::move(selected), [&] {
+    shapes.paint(*view.painter, std::move(key), std::move(selected), [&] {
       for (const engine::AudioClipPlacement& clip : clips) paint_track_clip_box(editor, view, clip, waveform);
       waveform.paint();
     });
