@@ -82,7 +82,26 @@ double canvas_decode_divisor(const EditorState& editor) {
   return 1.0 / segments[*at].time_scale;
 }
 
+namespace {
+
+// Starts the copy of the frame the last streamed render left in the target,
+// before the next one draws over it.
+Result<void> start_unread_copy(EditorState& editor) {
+  if (!editor.canvas.target_unread || !editor.canvas.ring || !editor.compositor) return {};
+  editor.canvas.target_unread = false;
+  return editor.canvas.ring->start(*editor.compositor);
+}
+
+}  // namespace
+
 bool render_canvas_frame(EditorState& editor) {
+  if (canvas_streams(editor)) {
+    if (auto started = start_unread_copy(editor); !started) {
+      std::string text = "Preview error: ";
+      text.append(started.error().text());
+      show_notice(editor, std::move(text));
+    }
+  }
   const auto [width, height] = canvas_render_size(editor);
   editor.preview_width = width;
   editor.preview_height = height;
@@ -113,21 +132,25 @@ Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& edito
     const render::GpuImage& target = compositor.target();
     return render::ReadBackFrame{target.width(), target.height(), std::move(pixels)};
   }
-  if (!editor.canvas.ring) editor.canvas.ring.emplace(editor.session.gpu, 2, render::ReadBackMode::Measured);
+  if (!editor.canvas.ring) editor.canvas.ring.emplace(editor.session.gpu, 1, render::ReadBackMode::Measured);
+  editor.canvas.target_unread = true;
   render::ReadBackRing& ring = *editor.canvas.ring;
-  KR_TRY(ring.start(compositor));
-  if (ring.pending() < ring.depth()) return std::optional<render::ReadBackFrame>{};
+  if (ring.pending() == 0) return std::optional<render::ReadBackFrame>{};
   KR_TRY_ASSIGN(auto frame, ring.finish());
   return std::optional<render::ReadBackFrame>{std::move(frame)};
 }
 
 Result<std::optional<render::ReadBackFrame>> canvas_pending_frame(EditorState& editor) {
+  KR_TRY(start_unread_copy(editor));
   if (!editor.canvas.ring || editor.canvas.ring->pending() == 0) return std::optional<render::ReadBackFrame>{};
   KR_TRY_ASSIGN(auto frame, editor.canvas.ring->finish());
   return std::optional<render::ReadBackFrame>{std::move(frame)};
 }
 
-void end_canvas_playback(EditorState& editor) { editor.canvas.ring.reset(); }
+void end_canvas_playback(EditorState& editor) {
+  editor.canvas.ring.reset();
+  editor.canvas.target_unread = false;
+}
 
 void decode_ahead_for_delete(EditorState& editor) {
   session::EditSession& session = editor.session;

@@ -59,7 +59,9 @@ double canvas_decode_divisor(const EditorState& editor);
 // to the playhead even on failure (a failing frame is not retried until the
 // playhead moves or an edit clears it). Without a compositor, or when the
 // frame fails, the notice becomes "Preview error: " and the reason, and the
-// last picture stays. True when the target holds the new frame.
+// last picture stays. While streaming, first starts the copy of the frame
+// the last streamed render left in the target (see `canvas_read_back`).
+// True when the target holds the new frame.
 bool render_canvas_frame(EditorState& editor);
 
 // True while the picture changes frame after frame: playing, or the
@@ -68,15 +70,16 @@ bool canvas_streams(const EditorState& editor);
 
 // The frame to show after `render_canvas_frame` succeeded. Still: the target
 // read back at once, so the picture matches the playhead. Streaming
-// (`canvas_streams`): the copy of this frame is started on the canvas's ring
-// and the one started a frame earlier is handed out (none on the first
-// frame), so that no frame waits for the GPU to finish drawing. Errors are
+// (`canvas_streams`): the frame rendered a frame earlier, whose copy the
+// render started before it drew (none on the first frame). Its drawing then
+// had a whole window frame to finish, so the copy rarely waits for the GPU,
+// where reading the frame just drawn would wait for all of it. Errors are
 // the read-back's.
 Result<std::optional<render::ReadBackFrame>> canvas_read_back(EditorState& editor);
 
-// The frame still pending on the ring while streaming, when no new frame
-// was rendered (a dragged playhead held still): handed out so that the
-// picture catches up. None without one.
+// The last frame rendered while streaming, when no new frame was rendered
+// since (a dragged playhead held still): read back and handed out so that
+// the picture catches up. None without one.
 Result<std::optional<render::ReadBackFrame>> canvas_pending_frame(EditorState& editor);
 
 // Drops the playback ring and what it still held (playback or the drag

@@ -170,11 +170,20 @@ TEST(CanvasRender, StillFramesReadBackAtOncePlayingOnesAFrameLate) {
   auto first = canvas_read_back(editor);
   ASSERT_TRUE(first);
   EXPECT_FALSE(*first) << "the first frame played is still on its way";
-  editor.playhead_ms = 33;
+  editor.playhead_ms = 3000;
   ASSERT_TRUE(render_canvas_frame(editor));
   auto second = canvas_read_back(editor);
   ASSERT_TRUE(second);
-  EXPECT_TRUE(*second);
+  ASSERT_TRUE(*second);
+  EXPECT_TRUE((*second)->pixels == (*still)->pixels) << "the frame played a frame earlier, at 0 ms";
+  // Held there: the frame at 3 s, read back once asked for.
+  auto held = canvas_pending_frame(editor);
+  ASSERT_TRUE(held) << held.error().text();
+  ASSERT_TRUE(*held);
+  EXPECT_FALSE((*held)->pixels == (*still)->pixels);
+  auto nothing = canvas_pending_frame(editor);
+  ASSERT_TRUE(nothing);
+  EXPECT_FALSE(*nothing);
   editor.playing = false;
   ASSERT_TRUE(canvas_read_back(editor));
   EXPECT_FALSE(editor.canvas.ring) << "stopping drops the ring";

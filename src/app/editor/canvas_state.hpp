@@ -63,10 +63,14 @@ struct CanvasState {
   // reached the screen.
   PreviewTexture texture;
   // While playing, frames are read back through this ring one frame late,
-  // so that the copy of one overlaps the drawing of the next; made on the
-  // first frame played, dropped (with what it still held) once playback
-  // stops.
+  // so that the drawing of one overlaps the rest of the window's frame;
+  // made on the first frame played, dropped (with what it still held) once
+  // playback stops.
   std::optional<render::ReadBackRing> ring;
+  // True while the target holds a frame rendered while streaming whose copy
+  // has not been started: the next render or `canvas_pending_frame` starts
+  // it.
+  bool target_unread = false;
   // Frames shown since the editor opened, up to 7 (the window growth looks
   // at the seventh).
   std::uint8_t frames_shown = 0;
