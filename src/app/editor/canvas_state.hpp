@@ -9,6 +9,7 @@
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "render/readback.hpp"
 
@@ -71,6 +72,9 @@ struct CanvasState {
   // has not been started: the next render or `canvas_pending_frame` starts
   // it.
   bool target_unread = false;
+  // The pixels the texture holds (the last frame put into it), to tell a
+  // frame that changes nothing on screen.
+  std::vector<std::uint8_t> shown_pixels;
   // Frames shown since the editor opened, up to 7 (the window growth looks
   // at the seventh).
   std::uint8_t frames_shown = 0;

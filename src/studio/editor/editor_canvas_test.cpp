@@ -65,6 +65,20 @@ TEST(EditorCanvas, TheTextureIsMadeOnceAndRefilledInPlace) {
   EXPECT_EQ(f.editor().canvas.texture.height(), 720u);
 }
 
+TEST(EditorCanvas, AFrameEqualToThePictureShownLeavesTheTextureAsItIs) {
+  CanvasFixture f;
+  f.frame();
+  ASSERT_EQ(f.textures.uploads, 1);
+  // Drawn again at the same time: the same pixels, nothing to refill.
+  f.editor().rendered_preview_time.reset();
+  f.frame();
+  EXPECT_EQ(f.editor().canvas.renders, 2u);
+  EXPECT_EQ(f.textures.updates, 0);
+  f.editor().playhead_ms = 3000;
+  f.frame();
+  EXPECT_EQ(f.textures.updates, 1) << "a new picture refills it";
+}
+
 TEST(EditorCanvas, AClickOnThePicturePlaysAndPausesButNotWhileCropping) {
   CanvasFixture f;
   f.frame();

@@ -40,20 +40,24 @@ GuiContextReleased::~GuiContextReleased() {
   if (window_ != nullptr && context_ != nullptr) SDL_GL_MakeCurrent(window_, context_);
 }
 
-bool show_preview_frame(app::EditorState& editor, const render::ReadBackFrame& frame) {
+bool show_preview_frame(app::EditorState& editor, render::ReadBackFrame& frame) {
   ui::TextureStore* store = ui::texture_store();
   if (store == nullptr || frame.pixels.empty()) return false;
   const int width = static_cast<int>(frame.width);
   const int height = static_cast<int>(frame.height);
   app::PreviewTexture& texture = editor.canvas.texture;
+  std::vector<std::uint8_t>& shown = editor.canvas.shown_pixels;
   if (texture.id() != 0) {
+    if (texture.width() == frame.width && texture.height() == frame.height && shown == frame.pixels) return true;
     auto* id = reinterpret_cast<ImTextureID>(texture.id());
     if (!store->update(id, frame.pixels.data(), width, height)) return false;
     texture.resized(frame.width, frame.height);
+    shown.swap(frame.pixels);
     return true;
   }
   ImTextureID made = store->upload(frame.pixels.data(), width, height);
   if (made == nullptr) return false;
+  shown.swap(frame.pixels);
   texture = app::PreviewTexture(reinterpret_cast<std::uintptr_t>(made), frame.width, frame.height,
                                 [store](std::uintptr_t id) {
                                   // Only while the store that made it is the host's: a window

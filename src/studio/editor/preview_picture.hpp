@@ -42,9 +42,12 @@ class GuiContextReleased {
 bool refresh_preview_picture(app::EditorState& editor);
 
 // Puts `frame` into the canvas's texture: the first frame uploads it, later
-// ones update it in place. False without a texture store or when the store
-// refused.
-bool show_preview_frame(app::EditorState& editor, const render::ReadBackFrame& frame);
+// ones update it in place, and one equal to what the texture holds is left
+// out, so that the window does not draw an unchanged picture again (most
+// frames of a screen recording played back). The texture's old pixels end
+// up in `frame` for the caller to give back. False without a texture store
+// or when the store refused.
+bool show_preview_frame(app::EditorState& editor, render::ReadBackFrame& frame);
 
 // Draws the canvas's texture over `picture` on `painter`, blending its
 // premultiplied pixels as such. Nothing without a texture.
