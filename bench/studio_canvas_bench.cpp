@@ -7,7 +7,9 @@
 // 1.15 times the render and read-back for the rendering one. And a frame of a
 // title moved on the picture against the same frame without the move, the
 // picture not rendered again in either (the move's own work: the write, the
-// session refresh, the items' areas): at most 4 ms more.
+// session refresh, the items' areas): at most 4 ms more. And the comparison
+// of a played frame with the picture on screen, for a 960 x 540 frame that
+// is the same, differs in a caption's band, or differs everywhere.
 
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 #include "app/layers/canvas_item_rules.hpp"
 #include "bench_hour_package.hpp"
 #include "studio/editor/editor_canvas.hpp"
+#include "studio/editor/preview_picture.hpp"
 #include "ui/testing/counting_textures.hpp"
 #include "ui/testing/headless_imgui.hpp"
 
@@ -146,5 +149,21 @@ BENCHMARK(BM_CanvasItemDragFrame)
     ->UseRealTime()
     ->Repetitions(5)
     ->ReportAggregatesOnly(true);
+
+void BM_ChangedTexels(benchmark::State& state) {
+  constexpr std::uint32_t kWidth = 960, kHeight = 540;
+  std::vector<std::uint8_t> before(std::size_t{kWidth} * kHeight * 4);
+  for (std::size_t i = 0; i < before.size(); ++i) before[i] = static_cast<std::uint8_t>(i * 31 / 7);
+  std::vector<std::uint8_t> now = before;
+  const std::size_t row = std::size_t{kWidth} * 4;
+  if (state.range(0) == 1)  // a caption's band: 60 rows, the middle half
+    for (std::size_t y = 440; y < 500; ++y)
+      for (std::size_t x = row / 4; x < row * 3 / 4; ++x) now[y * row + x] ^= 1;
+  if (state.range(0) == 2)
+    for (std::uint8_t& byte : now) byte ^= 1;
+  for (auto _ : state) benchmark::DoNotOptimize(studio::changed_texels(before, now, kWidth, kHeight));
+  state.SetLabel(state.range(0) == 0 ? "the same" : state.range(0) == 1 ? "a caption's band" : "everywhere");
+}
+BENCHMARK(BM_ChangedTexels)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

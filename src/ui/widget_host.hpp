@@ -116,6 +116,15 @@ void request_grab_cursor(GrabCursor cursor);
 // The request of the frame just drawn, cleared for the next.
 GrabCursor take_grab_cursor_request();
 
+// A rectangle of a texture's texels, rows from the top.
+struct TextureArea {
+  int x = 0;
+  int y = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const TextureArea&, const TextureArea&) = default;
+};
+
 // Textures made from RGBA pictures (8 bits a channel, not premultiplied).
 class TextureStore {
  public:
@@ -127,6 +136,14 @@ class TextureStore {
   // changes every frame (the editor's preview) keeps one texture. False when
   // `texture` is null or the picture is empty.
   virtual bool update(ImTextureID texture, const std::uint8_t* rgba, int width, int height) = 0;
+  // Refills only `area` of `texture` from `rgba`, the whole picture of
+  // `width` x `height`, whose other pixels the texture holds already: the
+  // window then draws anew only where that part lands. A store that cannot
+  // refills it all.
+  virtual bool update_area(ImTextureID texture, const std::uint8_t* rgba, int width, int height, TextureArea area) {
+    (void)area;
+    return update(texture, rgba, width, height);
+  }
   virtual void release(ImTextureID texture) = 0;
 };
 // Without a store the widgets that need textures draw nothing.

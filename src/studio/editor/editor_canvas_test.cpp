@@ -14,6 +14,7 @@
 #include "studio/editor/canvas_tool_bar.hpp"
 #include "studio/sidebar/capture_device_menu.hpp"
 #include "studio/editor/preview_menus.hpp"
+#include "studio/editor/preview_picture.hpp"
 #include "ui/testing/counting_textures.hpp"
 #include "ui/testing/widget_driver.hpp"
 #include "ui/widget_host.hpp"
@@ -77,6 +78,31 @@ TEST(EditorCanvas, AFrameEqualToThePictureShownLeavesTheTextureAsItIs) {
   f.editor().playhead_ms = 3000;
   f.frame();
   EXPECT_EQ(f.textures.updates, 1) << "a new picture refills it";
+}
+
+TEST(PreviewPicture, TheChangedTexelsAreTheSmallestRectangleHoldingEveryDifference) {
+  constexpr std::uint32_t kWidth = 8, kHeight = 5;
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int, int>> touched;  // pixels (x, y) whose one byte changes
+    std::optional<ui::TextureArea> area;
+  };
+  const Case cases[] = {
+      {"nothing", {}, std::nullopt},
+      {"one pixel", {{3, 2}}, ui::TextureArea{3, 2, 1, 1}},
+      {"two corners apart", {{6, 0}, {1, 4}}, ui::TextureArea{1, 0, 6, 5}},
+      {"the last pixel", {{7, 4}}, ui::TextureArea{7, 4, 1, 1}},
+      {"a row widened by a later one", {{4, 1}, {2, 3}, {5, 3}}, ui::TextureArea{2, 1, 4, 3}},
+  };
+  const std::vector<std::uint8_t> before(kWidth * kHeight * 4, 7);
+  for (const Case& c : cases) {
+    std::vector<std::uint8_t> now = before;
+    for (auto [x, y] : c.touched) now[(std::size_t(y) * kWidth + std::size_t(x)) * 4 + 2] = 9;
+    EXPECT_EQ(changed_texels(before, now, kWidth, kHeight), c.area) << c.what;
+  }
+  EXPECT_EQ(changed_texels(before, std::vector<std::uint8_t>(4), kWidth, kHeight),
+            (ui::TextureArea{0, 0, int(kWidth), int(kHeight)}))
+      << "a picture of another size changes whole";
 }
 
 TEST(EditorCanvas, AClickOnThePicturePlaysAndPausesButNotWhileCropping) {

@@ -3,7 +3,9 @@
 #include <SDL.h>
 #include <epoxy/gl.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
@@ -40,6 +42,32 @@ GuiContextReleased::~GuiContextReleased() {
   if (window_ != nullptr && context_ != nullptr) SDL_GL_MakeCurrent(window_, context_);
 }
 
+std::optional<ui::TextureArea> changed_texels(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                                              std::uint32_t width, std::uint32_t height) {
+  const std::size_t row = std::size_t{width} * 4;
+  if (before.size() < row * height || now.size() < row * height) return ui::TextureArea{0, 0, int(width), int(height)};
+  std::optional<std::uint32_t> top;
+  std::uint32_t bottom = 0;
+  std::size_t left = width, right = 0;
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* a = before.data() + y * row;
+    const std::uint8_t* b = now.data() + y * row;
+    if (std::memcmp(a, b, row) == 0) continue;
+    if (!top) top = y;
+    bottom = y + 1;
+    // Only what lies beyond the columns earlier rows found can widen them.
+    std::size_t l = 0;
+    while (l < left && std::memcmp(a + l * 4, b + l * 4, 4) == 0) ++l;
+    left = std::min(left, l);
+    std::size_t r = width;
+    while (r > right && std::memcmp(a + (r - 1) * 4, b + (r - 1) * 4, 4) == 0) --r;
+    right = std::max(right, r);
+  }
+  if (!top) return std::nullopt;
+  return ui::TextureArea{static_cast<int>(left), static_cast<int>(*top), static_cast<int>(right - left),
+                         static_cast<int>(bottom - *top)};
+}
+
 bool show_preview_frame(app::EditorState& editor, render::ReadBackFrame& frame) {
   ui::TextureStore* store = ui::texture_store();
   if (store == nullptr || frame.pixels.empty()) return false;
@@ -48,9 +76,14 @@ bool show_preview_frame(app::EditorState& editor, render::ReadBackFrame& frame) 
   app::PreviewTexture& texture = editor.canvas.texture;
   std::vector<std::uint8_t>& shown = editor.canvas.shown_pixels;
   if (texture.id() != 0) {
-    if (texture.width() == frame.width && texture.height() == frame.height && shown == frame.pixels) return true;
     auto* id = reinterpret_cast<ImTextureID>(texture.id());
-    if (!store->update(id, frame.pixels.data(), width, height)) return false;
+    if (texture.width() == frame.width && texture.height() == frame.height && shown.size() == frame.pixels.size()) {
+      const std::optional<ui::TextureArea> changed = changed_texels(shown, frame.pixels, frame.width, frame.height);
+      if (!changed) return true;
+      if (!store->update_area(id, frame.pixels.data(), width, height, *changed)) return false;
+    } else if (!store->update(id, frame.pixels.data(), width, height)) {
+      return false;
+    }
     texture.resized(frame.width, frame.height);
     shown.swap(frame.pixels);
     return true;

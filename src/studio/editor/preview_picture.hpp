@@ -6,8 +6,13 @@
 
 #include <imgui.h>
 
+#include <cstdint>
+#include <optional>
+#include <span>
+
 #include "render/readback.hpp"
 #include "app/host/app_host.hpp"
+#include "ui/widget_host.hpp"
 
 struct SDL_Window;
 
@@ -42,12 +47,17 @@ class GuiContextReleased {
 bool refresh_preview_picture(app::EditorState& editor);
 
 // Puts `frame` into the canvas's texture: the first frame uploads it, later
-// ones update it in place, and one equal to what the texture holds is left
-// out, so that the window does not draw an unchanged picture again (most
-// frames of a screen recording played back). The texture's old pixels end
-// up in `frame` for the caller to give back. False without a texture store
-// or when the store refused.
+// ones update it in place, only where they differ from what the texture
+// holds (`changed_texels`), so that the window draws only that part again,
+// and nothing for a frame equal to it (most frames of a screen recording
+// played back). The texture's old pixels end up in `frame` for the caller
+// to give back. False without a texture store or when the store refused.
 bool show_preview_frame(app::EditorState& editor, render::ReadBackFrame& frame);
+
+// The smallest rectangle of a `width` x `height` RGBA picture holding every
+// pixel in which `before` and `now` differ; none when they are equal.
+std::optional<ui::TextureArea> changed_texels(std::span<const std::uint8_t> before, std::span<const std::uint8_t> now,
+                                              std::uint32_t width, std::uint32_t height);
 
 // Draws the canvas's texture over `picture` on `painter`, blending its
 // premultiplied pixels as such. Nothing without a texture.

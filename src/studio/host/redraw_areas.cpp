@@ -156,6 +156,38 @@ Bounds item_bounds(const ListView& list, const Item& item) {
   return bounds;
 }
 
+// Where the part `area` of a triangle's texture lands inside `bounds`, the
+// triangle's: for a triangle whose texture coordinates grow with x and y
+// alone, as an upright picture's do, the area mapped through the
+// triangle's corners; for any other, all of `bounds`.
+Bounds texture_area_bounds(const ListView& list, const Item& item, const Bounds& bounds, const ImVec4& area) {
+  const ImDrawVert* corners[3] = {list.vertex(item, 0), list.vertex(item, 1), list.vertex(item, 2)};
+  if (!corners[0] || !corners[1] || !corners[2] || bounds.empty()) return bounds;
+  Bounds place, uv;
+  for (const ImDrawVert* v : corners) {
+    place.add({v->pos.x, v->pos.y, v->pos.x, v->pos.y});
+    uv.add({v->uv.x, v->uv.y, v->uv.x, v->uv.y});
+  }
+  const float du = uv.x1 - uv.x0, dv = uv.y1 - uv.y0;
+  if (!(du > 0) || !(dv > 0)) return bounds;
+  const float sx = (place.x1 - place.x0) / du, sy = (place.y1 - place.y0) / dv;
+  // Each corner where the mapping puts it: else the picture is turned or
+  // mirrored, and the area's place is not a rectangle of this one's.
+  constexpr float kSlack = 0.05f;
+  for (const ImDrawVert* v : corners) {
+    if (std::abs(place.x0 + (v->uv.x - uv.x0) * sx - v->pos.x) > kSlack ||
+        std::abs(place.y0 + (v->uv.y - uv.y0) * sy - v->pos.y) > kSlack)
+      return bounds;
+  }
+  Bounds mapped{place.x0 + (area.x - uv.x0) * sx, place.y0 + (area.y - uv.y0) * sy,
+                place.x0 + (area.z - uv.x0) * sx, place.y0 + (area.w - uv.y0) * sy};
+  mapped.x0 = std::max(mapped.x0, bounds.x0);
+  mapped.y0 = std::max(mapped.y0, bounds.y0);
+  mapped.x1 = std::min(mapped.x1, bounds.x1);
+  mapped.y1 = std::min(mapped.y1, bounds.y1);
+  return mapped;
+}
+
 Bounds items_bounds(const ListView& list, std::size_t from, std::size_t to) {
   Bounds bounds;
   for (std::size_t n = from; n < to; ++n) bounds.add(item_bounds(list, list.items[n]));
@@ -320,7 +352,7 @@ ListView view_of_copy(const List& list) {
 
 }  // namespace
 
-std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<const ImTextureID> changed_textures) {
+std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<const RefilledTexture> changed_textures) {
   const int width = static_cast<int>(frame.DisplaySize.x * frame.FramebufferScale.x);
   const int height = static_cast<int>(frame.DisplaySize.y * frame.FramebufferScale.y);
   const PixelArea whole{0, 0, std::max(width, 0), std::max(height, 0)};
@@ -352,11 +384,18 @@ std::vector<PixelArea> RedrawAreas::compare(const ImDrawData& frame, std::span<c
     // Where the commands that sample a refilled texture draw.
     for (std::uint32_t n = 0; !changed_textures.empty() && n < static_cast<std::uint32_t>(list.CmdBuffer.Size); ++n) {
       const ImDrawCmd& command = list.CmdBuffer[static_cast<int>(n)];
-      if (command.UserCallback != nullptr ||
-          std::find(changed_textures.begin(), changed_textures.end(), command.TextureId) == changed_textures.end())
+      const auto samples = [&](const RefilledTexture& refilled) { return refilled.texture == command.TextureId; };
+      if (command.UserCallback != nullptr || std::none_of(changed_textures.begin(), changed_textures.end(), samples))
         continue;
       const ListView view = view_of(list);
-      for (std::uint32_t e = 0; e + 2 < command.ElemCount; e += 3) add(item_bounds(view, {n, command.IdxOffset + e}));
+      for (const RefilledTexture& refilled : changed_textures) {
+        if (refilled.texture != command.TextureId) continue;
+        for (std::uint32_t e = 0; e + 2 < command.ElemCount; e += 3) {
+          const Item item{n, command.IdxOffset + e};
+          const Bounds bounds = item_bounds(view, item);
+          add(refilled.area ? texture_area_bounds(view, item, bounds, *refilled.area) : bounds);
+        }
+      }
     }
     if (!everything) {
       const auto same_owner = [&](const List& old) { return old.owner == copy.owner; };

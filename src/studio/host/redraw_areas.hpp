@@ -10,11 +10,13 @@
 // last difference, in either frame, changed. Lists that came or went changed
 // where they draw; lists whose order changed, a new display size or scale,
 // or no frame before, change the whole window. Triangles that sample a
-// texture whose pixels changed changed where they draw. GUI thread only.
+// texture whose pixels changed changed where they draw (where the changed
+// part of the texture lands, for a picture drawn upright). GUI thread only.
 
 #include <imgui.h>
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -32,6 +34,14 @@ struct PixelArea {
   friend bool operator==(const PixelArea&, const PixelArea&) = default;
 };
 
+// A texture whose pixels changed since the frame before: all of them, or
+// only those inside `area` (fractions of the texture's width and height:
+// x = u0, y = v0, z = u1, w = v1).
+struct RefilledTexture {
+  ImTextureID texture = nullptr;
+  std::optional<ImVec4> area;
+};
+
 class RedrawAreas {
  public:
   // The areas of `frame`'s framebuffer (its display size times its
@@ -41,7 +51,7 @@ class RedrawAreas {
   // would cover most of it. `changed_textures`: textures whose pixels
   // changed since the frame before. Keeps a copy of `frame`'s lists for the
   // next call.
-  std::vector<PixelArea> compare(const ImDrawData& frame, std::span<const ImTextureID> changed_textures);
+  std::vector<PixelArea> compare(const ImDrawData& frame, std::span<const RefilledTexture> changed_textures);
   // The next `compare` gives the whole framebuffer.
   void forget() { have_last_ = false; }
 

@@ -93,11 +93,33 @@ TEST(RedrawAreas, ATextureRefilledRedrawsWhereItIsDrawn) {
   const auto with_picture = [&](ImDrawList* painter) { painter->AddImage(picture, {300, 200}, {780, 470}); };
   (void)areas.compare(*scene(gui, 100, "0:01.00", with_picture), {});
   EXPECT_TRUE(areas.compare(*scene(gui, 100, "0:01.00", with_picture), {}).empty());
-  const std::vector<ImTextureID> refilled{picture};
+  const std::vector<RefilledTexture> refilled{{picture, std::nullopt}};
   const std::vector<PixelArea> changed = areas.compare(*scene(gui, 100, "0:01.00", with_picture), refilled);
   ASSERT_EQ(changed.size(), 1u);
   EXPECT_TRUE(contains(changed[0], {300, 200, 780, 470}));
   EXPECT_TRUE(contains({298, 198, 782, 472}, changed[0])) << "no more than the picture and a rounding pixel";
+}
+
+TEST(RedrawAreas, APartOfATextureRefilledRedrawsWhereThatPartIsDrawn) {
+  ui::testing::HeadlessImGui gui(kDisplay);
+  RedrawAreas areas;
+  const auto picture = reinterpret_cast<ImTextureID>(std::uintptr_t{42});
+  // Upright, and mirrored left to right.
+  const auto upright = [&](ImDrawList* painter) { painter->AddImage(picture, {300, 200}, {780, 470}); };
+  const auto mirrored = [&](ImDrawList* painter) {
+    painter->AddImage(picture, {300, 200}, {780, 470}, {1, 0}, {0, 1});
+  };
+  // The right half of the picture's lower half.
+  const std::vector<RefilledTexture> refilled{{picture, ImVec4(0.5f, 0.5f, 1.0f, 1.0f)}};
+  (void)areas.compare(*scene(gui, 100, "0:01.00", upright), {});
+  std::vector<PixelArea> changed = areas.compare(*scene(gui, 100, "0:01.00", upright), refilled);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_TRUE(contains(changed[0], {540, 335, 780, 470}));
+  EXPECT_TRUE(contains({538, 333, 782, 472}, changed[0])) << "that part and a rounding pixel";
+  (void)areas.compare(*scene(gui, 100, "0:01.00", mirrored), {});
+  changed = areas.compare(*scene(gui, 100, "0:01.00", mirrored), refilled);
+  ASSERT_EQ(changed.size(), 1u);
+  EXPECT_TRUE(contains(changed[0], {300, 200, 780, 470})) << "a mirrored picture redraws whole";
 }
 
 TEST(RedrawAreas, AWindowThatComesOrGoesRedrawsWhereItDrawsAndANewOrderEverything) {

@@ -76,7 +76,7 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
  public:
   // `changed` collects the textures uploaded or refilled until the frame
   // that draws them; it must outlive the store.
-  explicit WidgetTextures(std::vector<ImTextureID>& changed) : changed_(changed) {}
+  explicit WidgetTextures(std::vector<RefilledTexture>& changed) : changed_(changed) {}
 
   ImTextureID upload(const std::uint8_t* rgba, int width, int height) override {
     if (!rgba || width <= 0 || height <= 0) return nullptr;
@@ -88,7 +88,7 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     const auto made = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(id));
-    changed_.push_back(made);
+    changed_.push_back({made, std::nullopt});
     return made;
   }
   bool update(ImTextureID texture, const std::uint8_t* rgba, int width, int height) override {
@@ -105,7 +105,33 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     }
-    changed_.push_back(texture);
+    changed_.push_back({texture, std::nullopt});
+    return true;
+  }
+  bool update_area(ImTextureID texture, const std::uint8_t* rgba, int width, int height,
+                   ui::TextureArea area) override {
+    const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
+    if (!id || !rgba || width <= 0 || height <= 0) return false;
+    glBindTexture(GL_TEXTURE_2D, id);
+    GLint had_width = 0;
+    GLint had_height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &had_width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &had_height);
+    if (had_width != width || had_height != height) return update(texture, rgba, width, height);
+    const int x0 = std::clamp(area.x, 0, width), y0 = std::clamp(area.y, 0, height);
+    const int x1 = std::clamp(area.x + area.width, x0, width), y1 = std::clamp(area.y + area.height, y0, height);
+    if (x1 > x0 && y1 > y0) {
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, width);
+      glTexSubImage2D(GL_TEXTURE_2D, 0, x0, y0, x1 - x0, y1 - y0, GL_RGBA, GL_UNSIGNED_BYTE,
+                      rgba + (static_cast<std::size_t>(y0) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x0)) * 4);
+      glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    }
+    // The linear filter spreads a texel over the screen pixels around it:
+    // one texel more on each side.
+    const float w = static_cast<float>(width), h = static_cast<float>(height);
+    changed_.push_back({texture, ImVec4(static_cast<float>(x0 - 1) / w, static_cast<float>(y0 - 1) / h,
+                                        static_cast<float>(x1 + 1) / w, static_cast<float>(y1 + 1) / h)});
     return true;
   }
   void release(ImTextureID texture) override {
@@ -114,7 +140,7 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
   }
 
  private:
-  std::vector<ImTextureID>& changed_;
+  std::vector<RefilledTexture>& changed_;
 };
 
 namespace {
@@ -972,7 +998,7 @@ ImTextureID WindowHost::load_texture(std::string_view name, const platform::Scre
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, static_cast<GLsizei>(image.width), static_cast<GLsizei>(image.height), 0,
                GL_RGBA, GL_UNSIGNED_BYTE, image.rgba.data());
   const auto loaded = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture.id));
-  changed_textures_.push_back(loaded);
+  changed_textures_.push_back({loaded, std::nullopt});
   return loaded;
 }
 

@@ -302,7 +302,7 @@ class WindowHost final : public app::AppHost {
   bool software_frames_ = false;
   std::uint64_t frames_in_software_ = 0;
   RedrawAreas redraw_areas_;
-  std::vector<ImTextureID> changed_textures_;
+  std::vector<RefilledTexture> changed_textures_;
   std::array<float, 4> last_clear_{};
   std::array<int, 2> last_pixels_{};
   std::uint64_t last_window_switches_ = 0;

@@ -305,6 +305,14 @@ DrawnFrames draw_changing_frames(bool whole) {
       for (std::size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<std::uint8_t>(i * 7 + frame / 3 * 50);
       if (frame == 0) picture = ui::texture_store()->upload(pixels.data(), 64, 32);
       else if (frame % 3 == 0) ui::texture_store()->update(picture, pixels.data(), 64, 32);
+      else if (frame % 3 == 1) {
+        // A part refilled alone, below the bar drawn over the picture: the
+        // window redraws where it lands.
+        for (std::size_t y = 22; y < 30; ++y)
+          for (std::size_t x = 10; x < 30; ++x)
+            for (std::size_t c = 0; c < 4; ++c) pixels[(y * 64 + x) * 4 + c] = static_cast<std::uint8_t>(frame * 40 + x + y);
+        ui::texture_store()->update_area(picture, pixels.data(), 64, 32, {10, 22, 20, 8});
+      }
       ImGui::SetNextWindowPos({0, 0});
       ImGui::SetNextWindowSize({1200, 82});
       ImGui::Begin("scene", nullptr,

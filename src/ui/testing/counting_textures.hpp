@@ -3,6 +3,7 @@
 // was uploaded and released.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 
 #include "ui/widget_host.hpp"
@@ -25,6 +26,10 @@ class CountingTextures : public TextureStore {
     last_height = height;
     return true;
   }
+  bool update_area(ImTextureID texture, const std::uint8_t* rgba, int width, int height, TextureArea area) override {
+    last_area = area;
+    return update(texture, rgba, width, height);
+  }
   void release(ImTextureID texture) override {
     live.erase(static_cast<int>(reinterpret_cast<std::intptr_t>(texture)));
     ++releases;
@@ -34,6 +39,8 @@ class CountingTextures : public TextureStore {
   int updates = 0;
   int last_width = 0;
   int last_height = 0;
+  // The area of the last partial refill.
+  std::optional<TextureArea> last_area;
   int next = 100;
   std::set<int> live;
 };
