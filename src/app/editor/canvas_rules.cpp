@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include "engine/slice_edit.hpp"
 #include "engine/timeline.hpp"
@@ -92,15 +94,17 @@ Result<void> start_unread_copy(EditorState& editor) {
   return editor.canvas.ring->start(*editor.compositor);
 }
 
+void preview_error(EditorState& editor, std::string_view reason) {
+  std::string text = "Preview error: ";
+  text.append(reason);
+  show_notice(editor, std::move(text));
+}
+
 }  // namespace
 
 bool render_canvas_frame(EditorState& editor) {
   if (canvas_streams(editor)) {
-    if (auto started = start_unread_copy(editor); !started) {
-      std::string text = "Preview error: ";
-      text.append(started.error().text());
-      show_notice(editor, std::move(text));
-    }
+    if (auto started = start_unread_copy(editor); !started) preview_error(editor, started.error().text());
   }
   const auto [width, height] = canvas_render_size(editor);
   editor.preview_width = width;
@@ -114,9 +118,7 @@ bool render_canvas_frame(EditorState& editor) {
   }
   ++editor.canvas.renders;
   if (!drawn) {
-    std::string text = "Preview error: ";
-    text.append(drawn.error());
-    show_notice(editor, std::move(text));
+    preview_error(editor, drawn.error());
     return false;
   }
   return true;

@@ -96,11 +96,7 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     if (!id || !rgba || width <= 0 || height <= 0) return false;
     glBindTexture(GL_TEXTURE_2D, id);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    GLint had_width = 0;
-    GLint had_height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &had_width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &had_height);
-    if (had_width == width && had_height == height) {
+    if (bound_has_size(width, height)) {
       glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     } else {
       glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
@@ -113,11 +109,7 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
     const auto id = static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture));
     if (!id || !rgba || width <= 0 || height <= 0) return false;
     glBindTexture(GL_TEXTURE_2D, id);
-    GLint had_width = 0;
-    GLint had_height = 0;
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &had_width);
-    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &had_height);
-    if (had_width != width || had_height != height) return update(texture, rgba, width, height);
+    if (!bound_has_size(width, height)) return update(texture, rgba, width, height);
     const int x0 = std::clamp(area.x, 0, width), y0 = std::clamp(area.y, 0, height);
     const int x1 = std::clamp(area.x + area.width, x0, width), y1 = std::clamp(area.y + area.height, y0, height);
     if (x1 > x0 && y1 > y0) {
@@ -140,6 +132,15 @@ class WindowHost::WidgetTextures final : public ui::TextureStore {
   }
 
  private:
+  // True when the bound texture is `width` x `height`.
+  static bool bound_has_size(int width, int height) {
+    GLint had_width = 0;
+    GLint had_height = 0;
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &had_width);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &had_height);
+    return had_width == width && had_height == height;
+  }
+
   std::vector<RefilledTexture>& changed_;
 };
 
